@@ -1,0 +1,1 @@
+"""moravelcore: the core library of the Moravel product, built from C++ extension modules."""

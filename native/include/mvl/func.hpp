@@ -1,0 +1,114 @@
+// mvl::Func: the package's one function type.
+//
+// A Func is a host callable built from a parameter table and a C++ body. It
+// binds arguments with the same rules and error texts as a compiled Python
+// function, supports vectorcall, binds as a method (it is a method
+// descriptor), and exposes __name__, __qualname__, __module__, __doc__,
+// __defaults__, __kwdefaults__, __annotations__ and __signature__.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mvl {
+namespace py = pybind11;
+
+enum class Kind : unsigned char { PosOnly, Normal, VarArgs, KwOnly, VarKw };
+
+// What the binder does with an argument before the body runs.
+enum class Check : unsigned char {
+  None,   // pass through
+  Str,    // exactly str or None, else "Argument '%s' has incorrect type ..."
+  Float,  // converted with float(): body reads it with Args::f()
+};
+
+struct Param {
+  std::string name;
+  Kind kind = Kind::Normal;
+  py::object default_value;  // null handle: required
+  py::object annotation;     // null handle: no annotation
+  Check check = Check::None;
+
+  Param() = default;
+  Param(const char* n) : name(n) {}  // NOLINT: tables read better without P(...)
+  Param(std::string n) : name(std::move(n)) {}
+
+  // Builders, so a table reads like a Python signature.
+  Param&& def(py::object v) && { default_value = std::move(v); return std::move(*this); }
+  Param&& none() && { default_value = py::none(); return std::move(*this); }
+  Param&& hint(py::object a) && { annotation = std::move(a); return std::move(*this); }
+  Param&& hint(const char* a) && { annotation = py::str(a); return std::move(*this); }
+  // "str" hint with the exact-str-or-None check.
+  Param&& str() && { annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); check = Check::Str; return std::move(*this); }
+  // "float" hint with float conversion.
+  Param&& flt() && { annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type); check = Check::Float; return std::move(*this); }
+  Param&& posonly() && { kind = Kind::PosOnly; return std::move(*this); }
+  Param&& kwonly() && { kind = Kind::KwOnly; return std::move(*this); }
+};
+
+inline Param varargs(const char* n = "args") { Param p(n); p.kind = Kind::VarArgs; return p; }
+inline Param varkw(const char* n = "kwargs") { Param p(n); p.kind = Kind::VarKw; return p; }
+
+// Bound arguments as the body sees them. Named parameters are indexed in
+// declaration order, skipping *args and **kwargs.
+class Args {
+ public:
+  static constexpr size_t kMax = 32;
+
+  py::handle operator[](size_t i) const { return vals_[i]; }
+  py::object obj(size_t i) const { return py::reinterpret_borrow<py::object>(vals_[i]); }
+  double f(size_t i) const { return dbl_[i]; }       // Check::Float parameters
+  bool given(size_t i) const { return given_[i]; }   // passed by the caller, not defaulted
+  bool is_none(size_t i) const { return vals_[i].is_none(); }
+  // *args beyond the named positional parameters (empty tuple when none).
+  py::tuple varargs() const;
+  // **kwargs (empty dict when none).
+  py::dict varkw() const;
+  size_t size() const { return n_; }
+
+ private:
+  friend struct Binder;
+  size_t n_ = 0;
+  py::handle vals_[kMax];
+  double dbl_[kMax];
+  bool given_[kMax];
+  PyObject* const* extra_ = nullptr;  // positional arguments beyond the named ones
+  Py_ssize_t n_extra_ = 0;
+  mutable py::object varkw_;
+};
+
+using Body = std::function<py::object(Args&)>;
+
+// How argument errors are worded. Auto gives a one-parameter function the
+// "takes exactly one argument" wording and a parameterless one the "takes no
+// arguments" wording, as compiled host functions have; General always uses
+// the positional-count wording.
+enum class Style : unsigned char { Auto, General };
+
+struct FuncDef {
+  std::string name;
+  std::string qualname;  // defaults to name
+  std::string module;
+  std::string doc;
+  std::vector<Param> params;
+  py::object return_annotation;  // null: none
+  Check return_check = Check::None;  // Str: result must be str or None
+  Style style = Style::Auto;
+  Body body;
+};
+
+// Build a host callable of the package's function type.
+py::object make_func(FuncDef def);
+
+// True when `o` is a Func.
+bool is_func(py::handle o);
+
+// Wrappers as in Python.
+py::object staticmethod(py::object f);
+py::object classmethod(py::object f);
+py::object property(py::object getter, py::object setter = py::none());
+
+}  // namespace mvl

@@ -1,0 +1,85 @@
+// Host services: raising host exceptions with exact texts, host assertions,
+// the exception in hand, call-time lookups, standard streams, environment.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <string_view>
+
+namespace mvl {
+namespace py = pybind11;
+
+// Raise a host exception of `type` with `msg` (thrown as error_already_set).
+[[noreturn]] void raise(py::handle type, std::string_view msg);
+[[noreturn]] void raise(py::handle type, py::handle value);  // value is the argument object
+[[noreturn]] inline void value_error(std::string_view m) { raise(PyExc_ValueError, m); }
+[[noreturn]] inline void type_error(std::string_view m) { raise(PyExc_TypeError, m); }
+[[noreturn]] inline void name_error(std::string_view m) { raise(PyExc_NameError, m); }
+[[noreturn]] inline void system_error(std::string_view m) { raise(PyExc_SystemError, m); }
+[[noreturn]] inline void runtime_error(std::string_view m) { raise(PyExc_RuntimeError, m); }
+[[noreturn]] inline void attribute_error(std::string_view m) { raise(PyExc_AttributeError, m); }
+[[noreturn]] inline void key_error(py::handle key) { raise(PyExc_KeyError, key); }
+[[noreturn]] inline void not_implemented(std::string_view m) { raise(PyExc_NotImplementedError, m); }
+// Raise an AssertionError without a message.
+[[noreturn]] void assertion_error();
+[[noreturn]] void assertion_error(std::string_view msg);
+
+// True when the interpreter runs with assertions on (sys.flags.optimize == 0),
+// read at call time.
+bool assertions_on();
+// A host assertion: skipped under `python -O`, else raises AssertionError.
+inline void host_assert(bool cond) { if (!cond && assertions_on()) assertion_error(); }
+inline void host_assert(bool cond, std::string_view msg) { if (!cond && assertions_on()) assertion_error(msg); }
+
+// The exception in hand. A C++ catch block leaves sys.exc_info() empty; a
+// Handling scope makes the caught exception the one being handled, so host
+// code that formats "the current exception" (traceback.format_exc(),
+// logging with exc_info=True) sees it. Restores the previous one on exit.
+class Handling {
+ public:
+  explicit Handling(py::error_already_set& e);
+  explicit Handling(py::handle exc_value);
+  ~Handling();
+  Handling(const Handling&) = delete;
+  Handling& operator=(const Handling&) = delete;
+  py::object value() const { return value_; }
+
+ private:
+  py::object value_;
+  PyObject* prev_;
+};
+
+// The exception being handled on this thread (sys.exc_info()[1]) or None.
+py::object handled_exception();
+// The host's trace text of the exception being handled
+// (traceback.format_exc()).
+std::string format_exc();
+// The exception type's own name (no module prefix).
+std::string type_name(py::handle exc_or_obj);
+
+// Call-time lookups: never cache modules or their members in C++ statics.
+py::module_ imp(const char* module);
+py::object attr(const char* module, const char* name);
+inline py::module_ pkg(const char* sub) { return imp((std::string("moravelcore.") + sub).c_str()); }
+
+// Standard streams through sys.stdout / sys.stderr (print semantics).
+void write_stdout(std::string_view s);
+void write_stderr(std::string_view s);
+
+// os.environ access.
+py::object getenv(const char* name);  // None when unset
+void setenv(const char* name, py::handle value);
+void unsetenv(const char* name);
+
+// str(o) and repr(o) as std::string.
+std::string str(py::handle o);
+std::string repr(py::handle o);
+// Exactly a str (not a subclass).
+inline bool is_exact_str(py::handle o) { return PyUnicode_CheckExact(o.ptr()); }
+inline bool is_str(py::handle o) { return PyUnicode_Check(o.ptr()); }
+
+// The module's namespace for a function defined at module level.
+inline std::string mod(const char* name) { return std::string("moravelcore.") + name; }
+
+}  // namespace mvl

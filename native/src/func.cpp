@@ -1,0 +1,469 @@
+#include "mvl/func.hpp"
+
+#include <structmember.h>
+
+#include <memory>
+
+#include "mvl/host.hpp"
+
+namespace mvl {
+
+namespace {
+
+struct Spec {
+  FuncDef def;
+  std::vector<size_t> named;  // indexes into def.params of the named parameters
+  Py_ssize_t n_posonly = 0;   // positional-only named parameters
+  Py_ssize_t n_pos = 0;       // positional named parameters (posonly + normal)
+  Py_ssize_t n_req_pos = 0;   // leading positional parameters without default
+  bool has_varargs = false, has_varkw = false, any_kwonly = false;
+  bool any_check = false;
+  enum class Mode { NoArgs, One, VarOnly, General } mode = Mode::General;
+  py::str name_obj;
+  py::object signature;  // built on first use
+};
+
+struct FuncObject {
+  PyObject_HEAD
+  vectorcallfunc vectorcall;
+  Spec* spec;
+  PyObject* dict;
+  PyObject* weakrefs;
+};
+
+PyTypeObject* g_func_type = nullptr;
+
+const char* cname(const Spec& s) { return s.def.name.c_str(); }
+
+}  // namespace
+
+struct Binder {
+  static PyObject* call(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames);
+  static bool bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                   py::object& varkw);
+};
+
+py::tuple Args::varargs() const {
+  py::tuple t(n_extra_);
+  for (Py_ssize_t i = 0; i < n_extra_; ++i) {
+    Py_INCREF(extra_[i]);
+    PyTuple_SET_ITEM(t.ptr(), i, extra_[i]);
+  }
+  return t;
+}
+
+py::dict Args::varkw() const {
+  if (!varkw_) varkw_ = py::dict();
+  return py::reinterpret_borrow<py::dict>(varkw_);
+}
+
+static void raise_argtuple(const Spec& s, bool exact, Py_ssize_t num_min, Py_ssize_t num_max,
+                           Py_ssize_t found) {
+  Py_ssize_t expected;
+  const char* more_or_less;
+  if (found < num_min) {
+    expected = num_min;
+    more_or_less = "at least";
+  } else {
+    expected = num_max;
+    more_or_less = "at most";
+  }
+  if (exact) more_or_less = "exactly";
+  PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
+               cname(s), more_or_less, expected, (expected == 1) ? "" : "s", found);
+}
+
+bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  py::object& varkw) {
+  const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  const bool exact = !s.has_varargs && s.n_req_pos == s.n_pos;
+  switch (s.mode) {
+    case Spec::Mode::NoArgs:
+      if (nkw) {
+        PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", cname(s));
+        return false;
+      }
+      if (nargs) {
+        PyErr_Format(PyExc_TypeError, "%.200s() takes no arguments (%zd given)", cname(s), nargs);
+        return false;
+      }
+      a.n_ = 0;
+      return true;
+    case Spec::Mode::One:
+      if (nkw) {
+        PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", cname(s));
+        return false;
+      }
+      if (nargs != 1) {
+        PyErr_Format(PyExc_TypeError, "%.200s() takes exactly one argument (%zd given)", cname(s),
+                     nargs);
+        return false;
+      }
+      a.n_ = 1;
+      a.vals_[0] = args[0];
+      a.given_[0] = true;
+      break;
+    case Spec::Mode::VarOnly:
+    case Spec::Mode::General: {
+      if (nargs > s.n_pos && !s.has_varargs) {
+        raise_argtuple(s, exact, s.n_req_pos, s.n_pos, nargs);
+        return false;
+      }
+      const size_t n = s.named.size();
+      a.n_ = n;
+      const Py_ssize_t npos_given = nargs < s.n_pos ? nargs : s.n_pos;
+      for (Py_ssize_t i = 0; i < npos_given; ++i) {
+        a.vals_[i] = args[i];
+        a.given_[i] = true;
+      }
+      for (size_t i = npos_given; i < n; ++i) {
+        a.vals_[i] = py::handle();
+        a.given_[i] = false;
+      }
+      if (nargs > s.n_pos) {
+        a.extra_ = args + s.n_pos;
+        a.n_extra_ = nargs - s.n_pos;
+      }
+      PyObject* const* kwvalues = args + nargs;
+      Py_ssize_t kw_left = nkw;
+      // Keywords for the named parameters not filled by position.
+      if (nkw) {
+        for (size_t i = (size_t)npos_given; i < n && kw_left; ++i) {
+          const Param& p = s.def.params[s.named[i]];
+          if (p.kind == Kind::PosOnly) continue;
+          for (Py_ssize_t k = 0; k < nkw; ++k) {
+            PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+            if (PyUnicode_CompareWithASCIIString(key, p.name.c_str()) == 0) {
+              a.vals_[i] = kwvalues[k];
+              a.given_[i] = true;
+              --kw_left;
+              break;
+            }
+          }
+        }
+      }
+      // Missing required parameters, then defaults.
+      for (size_t i = (size_t)npos_given; i < n; ++i) {
+        if (a.vals_[i]) continue;
+        const Param& p = s.def.params[s.named[i]];
+        if (!p.default_value) {
+          if (p.kind == Kind::KwOnly) {
+            PyErr_Format(PyExc_TypeError, "%s() needs keyword-only argument %s", cname(s),
+                         p.name.c_str());
+          } else {
+            raise_argtuple(s, exact, s.n_req_pos, s.n_pos, (Py_ssize_t)i);
+          }
+          return false;
+        }
+        a.vals_[i] = p.default_value;
+      }
+      // Keywords left over: parameters given twice, **kwargs, or unexpected.
+      if (kw_left) {
+        for (Py_ssize_t k = 0; k < nkw; ++k) {
+          PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+          bool used = false, twice = false;
+          for (size_t i = 0; i < n; ++i) {
+            const Param& p = s.def.params[s.named[i]];
+            if (p.kind == Kind::PosOnly) continue;
+            if (PyUnicode_CompareWithASCIIString(key, p.name.c_str()) == 0) {
+              if ((Py_ssize_t)i < npos_given)
+                twice = true;
+              else
+                used = true;
+              break;
+            }
+          }
+          if (used) continue;
+          if (twice) {
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'",
+                         cname(s), key);
+            return false;
+          }
+          if (s.has_varkw) {
+            if (!varkw) varkw = py::dict();
+            if (PyDict_SetItem(varkw.ptr(), key, kwvalues[k]) < 0) return false;
+            continue;
+          }
+          PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", cname(s),
+                       key);
+          return false;
+        }
+      }
+      break;
+    }
+  }
+  if (s.any_check) {
+    // Conversions first, in parameter order, then the type tests.
+    for (size_t i = 0; i < a.n_; ++i) {
+      const Param& p = s.def.params[s.named[i]];
+      if (p.check == Check::Float) {
+        double d = PyFloat_AsDouble(a.vals_[i].ptr());
+        if (d == -1.0 && PyErr_Occurred()) return false;
+        a.dbl_[i] = d;
+      }
+    }
+    for (size_t i = 0; i < a.n_; ++i) {
+      const Param& p = s.def.params[s.named[i]];
+      if (p.check == Check::Str) {
+        PyObject* v = a.vals_[i].ptr();
+        if (v != Py_None && !PyUnicode_CheckExact(v)) {
+          PyErr_Format(PyExc_TypeError,
+                       "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
+                       p.name.c_str(), "str", Py_TYPE(v)->tp_name);
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+static void translate_current() {
+  try {
+    throw;
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (py::builtin_exception& e) {
+    e.set_error();
+  } catch (std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (std::exception& e) {
+    PyErr_SetString(PyExc_SystemError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_SystemError, "unknown C++ exception");
+  }
+}
+
+PyObject* Binder::call(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  Spec& s = *reinterpret_cast<FuncObject*>(self)->spec;
+  Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+  Args a;
+  py::object varkw;
+  if (!bind(s, a, args, nargs, kwnames, varkw)) return nullptr;
+  a.varkw_ = std::move(varkw);
+  try {
+    py::object r = s.def.body ? s.def.body(a) : py::none();
+    if (!r) r = py::none();
+    if (s.def.return_check == Check::Str && !r.is_none() && !PyUnicode_CheckExact(r.ptr())) {
+      PyErr_Format(PyExc_TypeError, "Expected %s, got %.200s", "str", Py_TYPE(r.ptr())->tp_name);
+      return nullptr;
+    }
+    return r.release().ptr();
+  } catch (...) {
+    translate_current();
+    return nullptr;
+  }
+}
+
+namespace {
+
+void func_dealloc(PyObject* o) {
+  auto* f = reinterpret_cast<FuncObject*>(o);
+  PyObject_GC_UnTrack(o);
+  if (f->weakrefs) PyObject_ClearWeakRefs(o);
+  Py_CLEAR(f->dict);
+  {
+    // Specs hold host objects; free them with the interpreter alive.
+    delete f->spec;
+  }
+  PyTypeObject* tp = Py_TYPE(o);
+  tp->tp_free(o);
+  Py_DECREF(tp);
+}
+
+int func_traverse(PyObject* o, visitproc visit, void* arg) {
+  auto* f = reinterpret_cast<FuncObject*>(o);
+  Py_VISIT(f->dict);
+  Py_VISIT(Py_TYPE(o));
+  return 0;
+}
+
+int func_clear(PyObject* o) {
+  Py_CLEAR(reinterpret_cast<FuncObject*>(o)->dict);
+  return 0;
+}
+
+PyObject* func_descr_get(PyObject* self, PyObject* obj, PyObject*) {
+  if (obj == nullptr || obj == Py_None) {
+    Py_INCREF(self);
+    return self;
+  }
+  return PyMethod_New(self, obj);
+}
+
+PyObject* func_repr(PyObject* self) {
+  Spec& s = *reinterpret_cast<FuncObject*>(self)->spec;
+  return PyUnicode_FromFormat("<function %s at %p>", s.def.qualname.c_str(), self);
+}
+
+Spec& spec_of(PyObject* self) { return *reinterpret_cast<FuncObject*>(self)->spec; }
+
+PyObject* get_name(PyObject* self, void*) { return PyUnicode_FromString(spec_of(self).def.name.c_str()); }
+PyObject* get_qualname(PyObject* self, void*) {
+  return PyUnicode_FromString(spec_of(self).def.qualname.c_str());
+}
+
+// __module__ and __doc__ live in the instance dict so they can be reassigned.
+
+PyObject* get_defaults(PyObject* self, void*) {
+  Spec& s = spec_of(self);
+  py::list d;
+  for (size_t i : s.named) {
+    const Param& p = s.def.params[i];
+    if ((p.kind == Kind::PosOnly || p.kind == Kind::Normal) && p.default_value) d.append(p.default_value);
+  }
+  if (d.empty()) Py_RETURN_NONE;
+  return py::tuple(d).release().ptr();
+}
+
+PyObject* get_kwdefaults(PyObject* self, void*) {
+  Spec& s = spec_of(self);
+  py::dict d;
+  for (size_t i : s.named) {
+    const Param& p = s.def.params[i];
+    if (p.kind == Kind::KwOnly && p.default_value) d[py::str(p.name)] = p.default_value;
+  }
+  if (d.empty()) Py_RETURN_NONE;
+  return d.release().ptr();
+}
+
+PyObject* get_annotations(PyObject* self, void*) {
+  Spec& s = spec_of(self);
+  py::dict d;
+  for (const Param& p : s.def.params)
+    if (p.annotation) d[py::str(p.name)] = p.annotation;
+  if (s.def.return_annotation) d["return"] = s.def.return_annotation;
+  return d.release().ptr();
+}
+
+PyObject* get_signature(PyObject* self, void*) {
+  Spec& s = spec_of(self);
+  try {
+    if (!s.signature) {
+      py::module_ inspect = py::module_::import("inspect");
+      py::object P = inspect.attr("Parameter");
+      py::object empty = P.attr("empty");
+      py::list ps;
+      for (const Param& p : s.def.params) {
+        const char* kind = "POSITIONAL_OR_KEYWORD";
+        switch (p.kind) {
+          case Kind::PosOnly: kind = "POSITIONAL_ONLY"; break;
+          case Kind::Normal: kind = "POSITIONAL_OR_KEYWORD"; break;
+          case Kind::VarArgs: kind = "VAR_POSITIONAL"; break;
+          case Kind::KwOnly: kind = "KEYWORD_ONLY"; break;
+          case Kind::VarKw: kind = "VAR_KEYWORD"; break;
+        }
+        ps.append(P(py::str(p.name), P.attr(kind), py::arg("default") = p.default_value ? p.default_value : empty,
+                    py::arg("annotation") = p.annotation ? p.annotation : empty));
+      }
+      py::object ra = s.def.return_annotation ? s.def.return_annotation : inspect.attr("Signature").attr("empty");
+      s.signature = inspect.attr("Signature")(ps, py::arg("return_annotation") = ra);
+    }
+    return s.signature.inc_ref().ptr();
+  } catch (py::error_already_set& e) {
+    e.restore();
+    return nullptr;
+  }
+}
+
+PyGetSetDef func_getset[] = {
+    {"__name__", get_name, nullptr, nullptr, nullptr},
+    {"__qualname__", get_qualname, nullptr, nullptr, nullptr},
+    {"__defaults__", get_defaults, nullptr, nullptr, nullptr},
+    {"__kwdefaults__", get_kwdefaults, nullptr, nullptr, nullptr},
+    {"__annotations__", get_annotations, nullptr, nullptr, nullptr},
+    {"__signature__", get_signature, nullptr, nullptr, nullptr},
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+PyMemberDef func_members[] = {
+    {"__vectorcalloffset__", T_PYSSIZET, offsetof(FuncObject, vectorcall), READONLY, nullptr},
+    {"__dictoffset__", T_PYSSIZET, offsetof(FuncObject, dict), READONLY, nullptr},
+    {"__weaklistoffset__", T_PYSSIZET, offsetof(FuncObject, weakrefs), READONLY, nullptr},
+    {nullptr, 0, 0, 0, nullptr}};
+
+PyTypeObject* func_type() {
+  if (g_func_type) return g_func_type;
+  static PyType_Slot slots[] = {
+      {Py_tp_dealloc, (void*)func_dealloc},
+      {Py_tp_traverse, (void*)func_traverse},
+      {Py_tp_clear, (void*)func_clear},
+      {Py_tp_call, (void*)PyVectorcall_Call},
+      {Py_tp_descr_get, (void*)func_descr_get},
+      {Py_tp_repr, (void*)func_repr},
+      {Py_tp_getset, (void*)func_getset},
+      {Py_tp_members, (void*)func_members},
+      {0, nullptr}};
+  static PyType_Spec spec = {"moravelcore.function", sizeof(FuncObject), 0,
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HAVE_VECTORCALL |
+                                 Py_TPFLAGS_METHOD_DESCRIPTOR,
+                             slots};
+  PyObject* t = PyType_FromSpec(&spec);
+  if (!t) throw py::error_already_set();
+  g_func_type = reinterpret_cast<PyTypeObject*>(t);
+  return g_func_type;
+}
+
+}  // namespace
+
+py::object make_func(FuncDef def) {
+  auto s = std::make_unique<Spec>();
+  if (def.qualname.empty()) def.qualname = def.name;
+  s->def = std::move(def);
+  FuncDef& d = s->def;
+  bool seen_default = false;
+  for (size_t i = 0; i < d.params.size(); ++i) {
+    Param& p = d.params[i];
+    switch (p.kind) {
+      case Kind::VarArgs: s->has_varargs = true; continue;
+      case Kind::VarKw: s->has_varkw = true; continue;
+      case Kind::KwOnly: s->any_kwonly = true; break;
+      case Kind::PosOnly: ++s->n_posonly; [[fallthrough]];
+      case Kind::Normal:
+        ++s->n_pos;
+        if (p.default_value) seen_default = true;
+        else if (!seen_default) ++s->n_req_pos;
+        else throw std::logic_error(d.name + ": non-default parameter follows default parameter");
+        break;
+    }
+    if (p.check != Check::None) s->any_check = true;
+    s->named.push_back(i);
+  }
+  if (s->named.size() > Args::kMax) throw std::logic_error(d.name + ": too many parameters");
+  const bool plain = !s->has_varargs && !s->has_varkw && !s->any_kwonly;
+  if (d.style == Style::Auto && plain && s->named.empty())
+    s->mode = Spec::Mode::NoArgs;
+  else if (d.style == Style::Auto && plain && s->named.size() == 1 && s->n_req_pos == 1 &&
+           d.params[s->named[0]].kind == Kind::Normal)
+    s->mode = Spec::Mode::One;
+  else if (s->named.empty() && !s->has_varkw)
+    s->mode = Spec::Mode::VarOnly;
+  s->name_obj = py::str(d.name);
+
+  PyTypeObject* tp = func_type();
+  auto* f = PyObject_GC_New(FuncObject, tp);
+  if (!f) throw py::error_already_set();
+  f->vectorcall = Binder::call;
+  f->dict = nullptr;
+  f->weakrefs = nullptr;
+  f->spec = s.release();
+  PyObject_GC_Track(reinterpret_cast<PyObject*>(f));
+  py::object o = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
+  py::setattr(o, "__module__", py::str(f->spec->def.module));
+  py::setattr(o, "__doc__", f->spec->def.doc.empty() ? py::object(py::none()) : py::object(py::str(f->spec->def.doc)));
+  return o;
+}
+
+bool is_func(py::handle o) { return g_func_type && Py_TYPE(o.ptr()) == g_func_type; }
+
+py::object staticmethod(py::object f) {
+  return py::reinterpret_borrow<py::object>((PyObject*)&PyStaticMethod_Type)(f);
+}
+py::object classmethod(py::object f) {
+  return py::reinterpret_borrow<py::object>((PyObject*)&PyClassMethod_Type)(f);
+}
+py::object property(py::object getter, py::object setter) {
+  return py::reinterpret_borrow<py::object>((PyObject*)&PyProperty_Type)(getter, setter);
+}
+
+}  // namespace mvl

@@ -1,0 +1,95 @@
+#include "mvl/host.hpp"
+
+namespace mvl {
+
+void raise(py::handle type, std::string_view msg) {
+  PyObject* s = PyUnicode_FromStringAndSize(msg.data(), (Py_ssize_t)msg.size());
+  if (!s) throw py::error_already_set();
+  PyErr_SetObject(type.ptr(), s);
+  Py_DECREF(s);
+  throw py::error_already_set();
+}
+
+void raise(py::handle type, py::handle value) {
+  // KeyError and friends take the argument object itself.
+  PyObject* exc = PyObject_CallOneArg(type.ptr(), value.ptr());
+  if (!exc) throw py::error_already_set();
+  PyErr_SetObject(type.ptr(), exc);
+  Py_DECREF(exc);
+  throw py::error_already_set();
+}
+
+void assertion_error() {
+  PyErr_SetNone(PyExc_AssertionError);
+  throw py::error_already_set();
+}
+
+void assertion_error(std::string_view msg) { raise(PyExc_AssertionError, msg); }
+
+bool assertions_on() {
+  py::object flags = py::module_::import("sys").attr("flags");
+  return py::cast<long>(flags.attr("optimize")) == 0;
+}
+
+Handling::Handling(py::error_already_set& e) : Handling(e.value()) {
+  // Make sure the traceback travels with the value.
+  if (e.trace() && value_ && PyExceptionInstance_Check(value_.ptr()))
+    PyException_SetTraceback(value_.ptr(), e.trace().ptr());
+}
+
+Handling::Handling(py::handle exc_value) : value_(py::reinterpret_borrow<py::object>(exc_value)) {
+  prev_ = PyErr_GetHandledException();
+  PyErr_SetHandledException(value_.ptr());
+}
+
+Handling::~Handling() {
+  PyErr_SetHandledException(prev_);
+  Py_XDECREF(prev_);
+}
+
+py::object handled_exception() {
+  PyObject* e = PyErr_GetHandledException();
+  if (!e) return py::none();
+  return py::reinterpret_steal<py::object>(e);
+}
+
+std::string format_exc() {
+  return py::cast<std::string>(py::module_::import("traceback").attr("format_exc")());
+}
+
+std::string type_name(py::handle o) {
+  PyTypeObject* t = PyType_Check(o.ptr()) ? (PyTypeObject*)o.ptr() : Py_TYPE(o.ptr());
+  // The type's own name, without module prefix (tp_name may carry one).
+  return py::cast<std::string>(py::handle((PyObject*)t).attr("__name__"));
+}
+
+py::module_ imp(const char* module) { return py::module_::import(module); }
+
+py::object attr(const char* module, const char* name) { return py::module_::import(module).attr(name); }
+
+static void write_stream(const char* name, std::string_view s) {
+  py::object stream = py::module_::import("sys").attr(name);
+  if (stream.is_none()) mvl::runtime_error(std::string("lost sys.") + name);
+  stream.attr("write")(py::str(s.data(), s.size()));
+}
+
+void write_stdout(std::string_view s) { write_stream("stdout", s); }
+void write_stderr(std::string_view s) { write_stream("stderr", s); }
+
+py::object getenv(const char* name) {
+  return py::module_::import("os").attr("environ").attr("get")(name);
+}
+
+void setenv(const char* name, py::handle value) {
+  py::module_::import("os").attr("environ")[name] = value;
+}
+
+void unsetenv(const char* name) {
+  py::object env = py::module_::import("os").attr("environ");
+  if (env.contains(name)) env.attr("__delitem__")(name);
+}
+
+std::string str(py::handle o) { return py::cast<std::string>(py::str(o)); }
+std::string repr(py::handle o) { return py::cast<std::string>(py::repr(o)); }
+
+}  // namespace mvl

@@ -1,0 +1,51 @@
+"""Test session set-up.
+
+HOME (and USERPROFILE) point at a temporary folder before anything imports
+moravelcore: importing the configuration module creates the per-user folder.
+AWS clients get fake credentials and never reach the instance metadata service.
+"""
+import os
+import sys
+import tempfile
+
+_HOME = tempfile.mkdtemp(prefix="mvl-home-")
+os.environ["HOME"] = _HOME
+os.environ["USERPROFILE"] = _HOME
+os.environ["AWS_EC2_METADATA_DISABLED"] = "true"
+os.environ.setdefault("AWS_ACCESS_KEY_ID", "testing")
+os.environ.setdefault("AWS_SECRET_ACCESS_KEY", "testing")
+os.environ.setdefault("AWS_SESSION_TOKEN", "testing")
+os.environ.setdefault("AWS_DEFAULT_REGION", "us-east-1")
+for _v in ("HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"):
+    os.environ.pop(_v, None)
+
+_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+if _ROOT not in sys.path:
+    sys.path.insert(0, _ROOT)
+
+import pytest  # noqa: E402
+
+
+@pytest.fixture(scope="session")
+def test_home():
+    """The temporary home folder of this test session."""
+    return _HOME
+
+
+def run_fresh(code, home=None, env=None, optimize=False, timeout=120):
+    """Run `code` in a fresh interpreter (for import-time scenarios).
+
+    Returns the CompletedProcess; HOME is `home` (a new temporary folder when
+    not given) so the per-user folder starts empty.
+    """
+    import subprocess
+
+    e = dict(os.environ)
+    h = home or tempfile.mkdtemp(prefix="mvl-fresh-")
+    e["HOME"] = h
+    e["USERPROFILE"] = h
+    e["PYTHONPATH"] = _ROOT + os.pathsep + e.get("PYTHONPATH", "")
+    if env:
+        e.update(env)
+    cmd = [sys.executable] + (["-O"] if optimize else []) + ["-c", code]
+    return subprocess.run(cmd, env=e, capture_output=True, text=True, timeout=timeout, cwd=_ROOT)
