@@ -1,0 +1,98 @@
+#include "column_helpers.hpp"
+
+namespace mvl::wrangle2 {
+
+py::module_ np() { return mvl::imp("numpy"); }
+py::module_ pd() { return mvl::imp("pandas"); }
+
+py::object get_pdx(py::handle) { return pd(); }
+
+namespace {
+py::object constant_column(py::handle pdx, py::handle length, py::handle dtype, py::handle value) {
+  py::object dt = py::reinterpret_borrow<py::object>(dtype);
+  if (!PyObject_IsTrue(dtype.ptr())) dt = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type);
+  py::object index = py::reinterpret_borrow<py::object>((PyObject*)&PyRange_Type)(0, length);
+  return pdx.attr("Series")(value, py::arg("dtype") = dt, py::arg("index") = index);
+}
+}  // namespace
+
+py::object get_column(py::handle pdx, py::handle length, py::handle dtype, py::handle value) {
+  // Any failure while treating the value as a column falls back to a
+  // constant column built from the same value.
+  try {
+    py::object probe = py::reinterpret_borrow<py::object>(value).attr("dtype");
+    (void)probe;
+    int truthy = PyObject_IsTrue(dtype.ptr());
+    if (truthy < 0) throw py::error_already_set();
+    if (truthy && py::reinterpret_borrow<py::object>(dtype).attr("startswith")("datetime").cast<bool>())
+      return pdx.attr("to_datetime")(value);
+    return py::reinterpret_borrow<py::object>(value);
+  } catch (py::error_already_set&) {
+  }
+  return constant_column(pdx, length, dtype, value);
+}
+
+py::object get_column(py::handle pdx, Py_ssize_t length, const char* dtype, py::handle value) {
+  return get_column(pdx, py::int_(length), py::str(dtype ? dtype : ""), value);
+}
+
+py::object get_column_n(py::handle, py::handle, py::handle value) {
+  return py::reinterpret_borrow<py::object>(value);
+}
+
+bool has_dtype(py::handle v) {
+  int r = PyObject_HasAttrString(v.ptr(), "dtype");
+  return r == 1;
+}
+
+bool is_series(py::handle v) {
+  if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) || PyUnicode_CheckExact(v.ptr()))
+    return false;
+  return py::isinstance(v, pd().attr("Series"));
+}
+
+bool is_ndarray(py::handle v) {
+  if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) || PyUnicode_CheckExact(v.ptr()))
+    return false;
+  return py::isinstance(v, np().attr("ndarray"));
+}
+
+bool is_missing_scalar(py::handle v) {
+  if (v.is_none()) return true;
+  if (PyFloat_Check(v.ptr())) return PyFloat_AS_DOUBLE(v.ptr()) != PyFloat_AS_DOUBLE(v.ptr());
+  if (PyLong_Check(v.ptr()) || PyUnicode_Check(v.ptr()) || PyBool_Check(v.ptr())) return false;
+  if (is_array_like(v)) return false;
+  py::object r = pd().attr("isna")(v);
+  int t = PyObject_IsTrue(r.ptr());
+  if (t < 0) {
+    PyErr_Clear();
+    return false;
+  }
+  return t == 1;
+}
+
+py::object first_series(std::initializer_list<py::handle> args) {
+  for (py::handle a : args)
+    if (is_series(a)) return py::reinterpret_borrow<py::object>(a);
+  return {};
+}
+
+py::object as_series_like(py::handle values, py::handle like) {
+  if (!like || !is_series(like)) return py::reinterpret_borrow<py::object>(values);
+  py::object index = like.attr("index");
+  if (is_series(values)) {
+    if (py::object(values.attr("index")).is(index)) return py::reinterpret_borrow<py::object>(values);
+    py::object arr = values.attr("to_numpy")();
+    return pd().attr("Series")(arr, py::arg("index") = index, py::arg("name") = like.attr("name"));
+  }
+  return pd().attr("Series")(values, py::arg("index") = index, py::arg("name") = like.attr("name"),
+                             py::arg("copy") = false);
+}
+
+py::object series_like_args(py::handle values, std::initializer_list<py::handle> args) {
+  py::object s = first_series(args);
+  if (!s) return py::reinterpret_borrow<py::object>(values);
+  return as_series_like(values, s);
+}
+
+}  // namespace mvl::wrangle2

@@ -1,0 +1,14 @@
+// The formula function class WrangleC2 and its catalogue arr_fn.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+namespace mvl::wrangle2 {
+
+namespace py = pybind11;
+
+// Builds the class: the column helpers, every catalogue method (row-wise and
+// column-wise twins) with the body registered for it, and arr_fn.
+py::object build_wrangle_c2(const std::string& module);
+
+}  // namespace mvl::wrangle2
