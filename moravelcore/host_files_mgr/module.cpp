@@ -1,0 +1,11 @@
+#include <mvl/mvl.hpp>
+
+#include "instance_files_manager.hpp"
+
+PYBIND11_MODULE(host_files_mgr, m) {
+  // The settings module creates the process-wide logging manager and settings
+  // when first imported; this module's objects read both at call time.
+  mvl::pkg("base_conf");
+  m.attr("InstanceFilesManager") =
+      mvl::host_files_mgr::build_instance_files_manager("moravelcore.host_files_mgr");
+}
