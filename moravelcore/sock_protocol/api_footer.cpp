@@ -1,0 +1,159 @@
+#include "api_footer.hpp"
+
+#include <cstring>
+
+namespace mvl::sock_protocol {
+
+namespace {
+
+constexpr char kTag[] = "<)(>";
+constexpr Py_ssize_t kTagLen = 4;
+
+constexpr const char* kKeys[] = {
+    "COMPRESSION",
+    "IS_STR_BEFORE_COMPRESSION",
+    "START_MULTI_PART_APP_TO_NODE",
+    "STOP_MULTI_PART_APP_TO_NODE",
+    "START_MULTI_PART_NODE_TO_APP",
+    "STOP_MULTI_PART_NODE_TO_APP",
+    "OP_RESULT",
+    "OP_RESULT_MSG",
+    "OP_RESULT_DETAILS",
+    "NODE_PATH",
+    "CLOUD_PATH",
+    "CLIENT_PATH",
+    "FILE_OPERATION",
+    "FILE_CHUNK",
+    "FILE_MODIFIED_EPOCH",
+};
+
+template <typename T>
+bool tag_at(const T* d, Py_ssize_t p) {
+  return d[p] == (T)'<' && d[p + 1] == (T)')' && d[p + 2] == (T)'(' && d[p + 3] == (T)'>';
+}
+
+// Lowest candidate position of the opening tag: the search walks at most
+// `limit` positions back from n - 8 and never below 0.
+Py_ssize_t lowest_candidate(Py_ssize_t first, Py_ssize_t limit) {
+  if (limit <= 0) return first + 1;  // no candidate at all
+  if (limit > first) return 0;
+  return first - limit + 1;
+}
+
+// Index of the last opening tag in [lo, first], or -1. Walks backwards, so a
+// message costs at most `limit` comparisons whatever the body's size.
+template <typename T>
+Py_ssize_t scan_back(const T* d, Py_ssize_t lo, Py_ssize_t first) {
+  for (Py_ssize_t p = first; p >= lo; --p)
+    if (tag_at(d, p)) return p;
+  return -1;
+}
+
+// One-byte data: memrchr jumps between '<' bytes.
+Py_ssize_t scan_back_bytes(const unsigned char* d, Py_ssize_t lo, Py_ssize_t first) {
+  Py_ssize_t hi = first;
+  while (hi >= lo) {
+    const void* hit = memrchr(d + lo, '<', (size_t)(hi - lo + 1));
+    if (!hit) return -1;
+    Py_ssize_t p = (const unsigned char*)hit - d;
+    if (tag_at(d, p)) return p;
+    hi = p - 1;
+  }
+  return -1;
+}
+
+Py_ssize_t footer_limit() {
+  py::object v = pkg("base_def").attr("BaseDef").attr("API_MAX_MESSAGE_FOOTER_LEN");
+  // Clipped, not overflowed: a huge limit just means "the whole message".
+  Py_ssize_t n = PyNumber_AsSsize_t(v.ptr(), nullptr);
+  if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return n;
+}
+
+[[noreturn]] void no_opening_tag() {
+  system_error("Could not get message footer. Found the end tag but not the opening tag");
+}
+
+py::object found(py::object footer_text, Py_ssize_t index) {
+  py::object footer = attr("json", "loads")(footer_text);
+  return py::make_tuple(footer, py::int_(index));
+}
+
+py::object locate_text(py::handle msg) {
+  PyObject* s = msg.ptr();
+  if (PyUnicode_READY(s) < 0) throw py::error_already_set();
+  const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+  const int kind = PyUnicode_KIND(s);
+  const void* data = PyUnicode_DATA(s);
+  if (n < kTagLen) return py::make_tuple(py::none(), py::none());
+  for (Py_ssize_t i = 0; i < kTagLen; ++i)
+    if (PyUnicode_READ(kind, data, n - kTagLen + i) != (Py_UCS4)kTag[i])
+      return py::make_tuple(py::none(), py::none());
+  const Py_ssize_t first = n - 2 * kTagLen;
+  const Py_ssize_t lo = lowest_candidate(first, footer_limit());
+  Py_ssize_t p = -1;
+  switch (kind) {
+    case PyUnicode_1BYTE_KIND: p = scan_back_bytes((const unsigned char*)data, lo, first); break;
+    case PyUnicode_2BYTE_KIND: p = scan_back((const Py_UCS2*)data, lo, first); break;
+    default: p = scan_back((const Py_UCS4*)data, lo, first); break;
+  }
+  if (p < 0) no_opening_tag();
+  PyObject* sub = PyUnicode_Substring(s, p + kTagLen, n - kTagLen);
+  if (!sub) throw py::error_already_set();
+  return found(py::reinterpret_steal<py::object>(sub), p);
+}
+
+struct Buffer {
+  Py_buffer view{};
+  explicit Buffer(py::handle o) {
+    if (PyObject_GetBuffer(o.ptr(), &view, PyBUF_SIMPLE) < 0) throw py::error_already_set();
+  }
+  ~Buffer() { PyBuffer_Release(&view); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+};
+
+py::object locate_bytes(py::handle msg) {
+  if (!PyObject_CheckBuffer(msg.ptr()))
+    type_error("message must be str or a bytes-like object, not " + std::string(Py_TYPE(msg.ptr())->tp_name));
+  Buffer b(msg);
+  const auto* d = (const unsigned char*)b.view.buf;
+  const Py_ssize_t n = b.view.len;
+  if (n < kTagLen || std::memcmp(d + n - kTagLen, kTag, kTagLen) != 0)
+    return py::make_tuple(py::none(), py::none());
+  const Py_ssize_t first = n - 2 * kTagLen;
+  const Py_ssize_t p = scan_back_bytes(d, lowest_candidate(first, footer_limit()), first);
+  if (p < 0) no_opening_tag();
+  // Only the footer is copied out; the body stays where it is.
+  PyObject* sub = PyBytes_FromStringAndSize((const char*)d + p + kTagLen, n - p - 2 * kTagLen);
+  if (!sub) throw py::error_already_set();
+  return found(py::reinterpret_steal<py::object>(sub), p);
+}
+
+py::object generate(Args& a) {
+  py::str json = attr("json", "dumps")(a[0]);
+  // No value may carry the tag and break framing; "\u003c" decodes to the same "<".
+  py::object safe = json.attr("replace")("<", "\\u003c");
+  py::str tag(kTag);
+  return tag + safe + tag;
+}
+
+py::object locate(Args& a) {
+  py::handle msg = a[0];
+  if (PyUnicode_Check(msg.ptr())) return locate_text(msg);
+  return locate_bytes(msg);
+}
+
+}  // namespace
+
+py::object build_api_footer(const std::string& module) {
+  ClassBuilder b("APIFooter", module);
+  b.attr("NO_BODY", py::str(")NO_BODY("));
+  for (const char* k : kKeys) b.attr(k, py::str(k));
+  b.static_method("generate", {Param("footer_dict").hint(py::reinterpret_borrow<py::object>((PyObject*)&PyDict_Type))}, generate,
+                  py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type));
+  b.static_method("locate", {"message"}, locate);
+  return b.build();
+}
+
+}  // namespace mvl::sock_protocol

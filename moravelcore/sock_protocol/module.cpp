@@ -1,0 +1,14 @@
+#include <mvl/mvl.hpp>
+
+#include "api_footer.hpp"
+#include "sys_cmd.hpp"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(sock_protocol, m) {
+  const std::string M = "moravelcore.sock_protocol";
+  m.attr("json") = mvl::imp("json");
+  m.attr("BaseDef") = mvl::pkg("base_def").attr("BaseDef");
+  m.attr("SysCmd") = mvl::sock_protocol::build_sys_cmd(M);
+  m.attr("APIFooter") = mvl::sock_protocol::build_api_footer(M);
+}
