@@ -1,0 +1,47 @@
+#include "math_util.hpp"
+
+namespace mvl::util {
+
+namespace {
+
+// Host arithmetic keeps int/int division exact the way Python rounds it.
+py::object as_float(PyObject* r) {
+  if (!r) throw py::error_already_set();
+  py::object o = py::reinterpret_steal<py::object>(r);
+  PyObject* f = PyNumber_Float(o.ptr());
+  if (!f) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(f);
+}
+
+py::object mul_div(py::handle a, py::handle b, py::handle c, bool divide_first) {
+  if (divide_first) {
+    py::object q = py::reinterpret_steal<py::object>(PyNumber_TrueDivide(a.ptr(), b.ptr()));
+    if (!q) throw py::error_already_set();
+    return as_float(PyNumber_Multiply(q.ptr(), c.ptr()));
+  }
+  py::object p = py::reinterpret_steal<py::object>(PyNumber_Multiply(a.ptr(), b.ptr()));
+  if (!p) throw py::error_already_set();
+  return as_float(PyNumber_TrueDivide(p.ptr(), c.ptr()));
+}
+
+}  // namespace
+
+py::object make_math_util() {
+  return ClassBuilder("MathUtil", mod("util"))
+      .static_method("to_percentage", {"part", "whole"},
+                     [](Args& a) -> py::object {
+                       if (a[0].is_none() || a[1].is_none()) return py::float_(100.0);
+                       int zero = PyObject_RichCompareBool(a[1].ptr(), py::int_(0).ptr(), Py_EQ);
+                       if (zero < 0) throw py::error_already_set();
+                       if (zero) return py::float_(100.0);
+                       return mul_div(a[0], a[1], py::int_(100), true);
+                     })
+      .static_method("calculate_with_percentage", {"total", "percentage"},
+                     [](Args& a) -> py::object {
+                       if (a[0].is_none()) type_error("total is None");
+                       return mul_div(a[0], a[1], py::int_(100), false);
+                     })
+      .build();
+}
+
+}  // namespace mvl::util
