@@ -200,16 +200,35 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
         double d = PyFloat_AsDouble(a.vals_[i].ptr());
         if (d == -1.0 && PyErr_Occurred()) return false;
         a.dbl_[i] = d;
+      } else if (p.check == Check::Decimal && !a.vals_[i].is_none()) {
+        PyObject* dec_mod = PyImport_ImportModule("decimal");
+        if (!dec_mod) return false;
+        PyObject* dec_t = PyObject_GetAttrString(dec_mod, "Decimal");
+        Py_DECREF(dec_mod);
+        if (!dec_t) return false;
+        int is = PyObject_IsInstance(a.vals_[i].ptr(), dec_t);
+        if (is < 0) { Py_DECREF(dec_t); return false; }
+        if (!is) {
+          PyObject* conv = PyObject_CallOneArg(dec_t, a.vals_[i].ptr());
+          Py_DECREF(dec_t);
+          if (!conv) return false;
+          if (!a.owned_) a.owned_.reset(new py::object[Args::kMax]);
+          a.owned_[i] = py::reinterpret_steal<py::object>(conv);
+          a.vals_[i] = a.owned_[i];
+        } else {
+          Py_DECREF(dec_t);
+        }
       }
     }
     for (size_t i = 0; i < a.n_; ++i) {
       const Param& p = s.def.params[s.named[i]];
-      if (p.check == Check::Str) {
+      if (p.check == Check::Str || p.check == Check::Dict) {
         PyObject* v = a.vals_[i].ptr();
-        if (v != Py_None && !PyUnicode_CheckExact(v)) {
+        const bool str = p.check == Check::Str;
+        if (v != Py_None && !(str ? PyUnicode_CheckExact(v) : PyDict_CheckExact(v))) {
           PyErr_Format(PyExc_TypeError,
                        "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
-                       p.name.c_str(), "str", Py_TYPE(v)->tp_name);
+                       p.name.c_str(), str ? "str" : "dict", Py_TYPE(v)->tp_name);
           return false;
         }
       }
@@ -245,7 +264,8 @@ PyObject* Binder::call(PyObject* self, PyObject* const* args, size_t nargsf, PyO
     py::object r = s.def.body ? s.def.body(a) : py::none();
     if (!r) r = py::none();
     if (s.def.return_check == Check::Str && !r.is_none() && !PyUnicode_CheckExact(r.ptr())) {
-      PyErr_Format(PyExc_TypeError, "Expected %s, got %.200s", "str", Py_TYPE(r.ptr())->tp_name);
+      const char* word = s.def.return_check_name.empty() ? "str" : s.def.return_check_name.c_str();
+      PyErr_Format(PyExc_TypeError, "Expected %.16s, got %.200s", word, Py_TYPE(r.ptr())->tp_name);
       return nullptr;
     }
     return r.release().ptr();

@@ -32,6 +32,8 @@ import _mvl_probe as p  # noqa: E402
         (lambda: p.typed(type("S", (str,), {})("x")), "Argument 't' has incorrect type (expected str, got S)"),
         (lambda: p.typed("a", "b"), "must be real number, not str"),
         (lambda: p.ret_str(1), "Expected str, got int"),
+        (lambda: p.typed2([]), "Argument 'd' has incorrect type (expected dict, got list)"),
+        (lambda: p.typed2(__import__("collections").OrderedDict()), "Argument 'd' has incorrect type (expected dict, got collections.OrderedDict)"),
     ],
 )
 def test_argument_errors(call, message):
@@ -49,6 +51,12 @@ def test_binding_of_every_parameter_kind():
     assert p.typed("a", 2) == ("a", 2.0) and p.typed(None) == (None, 1.0)
     assert type(p.typed("a", 2)[1]) is float
     assert p.ret_str(None) is None and p.ret_str("x") == "x"
+    from decimal import Decimal
+
+    assert p.typed2({}, 1) == ({}, Decimal(1)) and type(p.typed2(None, "2.5")[1]) is Decimal
+    assert p.typed2(None) == (None, None)
+    d = Decimal("1.1")
+    assert p.typed2(None, d)[1] is d
 
 
 def test_metadata_and_signature():

@@ -10,6 +10,7 @@
 #include <pybind11/pybind11.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ enum class Check : unsigned char {
   None,   // pass through
   Str,    // exactly str or None, else "Argument '%s' has incorrect type ..."
   Float,  // converted with float(): body reads it with Args::f()
+  Dict,   // exactly dict or None, else "Argument '%s' has incorrect type ..."
+  Decimal,  // converted with decimal.Decimal() unless already one (None passes)
 };
 
 struct Param {
@@ -45,6 +48,10 @@ struct Param {
   Param&& str() && { annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); check = Check::Str; return std::move(*this); }
   // "float" hint with float conversion.
   Param&& flt() && { annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type); check = Check::Float; return std::move(*this); }
+  // "dict" hint with the exact-dict-or-None check.
+  Param&& dict() && { annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyDict_Type); check = Check::Dict; return std::move(*this); }
+  // "Decimal" hint (text) with conversion to decimal.Decimal on entry.
+  Param&& decimal() && { annotation = py::str("Decimal"); check = Check::Decimal; return std::move(*this); }
   Param&& posonly() && { kind = Kind::PosOnly; return std::move(*this); }
   Param&& kwonly() && { kind = Kind::KwOnly; return std::move(*this); }
 };
@@ -78,6 +85,7 @@ class Args {
   PyObject* const* extra_ = nullptr;  // positional arguments beyond the named ones
   Py_ssize_t n_extra_ = 0;
   mutable py::object varkw_;
+  std::unique_ptr<py::object[]> owned_;  // converted values (Check::Decimal), made on demand
 };
 
 using Body = std::function<py::object(Args&)>;
@@ -98,6 +106,9 @@ struct FuncDef {
   Check return_check = Check::None;  // Str: result must be str or None
   Style style = Style::Auto;
   Body body;
+  // The type word of the result-check error "Expected <word>, got <type>";
+  // empty: "str".
+  std::string return_check_name;
 };
 
 // Build a host callable of the package's function type.

@@ -30,6 +30,9 @@ PYBIND11_MODULE(_mvl_probe, m) {
   mvl::add_func(m, {.name = "typed", .module = M,
                     .params = {mvl::Param("t").str(), mvl::Param("x").flt().def(py::int_(1))},
                     .body = [](Args& a) -> py::object { return py::make_tuple(a[0], py::float_(a.f(1))); }});
+  mvl::add_func(m, {.name = "typed2", .module = M,
+                    .params = {mvl::Param("d").dict(), mvl::Param("x").decimal().none()},
+                    .body = [](Args& a) -> py::object { return py::make_tuple(a[0], a[1]); }});
   mvl::add_func(m, {.name = "ret_str", .module = M, .params = {"v"}, .return_check = mvl::Check::Str,
                     .body = [](Args& a) -> py::object { return a.obj(0); }});
   mvl::add_func(m, {.name = "check", .module = M, .params = {"cond"},
