@@ -1,0 +1,78 @@
+#include "mvl_conn.hpp"
+
+namespace mvl::base_def {
+
+namespace {
+
+struct ConnRow {
+  const char* kind;
+  const char* name;
+  const char* icon;
+};
+
+// Display order, which differs from the declaration order.
+const ConnRow kRows[] = {
+    {"DISK_FILE", "Local Files", ":/rc/img/explorer_types/laptop.png"},
+    {"NODE_FILE", "Worker Node Files", ":/rc/img/explorer_types/cloud-data.png"},
+    {"S3", "Amazon S3", ":/rc/img/explorer_types/amazon_s3.png"},
+    {"SQLITE", "SQLite", ":/rc/img/explorer_types/sqlite.png"},
+    {"MYSQL", "MySQL", ":/rc/img/explorer_types/mysql.png"},
+    {"POSTGRESQL", "PostgreSQL", ":/rc/img/explorer_types/postgresql.png"},
+    {"REDSHIFT", "Amazon Redshift", ":/rc/img/explorer_types/redshift.png"},
+    {"ATHENA", "Amazon Athena", ":/rc/img/explorer_types/athena.png"},
+    {"SNOWFLAKE", "Snowflake", ":/rc/img/explorer_types/snowflake.png"},
+    {"MSSQL", "SQL Server", ":/rc/img/explorer_types/sqlserver.png"},
+    {"ORACLE", "Oracle", ":/rc/img/explorer_types/oracle.png"},
+    {"HIVE_HADOOP", "Hive (Hadoop)", ":/rc/img/explorer_types/hive.png"},
+    {"ELASTIC_SEARCH", "Elastic Search", ":/rc/img/explorer_types/elasticsearch.png"},
+    {"AWS_ELASTIC_SEARCH", "AWS Open Search", ":/rc/img/explorer_types/aws_elasticsearch.png"},
+    {"CUSTOM_DB", "Other DB", ":/rc/img/explorer_types/database.png"},
+    {"IN_MEMORY", "In Memory", ":/rc/img/explorer_types/laptop.png"},
+};
+
+// get_name and get_icon_path: one lookup over the class's own table.
+py::object make_holder(const char* cls_name, const char* table, const char* getter, py::handle conn,
+                       const char* ConnRow::*field) {
+  py::list rows;
+  for (const ConnRow& r : kRows) rows.append(py::make_tuple(conn.attr(r.kind), py::str(r.*field)));
+  std::string tbl = table;
+  return ClassBuilder(cls_name, mod("base_def"))
+      .attr(table, rows)
+      .class_method(getter, {"cls", "conn_type"},
+                    [tbl](Args& a) -> py::object {
+                      py::handle t = a[1];
+                      int given = t.is_none() ? 0 : PyObject_IsTrue(t.ptr());
+                      if (given < 0) throw py::error_already_set();
+                      host_assert(given == 1);
+                      for (py::handle row : a[0].attr(tbl.c_str())) {
+                        py::tuple pair = py::reinterpret_borrow<py::tuple>(row);
+                        int eq = PyObject_RichCompareBool(pair[0].ptr(), t.ptr(), Py_EQ);
+                        if (eq < 0) throw py::error_already_set();
+                        if (eq) return pair[1];
+                      }
+                      value_error(mvl::str(t) + " is not a valid connection type");
+                    })
+      .build();
+}
+
+}  // namespace
+
+py::object make_mvl_conn() {
+  return make_str_enum({.name = "MVLConn",
+                        .module = mod("base_def"),
+                        .members = named_members({"DISK_FILE", "NODE_FILE", "S3", "REDSHIFT", "ATHENA", "SNOWFLAKE",
+                                                  "HIVE_HADOOP", "POSTGRESQL", "MYSQL", "SQLITE", "MSSQL", "ORACLE",
+                                                  "ELASTIC_SEARCH", "AWS_ELASTIC_SEARCH", "CUSTOM_DB", "IN_MEMORY"}),
+                        .text = EnumText::Upper,
+                        .kind_word = "Connection"});
+}
+
+py::object make_mvl_conn_names(py::handle conn) {
+  return make_holder("MVLConnNames", "name_list", "get_name", conn, &ConnRow::name);
+}
+
+py::object make_mvl_conn_icons(py::handle conn) {
+  return make_holder("MVLConnIcons", "icon_path", "get_icon_path", conn, &ConnRow::icon);
+}
+
+}  // namespace mvl::base_def

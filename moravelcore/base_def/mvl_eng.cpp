@@ -1,0 +1,58 @@
+#include "mvl_eng.hpp"
+
+namespace mvl::base_def {
+
+namespace {
+
+std::string full_class_name(py::handle o) {
+  py::handle cls = (PyObject*)Py_TYPE(o.ptr());
+  std::string name = py::cast<std::string>(cls.attr("__name__"));
+  py::object module = py::getattr(cls, "__module__", py::none());
+  if (module.is_none()) return name;
+  std::string m = mvl::str(module);
+  if (m == "builtins") return name;
+  return m + "." + name;
+}
+
+bool starts(const std::string& t, const char* p) { return t.rfind(p, 0) == 0; }
+
+// First match wins; dask_cudf precedes dask since its names start with "dask" too.
+const std::pair<const char*, const char*> kEngineByPrefix[] = {
+    {"pandas", "PANDAS"}, {"dask_cudf", "RAPIDS_DASK"}, {"dask", "DASK"}, {"cudf", "RAPIDS"}, {"pyspark", "SPARK"},
+};
+
+}  // namespace
+
+py::object make_mvl_eng() {
+  const std::string M = mod("base_def");
+  py::object cls = make_str_enum({.name = "MVLEng",
+                                  .module = M,
+                                  .members = named_members({"AUTO", "PANDAS", "DASK", "RAPIDS", "RAPIDS_DASK", "SPARK"}),
+                                  .text = EnumText::Upper,
+                                  .kind_word = "EngConf"});
+  py::setattr(cls, "full_class_name",
+              staticmethod(make_func({.name = "full_class_name",
+                                      .qualname = "MVLEng.full_class_name",
+                                      .module = M,
+                                      .params = {"o"},
+                                      .body = [](Args& a) -> py::object { return py::str(full_class_name(a[0])); }})));
+  py::setattr(cls, "get_eng",
+              staticmethod(make_func({.name = "get_eng",
+                                      .qualname = "MVLEng.get_eng",
+                                      .module = M,
+                                      .params = {"df"},
+                                      .body = [](Args& a) -> py::object {
+                                        std::string t = full_class_name(a[0]);
+                                        bool frame = t.find("DataFrame") != std::string::npos;
+                                        if (frame)
+                                          for (auto& [prefix, member] : kEngineByPrefix)
+                                            if (starts(t, prefix)) return pkg("base_def").attr("MVLEng").attr(member);
+                                        attribute_error("DataFrame type " + t +
+                                                        " unknown.\nPlease use Pandas, DASK, RAPIDS (cudf), "
+                                                        "RAPIDS+DASK (dask_cudf) or Spark (Pandas compatible) "
+                                                        "DataFrames");
+                                      }})));
+  return cls;
+}
+
+}  // namespace mvl::base_def
