@@ -1,0 +1,51 @@
+#include "step_enums.hpp"
+
+#include <cstring>
+
+namespace mvl::steps {
+
+Kind kind_of(py::handle step_type) {
+  if (!PyUnicode_Check(step_type.ptr())) return KIND_COUNT;
+  Py_ssize_t n = 0;
+  const char* s = PyUnicode_AsUTF8AndSize(step_type.ptr(), &n);
+  if (!s) throw py::error_already_set();
+  std::string_view text(s, (size_t)n);
+  for (int i = 0; i < KIND_COUNT; ++i)
+    if (text == kKindNames[i]) return Kind(i);
+  return KIND_COUNT;
+}
+
+static std::vector<std::pair<std::string, std::string>> members_of(const char* const* names, size_t n) {
+  std::vector<std::pair<std::string, std::string>> v;
+  v.reserve(n);
+  for (size_t i = 0; i < n; ++i) v.emplace_back(names[i], names[i]);
+  return v;
+}
+
+py::object make_step_type(const std::string& module) {
+  // Both enumerations share the word "step" in their from_value error.
+  py::object cls = make_str_enum({.name = "StepType",
+                                  .module = module,
+                                  .members = members_of(kKindNames.data(), kKindNames.size()),
+                                  .text = EnumText::Upper,
+                                  .kind_word = "step"});
+  FuncDef d;
+  d.name = "is_load_step";
+  d.qualname = "StepType.is_load_step";
+  d.module = module;
+  d.params = {Param("step_type").hint("StepType")};
+  d.return_annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyBool_Type);
+  d.body = [](Args& a) -> py::object { return py::bool_(str(a[0]) == "LOAD"); };
+  py::setattr(cls, "is_load_step", staticmethod(make_func(std::move(d))));
+  return cls;
+}
+
+py::object make_step_param(const std::string& module) {
+  return make_str_enum({.name = "StepParam",
+                        .module = module,
+                        .members = members_of(kParamNames.data(), kParamNames.size()),
+                        .text = EnumText::Upper,
+                        .kind_word = "step"});
+}
+
+}  // namespace mvl::steps

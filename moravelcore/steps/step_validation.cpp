@@ -1,0 +1,148 @@
+#include "step_validation.hpp"
+
+#include <climits>
+
+#include "step_enums.hpp"
+
+namespace mvl::steps {
+
+namespace {
+
+enum class Op : unsigned char {
+  Need,      // key present, else "Step parameter K is missing"
+  Either,    // one of two keys present
+  Count,     // lo <= count <= hi, else kind + text + count
+  CountBare, // the same, message without the count
+  When,      // when lo <= count <= hi: one of the keys present, else text
+  ModelRef,  // a model path, or both MLflow addresses
+};
+
+struct Rule {
+  Op op;
+  const char* k[3] = {nullptr, nullptr, nullptr};
+  long lo = 0, hi = 0;
+  const char* text = nullptr;
+};
+
+constexpr long kAny = LONG_MAX;
+
+Rule need(const char* k) { return {Op::Need, {k}}; }
+Rule either(const char* a, const char* b) { return {Op::Either, {a, b}}; }
+Rule count(long lo, long hi, const char* text) { return {Op::Count, {}, lo, hi, text}; }
+Rule when(long lo, long hi, std::initializer_list<const char*> keys, const char* text) {
+  Rule r{Op::When, {}, lo, hi, text};
+  int i = 0;
+  for (const char* k : keys) r.k[i++] = k;
+  return r;
+}
+
+const std::vector<std::vector<Rule>>& rules() {
+  static const std::vector<std::vector<Rule>> t = [] {
+    std::vector<std::vector<Rule>> r(KIND_COUNT);
+    const char* m3_1 = " step expects 1 parameter(s), got ";
+    const char* m3_2 = " step expects 2 parameters, got ";
+    const char* le2 = " step expects 2 or less parameters, got ";
+    const char* le3 = " step expects 3 or less parameters, got ";
+    r[LOAD] = {either("CONN_CONF", "CONN_CONF_FILE"), count(0, 2, " step expects 1 or 2 parameters, got "),
+               when(2, 2, {"NODE_ENG_CONF"}, "Optional second load parameter can only be NODE_ENG_CONF")};
+    r[SAVE] = {either("CONN_CONF", "CONN_CONF_FILE"), count(1, 1, m3_1)};
+    r[JOIN] = {either("CONN_CONF", "CONN_CONF_FILE"), need("LEFT_KEY_COLUMN_NAME"),
+               need("RIGHT_KEY_COLUMN_NAME"), need("JOIN_TECHNIQUE"), need("JOIN_SUFFIX_FOR_OVERLAP"),
+               need("JOIN_SUMMARY_COLUMN"), count(6, 9, " step expects 6 to 9 parameters, got "),
+               when(7, kAny, {"NODE_ENG_CONF", "RIGHT_WBK_UUID", "RIGHT_WBK_NAME"},
+                    "Optional parameter(s) can only be NODE_ENG_CONF, RIGHT_WBK_UUID or RIGHT_WBK_NAME")};
+    r[DELETE_COLUMNS] = {need("COLUMN_LIST"), count(1, 1, m3_1)};
+    r[RENAME_COLUMN] = {need("FROM_COLUMN_NAME"), need("TO_COLUMN_NAME"), count(2, 2, m3_2)};
+    r[CHANGE_COLUMN_TYPE] = {need("COLUMN_NAME"), need("COLUMN_TYPE"), count(2, 2, m3_2)};
+    r[RUN_FILTER] = {need("FILTER_EXPRESSION"), count(1, 1, " step expects 1 parameter, got ")};
+    r[RUN_FORMULA] = {need("NEW_COLUMN_NAME"), need("FORMULA_EXPRESSION"),
+                      count(0, 4, " step expects 4 or less parameters, got "),
+                      when(3, kAny, {"UDF_DEF_CODE_LIST", "FORMULA_RETURN_TYPE"},
+                           "2nd or 3rd parameters need to be UDF_DEF_CODE_LIST or FORMULA_RETURN_TYPE")};
+    r[ONE_HOT] = {need("COLUMN_NAME"), need("COLUMN_PREFIX"), count(2, 2, m3_2)};
+    r[CATEGORICAL_MAP] = {need("COLUMN_NAME"), need("COLUMN_SUFFIX"), count(2, 2, m3_2)};
+    r[SPLIT_COLUMN] = {need("COLUMN_NAME"), need("SPLIT_USING"), count(0, 3, le3),
+                       when(3, 3, {"NUMBER_OF_SPLITS"}, "3rd step parameter can be NUMBER_OF_SPLITS")};
+    r[HANDLE_MISSING] = {
+        need("HANDLE_MISSING_TECHNIQUE"), count(0, 3, le3),
+        when(2, kAny, {"COLUMN_LIST", "HANDLE_MISSING_CUSTOM_VALUE"},
+             "2nd or 3rd parameters need to be COLUMN_LIST or HANDLE_MISSING_CUSTOM_VALUE")};
+    r[UPDATE_VALUES] = {need("COLUMN_NAME"), need("OLD_VALUE"), need("NEW_VALUE"),
+                        count(3, 3, " step expects 3 parameters, got ")};
+    // With both keys present every other count is above 2, hence this wording.
+    r[RUN_CODE] = {need("CODE_BLOCK"), need("CODE_BLOCK_IS_ENCODED"), count(2, 2, le2)};
+    r[SORT] = {need("COLUMN_LIST"), count(0, 2, le2),
+               when(2, 2, {"ASCENDING_LIST"}, "Second parameter can only be ASCENDING_LIST")};
+    r[GROUP_BY] = {need("COLUMN_LIST"), need("GROUP_BY_AGG_DICT"), count(2, 2, m3_2)};
+    r[NODE_HANDLE_MISSING_INFER] = {
+        count(0, 2, le2),
+        when(2, 2, {"COLUMN_LIST"},
+             "2nd parameters need to be COLUMN_LIST, or there shouldn't be a 2nd parameter to apply to all "
+             "columns")};
+    r[NODE_PREDICT] = {{Op::ModelRef,
+                        {},
+                        0,
+                        0,
+                        "NODE_PREDICT step needs NODE_MODEL_CONF_PATH, or both NODE_MODEL_MLFLOW_TRACKING_URI "
+                        "and NODE_MODEL_MLFLOW_MODEL_URI"},
+                       need("NEW_COLUMN_NAME"),
+                       need("COLUMN_LIST"),
+                       {Op::CountBare, {}, 3, 4, " step expects 3 or 4 parameters"}};
+    r[NODE_MODEL_BUILD] = {either("MODEL_CONF", "MODEL_CONF_FILE"), count(1, 1, m3_1)};
+    r[NODE_RUN_SQL] = {need("CODE_BLOCK"), need("TABLE_NAME"), count(2, 2, " step expects 2 parameters, got ")};
+    return r;
+  }();
+  return t;
+}
+
+bool has(py::handle params, const char* key) {
+  int r = PySequence_Contains(params.ptr(), py::str(key).ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+}  // namespace
+
+void validate_step(py::handle step) {
+  // Counted first, in every mode: a missing map fails here as the host does.
+  py::object params = step.attr("step_params");
+  long n = (long)py::len(params.attr("keys")());
+  py::object step_type = step.attr("step_type");
+  Kind kind = kind_of(step_type);
+  if (kind == KIND_COUNT) attribute_error("Unknown step type " + str(step_type));
+  // The per-kind rules are host assertions: skipped under python -O.
+  if (!assertions_on()) return;
+  const std::string kname = kKindNames[kind];
+  for (const Rule& r : rules()[kind]) {
+    switch (r.op) {
+      case Op::Need:
+        if (!has(params, r.k[0])) assertion_error(std::string("Step parameter ") + r.k[0] + " is missing");
+        break;
+      case Op::Either:
+        if (!has(params, r.k[0]) && !has(params, r.k[1]))
+          assertion_error(std::string("Must have step parameter ") + r.k[0] + " or " + r.k[1]);
+        break;
+      case Op::Count:
+        if (n < r.lo || n > r.hi) assertion_error(kname + r.text + std::to_string(n));
+        break;
+      case Op::CountBare:
+        if (n < r.lo || n > r.hi) assertion_error(kname + r.text);
+        break;
+      case Op::When: {
+        if (n < r.lo || n > r.hi) break;
+        bool any = false;
+        for (const char* k : r.k)
+          if (k && has(params, k)) any = true;
+        if (!any) assertion_error(r.text);
+        break;
+      }
+      case Op::ModelRef:
+        if (!has(params, "NODE_MODEL_CONF_PATH") &&
+            !(has(params, "NODE_MODEL_MLFLOW_TRACKING_URI") && has(params, "NODE_MODEL_MLFLOW_MODEL_URI")))
+          assertion_error(r.text);
+        break;
+    }
+  }
+}
+
+}  // namespace mvl::steps
