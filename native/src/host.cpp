@@ -89,6 +89,12 @@ void unsetenv(const char* name) {
   if (env.contains(name)) env.attr("__delitem__")(name);
 }
 
+bool eq(py::handle a, py::handle b) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
 std::string str(py::handle o) { return py::cast<std::string>(py::str(o)); }
 std::string repr(py::handle o) { return py::cast<std::string>(py::repr(o)); }
 

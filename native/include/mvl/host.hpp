@@ -72,6 +72,9 @@ py::object getenv(const char* name);  // None when unset
 void setenv(const char* name, py::handle value);
 void unsetenv(const char* name);
 
+// a == b as the host compares (PyObject_RichCompareBool: identity first).
+bool eq(py::handle a, py::handle b);
+
 // str(o) and repr(o) as std::string.
 std::string str(py::handle o);
 std::string repr(py::handle o);
