@@ -1,0 +1,128 @@
+#include "mvl_deserializer.hpp"
+
+namespace mvl::base_def {
+
+namespace {
+
+// The package log lives in base_conf, which imports this module while it
+// loads: it is looked up only when a report is made. Without it the message
+// alone goes to stderr.
+void report(const char* level, py::handle msg, py::handle exc_info) {
+  try {
+    py::object logger = pkg("base_conf").attr("log_manager_glbl").attr("get_logger")();
+    logger.attr(level)(msg, py::arg("exc_info") = exc_info);
+  } catch (py::error_already_set&) {
+    write_stderr(mvl::str(msg) + "\n");
+  } catch (std::exception&) {
+    write_stderr(mvl::str(msg) + "\n");
+  }
+}
+
+// Reports go through the class's own members, looked up at the moment of use.
+void warn(const std::string& msg) {
+  pkg("base_def").attr("MvlDeserializer").attr("report_warning")(msg, py::arg("exc_info") = false);
+}
+void error(const std::string& msg, bool exc_info) {
+  pkg("base_def").attr("MvlDeserializer").attr("report_error")(msg, py::arg("exc_info") = exc_info);
+}
+
+bool truthy(py::handle h) {
+  int t = PyObject_IsTrue(h.ptr());
+  if (t < 0) throw py::error_already_set();
+  return t == 1;
+}
+
+std::string class_name(py::handle cls) {
+  py::object n = py::getattr(cls, "__name__", py::none());
+  return n.is_none() ? std::string("Unknown") : mvl::str(n);
+}
+
+enum Arg { Instance, Dict, Name, ChildClass, IsList, EnumClass, IsDate };
+
+void load(Args& a, const std::string& name) {
+  py::handle obj = a[Instance], d = a[Dict], prop = a[Name], child = a[ChildClass], enm = a[EnumClass];
+  if (d.is_none()) return warn("Potential deserialization issue: serialized_dict is none");
+  if (PySequence_Contains(d.ptr(), prop.ptr()) != 1) {
+    if (PyErr_Occurred()) throw py::error_already_set();
+    return warn("Potential deserialization issue: " + name +
+                " is not in serialized_dict\nAre you using a newer version of the App to load .mvl file?");
+  }
+  py::object stored = d[prop];
+  if (stored.is_none()) return;
+  PyObject* current = PyObject_GetAttr(obj.ptr(), prop.ptr());
+  if (!current) {
+    PyErr_Clear();
+    return warn("Potential deserialization issue: Cannot find " + name + " in " + type_name(obj) +
+                "\nAre you using an older App version to load a newer .mvl file?");
+  }
+  Py_DECREF(current);
+  const bool has_child = !child.is_none(), has_enum = !enm.is_none();
+  if (has_child) {
+    host_assert(!has_enum, "Cannot use both child_class and enum_class");
+    if (!py::hasattr(child, "create_from_dict"))
+      return error("Deserialization failed for " + class_name(child) + " since it did not implement create_from_dict",
+                   false);
+  } else if (has_enum) {
+    if (truthy(a[IsList])) return error("Enum lists are not implemented", false);
+    if (!py::hasattr(enm, "from_value"))
+      return error("Deserialization failed for " + class_name(enm) + " enum since it did not implement from_value",
+                   false);
+  }
+  py::object value;
+  if (truthy(a[IsList])) {
+    // Built whole before it is set: a failing element leaves the old value.
+    py::list items;
+    for (py::handle el : stored) items.append(has_child ? child.attr("create_from_dict")(el) : py::reinterpret_borrow<py::object>(el));
+    value = items;
+  } else if (has_child) {
+    value = child.attr("create_from_dict")(stored);
+  } else if (has_enum) {
+    value = enm.attr("from_value")(stored);
+  } else if (truthy(a[IsDate])) {
+    value = pkg("util").attr("DateUtil").attr("parse")(stored);
+    if (value.is_none()) return error("Couldn't convert date value : " + mvl::str(stored), false);
+  } else {
+    value = stored;
+  }
+  if (PyObject_SetAttr(obj.ptr(), prop.ptr(), value.ptr()) < 0) throw py::error_already_set();
+}
+
+py::object deserialize(Args& a) {
+  const std::string name = mvl::str(a[Name]);
+  try {
+    load(a, name);
+  } catch (py::error_already_set& e) {
+    Handling h(e);
+    error("Could deserialize " + name, true);
+  } catch (py::builtin_exception& e) {
+    e.set_error();
+    py::error_already_set err;
+    Handling h(err);
+    error("Could deserialize " + name, true);
+  }
+  return py::none();
+}
+
+}  // namespace
+
+py::object make_mvl_deserializer() {
+  return ClassBuilder("MvlDeserializer", mod("base_def"))
+      .static_method("deserialize",
+                     {"new_instance", "serialized_dict", Param("property_name").str(), Param("child_class").none(),
+                      Param("is_list").def(py::bool_(false)), Param("enum_class").none(),
+                      Param("is_date").def(py::bool_(false)), varargs(), varkw()},
+                     deserialize)
+      .static_method("report_error", {Param("msg").str(), Param("exc_info").def(py::bool_(true))},
+                     [](Args& a) -> py::object {
+                       report("error", a[0], a[1]);
+                       return py::none();
+                     })
+      .static_method("report_warning", {Param("msg").str(), Param("exc_info").def(py::bool_(false))},
+                     [](Args& a) -> py::object {
+                       report("warning", a[0], a[1]);
+                       return py::none();
+                     })
+      .build();
+}
+
+}  // namespace mvl::base_def

@@ -1,0 +1,36 @@
+#include "mvl_function.hpp"
+
+namespace mvl::base_def {
+
+namespace {
+
+const char* const kFields[] = {"category", "name", "description", "example",
+                               "help_url", "keywords", "arr_param", "return_type"};
+
+// "!" (required) and "*" (repeatable) marks do not make a different parameter.
+py::object bare_name(py::handle param) {
+  return param[py::int_(0)].attr("replace")("*", "").attr("replace")("!", "");
+}
+
+py::object construct(Args& a) {
+  py::handle self = a[0], entry = a[1];
+  for (size_t i = 0; i < 8; ++i) self.attr(kFields[i]) = entry[py::int_(i)];
+  std::vector<py::object> names;
+  for (py::handle p : self.attr("arr_param")) names.push_back(bare_name(p));
+  for (size_t i = 0; i + 1 < names.size(); ++i)
+    for (size_t j = i + 1; j < names.size(); ++j) {
+      int eq = PyObject_RichCompareBool(names[i].ptr(), names[j].ptr(), Py_EQ);
+      if (eq < 0) throw py::error_already_set();
+      if (eq)
+        name_error("Function " + mvl::str(self.attr("name")) + " has two parameters with the same name");
+    }
+  return py::none();
+}
+
+}  // namespace
+
+py::object make_mvl_function() {
+  return ClassBuilder("MVLFunction", mod("base_def")).method("__init__", {"self", "function_def"}, construct).build();
+}
+
+}  // namespace mvl::base_def
