@@ -1,0 +1,374 @@
+#include "wbk_classes.hpp"
+
+#include <cctype>
+#include <string>
+
+namespace mvl::wbk {
+
+namespace {
+
+constexpr double kBusyLockTimeout = 2.0;
+
+py::object step_param(const char* name) { return mvl::pkg("steps").attr("StepParam").attr(name); }
+py::object step_type(const char* name) { return mvl::pkg("steps").attr("StepType").attr(name); }
+
+bool contains(py::handle mapping, py::handle key) {
+  int r = PySequence_Contains(mapping.ptr(), key.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+// Field names under which a credential is kept in the clear.
+bool secret_name(py::handle key) {
+  if (!PyUnicode_Check(key.ptr())) return false;
+  std::string k = key.cast<std::string>();
+  for (char& c : k) c = (char)std::tolower((unsigned char)c);
+  for (const char* s : {"password", "pwd", "secret", "token", "private_key", "passphrase"})
+    if (k.find(s) != std::string::npos) return true;
+  return false;
+}
+
+// A secured stand-in for `v` (a value found in step parameters), or a null
+// handle when `v` carries no credential. Connection settings give their own
+// secure copy; records and mappings get their secret fields emptied; nested
+// containers are walked. The original value is never changed.
+py::object secure_value(py::handle v) {
+  if (v.is_none() || PyUnicode_Check(v.ptr()) || PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) return {};
+  if (py::hasattr(v, "copy_secure") && !PyType_Check(v.ptr())) return v.attr("copy_secure")();
+  if (PyDict_Check(v.ptr())) {
+    py::dict out;
+    bool changed = false;
+    for (auto kv : py::reinterpret_borrow<py::dict>(v)) {
+      py::object nv;
+      if (secret_name(kv.first) && !kv.second.is_none())
+        nv = py::none();
+      else
+        nv = secure_value(kv.second);
+      if (nv) changed = true;
+      out[kv.first] = nv ? nv : py::reinterpret_borrow<py::object>(kv.second);
+    }
+    return changed ? py::object(out) : py::object();
+  }
+  if (PyList_Check(v.ptr()) || PyTuple_Check(v.ptr())) {
+    py::list out;
+    bool changed = false;
+    for (py::handle e : v) {
+      py::object ne = secure_value(e);
+      if (ne) changed = true;
+      out.append(ne ? ne : py::reinterpret_borrow<py::object>(e));
+    }
+    if (!changed) return {};
+    return PyTuple_Check(v.ptr()) ? py::object(py::tuple(out)) : py::object(out);
+  }
+  // Frames and other library objects hold no credentials of ours.
+  if (py::hasattr(v, "__dict__") && !PyType_Check(v.ptr()) && !PyModule_Check(v.ptr())) {
+    py::dict d = v.attr("__dict__");
+    py::dict repl;
+    for (auto kv : d) {
+      if (secret_name(kv.first) && !kv.second.is_none())
+        repl[kv.first] = py::none();
+      else if (py::object nv = secure_value(kv.second))
+        repl[kv.first] = nv;
+    }
+    if (repl.empty()) return {};
+    py::object c = mvl::attr("copy", "copy")(v);
+    for (auto kv : repl) py::setattr(c, kv.first, kv.second);
+    return c;
+  }
+  return {};
+}
+
+// A copy of `step` whose parameters carry no credential, or the step itself
+// when there is nothing to secure. CONN_CONF goes through the connection
+// factory, as the load step's does.
+py::object secured_step(py::handle step) {
+  if (step.is_none()) return py::reinterpret_borrow<py::object>(step);
+  py::object params = step.attr("step_params");
+  if (!PyDict_Check(params.ptr())) return py::reinterpret_borrow<py::object>(step);
+  py::object conn_key = step_param("CONN_CONF");
+  py::dict out;
+  bool changed = false;
+  for (auto kv : py::reinterpret_borrow<py::dict>(params)) {
+    py::object nv;
+    if (mvl::eq(kv.first, conn_key) && !kv.second.is_none()) {
+      py::object conf = mvl::pkg("req_base").attr("ConnConfFactory").attr("create_or_get")(kv.second);
+      nv = conf.is_none() ? py::object() : conf.attr("copy_secure")();
+    } else {
+      nv = secure_value(kv.second);
+    }
+    if (nv) changed = true;
+    out[kv.first] = nv ? nv : py::reinterpret_borrow<py::object>(kv.second);
+  }
+  if (!changed) return py::reinterpret_borrow<py::object>(step);
+  py::object c = mvl::attr("copy", "copy")(step);
+  c.attr("step_params") = out;
+  return c;
+}
+
+std::string text_or_none(py::handle v) { return v.is_none() ? "None" : mvl::str(v); }
+
+}  // namespace
+
+py::object build_worksheet(const std::string& module) {
+  ClassBuilder b("Worksheet", module);
+
+  b.method("__init__", {"self", Param("keep_original_df").def(py::bool_(true)), varargs(), varkw()},
+           [](Args& a) -> py::object {
+             py::handle self = a[0];
+             py::object pd = mvl::imp("pandas");
+             self.attr("wbk_uuid") = py::str(mvl::attr("uuid", "uuid4")());
+             self.attr("activity_log_list") = py::list();
+             self.attr("df") = pd.attr("DataFrame")();
+             self.attr("original_df") = pd.attr("DataFrame")();
+             self.attr("keep_original_df") = a[1];
+             self.attr("step_list") = py::list();
+             self.attr("col_view_stat_list") = py::list();
+             self.attr("export_data_step") = py::none();
+             self.attr("build_model_step") = py::none();
+             self.attr("busy_internal") = py::bool_(false);
+             self.attr("busy_internal_lock") = mvl::attr("threading", "Lock")();
+             self.attr("sampling_settings") = py::none();
+             return py::none();
+           });
+
+  b.static_method("create_from_dict", {Param("wbk_dict").dict()}, [](Args& a) -> py::object {
+    py::handle d = a[0];
+    py::object w = cls("Worksheet")();
+    py::object step_cls = mvl::pkg("steps").attr("Step");
+    deserialize(w, d, "wbk_uuid");
+    // Steps are read one by one: an invalid step is reported and left out,
+    // and the valid ones are kept (a later save must not lose them).
+    py::object stored = d.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(d).attr("get")("step_list");
+    if (stored && PyList_Check(stored.ptr())) {
+      py::list steps;
+      py::object report = mvl::pkg("base_def").attr("MvlDeserializer").attr("report_error");
+      Py_ssize_t i = 0;
+      for (py::handle e : stored) {
+        try {
+          steps.append(step_cls.attr("create_from_dict")(e));
+        } catch (py::error_already_set& err) {
+          mvl::Handling h(err);
+          report("Could deserialize step_list entry " + std::to_string(i) + "; the step is left out",
+                 py::arg("exc_info") = true);
+        }
+        ++i;
+      }
+      w.attr("step_list") = steps;
+    } else {
+      py::dict opt;
+      opt["child_class"] = step_cls;
+      opt["is_list"] = true;
+      deserialize(w, d, "step_list", opt);
+    }
+    py::dict step_opt;
+    step_opt["child_class"] = step_cls;
+    deserialize(w, d, "export_data_step", step_opt);
+    deserialize(w, d, "build_model_step", step_opt);
+    py::dict ss_opt;
+    ss_opt["child_class"] = cls("SamplingSettings");
+    deserialize(w, d, "sampling_settings", ss_opt);
+    py::dict al_opt, cv_opt;
+    al_opt["child_class"] = cls("ActivityLog");
+    al_opt["is_list"] = true;
+    deserialize(w, d, "activity_log_list", al_opt);
+    cv_opt["child_class"] = cls("ColViewStat");
+    cv_opt["is_list"] = true;
+    deserialize(w, d, "col_view_stat_list", cv_opt);
+    w.attr("original_df") = py::none();
+    w.attr("df") = py::none();
+    return w;
+  });
+
+  b.method("get_trimmed_wbk_for_json", {"self"}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    py::object c = cls("Worksheet")();
+    c.attr("wbk_uuid") = self.attr("wbk_uuid");
+    // The copy carries secured steps; the worksheet's own steps, its live
+    // load step included, keep their connection settings.
+    py::object steps = self.attr("step_list");
+    if (PyList_Check(steps.ptr())) {
+      py::list out;
+      bool changed = false;
+      for (py::handle s : steps) {
+        py::object ns = secured_step(s);
+        if (!ns.is(s)) changed = true;
+        out.append(ns);
+      }
+      c.attr("step_list") = changed ? py::object(out) : steps;
+    } else {
+      c.attr("step_list") = steps;
+    }
+    c.attr("activity_log_list") = self.attr("activity_log_list");
+    c.attr("export_data_step") = secured_step(self.attr("export_data_step"));
+    c.attr("build_model_step") = secured_step(self.attr("build_model_step"));
+    c.attr("col_view_stat_list") = self.attr("col_view_stat_list");
+    c.attr("sampling_settings") = self.attr("sampling_settings");
+    c.attr("df") = py::none();
+    c.attr("original_df") = py::none();
+    c.attr("busy_internal") = py::none();
+    c.attr("busy_internal_lock") = py::none();
+    return c;
+  });
+
+  b.prop("load_step", [](Args& a) -> py::object {
+    py::object steps = a[0].attr("step_list");
+    if (steps.is_none() || py::len(steps) == 0) return py::none();
+    py::object first = steps[py::int_(0)];
+    return mvl::eq(first.attr("step_type"), step_type("LOAD")) ? first : py::object(py::none());
+  });
+
+  b.prop("load_step_conn_conf", [](Args& a) -> py::object {
+    py::object step = a[0].attr("load_step");
+    if (step.is_none()) return py::none();
+    py::object params = step.attr("step_params");
+    py::object key = step_param("CONN_CONF");
+    if (params.is_none() || !contains(params, key)) return py::none();
+    return mvl::pkg("req_base").attr("ConnConfFactory").attr("create_or_get")(params[key]);
+  });
+
+  b.method("secure_load_step", {"self"}, [](Args& a) -> py::object {
+    py::object step = a[0].attr("load_step");
+    if (step.is_none()) return py::none();
+    py::object conf = a[0].attr("load_step_conn_conf");
+    if (conf.is_none()) return py::none();
+    step.attr("step_params")[step_param("CONN_CONF")] = conf.attr("copy_secure")();
+    return py::none();
+  });
+
+  b.class_method("json_converter", {"cls", "o"}, [](Args& a) -> py::object {
+    py::handle o = a[1];
+    if (py::isinstance(o, mvl::attr("datetime", "datetime"))) return o.attr("timestamp")();
+    // numpy scalars are written as their plain values.
+    if (py::isinstance(o, mvl::attr("numpy", "generic"))) return o.attr("item")();
+    py::handle t((PyObject*)Py_TYPE(o.ptr()));
+    std::string full = mvl::str(t.attr("__module__")) + "." + mvl::str(t.attr("__qualname__"));
+    for (char& ch : full) ch = (char)std::tolower((unsigned char)ch);
+    for (const char* k : {"dataframe", "thread", "logging"})
+      if (full.find(k) != std::string::npos) return py::str("");
+    return mvl::imp("builtins").attr("vars")(o);
+  });
+
+  b.prop(
+      "busy",
+      [](Args& a) -> py::object {
+        py::object lock = a[0].attr("busy_internal_lock");
+        if (!lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout).cast<bool>())
+          return py::bool_(true);  // someone holds the flag's lock: treat as busy
+        py::object v;
+        try {
+          v = a[0].attr("busy_internal");
+        } catch (...) {
+          lock.attr("release")();
+          throw;
+        }
+        lock.attr("release")();
+        return v;
+      },
+      [](Args& a) -> py::object {
+        py::object lock = a[0].attr("busy_internal_lock");
+        if (!lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout).cast<bool>())
+          mvl::raise(PyExc_TimeoutError, "Could not set the worksheet busy flag: its lock was not free within 2 seconds");
+        try {
+          a[0].attr("busy_internal") = a[1];
+        } catch (...) {
+          lock.attr("release")();
+          throw;
+        }
+        lock.attr("release")();
+        return py::none();
+      });
+
+  b.prop("row_count", [](Args& a) -> py::object { return a[0].attr("df").attr("shape")[py::int_(0)]; });
+
+  b.method("load_df", {"self", "df", Param("load_step").none()}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    if (a[1].is_none()) mvl::assertion_error("Dataframe to load = None");
+    self.attr("df") = a[1];
+    if (PyObject_IsTrue(self.attr("keep_original_df").ptr()) == 1) self.attr("original_df") = a[1].attr("copy")();
+    if (!a[2].is_none()) self.attr("step_list").attr("append")(a[2]);
+    return py::none();
+  });
+
+  b.method("delete", {"self"}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    self.attr("df") = py::none();
+    self.attr("original_df") = py::none();
+    py::delattr(self, "df");
+    py::delattr(self, "original_df");
+    return py::none();
+  });
+
+  b.method("update_col_view_stat_list_for_new_columns", {"self"}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    py::list stats = self.attr("col_view_stat_list");
+    long index = (long)py::len(stats);
+    py::dict known;
+    for (py::handle r : stats) known[r.attr("col_name")] = py::none();
+    py::object view_stat = cls("ColViewStat");
+    for (py::handle label : self.attr("df").attr("columns")) {
+      if (contains(known, label)) continue;
+      stats.append(view_stat(label, index, false, false));
+      known[label] = py::none();
+      ++index;
+    }
+    return py::none();
+  });
+
+  b.method("get_all_custom_code_to_review", {"self"}, [](Args& a) -> py::object {
+    std::string out;
+    py::list seen;
+    auto gather = [&](py::object code) {
+      if (contains(seen, code)) return;
+      out += code.cast<std::string>() + "\n\n";
+      seen.append(code);
+    };
+    py::object run_code = step_type("RUN_CODE"), run_formula = step_type("RUN_FORMULA");
+    py::object code_key = step_param("CODE_BLOCK"), enc_key = step_param("CODE_BLOCK_IS_ENCODED"),
+               udf_key = step_param("UDF_DEF_CODE_LIST");
+    for (py::handle s : a[0].attr("step_list")) {
+      py::object t = s.attr("step_type");
+      py::object params = s.attr("step_params");
+      if (mvl::eq(t, run_code)) {
+        py::object block = params[code_key];
+        // An encoded block is shown as the code it holds, so a reviewer reads the real thing.
+        if (contains(params, enc_key) && PyObject_IsTrue(py::object(params[enc_key]).ptr()) == 1 && py::isinstance<py::str>(block))
+          block = mvl::attr("base64", "b64decode")(block).attr("decode")("utf-8");
+        gather(py::str(block));
+      } else if (mvl::eq(t, run_formula) && !params.is_none() && contains(params, udf_key)) {
+        for (py::handle code : params[udf_key]) gather(py::reinterpret_borrow<py::object>(code));
+      }
+    }
+    return py::str(out);
+  });
+
+  b.method("get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))}, [](Args& a) -> py::object {
+    const bool md = PyObject_IsTrue(a[1].ptr()) == 1;
+    py::object escape = mvl::attr("html", "escape");
+    py::object error = cls("ActivityState").attr("ERROR");
+    std::string out;
+    for (py::handle e : a[0].attr("activity_log_list")) {
+      std::string time_str = e.attr("log_time").attr("strftime")("%Y-%m-%d %I:%M:%S").cast<std::string>();
+      py::object text = e.attr("activity_text");
+      const bool is_error = mvl::eq(e.attr("activity_state"), error);
+      // Entry texts are escaped in the markdown form: they may hold anything.
+      std::string shown = md ? (text.is_none() ? "None" : escape(py::str(text)).cast<std::string>()) : text_or_none(text);
+      std::string line;
+      if (is_error) {
+        if (md) {
+          time_str = "<span style='color:red'>" + time_str + "</span>";
+          line = "<span style='color:red'>ERROR:</span>\n" + shown;
+        } else {
+          line = "ERROR: " + shown;
+        }
+      } else {
+        line = shown;
+      }
+      out += md ? "*" + time_str + "* : " + line + "\n\n" : time_str + " : " + line + "\n\n";
+    }
+    return py::str(out);
+  });
+
+  return b.build();
+}
+
+}  // namespace mvl::wbk

@@ -1,0 +1,347 @@
+"""Worksheet model: records, sampling settings, activity log, column state and the worksheet JSON."""
+import base64
+import datetime
+import json
+import logging
+import threading
+import time
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore import base_def, req_base, steps, wbk
+
+SP, ST = steps.StepParam, steps.StepType
+W = wbk.Worksheet
+
+
+@pytest.fixture
+def records():
+    logger = logging.getLogger("moravel")
+    got = []
+
+    class H(logging.Handler):
+        def emit(self, record):
+            got.append(record)
+
+    h = H(level=logging.DEBUG)
+    logger.addHandler(h)
+    yield got
+    logger.removeHandler(h)
+
+
+def dumps(w):
+    return json.dumps(w.get_trimmed_wbk_for_json(), default=W.json_converter, indent=2, ensure_ascii=True)
+
+
+WBK_KEYS = ["wbk_uuid", "activity_log_list", "df", "original_df", "keep_original_df", "step_list",
+            "col_view_stat_list", "export_data_step", "build_model_step", "busy_internal", "busy_internal_lock",
+            "sampling_settings"]
+
+
+def test_new_worksheet_fields_in_order():
+    w = W()
+    assert list(vars(w)) == WBK_KEYS
+    assert len(w.wbk_uuid) == 36 and w.wbk_uuid != W().wbk_uuid
+    assert w.df.empty and w.original_df.empty and w.df is not w.original_df
+    assert (w.step_list, w.activity_log_list, w.col_view_stat_list) == ([], [], [])
+    assert w.export_data_step is None and w.sampling_settings is None and w.busy is False
+    assert W(False, 1, x=2).keep_original_df is False
+
+
+def test_load_df_and_delete():
+    df = pd.DataFrame({"a": [1, 2, 3]})
+    w = W()
+    w.load_df(df)
+    assert w.df is df and w.original_df.equals(df) and w.original_df is not df
+    df.loc[0, "a"] = 99
+    assert w.original_df.loc[0, "a"] == 1
+    assert w.step_list == [] and w.row_count == 3
+    w2 = W(keep_original_df=False)
+    w2.load_df(df)
+    assert w2.original_df.empty
+    with pytest.raises(AssertionError, match="^Dataframe to load = None$"):
+        w2.load_df(None)
+    assert w2.df is df
+    w.delete()
+    with pytest.raises(AttributeError):
+        w.row_count
+    w.load_df(pd.DataFrame({"b": [1]}))
+    assert w.row_count == 1 and len(w.original_df) == 1
+    load = steps.Step(ST.LOAD, {SP.CONN_CONF: _s3()})
+    w.load_df(df, load)
+    w.load_df(df, load)
+    assert w.step_list == [load, load]
+
+
+def test_busy_flag_and_its_lock():
+    w, other = W(), W()
+    w.busy = True
+    assert w.busy is True and other.busy is False
+    w.busy_internal_lock.acquire()
+    try:
+        t0 = time.monotonic()
+        assert w.busy is True  # cannot read the flag: reported busy
+        with pytest.raises(TimeoutError):
+            w.busy = False
+        assert 1.9 < time.monotonic() - t0 < 10
+    finally:
+        w.busy_internal_lock.release()
+    w.busy = False
+    assert w.busy is False
+
+
+def test_activity_log_enums_and_records():
+    AT, AS = wbk.ActivityType, wbk.ActivityState
+    assert [m.value for m in AS] == ["IN_PROGRESS", "SUCCESSFUL", "WARNING", "ERROR"]
+    assert str(AT.COMMENT) == "COMMENT" and AS.ERROR == "ERROR"
+    assert AS.from_value("ERROR") is AS.ERROR
+    with pytest.raises(ValueError, match="^error is not a valid ActivityState$"):
+        AS.from_value("error")
+    with pytest.raises(ValueError, match="^None is not a valid ActivityType$"):
+        AT.from_value(None)
+    e = wbk.ActivityLog()
+    assert list(vars(e)) == ["log_time", "activity_state", "activity_text", "activity_type", "activity_username"]
+    assert e.activity_state is AS.SUCCESSFUL and e.activity_type is AT.SYS_LOG and e.is_sys_log
+    assert e.belongs_to(None) and not e.belongs_to("bob")
+    c = wbk.ActivityLog(AS.WARNING, "hi", AT.COMMENT, "bob", 1, extra=2)
+    assert c.is_comment and c.belongs_to("bob")
+    with pytest.raises(TypeError):
+        c.belongs_to(5)
+    d = wbk.ActivityLog.create_from_dict({})
+    assert d.activity_state is AS.SUCCESSFUL and d.activity_text is None
+    with pytest.raises(TypeError):
+        wbk.ActivityLog.create_from_dict([])
+
+
+def _entry(state, text, hour):
+    e = wbk.ActivityLog(state, text)
+    e.log_time = datetime.datetime(2024, 3, 5, hour, 7, 9)
+    return e
+
+
+def test_activity_text_rendering():
+    AS = wbk.ActivityState
+    w = W()
+    assert w.get_activity_text() == "" and w.get_activity_text(True) == ""
+    w.activity_log_list = [_entry(AS.SUCCESSFUL, "a<b", 14), _entry(AS.ERROR, "x & 'y'", 1),
+                           _entry(AS.WARNING, None, 13), _entry("ERROR", None, 2)]
+    assert w.get_activity_text() == (
+        "2024-03-05 02:07:09 : a<b\n\n2024-03-05 01:07:09 : ERROR: x & 'y'\n\n"
+        "2024-03-05 01:07:09 : None\n\n2024-03-05 02:07:09 : ERROR: None\n\n"
+    )
+    red = "<span style='color:red'>"
+    assert w.get_activity_text(use_markdown=True) == (
+        "*2024-03-05 02:07:09* : a&lt;b\n\n"
+        f"*{red}2024-03-05 01:07:09</span>* : {red}ERROR:</span>\nx &amp; &#x27;y&#x27;\n\n"
+        "*2024-03-05 01:07:09* : None\n\n"
+        f"*{red}2024-03-05 02:07:09</span>* : {red}ERROR:</span>\nNone\n\n"
+    )
+
+
+def test_col_view_stats():
+    w = W()
+    w.df = pd.DataFrame(columns=["a", "b", "c"])
+    w.update_col_view_stat_list_for_new_columns()
+    assert [(r.col_name, r.view_index, r.is_hidden, r.width, r.select_order) for r in w.col_view_stat_list] == [
+        ("a", 0, False, -1, -1), ("b", 1, False, -1, -1), ("c", 2, False, -1, -1)]
+    w.col_view_stat_list = [wbk.ColViewStat("a", 0), wbk.ColViewStat("z", 5)]
+    w.df = pd.DataFrame([[1, 2, 3, 4]], columns=["b", "a", "b", 1])
+    w.update_col_view_stat_list_for_new_columns()
+    assert [(r.col_name, r.view_index) for r in w.col_view_stat_list] == [("a", 0), ("z", 5), ("b", 2), (1, 3)]
+    w.update_col_view_stat_list_for_new_columns()
+    assert len(w.col_view_stat_list) == 4
+    assert list(vars(wbk.ColViewStat.create_from_dict({}))) == ["col_name", "view_index", "is_hidden",
+                                                                 "is_selected", "width", "select_order"]
+    cs = wbk.ColStats(col_name="c", stats=[1], hist_values=[2], hist_labels=[0, 1])
+    assert vars(cs) == {"col_name": "c", "stats": [1], "hist_values": [2], "bin_edges": [0, 1],
+                        "is_boolean_field": False}
+    with pytest.raises(TypeError):
+        wbk.ColStats(1, [], [], [])
+
+
+S = wbk.SamplingSettings
+
+
+@pytest.mark.parametrize("total, tech, app, node, pct", [
+    (10000, "All", 10000, 10000, 100), (10001, "Top", 5000, 5000, 50), (None, "All", None, None, 100),
+    (99999, "Top", 10000, 10000, 10), (600000, "Top", 6000, 6000, 1)])
+def test_sampling_initialize(total, tech, app, node, pct):
+    s = S(total)
+    s.initialize()
+    assert (s.sampling_technique, s.sample_size_app, s.sample_size_node, s.sample_size_app_percentage) == (
+        tech, app, node, pct)
+
+
+@pytest.mark.parametrize("n, pct", [(9999, 100), (10000, 50), (24999, 50), (25000, 20), (50000, 10),
+                                    (100000, 5), (250000, 2), (499999, 2), (500000, 1)])
+def test_initial_percentage_bounds(n, pct):
+    assert S._calculate_initial_row_count_percentage(n) == pct
+
+
+def test_sampling_changes_and_node_follow_rule():
+    s = S(total_rows=200000)
+    assert list(vars(s)) == ["sampling_technique", "engine", "total_rows", "total_size_in_bytes",
+                             "sample_size_app", "sample_size_node", "sample_size_app_percentage",
+                             "run_steps_only_on_cloud"]
+    for v, stored in [(0, 1), (101, 100), (1, 1), (100, 100)]:
+        s._set_percentage(v)
+        assert s.sample_size_app_percentage == stored
+    s.change_with_percentage(10)
+    assert (s.sample_size_app, s.sample_size_node) == (20000, 20000)
+    s.change_with_sample_size_node(5000)
+    assert (s.sample_size_app, s.sample_size_node, s.sample_size_app_percentage) == (20000, 5000, 10)
+    s.change_with_sample_size_app(12345)
+    assert (s.sample_size_app, s.sample_size_node, s.sample_size_app_percentage) == (12000, 5000, 6)
+    s.change_with_sampling_technique("all")
+    assert s.sampling_technique == "all" and s.sample_size_app == 12000
+    s.change_with_sampling_technique("All")
+    assert (s.sample_size_app, s.sample_size_node, s.sample_size_app_percentage) == (200000, 200000, 100)
+    with pytest.raises(TypeError):
+        s.change_with_sampling_technique(5)
+
+
+def test_sampling_never_larger_than_table_and_safe_with_none():
+    s = S(total_rows=99999)
+    s.change_with_percentage(100)
+    assert s.sample_size_app == 99999 and s.sample_size_node == 99999  # 100000 after rounding
+    s.change_with_sample_size_node(10 ** 9)
+    assert s.sample_size_node == 99999
+    e = S.create_empty()
+    e.change_with_percentage(10)  # no row count: nothing to size
+    assert (e.sample_size_app, e.sample_size_app_percentage) == (None, 10)
+    assert S(sampling_technique=None) == S(sampling_technique=None)
+    assert S(sampling_technique=None) != S()
+
+
+def test_sampling_equality_and_engine_conf():
+    a, b = S(1, 5, 5, 10, "Top"), S(2, 5, 5, 99, "TOP")
+    assert a == b and a != object() and not (a == 5)
+    assert S(engine=base_def.MVLEng.DASK) != S()
+    for eng, klass in [("AUTO", "AutoEngConf"), ("PANDAS", "PandasEngConf"), ("DASK", "DaskEngConf"),
+                       ("RAPIDS", "RapidsEngConf"), ("RAPIDS_DASK", "RapidsDaskEngConf"),
+                       ("SPARK", "SparkEngConf"), (None, "AutoEngConf"), ("x", "AutoEngConf")]:
+        assert type(S(engine=eng).create_eng_conf()) is getattr(req_base, klass)
+    r = S.create_from_dict({"sample_size_app_percentage": 10, "engine": "SPARK", "total_rows": 7})
+    assert r.sample_size_app_percentage == 100 and r.engine is base_def.MVLEng.SPARK and r.total_rows == 7
+    with pytest.raises(TypeError):
+        S.create_from_dict(__import__("collections").OrderedDict())
+    assert S.__init__.__defaults__[2] is base_def.MVLEng.AUTO
+
+
+SECRET = "S3NT1NEL-secret"
+
+
+def _s3(secret=SECRET):
+    return req_base.S3ConnConf(bucket="b", key="k/data.csv", aws_access_key_id="AKIA",
+                               aws_secret_access_key=secret)
+
+
+def _worksheet_with_everything():
+    w = W()
+    w.df = pd.DataFrame({"a": [1, 2], "b": ["x", "y"]})
+    load = steps.Step(ST.LOAD, {SP.CONN_CONF: _s3()})
+    code = "def f(df):\n    return df\n"
+    w.step_list = [
+        load,
+        steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: code}),
+        steps.Step(ST.RUN_FORMULA, {SP.COLUMN_NAME: "c", SP.FORMULA: "col[a] + 1",
+                                    SP.UDF_DEF_CODE_LIST: ["def g(x):\n    return x\n", code]}),
+    ]
+    w.export_data_step = steps.Step(ST.SAVE, {SP.CONN_CONF: _s3()})
+    w.sampling_settings = S(2, 2, 2)
+    w.activity_log_list = [wbk.ActivityLog(wbk.ActivityState.ERROR, "boom ü")]
+    w.update_col_view_stat_list_for_new_columns()
+    return w
+
+
+def test_json_round_trip():
+    w = _worksheet_with_everything()
+    text = dumps(w)
+    d = json.loads(text)
+    assert list(d) == WBK_KEYS and d["df"] is None and d["keep_original_df"] is True
+    assert "\\u00fc" in text
+    r = W.create_from_dict(d)
+    assert r.wbk_uuid == w.wbk_uuid and r.df is None and r.original_df is None and r.busy is False
+    assert [s.step_type for s in r.step_list] == [ST.LOAD, ST.RUN_CODE, ST.RUN_FORMULA]
+    assert r.step_list[1].step_params == w.step_list[1].step_params
+    assert r.export_data_step.step_type == ST.SAVE
+    assert r.sampling_settings == w.sampling_settings
+    assert [(e.activity_state, e.activity_text) for e in r.activity_log_list] == [(wbk.ActivityState.ERROR, "boom ü")]
+    assert abs((r.activity_log_list[0].log_time - w.activity_log_list[0].log_time).total_seconds()) < 1
+    assert [vars(c) for c in r.col_view_stat_list] == [vars(c) for c in w.col_view_stat_list]
+
+
+def test_json_of_new_worksheet():
+    d = json.loads(dumps(W(keep_original_df=False)))
+    assert d["step_list"] == [] and d["sampling_settings"] is None and d["keep_original_df"] is True
+    assert W.create_from_dict(d).keep_original_df is True
+
+
+def test_saving_never_writes_secrets_and_keeps_live_settings():
+    w = _worksheet_with_everything()
+    cred = type("AWSCloudAuth", (), {})()
+    cred.aws_access_key_id, cred.aws_secret_access_key, cred.aws_session_token = "AKIA", SECRET + "2", SECRET + "3"
+    # A step holding a connection and, nested in its parameters, a credential record and a password.
+    w.step_list.append(steps.Step(None, {SP.CONN_CONF: _s3(SECRET + "4"),
+                                         SP.COLUMN_LIST: [{"auth": cred, "password": SECRET + "5"}]}))
+    text = dumps(w)
+    assert SECRET not in text
+    # The live worksheet keeps its connection settings and credentials.
+    assert w.step_list[0].step_params[SP.CONN_CONF].aws_secret_access_key == SECRET
+    assert w.export_data_step.step_params[SP.CONN_CONF].aws_secret_access_key == SECRET
+    assert cred.aws_secret_access_key == SECRET + "2"
+    assert w.step_list[-1].step_params[SP.COLUMN_LIST][0]["password"] == SECRET + "5"
+
+
+def test_secure_load_step_in_place():
+    w = W()
+    assert w.load_step is None and w.load_step_conn_conf is None
+    w.secure_load_step()
+    w.step_list = [steps.Step(ST.LOAD, {SP.CONN_CONF: vars(_s3())})]
+    assert isinstance(w.load_step_conn_conf, req_base.ConnConf)
+    w.secure_load_step()
+    stored = w.step_list[0].step_params[SP.CONN_CONF]
+    assert isinstance(stored, req_base.ConnConf) and SECRET not in json.dumps(vars(stored), default=str)
+    w.step_list = [steps.Step(ST.LOAD, {SP.CONN_CONF_FILE: "/x.json"})]
+    w.secure_load_step()
+    assert w.step_list[0].step_params == {SP.CONN_CONF_FILE: "/x.json"}
+
+
+def test_invalid_step_is_reported_and_the_others_kept(records):
+    d = json.loads(dumps(_worksheet_with_everything()))
+    d["step_list"].insert(1, {"step_type": "SORT", "step_params": {}, "run_on_node": None})
+    del d["col_view_stat_list"]
+    r = W.create_from_dict(d)
+    assert [s.step_type for s in r.step_list] == [ST.LOAD, ST.RUN_CODE, ST.RUN_FORMULA]
+    msgs = [(x.levelno, x.getMessage()) for x in records]
+    assert any(l == logging.ERROR and "step_list" in m for l, m in msgs)
+    assert any(l == logging.WARNING and "col_view_stat_list" in m for l, m in msgs)
+    assert r.col_view_stat_list == []
+    fresh = W.create_from_dict(None)
+    assert len(fresh.wbk_uuid) == 36 and fresh.df is None
+    with pytest.raises(TypeError):
+        W.create_from_dict([])
+
+
+def test_json_converter_rules():
+    utc = datetime.datetime(2020, 1, 1, tzinfo=datetime.timezone.utc)
+    assert W.json_converter(utc) == 1577836800.0
+    for o in (pd.DataFrame(), threading.Lock(), logging.getLogger("x")):
+        assert W.json_converter(o) == ""
+    assert W.json_converter(np.int64(3)) == 3 and type(W.json_converter(np.float32(1.5))) is float
+    assert W.json_converter(wbk.ColViewStat("a")) == {"col_name": "a", "view_index": None, "is_hidden": False,
+                                                      "is_selected": False, "width": -1, "select_order": -1}
+    with pytest.raises(TypeError):
+        W.json_converter(object())
+
+
+def test_custom_code_review():
+    w = _worksheet_with_everything()
+    code = "def f(df):\n    return df\n"
+    enc = base64.b64encode("def h(df):\n    return df\n".encode()).decode()
+    w.step_list.append(steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: enc, SP.CODE_BLOCK_IS_ENCODED: True}))
+    assert w.get_all_custom_code_to_review() == (
+        code + "\n\n" + "def g(x):\n    return x\n" + "\n\n" + "def h(df):\n    return df\n" + "\n\n")
+    assert W().get_all_custom_code_to_review() == ""
