@@ -1,0 +1,133 @@
+#include "code_step.hpp"
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// The leading blanks and tabs of a line.
+size_t indent_len(const std::string& line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return i;
+}
+
+bool starts_def(const std::string& line, size_t at) {
+  auto word = [&](const char* w, size_t p) {
+    size_t n = std::char_traits<char>::length(w);
+    return line.compare(p, n, w) == 0 && p + n < line.size() && (line[p + n] == ' ' || line[p + n] == '\t');
+  };
+  if (word("def", at)) return true;
+  if (word("async", at)) {
+    size_t p = at + 5;
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    return word("def", p);
+  }
+  return false;
+}
+
+// The indentation of the first line that starts a function definition is
+// removed where it prefixes a line; nothing inside a line is touched.
+py::object remove_indents(py::handle code) {
+  py::object lines = code.attr("splitlines")();
+  std::vector<std::string> v;
+  for (py::handle l : lines) v.push_back(py::cast<std::string>(l));
+  std::string indent;
+  for (const std::string& l : v) {
+    size_t n = indent_len(l);
+    if (starts_def(l, n)) {
+      indent = l.substr(0, n);
+      break;
+    }
+  }
+  std::string out;
+  for (const std::string& l : v) {
+    if (!indent.empty() && l.compare(0, indent.size(), indent) == 0)
+      out.append(l, indent.size(), std::string::npos);
+    else
+      out.append(l);
+    out.push_back('\n');
+  }
+  return py::str(out);
+}
+
+// Enters a host context manager and leaves it on every path.
+class HostContext {
+ public:
+  explicit HostContext(py::object cm) : cm_(std::move(cm)) { cm_.attr("__enter__")(); }
+  ~HostContext() {
+    // A failure while leaving must not replace the error in flight.
+    PyObject *t, *v, *tb;
+    PyErr_Fetch(&t, &v, &tb);
+    PyObject* r = PyObject_CallMethod(cm_.ptr(), "__exit__", "OOO", Py_None, Py_None, Py_None);
+    Py_XDECREF(r);
+    if (!r) PyErr_Clear();
+    PyErr_Restore(t, v, tb);
+  }
+  HostContext(const HostContext&) = delete;
+  HostContext& operator=(const HostContext&) = delete;
+
+ private:
+  py::object cm_;
+};
+
+py::object run_code(Args& a) {
+  py::handle df = a[0], step = a[1];
+  py::object text = py::str(param(step, "CODE_BLOCK"));
+  if (truthy(param(step, "CODE_BLOCK_IS_ENCODED")))
+    text = mvl::attr("base64", "b64decode")(text).attr("decode")("utf-8");
+  text = remove_indents(text);
+  py::object name = mvl::pkg("steps").attr("Step").attr("get_method_name_in_code")(text);
+  if (!truthy(name))
+    mvl::attribute_error(
+        "Could not locate a main function name not starting with underscore (_) e.g.\n def some_function(df): \n"
+        "    return df");
+  std::string fname = mvl::str(name);
+
+  // A private copy of the module namespace: one step's code cannot rebind
+  // names that later steps (or this module) see.
+  py::dict ns = py::reinterpret_borrow<py::dict>(mvl::pkg("wrangle").attr("__dict__")).attr("copy")();
+  py::list registry;
+  ns["__func_registry"] = registry;
+  py::str source(mvl::str(text) + "\n\n__func_registry.append(" + fname + ")");
+
+  py::object result;
+  {
+    HostContext quiet(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
+    py::object compiled = mvl::attr("builtins", "compile")(source, "<custom code>", "exec");
+    mvl::attr("builtins", "exec")(compiled, ns);
+    if (py::len(registry) != 1) mvl::system_error("Could not register function " + fname + "(). Please try again");
+    result = registry[0](df);
+  }
+  try {
+    return result.attr("reset_index")(py::arg("drop") = true);
+  } catch (py::error_already_set& e) {
+    mvl::write_stderr("Could not reset index. " + mvl::str(e.value()) + "\n");
+    return result;
+  }
+}
+
+py::object custom_function_code(Args& a) {
+  py::handle f = a[0];
+  if (!PyCallable_Check(f.ptr())) return py::str("");
+  try {
+    return mvl::attr("inspect", "getsource")(f);
+  } catch (py::error_already_set& e) {
+    mvl::write_stdout(
+        "Could not capture code, and therefore cannot create a step. Code execution completed as usual. " +
+        mvl::str(e.value()) + "\n");
+    return py::str("");
+  }
+}
+
+}  // namespace
+
+void add_code_step(mvl::ClassBuilder& cb) {
+  cb.static_method("remove_indents", {mvl::Param("code").str()},
+                   [](Args& a) -> py::object { return remove_indents(a[0]); });
+  cb.static_method("_step_run_code", {"df", "step"}, run_code);
+  cb.static_method("_get_custom_function_code", {"custom_function"}, custom_function_code);
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,71 @@
+#include "encoding_steps.hpp"
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// The engine's get_dummies joined on the index, for frames that have no
+// one_hot_encoding of their own (pandas-on-Spark, recent cuDF).
+py::object dummies_join(py::handle df, py::handle col, py::handle prefix, const char* module) {
+  py::object dummies = mvl::attr(module, "get_dummies")(df[col], py::arg("prefix") = prefix);
+  return df.attr("join")(dummies, py::arg("how") = "left");
+}
+
+py::object one_hot(Args& a) {
+  py::object df = a.obj(0);
+  py::handle step = a[1];
+  py::object col = param(step, "COLUMN_NAME");
+  py::object prefix = param(step, "COLUMN_PREFIX");
+  py::object eng = engine_of(df);
+  if (eng_is(eng, {"PANDAS"})) return dummies_join(df, col, prefix, "pandas");
+  if (eng_is(eng, {"RAPIDS", "RAPIDS_DASK", "SPARK"})) {
+    if (py::hasattr(df, "one_hot_encoding")) {
+      py::object uniq = df[col].attr("unique")();
+      return df.attr("one_hot_encoding")(col, prefix, uniq);
+    }
+    if (eng_is(eng, {"SPARK"})) return dummies_join(df, col, prefix, "pyspark.pandas");
+    if (eng_is(eng, {"RAPIDS"})) return dummies_join(df, col, prefix, "cudf");
+  }
+  if (eng_is(eng, {"DASK", "RAPIDS_DASK"})) {
+    py::module_ dd = mvl::imp("dask.dataframe");
+    df[col] = df[col].attr("astype")("category");
+    py::object cat = df.attr("categorize")();
+    py::object dummies = dd.attr("get_dummies")(cat[col], py::arg("prefix") = prefix);
+    return cat.attr("join")(dummies, py::arg("how") = "left");
+  }
+  mvl::attribute_error("Unknown engine " + mvl::str(eng));
+}
+
+py::object categorical_map(Args& a) {
+  py::object df = a.obj(0);
+  py::handle step = a[1];
+  py::object col = param(step, "COLUMN_NAME");
+  py::object suffix = param(step, "COLUMN_SUFFIX");
+  py::object eng = engine_of(df);
+  py::object uniq = df[col].attr("unique")();
+  py::list values;
+  if (eng_is(eng, {"RAPIDS", "RAPIDS_DASK"}))
+    values = uniq.attr("to_pandas")().attr("to_list")();
+  else if (eng_is(eng, {"SPARK"}))
+    values = uniq.attr("to_list")();  // a pandas-on-Spark column cannot be iterated
+  else
+    for (py::handle v : uniq) values.append(v);
+  py::dict keys;
+  long code = 1;
+  for (py::handle v : values) keys[v] = py::int_(code++);
+  mvl::write_stdout("Categorical mapping used: \n" + mvl::str(keys) + "\n");
+  py::object codes = df[col].attr("map")(keys);
+  df[py::str(mvl::str(col) + "_" + mvl::str(suffix))] = codes;
+  return df;
+}
+
+}  // namespace
+
+void add_encoding_steps(mvl::ClassBuilder& cb) {
+  cb.static_method("_step_one_hot", {"df", "step"}, one_hot);
+  cb.static_method("_step_categorical_map", {"df", "step"}, categorical_map);
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,190 @@
+#include "filter_step.hpp"
+
+#include <string_view>
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+constexpr const char* kCheckName = "__mvl_column__";
+
+struct Rewritten {
+  py::str query;  // what the frame's query operation receives
+  py::str check;  // the same text with every column reference as a plain name
+};
+
+py::object rep(py::object s, const char* from, const char* to) { return s.attr("replace")(from, to); }
+
+// Column names go between backticks for the engines whose query understands
+// them; the two RAPIDS engines take bare names only.
+std::string quoted_name(const std::string& name, const std::string& quote) {
+  if (quote.empty()) {
+    py::str n(name);
+    if (!truthy(n.attr("isidentifier")()) || truthy(mvl::attr("keyword", "iskeyword")(n)))
+      mvl::value_error("Column name '" + name + "' cannot be used in a filter on this engine: " +
+                       "only names made of letters, digits and underscores are allowed");
+    return name;
+  }
+  if (name.find('`') != std::string::npos)
+    mvl::value_error("Column name '" + name + "' holds a backtick (`) and cannot be used in a filter");
+  return quote + name + quote;
+}
+
+Rewritten rewrite(py::handle filter_str, py::handle eng) {
+  py::object s = py::reinterpret_borrow<py::object>(filter_str);
+  s = rep(s, "==  BLANK", "== BLANK");
+  s = rep(s, "!=  BLANK", "!= BLANK");
+  s = rep(s, "== BLANK", ".isnull()");
+  s = rep(s, "!= BLANK", ".notnull()");
+  s = rep(s, ".startswith(", ".str.startswith(na=False, pat=");
+  s = rep(s, ".endswith(", ".str.endswith(na=False, pat=");
+  s = rep(s, ".contains(", ".str.contains(na=False, pat=");
+  s = rep(s, "\n", "  ");
+  s = s.attr("lstrip")();
+
+  std::string quote = eng_is(eng, {"RAPIDS", "RAPIDS_DASK"}) ? "" : "`";
+  std::string text = py::cast<std::string>(s), query, check;
+  size_t pos = 0;
+  // Scanning goes forward only, so a name that itself holds "col[" cannot
+  // make the rewriting start over.
+  while (true) {
+    size_t start = text.find("col[", pos);
+    if (start == std::string::npos) break;
+    size_t end = text.find(']', start + 4);
+    if (end == std::string::npos)
+      mvl::value_error("Filter expression has a column reference \"col[\" without its closing \"]\": " + text);
+    std::string name = text.substr(start + 4, end - start - 4);
+    query.append(text, pos, start - pos).append(quoted_name(name, quote));
+    check.append(text, pos, start - pos).append(kCheckName);
+    pos = end + 1;
+  }
+  query.append(text, pos, std::string::npos);
+  check.append(text, pos, std::string::npos);
+  return {py::str(query), py::str(check)};
+}
+
+[[noreturn]] void refuse(const std::string& what) {
+  mvl::value_error(
+      "Filter expression not allowed: " + what +
+      ". A filter may hold column references, values, comparisons, and/or/not, arithmetic, and the "
+      "tests isnull, notnull, startswith, endswith and contains");
+}
+
+std::string node_kind(py::handle node) { return mvl::type_name(node); }
+
+bool one_of(const std::string& v, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (v == n) return true;
+  return false;
+}
+
+// Only the shapes the filter language produces may reach the query engine:
+// no other attribute, call, subscript or '@' variable.
+void check_node(py::handle node, bool& has_call) {
+  const std::string k = node_kind(node);
+  if (k == "Expression") return check_node(node.attr("body"), has_call);
+  if (k == "Constant" || k == "Name") return;
+  if (k == "BoolOp") {
+    for (py::handle v : node.attr("values")) check_node(v, has_call);
+    return;
+  }
+  if (k == "BinOp") {
+    std::string op = node_kind(node.attr("op"));
+    if (!one_of(op, {"Add", "Sub", "Mult", "Div", "FloorDiv", "Mod", "Pow", "BitAnd", "BitOr"}))
+      refuse("the operator " + op);
+    check_node(node.attr("left"), has_call);
+    return check_node(node.attr("right"), has_call);
+  }
+  if (k == "UnaryOp") {
+    std::string op = node_kind(node.attr("op"));
+    if (!one_of(op, {"Not", "USub", "UAdd", "Invert"})) refuse("the operator " + op);
+    return check_node(node.attr("operand"), has_call);
+  }
+  if (k == "Compare") {
+    for (py::handle op : node.attr("ops")) {
+      std::string o = node_kind(op);
+      if (!one_of(o, {"Eq", "NotEq", "Lt", "LtE", "Gt", "GtE", "In", "NotIn"})) refuse("the comparison " + o);
+    }
+    check_node(node.attr("left"), has_call);
+    for (py::handle c : node.attr("comparators")) check_node(c, has_call);
+    return;
+  }
+  if (k == "List" || k == "Tuple") {
+    for (py::handle e : node.attr("elts")) check_node(e, has_call);
+    return;
+  }
+  if (k == "Call") {
+    has_call = true;
+    py::object func = node.attr("func");
+    if (node_kind(func) != "Attribute") refuse("a call of something other than a column test");
+    std::string name = py::cast<std::string>(func.attr("attr"));
+    py::object target = func.attr("value");
+    if (one_of(name, {"isnull", "notnull"})) {
+      if (py::len(node.attr("args")) || py::len(node.attr("keywords"))) refuse(name + "() with arguments");
+    } else if (one_of(name, {"startswith", "endswith", "contains"})) {
+      if (node_kind(target) != "Attribute" || py::cast<std::string>(target.attr("attr")) != "str")
+        refuse("the method " + name + " outside a text test");
+      target = target.attr("value");
+      for (py::handle arg : node.attr("args"))
+        if (node_kind(arg) != "Constant") refuse("a text test whose argument is not a value");
+      for (py::handle kw : node.attr("keywords")) {
+        py::object arg = kw.attr("arg");
+        if (arg.is_none() || !one_of(py::cast<std::string>(arg), {"na", "pat", "case", "regex"}))
+          refuse("an unknown option of " + name);
+        if (node_kind(kw.attr("value")) != "Constant") refuse("a text test whose argument is not a value");
+      }
+    } else {
+      refuse("the method " + name);
+    }
+    return check_node(target, has_call);
+  }
+  if (k == "Attribute") refuse("the attribute ." + py::cast<std::string>(node.attr("attr")));
+  refuse("a " + k + " expression");
+}
+
+// Returns whether the query calls a method (the numexpr engine cannot).
+bool check_query(const Rewritten& r) {
+  py::object tree;
+  try {
+    tree = mvl::attr("ast", "parse")(r.check, py::arg("mode") = "eval");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_SyntaxError)) throw;
+    mvl::value_error("Filter expression could not be read: " + py::cast<std::string>(r.query));
+  }
+  bool has_call = false;
+  check_node(tree, has_call);
+  return has_call;
+}
+
+py::object run_filter(Args& a) {
+  py::handle df = a[0], step = a[1];
+  py::object expr = param(step, "FILTER_EXPRESSION");
+  py::object eng = engine_of(df);
+  if (!expr.is_none() && !mvl::is_str(expr))
+    mvl::type_error("Argument 'filter_str' has incorrect type (expected str, got " + mvl::type_name(expr) + ")");
+  Rewritten r = rewrite(expr, eng);
+  if (check_query(r)) return df.attr("query")(r.query, py::arg("engine") = "python");
+  return df.attr("query")(r.query);
+}
+
+}  // namespace
+
+void add_filter_step(mvl::ClassBuilder& cb) {
+  cb.static_method("_replace_str_index",
+                   {"text", mvl::Param("index").def(py::int_(0)), mvl::Param("replacement").def(py::str(""))},
+                   [](Args& a) -> py::object {
+                     py::object slice = mvl::attr("builtins", "slice");
+                     py::object text = a.obj(0), index = a.obj(1);
+                     py::object head = text[slice(py::none(), index)];
+                     py::object tail = text[slice(index.attr("__add__")(1), py::none())];
+                     std::string out = mvl::str(head) + mvl::str(a[2]) + mvl::str(tail);
+                     return py::str(out);
+                   });
+  cb.static_method("_convert_filter_to_query", {mvl::Param("filter_str").str(), "engine"},
+                   [](Args& a) -> py::object { return rewrite(a[0], a[1]).query; });
+  cb.static_method("_step_run_filter", {"df", "step"}, run_filter);
+}
+
+}  // namespace mvl::wrangle

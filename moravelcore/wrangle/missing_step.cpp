@@ -1,0 +1,77 @@
+#include "missing_step.hpp"
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// "3.0" fills with 3, "2.5" with 2.5; anything that is no finite number is
+// used as given.
+py::object fill_number(py::object v) {
+  try {
+    py::object d = mvl::attr("builtins", "float")(v);
+    py::object i = mvl::attr("builtins", "int")(d);
+    return host_eq(i, d) ? i : d;
+  } catch (py::error_already_set&) {
+    return v;
+  }
+}
+
+// pandas' own numeric test (nullable Int64/Float64 included); booleans are
+// not numbers to average.
+bool is_numeric(py::handle column) {
+  py::object types = mvl::attr("pandas.api.types", "is_numeric_dtype");
+  py::object is_bool = mvl::attr("pandas.api.types", "is_bool_dtype");
+  py::object dtype = column.attr("dtype");
+  return truthy(types(dtype)) && !truthy(is_bool(dtype));
+}
+
+py::object handle_missing(Args& a) {
+  py::object df = a.obj(0);
+  py::handle step = a[1];
+  py::object technique = param(step, "HANDLE_MISSING_TECHNIQUE");
+  py::object cols = param_or(step, "COLUMN_LIST", py::list());
+  py::object custom = param_or(step, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
+  bool all_columns = !truthy(cols);
+
+  if (host_eq(technique, py::str("delete"))) {
+    if (all_columns) return df.attr("dropna")();
+    return df.attr("dropna")(py::arg("subset") = cols);
+  }
+  if (host_eq(technique, py::str("custom"))) {
+    py::object fill = fill_number(custom);
+    if (all_columns) return df.attr("fillna")(py::arg("value") = fill);
+    py::object part = df[cols];
+    df[cols] = part.attr("fillna")(py::arg("value") = fill);
+    return df;
+  }
+  for (py::handle c : cols) {
+    py::object column = df[c];
+    py::object fill;
+    if (is_numeric(column)) {
+      if (host_eq(technique, py::str("minimum")))
+        fill = column.attr("min")();
+      else if (host_eq(technique, py::str("average")))
+        fill = column.attr("mean")();
+      else if (host_eq(technique, py::str("maximum")))
+        fill = column.attr("max")();
+      else if (host_eq(technique, py::str("polynomial")))
+        df[c] = column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3);
+      else
+        mvl::attribute_error("Unknown technique " + mvl::str(technique));
+    } else {
+      fill = py::str("");
+    }
+    if (fill) df[c] = column.attr("fillna")(py::arg("value") = fill);
+  }
+  return df;
+}
+
+}  // namespace
+
+void add_missing_step(mvl::ClassBuilder& cb) {
+  cb.static_method("_step_handle_missing", {"df", "step"}, handle_missing);
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,98 @@
+#include "save_step.hpp"
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// Removes a leftover temporary file or folder; a failure here must not hide
+// the error that made the save fail.
+void discard(const py::object& path, bool is_dir) {
+  try {
+    py::module_ os = mvl::imp("os");
+    if (is_dir)
+      mvl::attr("shutil", "rmtree")(path, py::arg("ignore_errors") = true);
+    else if (truthy(os.attr("path").attr("lexists")(path)))
+      os.attr("remove")(path);
+  } catch (py::error_already_set&) {
+  }
+}
+
+// Spark writes a folder of part files; the one part file becomes the target.
+void write_spark_csv(py::handle df, const py::object& folder, const py::object& base, py::object& tmp_dir,
+                     py::object& part) {
+  py::module_ os = mvl::imp("os");
+  tmp_dir = mvl::attr("tempfile", "mkdtemp")(py::arg("dir") = folder, py::arg("prefix") = py::str(".") + base + py::str("."),
+                                             py::arg("suffix") = ".tmp");
+  py::object out = os.attr("path").attr("join")(tmp_dir, "csv");
+  df.attr("to_csv")(out, py::arg("num_files") = 1);
+  py::list parts;
+  for (py::handle n : mvl::attr("builtins", "sorted")(os.attr("listdir")(out))) {
+    std::string name = py::cast<std::string>(n);
+    if (name.rfind("part-", 0) == 0) parts.append(n);
+  }
+  if (py::len(parts) != 1)
+    mvl::runtime_error("Spark wrote " + std::to_string(py::len(parts)) + " part files instead of one");
+  part = os.attr("path").attr("join")(out, parts[0]);
+}
+
+void save_csv(py::handle df, py::handle file_path) {
+  py::module_ os = mvl::imp("os");
+  py::object ospath = os.attr("path");
+  py::object target = ospath.attr("expanduser")(os.attr("fspath")(file_path));
+  py::object folder = ospath.attr("dirname")(target);
+  if (!truthy(folder)) folder = py::str(".");
+  py::object base = ospath.attr("basename")(target);
+  if (truthy(ospath.attr("isdir")(target))) {
+    // The same error the removal of a folder would give; nothing is written.
+    py::object err = mvl::attr("builtins", "IsADirectoryError")(mvl::attr("errno", "EISDIR"), "Is a directory", target);
+    PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
+    throw py::error_already_set();
+  }
+  py::object eng = engine_of(df);
+  py::object tmp, tmp_dir, part;
+  try {
+    if (eng_is(eng, {"SPARK"})) {
+      write_spark_csv(df, folder, base, tmp_dir, part);
+      tmp = part;
+    } else {
+      // A fresh name beside the target, created with the usual file mode.
+      py::object token = mvl::attr("secrets", "token_hex")(6);
+      tmp = ospath.attr("join")(folder, py::str(".") + base + py::str(".") + token + py::str(".tmp"));
+      py::object flags = os.attr("O_WRONLY") | os.attr("O_CREAT") | os.attr("O_EXCL");
+      os.attr("close")(os.attr("open")(tmp, flags, 0666));
+      if (eng_is(eng, {"DASK", "RAPIDS_DASK"}))
+        df.attr("to_csv")(tmp, py::arg("index") = false, py::arg("encoding") = "utf-8",
+                          py::arg("single_file") = true);
+      else
+        df.attr("to_csv")(tmp, py::arg("index") = false, py::arg("encoding") = "utf-8");
+    }
+    if (truthy(ospath.attr("isfile")(target))) mvl::attr("shutil", "copymode")(target, tmp);
+    os.attr("replace")(tmp, target);
+  } catch (...) {
+    if (tmp && !tmp_dir) discard(tmp, false);
+    if (tmp_dir) discard(tmp_dir, true);
+    throw;
+  }
+  if (tmp_dir) discard(tmp_dir, true);
+}
+
+}  // namespace
+
+void add_save_step(mvl::ClassBuilder& cb) {
+  cb.static_method("_step_save", {"df", "step"}, [](Args& a) -> py::object {
+    py::handle df = a[0], step = a[1];
+    py::object conf = resolve_conn_conf(step);
+    if (is_conf(conf, "DiskFileConnConf")) {
+      save_csv(df, conf.attr("file_path"));
+    } else if (is_conf(conf, "InMemoryConnConf")) {
+      conf.attr("df") = df.attr("copy")();
+    } else {
+      mvl::system_error("Saving to " + mvl::str(conf.attr("conn_type")) + " can only happen on Worker Node");
+    }
+    return py::none();
+  });
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,30 @@
+#include "split_step.hpp"
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+py::object split_column(Args& a) {
+  py::handle df = a[0], step = a[1];
+  py::object eng = engine_of(df);
+  py::object name = param(step, "COLUMN_NAME");
+  py::object pat = param(step, "SPLIT_USING");
+  py::object n = param_or(step, "NUMBER_OF_SPLITS", py::int_(-1));
+  // Dask must know the number of result columns before it computes.
+  if (host_eq(n, py::int_(-1)) && eng_is(eng, {"DASK", "RAPIDS_DASK"})) n = py::int_(10);
+  py::object parts = df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
+  std::string prefix = mvl::str(name) + "_";
+  py::dict names;
+  for (py::handle label : parts.attr("columns"))
+    names[label] = py::str(prefix + mvl::str(label.attr("__add__")(1)));
+  parts = parts.attr("rename")(py::arg("columns") = names);
+  return df.attr("join")(parts, py::arg("how") = "left");
+}
+
+}  // namespace
+
+void add_split_step(mvl::ClassBuilder& cb) { cb.static_method("_step_split_column", {"df", "step"}, split_column); }
+
+}  // namespace mvl::wrangle

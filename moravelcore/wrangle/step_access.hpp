@@ -1,0 +1,54 @@
+// Reading a step's parameters and the engine of a frame.
+//
+// Parameters are read with the StepParam member as the key, so a missing key
+// fails with the host's KeyError naming the member. The neighbour modules are
+// looked up through the import system at each call (tests patch them).
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+#include <initializer_list>
+#include <string>
+
+namespace mvl::wrangle {
+
+// StepParam.<name>
+py::object param_key(const char* name);
+// step.step_params[StepParam.<name>]
+py::object param(py::handle step, const char* name);
+// StepParam.<name> in step.step_params
+bool has_param(py::handle step, const char* name);
+// step.step_params.get(StepParam.<name>) or `fallback` when absent.
+py::object param_or(py::handle step, const char* name, py::object fallback);
+
+// The engine of a frame, as WrangleC.get_eng names it (MVLEng member).
+py::object engine_of(py::handle df);
+// True when the engine member equals one of the texts.
+bool eng_is(py::handle eng, std::initializer_list<const char*> names);
+
+// isinstance(obj, req_base.<cls>)
+bool is_conf(py::handle obj, const char* cls);
+// ConnConfFactory.create_or_get(step.get_conn_conf())
+py::object resolve_conn_conf(py::handle step);
+
+// Host truth value.
+bool truthy(py::handle o);
+// a == b by the host's rules.
+bool host_eq(py::handle a, py::handle b);
+
+// A host keyword argument set built in C++ (`kw("how", how)("on", on)`).
+class Kw {
+ public:
+  Kw& operator()(const char* k, py::object v) {
+    d_[k] = std::move(v);
+    return *this;
+  }
+  py::dict& dict() { return d_; }
+
+ private:
+  py::dict d_;
+};
+// f(*args, **kw)
+py::object call_kw(py::handle f, py::tuple args, Kw& kw);
+
+}  // namespace mvl::wrangle

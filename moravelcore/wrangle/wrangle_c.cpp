@@ -1,0 +1,108 @@
+#include "wrangle_c.hpp"
+
+#include "code_step.hpp"
+#include "column_edit.hpp"
+#include "encoding_steps.hpp"
+#include "filter_step.hpp"
+#include "formula_engine.hpp"
+#include "join_step.hpp"
+#include "missing_step.hpp"
+#include "node_steps.hpp"
+#include "sampling.hpp"
+#include "save_step.hpp"
+#include "sort_group.hpp"
+#include "split_step.hpp"
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// Kinds dispatched with (df, step), in the order they are tested.
+struct Dispatch {
+  const char* kind;
+  const char* op;
+};
+constexpr Dispatch kPlainKinds[] = {
+    {"JOIN", "_step_join"},
+    {"DELETE_COLUMNS", "_step_delete_columns"},
+    {"RENAME_COLUMN", "_step_rename_column"},
+    {"CHANGE_COLUMN_TYPE", "_step_change_column_type"},
+    {"RUN_FILTER", "_step_run_filter"},
+    {"RUN_FORMULA", nullptr},  // takes the UDF registration code as well
+    {"ONE_HOT", "_step_one_hot"},
+    {"CATEGORICAL_MAP", "_step_categorical_map"},
+    {"SPLIT_COLUMN", "_step_split_column"},
+    {"HANDLE_MISSING", "_step_handle_missing"},
+    {"UPDATE_VALUES", "_step_update_values"},
+    {"RUN_CODE", "_step_run_code"},
+    {"SORT", "_step_sort"},
+    {"GROUP_BY", "_step_group_by"},
+};
+
+py::object run_step(Args& a) {
+  py::handle self = a[0], df = a[1], step = a[2];
+  py::object kind = step.attr("step_type");
+  // The node-side executor (a subclass) runs these itself; with assertions
+  // off they fall through to "Unknown step".
+  if (mvl::assertions_on() && truthy(kind.attr("startswith")("NODE_")))
+    mvl::assertion_error("Node steps need to be run in the child class at the Node");
+
+  if (host_eq(kind, py::str("SAVE"))) {
+    self.attr("_step_save")(df, step);
+    return py::reinterpret_borrow<py::object>(df);
+  }
+  for (const Dispatch& d : kPlainKinds) {
+    if (!host_eq(kind, py::str(d.kind))) continue;
+    if (d.op) return self.attr(d.op)(df, step);
+    py::object code = py::str("");
+    py::object params = step.attr("step_params");
+    py::object key = param_key("UDF_DEF_CODE_LIST");
+    if (params.contains(key)) {
+      // Always this class's registration code, whatever a subclass defines.
+      py::object cls = mvl::pkg("wrangle").attr("WrangleC");
+      code = cls.attr("_get_udf_registration_code")(params[key]);
+    }
+    return self.attr("_step_run_formula")(df, step, code);
+  }
+  mvl::attribute_error("Unknown step " + mvl::str(kind));
+}
+
+}  // namespace
+
+py::object build_wrangle_c(const std::string& module) {
+  mvl::ClassBuilder cb("WrangleC", module);
+  cb.doc("Applies one recorded step at a time to a data frame of any supported engine.");
+  cb.attr("FORMULA_REGEX", py::str(R"([A-Z]+[A-Z0-9\.\_]*\()"));
+  cb.attr("UDF_FORMULA_REGEX", py::str(R"(\bUDF_[A-Z0-9\_]+\()"));
+
+  cb.method("__init__", {"self"}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    self.attr("arr_f") = py::list();
+    self.attr("populate_arr_f")();
+    self.attr("arr_udf") = py::list();
+    self.attr("arr_udf_code") = py::list();
+    self.attr("_arr_non_gui_udf_code") = py::list();
+    return py::none();
+  });
+  cb.static_method("get_eng", {"df"}, [](Args& a) -> py::object { return engine_of(a[0]); });
+  add_formula_catalogue(cb);
+  cb.method("run_step", {"self", "df", "step"}, run_step);
+  add_column_edit_steps(cb);
+  add_filter_step(cb);
+  add_save_step(cb);
+  add_join_step(cb);
+  add_encoding_steps(cb);
+  add_split_step(cb);
+  add_missing_step(cb);
+  add_node_handle_missing_infer(cb);
+  add_update_values(cb);
+  add_code_step(cb);
+  add_sort_group_steps(cb);
+  add_sampling(cb);
+  add_formula_engine(cb);
+  add_node_step_analysis(cb);
+  return cb.build();
+}
+
+}  // namespace mvl::wrangle
