@@ -1,0 +1,129 @@
+// DAYS_IN_MONTH, DAY_OF_YEAR, DAY_OF_WEEK, WEEK_OF_YEAR, IS_LEAP_YEAR,
+// MONTH_NAME, DAY_NAME.
+#include <mvl/mvl.hpp>
+
+#include "column_helpers.hpp"
+#include "datetime_common.hpp"
+#include "fn_registry.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+py::object item(py::handle seq, Py_ssize_t i) {
+  py::object r = py::reinterpret_steal<py::object>(PySequence_GetItem(seq.ptr(), i));
+  if (!r) throw py::error_already_set();
+  return r;
+}
+
+py::object days_in_month_row(Args& a) {
+  py::module_ cal = mvl::imp("calendar");
+  return with_date_rule(a[0], [&cal](py::handle t) -> py::object {
+    return item(cal.attr("monthrange")(t.attr("year"), t.attr("month")), 1);
+  });
+}
+
+py::object is_leap_year_row(Args& a) {
+  py::module_ cal = mvl::imp("calendar");
+  return with_date_rule(a[0], [&cal](py::handle t) -> py::object { return cal.attr("isleap")(t.attr("year")); });
+}
+
+py::object day_of_year_row(Args& a) {
+  return with_date_rule(a[0], [](py::handle t) -> py::object { return t.attr("timetuple")().attr("tm_yday"); });
+}
+
+py::object day_of_week_row(Args& a) {
+  return with_date_rule(a[0], [](py::handle t) -> py::object { return t.attr("weekday")(); });
+}
+
+py::object week_of_year_row(Args& a) {
+  return with_date_rule(a[0], [](py::handle t) -> py::object { return item(t.attr("isocalendar")(), 1); });
+}
+
+py::object month_name_row(Args& a) {
+  return with_date_rule(a[0], [](py::handle t) -> py::object { return t.attr("strftime")("%B"); });
+}
+
+py::object day_name_row(Args& a) {
+  return with_date_rule(a[0], [](py::handle t) -> py::object { return t.attr("strftime")("%A"); });
+}
+
+py::object dt_col(Args& a) { return get_column(get_pdx(a[0]), a[1], py::str("datetime64[ns]"), a[2]); }
+
+py::object days_in_month_fast(Args& a) { return dt_col(a).attr("dt").attr("daysinmonth"); }
+py::object day_of_year_fast(Args& a) { return dt_col(a).attr("dt").attr("dayofyear"); }
+py::object day_of_week_fast(Args& a) { return dt_col(a).attr("dt").attr("dayofweek"); }
+py::object is_leap_year_fast(Args& a) { return dt_col(a).attr("dt").attr("is_leap_year"); }
+
+// Whole weeks as integers; a missing date stays missing (the column is then
+// of floats) rather than failing the whole formula.
+py::object week_of_year_fast(Args& a) {
+  py::object week = dt_col(a).attr("dt").attr("isocalendar")().attr("__getitem__")("week");
+  if (week.attr("hasnans").cast<bool>()) return week.attr("astype")("float64");
+  return week.attr("astype")(py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type));
+}
+
+constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+// English names in one native pass; the pandas accessor builds each name
+// through a slower generic path. Zone-aware columns keep the accessor, which
+// names the local day.
+py::object names_fast(Args& a, bool months) {
+  py::object col = dt_col(a);
+  if (!is_series(col) || !py::getattr(col.attr("dtype"), "tz", py::none()).is_none())
+    return col.attr("dt").attr(months ? "month_name" : "day_name")();
+  DtColumn c = dt_column(col);
+  std::vector<py::str> names;
+  for (size_t i = 0; i < (months ? 12u : 7u); ++i) names.emplace_back(months ? kMonths[i] : kDays[i]);
+  py::float_ missing(NAN);
+  py::object arr = np().attr("empty")(c.n, py::arg("dtype") = "object");
+  PyObject** out = static_cast<PyObject**>(py::reinterpret_borrow<py::buffer>(arr).request(true).ptr);
+  for (size_t i = 0; i < c.n; ++i) {
+    int64_t v = c.data[i];
+    PyObject* o;
+    if (v == kNaT) {
+      o = missing.ptr();
+    } else {
+      int64_t days = floor_days(v);
+      if (months) {
+        int64_t y, m, d;
+        civil_from_days(days, y, m, d);
+        o = names[m - 1].ptr();
+      } else {
+        o = names[((days % 7) + 7 + 3) % 7].ptr();  // 1970-01-01 was a Thursday
+      }
+    }
+    Py_INCREF(o);
+    Py_XDECREF(out[i]);
+    out[i] = o;
+  }
+  return pd().attr("Series")(arr, py::arg("index") = c.index, py::arg("name") = c.name, py::arg("copy") = false);
+}
+
+py::object month_name_fast(Args& a) { return names_fast(a, true); }
+py::object day_name_fast(Args& a) { return names_fast(a, false); }
+
+const bool registered = register_bodies({
+    {"mvl_days_in_month", days_in_month_row},
+    {"mvl_days_in_month_fast", days_in_month_fast},
+    {"mvl_day_of_year", day_of_year_row},
+    {"mvl_day_of_year_fast", day_of_year_fast},
+    {"mvl_day_of_week", day_of_week_row},
+    {"mvl_day_of_week_fast", day_of_week_fast},
+    {"mvl_week_of_year", week_of_year_row},
+    {"mvl_week_of_year_fast", week_of_year_fast},
+    {"mvl_is_leap_year", is_leap_year_row},
+    {"mvl_is_leap_year_fast", is_leap_year_fast},
+    {"mvl_month_name", month_name_row},
+    {"mvl_month_name_fast", month_name_fast},
+    {"mvl_day_name", day_name_row},
+    {"mvl_day_name_fast", day_name_fast},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

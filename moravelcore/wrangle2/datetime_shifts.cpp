@@ -1,0 +1,206 @@
+// EDATE_M, EDATE_Y, EDATE_D, DAYS.
+//
+// Both forms of each function give the same value for the same date: months
+// and years are calendar steps with the day clamped to the end of the target
+// month, the time of day carries over, and text dates are parsed.
+#include <mvl/mvl.hpp>
+
+#include "column_helpers.hpp"
+#include "datetime_common.hpp"
+#include "fn_registry.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+constexpr const char* kFractionalYears = "Non-integer years and months are ambiguous and not currently supported.";
+
+py::object host_int(py::handle v) {
+  py::object r = py::reinterpret_steal<py::object>(PyNumber_Long(v.ptr()));
+  if (!r) throw py::error_already_set();
+  return r;
+}
+
+py::object edate_m(Args& a) {
+  py::object months = host_int(a[1]);
+  py::object offset = mvl::attr("pandas", "offsets").attr("DateOffset")(py::arg("months") = months);
+  return with_date_rule(a[0], [&offset](py::handle t) -> py::object {
+    py::object moved = py::reinterpret_borrow<py::object>(t) + offset;
+    return moved.attr("to_pydatetime")();
+  });
+}
+
+py::object edate_y(Args& a) {
+  py::handle y = a[1];
+  return with_date_rule(a[0], [y](py::handle t) -> py::object {
+    py::object delta = mvl::attr("dateutil.relativedelta", "relativedelta")(py::arg("years") = y);
+    return py::reinterpret_borrow<py::object>(t) + delta;
+  });
+}
+
+py::object edate_d(Args& a) {
+  py::handle d = a[1];
+  return with_date_rule(a[0], [d](py::handle t) -> py::object {
+    py::object delta = mvl::attr("datetime", "timedelta")(py::arg("days") = d);
+    return py::reinterpret_borrow<py::object>(t) + delta;
+  });
+}
+
+py::object days_between(py::handle end, py::handle start) {
+  return (py::reinterpret_borrow<py::object>(end) - py::reinterpret_borrow<py::object>(start)).attr("days");
+}
+
+// Both arguments are dates: a failing difference parses whichever of them is
+// not a date already, then tries once more.
+py::object days(Args& a) {
+  py::module_ parser = mvl::imp("dateutil.parser");
+  try {
+    return days_between(a[0], a[1]);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_Exception)) throw;
+    mvl::Handling h(e);
+    py::object date_cls = mvl::attr("datetime", "date");
+    auto as_date = [&](py::handle v) -> py::object {
+      if (py::isinstance(v, date_cls)) return py::reinterpret_borrow<py::object>(v);
+      return parser.attr("parse")(v);
+    };
+    py::object end = as_date(a[0]);
+    py::object start = as_date(a[1]);
+    return days_between(end, start);
+  }
+}
+
+// Twin arguments: the date column and the counts, one per row or one for all.
+struct Shift {
+  DtColumn dt;
+  NumColumn count;
+};
+
+Shift shift_args(Args& a) {
+  py::object pdx = get_pdx(a[0]);
+  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(a[2]), py::reinterpret_borrow<py::object>(a[3])};
+  if (is_series(cols[0]) && is_series(cols[1])) align_series(cols);
+  py::object like = is_series(cols[1]) ? py::object(cols[1].attr("index")) : py::object();
+  Shift s;
+  s.dt = dt_column(dt_arg(pdx, a[1], cols[0], like));
+  s.count = num_column(cols[1], false);
+  if (!s.count.scalar && s.count.size() != s.dt.n) mvl::value_error("columns of different lengths");
+  return s;
+}
+
+// Calendar months added to a stamp, the day clamped to the month's end.
+int64_t add_months(int64_t v, int64_t months) {
+  int64_t days = floor_days(v);
+  int64_t tod = v - days * kNsPerDay;
+  int64_t y, m, d;
+  civil_from_days(days, y, m, d);
+  int64_t n = m - 1 + months;
+  int64_t q = n >= 0 ? n / 12 : -((-n + 11) / 12);
+  y += q;
+  m = n - q * 12 + 1;
+  d = std::min(d, days_in_month(y, m));
+  return ns_from_days(days_from_civil(y, m, d), tod);
+}
+
+// Far beyond any representable date: refuse before the arithmetic can wrap.
+constexpr double kMonthLimit = 12.0 * 1e6;
+
+[[noreturn]] void far_out(double months) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "Out of bounds nanosecond timestamp: shifted by %.0f months", months);
+  mvl::raise(mvl::attr("pandas.errors", "OutOfBoundsDatetime"), buf);
+}
+
+py::object host_overflow(double x) {
+  py::object r = py::reinterpret_steal<py::object>(PyLong_FromDouble(x));
+  if (!r) throw py::error_already_set();
+  return r;
+}
+
+py::object month_shift_fast(Args& a, bool years) {
+  Shift s = shift_args(a);
+  std::vector<int64_t> out(s.dt.n);
+  for (size_t i = 0; i < s.dt.n; ++i) {
+    int64_t v = s.dt.data[i];
+    double c = s.count.at(i);
+    if (v == kNaT || std::isnan(c)) {
+      out[i] = kNaT;
+      continue;
+    }
+    if (std::isinf(c)) host_overflow(c);  // the host's own error for an endless count
+    double months;
+    if (years) {
+      if (c != std::trunc(c)) mvl::value_error(kFractionalYears);
+      months = c * 12;
+    } else {
+      months = std::trunc(c);  // as int() truncates toward zero
+    }
+    if (std::fabs(months) > kMonthLimit) far_out(months);
+    out[i] = add_months(v, (int64_t)months);
+  }
+  return dt_series(out, s.dt);
+}
+
+py::object edate_m_fast(Args& a) { return month_shift_fast(a, false); }
+py::object edate_y_fast(Args& a) { return month_shift_fast(a, true); }
+
+// A count of days as nanoseconds, rounded as the host's timedelta rounds it.
+int64_t day_count_ns(double c) {
+  if (c == std::trunc(c) && std::fabs(c) <= 999999999.0) return (int64_t)c * kNsPerDay;
+  py::object td = mvl::attr("datetime", "timedelta")(py::arg("days") = c);
+  return td.attr("days").cast<int64_t>() * kNsPerDay + td.attr("seconds").cast<int64_t>() * kNsPerSec +
+         td.attr("microseconds").cast<int64_t>() * 1000;
+}
+
+py::object edate_d_fast(Args& a) {
+  Shift s = shift_args(a);
+  std::vector<int64_t> out(s.dt.n);
+  double last = NAN;
+  int64_t last_ns = 0;
+  for (size_t i = 0; i < s.dt.n; ++i) {
+    int64_t v = s.dt.data[i];
+    double c = s.count.at(i);
+    if (v == kNaT || std::isnan(c)) {
+      out[i] = kNaT;
+      continue;
+    }
+    if (c != last) {
+      last_ns = day_count_ns(c);
+      last = c;
+    }
+    int64_t r;
+    if (__builtin_add_overflow(v, last_ns, &r) || r == kNaT) {
+      int64_t y, m, d;
+      civil_from_days(floor_days(v) + last_ns / kNsPerDay, y, m, d);
+      out_of_bounds(y, m, d, 0);
+    }
+    out[i] = r;
+  }
+  return dt_series(out, s.dt);
+}
+
+py::object days_fast(Args& a) {
+  py::object pdx = get_pdx(a[0]);
+  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(a[2]), py::reinterpret_borrow<py::object>(a[3])};
+  if (is_series(cols[0]) && is_series(cols[1])) align_series(cols);
+  py::object end = dt_arg(pdx, a[1], cols[0], is_series(cols[1]) ? py::object(cols[1].attr("index")) : py::object());
+  py::object start = dt_arg(pdx, a[1], cols[1], is_series(end) ? py::object(end.attr("index")) : py::object());
+  return (end - start).attr("dt").attr("days");
+}
+
+const bool registered = register_bodies({
+    {"mvl_edate_m", edate_m},
+    {"mvl_edate_m_fast", edate_m_fast},
+    {"mvl_edate_y", edate_y},
+    {"mvl_edate_y_fast", edate_y_fast},
+    {"mvl_edate_d", edate_d},
+    {"mvl_edate_d_fast", edate_d_fast},
+    {"mvl_days", days},
+    {"mvl_days_fast", days_fast},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

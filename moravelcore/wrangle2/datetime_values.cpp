@@ -1,0 +1,150 @@
+// DATE, TIME, NOW, TODAY, DATEVALUE, TIMEVALUE.
+#include <mvl/mvl.hpp>
+
+#include "column_helpers.hpp"
+#include "datetime_common.hpp"
+#include "fn_registry.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+// The module's own `datetime` name, looked up at call time.
+py::object dt_class() { return mvl::pkg("wrangle2").attr("datetime"); }
+
+py::object host_int(py::handle v) {
+  py::object r = py::reinterpret_steal<py::object>(PyNumber_Long(v.ptr()));
+  if (!r) throw py::error_already_set();
+  return r;
+}
+
+py::object date(Args& a) { return dt_class()(host_int(a[0]), host_int(a[1]), host_int(a[2])); }
+
+py::object time(Args& a) { return dt_class()(2000, 1, 1, host_int(a[0]), host_int(a[1]), host_int(a[2])); }
+
+py::object now(Args&) { return dt_class().attr("now")(); }
+
+py::object today(Args&) {
+  return dt_class().attr("now")().attr("replace")(py::arg("hour") = 0, py::arg("minute") = 0,
+                                                  py::arg("second") = 0, py::arg("microsecond") = 0);
+}
+
+py::object datevalue(Args& a) {
+  py::object cls = dt_class();
+  py::object parsed = cls.attr("strptime")(a[0], a[1]);
+  py::object days = (parsed - cls(1900, 1, 1, 0, 0, 0)).attr("days");
+  return days + py::int_(2);
+}
+
+py::object timevalue(Args& a) {
+  py::object cls = dt_class();
+  py::str text = py::str("2000-01-01 ") + py::str(a[0]);
+  py::object parsed = cls.attr("strptime")(text, "%Y-%m-%d %H:%M:%S");
+  py::object secs = (parsed - cls(2000, 1, 1, 0, 0, 0)).attr("seconds");
+  return py::reinterpret_steal<py::object>(PyNumber_TrueDivide(secs.ptr(), py::int_(86400).ptr()));
+}
+
+// Column arguments of DATE and TIME as whole numbers, paired label by label.
+struct Parts {
+  NumColumn p[3];
+  size_t n = 0;
+  DtColumn shape;  // index of the result; no date data
+};
+
+Parts int_parts(Args& a) {
+  py::object pdx = get_pdx(a[0]);
+  py::str int_dtype("int");
+  // Columns pass through; scalars stay single values that stand for every row.
+  std::vector<py::object> cols;
+  for (size_t i = 2; i < 5; ++i)
+    cols.push_back(has_dtype(a[i]) ? get_column(pdx, a[1], int_dtype, a[i]) : py::reinterpret_borrow<py::object>(a[i]));
+  align_series(cols);
+  Parts r;
+  bool have_n = false;
+  for (size_t i = 0; i < 3; ++i) {
+    r.p[i] = num_column(cols[i], true);
+    if (r.p[i].scalar) continue;
+    if (!have_n) {
+      r.n = r.p[i].size();
+      have_n = true;
+    } else if (r.p[i].size() != r.n) {
+      mvl::value_error("columns of different lengths");
+    }
+  }
+  if (!have_n) r.n = a[1].cast<size_t>();
+  py::object idx = series_index({cols[0], cols[1], cols[2]});
+  r.shape.index = idx ? idx : pd().attr("RangeIndex")(r.n);
+  r.shape.name = py::none();
+  r.shape.tz = py::none();
+  return r;
+}
+
+// The host's own error for parts that make no date-time.
+[[noreturn]] void raise_host(std::initializer_list<double> parts) {
+  py::tuple args(parts.size());
+  size_t i = 0;
+  for (double p : parts) {
+    PyObject* o = PyLong_FromDouble(p);
+    if (!o) throw py::error_already_set();
+    PyTuple_SET_ITEM(args.ptr(), i++, o);
+  }
+  dt_class()(*args);
+  mvl::value_error("invalid date-time parts");  // the host accepted what this code refused
+}
+
+py::object date_fast(Args& a) {
+  Parts p = int_parts(a);
+  std::vector<int64_t> out(p.n);
+  for (size_t i = 0; i < p.n; ++i) {
+    double y = p.p[0].at(i), m = p.p[1].at(i), d = p.p[2].at(i);
+    if (std::isnan(y) || std::isnan(m) || std::isnan(d)) {
+      out[i] = kNaT;
+      continue;
+    }
+    y = std::trunc(y), m = std::trunc(m), d = std::trunc(d);
+    if (!(y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= days_in_month((int64_t)y, (int64_t)m)))
+      raise_host({y, m, d});
+    out[i] = ns_from_days(days_from_civil((int64_t)y, (int64_t)m, (int64_t)d), 0);
+  }
+  return dt_series(out, p.shape);
+}
+
+py::object time_fast(Args& a) {
+  Parts p = int_parts(a);
+  const int64_t base = days_from_civil(2000, 1, 1) * kNsPerDay;
+  std::vector<int64_t> out(p.n);
+  for (size_t i = 0; i < p.n; ++i) {
+    double h = p.p[0].at(i), m = p.p[1].at(i), s = p.p[2].at(i);
+    if (std::isnan(h) || std::isnan(m) || std::isnan(s)) {
+      out[i] = kNaT;
+      continue;
+    }
+    h = std::trunc(h), m = std::trunc(m), s = std::trunc(s);
+    if (!(h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59)) raise_host({2000, 1, 1, h, m, s});
+    out[i] = base + ((int64_t)h * 3600 + (int64_t)m * 60 + (int64_t)s) * kNsPerSec;
+  }
+  return dt_series(out, p.shape);
+}
+
+// One value for the whole column: the moment the formula is evaluated.
+py::object now_fast(Args& a) { return now(a); }
+py::object today_fast(Args& a) { return today(a); }
+
+const bool registered = register_bodies({
+    {"mvl_date", date},
+    {"mvl_date_fast", date_fast},
+    {"mvl_time", time},
+    {"mvl_time_fast", time_fast},
+    {"mvl_now", now},
+    {"mvl_now_fast", now_fast},
+    {"mvl_today", today},
+    {"mvl_today_fast", today_fast},
+    {"mvl_datevalue", datevalue},
+    {"mvl_timevalue", timevalue},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,89 @@
+#include "stats_convert.hpp"
+
+namespace mvl::wrangle2 {
+
+namespace {
+// float(v), or an empty handle with the host's error set.
+PyObject* to_float(py::handle v) { return PyNumber_Float(v.ptr()); }
+
+// Clears a conversion failure; interrupts and exits still propagate.
+void clear_conversion_error() {
+  if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
+  PyErr_Clear();
+}
+
+void append_steal(py::list& l, PyObject* o) {
+  int r = PyList_Append(l.ptr(), o);
+  Py_DECREF(o);
+  if (r < 0) throw py::error_already_set();
+}
+}  // namespace
+
+double plain_float(py::handle v) {
+  if (PyFloat_CheckExact(v.ptr())) return PyFloat_AS_DOUBLE(v.ptr());
+  PyObject* f = to_float(v);
+  if (!f) throw py::error_already_set();
+  double d = PyFloat_AS_DOUBLE(f);
+  Py_DECREF(f);
+  return d;
+}
+
+double a_float(py::handle v) {
+  if (v.ptr() == Py_False) return 0.0;
+  if (v.ptr() == Py_True) return 1.0;
+  PyObject* f = to_float(v);
+  if (!f) {
+    clear_conversion_error();
+    return 0.0;
+  }
+  double d = PyFloat_AS_DOUBLE(f);
+  Py_DECREF(f);
+  return d;
+}
+
+py::list plain_list(const py::tuple& args, size_t from, size_t to) {
+  py::list out;
+  for (size_t i = from; i < to; ++i) {
+    PyObject* f = to_float(args[i]);
+    if (!f) throw py::error_already_set();
+    append_steal(out, f);
+  }
+  return out;
+}
+
+py::list a_list(const py::tuple& args) {
+  py::list out;
+  for (py::handle v : args) {
+    PyObject* f;
+    if (v.ptr() == Py_False) {
+      f = PyLong_FromLong(0);
+    } else if (v.ptr() == Py_True) {
+      f = PyLong_FromLong(1);
+    } else {
+      f = to_float(v);
+      if (!f) {
+        clear_conversion_error();
+        f = PyLong_FromLong(0);
+      }
+    }
+    append_steal(out, f);
+  }
+  return out;
+}
+
+py::list skipping_list(const py::tuple& args) {
+  py::list out;
+  for (py::handle v : args) {
+    PyObject* f = to_float(v);
+    if (!f) {
+      clear_conversion_error();
+      continue;
+    }
+    append_steal(out, f);
+  }
+  return out;
+}
+
+void no_arguments() { mvl::raise(PyExc_IndexError, "tuple index out of range"); }
+
+}  // namespace mvl::wrangle2

@@ -1,0 +1,93 @@
+// PERMUT and PERMUTATIONA.
+//
+// Both refuse work whose exact intermediate would grow without limit: PERMUT
+// multiplies only the factors of its quotient and stops once that is beyond
+// the float range (where the result could not be represented anyway);
+// PERMUTATIONA refuses a power of more than kMaxPowerBits bits.
+#include <mvl/mvl.hpp>
+
+#include "fn_registry.hpp"
+
+#include <climits>
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+// Bits of the largest exact power PERMUTATIONA computes.
+constexpr double kMaxPowerBits = 1e7;
+// A product of more bits than this is beyond any float.
+constexpr long kFloatBits = 1025;
+
+py::object checked(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+bool less_than(py::handle a, long b) {
+  int r = PyObject_RichCompareBool(a.ptr(), py::int_(b).ptr(), Py_LT);
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+// What math.factorial says of an argument it refuses.
+void check_factorial_arg(py::handle n) {
+  if (less_than(n, 0)) mvl::value_error("factorial() not defined for negative values");
+  int over = PyObject_RichCompareBool(n.ptr(), py::int_(LONG_MAX).ptr(), Py_GT);
+  if (over < 0) throw py::error_already_set();
+  if (over) mvl::raise(PyExc_OverflowError, "factorial() argument should not exceed " + std::to_string(LONG_MAX));
+}
+
+long bit_length(py::handle n) { return n.attr("bit_length")().cast<long>(); }
+
+// int(x! / (x - y)!): the float nearest the exact quotient, truncated.
+py::object permut(Args& a) {
+  py::object x = checked(PyNumber_Long(a[0].ptr()));
+  check_factorial_arg(x);
+  py::object y = checked(PyNumber_Long(a[1].ptr()));
+  py::object rest = checked(PyNumber_Subtract(x.ptr(), y.ptr()));
+  check_factorial_arg(rest);
+  // y < 0: x! over a larger factorial, a quotient between 0 and 1.
+  if (less_than(y, 0)) return py::int_(0);
+  // y <= x here, so every factor is at least 1 and all but the last at least
+  // 2: the product passes the float range within about kFloatBits factors.
+  py::object product = py::int_(1);
+  py::object factor = x;
+  py::object one = py::int_(1);
+  while (PyObject_RichCompareBool(factor.ptr(), rest.ptr(), Py_GT) == 1) {
+    product = checked(PyNumber_Multiply(product.ptr(), factor.ptr()));
+    if (bit_length(product) > kFloatBits) mvl::raise(PyExc_OverflowError, "integer division result too large for a float");
+    factor = checked(PyNumber_Subtract(factor.ptr(), one.ptr()));
+  }
+  py::object quotient = checked(PyNumber_TrueDivide(product.ptr(), one.ptr()));
+  return checked(PyNumber_Long(quotient.ptr()));
+}
+
+// int(x) ** int(y): exact for y >= 0, a float for y < 0.
+py::object permutationa(Args& a) {
+  py::object x = checked(PyNumber_Long(a[0].ptr()));
+  py::object y = checked(PyNumber_Long(a[1].ptr()));
+  if (!less_than(y, 0)) {
+    long xbits = bit_length(x);  // of |x|
+    if (xbits > 1) {
+      double ybits = PyLong_AsDouble(y.ptr());
+      if (ybits == -1.0 && PyErr_Occurred()) PyErr_Clear(), ybits = INFINITY;
+      double abs_x = PyLong_AsDouble(checked(PyNumber_Absolute(x.ptr())).ptr());
+      if (abs_x == -1.0 && PyErr_Occurred()) PyErr_Clear(), abs_x = INFINITY;
+      double bits = std::isinf(abs_x) ? (double)xbits * ybits : std::log2(abs_x) * ybits;
+      if (bits > kMaxPowerBits)
+        mvl::value_error("PERMUTATIONA result too large: more than " + std::to_string((long)kMaxPowerBits) + " bits");
+    }
+  }
+  return checked(PyNumber_Power(x.ptr(), y.ptr(), Py_None));
+}
+
+const bool registered = register_bodies({
+    {"mvl_permut", permut},
+    {"mvl_permutationa", permutationa},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2
