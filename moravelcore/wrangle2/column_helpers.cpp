@@ -2,8 +2,8 @@
 
 namespace mvl::wrangle2 {
 
-py::module_ np() { return mvl::imp("numpy"); }
-py::module_ pd() { return mvl::imp("pandas"); }
+py::module_ np() { return py::reinterpret_borrow<py::module_>(mvl::loaded("numpy")); }
+py::module_ pd() { return py::reinterpret_borrow<py::module_>(mvl::loaded("pandas")); }
 
 py::object get_pdx(py::handle) { return pd(); }
 

@@ -1,22 +1,200 @@
 #include "wrangle_c2.hpp"
 
+#include "catalogue.hpp"
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
+
+#include <cctype>
+#include <string_view>
 
 namespace mvl::wrangle2 {
 
 using mvl::Args;
+using mvl::Check;
+using mvl::Kind;
 using mvl::Param;
 
-py::object build_wrangle_c2(const std::string& module) {
+namespace {
+
+// Hint objects as the annotations show them, built once per class build.
+struct Hints {
+  py::object typing, Union, Any, datetime, pd, mveng;
+
+  py::object un(std::initializer_list<py::object> items) const {
+    py::tuple t(items.size());
+    size_t i = 0;
+    for (auto& o : items) t[i++] = o;
+    return Union.attr("__getitem__")(t);
+  }
+  static py::object type(PyTypeObject* t) { return py::reinterpret_borrow<py::object>((PyObject*)t); }
+
+  // The annotation of a hint code, and the check it implies on a parameter.
+  py::object of(std::string_view code, Check* check) const {
+    if (check) *check = Check::None;
+    py::object I = type(&PyLong_Type), F = type(&PyFloat_Type), S = type(&PyUnicode_Type),
+               B = type(&PyBool_Type), N = type(Py_TYPE(Py_None));
+    if (code == "int") return py::str("int");
+    if (code == "float") {
+      if (check) *check = Check::Float;
+      return py::str("float");
+    }
+    if (code == "str") {
+      if (check) *check = Check::Str;
+      return py::str("unicode");
+    }
+    if (code == "bool") return B;
+    if (code == "num") return un({I, F});
+    if (code == "numb") return un({I, F, B});
+    if (code == "nums") return un({I, F, S});
+    if (code == "numn") return un({I, F, N});
+    if (code == "Any") return Any;
+    if (code == "datetime") return datetime;
+    if (code == "MVLEng") return mveng;
+    if (code == "pd") return pd;
+    if (code == "df")
+      return un({pd.attr("DataFrame"), py::str("DaskDataFrame"), py::str("RapidsDataFrame"),
+                 py::str("RapidsDaskDataFrame"), py::str("SparkPandasDataFrame")});
+    throw std::runtime_error("unknown hint code: " + std::string(code));
+  }
+};
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace((unsigned char)s.front())) s.remove_prefix(1);
+  while (!s.empty() && std::isspace((unsigned char)s.back())) s.remove_suffix(1);
+  return s;
+}
+
+py::object parse_default(std::string_view d) {
+  if (d == "None") return py::none();
+  if (d.size() >= 2 && d.front() == '\'' && d.back() == '\'') return py::str(std::string(d.substr(1, d.size() - 2)));
+  return py::int_(std::stoll(std::string(d)));
+}
+
+// "name[:hint][=default], ..." into parameters.
+std::vector<Param> parse_sig(const char* sig, const Hints& h) {
+  std::vector<Param> out;
+  std::string_view s(sig ? sig : "");
+  while (!trim(s).empty()) {
+    size_t comma = s.find(',');
+    std::string_view item = trim(s.substr(0, comma));
+    s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+    std::string_view def;
+    if (size_t eq = item.find('='); eq != std::string_view::npos) {
+      def = trim(item.substr(eq + 1));
+      item = trim(item.substr(0, eq));
+    }
+    std::string_view hint;
+    if (size_t colon = item.find(':'); colon != std::string_view::npos) {
+      hint = trim(item.substr(colon + 1));
+      item = trim(item.substr(0, colon));
+    }
+    Param p;
+    if (!item.empty() && item.front() == '*') {
+      p = mvl::varargs(std::string(item.substr(1)).c_str());
+      // Hints on a repeatable parameter never act.
+      if (!hint.empty()) p.annotation = h.of(hint, nullptr);
+    } else {
+      p = Param(std::string(item));
+      if (!hint.empty()) {
+        Check c;
+        p.annotation = h.of(hint, &c);
+        p.check = c;
+      }
+      if (!def.empty()) p.default_value = parse_default(def);
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::string lower(const char* s) {
+  std::string r(s);
+  for (char& c : r) {
+    if (c == '.') c = '_';
+    c = (char)std::tolower((unsigned char)c);
+  }
+  return r;
+}
+
+py::object method(mvl::ClassBuilder& cb, const std::string& name, std::vector<Param> params, const char* ret,
+                  const Hints& h) {
+  const mvl::Body* found = find_body(name);
+  mvl::Body body;
+  if (found && *found) {
+    body = *found;
+  } else {
+    body = [name](Args&) -> py::object { mvl::not_implemented(name + " is not implemented yet"); };
+  }
+  mvl::FuncDef d = cb.def(name, std::move(params), std::move(body));
+  if (ret && *ret) {
+    Check c;
+    d.return_annotation = h.of(ret, &c);
+    // A str result hint admits text or None only; other hints never act on results.
+    if (c == Check::Str) {
+      d.return_check = Check::Str;
+      d.return_check_name = "unicode";
+    }
+  }
+  return mvl::staticmethod(mvl::make_func(std::move(d)));
+}
+
+py::list cat_entry(const char* category, const FnRow& r) {
+  py::list params;
+  for (const CatParam& p : r.params) {
+    py::list one;
+    one.append(py::str(p.name));
+    one.append(py::str(p.type));
+    one.append(py::str(p.desc));
+    params.append(one);
+  }
+  py::list e;
+  e.append(py::str(category));
+  e.append(py::str(r.name));
+  e.append(py::str(r.desc));
+  e.append(py::str(r.example));
+  e.append(py::str(help_link(r.link, r.name)));
+  e.append(py::str(""));
+  e.append(params);
+  e.append(py::str(r.ret_type));
+  return e;
+}
+
+}  // namespace
+
+py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
+  Hints h;
+  h.typing = mvl::imp("typing");
+  h.Union = h.typing.attr("Union");
+  h.Any = h.typing.attr("Any");
+  h.datetime = mvl::attr("datetime", "datetime");
+  h.pd = mvl::imp("pandas");
+  h.mveng = py::reinterpret_borrow<py::object>(mveng);
+
   mvl::ClassBuilder cb("WrangleC2", module);
-  cb.static_method("get_pdx", {Param("engine").hint("MVLEng")},
-                   [](Args& a) -> py::object { return get_pdx(a[0]); });
-  cb.static_method("get_column", {"pdx", "length", "dtype", "value"},
-                   [](Args& a) -> py::object { return get_column(a[0], a[1], a[2], a[3]); });
-  cb.static_method("get_column_n", {"pdx", "length", "value"},
-                   [](Args& a) -> py::object { return get_column_n(a[0], a[1], a[2]); });
-  cb.attr("arr_fn", py::list());
+  py::list arr_fn;
+  cb.attr("arr_fn", arr_fn);
+  for (const Category& cat : categories()) {
+    for (const FnRow& r : cat.rows) {
+      arr_fn.append(cat_entry(cat.name, r));
+      std::string m = "mvl_" + lower(r.name);
+      cb.func(m, method(cb, m, parse_sig(r.row_sig, h), r.row_ret, h));
+      if (r.twin_sig) {
+        std::vector<Param> ps{Param("engine"), Param("row_count")};
+        for (auto& p : parse_sig(r.twin_sig, h)) ps.push_back(std::move(p));
+        cb.func(m + "_fast", method(cb, m + "_fast", std::move(ps), r.twin_ret, h));
+      }
+    }
+  }
+
+  auto helper = [&](const char* name, std::vector<Param> ps, mvl::Body body) {
+    mvl::FuncDef d = cb.def(name, std::move(ps), std::move(body));
+    cb.func(name, mvl::staticmethod(mvl::make_func(std::move(d))));
+  };
+  helper("get_column", {Param("pdx").hint(h.pd), Param("length").hint("int"), "dtype", "value"},
+         [](Args& a) -> py::object { return get_column(a[0], a[1], a[2], a[3]); });
+  helper("get_column_n", {Param("pdx").hint(h.pd), Param("length").hint("int"), "value"},
+         [](Args& a) -> py::object { return get_column_n(a[0], a[1], a[2]); });
+  helper("get_pdx", {Param("engine").hint(h.mveng)}, [](Args& a) -> py::object { return get_pdx(a[0]); });
   return cb.build();
 }
 
