@@ -116,46 +116,43 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
         a.vals_[i] = args[i];
         a.given_[i] = true;
       }
-      for (size_t i = npos_given; i < n; ++i) {
-        a.vals_[i] = py::handle();
-        a.given_[i] = false;
-      }
+      PyObject* const* kwvalues = args + nargs;
+      Py_ssize_t kw_left = nkw;
       if (nargs > s.n_pos) {
         a.extra_ = args + s.n_pos;
         a.n_extra_ = nargs - s.n_pos;
       }
-      PyObject* const* kwvalues = args + nargs;
-      Py_ssize_t kw_left = nkw;
-      // Keywords for the named parameters not filled by position.
-      if (nkw) {
-        for (size_t i = (size_t)npos_given; i < n && kw_left; ++i) {
-          const Param& p = s.def.params[s.named[i]];
-          if (p.kind == Kind::PosOnly) continue;
+      // The named parameters not filled by position: a keyword, else the
+      // default, in one pass (the first missing one is the one reported).
+      for (size_t i = (size_t)npos_given; i < n; ++i) {
+        const Param& p = s.def.params[s.named[i]];
+        PyObject* v = nullptr;
+        if (kw_left && p.kind != Kind::PosOnly) {
           for (Py_ssize_t k = 0; k < nkw; ++k) {
             PyObject* key = PyTuple_GET_ITEM(kwnames, k);
             if (PyUnicode_CompareWithASCIIString(key, p.name.c_str()) == 0) {
-              a.vals_[i] = kwvalues[k];
-              a.given_[i] = true;
+              v = kwvalues[k];
               --kw_left;
               break;
             }
           }
         }
-      }
-      // Missing required parameters, then defaults.
-      for (size_t i = (size_t)npos_given; i < n; ++i) {
-        if (a.vals_[i]) continue;
-        const Param& p = s.def.params[s.named[i]];
-        if (!p.default_value) {
-          if (p.kind == Kind::KwOnly) {
-            PyErr_Format(PyExc_TypeError, "%s() needs keyword-only argument %s", cname(s),
-                         p.name.c_str());
-          } else {
-            raise_argtuple(s, exact, s.n_req_pos, s.n_pos, (Py_ssize_t)i);
+        if (v) {
+          a.given_[i] = true;
+        } else {
+          if (!p.default_value) {
+            if (p.kind == Kind::KwOnly) {
+              PyErr_Format(PyExc_TypeError, "%s() needs keyword-only argument %s", cname(s),
+                           p.name.c_str());
+            } else {
+              raise_argtuple(s, exact, s.n_req_pos, s.n_pos, (Py_ssize_t)i);
+            }
+            return false;
           }
-          return false;
+          v = p.default_value.ptr();
+          a.given_[i] = false;
         }
-        a.vals_[i] = p.default_value;
+        a.vals_[i] = v;
       }
       // Keywords left over: parameters given twice, **kwargs, or unexpected.
       if (kw_left) {
@@ -197,24 +194,24 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
     for (size_t i = 0; i < a.n_; ++i) {
       const Param& p = s.def.params[s.named[i]];
       if (p.check == Check::Float) {
-        double d = PyFloat_AsDouble(a.vals_[i].ptr());
+        double d = PyFloat_AsDouble(a.vals_[i]);
         if (d == -1.0 && PyErr_Occurred()) return false;
         a.dbl_[i] = d;
-      } else if (p.check == Check::Decimal && !a.vals_[i].is_none()) {
+      } else if (p.check == Check::Decimal && a.vals_[i] != Py_None) {
         PyObject* dec_mod = PyImport_ImportModule("decimal");
         if (!dec_mod) return false;
         PyObject* dec_t = PyObject_GetAttrString(dec_mod, "Decimal");
         Py_DECREF(dec_mod);
         if (!dec_t) return false;
-        int is = PyObject_IsInstance(a.vals_[i].ptr(), dec_t);
+        int is = PyObject_IsInstance(a.vals_[i], dec_t);
         if (is < 0) { Py_DECREF(dec_t); return false; }
         if (!is) {
-          PyObject* conv = PyObject_CallOneArg(dec_t, a.vals_[i].ptr());
+          PyObject* conv = PyObject_CallOneArg(dec_t, a.vals_[i]);
           Py_DECREF(dec_t);
           if (!conv) return false;
           if (!a.owned_) a.owned_.reset(new py::object[Args::kMax]);
           a.owned_[i] = py::reinterpret_steal<py::object>(conv);
-          a.vals_[i] = a.owned_[i];
+          a.vals_[i] = a.owned_[i].ptr();
         } else {
           Py_DECREF(dec_t);
         }
@@ -223,7 +220,7 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
     for (size_t i = 0; i < a.n_; ++i) {
       const Param& p = s.def.params[s.named[i]];
       if (p.check == Check::Str || p.check == Check::Dict) {
-        PyObject* v = a.vals_[i].ptr();
+        PyObject* v = a.vals_[i];
         const bool str = p.check == Check::Str;
         if (v != Py_None && !(str ? PyUnicode_CheckExact(v) : PyDict_CheckExact(v))) {
           PyErr_Format(PyExc_TypeError,

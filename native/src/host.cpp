@@ -65,6 +65,12 @@ std::string type_name(py::handle o) {
 
 py::module_ imp(const char* module) { return py::module_::import(module); }
 
+py::object loaded(const char* module) {
+  PyObject* m = PyDict_GetItemString(PyImport_GetModuleDict(), module);  // borrowed
+  if (m && m != Py_None) return py::reinterpret_borrow<py::object>(m);
+  return py::module_::import(module);
+}
+
 py::object attr(const char* module, const char* name) { return py::module_::import(module).attr(name); }
 
 static void write_stream(const char* name, std::string_view s) {

@@ -65,11 +65,11 @@ class Args {
  public:
   static constexpr size_t kMax = 32;
 
-  py::handle operator[](size_t i) const { return vals_[i]; }
+  py::handle operator[](size_t i) const { return py::handle(vals_[i]); }
   py::object obj(size_t i) const { return py::reinterpret_borrow<py::object>(vals_[i]); }
   double f(size_t i) const { return dbl_[i]; }       // Check::Float parameters
   bool given(size_t i) const { return given_[i]; }   // passed by the caller, not defaulted
-  bool is_none(size_t i) const { return vals_[i].is_none(); }
+  bool is_none(size_t i) const { return vals_[i] == Py_None; }
   // *args beyond the named positional parameters (empty tuple when none).
   py::tuple varargs() const;
   // **kwargs (empty dict when none).
@@ -79,7 +79,9 @@ class Args {
  private:
   friend struct Binder;
   size_t n_ = 0;
-  py::handle vals_[kMax];
+  // Raw and left uninitialised: the binder writes every slot below n_, and
+  // zeroing 32 handles per call cost more than the rest of the binding.
+  PyObject* vals_[kMax];
   double dbl_[kMax];
   bool given_[kMax];
   PyObject* const* extra_ = nullptr;  // positional arguments beyond the named ones

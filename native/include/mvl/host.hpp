@@ -61,6 +61,10 @@ std::string type_name(py::handle exc_or_obj);
 // Call-time lookups: never cache modules or their members in C++ statics.
 py::module_ imp(const char* module);
 py::object attr(const char* module, const char* name);
+// A module from sys.modules when it is loaded already (a dictionary lookup,
+// cheap enough for per-row calls), imported otherwise. Still a call-time
+// lookup: a module replaced in sys.modules is seen at the next call.
+py::object loaded(const char* module);
 inline py::module_ pkg(const char* sub) { return imp((std::string("moravelcore.") + sub).c_str()); }
 
 // Standard streams through sys.stdout / sys.stderr (print semantics).
