@@ -1,0 +1,81 @@
+#include "eng_conf.hpp"
+
+#include "to_plain.hpp"
+
+namespace mvl::req_base {
+
+namespace {
+
+const char* const M = "moravelcore.req_base";
+
+struct EngKind {
+  const char* cls;
+  const char* eng;  // the MVLEng member
+};
+
+constexpr EngKind kKinds[] = {{"AutoEngConf", "AUTO"},   {"PandasEngConf", "PANDAS"},
+                              {"DaskEngConf", "DASK"},   {"RapidsEngConf", "RAPIDS"},
+                              {"RapidsDaskEngConf", "RAPIDS_DASK"}, {"SparkEngConf", "SPARK"}};
+
+py::object create(py::handle v) {
+  int is_conf = PyObject_IsInstance(v.ptr(), pkg("req_base").attr("EngConf").ptr());
+  if (is_conf < 0) throw py::error_already_set();
+  if (is_conf) return py::reinterpret_borrow<py::object>(v);
+  if (v.is_none()) return pkg("req_base").attr("AutoEngConf")();
+  if (PyDict_Check(v.ptr())) {
+    py::dict d = py::reinterpret_borrow<py::dict>(v);
+    if (!d.contains("engine")) value_error("Engine configuration has no engine");
+    py::object engine = d["engine"];
+    if (PyDict_Check(engine.ptr())) value_error("Engine configuration has no engine");
+    return create(engine);
+  }
+  py::object key = PyUnicode_Check(v.ptr()) ? py::object(py::str(v).attr("upper")())
+                                            : py::reinterpret_borrow<py::object>(v);
+  // MVLEng.from_value words the error for an unknown engine.
+  py::object eng = pkg("base_def").attr("MVLEng").attr("from_value")(key);
+  std::string name = py::cast<std::string>(eng.attr("name"));
+  for (const EngKind& k : kKinds)
+    if (name == k.eng) return pkg("req_base").attr(k.cls)();
+  value_error("Unsupported engine: " + str(eng));
+}
+
+}  // namespace
+
+void add_eng_confs(py::module_& m) {
+  py::object base =
+      ClassBuilder("EngConf", M)
+          .method("__init__", {"self", Param("engine").none()},
+                  [](Args& a) -> py::object {
+                    a[0].attr("engine") = a[1];
+                    return py::none();
+                  })
+          .method("to_dict", {"self"},
+                  [](Args& a) -> py::object {
+                    py::dict d;
+                    d["engine"] = to_plain(a[0].attr("engine"));
+                    return d;
+                  })
+          .method("__repr__", {"self"},
+                  [](Args& a) -> py::object {
+                    return py::str(type_name(a[0]) + "(engine=" + str(a[0].attr("engine")) + ")");
+                  })
+          .build();
+  m.attr("EngConf") = base;
+  for (const EngKind& k : kKinds) {
+    std::string eng = k.eng;
+    m.attr(k.cls) = ClassBuilder(k.cls, M)
+                        .base(base)
+                        .method("__init__", {"self"},
+                                [eng](Args& a) -> py::object {
+                                  a[0].attr("engine") = pkg("base_def").attr("MVLEng").attr(eng.c_str());
+                                  return py::none();
+                                })
+                        .build();
+  }
+  m.attr("EngConfFactory") = ClassBuilder("EngConfFactory", M)
+                                 .static_method("create", {"value"},
+                                                [](Args& a) -> py::object { return create(a[0]); })
+                                 .build();
+}
+
+}  // namespace mvl::req_base

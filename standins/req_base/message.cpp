@@ -1,0 +1,81 @@
+#include "message.hpp"
+
+#include "to_plain.hpp"
+
+namespace mvl::req_base {
+
+namespace {
+
+const char* const M = "moravelcore.req_base";
+
+// The envelope: "meta" first, then the class's fields flat beside it.
+py::object to_dict(Args& a) {
+  py::handle self = a[0];
+  py::handle cls = py::type::handle_of(self);
+  py::dict meta, d;
+  meta["meta_type"] = cls.attr("meta_type");
+  meta["meta_name"] = cls.attr("meta_name");
+  d["meta"] = meta;
+  for (py::handle f : cls.attr("_fields")) d[f] = self.attr(f);
+  return to_plain(d);
+}
+
+py::object from_dict(Args& a) {
+  py::handle cls = a[0], d = a[1];
+  if (!PyDict_Check(d.ptr())) type_error("from_dict expects a dict, got " + type_name(d));
+  py::dict src = py::reinterpret_borrow<py::dict>(d);
+  py::object converters = cls.attr("_field_converters");
+  py::dict kw;
+  // "meta", "op_result" and unknown keys are not fields: they are skipped.
+  for (py::handle f : cls.attr("_fields")) {
+    if (!src.contains(f)) continue;
+    py::object v = src[f];
+    py::object conv = converters.attr("get")(f);
+    kw[f] = conv.is_none() ? v : conv(v);
+  }
+  return cls(**kw);
+}
+
+py::object init_subclass(Args& a) {
+  py::handle cls = a[0];
+  // meta_name follows the class name unless the class sets its own.
+  if (!py::dict(cls.attr("__dict__")).contains("meta_name")) {
+    std::string name = py::cast<std::string>(cls.attr("__name__"));
+    std::string suffix = py::cast<std::string>(cls.attr("meta_type"));
+    if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+    py::setattr(cls, "meta_name", py::str(name));
+  }
+  return py::none();
+}
+
+ClassBuilder& common(ClassBuilder& b, const char* meta_type) {
+  return b.attr("meta_type", py::str(meta_type))
+      .attr("meta_name", py::str("MVL"))
+      .attr("_fields", py::tuple())
+      .attr("_field_converters", py::dict())
+      .class_method("__init_subclass__", {"cls", varkw()}, init_subclass)
+      .prop("name", [](Args& a) -> py::object { return py::type::handle_of(a[0]).attr("__name__"); })
+      .method("to_dict", {"self"}, to_dict)
+      .method("to_json", {"self"}, [](Args& a) -> py::object { return attr("json", "dumps")(to_dict(a)); })
+      .class_method("from_dict", {"cls", "d"}, from_dict);
+}
+
+}  // namespace
+
+void add_messages(py::module_& m) {
+  ClassBuilder req("MVLRequest", M);
+  req.method("__init__", {"self"}, [](Args&) -> py::object { return py::none(); });
+  m.attr("MVLRequest") = common(req, "Request").build();
+
+  ClassBuilder resp("MVLResponse", M);
+  // The operation result travels in the reply footer, never in the body.
+  resp.method("__init__", {"self", Param("op_result").none()}, [](Args& a) -> py::object {
+    a[0].attr("op_result") = a[1];
+    return py::none();
+  });
+  py::object response = common(resp, "Response").build();
+  m.attr("MVLResponse") = response;
+  m.attr("EmptyResponse") = ClassBuilder("EmptyResponse", M).base(response).build();
+}
+
+}  // namespace mvl::req_base

@@ -1,0 +1,24 @@
+// moravelcore.req_base: connection and engine settings, message bases.
+#include <mvl/mvl.hpp>
+
+namespace py = pybind11;
+
+#include "conn_conf.hpp"
+#include "eng_conf.hpp"
+#include "message.hpp"
+#include "to_plain.hpp"
+
+PYBIND11_MODULE(req_base, m) {
+  // The kinds these settings name come from base_def.
+  py::module_ base_def = mvl::pkg("base_def");
+  m.attr("MVLConn") = base_def.attr("MVLConn");
+  m.attr("MVLConnNames") = base_def.attr("MVLConnNames");
+  m.attr("MVLEng") = base_def.attr("MVLEng");
+  mvl::add_func(m, {.name = "to_plain",
+                    .module = "moravelcore.req_base",
+                    .params = {"value"},
+                    .body = [](mvl::Args& a) -> py::object { return mvl::req_base::to_plain(a[0]); }});
+  mvl::req_base::add_conn_confs(m);
+  mvl::req_base::add_eng_confs(m);
+  mvl::req_base::add_messages(m);
+}

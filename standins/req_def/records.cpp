@@ -1,0 +1,148 @@
+#include "records.hpp"
+
+namespace mvl::req_def {
+
+namespace {
+
+const char* const M = "moravelcore.req_def";
+
+struct Field {
+  const char* name;
+  py::object (*def)();
+};
+
+py::object d_none() { return py::none(); }
+py::object d_false() { return py::bool_(false); }
+py::object d_zero() { return py::int_(0); }
+
+py::object to_plain(py::handle v) { return pkg("req_base").attr("to_plain")(v); }
+
+py::tuple names(const std::vector<Field>& fields) {
+  py::tuple t(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) t[i] = py::str(fields[i].name);
+  return t;
+}
+
+// A keyword record: fields set in constructor order, to_dict over `_fields`
+// (plus `_extra_fields`), from_dict over `_fields`, and a repr.
+ClassBuilder record(const char* name, const std::vector<Field>& fields, Body after_init = {}) {
+  std::vector<Param> params{"self"};
+  for (const Field& f : fields) params.push_back(Param(f.name).def(f.def()));
+  py::tuple fnames = names(fields);
+  ClassBuilder b(name, M);
+  b.attr("_fields", fnames);
+  b.attr("_extra_fields", py::tuple());
+  b.method("__init__", params, [fnames, after_init](Args& a) -> py::object {
+    for (size_t i = 0; i < fnames.size(); ++i) py::setattr(a[0], fnames[i], a[i + 1]);
+    if (after_init) after_init(a);
+    return py::none();
+  });
+  b.method("to_dict", {"self"}, [](Args& a) -> py::object {
+    py::handle cls = py::type::handle_of(a[0]);
+    py::dict d;
+    for (const char* group : {"_fields", "_extra_fields"})
+      for (py::handle f : cls.attr(group)) d[f] = a[0].attr(f);
+    return to_plain(d);
+  });
+  b.class_method("from_dict", {"cls", "d"}, [](Args& a) -> py::object {
+    if (!PyDict_Check(a[1].ptr())) type_error("from_dict expects a dict, got " + type_name(a[1]));
+    py::dict src = py::reinterpret_borrow<py::dict>(a[1]);
+    py::dict kw;
+    for (py::handle f : a[0].attr("_fields"))
+      if (src.contains(f)) kw[f] = src[f];
+    return a[0](**kw);
+  });
+  b.method("__repr__", {"self"}, [](Args& a) -> py::object {
+    std::string out = type_name(a[0]) + "(";
+    bool first = true;
+    for (py::handle f : py::type::handle_of(a[0]).attr("_fields")) {
+      out += (first ? "" : ", ") + str(f) + "=" + mvl::repr(a[0].attr(f));
+      first = false;
+    }
+    return py::str(out + ")");
+  });
+  return b;
+}
+
+// ISO 8601 text as messages carry it; a number is a POSIX time in UTC.
+py::object parse_datetime(py::handle v) {
+  if (v.is_none() || PyObject_IsInstance(v.ptr(), attr("datetime", "datetime").ptr()) == 1)
+    return py::reinterpret_borrow<py::object>(v);
+  if ((PyLong_Check(v.ptr()) && !PyBool_Check(v.ptr())) || PyFloat_Check(v.ptr()))
+    return attr("datetime", "datetime").attr("fromtimestamp")(v, attr("datetime", "timezone").attr("utc"));
+  if (PyUnicode_Check(v.ptr())) return imp("dateutil.parser").attr("isoparse")(v);
+  type_error("Cannot read a date and time from " + type_name(v));
+}
+
+struct Depth {
+  Depth() {
+    if (Py_EnterRecursiveCall(" while reading a storage tree")) throw py::error_already_set();
+  }
+  ~Depth() { Py_LeaveRecursiveCall(); }
+};
+
+py::object meta_from_dict(Args& a) {
+  Depth guard;
+  py::handle cls = a[0];
+  if (!PyDict_Check(a[1].ptr())) type_error("from_dict expects a dict, got " + type_name(a[1]));
+  py::dict src = py::reinterpret_borrow<py::dict>(a[1]);
+  py::dict kw;
+  for (py::handle f : cls.attr("_fields"))
+    if (src.contains(f)) kw[f] = src[f];
+  if (kw.contains("last_modified")) kw["last_modified"] = parse_datetime(kw["last_modified"]);
+  py::object meta = cls(**kw);
+  if (src.contains("children") && !src["children"].is_none()) {
+    py::list children;
+    for (py::handle c : src["children"]) children.append(cls.attr("from_dict")(c));
+    meta.attr("children") = children;
+  }
+  if (src.contains("children_loaded") && !src["children_loaded"].is_none())
+    meta.attr("children_loaded") =
+        pkg("req_def").attr("StorageMetaChildrenLoadStatus").attr("from_value")(src["children_loaded"]);
+  return meta;
+}
+
+}  // namespace
+
+void add_records(py::module_& m) {
+  m.attr("StorageMetaChildrenLoadStatus") =
+      make_str_enum({.name = "StorageMetaChildrenLoadStatus",
+                     .module = M,
+                     .members = named_members({"NOT_LOADED", "LOADED"}),
+                     .text = EnumText::Value,
+                     .kind_word = "StorageMetaChildrenLoadStatus"});
+
+  ClassBuilder fs = record("FileStatus", {{"file_path", d_none}, {"file_size", d_none}, {"file_epoch", d_none}});
+  fs.method("__eq__", {"self", "other"}, [](Args& a) -> py::object {
+    int same = PyObject_IsInstance(a[1].ptr(), pkg("req_def").attr("FileStatus").ptr());
+    if (same < 0) throw py::error_already_set();
+    if (!same) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    for (const char* f : {"file_path", "file_size", "file_epoch"})
+      if (!a[0].attr(f).equal(a[1].attr(f))) return py::bool_(false);
+    return py::bool_(true);
+  });
+  fs.attr("__hash__", py::none());
+  m.attr("FileStatus") = fs.build();
+
+  ClassBuilder osm = record("ObjectStorageMeta",
+                            {{"key", d_none},
+                             {"name", d_none},
+                             {"prefix", d_none},
+                             {"is_folder", d_false},
+                             {"level", d_zero},
+                             {"size", d_none},
+                             {"last_modified", d_none}},
+                            [](Args& a) -> py::object {
+                              a[0].attr("children") = py::list();
+                              a[0].attr("children_loaded") =
+                                  pkg("req_def").attr("StorageMetaChildrenLoadStatus").attr("NOT_LOADED");
+                              return py::none();
+                            });
+  osm.attr("_extra_fields", py::make_tuple("children", "children_loaded"));
+  osm.class_method("from_dict", {"cls", "d"}, meta_from_dict);
+  m.attr("ObjectStorageMeta") = osm.build();
+
+  m.attr("ModelSearchResults") = record("ModelSearchResults", {{"model_list", d_none}}).build();
+}
+
+}  // namespace mvl::req_def
