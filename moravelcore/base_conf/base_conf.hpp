@@ -1,0 +1,11 @@
+// BaseConf: the package's settings object over "base.conf", one property
+// per setting named <section>__<key>, plus folders, lists and proxies.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+namespace mvl::base_conf {
+
+py::object make_base_conf(py::handle conf_base);
+
+}  // namespace mvl::base_conf

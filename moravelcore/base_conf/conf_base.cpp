@@ -1,0 +1,416 @@
+#include "conf_base.hpp"
+
+#include "module_ref.hpp"
+#include "secure_file.hpp"
+#include "section_lists.hpp"
+
+#include <string>
+
+namespace mvl::base_conf {
+
+namespace {
+
+const char* const kMod = "moravelcore.base_conf";
+
+py::handle interned(const char* s, PyObject*& slot) {
+  if (!slot) slot = PyUnicode_InternFromString(s);
+  return slot;
+}
+PyObject* s_config = nullptr;
+PyObject* s_default_config = nullptr;
+
+std::string text(py::handle o) { return mvl::str(o); }
+
+py::object logger_of(py::handle self) { return self.attr("logger"); }
+
+std::string conf_file_name(py::handle self) { return text(self.attr("get_conf_file_name")()); }
+
+bool type_is(py::handle kt, py::handle t) {
+  if (kt.ptr() == t.ptr()) return true;
+  int r = PyObject_RichCompareBool(kt.ptr(), t.ptr(), Py_EQ);
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+// config[section][key]; false (no error set) when either is missing.
+bool lookup(py::handle cfg, py::handle section, py::handle key, py::object& out) {
+  PyObject* sec = PyObject_GetItem(cfg.ptr(), section.ptr());
+  if (!sec) {
+    if (PyErr_ExceptionMatches(PyExc_KeyError)) {
+      PyErr_Clear();
+      return false;
+    }
+    throw py::error_already_set();
+  }
+  PyObject* v = PyObject_GetItem(sec, key.ptr());
+  Py_DECREF(sec);
+  if (!v) {
+    if (PyErr_ExceptionMatches(PyExc_KeyError)) {
+      PyErr_Clear();
+      return false;
+    }
+    throw py::error_already_set();
+  }
+  out = py::reinterpret_steal<py::object>(v);
+  return true;
+}
+
+// The default document's text for section/key; KeyError when it lacks them.
+py::object default_text(py::handle self, py::handle section, py::handle key) {
+  py::object dflt = self.attr(interned("default_config", s_default_config));
+  return dflt[section][key];
+}
+
+// Text stored back by a repair: the default's own file text for text
+// settings (it may hold "%%"), the value's text form otherwise.
+py::object repair_text(py::handle self, py::handle section, py::handle key, py::handle key_type,
+                       py::handle value) {
+  if (type_is(key_type, t_str()))
+    return self.attr("default_config").attr("get")(section, key, py::arg("raw") = true);
+  return py::str(value);
+}
+
+// Step 1 of the typed read: a key missing from the user's settings comes
+// from the shipped default, is stored and saved.
+py::object copy_missing(py::handle self, py::handle section, py::handle key) {
+  py::object value = default_text(self, section, key);  // KeyError: nothing logged or written
+  py::object raw = self.attr("default_config").attr("get")(section, key, py::arg("raw") = true);
+  std::string msg = "[" + text(section) + "] " + text(key) + " was not found in " + conf_file_name(self) +
+                    " file, using default value";
+  if (!is_secret(section, key)) msg += " = " + text(value);
+  logger_of(self).attr("warning")(msg);
+  set_value(self, section, key, raw, true);
+  save(self);
+  return value;
+}
+
+// The list of checks of one read: C++ ranges or the caller's pairs.
+class CheckList {
+ public:
+  CheckList(const NativeCheck* n, size_t count) : native_(n), n_(count) {}
+  explicit CheckList(py::handle host) : host_(host), n_(py::len(host)) {}
+  size_t size() const { return n_; }
+
+  // Check i; a host check of the wrong shape raises the host's unpacking error.
+  void load(size_t i) {
+    if (native_) {
+      cur_native_ = &native_[i];
+      return;
+    }
+    py::object pair = py::reinterpret_borrow<py::tuple>(host_)[i];
+    PyObject* it = PyObject_GetIter(pair.ptr());
+    if (!it) {
+      PyErr_Clear();
+      mvl::type_error("cannot unpack non-iterable " + mvl::type_name(pair) + " object");
+    }
+    py::object iter = py::reinterpret_steal<py::object>(it);
+    py::object got[2];
+    for (int k = 0; k < 2; ++k) {
+      PyObject* x = PyIter_Next(iter.ptr());
+      if (!x) {
+        if (PyErr_Occurred()) throw py::error_already_set();
+        mvl::value_error("not enough values to unpack (expected 2, got " + std::to_string(k) + ")");
+      }
+      got[k] = py::reinterpret_steal<py::object>(x);
+    }
+    PyObject* extra = PyIter_Next(iter.ptr());
+    if (extra) {
+      Py_DECREF(extra);
+      mvl::value_error("too many values to unpack (expected 2)");
+    }
+    if (PyErr_Occurred()) throw py::error_already_set();
+    test_ = got[0];
+    msg_ = got[1];
+  }
+
+  bool test(py::handle v) const {
+    if (cur_native_) {
+      py::int_ bound(cur_native_->bound);
+      int r = PyObject_RichCompareBool(v.ptr(), bound.ptr(), cur_native_->op);
+      if (r < 0) throw py::error_already_set();
+      return r == 1;
+    }
+    py::object r = test_(v);
+    int t = PyObject_IsTrue(r.ptr());
+    if (t < 0) throw py::error_already_set();
+    return t == 1;
+  }
+
+  py::object msg() const { return cur_native_ ? py::object(py::str(cur_native_->msg)) : msg_; }
+
+ private:
+  const NativeCheck* native_ = nullptr;
+  py::handle host_;
+  size_t n_;
+  const NativeCheck* cur_native_ = nullptr;
+  py::object test_, msg_;
+};
+
+py::object get_impl(py::handle self, py::handle section, py::handle key, py::handle key_type, CheckList& checks) {
+  py::object cfg = self.attr(interned("config", s_config));
+
+  // 1. Read.
+  py::object value;
+  bool found;
+  try {
+    found = lookup(cfg, section, key, value);
+  } catch (py::error_already_set& e) {
+    std::string msg = "[" + text(section) + "] " + text(key) + " could not be read";
+    if (is_secret(section, key)) {
+      // Its trace would quote the value.
+      logger_of(self).attr("error")(msg);
+      raise_secret_unreadable(section, key);
+    }
+    {
+      mvl::Handling h(e);
+      logger_of(self).attr("error")(msg, py::arg("exc_info") = true);
+    }
+    throw;
+  }
+  if (!found) value = copy_missing(self, section, key);
+
+  // 2. Convert.
+  py::object conv;
+  try {
+    conv = convert_key_value(value, key_type);
+  } catch (py::error_already_set& e) {
+    py::object dtext = default_text(self, section, key);
+    bool secret = is_secret(section, key);
+    std::string msg = "Configuration error occurred while reading [" + text(section) + "] " + text(key);
+    if (!secret) msg += " = " + text(value);
+    msg += " from " + conf_file_name(self) + ". Type needs to be " + text(key_type) + ". \nUsing default value";
+    if (!secret) msg += " " + text(dtext);
+    msg += ". \nError msg: " + (secret ? mvl::type_name(e.value()) : text(e.value()));
+    logger_of(self).attr("warning")(msg);
+    conv = convert_key_value(dtext, key_type);
+    set_value(self, section, key, repair_text(self, section, key, key_type, conv), false);
+  }
+
+  // 3. Checks, in order; the first that fails ends them.
+  for (size_t i = 0; i < checks.size(); ++i) {
+    checks.load(i);
+    if (checks.test(conv)) continue;
+    py::object short_msg = checks.msg();
+    std::string msg = "[" + text(section) + "] " + text(key) + " value ";
+    if (!is_secret(section, key)) msg += text(conv) + " ";
+    msg += "is not valid. " + text(short_msg);
+    py::object dflt = convert_key_value(default_text(self, section, key), key_type);
+    if (mvl::assertions_on() && !checks.test(dflt))
+      mvl::assertion_error("Default configuration value fails validation: " + msg +
+                           ". \nPlease re-install Moravel AI to ensure configuration file integrity");
+    logger_of(self).attr("warning")(msg);
+    conv = convert_key_value(dflt, key_type);
+    set_value(self, section, key, repair_text(self, section, key, key_type, conv), false);
+    self.attr("validation_error") = short_msg;
+    if (py::bool_(self.attr("raise_validation_error"))) {
+      self.attr("raise_validation_error") = false;
+      mvl::raise(PyExc_ValueError, short_msg);
+    }
+    save(self);
+    return conv;
+  }
+  return conv;
+}
+
+// ---- folders and files ----
+
+py::object home() { return mvl::imp("os.path").attr("expanduser")("~"); }
+
+py::object get_config_dir(py::handle self) {
+  py::module_ os = mvl::imp("os");
+  py::module_ path = mvl::imp("os.path");
+  py::object dir = path.attr("join")(home(), self.attr("CONFIG_DIR"));
+  if (py::bool_(path.attr("exists")(dir))) return dir;
+  os.attr("makedirs")(dir);
+  for (const char* sub : {"LOG_DIR", "INSTANCES_DIR", "KEY_PAIRS_DIR"})
+    os.attr("makedirs")(path.attr("join")(dir, self.attr(sub)));
+  py::object os_helper = module().attr("OSHelper");
+  if (py::bool_(os_helper.attr("is_windows")())) os_helper.attr("make_windows_file_hidden")(dir);
+  return dir;
+}
+
+py::object sub_dir(py::handle self, const char* constant) {
+  py::module_ path = mvl::imp("os.path");
+  py::object dir = path.attr("join")(self.attr("get_config_dir")(), self.attr(constant));
+  if (!py::bool_(path.attr("exists")(dir))) mvl::imp("os").attr("makedirs")(dir);
+  return dir;
+}
+
+py::object get_config_file_path(py::handle self) {
+  py::module_ path = mvl::imp("os.path");
+  py::object p = path.attr("join")(self.attr("get_config_dir")(), self.attr("get_conf_file_name")());
+  if (!py::bool_(path.attr("exists")(p))) copy_file_secure(self.attr("get_default_config_file_path")(), p);
+  return p;
+}
+
+py::object init(Args& a) {
+  py::handle self = a[0];
+  py::module_ configparser = mvl::imp("configparser");
+  py::module_ path = mvl::imp("os.path");
+  self.attr("default_config") = configparser.attr("ConfigParser")();
+  py::object dpath = self.attr("get_default_config_file_path")();
+  if (!py::bool_(path.attr("exists")(dpath)))
+    mvl::raise(PyExc_FileNotFoundError, "Configuration file " + text(dpath) + " cannot be found.");
+  self.attr("default_config").attr("read")(dpath, py::arg("encoding") = "utf-8");
+  self.attr("config") = configparser.attr("ConfigParser")();
+  py::object upath = self.attr("get_config_file_path")();
+  self.attr("config").attr("read")(upath, py::arg("encoding") = "utf-8");
+  self.attr("logger") = module().attr("log_manager_glbl").attr("get_logger")();
+  self.attr("raise_validation_error") = false;
+  self.attr("validation_error") = py::str("");
+  return py::none();
+}
+
+py::object get_list(py::handle section_dict, py::handle key_format) {
+  py::list out;
+  for (long i = 0;; ++i) {
+    py::object k = key_format.attr("format")(i);
+    int has = PySequence_Contains(section_dict.ptr(), k.ptr());
+    if (has < 0) throw py::error_already_set();
+    if (!has) return out;
+    out.append(section_dict[k]);
+  }
+}
+
+}  // namespace
+
+py::object convert_key_value(py::handle value, py::handle key_type) {
+  if (type_is(key_type, t_str())) return py::reinterpret_borrow<py::object>(value);
+  if (type_is(key_type, t_int())) {
+    PyObject* r = PyNumber_Long(value.ptr());
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+  }
+  if (type_is(key_type, t_float())) {
+    PyObject* r = PyNumber_Float(value.ptr());
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+  }
+  if (type_is(key_type, t_bool())) {
+    py::object t = py::str(value).attr("lower")().attr("strip")();
+    return py::bool_(t.equal(py::str("true")));
+  }
+  mvl::system_error("Unsupported key_type: " + text(key_type));
+}
+
+py::object typed_get(py::handle self, py::handle section, py::handle key, py::handle key_type,
+                     const NativeCheck* checks, size_t n_checks) {
+  CheckList c(checks, n_checks);
+  return get_impl(self, section, key, key_type, c);
+}
+
+py::object typed_get_host(py::handle self, py::handle section, py::handle key, py::handle key_type,
+                          py::handle checks) {
+  CheckList c(checks);
+  return get_impl(self, section, key, key_type, c);
+}
+
+void save(py::handle self) {
+  py::object p = self.attr("get_config_file_path")();
+  py::object buf = mvl::imp("io").attr("StringIO")();
+  self.attr("config").attr("write")(buf);
+  write_file_secure(p, buf.attr("getvalue")().attr("encode")("utf-8"));
+}
+
+bool is_secret(py::handle section, py::handle key) {
+  if (!mvl::is_str(section) || !mvl::is_str(key)) return false;
+  std::string s = text(section), k = text(py::str(key).attr("lower")());
+  if (s == "network") return k == "proxy_pwd";
+  if (s.rfind("k8s_config_", 0) == 0) return k == "password" || k == "refresh_token" || k == "access_token";
+  return false;
+}
+
+void raise_secret_unreadable(py::handle section, py::handle key) {
+  py::object err = mvl::attr("configparser", "InterpolationError")(
+      key, section, "[" + text(section) + "] " + text(key) + " holds a value that cannot be read (not shown)");
+  PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
+  throw py::error_already_set();
+}
+
+void set_value(py::handle self, py::handle section, py::handle key, py::handle value, bool create) {
+  py::object cfg = self.attr("config");
+  if (!py::bool_(cfg.attr("has_section")(section))) {
+    if (!create) mvl::key_error(section);
+    cfg.attr("add_section")(section);
+  }
+  try {
+    cfg.attr("set")(section, key, value);
+  } catch (py::error_already_set& e) {
+    if (e.matches(PyExc_ValueError) && is_secret(section, key))
+      mvl::value_error("invalid interpolation syntax in the value of [" + text(section) + "] " + text(key) +
+                       " (not shown): write a percent sign as '%%'");
+    throw;
+  }
+}
+
+py::dict read_section(py::handle cfg, py::handle name) {
+  py::dict d;
+  for (py::handle k : cfg.attr("options")(name)) {
+    try {
+      d[k] = cfg.attr("get")(name, k);
+    } catch (py::error_already_set& e) {
+      if (is_secret(name, k)) raise_secret_unreadable(name, k);
+      throw;
+    }
+  }
+  return d;
+}
+
+py::object make_conf_base() {
+  py::handle str_t = t_str();
+  auto s = [](const char* v) { return py::object(py::str(v)); };
+  return mvl::ClassBuilder("ConfBase", kMod)
+      .abc()
+      .doc("Settings store over the shipped default base.conf and the user's copy.")
+      .attr("CONFIG_DIR", s(".moravel"))
+      .attr("LOG_DIR", s("logs"))
+      .attr("INSTANCES_DIR", s("instances"))
+      .attr("KEY_PAIRS_DIR", s("key_pairs"))
+      .method("__init__", {"self"}, init)
+      .abstract_method("get_default_config_dir", {"self"}, [](Args&) -> py::object { return py::none(); })
+      .abstract_method("get_conf_file_name", {"self"}, [](Args&) -> py::object { return py::none(); })
+      .method("get_default_config_file_path", {"self"},
+              [](Args& a) -> py::object {
+                return mvl::imp("os.path").attr("join")(a[0].attr("get_default_config_dir")(),
+                                                        a[0].attr("get_conf_file_name")());
+              }, py::reinterpret_borrow<py::object>(str_t))
+      .method("get_config_dir", {"self"}, [](Args& a) -> py::object { return get_config_dir(a[0]); },
+              py::reinterpret_borrow<py::object>(str_t))
+      .method("get_instances_dir", {"self"}, [](Args& a) -> py::object { return sub_dir(a[0], "INSTANCES_DIR"); },
+              py::reinterpret_borrow<py::object>(str_t))
+      .method("get_key_pairs_dir", {"self"}, [](Args& a) -> py::object { return sub_dir(a[0], "KEY_PAIRS_DIR"); },
+              py::reinterpret_borrow<py::object>(str_t))
+      .method("get_config_file_path", {"self"}, [](Args& a) -> py::object { return get_config_file_path(a[0]); },
+              py::reinterpret_borrow<py::object>(str_t))
+      .method("_save", {"self"},
+              [](Args& a) -> py::object {
+                save(a[0]);
+                return py::none();
+              })
+      .static_method("_convert_key_value", {"key_value", "key_type"},
+                     [](Args& a) -> py::object { return convert_key_value(a[0], a[1]); })
+      .method("_get",
+              {"self", mvl::Param("section").hint(py::reinterpret_borrow<py::object>(str_t)),
+               mvl::Param("key").hint(py::reinterpret_borrow<py::object>(str_t)),
+               mvl::Param("key_type").def(py::reinterpret_borrow<py::object>(str_t)), mvl::varargs("validation_tuples")},
+              [](Args& a) -> py::object { return typed_get_host(a[0], a[1], a[2], a[3], a.varargs()); })
+      .static_method("_get_list",
+                     {mvl::Param("section_dict").hint("dict"), mvl::Param("key_format").hint(py::reinterpret_borrow<py::object>(str_t))},
+                     [](Args& a) -> py::object { return get_list(a[0], a[1]); }, py::str("list"))
+      .method("_get_section_list", {"self", mvl::Param("section_prefix").str()},
+              [](Args& a) -> py::object { return get_section_list(a[0], a[1]); }, py::str("list"))
+      .method("_save_section_list", {"self", mvl::Param("section_prefix").str(), mvl::Param("value").hint("list")},
+              [](Args& a) -> py::object {
+                save_section_list(a[0], a[1], a[2]);
+                return py::none();
+              })
+      .method("_save_value", {"self", mvl::Param("section").str(), mvl::Param("key").str(), mvl::Param("value").str()},
+              [](Args& a) -> py::object {
+                set_value(a[0], a[1], a[2], a[3], true);
+                save(a[0]);
+                return py::none();
+              })
+      .build();
+}
+
+}  // namespace mvl::base_conf

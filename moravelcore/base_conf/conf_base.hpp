@@ -1,0 +1,61 @@
+// ConfBase: the settings store over the shipped default "base.conf" and the
+// user's copy. Its typed read converts, checks and repairs values from the
+// default; every change rewrites the user's whole file.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+#include <cstddef>
+
+namespace mvl::base_conf {
+
+// A range check of an integer setting, run in C++.
+struct NativeCheck {
+  int op;            // Py_GT, Py_GE or Py_LE: value <op> bound is valid
+  long bound;
+  const char* msg;   // "Must be <= 1000"
+};
+
+// The host's key types, by identity.
+inline py::handle t_str() { return (PyObject*)&PyUnicode_Type; }
+inline py::handle t_int() { return (PyObject*)&PyLong_Type; }
+inline py::handle t_float() { return (PyObject*)&PyFloat_Type; }
+inline py::handle t_bool() { return (PyObject*)&PyBool_Type; }
+
+// The host's truth of `o`.
+inline bool truthy(py::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+py::object convert_key_value(py::handle value, py::handle key_type);
+
+// The typed read `_get` with checks run in C++ (the settings getters) ...
+py::object typed_get(py::handle self, py::handle section, py::handle key, py::handle key_type,
+                     const NativeCheck* checks = nullptr, size_t n_checks = 0);
+// ... and with the caller's (test, message) pairs.
+py::object typed_get_host(py::handle self, py::handle section, py::handle key, py::handle key_type,
+                          py::handle checks);
+
+// `_save`: the whole user file from `config`.
+void save(py::handle self);
+
+// Sets one key of `config`. `create` adds a missing section; otherwise a
+// missing section raises KeyError(section) as the mapping form does. The
+// store's refusals pass on; those of secret keys never quote the value.
+void set_value(py::handle self, py::handle section, py::handle key, py::handle value, bool create);
+
+// A new dict of one section of `config` (interpolated values). A value that
+// cannot be read raises the store's error; a secret one without its text.
+py::dict read_section(py::handle cfg, py::handle name);
+
+// Keys whose values are never shown in logs or error texts.
+bool is_secret(py::handle section, py::handle key);
+
+// Raises the store's refusal of a secret value without quoting it.
+[[noreturn]] void raise_secret_unreadable(py::handle section, py::handle key);
+
+py::object make_conf_base();
+
+}  // namespace mvl::base_conf

@@ -1,0 +1,110 @@
+#include "log_manager.hpp"
+
+#include "module_path.hpp"
+#include "module_ref.hpp"
+
+namespace mvl::base_conf {
+
+const char* const kContextFields[6] = {"user_name",          "node_instance_id", "node_region",
+                                       "node_instance_type", "node_address",     "client_ip"};
+
+namespace {
+
+const char* const kMod = "moravelcore.base_conf";
+
+// The shared record format names the context fields; records of plain
+// named loggers and of other libraries lack them and would fail to format.
+py::object context_defaults_filter() {
+  return mvl::make_func({.name = "_context_defaults", .module = kMod, .params = {"record"},
+                         .body = [](Args& a) -> py::object {
+                           py::handle rec = a[0];
+                           for (const char* f : kContextFields)
+                             if (!py::hasattr(rec, f)) py::setattr(rec, f, py::none());
+                           return py::bool_(true);
+                         }});
+}
+
+bool has_context_filter(py::handle handler) {
+  for (py::handle f : handler.attr("filters"))
+    if (mvl::is_func(f) && py::cast<std::string>(f.attr("__name__")) == "_context_defaults") return true;
+  return false;
+}
+
+void add_context_defaults(py::object filter) {
+  py::module_ logging = mvl::imp("logging");
+  py::list loggers;
+  loggers.append(logging.attr("getLogger")());
+  py::object logger_cls = logging.attr("Logger");
+  py::dict all = logging.attr("Logger").attr("manager").attr("loggerDict");
+  for (auto item : all)
+    if (py::isinstance(item.second, logger_cls)) loggers.append(item.second);
+  for (py::handle lg : loggers)
+    for (py::handle h : lg.attr("handlers"))
+      if (!has_context_filter(h)) h.attr("addFilter")(filter);
+}
+
+void hide_new_folder(py::handle folder) {
+  try {
+    py::object os_helper = module().attr("OSHelper");
+    if (py::bool_(os_helper.attr("is_windows")())) {
+      py::list cmd;
+      cmd.append("attrib");
+      cmd.append("+h");
+      cmd.append(folder);
+      mvl::imp("subprocess").attr("run")(cmd);  // waits; its exit status is not looked at
+    }
+  } catch (py::error_already_set& e) {
+    mvl::write_stderr("Could not hide folder " + mvl::str(folder) + "\n" + mvl::str(e.value()) + "\n");
+  }
+}
+
+py::object init(Args& a) {
+  py::handle self = a[0];
+  py::module_ os = mvl::imp("os");
+  py::module_ path = mvl::imp("os.path");
+  py::object home = path.attr("expanduser")("~");
+  py::object folder = path.attr("join")(home, module().attr("BaseDef").attr("CONFIG_DIR"));
+  if (!py::bool_(path.attr("exists")(folder))) {
+    os.attr("makedirs")(folder);
+    hide_new_folder(folder);
+  }
+  py::object logs = path.attr("join")(folder, "logs");
+  if (!py::bool_(path.attr("exists")(logs))) os.attr("makedirs")(logs);
+
+  py::object conf_name = module().attr("BASE_CONF");
+  py::object conf = path.attr("join")(folder, conf_name);
+  if (!py::bool_(path.attr("exists")(conf))) conf = path.attr("join")(module_dir(), conf_name);
+  mvl::imp("logging.config")
+      .attr("fileConfig")(conf, py::arg("disable_existing_loggers") = false, py::arg("encoding") = "utf-8");
+  add_context_defaults(context_defaults_filter());
+
+  py::dict extras;
+  for (const char* f : kContextFields) extras[f] = py::none();
+  self.attr("extras") = extras;
+  self.attr("logger") = py::none();
+  return py::none();
+}
+
+py::object get_logger(py::handle self, py::handle name) {
+  py::module_ logging = mvl::imp("logging");
+  py::object lg = logging.attr("getLogger")(name);
+  self.attr("logger") = lg;
+  py::object adapter = logging.attr("LoggerAdapter")(lg, self.attr("extras"));
+  self.attr("logger") = adapter;
+  return self.attr("logger");
+}
+
+}  // namespace
+
+py::object make_log_manager() {
+  return mvl::ClassBuilder("LogManager", kMod)
+      .doc("Configures logging from base.conf and hands out loggers with the shared context fields.")
+      .method("__init__", {"self"}, init)
+      .method("get_logger", {"self", mvl::Param("log_name").str().def(py::str("moravel"))},
+              [](Args& a) -> py::object { return get_logger(a[0], a[1]); })
+      .method("get_audit_logger", {"self"},
+              [](Args& a) -> py::object { return get_logger(a[0], py::str("moravelAudit")); })
+      .build();
+}
+
+}  // namespace mvl::base_conf

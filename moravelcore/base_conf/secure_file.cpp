@@ -1,0 +1,56 @@
+#include "secure_file.hpp"
+
+namespace mvl::base_conf {
+
+void write_file_secure(py::handle path, py::handle data) {
+  py::module_ os = mvl::imp("os");
+  py::module_ os_path = mvl::imp("os.path");
+  py::object folder = os_path.attr("dirname")(path);
+  if (!py::bool_(folder)) folder = py::str(".");
+  py::object base = os_path.attr("basename")(path);
+  // mkstemp creates the file with mode 0600 and O_EXCL.
+  py::tuple made = mvl::imp("tempfile").attr("mkstemp")(py::arg("prefix") = py::str(".") + base + py::str("."),
+                                                        py::arg("suffix") = ".tmp", py::arg("dir") = folder);
+  py::object fd = made[0], tmp = made[1];
+  bool open = true;
+  try {
+    py::object view = py::reinterpret_steal<py::object>(PyMemoryView_FromObject(data.ptr()));
+    if (!view) throw py::error_already_set();
+    Py_ssize_t total = py::len(view), done = 0;
+    while (done < total) {
+      py::object chunk = view[py::slice(done, total, 1)];
+      done += py::cast<Py_ssize_t>(os.attr("write")(fd, chunk));
+    }
+    os.attr("fsync")(fd);
+    open = false;
+    os.attr("close")(fd);
+    os.attr("replace")(tmp, path);
+  } catch (py::error_already_set&) {
+    // Leave the old file as it was and no temporary file behind.
+    // pybind11 has fetched the error already: the host may be called.
+    if (open) {
+      PyObject* r = PyObject_CallMethod(os.ptr(), "close", "O", fd.ptr());
+      if (!r) PyErr_Clear();
+      Py_XDECREF(r);
+    }
+    PyObject* r = PyObject_CallMethod(os.ptr(), "unlink", "O", tmp.ptr());
+    if (!r) PyErr_Clear();
+    Py_XDECREF(r);
+    throw;
+  }
+}
+
+void copy_file_secure(py::handle src, py::handle dst) {
+  py::object f = mvl::imp("io").attr("open")(src, "rb");
+  py::object data;
+  try {
+    data = f.attr("read")();
+  } catch (py::error_already_set&) {
+    f.attr("close")();
+    throw;
+  }
+  f.attr("close")();
+  write_file_secure(dst, data);
+}
+
+}  // namespace mvl::base_conf

@@ -1,0 +1,17 @@
+// Whole-file writes of files that may hold secrets: owner-only from the
+// start, written beside the target and renamed into place, so a crash never
+// leaves a truncated file.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+namespace mvl::base_conf {
+
+// Writes `data` (bytes) to `path` through a temporary file in the same
+// folder (mode 0600), flushed to disk, then renamed over `path`.
+void write_file_secure(py::handle path, py::handle data);
+
+// Copies the content (only) of `src` to `dst` the same way.
+void copy_file_secure(py::handle src, py::handle dst);
+
+}  // namespace mvl::base_conf
