@@ -21,7 +21,22 @@ struct Spec {
   enum class Mode { NoArgs, One, VarOnly, General } mode = Mode::General;
   py::str name_obj;
   py::object signature;  // built on first use
+  // Interned names of the named parameters (same order as `named`): call
+  // sites pass interned keyword names, so a pointer test finds them.
+  std::vector<py::object> kw_names;
 };
+
+// The position in kwnames of the keyword for `name`, or -1.
+inline Py_ssize_t find_keyword(PyObject* kwnames, Py_ssize_t nkw, PyObject* name) {
+  for (Py_ssize_t k = 0; k < nkw; ++k)
+    if (PyTuple_GET_ITEM(kwnames, k) == name) return k;
+  // Keys made at run time (f(**d)) may be equal without being the same object.
+  for (Py_ssize_t k = 0; k < nkw; ++k) {
+    PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+    if (!PyUnicode_CHECK_INTERNED(key) && PyUnicode_Compare(key, name) == 0) return k;
+  }
+  return -1;
+}
 
 struct FuncObject {
   PyObject_HEAD
@@ -73,6 +88,8 @@ static void raise_argtuple(const Spec& s, bool exact, Py_ssize_t num_min, Py_ssi
                cname(s), more_or_less, expected, (expected == 1) ? "" : "s", found);
 }
 
+// A few slots per call: plain loops beat memcpy/memset calls through the PLT.
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
 bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                   py::object& varkw) {
   const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
@@ -128,13 +145,10 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
         const Param& p = s.def.params[s.named[i]];
         PyObject* v = nullptr;
         if (kw_left && p.kind != Kind::PosOnly) {
-          for (Py_ssize_t k = 0; k < nkw; ++k) {
-            PyObject* key = PyTuple_GET_ITEM(kwnames, k);
-            if (PyUnicode_CompareWithASCIIString(key, p.name.c_str()) == 0) {
-              v = kwvalues[k];
-              --kw_left;
-              break;
-            }
+          Py_ssize_t k = find_keyword(kwnames, nkw, s.kw_names[i].ptr());
+          if (k >= 0) {
+            v = kwvalues[k];
+            --kw_left;
           }
         }
         if (v) {
@@ -445,6 +459,9 @@ py::object make_func(FuncDef def) {
     }
     if (p.check != Check::None) s->any_check = true;
     s->named.push_back(i);
+    PyObject* interned = PyUnicode_InternFromString(p.name.c_str());
+    if (!interned) throw py::error_already_set();
+    s->kw_names.push_back(py::reinterpret_steal<py::object>(interned));
   }
   if (s->named.size() > Args::kMax) throw std::logic_error(d.name + ": too many parameters");
   const bool plain = !s->has_varargs && !s->has_varkw && !s->any_kwonly;

@@ -1,6 +1,8 @@
 // A probe of the toolkit: one of each kind of object the modules build.
 #include <mvl/mvl.hpp>
 
+#include "bench_funcs.hpp"
+
 namespace py = pybind11;
 using mvl::Args;
 
@@ -84,4 +86,5 @@ PYBIND11_MODULE(_mvl_probe, m) {
   m.attr("Rec") = mvl::make_dataclass(
       "Rec", M, {{"name", py::str("str"), {}}, {"size", py::str("int"), py::int_(0)}});
   m.attr("ProbeError") = mvl::make_exception("ProbeError", M);
+  add_bench_funcs(m);
 }
