@@ -12,8 +12,10 @@ py::object with_date_rule(py::handle t, const std::function<py::object(py::handl
   try {
     return compute(t);
   } catch (py::error_already_set& e) {
-    // Interrupts and exits are not a reason to parse.
-    if (!e.matches(PyExc_Exception)) throw;
+    // Interrupts and exits are not a reason to parse; nor is a failure on a
+    // value that already is a date, which the parser would only refuse as
+    // "not a string", hiding the real error.
+    if (!e.matches(PyExc_Exception) || py::isinstance(t, mvl::attr("datetime", "date"))) throw;
     // The parser's own failure then carries the first one as its context.
     mvl::Handling h(e);
     py::object parsed = parser.attr("parse")(t);

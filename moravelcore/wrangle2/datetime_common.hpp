@@ -20,8 +20,10 @@ inline constexpr int64_t kNsPerDay = 86'400 * kNsPerSec;
 inline constexpr int64_t kNaT = INT64_MIN;
 
 // Row-wise date-argument rule: run `compute` on `t` as given; when that raises
-// an Exception, parse `t` with dateutil.parser.parse and run it once more. The
-// parser module is imported first, at every call.
+// an Exception, parse `t` with dateutil.parser.parse and run it once more. A
+// value that already is a date (datetime.date and its subclasses) is not
+// parsed: its own error propagates. The parser module is imported first, at
+// every call.
 py::object with_date_rule(py::handle t, const std::function<py::object(py::handle)>& compute);
 
 // Days since 1970-01-01 of a civil date, and back.

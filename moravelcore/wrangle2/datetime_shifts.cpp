@@ -60,9 +60,9 @@ py::object days(Args& a) {
   try {
     return days_between(a[0], a[1]);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_Exception)) throw;
-    mvl::Handling h(e);
     py::object date_cls = mvl::attr("datetime", "date");
+    if (!e.matches(PyExc_Exception) || (py::isinstance(a[0], date_cls) && py::isinstance(a[1], date_cls))) throw;
+    mvl::Handling h(e);
     auto as_date = [&](py::handle v) -> py::object {
       if (py::isinstance(v, date_cls)) return py::reinterpret_borrow<py::object>(v);
       return parser.attr("parse")(v);
@@ -149,10 +149,21 @@ py::object edate_y_fast(Args& a) { return month_shift_fast(a, true); }
 
 // A count of days as nanoseconds, rounded as the host's timedelta rounds it.
 int64_t day_count_ns(double c) {
-  if (c == std::trunc(c) && std::fabs(c) <= 999999999.0) return (int64_t)c * kNsPerDay;
-  py::object td = mvl::attr("datetime", "timedelta")(py::arg("days") = c);
-  return td.attr("days").cast<int64_t>() * kNsPerDay + td.attr("seconds").cast<int64_t>() * kNsPerSec +
-         td.attr("microseconds").cast<int64_t>() * 1000;
+  int64_t days, rest = 0;
+  if (c == std::trunc(c) && std::fabs(c) <= 999999999.0) {
+    days = (int64_t)c;
+  } else {
+    py::object td = mvl::attr("datetime", "timedelta")(py::arg("days") = c);
+    days = td.attr("days").cast<int64_t>();
+    rest = td.attr("seconds").cast<int64_t>() * kNsPerSec + td.attr("microseconds").cast<int64_t>() * 1000;
+  }
+  int64_t ns;
+  if (__builtin_mul_overflow(days, kNsPerDay, &ns) || __builtin_add_overflow(ns, rest, &ns)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "Out of bounds nanosecond timestamp: shifted by %.0f days", c);
+    mvl::raise(mvl::attr("pandas.errors", "OutOfBoundsDatetime"), buf);
+  }
+  return ns;
 }
 
 py::object edate_d_fast(Args& a) {
