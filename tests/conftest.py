@@ -49,3 +49,26 @@ def run_fresh(code, home=None, env=None, optimize=False, timeout=120):
         e.update(env)
     cmd = [sys.executable] + (["-O"] if optimize else []) + ["-c", code]
     return subprocess.run(cmd, env=e, capture_output=True, text=True, timeout=timeout, cwd=_ROOT)
+
+
+@pytest.fixture(scope="session")
+def spark():
+    """One local Spark session for the whole test run (loopback only)."""
+    os.environ.setdefault("PYARROW_IGNORE_TIMEZONE", "1")
+    os.environ.setdefault("SPARK_LOCAL_IP", "127.0.0.1")
+    from pyspark.sql import SparkSession
+
+    session = (
+        SparkSession.builder.master("local[2]")
+        .appName("moravelcore-tests")
+        .config("spark.driver.bindAddress", "127.0.0.1")
+        .config("spark.driver.host", "127.0.0.1")
+        .config("spark.ui.enabled", "false")
+        .config("spark.sql.shuffle.partitions", "2")
+        .config("spark.default.parallelism", "2")
+        # pandas-on-Spark follows pandas semantics, which ANSI mode breaks.
+        .config("spark.sql.ansi.enabled", "false")
+        .getOrCreate()
+    )
+    yield session
+    session.stop()

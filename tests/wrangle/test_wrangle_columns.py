@@ -1,0 +1,96 @@
+"""Column edit steps: delete, rename, change type, update values."""
+import numpy as np
+import pandas as pd
+import pytest
+
+from wrangle_helpers import mk, wc  # noqa: F401
+
+
+def change(name, to):
+    return mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=name, COLUMN_TYPE=to)
+
+
+def update(name, old, new):
+    return mk("UPDATE_VALUES", COLUMN_NAME=name, OLD_VALUE=old, NEW_VALUE=new)
+
+
+def test_delete_and_rename_make_new_frames(wc):
+    df = pd.DataFrame({"a": [1], "b": [2], "c": [3]})
+    got = wc.run_step(df, mk("DELETE_COLUMNS", COLUMN_LIST=["a", "c"]))
+    assert list(got.columns) == ["b"] and list(df.columns) == ["a", "b", "c"]
+    with pytest.raises(KeyError):
+        wc.run_step(df, mk("DELETE_COLUMNS", COLUMN_LIST=["a", "nope"]))
+    assert list(df.columns) == ["a", "b", "c"]
+    got = wc.run_step(df, mk("RENAME_COLUMN", FROM_COLUMN_NAME="b", TO_COLUMN_NAME="B"))
+    assert list(got.columns) == ["a", "B", "c"] and list(df.columns) == ["a", "b", "c"]
+    same = wc.run_step(df, mk("RENAME_COLUMN", FROM_COLUMN_NAME="nope", TO_COLUMN_NAME="x"))
+    pd.testing.assert_frame_equal(same, df)
+
+
+@pytest.mark.parametrize("to", ["Text", "String"])
+def test_to_text_keeps_missing_values_missing(wc, to):
+    df = pd.DataFrame({"v": [1.5, None, 3.0], "d": pd.to_datetime(["2024-01-02", None, "2024-03-04"])})
+    assert wc.run_step(df, change("v", to)) is df
+    assert df["v"].tolist()[0] == "1.5" and pd.isna(df["v"][1]) and df["v"][2] == "3.0"
+    wc.run_step(df, change("d", to))
+    assert df["d"][0] == "2024-01-02" and pd.isna(df["d"][1])
+
+
+def test_numeric_date_integer_boolean(wc):
+    df = pd.DataFrame({"s": ["2024-05-06", "word"], "n": ["1.5", "2"], "i": [1.0, 2.0], "b": [0, 3]})
+    wc.run_step(df, change("s", "Date Time"))
+    assert df["s"][0] == pd.Timestamp("2024-05-06") and pd.isna(df["s"][1])
+    wc.run_step(df, change("n", "Double"))
+    assert df["n"].tolist() == [1.5, 2.0]
+    wc.run_step(df, change("i", "Integer"))
+    assert df["i"].dtype == np.int64
+    wc.run_step(df, change("b", "Boolean"))
+    assert df["b"].tolist() == [False, True]
+
+
+def test_conversion_failures(wc):
+    df = pd.DataFrame({"s": ["2024-05-06", "word"], "m": [1.0, None]})
+    with pytest.raises(ValueError):
+        wc.run_step(df, change("s", "Decimal"))
+    with pytest.raises(Exception):
+        wc.run_step(df, change("m", "Integer"))
+    assert df["s"].tolist() == ["2024-05-06", "word"] and df["m"].isna().tolist() == [False, True]
+    with pytest.raises(AttributeError) as e:
+        wc.run_step(df, change("s", "text"))
+    assert str(e.value) == "Unknown data type text "
+
+
+@pytest.mark.parametrize(
+    "values, old, new, expected",
+    [
+        ([1.0, 2.0, 1.0], "1", "2.5", [2.5, 2.0, 2.5]),
+        ([1, 2, 1], 1.5, "7", [7, 2, 7]),  # 1.5 reads as 1 on an integer column
+        ([True, False], "FALSE", "no", [True, True]),
+        ([True, False], "0", "1", [True, True]),
+        (["x", "", "y"], "", "blank", ["x", "blank", "y"]),
+        ([1.0, None, 3.0], None, "0", [1.0, 0.0, 3.0]),
+    ],
+)
+def test_update_values(wc, values, old, new, expected):
+    df = pd.DataFrame({"c": values})
+    assert wc.run_step(df, update("c", old, new)) is df
+    assert df["c"].tolist() == expected
+
+
+def test_update_values_on_float32_compares_the_raw_value(wc):
+    df = pd.DataFrame({"c": np.array([1.0, 2.0], dtype=np.float32)})
+    wc.run_step(df, update("c", "1", "2.5"))
+    assert df["c"].tolist() == [1.0, 2.0]
+
+
+def test_update_values_to_missing_and_errors(wc):
+    df = pd.DataFrame({"c": [1.0, 2.0, 1.0], "i": [1, 2, 3]})
+    wc.run_step(df, update("c", "1", None))
+    assert df["c"].isna().tolist() == [True, False, True]
+    for old in ["1.5", ""]:
+        with pytest.raises(ValueError):
+            wc.run_step(df, update("i", old, "2"))
+    with pytest.raises(KeyError):
+        wc.run_step(df, update("nope", "1", "2"))
+    with pytest.raises(ValueError):  # pandas refuses a fill without a value
+        wc.run_step(df, update("c", None, None))

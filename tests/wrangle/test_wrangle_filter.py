@@ -1,0 +1,125 @@
+"""Filter step: rewriting the filter language, checking the query, running it."""
+import pandas as pd
+import pytest
+
+from moravelcore import wrangle
+from moravelcore.base_def import MVLEng
+
+from wrangle_helpers import mk, people, raw, wc  # noqa: F401
+
+W = wrangle.WrangleC
+conv = W._convert_filter_to_query
+
+
+@pytest.mark.parametrize(
+    "text, engine, query",
+    [
+        ("col[Age] > 30", MVLEng.PANDAS, "`Age` > 30"),
+        ("col[First Name] > 3", MVLEng.DASK, "`First Name` > 3"),
+        ("col[First Name] > 3", MVLEng.SPARK, "`First Name` > 3"),
+        ("col[Age] > 30", MVLEng.RAPIDS, "Age > 30"),
+        ("col[Age] > 30", MVLEng.RAPIDS_DASK, "Age > 30"),
+        ("col[City] == BLANK", MVLEng.PANDAS, "`City` .isnull()"),
+        ("col[City] !=  BLANK", MVLEng.PANDAS, "`City` .notnull()"),
+        ("col[City] ==   BLANK", MVLEng.PANDAS, "`City` ==   BLANK"),
+        ("col[Name].startswith('A')", MVLEng.PANDAS, "`Name`.str.startswith(na=False, pat='A')"),
+        ("col[Name].contains('x') and col[Age] != BLANK", MVLEng.PANDAS,
+         "`Name`.str.contains(na=False, pat='x') and `Age` .notnull()"),
+        ("col[N].endswith('z')", MVLEng.PANDAS, "`N`.str.endswith(na=False, pat='z')"),
+        ("\n  col[a] > 1\n   and col[b] < 2", MVLEng.PANDAS, "`a` > 1     and `b` < 2"),
+        ("col[a]b] > 1", MVLEng.PANDAS, "`a`b] > 1"),
+        ("a > 1", MVLEng.PANDAS, "a > 1"),
+        ("col[acol[b] > 1", MVLEng.PANDAS, "`acol[b` > 1"),
+    ],
+)
+def test_conversion(text, engine, query):
+    assert conv(text, engine) == query
+    assert conv(filter_str=text, engine=engine) == query
+
+
+def test_conversion_errors():
+    with pytest.raises(TypeError, match="Argument 'filter_str' has incorrect type \\(expected str, got int\\)"):
+        conv(5, MVLEng.PANDAS)
+    with pytest.raises(AttributeError):
+        conv(None, MVLEng.PANDAS)
+    # An unclosed reference is an error, never an endless loop.
+    with pytest.raises(ValueError, match="without its closing"):
+        conv("col[a] > 1 and col[b > 2", MVLEng.PANDAS)
+
+
+def test_names_that_cannot_be_quoted_are_refused():
+    with pytest.raises(ValueError, match="backtick"):
+        conv("col[a`) or (1] > 1", MVLEng.PANDAS)
+    with pytest.raises(ValueError, match="cannot be used in a filter on this engine"):
+        conv("col[First Name] > 1", MVLEng.RAPIDS)
+
+
+def test_replace_str_index():
+    rep = W._replace_str_index
+    assert rep("abc") == "bc"
+    assert rep("abc", 1, "X") == "aXc"
+    assert rep(text="abc", index=2, replacement=7) == "ab7"
+
+
+def run(wc, df, expr):
+    return wc.run_step(df, mk("RUN_FILTER", FILTER_EXPRESSION=expr))
+
+
+@pytest.mark.parametrize(
+    "expr, labels",
+    [
+        ("col[age] > 30", [0, 2]),
+        ("col[city] == BLANK", [2]),
+        ("col[city] !=  BLANK", [0, 1, 3, 4]),
+        ("col[name].startswith('A')", [0, 3]),
+        ("col[name].contains('o') and col[score] != BLANK", []),
+        ("col[name].contains('y') or col[score] == BLANK", [1, 4]),
+        ("col[age] in [19, 47]", [2, 3]),
+        ("not (col[age] == 25)", [0, 2, 3]),
+        ("col[age] * 2 - 1 >= 61 | col[city] == 'Rome'", [0, 1, 2, 4]),
+        ("\ncol[age] < 20\n  or col[age] > 40", [2, 3]),
+        ("col[age] > 100", []),
+    ],
+)
+def test_filter_rows(wc, people, expr, labels):
+    before = people.copy()
+    got = run(wc, people, expr)
+    assert got.index.tolist() == labels
+    assert list(got.columns) == list(people.columns)
+    pd.testing.assert_frame_equal(people, before)
+
+
+def test_column_names_with_blanks(wc):
+    df = pd.DataFrame({"First Name": ["Ann", "Bob"], "x y": [1, 2]})
+    assert run(wc, df, "col[First Name] == 'Bob' and col[x y] > 1").index.tolist() == [1]
+
+
+@pytest.mark.parametrize(
+    "expr",
+    [
+        "col[age].__class__ == 1",
+        "col[name].str.upper() == 'ANN'",
+        "col[age].pipe(print) > 1",
+        "@os > 1",
+        "age.sum() > 1",
+        "col[name].startswith(col[city])",
+        "col[name].contains('a', flags=__import__('os').system('true'))",
+        "col[age][0] > 1",
+        "(lambda: 1)() > 0",
+        "col[age] > 1 if True else 0",
+        "[x for x in col[age]]",
+        "`age` > 1",
+        "col[age] > 1; 1",
+        "col[a]b] > 1",
+    ],
+)
+def test_queries_beyond_the_filter_language_are_refused(wc, people, expr):
+    with pytest.raises(ValueError, match="^Filter expression"):
+        run(wc, people, expr)
+
+
+def test_missing_expression_and_unknown_column(wc, people):
+    with pytest.raises(KeyError):
+        wc.run_step(people, raw("RUN_FILTER", {}))
+    with pytest.raises(Exception, match="nope"):
+        run(wc, people, "col[nope] > 1")

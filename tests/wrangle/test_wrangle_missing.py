@@ -1,0 +1,94 @@
+"""Missing-value step: the six techniques."""
+import numpy as np
+import pandas as pd
+import pytest
+
+from wrangle_helpers import mk, wc  # noqa: F401
+
+
+@pytest.fixture
+def frame():
+    return pd.DataFrame(
+        {
+            "n": [1.0, None, 3.0, None, 5.0],
+            "t": ["a", None, "c", "d", None],
+            "i": pd.array([1, None, 4, 4, None], dtype="Int64"),
+        }
+    )
+
+
+def missing(technique=None, **params):
+    if technique is not None:
+        params["HANDLE_MISSING_TECHNIQUE"] = technique
+    return mk("HANDLE_MISSING", **params)
+
+
+def test_delete_rows(wc, frame):
+    got = wc.run_step(frame, missing("delete"))
+    assert got.index.tolist() == [0, 2] and got is not frame and len(frame) == 5
+    assert wc.run_step(frame, missing("delete", COLUMN_LIST=["t"])).index.tolist() == [0, 2, 3]
+
+
+@pytest.mark.parametrize(
+    "value, filled",
+    [("3.0", 3), ("2.5", 2.5), (" 12 ", 12), ("1e3", 1000), ("abc", "abc"), ("inf", "inf"), ("nan", "nan"), (7, 7),
+     (None, "absent")],
+)
+def test_custom_fill_value(wc, frame, value, filled):
+    params = {"COLUMN_LIST": ["t"]}
+    if value is not None:
+        params["HANDLE_MISSING_CUSTOM_VALUE"] = value
+    else:
+        filled = 0
+    got = wc.run_step(frame, missing("custom", **params))
+    assert got is frame
+    v = frame.loc[1, "t"]
+    assert v == filled and type(v) is type(filled)
+
+
+def test_custom_without_list_fills_a_new_frame(wc, frame):
+    got = wc.run_step(frame, missing("custom", HANDLE_MISSING_CUSTOM_VALUE="0"))
+    assert got is not frame and frame["n"].isna().sum() == 2
+    assert got["n"].tolist() == [1.0, 0.0, 3.0, 0.0, 5.0]
+
+
+@pytest.mark.parametrize("technique, fill", [("average", 3.0), ("minimum", 1.0), ("maximum", 5.0)])
+def test_numeric_statistics(wc, frame, technique, fill):
+    got = wc.run_step(frame, missing(technique, COLUMN_LIST=["n", "t"]))
+    assert got is frame
+    assert frame["n"].tolist() == [1.0, fill, 3.0, fill, 5.0]
+    assert frame["t"].tolist() == ["a", "", "c", "d", ""]
+
+
+def test_nullable_integers_are_numeric(wc, frame):
+    wc.run_step(frame, missing("maximum", COLUMN_LIST=["i"]))
+    assert frame["i"].tolist() == [1, 4, 4, 4, 4] and str(frame["i"].dtype) == "Int64"
+
+
+def test_booleans_are_not_averaged(wc):
+    df = pd.DataFrame({"b": pd.array([True, None, False], dtype="boolean")})
+    with pytest.raises(TypeError):  # filled with "" as a non-numeric column, which the boolean type refuses
+        wc.run_step(df, missing("average", COLUMN_LIST=["b"]))
+
+
+def test_polynomial(wc):
+    x = np.arange(8, dtype=float)
+    df = pd.DataFrame({"p": x**3 - 2 * x, "t": list("abcdefgh")})
+    df.loc[[3, 5], "p"] = None
+    df.loc[2, "t"] = None
+    wc.run_step(df, missing("polynomial", COLUMN_LIST=["p", "t"]))
+    np.testing.assert_allclose(df["p"], x**3 - 2 * x, rtol=1e-6)
+    assert df.loc[2, "t"] == ""
+
+
+def test_unknown_technique(wc, frame):
+    with pytest.raises(AttributeError, match="^Unknown technique Average$"):
+        wc.run_step(frame, missing("Average", COLUMN_LIST=["t", "n"]))
+    assert frame["t"].tolist() == ["a", "", "c", "d", ""]  # treated before the failure
+    # Without a list nothing is visited, so nothing is reported.
+    assert wc.run_step(frame, missing("Average")) is frame
+
+
+def test_unknown_column(wc, frame):
+    with pytest.raises(KeyError):
+        wc.run_step(frame, missing("average", COLUMN_LIST=["nope"]))
