@@ -1,0 +1,143 @@
+"""validate_step: the per-kind rules on the presence and number of parameter keys."""
+import pytest
+
+from conftest import run_fresh
+from moravelcore.steps import Step, StepParam, StepType
+
+JOIN6 = ["CONN_CONF", "LEFT_KEY_COLUMN_NAME", "RIGHT_KEY_COLUMN_NAME", "JOIN_TECHNIQUE",
+         "JOIN_SUFFIX_FOR_OVERLAP", "JOIN_SUMMARY_COLUMN"]
+PRED = ["NEW_COLUMN_NAME", "COLUMN_LIST"]
+MLFLOW = ["NODE_MODEL_MLFLOW_TRACKING_URI", "NODE_MODEL_MLFLOW_MODEL_URI"]
+M6 = "Optional parameter(s) can only be NODE_ENG_CONF, RIGHT_WBK_UUID or RIGHT_WBK_NAME"
+M12 = ("NODE_PREDICT step needs NODE_MODEL_CONF_PATH, or both NODE_MODEL_MLFLOW_TRACKING_URI "
+       "and NODE_MODEL_MLFLOW_MODEL_URI")
+
+# (kind, keys, None to pass or the assertion message)
+CASES = [
+    ("LOAD", ["CONN_CONF"], None),
+    ("LOAD", ["CONN_CONF_FILE", "NODE_ENG_CONF"], None),
+    ("LOAD", ["NODE_ENG_CONF"], "Must have step parameter CONN_CONF or CONN_CONF_FILE"),
+    ("LOAD", ["CONN_CONF", "CONN_CONF_FILE"], "Optional second load parameter can only be NODE_ENG_CONF"),
+    ("LOAD", ["CONN_CONF", "NODE_ENG_CONF", "X"], "LOAD step expects 1 or 2 parameters, got 3"),
+    ("SAVE", ["CONN_CONF_FILE"], None),
+    ("SAVE", ["CONN_CONF", "X"], "SAVE step expects 1 parameter(s), got 2"),
+    ("JOIN", JOIN6, None),
+    ("JOIN", JOIN6[1:] + ["CONN_CONF_FILE"], None),
+    ("JOIN", JOIN6 + ["CONN_CONF_FILE"], M6),
+    ("JOIN", JOIN6 + ["NODE_ENG_CONF", "X"], None),
+    ("JOIN", JOIN6 + ["RIGHT_WBK_UUID", "RIGHT_WBK_NAME", "NODE_ENG_CONF"], None),
+    ("JOIN", JOIN6 + ["NODE_ENG_CONF", "A", "B", "C"], "JOIN step expects 6 to 9 parameters, got 10"),
+    ("JOIN", JOIN6[:3] + JOIN6[4:], "Step parameter JOIN_TECHNIQUE is missing"),
+    ("DELETE_COLUMNS", ["COLUMN_LIST"], None),
+    ("DELETE_COLUMNS", ["COLUMN_LIST", "X"], "DELETE_COLUMNS step expects 1 parameter(s), got 2"),
+    ("RENAME_COLUMN", ["FROM_COLUMN_NAME", "TO_COLUMN_NAME"], None),
+    ("RENAME_COLUMN", ["FROM_COLUMN_NAME", "A", "B"], "Step parameter TO_COLUMN_NAME is missing"),
+    ("CHANGE_COLUMN_TYPE", ["COLUMN_NAME", "COLUMN_TYPE", "X"], "CHANGE_COLUMN_TYPE step expects 2 parameters, got 3"),
+    ("RUN_FILTER", ["FILTER_EXPRESSION"], None),
+    ("RUN_FILTER", ["FILTER_EXPRESSION", "X"], "RUN_FILTER step expects 1 parameter, got 2"),
+    ("RUN_FORMULA", ["NEW_COLUMN_NAME", "FORMULA_EXPRESSION"], None),
+    ("RUN_FORMULA", ["NEW_COLUMN_NAME", "FORMULA_EXPRESSION", "UDF_DEF_CODE_LIST"], None),
+    ("RUN_FORMULA", ["NEW_COLUMN_NAME", "FORMULA_EXPRESSION", "X"],
+     "2nd or 3rd parameters need to be UDF_DEF_CODE_LIST or FORMULA_RETURN_TYPE"),
+    ("RUN_FORMULA", ["NEW_COLUMN_NAME", "FORMULA_EXPRESSION", "FORMULA_RETURN_TYPE", "X"], None),
+    ("RUN_FORMULA", ["NEW_COLUMN_NAME", "FORMULA_EXPRESSION", "FORMULA_RETURN_TYPE", "X", "Y"],
+     "RUN_FORMULA step expects 4 or less parameters, got 5"),
+    ("ONE_HOT", ["COLUMN_NAME", "COLUMN_PREFIX"], None),
+    ("ONE_HOT", ["COLUMN_NAME"], "Step parameter COLUMN_PREFIX is missing"),
+    ("CATEGORICAL_MAP", ["COLUMN_NAME", "COLUMN_SUFFIX", "X"], "CATEGORICAL_MAP step expects 2 parameters, got 3"),
+    ("SPLIT_COLUMN", ["COLUMN_NAME", "SPLIT_USING"], None),
+    ("SPLIT_COLUMN", ["COLUMN_NAME", "SPLIT_USING", "NUMBER_OF_SPLITS"], None),
+    ("SPLIT_COLUMN", ["COLUMN_NAME", "SPLIT_USING", "X"], "3rd step parameter can be NUMBER_OF_SPLITS"),
+    ("SPLIT_COLUMN", ["COLUMN_NAME", "SPLIT_USING", "NUMBER_OF_SPLITS", "X"],
+     "SPLIT_COLUMN step expects 3 or less parameters, got 4"),
+    ("HANDLE_MISSING", ["HANDLE_MISSING_TECHNIQUE"], None),
+    ("HANDLE_MISSING", ["HANDLE_MISSING_TECHNIQUE", "HANDLE_MISSING_CUSTOM_VALUE", "X"], None),
+    ("HANDLE_MISSING", ["HANDLE_MISSING_TECHNIQUE", "X"],
+     "2nd or 3rd parameters need to be COLUMN_LIST or HANDLE_MISSING_CUSTOM_VALUE"),
+    ("HANDLE_MISSING", ["HANDLE_MISSING_TECHNIQUE", "COLUMN_LIST", "A", "B"],
+     "HANDLE_MISSING step expects 3 or less parameters, got 4"),
+    ("UPDATE_VALUES", ["COLUMN_NAME", "OLD_VALUE", "NEW_VALUE"], None),
+    ("UPDATE_VALUES", ["COLUMN_NAME", "OLD_VALUE", "NEW_VALUE", "X"], "UPDATE_VALUES step expects 3 parameters, got 4"),
+    ("RUN_CODE", ["CODE_BLOCK", "CODE_BLOCK_IS_ENCODED"], None),
+    ("RUN_CODE", ["CODE_BLOCK"], "Step parameter CODE_BLOCK_IS_ENCODED is missing"),
+    ("RUN_CODE", ["CODE_BLOCK", "CODE_BLOCK_IS_ENCODED", "X"], "RUN_CODE step expects 2 or less parameters, got 3"),
+    ("SORT", ["COLUMN_LIST"], None),
+    ("SORT", ["COLUMN_LIST", "ASCENDING_LIST"], None),
+    ("SORT", ["COLUMN_LIST", "X"], "Second parameter can only be ASCENDING_LIST"),
+    ("SORT", ["COLUMN_LIST", "ASCENDING_LIST", "X"], "SORT step expects 2 or less parameters, got 3"),
+    ("GROUP_BY", ["COLUMN_LIST", "GROUP_BY_AGG_DICT", "X"], "GROUP_BY step expects 2 parameters, got 3"),
+    ("NODE_HANDLE_MISSING_INFER", [], None),
+    ("NODE_HANDLE_MISSING_INFER", ["ANYTHING"], None),
+    ("NODE_HANDLE_MISSING_INFER", ["COLUMN_LIST", "X"], None),
+    ("NODE_HANDLE_MISSING_INFER", ["A", "B"],
+     "2nd parameters need to be COLUMN_LIST, or there shouldn't be a 2nd parameter to apply to all columns"),
+    ("NODE_HANDLE_MISSING_INFER", ["COLUMN_LIST", "A", "B"],
+     "NODE_HANDLE_MISSING_INFER step expects 2 or less parameters, got 3"),
+    ("NODE_PREDICT", MLFLOW + PRED, None),
+    ("NODE_PREDICT", ["NODE_MODEL_CONF_PATH"] + PRED, None),
+    ("NODE_PREDICT", MLFLOW[:1] + PRED, M12),
+    ("NODE_PREDICT", ["NODE_MODEL_CONF_PATH", "COLUMN_LIST"], "Step parameter NEW_COLUMN_NAME is missing"),
+    ("NODE_PREDICT", MLFLOW + PRED + ["X"], "NODE_PREDICT step expects 3 or 4 parameters"),
+    ("NODE_MODEL_BUILD", ["MODEL_CONF_FILE"], None),
+    ("NODE_MODEL_BUILD", [], "Must have step parameter MODEL_CONF or MODEL_CONF_FILE"),
+    ("NODE_MODEL_BUILD", ["MODEL_CONF", "MODEL_CONF_FILE"], "NODE_MODEL_BUILD step expects 1 parameter(s), got 2"),
+    ("NODE_RUN_SQL", ["CODE_BLOCK", "TABLE_NAME"], None),
+    ("NODE_RUN_SQL", ["CODE_BLOCK", "TABLE_NAME", "X"], "NODE_RUN_SQL step expects 2 parameters, got 3"),
+]
+
+
+@pytest.mark.parametrize("kind,keys,message", CASES, ids=[f"{c[0]}-{len(c[1])}-{i}" for i, c in enumerate(CASES)])
+def test_rules(kind, keys, message):
+    # Values play no part: empty and null values count as present.
+    params = {k: None for k in keys}
+    for step_type in (kind, StepType.from_value(kind)):
+        if message is None:
+            Step(step_type, dict(params))
+        else:
+            with pytest.raises(AssertionError) as e:
+                Step(step_type, dict(params))
+            assert str(e.value) == message
+
+
+def test_keys_may_be_members_or_texts():
+    Step(StepType.JOIN, {StepParam.CONN_CONF: {}, "LEFT_KEY_COLUMN_NAME": "a", StepParam.RIGHT_KEY_COLUMN_NAME: "b",
+                         "JOIN_TECHNIQUE": "inner", "JOIN_SUFFIX_FOR_OVERLAP": "_r", "JOIN_SUMMARY_COLUMN": False})
+
+
+@pytest.mark.parametrize("kind,params,exc,message", [
+    ("FOO", {}, AttributeError, "Unknown step type FOO"),
+    ("sort", {"COLUMN_LIST": []}, AttributeError, "Unknown step type sort"),
+    (5, {}, AttributeError, "Unknown step type 5"),
+    # The map is counted before the kind is looked at.
+    ("FOO", None, AttributeError, "'NoneType' object has no attribute 'keys'"),
+    (StepType.SORT, None, AttributeError, "'NoneType' object has no attribute 'keys'"),
+])
+def test_kind_and_map_errors(kind, params, exc, message):
+    with pytest.raises(exc) as e:
+        Step(kind, params)
+    assert str(e.value) == message
+
+
+def test_check_runs_on_demand_and_changes_nothing():
+    s = Step()
+    s.step_type, s.step_params = StepType.SORT, {"COLUMN_LIST": ["a"], "X": 1}
+    with pytest.raises(AssertionError, match="Second parameter can only be ASCENDING_LIST"):
+        s.validate_step()
+    assert vars(s) == {"step_type": "SORT", "step_params": {"COLUMN_LIST": ["a"], "X": 1}, "run_on_node": None}
+
+
+def test_under_optimize_only_the_kind_and_the_count_remain():
+    code = """
+from moravelcore.steps import Step
+Step("SORT", {"X": 1, "Y": 2, "Z": 3})        # rule broken: accepted under -O
+Step("NODE_PREDICT", {})
+for kind, params in (("FOO", {}), ("SORT", None)):
+    try:
+        Step(kind, params)
+    except AttributeError as e:
+        print(type(e).__name__, e)
+"""
+    r = run_fresh(code, optimize=True)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines() == ["AttributeError Unknown step type FOO",
+                                     "AttributeError 'NoneType' object has no attribute 'keys'"]
