@@ -63,7 +63,7 @@ Py_ssize_t scan_back_bytes(const unsigned char* d, Py_ssize_t lo, Py_ssize_t fir
 }
 
 Py_ssize_t footer_limit() {
-  py::object v = pkg("base_def").attr("BaseDef").attr("API_MAX_MESSAGE_FOOTER_LEN");
+  py::object v = loaded("moravelcore.base_def").attr("BaseDef").attr("API_MAX_MESSAGE_FOOTER_LEN");
   // Clipped, not overflowed: a huge limit just means "the whole message".
   Py_ssize_t n = PyNumber_AsSsize_t(v.ptr(), nullptr);
   if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
@@ -75,7 +75,7 @@ Py_ssize_t footer_limit() {
 }
 
 py::object found(py::object footer_text, Py_ssize_t index) {
-  py::object footer = attr("json", "loads")(footer_text);
+  py::object footer = loaded("json").attr("loads")(footer_text);
   return py::make_tuple(footer, py::int_(index));
 }
 
@@ -131,7 +131,7 @@ py::object locate_bytes(py::handle msg) {
 }
 
 py::object generate(Args& a) {
-  py::str json = attr("json", "dumps")(a[0]);
+  py::str json = loaded("json").attr("dumps")(a[0]);
   // No value may carry the tag and break framing; "\u003c" decodes to the same "<".
   py::object safe = json.attr("replace")("<", "\\u003c");
   py::str tag(kTag);
