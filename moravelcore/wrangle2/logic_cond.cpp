@@ -1,0 +1,151 @@
+// IF, AND, OR, XOR, NOT, TRUE and FALSE: choosing by a condition and
+// combining truth values. Row-wise by the host's truth value; column-wise
+// with the array module's logical functions over the same truth values.
+#include "column_helpers.hpp"
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+bool truth(py::handle v) {
+  int t = PyObject_IsTrue(v.ptr());
+  if (t < 0) throw py::error_already_set();
+  return t != 0;
+}
+
+// CuPy for cuDF and CuPy values when it can be loaded, else NumPy.
+py::object array_module(py::handle v) {
+  py::object mod = py::type::of(v).attr("__module__");
+  std::string m = PyUnicode_Check(mod.ptr()) ? mod.cast<std::string>() : "";
+  if (m.rfind("cudf", 0) == 0 || m.rfind("cupy", 0) == 0) {
+    try {
+      return mvl::imp("cupy");
+    } catch (py::error_already_set&) {
+    }
+  }
+  return np();
+}
+
+// A column of host objects becomes its truth values (as the row-wise form
+// reads them); numeric, boolean and nullable columns pass to the array
+// module as they are.
+py::object truth_values(py::handle v) {
+  if (!is_column(v)) return py::reinterpret_borrow<py::object>(v);
+  py::object dtype = v.attr("dtype");
+  bool object = py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
+  if (!object) return py::reinterpret_borrow<py::object>(v);
+  Column c = column_of(v, Need::Any);
+  py::object vals = np().attr("zeros")(c.n, py::arg("dtype") = "bool");
+  uint8_t* d = static_cast<uint8_t*>(array_data(vals));
+  for (Py_ssize_t i = 0; i < c.n; ++i) d[i] = truth(c[i]);
+  return wrap_like(c, vals);
+}
+
+bool any_column(const py::tuple& t) {
+  for (py::handle h : t)
+    if (is_column(h)) return true;
+  return false;
+}
+
+[[noreturn]] void no_conditions() { mvl::raise(PyExc_IndexError, "tuple index out of range"); }
+
+// --- IF --------------------------------------------------------------------------------
+
+py::object if_row(Args& a) { return py::reinterpret_borrow<py::object>(truth(a[0]) ? a[1] : a[2]); }
+
+// Each row takes its value from the branch its condition chooses, keeping
+// the branch's own value (a number stays a number beside a text branch).
+py::object if_fast(Args& a) {
+  py::handle logic = a[2], yes = a[3], no = a[4];
+  if (!is_column(logic) && !is_column(yes) && !is_column(no))
+    return py::reinterpret_borrow<py::object>(truth(logic) ? yes : no);
+  Operands o = operands_of({logic, yes, no}, Need::Any, "mvl_if_fast");
+  py::object out = empty_array(o.n, "O");
+  PyObject** d = static_cast<PyObject**>(array_data(out));
+  for (Py_ssize_t i = 0; i < o.n; ++i) {
+    PyObject* v = truth(o.ops[0].at(i)) ? o.ops[1].at(i) : o.ops[2].at(i);
+    Py_INCREF(v);
+    Py_SETREF(d[i], v);
+  }
+  py::object s = pd().attr("Series")(out, py::arg("copy") = false).attr("infer_objects")();
+  if (o.like->series) return wrap_like(*o.like, s.attr("to_numpy")());
+  return s.attr("to_numpy")();
+}
+
+// --- AND, OR, XOR, NOT ---------------------------------------------------------------------
+
+py::object and_row(Args& a) {
+  for (py::handle v : a.varargs())
+    if (!truth(v)) return py::bool_(false);
+  return py::bool_(true);
+}
+
+py::object or_row(Args& a) {
+  for (py::handle v : a.varargs())
+    if (truth(v)) return py::bool_(true);
+  return py::bool_(false);
+}
+
+[[noreturn]] void xor_needs_two() { mvl::not_implemented("XOR needs at least 2 arguments"); }
+
+// True when an odd number of the values are true.
+py::object xor_row(Args& a) {
+  py::tuple vs = a.varargs();
+  if (vs.size() < 2) xor_needs_two();
+  bool odd = false;
+  for (py::handle v : vs) odd ^= truth(v);
+  return py::bool_(odd);
+}
+
+py::object combine(Args& a, const char* fn, bool (*row)(Args&)) {
+  py::tuple conds = a.varargs();
+  if (conds.empty()) no_conditions();
+  if (!any_column(conds)) return py::bool_(row(a));
+  py::object mod = array_module(conds[0]);
+  py::object op = mod.attr(fn);
+  py::object result = truth_values(conds[0]);
+  // One condition still gives truth values, as the row-wise form does.
+  if (conds.size() == 1) return mod.attr("logical_and")(result, true);
+  for (size_t k = 1; k < conds.size(); ++k) result = op(result, truth_values(conds[k]));
+  return result;
+}
+
+bool and_b(Args& a) { return truth(and_row(a)); }
+bool or_b(Args& a) { return truth(or_row(a)); }
+bool xor_b(Args& a) { return truth(xor_row(a)); }
+
+py::object xor_fast(Args& a) {
+  if (a.varargs().size() < 2) xor_needs_two();
+  return combine(a, "logical_xor", xor_b);
+}
+
+py::object not_row(Args& a) { return py::bool_(!truth(a[0])); }
+
+py::object not_fast(Args& a) {
+  py::handle col = a[2];
+  if (!is_column(col)) return py::bool_(!truth(col));
+  return array_module(col).attr("logical_not")(truth_values(col));
+}
+
+const bool registered = register_bodies({
+    {"mvl_if", if_row},
+    {"mvl_if_fast", if_fast},
+    {"mvl_and", and_row},
+    {"mvl_and_fast", [](Args& a) { return combine(a, "logical_and", and_b); }},
+    {"mvl_or", or_row},
+    {"mvl_or_fast", [](Args& a) { return combine(a, "logical_or", or_b); }},
+    {"mvl_xor", xor_row},
+    {"mvl_xor_fast", xor_fast},
+    {"mvl_not", not_row},
+    {"mvl_not_fast", not_fast},
+    {"mvl_true", [](Args&) -> py::object { return py::bool_(true); }},
+    {"mvl_true_fast", [](Args&) -> py::object { return py::bool_(true); }},
+    {"mvl_false", [](Args&) -> py::object { return py::bool_(false); }},
+    {"mvl_false_fast", [](Args&) -> py::object { return py::bool_(false); }},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

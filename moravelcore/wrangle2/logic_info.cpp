@@ -1,0 +1,120 @@
+// ISBLANK, ISTEXT, ISNONTEXT, ISLOGICAL, ISERR, ISERROR, TYPE, NA and IFNA:
+// what kind of value a formula sees, and standing in for missing values.
+#include "column_helpers.hpp"
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+bool is_object_dtype(py::handle dtype) {
+  return py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
+}
+
+// Blank: missing, or the empty text.
+bool blank(py::handle v) {
+  if (PyUnicode_Check(v.ptr())) return PyUnicode_GET_LENGTH(v.ptr()) == 0;
+  return missing_scalar(v);
+}
+
+py::object isblank(Args& a) { return py::bool_(blank(a[0])); }
+
+py::object isblank_fast(Args& a) {
+  py::handle col = a[2];
+  if (!is_column(col)) return py::bool_(blank(col));
+  py::object dtype = col.attr("dtype");
+  if (!is_object_dtype(dtype) && !py::isinstance(dtype, pd().attr("StringDtype"))) return pd().attr("isna")(col);
+  Column c = column_of(col, Need::Any);
+  Column shape = c;
+  shape.nullable = false;
+  BoolOut out(shape);
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    PyObject* x = c[i];
+    out.put(i, PyUnicode_Check(x) ? PyUnicode_GET_LENGTH(x) == 0 : c.missing(x));
+  }
+  return out.finish();
+}
+
+// A logical value: the host's bool or NumPy's bool_.
+bool logical(PyObject* x, PyObject* np_bool) {
+  if (PyBool_Check(x)) return true;
+  int r = PyObject_IsInstance(x, np_bool);
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+py::object islogical(Args& a) {
+  py::object np_bool = np().attr("bool_");
+  return py::bool_(logical(a[0].ptr(), np_bool.ptr()));
+}
+
+// Row by row, as the row-wise form answers each value.
+py::object islogical_fast(Args& a) {
+  py::handle x = a[2];
+  py::object np_bool = np().attr("bool_");
+  if (!is_column(x)) return py::bool_(logical(x.ptr(), np_bool.ptr()));
+  Column c = column_of(x, Need::Any);
+  Column shape = c;
+  shape.nullable = false;
+  BoolOut out(shape);
+  for (Py_ssize_t i = 0; i < c.n; ++i) out.put(i, logical(c[i], np_bool.ptr()));
+  return out.finish();
+}
+
+py::object type_name(Args& a) { return py::type::of(a[0]).attr("__name__"); }
+
+py::object ifna(Args& a) { return py::reinterpret_borrow<py::object>(missing_scalar(a[0]) ? a[1] : a[0]); }
+
+// Missing entries take the fill: a single value as it is, or the entry of
+// a fill column in the same row.
+py::object ifna_fast(Args& a) {
+  py::handle row_count = a[1], df = a[2], fill = a[3];
+  py::object index = py::reinterpret_borrow<py::object>((PyObject*)&PyRange_Type)(0, row_count);
+  if (!is_column(df)) {
+    if (!missing_scalar(df)) return pd().attr("Series")(df, py::arg("index") = index);
+    if (is_column(fill)) return pd().attr("Series")(fill, py::arg("copy") = true);
+    py::object dt = is_missing_scalar(fill) ? py::object(py::str("O")) : py::object(py::none());
+    return pd().attr("Series")(fill, py::arg("index") = index, py::arg("dtype") = dt);
+  }
+  py::object dtype = df.attr("dtype");
+  if (!is_object_dtype(dtype)) {
+    try {
+      return df.attr("fillna")(fill);
+    } catch (py::error_already_set& e) {
+      // The fill does not fit the column's dtype: fill an object copy.
+      if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError)) throw;
+    }
+  }
+  Operands o = operands_of({df, fill}, Need::Any, "mvl_ifna_fast");
+  Column shape = o.ops[0].col;
+  shape.nullable = false;
+  TextOut out(shape);
+  for (Py_ssize_t i = 0; i < o.n; ++i) {
+    PyObject* x = o.ops[0].at(i);
+    PyObject* v = shape.missing(x) ? o.ops[1].at(i) : x;
+    Py_INCREF(v);
+    out.put(i, v);
+  }
+  return out.finish();
+}
+
+const bool registered = register_bodies({
+    {"mvl_isblank", isblank},
+    {"mvl_isblank_fast", isblank_fast},
+    {"mvl_istext", [](Args& a) -> py::object { return py::bool_(PyUnicode_Check(a[0].ptr())); }},
+    {"mvl_isnontext", [](Args& a) -> py::object { return py::bool_(!PyUnicode_Check(a[0].ptr())); }},
+    {"mvl_islogical", islogical},
+    {"mvl_islogical_fast", islogical_fast},
+    {"mvl_iserr", [](Args&) -> py::object { return py::bool_(false); }},
+    {"mvl_iserror", [](Args&) -> py::object { return py::bool_(false); }},
+    {"mvl_type", type_name},
+    {"mvl_na", [](Args&) -> py::object { return py::none(); }},
+    {"mvl_na_fast", [](Args&) -> py::object { return np().attr("nan"); }},
+    {"mvl_ifna", ifna},
+    {"mvl_ifna_fast", ifna_fast},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

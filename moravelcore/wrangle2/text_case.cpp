@@ -1,0 +1,70 @@
+// UPPER, LOWER, PROPER, TITLE, CASEFOLD and SWAPCASE: the host's case
+// operations, one text at a time or over a whole column.
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+// The host operation by name; ASCII texts take a direct path for upper and
+// lower, whose ASCII mapping is exact.
+struct CaseOp {
+  const char* method;
+  int ascii;  // 1 upper, -1 lower, 0 none
+  py::object name;
+  CaseOp(const char* m, int a) : method(m), ascii(a), name(py::str(m)) {}
+
+  PyObject* operator()(PyObject* s) const {
+    if (ascii && PyUnicode_IS_ASCII(s)) {
+      Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+      const unsigned char* p = PyUnicode_1BYTE_DATA(s);
+      const unsigned char lo = ascii > 0 ? 'a' : 'A', hi = ascii > 0 ? 'z' : 'Z';
+      Py_ssize_t k = 0;
+      while (k < n && (p[k] < lo || p[k] > hi)) ++k;
+      if (k == n && PyUnicode_CheckExact(s)) {
+        Py_INCREF(s);
+        return s;
+      }
+      PyObject* r = PyUnicode_New(n, 127);
+      if (!r) return nullptr;
+      unsigned char* q = PyUnicode_1BYTE_DATA(r);
+      for (Py_ssize_t i = 0; i < n; ++i) {
+        unsigned char ch = p[i];
+        q[i] = (ch >= lo && ch <= hi) ? (unsigned char)(ch ^ 0x20) : ch;
+      }
+      return r;
+    }
+    return PyObject_CallMethodNoArgs(s, name.ptr());
+  }
+};
+
+py::object row(Args& a, const char* param, const char* method) {
+  if (text_none(a[0], param)) return py::none();
+  return a[0].attr(method)();
+}
+
+py::object twin(Args& a, const char* method, int ascii) {
+  Column c = text_column(a[0], a[1], a[2]);
+  CaseOp op(method, ascii);
+  return map_text(c, "col", op);
+}
+
+const bool registered = register_bodies({
+    {"mvl_upper", [](Args& a) { return row(a, "t", "upper"); }},
+    {"mvl_upper_fast", [](Args& a) { return twin(a, "upper", 1); }},
+    {"mvl_lower", [](Args& a) { return row(a, "n", "lower"); }},
+    {"mvl_lower_fast", [](Args& a) { return twin(a, "lower", -1); }},
+    {"mvl_proper", [](Args& a) { return row(a, "t", "capitalize"); }},
+    {"mvl_proper_fast", [](Args& a) { return twin(a, "capitalize", 0); }},
+    {"mvl_title", [](Args& a) { return row(a, "t", "title"); }},
+    {"mvl_title_fast", [](Args& a) { return twin(a, "title", 0); }},
+    {"mvl_casefold", [](Args& a) { return row(a, "t", "casefold"); }},
+    {"mvl_casefold_fast", [](Args& a) { return twin(a, "casefold", 0); }},
+    {"mvl_swapcase", [](Args& a) { return row(a, "t", "swapcase"); }},
+    {"mvl_swapcase_fast", [](Args& a) { return twin(a, "swapcase", 0); }},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,246 @@
+#include "text_column.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "column_helpers.hpp"
+
+namespace mvl::wrangle2 {
+
+namespace {
+
+void load_markers(Column& c) {
+  py::module_ p = pd();
+  c.na_keep = p.attr("NA");
+  c.nat_keep = p.attr("NaT");
+  c.na = c.na_keep.ptr();
+  c.nat = c.nat_keep.ptr();
+}
+
+bool is_string_dtype(py::handle dtype) { return py::isinstance(dtype, pd().attr("StringDtype")); }
+
+// Reads the object array behind `arr` (1-D, dtype object) in place.
+void read_object_array(Column& c, py::object arr) {
+  py::dict ai = arr.attr("__array_interface__");
+  py::tuple shape = ai["shape"];
+  if (shape.size() != 1) mvl::value_error("a column must be one-dimensional");
+  c.n = shape[0].cast<Py_ssize_t>();
+  py::tuple data = ai["data"];
+  c.data = reinterpret_cast<PyObject**>(PyLong_AsVoidPtr(data[0].ptr()));
+  c.step = 1;
+  py::object strides = ai["strides"];
+  if (!strides.is_none()) c.step = py::tuple(strides)[0].cast<Py_ssize_t>() / (Py_ssize_t)sizeof(PyObject*);
+  c.owner = std::move(arr);
+}
+
+[[noreturn]] void no_text_accessor() { mvl::attribute_error("Can only use .str accessor with string values!"); }
+
+}  // namespace
+
+bool Column::missing(PyObject* o) const {
+  if (o == Py_None || o == na || o == nat) return true;
+  if (PyFloat_Check(o)) return std::isnan(PyFloat_AS_DOUBLE(o));
+  if (PyUnicode_Check(o) || PyLong_Check(o)) return false;
+  return missing_scalar(o);
+}
+
+bool missing_scalar(py::handle v) { return is_missing_scalar(v); }
+
+bool is_column(py::handle v) { return is_array_like(v); }
+
+Column column_of(py::handle v, Need need) {
+  Column c;
+  load_markers(c);
+  py::module_ numpy = np();
+  py::object values;
+  if (is_series(v)) {
+    c.series = true;
+    c.index = v.attr("index");
+    c.name = v.attr("name");
+    c.dtype = v.attr("dtype");
+    py::object dtype = c.dtype;
+    char kind = py::str(dtype.attr("kind")).cast<std::string>()[0];
+    bool ext = !py::isinstance(dtype, numpy.attr("dtype"));
+    if (ext) c.nullable = py::reinterpret_borrow<py::object>(dtype.attr("na_value")).is(c.na_keep);
+    if (!ext && kind == 'O') {
+      values = numpy.attr("asarray")(v);
+    } else if (ext && is_string_dtype(dtype)) {
+      values = numpy.attr("asarray")(v, py::arg("dtype") = "O");
+    } else if (need == Need::Text) {
+      if (!(ext && py::str(dtype.attr("name")).cast<std::string>() == "category")) no_text_accessor();
+      values = v.attr("to_numpy")(py::arg("dtype") = "O");
+    } else {
+      values = v.attr("to_numpy")(py::arg("dtype") = "O");
+    }
+  } else if (is_ndarray(v)) {
+    char kind = py::str(v.attr("dtype").attr("kind")).cast<std::string>()[0];
+    if (need == Need::Text && kind != 'O' && kind != 'U') no_text_accessor();
+    if (py::int_(v.attr("ndim")).cast<int>() != 1) mvl::value_error("a column must be one-dimensional");
+    values = kind == 'O' ? py::reinterpret_borrow<py::object>(v) : v.attr("astype")("O");
+  } else {
+    std::string msg = "a column must be a pandas Series or a NumPy array, got " + mvl::type_name(v);
+    mvl::type_error(msg);
+  }
+  read_object_array(c, values);
+  return c;
+}
+
+Column text_column(py::handle engine, py::handle row_count, py::handle value) {
+  py::object pdx = get_pdx(engine);
+  py::object col = get_column(pdx, row_count, py::str("string"), value);
+  return column_of(col, Need::Text);
+}
+
+void bad_text(const char* param, PyObject* got) {
+  std::string msg = std::string("Argument '") + param + "' has incorrect type (expected str, got " +
+                    Py_TYPE(got)->tp_name + ")";
+  mvl::type_error(msg);
+}
+
+bool text_none(py::handle v, const char* param) {
+  if (v.is_none()) return true;
+  if (!PyUnicode_CheckExact(v.ptr())) bad_text(param, v.ptr());
+  return false;
+}
+
+bool single_text_missing(py::handle v, const char* param) {
+  if (PyUnicode_Check(v.ptr())) return false;
+  if (is_missing_scalar(v)) return true;
+  bad_text(param, v.ptr());
+}
+
+void* array_data(py::handle arr) {
+  py::dict ai = arr.attr("__array_interface__");
+  py::tuple data = ai["data"];
+  return PyLong_AsVoidPtr(data[0].ptr());
+}
+
+py::object empty_array(Py_ssize_t n, const char* dtype) {
+  return np().attr("empty")(n, py::arg("dtype") = dtype);
+}
+
+py::object wrap_like(const Column& like, py::handle values) {
+  if (!like.series) return py::reinterpret_borrow<py::object>(values);
+  return pd().attr("Series")(values, py::arg("index") = like.index, py::arg("name") = like.name,
+                             py::arg("copy") = false);
+}
+
+// --- TextOut -------------------------------------------------------------------
+
+TextOut::TextOut(const Column& like) : like_(like) {
+  arr_ = empty_array(like.n, "O");
+  data_ = static_cast<PyObject**>(array_data(arr_));
+}
+
+void TextOut::put(Py_ssize_t i, PyObject* v) { Py_SETREF(data_[i], v); }
+
+void TextOut::missing(Py_ssize_t i, PyObject* marker) {
+  PyObject* m = like_.nullable ? like_.na : marker;
+  Py_INCREF(m);
+  Py_SETREF(data_[i], m);
+}
+
+py::object TextOut::finish() {
+  if (!like_.nullable) return wrap_like(like_, arr_);
+  py::object dt = is_string_dtype(like_.dtype) ? like_.dtype : pd().attr("StringDtype")();
+  py::object values = pd().attr("array")(arr_, py::arg("dtype") = dt, py::arg("copy") = false);
+  return wrap_like(like_, values);
+}
+
+// --- IntOut ----------------------------------------------------------------------
+
+IntOut::IntOut(const Column& like) : like_(like) {
+  vals_arr_ = empty_array(like.n, "int64");
+  mask_arr_ = np().attr("zeros")(like.n, py::arg("dtype") = "bool");
+  vals_ = static_cast<int64_t*>(array_data(vals_arr_));
+  mask_ = static_cast<uint8_t*>(array_data(mask_arr_));
+}
+
+py::object IntOut::finish() {
+  if (like_.nullable)
+    return wrap_like(like_, pd().attr("arrays").attr("IntegerArray")(vals_arr_, mask_arr_));
+  if (!any_missing_) return wrap_like(like_, vals_arr_);
+  py::object f = vals_arr_.attr("astype")("float64");
+  f.attr("__setitem__")(mask_arr_, np().attr("nan"));
+  return wrap_like(like_, f);
+}
+
+// --- BoolOut -----------------------------------------------------------------------
+
+BoolOut::BoolOut(const Column& like) : like_(like) {
+  vals_arr_ = np().attr("zeros")(like.n, py::arg("dtype") = "bool");
+  mask_arr_ = np().attr("zeros")(like.n, py::arg("dtype") = "bool");
+  vals_ = static_cast<uint8_t*>(array_data(vals_arr_));
+  mask_ = static_cast<uint8_t*>(array_data(mask_arr_));
+}
+
+void BoolOut::missing(Py_ssize_t i, PyObject* marker) {
+  mask_[i] = 1;
+  vals_[i] = 0;
+  markers_.emplace_back(i, marker);
+}
+
+py::object BoolOut::finish() {
+  if (like_.nullable)
+    return wrap_like(like_, pd().attr("arrays").attr("BooleanArray")(vals_arr_, mask_arr_));
+  if (markers_.empty()) return wrap_like(like_, vals_arr_);
+  // Missing elements keep their own marker, as pandas does for object columns.
+  py::object obj = vals_arr_.attr("astype")("O");
+  PyObject** d = static_cast<PyObject**>(array_data(obj));
+  for (auto& [i, m] : markers_) {
+    Py_INCREF(m);
+    Py_SETREF(d[i], m);
+  }
+  return wrap_like(like_, obj);
+}
+
+// --- operands ----------------------------------------------------------------------
+
+Operands operands_of(const std::vector<py::handle>& values, Need need, const char* method) {
+  Operands o;
+  o.ops.resize(values.size());
+  for (size_t k = 0; k < values.size(); ++k) {
+    Operand& op = o.ops[k];
+    if (is_column(values[k])) {
+      op.col = column_of(values[k], need);
+      op.is_col = true;
+      if (o.n < 0) {
+        o.n = op.col.n;
+      } else if (op.col.n != o.n) {
+        std::string msg = std::string(method) + "(): columns of different lengths (" + std::to_string(o.n) +
+                          " and " + std::to_string(op.col.n) + ")";
+        mvl::value_error(msg);
+      }
+      if (op.col.nullable) o.any_nullable = true;
+    } else {
+      op.scalar = py::reinterpret_borrow<py::object>(values[k]);
+    }
+  }
+  // Results keep the index of the first Series, else follow the first array.
+  for (auto& op : o.ops)
+    if (op.is_col && op.col.series) {
+      o.like = &op.col;
+      break;
+    }
+  if (!o.like)
+    for (auto& op : o.ops)
+      if (op.is_col) {
+        o.like = &op.col;
+        break;
+      }
+  return o;
+}
+
+bool operand_missing(const Operands& o, PyObject* x) {
+  if (o.like) return o.like->missing(x);
+  return is_missing_scalar(x);
+}
+
+void check_text_size(double chars, const char* what) {
+  if (chars > (double)kMaxTextChars) {
+    std::string msg = std::string(what) + ": the result would hold more than 100000000 characters";
+    mvl::value_error(msg);
+  }
+}
+
+}  // namespace mvl::wrangle2

@@ -1,0 +1,213 @@
+// Element access and result building for the column-wise text functions.
+//
+// A twin reads the elements of its column in place (the object array behind
+// an object or "string" Series, or a NumPy array), runs one native loop that
+// calls the host's own str operations, and builds a result of the kind a
+// pandas user expects: the input's index and name, text results in the
+// input's text dtype, integer and boolean results in pandas' nullable dtypes
+// for "string" input and in NumPy dtypes (float64/object when values are
+// missing) for object input. Missing elements stay missing.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace mvl::wrangle2 {
+
+namespace py = pybind11;
+
+// What a column must hold.
+enum class Need : unsigned char {
+  Text,  // text or missing elements (object, "string", categorical, NumPy text)
+  Any,   // any dtype; elements read as host objects
+};
+
+// The elements of one column, read as host objects.
+struct Column {
+  py::object owner;  // keeps the element array alive
+  PyObject** data = nullptr;
+  Py_ssize_t n = 0;
+  Py_ssize_t step = 1;
+  bool series = false;     // a pandas Series (else a NumPy array)
+  bool nullable = false;   // pandas extension dtype whose missing value is pd.NA
+  py::object index, name;  // of a Series
+  py::object dtype;        // the Series' dtype
+  PyObject* na = nullptr;  // pd.NA and pd.NaT of this call
+  PyObject* nat = nullptr;
+  py::object na_keep, nat_keep;
+
+  PyObject* operator[](Py_ssize_t i) const { return data[i * step]; }
+  // None, NaN, pd.NA, pd.NaT or anything else pandas reports as missing.
+  bool missing(PyObject* o) const;
+};
+
+// True when `v` is a column (pandas Series or NumPy array).
+bool is_column(py::handle v);
+
+// The elements of a column value. With Need::Text a column whose dtype holds
+// no text raises pandas' AttributeError for the string accessor.
+Column column_of(py::handle v, Need need);
+
+// The text column of a twin: get_column(pdx, row_count, "string", value),
+// then its elements.
+Column text_column(py::handle engine, py::handle row_count, py::handle value);
+
+// Missing in the row-wise sense (None, NaN, pd.NA, pd.NaT ...).
+bool missing_scalar(py::handle v);
+
+// TypeError "Argument 'p' has incorrect type (expected str, got T)".
+[[noreturn]] void bad_text(const char* param, PyObject* got);
+
+// Row-wise text parameter: exactly str or None (the catalogue checks this on
+// entry as well; bodies keep it so they never act on another type).
+// Returns true for None.
+bool text_none(py::handle v, const char* param);
+
+// A parameter that must be one single text ("cannot be a column").
+// Returns true when it is missing; raises the text TypeError otherwise.
+bool single_text_missing(py::handle v, const char* param);
+
+// Raw memory of a NumPy array.
+void* array_data(py::handle arr);
+py::object empty_array(Py_ssize_t n, const char* dtype);
+
+// --- result builders --------------------------------------------------------
+
+// Text (or any object) results. put() steals a reference.
+class TextOut {
+ public:
+  explicit TextOut(const Column& like);
+  void put(Py_ssize_t i, PyObject* v);
+  void missing(Py_ssize_t i, PyObject* marker);
+  py::object finish();
+
+ private:
+  const Column& like_;
+  py::object arr_;
+  PyObject** data_;
+};
+
+class IntOut {
+ public:
+  explicit IntOut(const Column& like);
+  void put(Py_ssize_t i, int64_t v) { vals_[i] = v; }
+  void missing(Py_ssize_t i) { mask_[i] = 1; any_missing_ = true; vals_[i] = 0; }
+  py::object finish();
+
+ private:
+  const Column& like_;
+  py::object vals_arr_, mask_arr_;
+  int64_t* vals_;
+  uint8_t* mask_;
+  bool any_missing_ = false;
+};
+
+class BoolOut {
+ public:
+  explicit BoolOut(const Column& like);
+  void put(Py_ssize_t i, bool v) { vals_[i] = v; }
+  void missing(Py_ssize_t i, PyObject* marker);
+  py::object finish();
+
+ private:
+  const Column& like_;
+  py::object vals_arr_, mask_arr_;
+  uint8_t* vals_;
+  uint8_t* mask_;
+  std::vector<std::pair<Py_ssize_t, PyObject*>> markers_;
+};
+
+// Wraps values (array) as the result container of `like`.
+py::object wrap_like(const Column& like, py::handle values);
+
+// --- element loops ------------------------------------------------------------
+// `f` gets each text element; non-text, non-missing elements raise the text
+// TypeError naming `param`.
+
+// f: PyObject* (PyObject* s), a new reference or nullptr with an error set.
+template <class F>
+py::object map_text(const Column& c, const char* param, F&& f) {
+  TextOut out(c);
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    PyObject* x = c[i];
+    if (PyUnicode_Check(x)) {
+      PyObject* r = f(x);
+      if (!r) throw py::error_already_set();
+      out.put(i, r);
+    } else if (c.missing(x)) {
+      out.missing(i, x);
+    } else {
+      bad_text(param, x);
+    }
+  }
+  return out.finish();
+}
+
+// f: bool (PyObject* s, int64_t& out), false with an error set.
+template <class F>
+py::object map_int(const Column& c, const char* param, F&& f) {
+  IntOut out(c);
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    PyObject* x = c[i];
+    if (PyUnicode_Check(x)) {
+      int64_t v = 0;
+      if (!f(x, v)) throw py::error_already_set();
+      out.put(i, v);
+    } else if (c.missing(x)) {
+      out.missing(i);
+    } else {
+      bad_text(param, x);
+    }
+  }
+  return out.finish();
+}
+
+// f: int (PyObject* s): 1 true, 0 false, -1 error set.
+template <class F>
+py::object map_bool(const Column& c, const char* param, F&& f) {
+  BoolOut out(c);
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    PyObject* x = c[i];
+    if (PyUnicode_Check(x)) {
+      int r = f(x);
+      if (r < 0) throw py::error_already_set();
+      out.put(i, r != 0);
+    } else if (c.missing(x)) {
+      out.missing(i, x);
+    } else {
+      bad_text(param, x);
+    }
+  }
+  return out.finish();
+}
+
+// --- operands that are a column or one value for every row -------------------
+
+struct Operand {
+  Column col;
+  py::object scalar;
+  bool is_col = false;
+  PyObject* at(Py_ssize_t i) const { return is_col ? col[i] : scalar.ptr(); }
+};
+
+// Operands of a several-argument twin; `n` is the common length (columns must
+// agree), -1 when no operand is a column. `like` is the first column.
+struct Operands {
+  std::vector<Operand> ops;
+  Py_ssize_t n = -1;
+  const Column* like = nullptr;
+  bool any_nullable = false;
+};
+Operands operands_of(const std::vector<py::handle>& values, Need need, const char* method);
+
+// Missing element of an operand row (uses the markers of any column).
+bool operand_missing(const Operands& o, PyObject* x);
+
+// Upper bound on the characters one formula call may produce in one text.
+constexpr Py_ssize_t kMaxTextChars = 100'000'000;
+// ValueError when a text of `chars` characters would exceed the bound.
+void check_text_size(double chars, const char* what);
+
+}  // namespace mvl::wrangle2

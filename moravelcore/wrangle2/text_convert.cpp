@@ -1,0 +1,136 @@
+// TEXT, STR, T, CHAR, UNICHAR, CODE and UNICODE: values as text, and
+// characters as code points and back.
+#include <cmath>
+
+#include "column_helpers.hpp"
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+py::object steal(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+// The host's str of a value; a missing value stays missing.
+py::object text_of(py::handle v) {
+  if (missing_scalar(v)) return py::none();
+  if (PyUnicode_CheckExact(v.ptr())) return py::reinterpret_borrow<py::object>(v);
+  return steal(PyObject_Str(v.ptr()));
+}
+
+// Every element as its text form, missing elements left missing; a single
+// value gives a column of row_count rows.
+py::object text_twin(py::handle row_count, py::handle col) {
+  if (!is_column(col)) {
+    py::object index = py::reinterpret_borrow<py::object>((PyObject*)&PyRange_Type)(0, row_count);
+    return pd().attr("Series")(text_of(col), py::arg("index") = index, py::arg("dtype") = "O");
+  }
+  Column c = column_of(col, Need::Any);
+  TextOut out(c);
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    PyObject* x = c[i];
+    if (PyUnicode_CheckExact(x)) {
+      Py_INCREF(x);
+      out.put(i, x);
+    } else if (c.missing(x)) {
+      out.missing(i, x);
+    } else {
+      PyObject* s = PyObject_Str(x);
+      if (!s) throw py::error_already_set();
+      out.put(i, s);
+    }
+  }
+  return out.finish();
+}
+
+// T: the text itself, or the empty text for a text that reads as a number
+// and for any value that is not text.
+py::object t(Args& a) {
+  py::handle v = a[0];
+  if (missing_scalar(v)) return py::none();
+  if (!PyUnicode_Check(v.ptr())) return py::str("");
+  PyObject* f = PyFloat_FromString(v.ptr());
+  if (f) {
+    Py_DECREF(f);
+    return py::str("");
+  }
+  PyErr_Clear();
+  return py::reinterpret_borrow<py::object>(v);
+}
+
+// The character of a code point: an integer (a boolean serves) or a float
+// holding a whole number, from 0 to 0x10FFFF. nullptr for a missing code.
+PyObject* char_of(PyObject* n) {
+  long long code;
+  if (PyFloat_Check(n)) {
+    double d = PyFloat_AS_DOUBLE(n);
+    if (std::isnan(d)) return nullptr;
+    if (!std::isfinite(d) || d != std::floor(d))
+      mvl::value_error("CHAR needs a whole number as the code, got " + mvl::repr(py::handle(n)));
+    code = (d < -1.0 || d > 2e6) ? -1 : (long long)d;
+  } else {
+    if (missing_scalar(py::handle(n))) return nullptr;
+    py::object idx = steal(PyNumber_Index(n));
+    int overflow = 0;
+    code = PyLong_AsLongLongAndOverflow(idx.ptr(), &overflow);
+    if (overflow) code = -1;
+  }
+  if (code < 0 || code > 0x10FFFF) mvl::value_error("chr() arg not in range(0x110000)");
+  PyObject* r = PyUnicode_FromOrdinal((int)code);
+  if (!r) throw py::error_already_set();
+  return r;
+}
+
+py::object chr_row(Args& a) {
+  PyObject* r = char_of(a[0].ptr());
+  if (!r) return py::none();
+  return steal(r);
+}
+
+py::object chr_twin(Args& a) {
+  py::handle col = a[2];
+  if (!is_column(col)) {
+    PyObject* r = char_of(col.ptr());
+    if (!r) return py::none();
+    return steal(r);
+  }
+  Column c = column_of(col, Need::Any);
+  TextOut out(c);
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    PyObject* r = char_of(c[i]);
+    if (r)
+      out.put(i, r);
+    else
+      out.missing(i, c[i]);
+  }
+  return out.finish();
+}
+
+py::object code(Args& a) {
+  if (text_none(a[0], "t")) return py::none();
+  Py_ssize_t n = PyUnicode_GET_LENGTH(a[0].ptr());
+  if (n == 0) mvl::value_error("only single character unicode strings can be converted to Py_UCS4, got length 0");
+  return py::int_((long)PyUnicode_READ_CHAR(a[0].ptr(), 0));
+}
+
+const bool registered = register_bodies({
+    {"mvl_text", [](Args& a) { return text_of(a[0]); }},
+    {"mvl_text_fast", [](Args& a) { return text_twin(a[1], a[2]); }},
+    {"mvl_str", [](Args& a) { return text_of(a[0]); }},
+    {"mvl_str_fast", [](Args& a) { return text_twin(a[1], a[2]); }},
+    {"mvl_t", t},
+    {"mvl_char", chr_row},
+    {"mvl_char_fast", chr_twin},
+    {"mvl_unichar", chr_row},
+    {"mvl_unichar_fast", chr_twin},
+    {"mvl_code", code},
+    {"mvl_unicode", code},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

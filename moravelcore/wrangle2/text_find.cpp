@@ -1,0 +1,94 @@
+// FIND, FIND2, SEARCH and SEARCH2: the position of one text in another, by
+// the host's str.find, counted from 1 (0: not found) or from 0 (-1).
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+py::object steal(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+// The host's upper-casing, with the exact ASCII mapping done directly.
+PyObject* upper(PyObject* s) {
+  if (PyUnicode_IS_ASCII(s)) {
+    Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+    const unsigned char* p = PyUnicode_1BYTE_DATA(s);
+    PyObject* r = PyUnicode_New(n, 127);
+    if (!r) return nullptr;
+    unsigned char* q = PyUnicode_1BYTE_DATA(r);
+    for (Py_ssize_t i = 0; i < n; ++i) q[i] = (p[i] >= 'a' && p[i] <= 'z') ? (unsigned char)(p[i] ^ 0x20) : p[i];
+    return r;
+  }
+  return PyObject_CallMethod(s, "upper", nullptr);
+}
+
+// Row-wise: the host's str.find with the same start and end arguments.
+py::object find_row(py::handle sub, py::handle within, py::handle start, py::handle end, bool fold, bool from1) {
+  if (text_none(sub, from1 ? "to_find" : "find") || text_none(within, "within")) return py::none();
+  py::object w = py::reinterpret_borrow<py::object>(within), f = py::reinterpret_borrow<py::object>(sub);
+  if (fold) {
+    w = steal(upper(within.ptr()));
+    f = steal(upper(sub.ptr()));
+  }
+  py::object st = py::reinterpret_borrow<py::object>(start);
+  if (from1) st = steal(PyNumber_Subtract(start.ptr(), py::int_(1).ptr()));
+  py::object r = end ? w.attr("find")(f, st, end) : w.attr("find")(f, st);
+  if (from1) r = steal(PyNumber_Add(r.ptr(), py::int_(1).ptr()));
+  return r;
+}
+
+// Twin: one resolution of start and end (as str.find resolves them), then
+// the search on every element.
+py::object find_twin(Args& a, bool fold, bool from1) {
+  const char* sub_name = from1 ? "to_find" : "find";
+  Column c = text_column(a[0], a[1], a[3]);
+  py::handle sub = a[2];
+  py::object start = py::reinterpret_borrow<py::object>(a[4]);
+  py::object end = from1 ? py::object(py::none()) : py::reinterpret_borrow<py::object>(a[5]);
+  if (from1) start = steal(PyNumber_Subtract(start.ptr(), py::int_(1).ptr()));
+  py::object bounds = steal(PySlice_New(start.ptr(), end.ptr(), nullptr));
+  Py_ssize_t lo, hi, step;
+  if (PySlice_Unpack(bounds.ptr(), &lo, &hi, &step) < 0) throw py::error_already_set();
+  const int64_t shift = from1 ? 1 : 0;
+  if (single_text_missing(sub, sub_name)) {
+    // A missing text to find: no position in any row.
+    IntOut out(c);
+    for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i);
+    return out.finish();
+  }
+  py::object f = fold ? steal(upper(sub.ptr())) : py::reinterpret_borrow<py::object>(sub);
+  PyObject* fp = f.ptr();
+  return map_int(c, "within", [&](PyObject* s, int64_t& v) {
+    Py_ssize_t r;
+    if (fold) {
+      PyObject* u = upper(s);
+      if (!u) return false;
+      r = PyUnicode_Find(u, fp, lo, hi, 1);
+      Py_DECREF(u);
+    } else {
+      r = PyUnicode_Find(s, fp, lo, hi, 1);
+    }
+    if (r == -2) return false;
+    v = r + shift;
+    return true;
+  });
+}
+
+const bool registered = register_bodies({
+    {"mvl_find", [](Args& a) { return find_row(a[0], a[1], a[2], {}, false, true); }},
+    {"mvl_find_fast", [](Args& a) { return find_twin(a, false, true); }},
+    {"mvl_search", [](Args& a) { return find_row(a[0], a[1], a[2], {}, true, true); }},
+    {"mvl_search_fast", [](Args& a) { return find_twin(a, true, true); }},
+    {"mvl_find2", [](Args& a) { return find_row(a[0], a[1], a[2], a[3], false, false); }},
+    {"mvl_find2_fast", [](Args& a) { return find_twin(a, false, false); }},
+    {"mvl_search2", [](Args& a) { return find_row(a[0], a[1], a[2], a[3], true, false); }},
+    {"mvl_search2_fast", [](Args& a) { return find_twin(a, true, false); }},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,160 @@
+// TEXTJOIN, TEXTJOIN2, TEXTCONCAT, CONCAT and CONCATENATE: joining the text
+// forms of values, one row at a time or column by column.
+#include <vector>
+
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+py::object steal(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+// The host's str of a value (a new reference).
+PyObject* text_form(PyObject* v) {
+  if (PyUnicode_CheckExact(v)) {
+    Py_INCREF(v);
+    return v;
+  }
+  return PyObject_Str(v);
+}
+
+// Concatenates texts in one allocation.
+PyObject* concat_all(PyObject* const* parts, size_t k) {
+  if (k == 1) {
+    Py_INCREF(parts[0]);
+    return parts[0];
+  }
+  if (k == 2) return PyUnicode_Concat(parts[0], parts[1]);
+  Py_ssize_t len = 0;
+  Py_UCS4 maxc = 0;
+  for (size_t j = 0; j < k; ++j) {
+    len += PyUnicode_GET_LENGTH(parts[j]);
+    Py_UCS4 m = PyUnicode_MAX_CHAR_VALUE(parts[j]);
+    if (m > maxc) maxc = m;
+  }
+  PyObject* r = PyUnicode_New(len, maxc);
+  if (!r) return nullptr;
+  Py_ssize_t at = 0;
+  for (size_t j = 0; j < k; ++j) {
+    Py_ssize_t n = PyUnicode_GET_LENGTH(parts[j]);
+    if (PyUnicode_CopyCharacters(r, at, parts[j], 0, n) < 0) {
+      Py_DECREF(r);
+      return nullptr;
+    }
+    at += n;
+  }
+  return r;
+}
+
+// Holds the text forms of one row.
+struct Parts {
+  std::vector<PyObject*> p;
+  ~Parts() { clear(); }
+  void clear() {
+    for (PyObject* o : p) Py_DECREF(o);
+    p.clear();
+  }
+  bool add(PyObject* v) {
+    PyObject* s = text_form(v);
+    if (!s) return false;
+    p.push_back(s);
+    return true;
+  }
+};
+
+[[noreturn]] void no_values() { mvl::raise(PyExc_IndexError, "tuple index out of range"); }
+
+// Row-wise joining: the text forms of all values; a missing value makes the
+// whole result missing.
+py::object concat_row(py::tuple values) {
+  if (values.empty()) no_values();
+  Parts parts;
+  for (py::handle v : values) {
+    if (missing_scalar(v)) return py::none();
+    if (!parts.add(v.ptr())) throw py::error_already_set();
+  }
+  return steal(concat_all(parts.p.data(), parts.p.size()));
+}
+
+// Column-wise joining: the same text forms, row by row; single values take
+// part in every row. With no column among the values the result is the
+// row-wise one, a single text.
+py::object concat_twin(Args& a) {
+  py::tuple values = a.varargs();
+  if (values.empty()) no_values();
+  std::vector<py::handle> hs(values.begin(), values.end());
+  bool any_col = false;
+  for (py::handle h : hs) any_col = any_col || is_column(h);
+  if (!any_col) return concat_row(values);
+  Operands o = operands_of(hs, Need::Any, "concat");
+  Column shape = *o.like;
+  shape.nullable = o.any_nullable;
+  if (shape.nullable && !shape.dtype) shape.dtype = py::none();
+  TextOut out(shape);
+  Parts parts;
+  parts.p.reserve(hs.size());
+  for (Py_ssize_t i = 0; i < o.n; ++i) {
+    parts.clear();
+    PyObject* miss = nullptr;
+    for (const Operand& op : o.ops) {
+      PyObject* x = op.at(i);
+      if (PyUnicode_CheckExact(x)) {
+        Py_INCREF(x);
+        parts.p.push_back(x);
+      } else if (operand_missing(o, x)) {
+        miss = x;
+        break;
+      } else if (!parts.add(x)) {
+        throw py::error_already_set();
+      }
+    }
+    if (miss) {
+      out.missing(i, miss);
+      continue;
+    }
+    PyObject* r = concat_all(parts.p.data(), parts.p.size());
+    if (!r) throw py::error_already_set();
+    out.put(i, r);
+  }
+  return out.finish();
+}
+
+// TEXTJOIN(delimiter, ignore_empty, *values): the text forms of the values
+// that are not missing, with the delimiter between them; with ignore_empty
+// true, empty texts are left out too.
+py::object textjoin(Args& a) {
+  if (text_none(a[0], "delimiter")) return py::none();
+  int ignore = PyObject_IsTrue(a[1].ptr());
+  if (ignore < 0) throw py::error_already_set();
+  py::list kept;
+  for (py::handle v : a.varargs()) {
+    if (missing_scalar(v)) continue;
+    py::object s = steal(text_form(v.ptr()));
+    if (ignore && PyUnicode_GET_LENGTH(s.ptr()) == 0) continue;
+    kept.append(s);
+  }
+  return steal(PyUnicode_Join(a[0].ptr(), kept.ptr()));
+}
+
+py::object concat(Args& a) { return concat_row(a.varargs()); }
+
+const bool registered = register_bodies({
+    {"mvl_textjoin", textjoin},
+    {"mvl_textjoin2", concat},
+    {"mvl_textjoin2_fast", concat_twin},
+    {"mvl_textconcat", concat},
+    {"mvl_textconcat_fast", concat_twin},
+    {"mvl_concat", concat},
+    {"mvl_concat_fast", concat_twin},
+    {"mvl_concatenate", concat},
+    {"mvl_concatenate_fast", concat_twin},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,189 @@
+// EXACT, CONTAINS, COUNTT, STARTSWITH and ENDSWITH: comparing texts, testing
+// for a pattern (a regular expression of the host's `re`) and counting its
+// matches, with the same rules in both forms.
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+py::object steal(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+// Text argument of CONTAINS, COUNTT, STARTSWITH and ENDSWITH: a float (a
+// missing cell) or None gives None.
+bool args_missing(py::handle v) {
+  if (PyFloat_CheckExact(v.ptr())) return true;
+  return text_none(v, "args");
+}
+
+// --- EXACT -------------------------------------------------------------------------
+
+py::object exact(Args& a) {
+  bool m1 = text_none(a[0], "t1"), m2 = text_none(a[1], "t2");
+  if (m1 || m2) return py::none();
+  return py::bool_(PyUnicode_Compare(a[0].ptr(), a[1].ptr()) == 0);
+}
+
+py::object exact_fast(Args& a) {
+  py::handle t1 = a[2], t2 = a[3];
+  if (!is_column(t1) && !is_column(t2)) {
+    bool m1 = single_text_missing(t1, "t1"), m2 = single_text_missing(t2, "t2");
+    if (m1 || m2) return py::none();
+    return py::bool_(PyUnicode_Compare(t1.ptr(), t2.ptr()) == 0);
+  }
+  Operands o = operands_of({t1, t2}, Need::Text, "mvl_exact_fast");
+  Column shape = *o.like;
+  shape.nullable = o.any_nullable;
+  BoolOut out(shape);
+  for (Py_ssize_t i = 0; i < o.n; ++i) {
+    PyObject* x = o.ops[0].at(i);
+    PyObject* y = o.ops[1].at(i);
+    bool xs = PyUnicode_Check(x), ys = PyUnicode_Check(y);
+    if (!xs && !operand_missing(o, x)) bad_text("t1", x);
+    if (!ys && !operand_missing(o, y)) bad_text("t2", y);
+    if (!xs || !ys) {
+      out.missing(i, xs ? y : x);
+      continue;
+    }
+    int c = PyUnicode_Compare(x, y);
+    if (c == -1 && PyErr_Occurred()) throw py::error_already_set();
+    out.put(i, c == 0);
+  }
+  return out.finish();
+}
+
+// --- CONTAINS and COUNTT -------------------------------------------------------------
+
+// A pattern compiled once. A pattern without any character that is special
+// to `re` matches exactly its own text, so it is searched as plain text.
+struct Pattern {
+  py::object text, compiled, search, findall;
+  bool literal = false;
+  explicit Pattern(py::handle pat) {
+    text = py::reinterpret_borrow<py::object>(pat);
+    compiled = mvl::attr("re", "compile")(pat);
+    if (PyUnicode_Check(pat.ptr())) {
+      py::object esc = mvl::attr("re", "escape")(pat);
+      literal = PyUnicode_Compare(esc.ptr(), pat.ptr()) == 0;
+    }
+    search = compiled.attr("search");
+    findall = compiled.attr("findall");
+  }
+  int contains(PyObject* s) const {
+    if (literal) {
+      Py_ssize_t r = PyUnicode_Find(s, text.ptr(), 0, PY_SSIZE_T_MAX, 1);
+      return r == -2 ? -1 : r >= 0;
+    }
+    PyObject* m = PyObject_CallOneArg(search.ptr(), s);
+    if (!m) return -1;
+    int found = m != Py_None;
+    Py_DECREF(m);
+    return found;
+  }
+  bool count(PyObject* s, int64_t& v) const {
+    if (literal) {
+      Py_ssize_t r = PyUnicode_Count(s, text.ptr(), 0, PY_SSIZE_T_MAX);
+      if (r < 0) return false;
+      v = r;
+      return true;
+    }
+    PyObject* l = PyObject_CallOneArg(findall.ptr(), s);
+    if (!l) return false;
+    v = PyList_GET_SIZE(l);
+    Py_DECREF(l);
+    return true;
+  }
+};
+
+py::object contains(Args& a) {
+  if (args_missing(a[0]) || missing_scalar(a[1])) return py::none();
+  Pattern p(a[1]);
+  int r = p.contains(a[0].ptr());
+  if (r < 0) throw py::error_already_set();
+  return py::bool_(r != 0);
+}
+
+py::object countt(Args& a) {
+  if (args_missing(a[0]) || missing_scalar(a[1])) return py::none();
+  Pattern p(a[1]);
+  int64_t v = 0;
+  if (!p.count(a[0].ptr(), v)) throw py::error_already_set();
+  return py::int_(v);
+}
+
+py::object all_missing_bool(const Column& c) {
+  BoolOut out(c);
+  for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i, c.nullable ? c.na : Py_None);
+  return out.finish();
+}
+
+py::object contains_fast(Args& a) {
+  Column c = text_column(a[0], a[1], a[2]);
+  if (missing_scalar(a[3])) return all_missing_bool(c);
+  Pattern p(a[3]);
+  return map_bool(c, "col", [&](PyObject* s) { return p.contains(s); });
+}
+
+py::object countt_fast(Args& a) {
+  Column c = text_column(a[0], a[1], a[2]);
+  if (missing_scalar(a[3])) {
+    IntOut out(c);
+    for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i);
+    return out.finish();
+  }
+  Pattern p(a[3]);
+  return map_int(c, "col", [&](PyObject* s, int64_t& v) { return p.count(s, v); });
+}
+
+// --- STARTSWITH and ENDSWITH -----------------------------------------------------------
+
+py::object affix_row(Args& a, const char* method) {
+  if (args_missing(a[0]) || missing_scalar(a[1])) return py::none();
+  return a[0].attr(method)(a[1]);
+}
+
+py::object affix_fast(Args& a, const char* method, int direction) {
+  Column c = text_column(a[0], a[1], a[2]);
+  py::handle affix = a[3];
+  if (missing_scalar(affix)) return all_missing_bool(c);
+  if (PyUnicode_Check(affix.ptr())) {
+    PyObject* x = affix.ptr();
+    return map_bool(c, "col", [=](PyObject* s) {
+      Py_ssize_t r = PyUnicode_Tailmatch(s, x, 0, PY_SSIZE_T_MAX, direction);
+      return r < 0 ? -1 : (int)r;
+    });
+  }
+  // A tuple of texts (or anything else) goes to the host method, which
+  // accepts tuples and refuses other values with its own error.
+  py::str empty("");
+  empty.attr(method)(affix);
+  py::object name = py::str(method);
+  return map_bool(c, "col", [&](PyObject* s) {
+    PyObject* r = PyObject_CallMethodOneArg(s, name.ptr(), affix.ptr());
+    if (!r) return -1;
+    int t = r == Py_True;
+    Py_DECREF(r);
+    return t;
+  });
+}
+
+const bool registered = register_bodies({
+    {"mvl_exact", exact},
+    {"mvl_exact_fast", exact_fast},
+    {"mvl_contains", contains},
+    {"mvl_contains_fast", contains_fast},
+    {"mvl_countt", countt},
+    {"mvl_countt_fast", countt_fast},
+    {"mvl_startswith", [](Args& a) { return affix_row(a, "startswith"); }},
+    {"mvl_startswith_fast", [](Args& a) { return affix_fast(a, "startswith", -1); }},
+    {"mvl_endswith", [](Args& a) { return affix_row(a, "endswith"); }},
+    {"mvl_endswith_fast", [](Args& a) { return affix_fast(a, "endswith", 1); }},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,233 @@
+// PAD, LJUST, RJUST, ZFILL and REPT: widening texts to a width and
+// repeating them, within the size bound of one formula call.
+#include <cmath>
+
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+py::object steal(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+bool args_missing(py::handle v) {
+  if (PyFloat_CheckExact(v.ptr())) return true;
+  return text_none(v, "args");
+}
+
+// Refuses a width that would build a text beyond the bound.
+void check_width(py::handle width, const char* fn) {
+  if (!PyLong_Check(width.ptr())) return;
+  int overflow = 0;
+  long long w = PyLong_AsLongLongAndOverflow(width.ptr(), &overflow);
+  if (overflow > 0 || (overflow == 0 && w > kMaxTextChars)) check_text_size(1e300, fn);
+}
+
+enum Side { Right = 0, Left = 1, Both = 2, Bad = 3 };
+
+// PAD's side: "right" fills on the right, "left" on the left, "both" on both.
+Side side_of(py::handle side) {
+  if (PyUnicode_Check(side.ptr())) {
+    if (PyUnicode_CompareWithASCIIString(side.ptr(), "right") == 0) return Right;
+    if (PyUnicode_CompareWithASCIIString(side.ptr(), "left") == 0) return Left;
+    if (PyUnicode_CompareWithASCIIString(side.ptr(), "both") == 0) return Both;
+  }
+  return Bad;
+}
+
+[[noreturn]] void bad_side(py::handle side) {
+  mvl::value_error("PAD side must be 'left', 'right' or 'both', got " + mvl::repr(side));
+}
+
+const char* pad_method(Side s) { return s == Right ? "ljust" : s == Left ? "rjust" : "center"; }
+
+// Padding to a width, as the host's ljust/rjust/center/zfill place the fill.
+struct Pad {
+  Side side;
+  bool zeros;
+  Py_ssize_t width = 0;
+  Py_UCS4 fill = ' ';
+  py::object method;
+  Pad(Side s, py::handle w, py::handle fillchar, bool z) : side(s), zeros(z) {
+    py::object idx = steal(PyNumber_Index(w.ptr()));
+    check_width(idx, zeros ? "ZFILL" : "PAD");
+    width = PyLong_AsSsize_t(idx.ptr());
+    if (width == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (zeros) {
+      fill = '0';
+      method = py::str("zfill");
+    } else {
+      // The host's own checks and messages for the fill character.
+      py::str("").attr(pad_method(s))(0, fillchar);
+      fill = PyUnicode_READ_CHAR(fillchar.ptr(), 0);
+      method = py::str(pad_method(s));
+    }
+  }
+  PyObject* operator()(PyObject* s) const {
+    Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+    if (n >= width) {
+      if (PyUnicode_CheckExact(s)) {
+        Py_INCREF(s);
+        return s;
+      }
+      return PyUnicode_Substring(s, 0, n);
+    }
+    // zfill moves a leading sign ahead of the zeros: the host does that.
+    if (zeros && n > 0) {
+      Py_UCS4 c0 = PyUnicode_READ_CHAR(s, 0);
+      if (c0 == '+' || c0 == '-') return PyObject_CallMethodOneArg(s, method.ptr(), py::int_(width).ptr());
+    }
+    Py_ssize_t marg = width - n;
+    Py_ssize_t left = side == Right ? 0 : side == Left ? marg : marg / 2 + (marg & width & 1);
+    Py_UCS4 maxc = PyUnicode_MAX_CHAR_VALUE(s);
+    if (fill > maxc) maxc = fill;
+    PyObject* r = PyUnicode_New(width, maxc);
+    if (!r) return nullptr;
+    if ((left && PyUnicode_Fill(r, 0, left, fill) < 0) || PyUnicode_CopyCharacters(r, left, s, 0, n) < 0 ||
+        (marg - left && PyUnicode_Fill(r, left + n, marg - left, fill) < 0)) {
+      Py_DECREF(r);
+      return nullptr;
+    }
+    return r;
+  }
+};
+
+py::object pad(Args& a) {
+  if (args_missing(a[0]) || missing_scalar(a[2])) return py::none();
+  Side s = side_of(a[2]);
+  if (s == Bad) bad_side(a[2]);
+  check_width(a[1], "PAD");
+  return a[0].attr(pad_method(s))(a[1], a[3]);
+}
+
+py::object just(Args& a, const char* method) {
+  if (args_missing(a[0])) return py::none();
+  check_width(a[1], method[0] == 'l' ? "LJUST" : "RJUST");
+  return a[0].attr(method)(a[1], a[2]);
+}
+
+py::object zfill(Args& a) {
+  if (args_missing(a[0])) return py::none();
+  check_width(a[1], "ZFILL");
+  return a[0].attr("zfill")(a[1]);
+}
+
+py::object all_missing_text(const Column& c) {
+  TextOut out(c);
+  for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i, Py_None);
+  return out.finish();
+}
+
+py::object pad_fast(Args& a) {
+  Column c = text_column(a[0], a[1], a[2]);
+  if (missing_scalar(a[4])) return all_missing_text(c);
+  Side s = side_of(a[4]);
+  if (s == Bad) bad_side(a[4]);
+  Pad f(s, a[3], a[5], false);
+  return map_text(c, "col", f);
+}
+
+py::object just_fast(Args& a, Side s) {
+  Column c = text_column(a[0], a[1], a[2]);
+  Pad f(s, a[3], a[4], false);
+  return map_text(c, "col", f);
+}
+
+py::object zfill_fast(Args& a) {
+  Column c = text_column(a[0], a[1], a[2]);
+  Pad f(Left, a[3], py::none(), true);
+  return map_text(c, "col", f);
+}
+
+// --- REPT ----------------------------------------------------------------------------
+
+// The number of copies: an integer (a boolean serves) or a float holding a
+// finite whole number. Returns false for a missing count.
+bool copies(PyObject* n, long long& out) {
+  py::handle h(n);
+  if (PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) && PyObject_HasAttrString(n, "__float__") &&
+                           !PyObject_HasAttrString(n, "__index__"))) {
+    double d = PyFloat_AsDouble(n);
+    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    if (std::isnan(d)) return false;
+    if (!std::isfinite(d) || d != std::floor(d))
+      mvl::value_error("REPT needs a finite whole number of copies, got " + mvl::repr(h));
+    if (d > 9e18) check_text_size(1e300, "REPT");
+    out = d < 0 ? 0 : (long long)d;
+    return true;
+  }
+  if (missing_scalar(h)) return false;
+  PyObject* idx = PyNumber_Index(n);
+  if (!idx) {
+    PyErr_Clear();
+    std::string msg = std::string("REPT needs a whole number of copies, got ") + Py_TYPE(n)->tp_name;
+    mvl::type_error(msg);
+  }
+  int overflow = 0;
+  out = PyLong_AsLongLongAndOverflow(idx, &overflow);
+  Py_DECREF(idx);
+  if (overflow > 0) check_text_size(1e300, "REPT");
+  if (overflow < 0 || out < 0) out = 0;
+  return true;
+}
+
+// One multiplication of the text, after the size check.
+PyObject* repeat(PyObject* t, long long k) {
+  Py_ssize_t len = PyUnicode_GET_LENGTH(t);
+  if (k > 0 && len > 0) check_text_size((double)len * (double)k, "REPT");
+  return PySequence_Repeat(t, (Py_ssize_t)(len == 0 ? 0 : k));
+}
+
+py::object rept(Args& a) {
+  if (text_none(a[0], "t")) return py::none();
+  long long k = 0;
+  if (!copies(a[1].ptr(), k)) return py::none();
+  return steal(repeat(a[0].ptr(), k));
+}
+
+py::object rept_fast(Args& a) {
+  Column c = text_column(a[0], a[1], a[2]);
+  py::handle n = a[3];
+  if (!is_column(n)) {
+    long long k = 0;
+    if (!copies(n.ptr(), k)) return all_missing_text(c);
+    return map_text(c, "t", [k](PyObject* s) { return repeat(s, k); });
+  }
+  Column counts = column_of(n, Need::Any);
+  if (counts.n != c.n) mvl::value_error("REPT: the counts and the texts have different lengths");
+  TextOut out(c);
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    PyObject* x = c[i];
+    long long k = 0;
+    if (c.missing(x) || !copies(counts[i], k)) {
+      out.missing(i, c.missing(x) ? x : Py_None);
+      continue;
+    }
+    if (!PyUnicode_Check(x)) bad_text("t", x);
+    PyObject* r = repeat(x, k);
+    if (!r) throw py::error_already_set();
+    out.put(i, r);
+  }
+  return out.finish();
+}
+
+const bool registered = register_bodies({
+    {"mvl_pad", pad},
+    {"mvl_pad_fast", pad_fast},
+    {"mvl_ljust", [](Args& a) { return just(a, "ljust"); }},
+    {"mvl_ljust_fast", [](Args& a) { return just_fast(a, Right); }},
+    {"mvl_rjust", [](Args& a) { return just(a, "rjust"); }},
+    {"mvl_rjust_fast", [](Args& a) { return just_fast(a, Left); }},
+    {"mvl_zfill", zfill},
+    {"mvl_zfill_fast", zfill_fast},
+    {"mvl_rept", rept},
+    {"mvl_rept_fast", rept_fast},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,114 @@
+// REPLACE, REPLACE2, SUBSTITUTE and SUBSTITUTE2: new text in place of a
+// run of characters or of occurrences of a literal text.
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+py::object steal(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+py::object host_int(py::handle v) { return steal(PyNumber_Long(v.ptr())); }
+
+// REPLACE(t, start_num, num_chars, new_text): the num_chars characters from
+// position start_num (counted from 1) give way to new_text. A start before
+// the first character or a negative count would make the slice bounds count
+// from the end and repeat part of the text, so both are refused.
+py::object replace(Args& a) {
+  bool t_missing = text_none(a[0], "t");
+  bool new_missing = text_none(a[3], "new_text");
+  if (t_missing || new_missing) return py::none();
+  py::object start = host_int(a[1]);
+  py::object count = host_int(a[2]);
+  if (PyObject_RichCompareBool(start.ptr(), py::int_(1).ptr(), Py_LT))
+    mvl::value_error("REPLACE start_num must be 1 or more, got " + mvl::repr(start));
+  if (PyObject_RichCompareBool(count.ptr(), py::int_(0).ptr(), Py_LT))
+    mvl::value_error("REPLACE num_chars must not be negative, got " + mvl::repr(count));
+  py::object k = steal(PyNumber_Subtract(start.ptr(), py::int_(1).ptr()));
+  py::object e = steal(PyNumber_Add(k.ptr(), count.ptr()));
+  py::object head = steal(PyObject_GetItem(a[0].ptr(), steal(PySlice_New(nullptr, k.ptr(), nullptr)).ptr()));
+  py::object tail = steal(PyObject_GetItem(a[0].ptr(), steal(PySlice_New(e.ptr(), nullptr, nullptr)).ptr()));
+  py::object out = steal(PyUnicode_Concat(head.ptr(), a[3].ptr()));
+  return steal(PyUnicode_Concat(out.ptr(), tail.ptr()));
+}
+
+// The replacement count: all occurrences for None, else an integer index.
+Py_ssize_t max_count(py::handle v) {
+  if (v.is_none()) return -1;
+  py::object i = steal(PyNumber_Index(v.ptr()));
+  Py_ssize_t n = PyLong_AsSsize_t(i.ptr());
+  if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return n;
+}
+
+py::object replace2_row(py::handle t, py::handle old, py::handle neu, py::handle count) {
+  bool m1 = text_none(t, "t"), m2 = text_none(old, "old"), m3 = text_none(neu, "new");
+  if (m1 || m2 || m3) return py::none();
+  return steal(PyUnicode_Replace(t.ptr(), old.ptr(), neu.ptr(), max_count(count)));
+}
+
+// Literal replacement over a column, as the row-wise form does.
+py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col, py::handle old, py::handle neu,
+                         py::handle count) {
+  bool m_old = single_text_missing(old, "old");
+  bool m_new = single_text_missing(neu, "new");
+  Column c = text_column(engine, row_count, col);
+  Py_ssize_t n = max_count(count);
+  if (m_old || m_new) {
+    TextOut out(c);
+    for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i, c.nullable ? c.na : Py_None);
+    return out.finish();
+  }
+  PyObject* o = old.ptr();
+  PyObject* w = neu.ptr();
+  return map_text(c, "col", [=](PyObject* s) { return PyUnicode_Replace(s, o, w, n); });
+}
+
+// SUBSTITUTE(text, old_text, new_text, instance_num): all occurrences for
+// instance 0, else only the occurrence with that number (occurrences may
+// overlap: each search starts one character after the previous match).
+py::object substitute(Args& a) {
+  bool m1 = text_none(a[0], "text"), m2 = text_none(a[1], "old_text"), m3 = text_none(a[2], "new_text");
+  if (m1 || m2 || m3) return py::none();
+  PyObject* s = a[0].ptr();
+  PyObject* old = a[1].ptr();
+  int zero = PyObject_RichCompareBool(a[3].ptr(), py::int_(0).ptr(), Py_EQ);
+  if (zero < 0) throw py::error_already_set();
+  if (zero) return steal(PyUnicode_Replace(s, old, a[2].ptr(), -1));
+  py::object idx = steal(PyNumber_Index(a[3].ptr()));
+  int neg = PyObject_RichCompareBool(idx.ptr(), py::int_(0).ptr(), Py_LT);
+  if (neg) return py::reinterpret_borrow<py::object>(a[0]);
+  int overflow = 0;
+  long long wanted = PyLong_AsLongLongAndOverflow(idx.ptr(), &overflow);
+  if (overflow) return py::reinterpret_borrow<py::object>(a[0]);  // more occurrences than any text has
+  Py_ssize_t len = PyUnicode_GET_LENGTH(s);
+  Py_ssize_t pos = -1;
+  for (long long k = 0; k < wanted; ++k) {
+    Py_ssize_t r = PyUnicode_Find(s, old, pos + 1, len, 1);
+    if (r == -2) throw py::error_already_set();
+    if (r < 0) return py::reinterpret_borrow<py::object>(a[0]);
+    pos = r;
+  }
+  if (pos < 0) return py::reinterpret_borrow<py::object>(a[0]);
+  py::object head = steal(PyUnicode_Substring(s, 0, pos));
+  py::object tail = steal(PyUnicode_Substring(s, pos + PyUnicode_GET_LENGTH(old), len));
+  py::object out = steal(PyUnicode_Concat(head.ptr(), a[2].ptr()));
+  return steal(PyUnicode_Concat(out.ptr(), tail.ptr()));
+}
+
+const bool registered = register_bodies({
+    {"mvl_replace", replace},
+    {"mvl_replace2", [](Args& a) { return replace2_row(a[0], a[1], a[2], a[3]); }},
+    {"mvl_replace2_fast", [](Args& a) { return replace2_twin(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+    {"mvl_substitute", substitute},
+    {"mvl_substitute2", [](Args& a) { return replace2_row(a[0], a[1], a[2], py::none()); }},
+    {"mvl_substitute2_fast", [](Args& a) { return replace2_twin(a[0], a[1], a[2], a[3], a[4], py::none()); }},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,107 @@
+// TRIM, LTRIM, RTRIM and CLEAN: removing white space, given characters, or
+// everything that is not a cased letter.
+#include "fn_registry.hpp"
+#include "text_column.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using mvl::Args;
+
+// The host's white space among ASCII characters (what str.strip removes).
+inline bool ascii_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); }
+
+// Strips one or both ends: white space (chars None) or a set of characters,
+// through the host's own strip methods; ASCII white space takes a direct path.
+struct Strip {
+  int ends;  // 1 left, 2 right, 3 both
+  py::object chars;
+  py::object name;
+  Strip(int e, py::handle ch) : ends(e), chars(py::reinterpret_borrow<py::object>(ch)) {
+    name = py::str(e == 1 ? "lstrip" : e == 2 ? "rstrip" : "strip");
+    if (!chars.is_none() && !PyUnicode_Check(chars.ptr())) {
+      std::string msg = std::string(e == 1 ? "lstrip" : "rstrip") + " arg must be None or str";
+      mvl::type_error(msg);
+    }
+  }
+  PyObject* operator()(PyObject* s) const {
+    if (chars.is_none() && PyUnicode_IS_ASCII(s)) {
+      Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+      const unsigned char* p = PyUnicode_1BYTE_DATA(s);
+      Py_ssize_t a = 0, b = n;
+      if (ends & 1)
+        while (a < b && ascii_space(p[a])) ++a;
+      if (ends & 2)
+        while (b > a && ascii_space(p[b - 1])) --b;
+      return PyUnicode_Substring(s, a, b);
+    }
+    if (chars.is_none()) return PyObject_CallMethodNoArgs(s, name.ptr());
+    return PyObject_CallMethodOneArg(s, name.ptr(), chars.ptr());
+  }
+};
+
+py::object trim(Args& a) {
+  if (text_none(a[0], "t")) return py::none();
+  return a[0].attr("strip")();
+}
+
+py::object trim_fast(Args& a) {
+  Column c = text_column(a[0], a[1], a[2]);
+  return map_text(c, "col", Strip(3, py::none()));
+}
+
+py::object side_trim(Args& a, int ends) {
+  if (PyFloat_CheckExact(a[0].ptr()) || text_none(a[0], "args")) return py::none();
+  Strip f(ends, a[1]);
+  PyObject* r = f(a[0].ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+py::object side_trim_fast(Args& a, int ends) {
+  Column c = text_column(a[0], a[1], a[2]);
+  Strip f(ends, a[3]);
+  return map_text(c, "col", f);
+}
+
+// Keeps the characters of general category Lu and Ll, as the host's Unicode
+// database gives them.
+py::object clean(Args& a) {
+  if (text_none(a[0], "t")) return py::none();
+  PyObject* s = a[0].ptr();
+  Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+  int kind = PyUnicode_KIND(s);
+  const void* data = PyUnicode_DATA(s);
+  py::object category = mvl::attr("unicodedata", "category");
+  std::u32string kept;
+  kept.reserve((size_t)n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Py_UCS4 ch = PyUnicode_READ(kind, data, i);
+    bool keep;
+    if (ch < 128) {
+      keep = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    } else {
+      py::object one = py::reinterpret_steal<py::object>(PyUnicode_FromOrdinal((int)ch));
+      if (!one) throw py::error_already_set();
+      std::string cat = py::str(category(one)).cast<std::string>();
+      keep = cat == "Lu" || cat == "Ll";
+    }
+    if (keep) kept.push_back(ch);
+  }
+  PyObject* r = PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, kept.data(), (Py_ssize_t)kept.size());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+const bool registered = register_bodies({
+    {"mvl_trim", trim},
+    {"mvl_trim_fast", trim_fast},
+    {"mvl_ltrim", [](Args& a) { return side_trim(a, 1); }},
+    {"mvl_ltrim_fast", [](Args& a) { return side_trim_fast(a, 1); }},
+    {"mvl_rtrim", [](Args& a) { return side_trim(a, 2); }},
+    {"mvl_rtrim_fast", [](Args& a) { return side_trim_fast(a, 2); }},
+    {"mvl_clean", clean},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2
