@@ -1,0 +1,117 @@
+#include "formula_limits.hpp"
+
+#include <mvl/host.hpp>
+
+#include <cmath>
+#include <string>
+
+namespace mvl::wrangle2 {
+
+namespace {
+
+bool is_seq(py::handle o) {
+  return PyUnicode_Check(o.ptr()) || PyBytes_Check(o.ptr()) || PyList_Check(o.ptr()) || PyTuple_Check(o.ptr()) ||
+         PyByteArray_Check(o.ptr());
+}
+
+[[noreturn]] void too_large(const char* fn, const std::string& what) {
+  mvl::raise(PyExc_OverflowError, std::string(fn) + ": " + what);
+}
+
+}  // namespace
+
+void check_repeat(const char* fn, py::handle a, py::handle b) {
+  py::handle seq, count;
+  if (is_seq(a) && PyLong_Check(b.ptr())) {
+    seq = a;
+    count = b;
+  } else if (is_seq(b) && PyLong_Check(a.ptr())) {
+    seq = b;
+    count = a;
+  } else {
+    return;
+  }
+  int overflow = 0;
+  long long n = PyLong_AsLongLongAndOverflow(count.ptr(), &overflow);
+  if (overflow < 0 || (overflow == 0 && n <= 0)) return;
+  Py_ssize_t len = PyObject_Length(seq.ptr());
+  if (len < 0) throw py::error_already_set();
+  if (len == 0) return;
+  if (overflow > 0 || (double)n * (double)len > (double)kMaxRepeatLen)
+    too_large(fn, "the repeated text would be longer than " + std::to_string(kMaxRepeatLen) + " characters");
+}
+
+void check_format(const char* fn, py::handle text) {
+  if (!PyUnicode_Check(text.ptr())) return;
+  std::string s = py::reinterpret_borrow<py::str>(text).cast<std::string>();
+  const size_t n = s.size();
+  auto number = [&](size_t& j) {
+    double v = 0;
+    while (j < n && s[j] >= '0' && s[j] <= '9') v = v * 10 + (s[j++] - '0');
+    if (v > (double)kMaxRepeatLen)
+      too_large(fn, "a formatted field would be wider than " + std::to_string(kMaxRepeatLen) + " characters");
+  };
+  size_t i = 0;
+  while (i < n) {
+    if (s[i] != '%') {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    if (j < n && s[j] == '%') {
+      i = j + 1;
+      continue;
+    }
+    if (j < n && s[j] == '(') {  // mapping key
+      while (j < n && s[j] != ')') ++j;
+      if (j < n) ++j;
+    }
+    while (j < n && std::string("-+ #0").find(s[j]) != std::string::npos) ++j;
+    number(j);
+    if (j < n && s[j] == '.') {
+      ++j;
+      number(j);
+    }
+    i = j;
+  }
+}
+
+void check_int_power(const char* fn, py::handle base, py::handle exp) {
+  if (!PyLong_Check(base.ptr()) || !PyLong_Check(exp.ptr())) return;
+  if (PyObject_RichCompareBool(exp.ptr(), py::int_(0).ptr(), Py_LT) == 1) return;
+  // |base| <= 1 never grows.
+  py::object mag = py::reinterpret_steal<py::object>(PyNumber_Absolute(base.ptr()));
+  if (!mag) throw py::error_already_set();
+  if (PyObject_RichCompareBool(mag.ptr(), py::int_(1).ptr(), Py_LE) == 1) return;
+  int64_t bits = (int64_t)_PyLong_NumBits(mag.ptr());
+  double e = PyLong_AsDouble(exp.ptr());
+  if (e == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    e = HUGE_VAL;
+  }
+  // |base| >= 2 ** (bits - 1), so (bits - 1) * exp bounds the result's size from below.
+  if ((double)(bits - 1) * e > kMaxIntBits)
+    too_large(fn, "the exact result would be larger than " + std::to_string((long long)kMaxIntBits) + " bits");
+}
+
+void check_factorial(const char* fn, py::handle n) {
+  double v;
+  if (PyLong_Check(n.ptr())) {
+    v = PyLong_AsDouble(n.ptr());
+    if (v == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      v = HUGE_VAL;
+    }
+  } else if (PyFloat_Check(n.ptr())) {
+    v = PyFloat_AS_DOUBLE(n.ptr());
+  } else {
+    return;
+  }
+  if (!(v > 2)) return;  // negatives, NaN and small values: the host's own answer
+  // log2(v!) by Stirling (lgamma), compared with the bound.
+  double bits = std::isinf(v) ? HUGE_VAL : std::lgamma(v + 1) / std::log(2.0);
+  if (bits > kMaxIntBits)
+    too_large(fn, "the factorial would be larger than " + std::to_string((long long)kMaxIntBits) + " bits");
+}
+
+}  // namespace mvl::wrangle2

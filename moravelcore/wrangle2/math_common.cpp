@@ -1,0 +1,77 @@
+#include "math_common.hpp"
+
+#include "column_helpers.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2::mathfn {
+
+py::object host_math(const char* name) { return mvl::loaded("math").attr(name); }
+py::object np_fn(const char* name) { return mvl::loaded("numpy").attr(name); }
+py::object builtin(const char* name) { return mvl::loaded("builtins").attr(name); }
+
+py::object libm1d(const char* name, double (*f)(double), double x) {
+  double r = f(x);
+  if ((std::isnan(r) && !std::isnan(x)) || (std::isinf(r) && std::isfinite(x))) {
+    // The host raises its own domain or range error here.
+    return host_math(name)(x);
+  }
+  return own(PyFloat_FromDouble(r));
+}
+
+py::object libm1(const char* name, double (*f)(double), py::handle x) {
+  // The host math facility converts its argument exactly like this.
+  double d = PyFloat_AsDouble(x.ptr());
+  if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return libm1d(name, f, d);
+}
+
+py::object widen_bool(py::handle col) {
+  if (PyBool_Check(col.ptr())) return own(PyFloat_FromDouble(col.ptr() == Py_True ? 1.0 : 0.0));
+  if (PyLong_CheckExact(col.ptr()) || PyFloat_CheckExact(col.ptr()) || PyUnicode_Check(col.ptr()) || col.is_none())
+    return py::reinterpret_borrow<py::object>(col);
+  PyObject* dt = PyObject_GetAttrString(col.ptr(), "dtype");
+  if (!dt) {
+    PyErr_Clear();
+    return py::reinterpret_borrow<py::object>(col);
+  }
+  py::object dtype = py::reinterpret_steal<py::object>(dt);
+  PyObject* kind = PyObject_GetAttrString(dtype.ptr(), "kind");
+  if (!kind) {
+    PyErr_Clear();
+    return py::reinterpret_borrow<py::object>(col);
+  }
+  py::object k = py::reinterpret_steal<py::object>(kind);
+  if (PyUnicode_Check(k.ptr()) && PyUnicode_CompareWithASCIIString(k.ptr(), "b") == 0)
+    return col.attr("astype")("float64");
+  return py::reinterpret_borrow<py::object>(col);
+}
+
+py::object ufunc(const char* name, py::handle col) { return np_fn(name)(widen_bool(col)); }
+
+py::object ufunc2(const char* name, py::handle a, py::handle b, const char* dtype) {
+  return np_fn(name)(a, b, py::arg("dtype") = dtype);
+}
+
+py::object nan() { return own(PyFloat_FromDouble(std::nan(""))); }
+
+bool is_nan(py::handle v) {
+  if (PyFloat_Check(v.ptr())) return std::isnan(PyFloat_AS_DOUBLE(v.ptr()));
+  if (PyLong_Check(v.ptr()) || PyUnicode_Check(v.ptr()) || v.is_none()) return false;
+  if (is_array_like(v)) return false;
+  // numpy floating scalars and the like.
+  PyObject* ne = PyObject_RichCompare(v.ptr(), v.ptr(), Py_NE);
+  if (!ne) {
+    PyErr_Clear();
+    return false;
+  }
+  int t = PyObject_IsTrue(ne);
+  Py_DECREF(ne);
+  if (t < 0) {
+    PyErr_Clear();
+    return false;
+  }
+  return t == 1;
+}
+
+}  // namespace mvl::wrangle2::mathfn

@@ -1,0 +1,53 @@
+// Shared pieces of the MATH formula functions: host and numpy lookups at call
+// time, the host math facility's one-argument semantics, and the element-wise
+// column shape.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+namespace mvl::wrangle2::mathfn {
+
+namespace py = pybind11;
+
+// Owns a new reference from the C API; throws the pending host error on NULL.
+inline py::object own(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+// math.<name> / numpy.<name> / builtins.<name>, looked up at the call.
+py::object host_math(const char* name);
+py::object np_fn(const char* name);
+py::object builtin(const char* name);
+
+// The host math facility's one-argument functions (math.sin ...): computes
+// with the C library when the result is regular and leaves the edges (domain
+// and range errors) to the host function itself, so errors keep its messages.
+py::object libm1(const char* name, double (*f)(double), py::handle x);
+// Same, for an argument the binder already converted to a double.
+py::object libm1d(const char* name, double (*f)(double), double x);
+
+// Element-wise column shape: numpy.<name>(col). A boolean column or value is
+// widened to float64 first so both forms of a function agree (numpy would
+// otherwise compute it in float16).
+py::object ufunc(const char* name, py::handle col);
+// Widens booleans as ufunc does; anything else is returned unchanged.
+py::object widen_bool(py::handle col);
+
+// Two-operand column shape: numpy.<name>(col1, col2, dtype=<dtype>).
+py::object ufunc2(const char* name, py::handle a, py::handle b, const char* dtype);
+
+// A host float NaN, and whether a value is a float NaN (host or numpy).
+py::object nan();
+bool is_nan(py::handle v);
+
+}  // namespace mvl::wrangle2::mathfn
+
+// Body shorthands for the registration tables: row-wise through the C library
+// (LIBM: untyped argument, LIBMF: float parameter) or the host math facility,
+// column-wise through one numpy function of the third argument.
+#define LIBM(fn, cfn) [](Args& a) -> py::object { return libm1(fn, [](double x) { return cfn(x); }, a[0]); }
+#define LIBMF(fn, cfn) [](Args& a) -> py::object { return libm1d(fn, [](double x) { return cfn(x); }, a.f(0)); }
+#define HOST1(fn) [](Args& a) -> py::object { return host_math(fn)(a[0]); }
+#define UFUNC(fn) [](Args& a) -> py::object { return ufunc(fn, a[2]); }
+

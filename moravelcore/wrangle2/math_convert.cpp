@@ -1,0 +1,124 @@
+// Number conversion and number tests (VALUE, FLOAT, N, DECIMAL, BASE,
+// ISNUMBER, REPLACE_EMPTY_NUM).
+#include "column_helpers.hpp"
+#include "fn_registry.hpp"
+#include "math_common.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using namespace mathfn;
+using mvl::Args;
+
+py::object to_float(Args& a) {
+  // None passes the binder's text check and fails in the conversion.
+  return own(PyNumber_Float(a[0].ptr()));
+}
+
+py::object to_float_fast(Args& a) {
+  py::object arr = is_ndarray(a[2]) ? py::reinterpret_borrow<py::object>(a[2]) : np_fn("array")(a[2]);
+  return arr.attr("astype")(py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type));
+}
+
+py::object isnumber(Args& a) {
+  py::object s = own(PyObject_Str(a[0].ptr()));
+  for (const char* c : {",", ".", "-", "E", "e"})
+    s = own(PyUnicode_Replace(s.ptr(), py::str(c).ptr(), py::str("").ptr(), -1));
+  return s.attr("isdigit")();
+}
+
+py::object isnumber_fast(Args& a) {
+  py::object chars = np_fn("char").attr("array")(a[2]);
+  for (const char* c : {",", ".", "-", "E", "e"}) chars = chars.attr("replace")(py::bytes(c), py::bytes(""));
+  return chars.attr("isdigit")();
+}
+
+py::object n_(Args& a) {
+  py::handle x = a[0];
+  if (x.ptr() == Py_True) return py::int_(1);
+  if (x.ptr() == Py_False) return py::int_(0);
+  try {
+    py::object f = own(PyNumber_Float(x.ptr()));
+    py::object whole = host_math("trunc")(f);
+    int eq = PyObject_RichCompareBool(whole.ptr(), f.ptr(), Py_EQ);
+    if (eq < 0) throw py::error_already_set();
+    return eq ? whole : f;
+  } catch (py::error_already_set&) {
+  }
+  try {
+    py::object dt = mvl::attr("datetime", "datetime");
+    py::object when = dt.attr("strptime")(x, "%Y-%m-%d %H:%M:%S");
+    py::object diff = own(PyNumber_Subtract(when.ptr(), dt(1900, 1, 1).ptr()));
+    return own(PyNumber_Add(diff.attr("days").ptr(), py::int_(2).ptr()));
+  } catch (py::error_already_set&) {
+  }
+  return py::none();
+}
+
+py::object decimal_(Args& a) {
+  return py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type)(a[0], a[1]);
+}
+
+py::object base(Args& a) {
+  if (!a[2].is_none()) mvl::not_implemented("min_length is not supported");
+  const char *fn, *prefix;
+  if (PyObject_RichCompareBool(a[1].ptr(), py::int_(2).ptr(), Py_EQ) == 1) {
+    fn = "bin";
+    prefix = "0b";
+  } else if (PyObject_RichCompareBool(a[1].ptr(), py::int_(16).ptr(), Py_EQ) == 1) {
+    fn = "hex";
+    prefix = "0x";
+  } else {
+    if (PyErr_Occurred()) throw py::error_already_set();
+    mvl::not_implemented("Only binary and hex (2 and 16) radix is supported");
+  }
+  py::object n = own(PyNumber_Long(a[0].ptr()));
+  py::object text = builtin(fn)(n);
+  text = own(PyUnicode_Replace(text.ptr(), py::str(prefix).ptr(), py::str("").ptr(), -1));
+  if (fn[0] == 'h') text = text.attr("upper")();
+  return text;
+}
+
+py::object replace_empty_num(Args& a) {
+  // An empty number is None or, as a numeric column delivers it, NaN.
+  if (a[0].is_none() || is_nan(a[0])) return py::reinterpret_borrow<py::object>(a[1]);
+  return py::reinterpret_borrow<py::object>(a[0]);
+}
+
+py::object replace_empty_num_fast(Args& a) {
+  py::object np = mvl::loaded("numpy");
+  py::object col = py::reinterpret_borrow<py::object>(a[2]), r = py::reinterpret_borrow<py::object>(a[3]);
+  py::object arr = np.attr("array")(col, py::arg("copy") = true);
+  std::string kind = py::str(arr.attr("dtype").attr("kind"));
+  if (kind == "O") {
+    // Texts and numbers mixed: None and NaN are the empty values.
+    py::object mask = pd().attr("isna")(arr);
+    if (mask.attr("any")().cast<bool>()) {
+      py::object fill = is_array_like(r) ? np.attr("asarray")(r, py::arg("dtype") = "object")[mask] : r;
+      arr.attr("__setitem__")(mask, fill);
+    }
+    return arr;
+  }
+  // Only NaN is replaced; infinities are values and stay.
+  py::object inf = py::float_(HUGE_VAL), ninf = py::float_(-HUGE_VAL);
+  return np.attr("nan_to_num")(arr, false, r, inf, ninf);
+}
+
+const bool registered = register_bodies({
+    {"mvl_value", to_float},
+    {"mvl_float", to_float},
+    {"mvl_n", n_},
+    {"mvl_decimal", decimal_},
+    {"mvl_base", base},
+    {"mvl_isnumber", isnumber},
+    {"mvl_replace_empty_num", replace_empty_num},
+    {"mvl_value_fast", to_float_fast},
+    {"mvl_float_fast", to_float_fast},
+    {"mvl_isnumber_fast", isnumber_fast},
+    {"mvl_replace_empty_num_fast", replace_empty_num_fast},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,100 @@
+// Exponential, logarithm, root and sign functions (EXP ... NEGATIVE).
+#include "column_helpers.hpp"
+#include "fn_registry.hpp"
+#include "math_common.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using namespace mathfn;
+using mvl::Args;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kE = 2.718281828459045;
+
+py::object ln(Args& a) { return host_math("log")(a[0], kE); }
+
+py::object sqrtpi(Args& a) {
+  py::object prod = own(PyNumber_Multiply(a[0].ptr(), py::float_(kPi).ptr()));
+  return libm1("sqrt", [](double x) { return std::sqrt(x); }, prod);
+}
+
+bool real_number(py::handle v) {
+  if (PyFloat_Check(v.ptr()) || PyLong_Check(v.ptr())) return true;
+  // numpy numbers: a dtype and no length.
+  return has_dtype(v) && !is_array_like(v) && PyNumber_Check(v.ptr());
+}
+
+py::object cbrt(Args& a) {
+  py::handle n = a[0];
+  // A true cube root, as the column-wise form gives; the power 1/3 is off in
+  // the last digit for exact cubes such as 64.
+  if (real_number(n)) {
+    double d = PyFloat_AsDouble(n.ptr());
+    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return own(PyFloat_FromDouble(std::cbrt(d)));
+  }
+  // Other values: the host's operators decide (and raise).
+  py::object third = py::float_(1.0 / 3.0);
+  int neg = PyObject_RichCompareBool(n.ptr(), py::int_(0).ptr(), Py_LT);
+  if (neg < 0) throw py::error_already_set();
+  if (neg) {
+    py::object m = own(PyNumber_Absolute(n.ptr()));
+    py::object p = own(PyNumber_Power(m.ptr(), third.ptr(), Py_None));
+    return own(PyNumber_Multiply(p.ptr(), py::int_(-1).ptr()));
+  }
+  return own(PyNumber_Power(n.ptr(), third.ptr(), Py_None));
+}
+
+py::object square(Args& a) { return own(PyNumber_Power(a[0].ptr(), py::int_(2).ptr(), Py_None)); }
+py::object absolute(Args& a) { return own(PyNumber_Absolute(a[0].ptr())); }
+py::object negative(Args& a) { return own(PyNumber_Multiply(a[0].ptr(), py::int_(-1).ptr())); }
+
+py::object sign(Args& a) {
+  py::handle n = a[0];
+  py::object zero = py::int_(0);
+  int gt = PyObject_RichCompareBool(n.ptr(), zero.ptr(), Py_GT);
+  if (gt < 0) throw py::error_already_set();
+  if (gt) return py::int_(1);
+  int lt = PyObject_RichCompareBool(n.ptr(), zero.ptr(), Py_LT);
+  if (lt < 0) throw py::error_already_set();
+  if (lt) return py::int_(-1);
+  // A missing number has no sign: NaN, as the column-wise form gives.
+  if (is_nan(n)) return nan();
+  return zero;
+}
+
+py::object sqrtpi_fast(Args& a) {
+  py::object prod = own(PyNumber_Multiply(widen_bool(a[2]).ptr(), py::float_(kPi).ptr()));
+  return np_fn("sqrt")(prod);
+}
+
+
+const bool registered = register_bodies({
+    {"mvl_exp", LIBM("exp", std::exp)},
+    {"mvl_ln", ln},
+    {"mvl_log2", HOST1("log2")},
+    {"mvl_log10", HOST1("log10")},
+    {"mvl_sqrt", LIBM("sqrt", std::sqrt)},
+    {"mvl_sqrtpi", sqrtpi},
+    {"mvl_cbrt", cbrt},
+    {"mvl_square", square},
+    {"mvl_abs", absolute},
+    {"mvl_sign", sign},
+    {"mvl_negative", negative},
+    {"mvl_exp_fast", UFUNC("exp")},
+    {"mvl_ln_fast", UFUNC("log")},
+    {"mvl_log2_fast", UFUNC("log2")},
+    {"mvl_log10_fast", UFUNC("log10")},
+    {"mvl_sqrt_fast", UFUNC("sqrt")},
+    {"mvl_sqrtpi_fast", sqrtpi_fast},
+    {"mvl_cbrt_fast", UFUNC("cbrt")},
+    {"mvl_abs_fast", UFUNC("absolute")},
+    {"mvl_sign_fast", UFUNC("sign")},
+    {"mvl_negative_fast", UFUNC("negative")},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,92 @@
+// Integer functions, constants and random numbers (FACT, MULTINOMIAL, GCD,
+// LCM, ISEVEN, ISODD, PI, RAND, RANDBETWEEN, CREATE_INDICES).
+#include "fn_registry.hpp"
+#include "formula_limits.hpp"
+#include "math_common.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using namespace mathfn;
+using mvl::Args;
+
+constexpr double kPi = 3.141592653589793;
+
+py::object fact(Args& a) {
+  // From 171 on n! exceeds the largest decimal: refuse before computing it.
+  if (PyLong_Check(a[0].ptr()) || PyFloat_Check(a[0].ptr())) {
+    double v = PyFloat_AsDouble(a[0].ptr());
+    if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    if (v >= 171 && !std::isinf(v) && std::floor(v) == v)
+      mvl::raise(PyExc_OverflowError, "int too large to convert to float");
+  }
+  py::object f = host_math("factorial")(a[0]);
+  return own(PyNumber_Float(f.ptr()));
+}
+
+py::object multinomial(Args& a) {
+  py::object factorial = host_math("factorial");
+  py::object sum = py::int_(0), prod = py::int_(1);
+  for (py::handle v : a.varargs()) {
+    sum = own(PyNumber_InPlaceAdd(sum.ptr(), v.ptr()));
+    check_factorial("MULTINOMIAL", sum);
+    check_factorial("MULTINOMIAL", v);
+    py::object f = factorial(v);
+    prod = own(PyNumber_InPlaceMultiply(prod.ptr(), f.ptr()));
+  }
+  py::object top = factorial(sum);
+  return own(PyNumber_TrueDivide(top.ptr(), prod.ptr()));
+}
+
+py::object parity(Args& a, int op) {
+  check_format(op == Py_EQ ? "ISEVEN" : "ISODD", a[0]);
+  py::object r = own(PyNumber_Remainder(a[0].ptr(), py::int_(2).ptr()));
+  return own(PyObject_RichCompare(r.ptr(), py::int_(0).ptr(), op));
+}
+
+py::object parity_fast(Args& a, int op) {
+  py::object r = own(PyNumber_Remainder(a[2].ptr(), py::int_(2).ptr()));
+  return own(PyObject_RichCompare(r.ptr(), py::int_(0).ptr(), op));
+}
+
+py::object rand(Args&) { return mvl::loaded("random").attr("uniform")(0, 1); }
+
+py::object randbetween(Args& a) {
+  // A whole number between the bounds, both included, as the catalogue says.
+  double lo = a.f(0), hi = a.f(1);
+  if (std::isnan(lo) || std::isnan(hi)) return nan();
+  if (lo > hi) std::swap(lo, hi);
+  py::object math = mvl::loaded("math");
+  py::object low = math.attr("ceil")(lo), high = math.attr("floor")(hi);
+  if (PyObject_RichCompareBool(low.ptr(), high.ptr(), Py_GT) == 1)
+    mvl::value_error("RANDBETWEEN: there is no whole number between " + mvl::repr(py::float_(lo)) + " and " +
+                     mvl::repr(py::float_(hi)));
+  return mvl::loaded("random").attr("randint")(low, high);
+}
+
+py::object create_indices_fast(Args& a) {
+  py::object grid = np_fn("indices")(py::make_tuple(a[1], 1));
+  return grid[py::int_(0)];
+}
+
+const bool registered = register_bodies({
+    {"mvl_fact", fact},
+    {"mvl_multinomial", multinomial},
+    {"mvl_gcd", [](Args& a) -> py::object { return host_math("gcd")(a[0], a[1]); }},
+    {"mvl_lcm", [](Args& a) -> py::object { return host_math("lcm")(a[0], a[1]); }},
+    {"mvl_iseven", [](Args& a) { return parity(a, Py_EQ); }},
+    {"mvl_isodd", [](Args& a) { return parity(a, Py_NE); }},
+    {"mvl_pi", [](Args&) -> py::object { return py::float_(kPi); }},
+    {"mvl_rand", rand},
+    {"mvl_randbetween", randbetween},
+    {"mvl_create_indices", [](Args&) -> py::object { return py::int_(0); }},
+    {"mvl_iseven_fast", [](Args& a) { return parity_fast(a, Py_EQ); }},
+    {"mvl_isodd_fast", [](Args& a) { return parity_fast(a, Py_NE); }},
+    {"mvl_pi_fast", [](Args&) -> py::object { return np_fn("pi"); }},
+    {"mvl_create_indices_fast", create_indices_fast},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

@@ -1,0 +1,91 @@
+// Integer part and rounding to whole numbers (INT, INT2, FIX, AROUND,
+// CEILING2, FLOOR2, CEILING, FLOOR).
+#include "column_helpers.hpp"
+#include "fn_registry.hpp"
+#include "math_common.hpp"
+
+namespace mvl::wrangle2 {
+namespace {
+
+using namespace mathfn;
+using mvl::Args;
+
+py::object int_(Args& a) { return own(PyNumber_Long(a[0].ptr())); }
+
+py::object int2(Args& a) {
+  // A missing value stays missing.
+  if (is_missing_scalar(a[0])) return nan();
+  return own(PyNumber_Long(a[0].ptr()));
+}
+
+py::object fix(Args& a) {
+  // Toward zero, as a decimal: what the column-wise form and the catalogue say.
+  py::object t = host_math("trunc")(a[0]);
+  return own(PyNumber_Float(t.ptr()));
+}
+
+py::object around(Args& a) {
+  // The nearest integer, halves to the even one (both forms).
+  return builtin("round")(a[0]);
+}
+
+py::object ceiling2(Args& a) { return host_math("ceil")(a[0]); }
+py::object floor2(Args& a) { return host_math("floor")(a[0]); }
+
+// CEILING and FLOOR: round to the places of the significance in a private
+// copy of the thread's decimal context, so the caller's rounding mode stays.
+py::object quantize(Args& a, const char* mode) {
+  double sig = a.f(1);
+  if (sig > 1) mvl::not_implemented("significance > 1 not supported");
+  if (sig < 0) mvl::not_implemented("significance < 0 not supported");
+  py::object decimal = mvl::loaded("decimal");
+  py::object ctx = decimal.attr("getcontext")().attr("copy")();
+  ctx.attr("rounding") = decimal.attr(mode);
+  py::object Decimal = decimal.attr("Decimal");
+  py::object n = Decimal(py::str(a[0]), py::arg("context") = ctx);
+  py::object s = Decimal(py::str(py::float_(sig)), py::arg("context") = ctx);
+  py::object q = n.attr("quantize")(s, py::arg("context") = ctx);
+  return own(PyNumber_Float(q.ptr()));
+}
+
+py::object ceiling(Args& a) { return quantize(a, "ROUND_CEILING"); }
+py::object floor_(Args& a) { return quantize(a, "ROUND_FLOOR"); }
+
+py::object as_array(py::handle col) {
+  py::object np = mvl::loaded("numpy");
+  if (is_ndarray(col)) return py::reinterpret_borrow<py::object>(col);
+  return np.attr("array")(col);
+}
+
+py::object int_fast(Args& a) { return np_fn("trunc")(as_array(a[2])); }
+
+py::object int2_fast(Args& a) {
+  py::object np = mvl::loaded("numpy");
+  py::object F = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type);
+  py::object I = py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type);
+  py::object t = np.attr("trunc")(as_array(a[2]).attr("astype")(F));
+  // The cast to integers would invent a value for NaN (and infinities); with
+  // any of those the truncated decimals are returned, missing values kept.
+  if (!np.attr("isfinite")(t).attr("all")().cast<bool>()) return t;
+  return t.attr("astype")(I);
+}
+
+const bool registered = register_bodies({
+    {"mvl_int", int_},
+    {"mvl_int2", int2},
+    {"mvl_fix", fix},
+    {"mvl_around", around},
+    {"mvl_ceiling2", ceiling2},
+    {"mvl_floor2", floor2},
+    {"mvl_ceiling", ceiling},
+    {"mvl_floor", floor_},
+    {"mvl_int_fast", int_fast},
+    {"mvl_int2_fast", int2_fast},
+    {"mvl_fix_fast", UFUNC("fix")},
+    {"mvl_around_fast", UFUNC("around")},
+    {"mvl_ceiling2_fast", UFUNC("ceil")},
+    {"mvl_floor2_fast", UFUNC("floor")},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

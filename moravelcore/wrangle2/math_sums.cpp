@@ -1,0 +1,71 @@
+// Sums, products and median over any number of arguments.
+#include "fn_registry.hpp"
+#include "formula_limits.hpp"
+#include "math_common.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using namespace mathfn;
+using mvl::Args;
+
+enum class Fold { Sum, NanSum, Product, NanProd, SumSq };
+
+bool host_isnan(py::handle v) {
+  if (PyFloat_CheckExact(v.ptr())) return std::isnan(PyFloat_AS_DOUBLE(v.ptr()));
+  return host_math("isnan")(v).cast<bool>();
+}
+
+py::object fold(Args& a, Fold kind) {
+  bool product = kind == Fold::Product || kind == Fold::NanProd;
+  py::object total = py::int_(product ? 1 : 0);
+  py::tuple args = a.varargs();
+  for (py::handle v : args) {
+    py::object x = py::reinterpret_borrow<py::object>(v);
+    if (kind == Fold::NanSum && host_isnan(v)) x = py::int_(0);
+    if (kind == Fold::NanProd && host_isnan(v)) x = py::int_(1);
+    if (kind == Fold::SumSq) x = own(PyNumber_Power(v.ptr(), py::int_(2).ptr(), Py_None));
+    if (product) {
+      check_repeat("PRODUCT", total, x);
+      total = own(PyNumber_InPlaceMultiply(total.ptr(), x.ptr()));
+    } else {
+      total = own(PyNumber_InPlaceAdd(total.ptr(), x.ptr()));
+    }
+  }
+  return total;
+}
+
+py::object median(Args& a) {
+  py::list values(a.varargs());
+  return mvl::loaded("statistics").attr("median")(values);
+}
+
+// Several-argument shape: every argument becomes a float column of the row
+// count (through WrangleC2, looked up at the call), then one numpy reduction
+// across the arguments, position by position.
+py::object reduce(Args& a, const char* fn) {
+  py::object cls = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2");
+  py::object pdx = cls.attr("get_pdx")(a[0]);
+  py::object get_column = cls.attr("get_column");
+  py::list typed;
+  for (py::handle c : a.varargs()) typed.append(get_column(pdx, a[1], "float", c));
+  return np_fn(fn)(typed, py::arg("axis") = 0, py::arg("dtype") = "float");
+}
+
+const bool registered = register_bodies({
+    {"mvl_sum", [](Args& a) { return fold(a, Fold::Sum); }},
+    {"mvl_nansum", [](Args& a) { return fold(a, Fold::NanSum); }},
+    {"mvl_product", [](Args& a) { return fold(a, Fold::Product); }},
+    {"mvl_nanprod", [](Args& a) { return fold(a, Fold::NanProd); }},
+    {"mvl_sumsq", [](Args& a) { return fold(a, Fold::SumSq); }},
+    {"mvl_median", median},
+    {"mvl_sum_fast", [](Args& a) { return reduce(a, "sum"); }},
+    {"mvl_nansum_fast", [](Args& a) { return reduce(a, "nansum"); }},
+    {"mvl_product_fast", [](Args& a) { return reduce(a, "prod"); }},
+    {"mvl_nanprod_fast", [](Args& a) { return reduce(a, "nanprod"); }},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2

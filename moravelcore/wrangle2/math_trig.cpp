@@ -1,0 +1,68 @@
+// Trigonometric, hyperbolic and angle functions (SIN ... RADIANS).
+#include "fn_registry.hpp"
+#include "math_common.hpp"
+
+#include <cmath>
+
+namespace mvl::wrangle2 {
+namespace {
+
+using namespace mathfn;
+using mvl::Args;
+
+constexpr double kPi = 3.141592653589793;
+
+py::object cot(Args& a) {
+  py::object t = libm1("tan", [](double x) { return std::tan(x); }, a[0]);
+  // 1 / math.tan(n), with the host's division error for a zero tangent.
+  return own(PyNumber_TrueDivide(py::int_(1).ptr(), t.ptr()));
+}
+
+py::object acot(Args& a) {
+  py::object t = libm1("atan", [](double x) { return std::atan(x); }, a[0]);
+  return own(PyFloat_FromDouble(kPi / 2 - PyFloat_AS_DOUBLE(t.ptr())));
+}
+
+py::object cot_fast(Args& a) { return own(PyNumber_TrueDivide(py::int_(1).ptr(), ufunc("tan", a[2]).ptr())); }
+
+py::object acot_fast(Args& a) {
+  return own(PyNumber_Subtract(py::float_(kPi / 2).ptr(), ufunc("arctan", a[2]).ptr()));
+}
+
+const bool registered = register_bodies({
+    {"mvl_sin", LIBMF("sin", std::sin)},
+    {"mvl_cos", LIBM("cos", std::cos)},
+    {"mvl_tan", LIBM("tan", std::tan)},
+    {"mvl_cot", cot},
+    {"mvl_asin", LIBM("asin", std::asin)},
+    {"mvl_acos", LIBM("acos", std::acos)},
+    {"mvl_atan", LIBM("atan", std::atan)},
+    {"mvl_acot", acot},
+    {"mvl_sinh", LIBMF("sinh", std::sinh)},
+    {"mvl_cosh", LIBMF("cosh", std::cosh)},
+    {"mvl_tanh", LIBMF("tanh", std::tanh)},
+    {"mvl_arcsinh", LIBMF("asinh", std::asinh)},
+    {"mvl_arccosh", LIBMF("acosh", std::acosh)},
+    {"mvl_arctanh", LIBMF("atanh", std::atanh)},
+    {"mvl_degrees", HOST1("degrees")},
+    {"mvl_radians", HOST1("radians")},
+    {"mvl_sin_fast", UFUNC("sin")},
+    {"mvl_cos_fast", UFUNC("cos")},
+    {"mvl_tan_fast", UFUNC("tan")},
+    {"mvl_cot_fast", cot_fast},
+    {"mvl_asin_fast", UFUNC("arcsin")},
+    {"mvl_acos_fast", UFUNC("arccos")},
+    {"mvl_atan_fast", UFUNC("arctan")},
+    {"mvl_acot_fast", acot_fast},
+    {"mvl_sinh_fast", UFUNC("sinh")},
+    {"mvl_cosh_fast", UFUNC("cosh")},
+    {"mvl_tanh_fast", UFUNC("tanh")},
+    {"mvl_arcsinh_fast", UFUNC("arcsinh")},
+    {"mvl_arccosh_fast", UFUNC("arccosh")},
+    {"mvl_arctanh_fast", UFUNC("arctanh")},
+    {"mvl_degrees_fast", UFUNC("degrees")},
+    {"mvl_radians_fast", UFUNC("radians")},
+});
+
+}  // namespace
+}  // namespace mvl::wrangle2
