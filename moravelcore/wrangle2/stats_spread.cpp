@@ -22,10 +22,29 @@ py::list collect(Args& a, Rule rule) {
   }
 }
 
+bool any_non_finite(const py::list& values) {
+  for (py::handle v : values)
+    if (PyFloat_Check(v.ptr()) && !std::isfinite(PyFloat_AS_DOUBLE(v.ptr()))) return true;
+  return false;
+}
+
+// The host's stdev and pstdev fail with an AttributeError on a NaN or an
+// infinity; such a spread is NaN. The variance still runs first, so too few
+// values fail as the host makes them fail.
+py::object deviation(Args& a, Rule rule, const char* fn, const char* var_fn) {
+  py::list values = collect(a, rule);
+  py::module_ st = mvl::imp("statistics");
+  if (any_non_finite(values)) {
+    st.attr(var_fn)(values);
+    return py::float_(NAN);
+  }
+  return st.attr(fn)(values);
+}
+
 template <Rule R>
-py::object stdev(Args& a) { return mvl::imp("statistics").attr("stdev")(collect(a, R)); }
+py::object stdev(Args& a) { return deviation(a, R, "stdev", "variance"); }
 template <Rule R>
-py::object pstdev(Args& a) { return mvl::imp("statistics").attr("pstdev")(collect(a, R)); }
+py::object pstdev(Args& a) { return deviation(a, R, "pstdev", "pvariance"); }
 template <Rule R>
 py::object variance(Args& a) { return mvl::imp("statistics").attr("variance")(collect(a, R)); }
 template <Rule R>
