@@ -3,10 +3,12 @@
 // Both refuse work whose exact intermediate would grow without limit: PERMUT
 // multiplies only the factors of its quotient and stops once that is beyond
 // the float range (where the result could not be represented anyway);
-// PERMUTATIONA refuses a power of more than kMaxPowerBits bits.
+// PERMUTATIONA refuses a power beyond the bound shared by every exact
+// integer result of the formula functions.
 #include <mvl/mvl.hpp>
 
 #include "fn_registry.hpp"
+#include "formula_limits.hpp"
 
 #include <climits>
 #include <cmath>
@@ -16,8 +18,6 @@ namespace {
 
 using mvl::Args;
 
-// Bits of the largest exact power PERMUTATIONA computes.
-constexpr double kMaxPowerBits = 1e7;
 // A product of more bits than this is beyond any float.
 constexpr long kFloatBits = 1025;
 
@@ -69,18 +69,7 @@ py::object permut(Args& a) {
 py::object permutationa(Args& a) {
   py::object x = checked(PyNumber_Long(a[0].ptr()));
   py::object y = checked(PyNumber_Long(a[1].ptr()));
-  if (!less_than(y, 0)) {
-    long xbits = bit_length(x);  // of |x|
-    if (xbits > 1) {
-      double ybits = PyLong_AsDouble(y.ptr());
-      if (ybits == -1.0 && PyErr_Occurred()) PyErr_Clear(), ybits = INFINITY;
-      double abs_x = PyLong_AsDouble(checked(PyNumber_Absolute(x.ptr())).ptr());
-      if (abs_x == -1.0 && PyErr_Occurred()) PyErr_Clear(), abs_x = INFINITY;
-      double bits = std::isinf(abs_x) ? (double)xbits * ybits : std::log2(abs_x) * ybits;
-      if (bits > kMaxPowerBits)
-        mvl::value_error("PERMUTATIONA result too large: more than " + std::to_string((long)kMaxPowerBits) + " bits");
-    }
-  }
+  check_int_power("PERMUTATIONA", x, y);
   return checked(PyNumber_Power(x.ptr(), y.ptr(), Py_None));
 }
 

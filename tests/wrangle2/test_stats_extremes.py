@@ -64,6 +64,7 @@ NAN = float("nan")
         ("permutationa", (2, -1), 0.5),
         ("permutationa", (-2, 3), -8),
         ("permutationa", (1, 10**12), 1),
+        ("permutationa", (-1, 10**12 + 1), -1),
         ("permutationa", (0, 0), 1),
         ("permutationa", (2, 1000), 2**1000),
     ],
@@ -111,9 +112,9 @@ def test_nan_first_stays_the_extreme():
         ("permut", (10**400, 1), OverflowError, None),
         ("permut", ("x", 1), ValueError, None),
         ("permutationa", (0, -1), ZeroDivisionError, None),
-        ("permutationa", (10, 10**7), ValueError, "too large"),
-        ("permutationa", (2, 10**18), ValueError, "too large"),
-        ("permutationa", (10**100, 10**6), ValueError, "too large"),
+        ("permutationa", (10, 10**7), OverflowError, "^PERMUTATIONA: .* bits$"),
+        ("permutationa", (2, 10**18), OverflowError, "PERMUTATIONA"),
+        ("permutationa", (10**100, 10**6), OverflowError, "PERMUTATIONA"),
     ],
 )
 def test_errors(method, args, exc, message):
