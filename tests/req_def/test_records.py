@@ -82,3 +82,16 @@ def test_model_factory_identity_and_search_results():
     assert ModelConfFactory.create_or_get(c) is c
     r = ModelSearchResults(model_list=[{"name": "m"}])
     assert ModelSearchResults.from_dict(r.to_dict()).model_list == [{"name": "m"}]
+
+
+def test_import_does_no_io_and_loads_only_what_it_may(tmp_path):
+    from conftest import run_fresh
+
+    code = ("import sys, os\nimport moravelcore.req_def, moravelcore.steps\n"
+            "print(sorted(m for m in sys.modules if m.startswith('moravelcore.')))\n"
+            "print(os.listdir(os.path.expanduser('~')))")
+    r = run_fresh(code, home=str(tmp_path))
+    assert r.returncode == 0, r.stderr
+    loaded, listing = r.stdout.splitlines()
+    assert "moravelcore.base_conf" not in loaded
+    assert listing == "[]"
