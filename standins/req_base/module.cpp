@@ -9,11 +9,8 @@ namespace py = pybind11;
 #include "to_plain.hpp"
 
 PYBIND11_MODULE(req_base, m) {
-  // The kinds these settings name come from base_def.
-  py::module_ base_def = mvl::pkg("base_def");
-  m.attr("MVLConn") = base_def.attr("MVLConn");
-  m.attr("MVLConnNames") = base_def.attr("MVLConnNames");
-  m.attr("MVLEng") = base_def.attr("MVLEng");
+  // The kinds these settings name come from base_def, looked up at each call.
+  mvl::pkg("base_def");
   mvl::add_func(m, {.name = "to_plain",
                     .module = "moravelcore.req_base",
                     .params = {"value"},
