@@ -1,0 +1,115 @@
+"""IF, AND, OR, XOR, NOT, TRUE and FALSE in both forms."""
+import numpy as np
+import pandas as pd
+import pytest
+
+from text_logic_support import W, row, twin
+
+NAN = float("nan")
+
+
+class NoTruth:
+    def __bool__(self):
+        raise ValueError("no truth value")
+
+
+@pytest.mark.parametrize("logic", ["", 0, 0.0, False, None])
+def test_if_false(logic):
+    assert row("if", logic, "yes", "no") == "no"
+
+
+@pytest.mark.parametrize("logic", ["False", "0", " ", NAN, -1, [0]])
+def test_if_true(logic):
+    assert row("if", logic, "yes", "no") == "yes"
+
+
+def test_if_returns_the_branch_object():
+    marker = object()
+    assert row("if", True, None, 1) is None
+    assert row("if", False, 1, "2") == "2"
+    assert row("if", True, marker, 1) is marker
+    with pytest.raises(TypeError):
+        row("if", pd.NA, 1, 2)
+
+
+def test_if_twin():
+    cond = pd.Series([True, False, True], index=[5, 6, 7])
+    r = twin("if", 3, cond, "big", 0)
+    # Each row keeps its branch's own value, as the row-wise form does.
+    assert r.tolist() == ["big", 0, "big"] and list(r.index) == [5, 6, 7]
+    r = twin("if", 3, cond, pd.Series([1, 2, 3], index=[5, 6, 7]), 0)
+    assert r.dtype == "int64" and r.tolist() == [1, 0, 3]
+    r = twin("if", 3, pd.Series(["x", "", None], dtype=object), 1.5, 2.5)
+    assert r.dtype == "float64" and r.tolist() == [1.5, 2.5, 2.5]
+    assert twin("if", 1, True, "a", "b") == "a"
+    arr = twin("if", 2, np.array([0, 1]), "a", "b")
+    assert isinstance(arr, np.ndarray) and arr.tolist() == ["b", "a"]
+
+
+@pytest.mark.parametrize(
+    "name,args,expected",
+    [
+        ("and", (), True), ("or", (), False),
+        ("and", (5,), True), ("or", ("",), False),
+        ("and", (1, "x", [1]), True), ("and", (1, 0, 1), False),
+        ("or", (0, "", None), False), ("or", (0, "a"), True),
+        ("xor", (True, True, True), True),
+        ("xor", (True, False, False), True),
+        ("xor", (True, True, False), False),
+        ("xor", (0, 0), False),
+        ("xor", (1, "a", [1], 0), True),
+        ("not", (NAN,), False), ("not", ("",), True), ("not", (None,), True), ("not", ("False",), False),
+    ],
+)
+def test_row_logic(name, args, expected):
+    r = row(name, *args)
+    assert r is expected
+
+
+def test_short_circuit():
+    assert row("and", 0, NoTruth()) is False
+    assert row("or", 1, NoTruth()) is True
+    with pytest.raises(ValueError, match="no truth value"):
+        row("and", 1, NoTruth())
+
+
+@pytest.mark.parametrize("form", ["row", "twin"])
+@pytest.mark.parametrize("args", [(), (True,)])
+def test_xor_needs_two(form, args):
+    with pytest.raises(NotImplementedError, match="^XOR needs at least 2 arguments$"):
+        if form == "row":
+            row("xor", *args)
+        else:
+            twin("xor", 1, *args)
+
+
+def test_combination_twins_agree_with_rows():
+    cols = [pd.Series(v, dtype=object, index=[3, 4, 5, 6]) for v in
+            ([True, True, 0, "x"], [1, "", True, "y"], [True, 2.5, None, 0])]
+    for name in ("and", "or", "xor"):
+        r = twin(name, 4, *cols)
+        expected = [row(name, *(c.iloc[i] for c in cols)) for i in range(4)]
+        assert r.tolist() == expected and list(r.index) == [3, 4, 5, 6], name
+    r = twin("not", 4, cols[1])
+    assert r.tolist() == [row("not", v) for v in cols[1]]
+    # One condition gives its truth values, not the values themselves.
+    assert twin("and", 2, pd.Series([5, 0])).tolist() == [True, False]
+    assert twin("or", 2, pd.Series(["a", ""])).tolist() == [True, False]
+    assert twin("xor", 1, True, False) is True
+    b = pd.Series([True, None], dtype="boolean")
+    assert twin("and", 2, b, True).tolist() == [True, pd.NA]
+
+
+def test_and_or_twins_need_a_condition():
+    for name in ("and", "or"):
+        with pytest.raises(IndexError, match="tuple index out of range"):
+            twin(name, 1)
+
+
+def test_constants():
+    assert row("true") is True and row("false") is False
+    assert twin("true", 0) is True and twin("false", 10) is False
+    with pytest.raises(TypeError, match=r"^mvl_true\(\) takes no arguments \(1 given\)$"):
+        W.mvl_true(1)
+    with pytest.raises(TypeError, match=r"^mvl_not\(\) takes exactly one argument \(2 given\)$"):
+        W.mvl_not(1, 2)

@@ -1,0 +1,116 @@
+"""REPLACE, REPLACE2, SUBSTITUTE and SUBSTITUTE2."""
+import pandas as pd
+import pytest
+
+from text_logic_support import as_list, check_both, row, twin
+
+
+@pytest.mark.parametrize(
+    "args,expected",
+    [
+        (("abcdef", 2, 3, "XY"), "aXYef"),
+        (("abcdef", 1, 0, "X"), "Xabcdef"),
+        (("abc", 10, 2, "X"), "abcX"),
+        (("abcdef", "2", 1, "X"), "aXcdef"),
+        (("abcdef", 2.9, 1, "X"), "aXcdef"),
+        (("ßüx", 2, 1, "\u2460"), "ß\u2460x"),
+        ((None, 1, 1, "X"), None),
+        (("abc", 2, 1, None), None),
+    ],
+)
+def test_replace(args, expected):
+    assert row("replace", *args) == expected
+
+
+@pytest.mark.parametrize(
+    "args,exc,match",
+    [
+        # A start before the first character or a negative count would count
+        # from the end of the text and repeat part of it.
+        (("abcdef", 0, 2, "X"), ValueError, "start_num must be 1 or more"),
+        (("abcdef", 3, -1, "X"), ValueError, "num_chars must not be negative"),
+        (("abcdef", "abc", 1, "X"), ValueError, "invalid literal"),
+        (("abcdef", float("nan"), 1, "X"), ValueError, "NaN"),
+        (("abcdef", None, 1, "X"), TypeError, "int\\(\\)"),
+        ((5, 1, 1, "X"), TypeError, "Argument 't'"),
+        (("a", 1, 1, 5), TypeError, "Argument 'new_text'"),
+    ],
+)
+def test_replace_errors(args, exc, match):
+    with pytest.raises(exc, match=match):
+        row("replace", *args)
+
+
+# Literal text in both forms; max_count honoured in both.
+BOTH = [
+    ("replace2", ("a-b-c", "-", "+"), "a+b+c"),
+    ("replace2", ("a-b-c", "-", "+", 1), "a+b-c"),
+    ("replace2", ("a-b-c", "-", "+", 0), "a-b-c"),
+    ("replace2", ("a-b-c", "-", "+", -1), "a+b+c"),
+    ("replace2", ("a.b", ".", "-"), "a-b"),
+    ("replace2", ("x1y22", "[0-9]", "#"), "x1y22"),
+    ("replace2", ("a1", "1", r"\1"), r"a\1"),
+    ("replace2", ("abc", "", "-"), "-a-b-c-"),
+    ("replace2", ("abc", "", "-", 2), "-a-bc"),
+    ("replace2", ("Straße", "ß", "ss"), "Strasse"),
+    ("substitute2", ("a.b", ".", "-"), "a-b"),
+    ("substitute2", ("aaa", "a", "bb"), "bbbbbb"),
+]
+
+
+@pytest.mark.parametrize("name,args,expected", BOTH)
+def test_both_forms_agree(name, args, expected):
+    check_both(name, args, expected)
+
+
+def test_replace2_missing_and_errors():
+    assert row("replace2", None, "a", "b") is None
+    assert row("replace2", "abc", None, "b") is None
+    assert row("substitute2", "abc", "a", None) is None
+    with pytest.raises(TypeError, match="Argument 'old'"):
+        row("replace2", "abc", 1, "b")
+    with pytest.raises(TypeError, match="cannot be interpreted as an integer"):
+        row("replace2", "abc", "a", "b", 1.5)
+    with pytest.raises(TypeError, match="Argument 'new'"):
+        twin("replace2", 1, pd.Series(["a"]), "a", 5)
+    assert as_list(twin("replace2", 2, pd.Series(["a", "b"]), None, "x")) == [None, None]
+
+
+def test_twin_literal():
+    r = twin("substitute2", 2, "a.b", ".", "-")
+    assert r.tolist() == ["a-b", "a-b"] and list(r.index) == [0, 1]
+    assert as_list(twin("replace2", 3, pd.Series(["x1", None, "y22"], dtype="string"), "2", "#", 1)) == [
+        "x1", None, "y#2"]
+
+
+@pytest.mark.parametrize(
+    "args,expected",
+    [
+        (("a-b-c", "-", "+"), "a+b+c"),
+        (("a-b-c", "-", "+", 2), "a-b+c"),
+        (("a-b-c", "-", "+", 3), "a-b-c"),
+        (("a-b-c", "-", "+", 5), "a-b-c"),
+        (("a-b-c", "-", "+", -1), "a-b-c"),
+        (("a-b-c", "-", "+", 10**30), "a-b-c"),
+        (("aaaa", "aa", "X", 2), "aXa"),
+        (("abcdef", "b", "XYZ", 1), "aXYZcdef"),
+        (("abc", "", "-"), "-a-b-c-"),
+        (("abc", "", "-", 2), "a-bc"),
+        (("abc", "", "-", 4), "abc-"),
+        (("abc", "", "-", 5), "abc"),
+        (("a-b", "-", "+", 0.0), "a+b"),
+        (("a-b", "-", "+", False), "a+b"),
+        (("a-b", "-", "+", True), "a+b"),
+        ((None, "N", "X"), None),
+        (("abc", None, "X", 1), None),
+    ],
+)
+def test_substitute(args, expected):
+    assert row("substitute", *args) == expected
+
+
+def test_substitute_errors():
+    with pytest.raises(TypeError, match="cannot be interpreted as an integer"):
+        row("substitute", "a-b", "-", "+", 2.0)
+    with pytest.raises(TypeError, match="Argument 'text'"):
+        row("substitute", float("nan"), "a", "b")
