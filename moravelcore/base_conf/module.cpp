@@ -1,6 +1,7 @@
 // moravelcore.base_conf: the settings store over "base.conf" and the logging
 // set-up. Import order matters: the logging manager exists (and has made the
 // per-user folder) before the settings object is built.
+#include <mvl/module.hpp>
 #include <mvl/mvl.hpp>
 
 #include "base_conf.hpp"
@@ -12,7 +13,9 @@
 namespace py = pybind11;
 namespace bc = mvl::base_conf;
 
-PYBIND11_MODULE(base_conf, m) {
+// MVL_MODULE: a failed start-up (missing shipped settings file, broken
+// logging sections) fails the import with its own error.
+MVL_MODULE(base_conf, m) {
   bc::set_module(m);
   m.attr("BaseDef") = mvl::pkg("base_def").attr("BaseDef");
   m.attr("OSHelper") = mvl::pkg("util").attr("OSHelper");

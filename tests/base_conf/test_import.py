@@ -1,0 +1,238 @@
+"""Import-time scenarios, each in a fresh interpreter with its own home."""
+import json
+import os
+import shutil
+import stat
+import sys
+
+import pytest
+
+from _bc_helpers import SHIPPED, shipped_text
+from conftest import run_fresh
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def run(code, home, **kw):
+    r = run_fresh(code, home=str(home), **kw)
+    return r
+
+
+def report(code):
+    """Run `code` after the import and print the dict it leaves in `out`."""
+    return "out = {}\n" + code + "\nimport json; print(json.dumps(out))"
+
+
+def parsed(r):
+    assert r.returncode == 0, r.stderr
+    return json.loads(r.stdout.strip().splitlines()[-1])
+
+
+FIRST_RUN = report("""
+import logging, os, stat
+import moravelcore.base_conf as bc
+out['same_logger'] = bc.base_conf_glbl.logger is bc.log_manager_glbl.logger
+top = os.path.join(os.path.expanduser('~'), '.moravel')
+out['tree'] = sorted(os.listdir(top))
+out['logs'] = sorted(os.listdir(os.path.join(top, 'logs')))
+out['mode'] = stat.S_IMODE(os.stat(os.path.join(top, 'base.conf')).st_mode)
+out['same'] = open(os.path.join(top, 'base.conf'), 'rb').read() == open(bc.base_conf_glbl.get_default_config_file_path(), 'rb').read()
+lm = bc.log_manager_glbl
+out['extras'] = lm.extras
+out['logger_name'] = lm.logger.logger.name
+out['handlers'] = sorted(type(h).__name__ for h in logging.getLogger('moravel').handlers)
+lm.get_logger().warning('first line')
+logging.getLogger('plain.lib').warning('a plain record')
+for h in logging.getLogger('moravel').handlers: h.flush()
+out['log'] = open(os.path.join(top, 'logs', 'moravel.log')).read()
+try:
+    bc.ConfBase()
+except TypeError as e:
+    out['abstract'] = str(e)
+""")
+
+
+def test_first_run(tmp_path):
+    r = run(FIRST_RUN, tmp_path)
+    out = parsed(r)
+    assert out["tree"] == ["base.conf", "logs"]  # no instances or key_pairs yet
+    assert out["logs"] == ["moravel.log"]
+    assert out["mode"] == 0o600 and out["same"]
+    assert out["extras"] == {k: None for k in ("user_name", "node_instance_id", "node_region",
+                                               "node_instance_type", "node_address", "client_ip")}
+    assert list(out["extras"]) == ["user_name", "node_instance_id", "node_region", "node_instance_type",
+                                   "node_address", "client_ip"]
+    assert out["same_logger"] and out["logger_name"] == "moravel"
+    assert out["handlers"] == ["RotatingFileHandler", "StreamHandler"]
+    assert "WARNING moravel [user=None" in out["log"] and "first line" in out["log"]
+    assert "a plain record" in r.stderr and "Logging error" not in r.stderr  # context fields defaulted
+    assert "Can't instantiate abstract class ConfBase" in out["abstract"]
+
+
+def user_conf(home, text):
+    d = home / ".moravel"
+    d.mkdir(exist_ok=True)
+    (d / "base.conf").write_text(text, encoding="utf-8")
+    return d / "base.conf"
+
+
+def test_existing_user_file_drives_logging(tmp_path):
+    text = shipped_text().replace("level = INFO", "level = DEBUG")
+    text = text.replace("format = %(asctime)s", "format = USERFMT %(asctime)s")
+    path = user_conf(tmp_path, text)
+    code = report("""
+import logging
+early = logging.getLogger('early.bird')
+import moravelcore.base_conf as bc
+out['level'] = logging.getLogger('moravel').level
+out['early_disabled'] = early.disabled
+early.warning('still here')
+bc.log_manager_glbl.get_logger().debug('debug line')
+out['debug_mode'] = bc.base_conf_glbl.debug_mode
+""")
+    r = run(code, tmp_path)
+    out = parsed(r)
+    assert out["level"] == 10 and out["debug_mode"] is True and out["early_disabled"] is False
+    assert "still here" in r.stderr
+    assert "USERFMT" in r.stderr and "debug line" in r.stderr
+    assert path.read_text(encoding="utf-8") == text  # read, not rewritten
+
+
+def test_folder_present_without_user_file(tmp_path):
+    fake = tmp_path / "bin"
+    fake.mkdir()
+    calls = tmp_path / "attrib-calls"
+    (fake / "attrib").write_text(f"#!/bin/sh\necho \"$@\" >> {calls}\n")
+    (fake / "attrib").chmod(0o755)
+    (tmp_path / "home").mkdir()
+    (tmp_path / "home" / ".moravel").mkdir()
+    code = report("""
+import moravelcore.util as u
+u.OSHelper.is_windows = staticmethod(lambda: True)
+u.OSHelper.make_windows_file_hidden = staticmethod(lambda p: open(%r, 'a').write('hidden ' + p + '\\n'))
+import os, moravelcore.base_conf as bc
+out['tree'] = sorted(os.listdir(os.path.expanduser('~/.moravel')))
+""" % str(calls))
+    r = run(code, tmp_path / "home", env={"PATH": str(fake) + os.pathsep + os.environ["PATH"]})
+    out = parsed(r)
+    assert out["tree"] == ["base.conf", "logs"]
+    assert not calls.exists()  # an existing folder is not hidden again
+
+
+def test_new_folder_hidden_on_windows(tmp_path):
+    fake = tmp_path / "bin"
+    fake.mkdir()
+    calls = tmp_path / "attrib-calls"
+    (fake / "attrib").write_text(f"#!/bin/sh\necho \"$@\" >> {calls}\nexit 3\n")
+    (fake / "attrib").chmod(0o755)
+    code = """
+import moravelcore.util as u
+u.OSHelper.is_windows = staticmethod(lambda: True)
+import moravelcore.base_conf as bc
+print('imported')
+"""
+    r = run(code, tmp_path / "h", env={"PATH": str(fake) + os.pathsep + os.environ["PATH"]})
+    assert r.returncode == 0 and "imported" in r.stdout, r.stderr
+    assert calls.read_text() == f"+h {tmp_path / 'h' / '.moravel'}\n"  # once, exit status ignored
+    assert "Could not hide folder" not in r.stderr
+
+
+def test_hiding_failure_is_printed(tmp_path):
+    code = """
+import moravelcore.util as u
+u.OSHelper.is_windows = staticmethod(lambda: True)
+import moravelcore.base_conf as bc
+print('imported', bc.base_conf_glbl.cloud__upload_chunk_mb)
+"""
+    empty = tmp_path / "empty-bin"
+    empty.mkdir()
+    r = run(code, tmp_path / "h", env={"PATH": str(empty)})
+    assert r.returncode == 0, r.stderr
+    assert "imported 16" in r.stdout
+    folder = tmp_path / "h" / ".moravel"
+    assert r.stderr.count("Could not hide folder") == 1
+    assert f"Could not hide folder {folder}\n[Errno 2] No such file or directory: 'attrib'\n" in r.stderr
+
+
+def package_copy(tmp_path, with_default):
+    """The built package without (or with) its shipped base.conf."""
+    pkg = tmp_path / "pkg" / "moravelcore"
+    pkg.mkdir(parents=True)
+    src = os.path.join(ROOT, "moravelcore")
+    for name in os.listdir(src):
+        if name.endswith(".so") or name == "__init__.py" or (with_default and name == "base.conf"):
+            shutil.copy(os.path.join(src, name), pkg / name)
+    return pkg.parent
+
+
+def test_missing_shipped_file_with_user_file(tmp_path):
+    pkg = package_copy(tmp_path, with_default=False)
+    user_conf(tmp_path, shipped_text())
+    code = f"""
+import sys; sys.path.insert(0, {str(pkg)!r})
+try:
+    import moravelcore.base_conf
+except FileNotFoundError as e:
+    print('ERR', e)
+"""
+    r = run(code, tmp_path)
+    expected = os.path.join(str(pkg), "moravelcore", "base.conf")
+    assert r.stdout.strip() == f"ERR Configuration file {expected} cannot be found.", r.stderr
+
+
+def test_missing_shipped_file_without_user_file(tmp_path):
+    pkg = package_copy(tmp_path, with_default=False)
+    code = f"""
+import sys; sys.path.insert(0, {str(pkg)!r})
+try:
+    import moravelcore.base_conf
+except Exception as e:
+    print('ERR', type(e).__name__, e)
+import os
+print(sorted(os.listdir(os.path.expanduser('~/.moravel'))))
+"""
+    r = run(code, tmp_path)
+    lines = r.stdout.strip().splitlines()
+    assert lines[0].startswith("ERR FileNotFoundError") and "base.conf" in lines[0], r.stderr
+    assert lines[1] == "['logs']"  # folders made before the failure stay
+
+
+@pytest.mark.parametrize("text,error", [
+    ("[cloud]\nupload_chunk_mb = 16\n", "KeyError"),  # no logging sections
+    (shipped_text().replace("class = handlers.RotatingFileHandler", "class = handlers.NoSuchHandler"),
+     "ModuleNotFoundError|AttributeError"),
+])
+def test_broken_user_logging_sections_fail_the_import(tmp_path, text, error):
+    user_conf(tmp_path, text)
+    code = """
+try:
+    import moravelcore.base_conf
+    print('imported')
+except Exception as e:
+    print('ERR', type(e).__name__)
+"""
+    r = run(code, tmp_path)
+    import re
+
+    assert re.fullmatch(f"ERR ({error})", r.stdout.strip()), (r.stdout, r.stderr)
+
+
+def test_broken_settings_file_fails_the_import(tmp_path):
+    user_conf(tmp_path, shipped_text() + "\n[cloud]\nupload_chunk_mb = 1\n")  # a section twice
+    r = run("import moravelcore.base_conf", tmp_path)
+    assert r.returncode != 0 and "DuplicateSectionError" in r.stderr
+
+
+def test_second_import_and_later_objects(tmp_path):
+    code = report("""
+import importlib, os
+import moravelcore.base_conf as bc
+again = importlib.import_module('moravelcore.base_conf')
+out['same'] = again is bc and again.base_conf_glbl is bc.base_conf_glbl
+os.remove(os.path.expanduser('~/.moravel/base.conf'))
+other = bc.BaseConf()
+out['copied'] = os.path.exists(os.path.expanduser('~/.moravel/base.conf'))
+out['new_logger'] = other.logger is not bc.base_conf_glbl.logger and other.logger is bc.log_manager_glbl.logger
+""")
+    out = parsed(run(code, tmp_path))
+    assert out == {"same": True, "copied": True, "new_logger": True}
