@@ -20,14 +20,14 @@ py::object item(py::handle seq, Py_ssize_t i) {
 }
 
 py::object days_in_month_row(Args& a) {
-  py::module_ cal = mvl::imp("calendar");
+  py::object cal = module_now("calendar");
   return with_date_rule(a[0], [&cal](py::handle t) -> py::object {
     return item(cal.attr("monthrange")(t.attr("year"), t.attr("month")), 1);
   });
 }
 
 py::object is_leap_year_row(Args& a) {
-  py::module_ cal = mvl::imp("calendar");
+  py::object cal = module_now("calendar");
   return with_date_rule(a[0], [&cal](py::handle t) -> py::object { return cal.attr("isleap")(t.attr("year")); });
 }
 

@@ -7,15 +7,23 @@
 
 namespace mvl::wrangle2 {
 
+py::object module_now(const char* name) {
+  py::str key(name);
+  PyObject* m = PyImport_GetModule(key.ptr());
+  if (m) return py::reinterpret_steal<py::object>(m);
+  if (PyErr_Occurred()) throw py::error_already_set();
+  return mvl::imp(name);
+}
+
 py::object with_date_rule(py::handle t, const std::function<py::object(py::handle)>& compute) {
-  py::module_ parser = mvl::imp("dateutil.parser");
+  py::object parser = module_now("dateutil.parser");
   try {
     return compute(t);
   } catch (py::error_already_set& e) {
     // Interrupts and exits are not a reason to parse; nor is a failure on a
     // value that already is a date, which the parser would only refuse as
     // "not a string", hiding the real error.
-    if (!e.matches(PyExc_Exception) || py::isinstance(t, mvl::attr("datetime", "date"))) throw;
+    if (!e.matches(PyExc_Exception) || py::isinstance(t, module_now("datetime").attr("date"))) throw;
     // The parser's own failure then carries the first one as its context.
     mvl::Handling h(e);
     py::object parsed = parser.attr("parse")(t);

@@ -19,6 +19,11 @@ inline constexpr int64_t kNsPerDay = 86'400 * kNsPerSec;
 // numpy's NaT in the int64 view of datetime64[ns].
 inline constexpr int64_t kNaT = INT64_MIN;
 
+// A module by name: the one already in sys.modules, else imported. Row-wise
+// functions run once per row, and this keeps the import they make at every
+// call to a dictionary lookup.
+py::object module_now(const char* name);
+
 // Row-wise date-argument rule: run `compute` on `t` as given; when that raises
 // an Exception, parse `t` with dateutil.parser.parse and run it once more. A
 // value that already is a date (datetime.date and its subclasses) is not

@@ -24,19 +24,80 @@ py::object host_int(py::handle v) {
   return r;
 }
 
+// The whole number of a host int, when it fits.
+bool as_int64(py::handle v, int64_t& out) {
+  if (!PyLong_Check(v.ptr())) return false;
+  int overflow = 0;
+  long long x = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+  if (x == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow || x > 12LL * 100000 || x < -12LL * 100000) return false;
+  out = x;
+  return true;
+}
+
+// A date moved by whole calendar months through its own replace(): the time
+// of day, the time zone and the kind of value stay, the day is clamped to the
+// end of the target month and a year outside the type's range fails as the
+// type fails. Empty when `t`'s fields are not plain integers (NaT).
+py::object replace_months(py::handle t, int64_t months) {
+  py::object yo = t.attr("year"), mo = t.attr("month"), dobj = t.attr("day");
+  if (!PyLong_CheckExact(yo.ptr()) || !PyLong_CheckExact(mo.ptr()) || !PyLong_CheckExact(dobj.ptr())) return {};
+  int64_t y = yo.cast<int64_t>(), m = mo.cast<int64_t>(), d = dobj.cast<int64_t>();
+  int64_t n = m - 1 + months;
+  int64_t q = n >= 0 ? n / 12 : -((-n + 11) / 12);
+  y += q;
+  m = n - q * 12 + 1;
+  d = std::min(d, days_in_month(y, m));
+  return t.attr("replace")(py::arg("year") = y, py::arg("month") = m, py::arg("day") = d);
+}
+
+// EDATE_M's results are host datetimes: a pandas timestamp is converted, a
+// plain date becomes its midnight.
+py::object as_datetime(py::object r) {
+  py::object mod = module_now("datetime");
+  py::object dt_cls = mod.attr("datetime");
+  if (Py_TYPE(r.ptr()) == (PyTypeObject*)dt_cls.ptr()) return r;
+  if (py::isinstance(r, dt_cls)) return py::hasattr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
+  if (py::isinstance(r, mod.attr("date"))) return dt_cls(r.attr("year"), r.attr("month"), r.attr("day"));
+  return py::hasattr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
+}
+
 py::object edate_m(Args& a) {
   py::object months = host_int(a[1]);
-  py::object offset = mvl::attr("pandas", "offsets").attr("DateOffset")(py::arg("months") = months);
-  return with_date_rule(a[0], [&offset](py::handle t) -> py::object {
-    py::object moved = py::reinterpret_borrow<py::object>(t) + offset;
-    return moved.attr("to_pydatetime")();
+  int64_t m = 0;
+  bool small = as_int64(months, m);
+  return with_date_rule(a[0], [&](py::handle t) -> py::object {
+    py::object r = small ? replace_months(t, m) : py::object();
+    if (!r) {
+      py::object offset = module_now("pandas").attr("offsets").attr("DateOffset")(py::arg("months") = months);
+      r = py::reinterpret_borrow<py::object>(t) + offset;
+    }
+    return as_datetime(r);
   });
+}
+
+// relativedelta(years=y) refuses a fractional count with this message.
+bool whole_years(py::handle y, int64_t& out) {
+  if (PyFloat_CheckExact(y.ptr())) {
+    double v = PyFloat_AS_DOUBLE(y.ptr());
+    if (!std::isfinite(v) || v != std::trunc(v) || std::fabs(v) > 100000) return false;
+    out = (int64_t)v;
+    return true;
+  }
+  if (PyLong_CheckExact(y.ptr())) return as_int64(y, out) && std::llabs(out) <= 100000;
+  return false;
 }
 
 py::object edate_y(Args& a) {
   py::handle y = a[1];
-  return with_date_rule(a[0], [y](py::handle t) -> py::object {
-    py::object delta = mvl::attr("dateutil.relativedelta", "relativedelta")(py::arg("years") = y);
+  int64_t years = 0;
+  bool plain = whole_years(y, years);
+  return with_date_rule(a[0], [&](py::handle t) -> py::object {
+    if (plain) {
+      py::object r = replace_months(t, years * 12);
+      if (r) return r;
+    }
+    py::object delta = module_now("dateutil.relativedelta").attr("relativedelta")(py::arg("years") = y);
     return py::reinterpret_borrow<py::object>(t) + delta;
   });
 }
@@ -44,7 +105,7 @@ py::object edate_y(Args& a) {
 py::object edate_d(Args& a) {
   py::handle d = a[1];
   return with_date_rule(a[0], [d](py::handle t) -> py::object {
-    py::object delta = mvl::attr("datetime", "timedelta")(py::arg("days") = d);
+    py::object delta = module_now("datetime").attr("timedelta")(py::arg("days") = d);
     return py::reinterpret_borrow<py::object>(t) + delta;
   });
 }
@@ -56,11 +117,11 @@ py::object days_between(py::handle end, py::handle start) {
 // Both arguments are dates: a failing difference parses whichever of them is
 // not a date already, then tries once more.
 py::object days(Args& a) {
-  py::module_ parser = mvl::imp("dateutil.parser");
+  py::object parser = module_now("dateutil.parser");
   try {
     return days_between(a[0], a[1]);
   } catch (py::error_already_set& e) {
-    py::object date_cls = mvl::attr("datetime", "date");
+    py::object date_cls = module_now("datetime").attr("date");
     if (!e.matches(PyExc_Exception) || (py::isinstance(a[0], date_cls) && py::isinstance(a[1], date_cls))) throw;
     mvl::Handling h(e);
     auto as_date = [&](py::handle v) -> py::object {

@@ -62,6 +62,18 @@ def test_text_start_dates_in_both_forms(name, start, count, expected):
     assert fast(name, [start], count).tolist() == [pd.Timestamp(expected)]
 
 
+def test_row_month_shift_of_a_missing_date_stays_missing():
+    assert W.mvl_edate_m(pd.NaT, 1) is pd.NaT
+    assert W.mvl_edate_d(pd.NaT, 1) is pd.NaT
+
+
+def test_row_shift_of_huge_counts_fails():
+    with pytest.raises(Exception):
+        W.mvl_edate_m(D(2020, 1, 1), 10**15)
+    with pytest.raises(OverflowError):
+        W.mvl_edate_d(D(2020, 1, 1), 10**12)
+
+
 def test_row_results_keep_the_start_kind():
     assert W.mvl_edate_m(dt.date(2020, 1, 31), 1) == D(2020, 2, 29)
     assert type(W.mvl_edate_m(pd.Timestamp("2020-01-31 10:00"), 1)) is D
@@ -83,6 +95,9 @@ def test_row_results_keep_the_start_kind():
         ("edate_d", None, 1, TypeError),
         ("edate_d", D(9999, 12, 31), 1, OverflowError),
         ("edate_y", D(9999, 1, 1), 1, ValueError),
+        ("edate_m", D(9999, 12, 1), 1, ValueError),
+        ("edate_m", D(1, 1, 1), -1, ValueError),
+        ("edate_y", pd.NaT, 1, ValueError),
     ],
 )
 def test_row_errors(name, start, count, exc):
