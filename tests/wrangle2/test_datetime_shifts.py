@@ -193,3 +193,11 @@ def test_wrong_argument_counts():
         W.mvl_edate_m(D(2020, 1, 1))
     with pytest.raises(TypeError):
         W.mvl_days_fast("PANDAS", 1, D(2020, 1, 1))
+
+
+@pytest.mark.parametrize("unit", ["s", "ms", "us"])
+def test_column_shifts_of_coarser_date_columns(unit):
+    s = pd.Series(pd.to_datetime(["2020-01-31 10:00", "2020-02-29 00:00"]).astype(f"datetime64[{unit}]"))
+    assert fast("edate_m", s, 1).tolist() == [pd.Timestamp("2020-02-29 10:00"), pd.Timestamp("2020-03-29")]
+    assert fast("edate_d", s, 1).tolist() == [pd.Timestamp("2020-02-01 10:00"), pd.Timestamp("2020-03-01")]
+    assert W.mvl_day_name_fast("PANDAS", 2, s).tolist() == ["Friday", "Saturday"]

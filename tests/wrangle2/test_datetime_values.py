@@ -159,3 +159,16 @@ def test_now_assigned_to_a_frame_gives_every_row_the_same_moment():
     df = pd.DataFrame({"a": [1, 2, 3]})
     df["n"] = W.mvl_now_fast("PANDAS", len(df))
     assert df["n"].nunique() == 1 and df["n"].notna().all()
+
+
+def test_column_parts_with_different_labels_pair_label_by_label():
+    years = pd.Series([2020, 2021], index=[0, 1])
+    months = pd.Series([3, 4], index=[1, 2])
+    got = W.mvl_date_fast("PANDAS", 2, years, months, 1)
+    assert got.index.tolist() == [0, 1, 2]
+    assert got.isna().tolist() == [True, False, True] and got[1] == pd.Timestamp("2021-03-01")
+
+
+def test_column_parts_of_text_and_nullable_integers():
+    got = W.mvl_date_fast("PANDAS", 2, pd.Series(["2021", "2022"]), pd.Series([1, None], dtype="Int64"), 5)
+    assert got[0] == pd.Timestamp("2021-01-05") and pd.isna(got[1])
