@@ -50,6 +50,7 @@ class Sshd:
     def __init__(self, user):
         self.user = user
         self.dir = tempfile.mkdtemp(prefix="mvl-sshd-")
+        os.chmod(self.dir, 0o755)  # sshd reads authorized_keys as the user
         self.client_key = keygen(os.path.join(self.dir, "client_key"))
         host_key = keygen(os.path.join(self.dir, "host_key"))
         self.authorized = os.path.join(self.dir, "authorized_keys")

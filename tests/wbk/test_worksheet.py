@@ -227,14 +227,14 @@ def test_sampling_equality_and_engine_conf():
     assert r.sample_size_app_percentage == 100 and r.engine is base_def.MVLEng.SPARK and r.total_rows == 7
     with pytest.raises(TypeError):
         S.create_from_dict(__import__("collections").OrderedDict())
-    assert S.__init__.__defaults__[2] is base_def.MVLEng.AUTO
+    assert S.__init__.__defaults__[5] is base_def.MVLEng.AUTO
 
 
 SECRET = "S3NT1NEL-secret"
 
 
 def _s3(secret=SECRET):
-    return req_base.S3ConnConf(bucket="b", key="k/data.csv", aws_access_key_id="AKIA",
+    return req_base.S3ConnConf(s3_bucket="b", s3_key="k/data.csv", aws_access_key_id="AKIA",
                                aws_secret_access_key=secret)
 
 
@@ -245,8 +245,8 @@ def _worksheet_with_everything():
     code = "def f(df):\n    return df\n"
     w.step_list = [
         load,
-        steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: code}),
-        steps.Step(ST.RUN_FORMULA, {SP.COLUMN_NAME: "c", SP.FORMULA: "col[a] + 1",
+        steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: code, SP.CODE_BLOCK_IS_ENCODED: False}),
+        steps.Step(ST.RUN_FORMULA, {SP.NEW_COLUMN_NAME: "c", SP.FORMULA_EXPRESSION: "col[a] + 1",
                                     SP.UDF_DEF_CODE_LIST: ["def g(x):\n    return x\n", code]}),
     ]
     w.export_data_step = steps.Step(ST.SAVE, {SP.CONN_CONF: _s3()})
