@@ -1,3 +1,4 @@
+#include <mvl/module.hpp>
 #include <mvl/mvl.hpp>
 
 #include "api_footer.hpp"
@@ -5,7 +6,8 @@
 
 namespace py = pybind11;
 
-PYBIND11_MODULE(sock_protocol, m) {
+// MVL_MODULE: a dependency that cannot load fails this import with its own error.
+MVL_MODULE(sock_protocol, m) {
   const std::string M = "moravelcore.sock_protocol";
   m.attr("json") = mvl::imp("json");
   m.attr("BaseDef") = mvl::pkg("base_def").attr("BaseDef");

@@ -1,0 +1,51 @@
+#include "cloud_region_def.hpp"
+
+namespace mvl::sky_def {
+
+namespace {
+
+constexpr const char* kFields[] = {"cloud", "name", "long_name", "short_name"};
+
+}  // namespace
+
+void add_cloud_region_def(const Globals& g) {
+  ClassBuilder b("CloudRegionDef", g.module_name());
+  b.method("__init__",
+           {"self", Param("cloud").str(), Param("name").str(), Param("long_name").str(),
+            Param("short_name").str()},
+           [](Args& a) -> py::object {
+             for (size_t i = 0; i < 4; ++i) a[0].attr(kFields[i]) = a[i + 1];
+             return py::none();
+           });
+  b.method(
+      "to_dict", {"self"},
+      [](Args& a) -> py::object {
+        py::dict d;
+        for (const char* f : kFields) d[f] = a[0].attr(f);
+        return d;
+      },
+      type_obj(&PyDict_Type));
+  b.static_method(
+      "from_dict", {Param("d").dict()},
+      [g](Args& a) -> py::object {
+        // Items first, in field order, so the first missing key is the one reported.
+        py::dict kw;
+        for (const char* f : kFields) {
+          PyObject* v = PyObject_GetItem(a[0].ptr(), py::str(f).ptr());
+          if (!v) throw py::error_already_set();
+          kw[f] = py::reinterpret_steal<py::object>(v);
+        }
+        return g("CloudRegionDef")(**kw);
+      },
+      py::str("CloudRegionDef"));
+  b.method(
+      "__str__", {"self"},
+      [](Args& a) -> py::object {
+        return py::str("cloud: {}, name : {}").format(a[0].attr("cloud"), a[0].attr("name"));
+      },
+      type_obj(&PyUnicode_Type));
+  b.prop("is_local", [](Args& a) -> py::object { return py::bool_(eq(a[0].attr("cloud"), py::str("local"))); });
+  g.bind("CloudRegionDef", b.build());
+}
+
+}  // namespace mvl::sky_def
