@@ -34,7 +34,9 @@ py::object cbrt(Args& a) {
   if (real_number(n)) {
     double d = PyFloat_AsDouble(n.ptr());
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return own(PyFloat_FromDouble(std::cbrt(d)));
+    // numpy's cube root: the C library's is not exact for exact cubes (27).
+    py::object r = np_fn("cbrt")(d);
+    return own(PyFloat_FromDouble(PyFloat_AsDouble(r.ptr())));
   }
   // Other values: the host's operators decide (and raise).
   py::object third = py::float_(1.0 / 3.0);

@@ -1,0 +1,740 @@
+"""MATH formula functions, both forms: one table of (method, arguments) to the
+value (of exactly that type), the exception, or a check, per family."""
+import decimal
+import math
+import random
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.wrangle2 import WrangleC2 as W
+
+pytestmark = pytest.mark.filterwarnings("ignore::RuntimeWarning")
+
+NAN = float("nan")
+INF = float("inf")
+P = "PANDAS"
+f64 = np.float64
+
+
+class Raises:
+    def __init__(self, exc, message=None):
+        self.exc, self.message = exc, message
+
+    def __repr__(self):
+        return "Raises(%s)" % self.exc.__name__
+
+
+def S(values, **kw):
+    return pd.Series(values, **kw)
+
+
+def A(values, dtype=None):
+    return np.array(values, dtype=dtype)
+
+
+def same(got, exp):
+    if callable(exp) and not isinstance(exp, (type, np.ndarray, pd.Series)):
+        assert exp(got), got
+    elif isinstance(exp, pd.Series):
+        assert isinstance(got, pd.Series), type(got)
+        pd.testing.assert_series_equal(got, exp)
+    elif isinstance(exp, np.ndarray):
+        assert isinstance(got, np.ndarray) and not isinstance(got, pd.Series), type(got)
+        assert got.dtype == exp.dtype, (got.dtype, exp.dtype)
+        np.testing.assert_array_equal(got, exp)
+    else:
+        assert type(got) is type(exp), (got, type(got), type(exp))
+        if isinstance(exp, float) and math.isnan(exp):
+            assert math.isnan(got)
+        else:
+            assert got == exp
+            if isinstance(exp, float) and exp == 0:
+                assert math.copysign(1, got) == math.copysign(1, exp)
+
+
+def run(case):
+    name, args, exp = case
+    fn = getattr(W, name)
+    if isinstance(exp, Raises):
+        with pytest.raises(exp.exc) as e:
+            fn(*args)
+        if exp.message is not None:
+            assert str(e.value) == exp.message
+    else:
+        same(fn(*args), exp)
+
+
+def ids(cases):
+    return ["%s%r" % (c[0], c[1]) for c in cases]
+
+
+TRIG = [
+    ("mvl_sin", (True,), 0.8414709848078965),
+    ("mvl_sin", (NAN,), NAN),
+    ("mvl_sin", (None,), Raises(TypeError)),
+    ("mvl_cos", (None,), Raises(TypeError)),
+    ("mvl_tan", ("1",), Raises(TypeError)),
+    ("mvl_sin", (10**400,), Raises(OverflowError)),
+    ("mvl_cos", (INF,), Raises(ValueError, "math domain error")),
+    ("mvl_tan", (1.5707963267948966,), 1.633123935319537e16),
+    ("mvl_cot", (0,), Raises(ZeroDivisionError)),
+    ("mvl_cot", (-0.0,), Raises(ZeroDivisionError)),
+    ("mvl_cot", (INF,), Raises(ValueError)),
+    ("mvl_cot", (0.7853981633974483,), 1.0000000000000002),
+    ("mvl_acot", (1,), 0.7853981633974483),
+    ("mvl_acot", (-1,), 2.356194490192345),
+    ("mvl_acot", (0,), 1.5707963267948966),
+    ("mvl_acot", (INF,), 0.0),
+    ("mvl_acot", (-INF,), 3.141592653589793),
+    ("mvl_asin", (2,), Raises(ValueError, "math domain error")),
+    ("mvl_acos", (-1.5,), Raises(ValueError)),
+    ("mvl_atan", (INF,), 1.5707963267948966),
+    ("mvl_arctanh", (1,), Raises(ValueError)),
+    ("mvl_arccosh", (0.5,), Raises(ValueError)),
+    ("mvl_arccosh", (1,), 0.0),
+    ("mvl_sinh", (711,), Raises(OverflowError, "math range error")),
+    ("mvl_cosh", (-711,), Raises(OverflowError)),
+    ("mvl_sinh", (INF,), INF),
+    ("mvl_tanh", (INF,), 1.0),
+    ("mvl_arcsinh", (-INF,), -INF),
+    ("mvl_degrees", (3.141592653589793,), 180.0),
+    ("mvl_radians", (180,), 3.141592653589793),
+    ("mvl_degrees", (1e308,), INF),
+    ("mvl_cot_fast", (P, 1, 0), f64(INF)),
+    ("mvl_cot_fast", (P, 1, -0.0), f64(-INF)),
+    ("mvl_acot_fast", (P, 1, -1), f64(2.356194490192345)),
+    ("mvl_acot_fast", (P, 1, 0), f64(1.5707963267948966)),
+    ("mvl_asin_fast", (P, 1, 2), f64(NAN)),
+    ("mvl_arctanh_fast", (P, 1, 1), f64(INF)),
+    ("mvl_sinh_fast", (P, 1, 711), f64(INF)),
+    ("mvl_degrees_fast", ("DASK", 0, 3.141592653589793), f64(180.0)),
+    ("mvl_sin_fast", (P, 3, 0.0), f64(0.0)),
+    # A boolean is computed as the number 1.0, as the row-wise form does.
+    ("mvl_sin_fast", (P, 1, True), f64(0.8414709848078965)),
+    ("mvl_sin_fast", (P, 2, S([True, False])), S([0.8414709848078965, 0.0])),
+    ("mvl_degrees_fast", (P, 2, S([0.0, NAN], index=[10, 11], name="s")), S([0.0, NAN], index=[10, 11], name="s")),
+    ("mvl_cot_fast", (P, 1, S([0.7853981633974483], index=[3], name="a")), S([1.0000000000000002], index=[3], name="a")),
+    ("mvl_sin_fast", (P, 1, A([0.0, 0.0])), A([0.0, 0.0])),
+    ("mvl_sin_fast", (P, 2, S(["a", "b"])), Raises(TypeError)),
+    ("mvl_cos_fast", (P, 1, None), Raises(TypeError)),
+]
+
+
+@pytest.mark.parametrize("case", TRIG, ids=ids(TRIG))
+def test_trigonometric_hyperbolic_and_angles(case):
+    run(case)
+
+
+EXP = [
+    ("mvl_sign", (7,), 1),
+    ("mvl_sign", (-0.5,), -1),
+    ("mvl_sign", (0,), 0),
+    ("mvl_sign", (-0.0,), 0),
+    ("mvl_sign", (True,), 1),
+    ("mvl_sign", (2.5,), 1),
+    # A missing number has no sign (as column-wise).
+    ("mvl_sign", (NAN,), NAN),
+    ("mvl_sign", (None,), Raises(TypeError)),
+    ("mvl_sign_fast", (P, 4, S([2.5, -1.0, 0.0, NAN])), S([1.0, -1.0, 0.0, NAN])),
+    ("mvl_cbrt", (27,), 3.0),
+    ("mvl_cbrt", (-27,), -3.0),
+    ("mvl_cbrt", (0,), 0.0),
+    # A true cube root, equal to the column-wise one.
+    ("mvl_cbrt", (64,), 4.0),
+    ("mvl_cbrt", (NAN,), NAN),
+    ("mvl_cbrt", (None,), Raises(TypeError)),
+    ("mvl_cbrt", ("8",), Raises(TypeError)),
+    ("mvl_cbrt_fast", (P, 1, 64), f64(4.0)),
+    ("mvl_ln", (1,), 0.0),
+    ("mvl_ln", (math.e,), 1.0),
+    ("mvl_ln", (0,), Raises(ValueError)),
+    ("mvl_ln", (False,), Raises(ValueError)),
+    ("mvl_ln_fast", (P, 1, 0), f64(-INF)),
+    ("mvl_log2", (8,), 3.0),
+    ("mvl_log10", (1000,), 3.0),
+    ("mvl_log10", (10**400,), 400.0),
+    ("mvl_log10", (-1,), Raises(ValueError)),
+    ("mvl_exp", (0,), 1.0),
+    ("mvl_exp", (-1000,), 0.0),
+    ("mvl_exp", (710,), Raises(OverflowError)),
+    ("mvl_exp", (10**400,), Raises(OverflowError)),
+    ("mvl_exp_fast", (P, 1, 710), f64(INF)),
+    ("mvl_sqrt", (4,), 2.0),
+    ("mvl_sqrt", (-1,), Raises(ValueError)),
+    ("mvl_sqrt", ("4",), Raises(TypeError)),
+    ("mvl_sqrt_fast", (P, 1, -1), f64(NAN)),
+    ("mvl_sqrtpi", (1,), math.sqrt(math.pi)),
+    ("mvl_sqrtpi", (0,), 0.0),
+    ("mvl_sqrtpi", (-1,), Raises(ValueError)),
+    ("mvl_sqrtpi_fast", (P, 2, S([1.0, 0.0])), S([math.sqrt(math.pi), 0.0])),
+    ("mvl_square", (3,), 9),
+    ("mvl_square", (10**20,), 10**40),
+    ("mvl_square", (1e200,), Raises(OverflowError)),
+    ("mvl_square_fast", (P, 2, S([3, -4])), S([9, 16])),
+    # Past the 64-bit range the column comes back as decimals, not wrapped.
+    ("mvl_square_fast", (P, 2, S([3, 4 * 10**9])), S([9.0, 1.6e19])),
+    ("mvl_square_fast", (P, 1, 1e200), f64(INF)),
+    ("mvl_abs", (-3,), 3),
+    ("mvl_abs", (-2.5,), 2.5),
+    ("mvl_abs", (True,), 1),
+    ("mvl_abs", (-(10**30),), 10**30),
+    ("mvl_abs_fast", (P, 2, S([-3, 4], index=[1, 2])), S([3, 4], index=[1, 2])),
+    ("mvl_negative", (3,), -3),
+    ("mvl_negative", (0.0,), -0.0),
+    ("mvl_negative", (True,), -1),
+    ("mvl_negative", ("ab",), ""),
+    ("mvl_negative", (None,), Raises(TypeError)),
+    ("mvl_negative_fast", (P, 1, S(["ab"])), Raises(TypeError)),
+    ("mvl_exp", (1, 2), Raises(TypeError, "mvl_exp() takes exactly one argument (2 given)")),
+    ("mvl_exp_fast", (P, 1), Raises(TypeError, "mvl_exp_fast() takes exactly 3 positional arguments (2 given)")),
+]
+
+
+@pytest.mark.parametrize("case", EXP, ids=ids(EXP))
+def test_exponential_logarithm_root_and_sign(case):
+    run(case)
+
+
+ARITH = [
+    ("mvl_add", (2, 3), 5),
+    ("mvl_add", (True, True), 2),
+    ("mvl_add", ("ab", "cd"), "abcd"),
+    ("mvl_add", (None, 1), Raises(TypeError)),
+    ("mvl_add", (NAN, 1), NAN),
+    ("mvl_add", (2**60, 1), 2**60 + 1),
+    ("mvl_add_fast", (P, 1, S([2]), S([3])), S([5.0])),
+    ("mvl_add_fast", ("DASK", 7, 1, 2), f64(3.0)),
+    ("mvl_add_fast", (P, 1, S(["ab"]), S(["cd"])), Raises(TypeError)),
+    ("mvl_add_fast", (P, 2, S([1.0, NAN]), 1), S([2.0, NAN])),
+    ("mvl_subtract", (2, 5), -3),
+    ("mvl_subtract_fast", ("SPARK", 9, 5, 2), f64(3.0)),
+    ("mvl_subtract_fast", (P, 2, 10, S([1, 2])), S([9.0, 8.0])),
+    ("mvl_multiply", ("ab", 3), "ababab"),
+    ("mvl_multiply", (3, "ab"), "ababab"),
+    ("mvl_multiply", ("ab", 0), ""),
+    ("mvl_multiply", ("ab", 1.5), Raises(TypeError)),
+    ("mvl_multiply", ("ab", 10**8), Raises(OverflowError)),
+    ("mvl_multiply", (10**20, 10**20), 10**40),
+    ("mvl_multiply_fast", (P, 2, S([2, 3]), S([4, 5])), S([8.0, 15.0])),
+    ("mvl_divide", (6, 3), 2.0),
+    ("mvl_divide", (1, 0), Raises(ZeroDivisionError)),
+    ("mvl_divide", (1.5, 0), Raises(ZeroDivisionError)),
+    ("mvl_divide", (np.float64(1.0), 0), f64(INF)),
+    ("mvl_divide_fast", (P, 3, S([1.0, 0.0, 2.0]), S([0.0, 0.0, 4.0])), S([INF, NAN, 0.5])),
+    ("mvl_remainder", (-7, 3), 2),
+    ("mvl_remainder", (7, -3), -2),
+    ("mvl_remainder", (-7.5, 2), 0.5),
+    ("mvl_remainder", (5, 0), Raises(ZeroDivisionError)),
+    ("mvl_remainder", ("%d items", 3), "3 items"),
+    ("mvl_remainder", ("no placeholder", 3), Raises(TypeError)),
+    ("mvl_remainder", ("%999999999d", 3), Raises(OverflowError)),
+    ("mvl_remainder_fast", (P, 3, S([-7, 7, 5]), S([3, -3, 0])), S([2.0, -2.0, NAN])),
+    ("mvl_hypot", (3, 4), 5.0),
+    ("mvl_hypot", (None, 4), Raises(TypeError)),
+    ("mvl_hypot", (1e300, 1e300), 1.4142135623730952e300),
+    ("mvl_hypot_fast", (P, 1, S([3]), S([4])), S([5.0])),
+    ("mvl_heaviside", (-2, 0.5), 0),
+    ("mvl_heaviside", (0, 0.5), 0.5),
+    ("mvl_heaviside", (-0.0, 0.5), 0.5),
+    ("mvl_heaviside", (False, 0.5), 0.5),
+    ("mvl_heaviside", (2, 0.5), 1),
+    # No step value for a missing input: NaN in both forms.
+    ("mvl_heaviside", (NAN, 0.5), NAN),
+    ("mvl_heaviside", (0, "x"), "x"),
+    ("mvl_heaviside", ("a", 1), Raises(TypeError)),
+    ("mvl_heaviside_fast", (P, 5, S([-2, 0, -0.0, 2, NAN]), 0.5), S([0.0, 0.5, 0.5, 1.0, NAN])),
+]
+
+
+@pytest.mark.parametrize("case", ARITH, ids=ids(ARITH))
+def test_arithmetic_on_two_operands(case):
+    run(case)
+
+
+PARAM = [
+    ("mvl_round", (2.5, 0), 2.0),
+    ("mvl_round", (3.5, 0), 4.0),
+    ("mvl_round", (0.125, 2), 0.12),
+    ("mvl_round", (150, -2), 200),
+    ("mvl_round", (250, -2), 200),
+    ("mvl_round", (7, 2), 7),
+    ("mvl_round", (True, 0), 1),
+    # Rounded as the column-wise form rounds: by the scaled value, ties to even.
+    ("mvl_round", (0.15, 1), 0.2),
+    ("mvl_round", (0.45, 1), 0.4),
+    ("mvl_round", (1234.5678, -2), 1200.0),
+    ("mvl_round", (NAN, 1), NAN),
+    ("mvl_round", (2.5, 2.0), Raises(TypeError)),
+    ("mvl_round", (2.7, None), 3),
+    ("mvl_round", ("2.5", 1), Raises(TypeError)),
+    ("mvl_round_fast", (P, 1, 2.5, 0), f64(2.0)),
+    ("mvl_round_fast", (P, 1, 0.15, 1), f64(0.2)),
+    ("mvl_round_fast", (P, 1, 0.45, 1), f64(0.4)),
+    ("mvl_round_fast", (P, 2, S([150, 250], index=[4, 5]), -2), S([200, 200], index=[4, 5])),
+    ("mvl_round_fast", (P, 1, S([1.25]), 1.5), Raises(TypeError)),
+    ("mvl_power", (2, 100), 2**100),
+    ("mvl_power", (2, -1), 0.5),
+    ("mvl_power", (4, 0.5), 2.0),
+    ("mvl_power", (-8, 0.5), lambda r: isinstance(r, complex)),
+    ("mvl_power", (0, 0), 1),
+    ("mvl_power", (NAN, 0), 1.0),
+    ("mvl_power", (0, -1), Raises(ZeroDivisionError)),
+    ("mvl_power", (None, 2), Raises(TypeError)),
+    ("mvl_power", (2, 10**6), 2**(10**6)),
+    ("mvl_power", (-1, 10**12), 1),
+    ("mvl_power", (10, 10**8), Raises(OverflowError)),
+    ("mvl_power", (2.0, 5000), Raises(OverflowError)),
+    ("mvl_power_fast", (P, 2, S([2, 3]), 2), S([4, 9])),
+    ("mvl_power_fast", (P, 2, S([2, 3]), S([3, 2])), S([8, 9])),
+    # Integer columns never wrap past 64 bits: the decimals come back instead.
+    ("mvl_power_fast", (P, 2, S([2, 3], index=[7, 8], name="n"), 70),
+     S([2.0**70, 3.0**70], index=[7, 8], name="n")),
+    ("mvl_power_fast", (P, 1, 2, 70), f64(2.0**70)),
+    ("mvl_power_fast", (P, 1, S([2]), -1), Raises(ValueError)),
+    ("mvl_power_fast", (P, 1, 2, -1), Raises(ValueError)),
+    ("mvl_power_fast", (P, 1, S([-8.0]), 0.5), S([NAN])),
+    ("mvl_power_fast", (P, 1, S([0.0]), -1.0), S([INF])),
+    ("mvl_mod", (7, 3), 1),
+    ("mvl_mod", (-7, 3), 2),
+    ("mvl_mod", (7, -3), -2),
+    ("mvl_mod", (7.5, 2), 1.5),
+    ("mvl_mod", (-7.5, 2), 0.5),
+    ("mvl_mod", (7, 0), Raises(ZeroDivisionError)),
+    ("mvl_mod", (None, 2), Raises(TypeError)),
+    ("mvl_mod_fast", (P, 2, S([-7, 7]), 3), S([2, 1])),
+    ("mvl_mod_fast", (P, 1, S([7.0]), 0), S([NAN])),
+    ("mvl_quotient", (7, 2), 3),
+    ("mvl_quotient", (-7, 2), -4),
+    ("mvl_quotient", (7, -2), -4),
+    ("mvl_quotient", (7.5, 2), 3.0),
+    ("mvl_quotient", (1, 0), Raises(ZeroDivisionError)),
+    ("mvl_quotient_fast", (P, 1, S([-7]), 2), S([-4])),
+    ("mvl_quotient_fast", (P, 3, S([1, -1, 0]), 0), S([INF, -INF, NAN])),
+    ("mvl_log", (100,), 2.0),
+    ("mvl_log", (8, 2), 3.0),
+    ("mvl_log", (1000,), 2.9999999999999996),
+    ("mvl_log", (10**400,), math.log(10**400, 10)),
+    ("mvl_log", (0,), Raises(ValueError)),
+    ("mvl_log", (5, -2), Raises(ValueError)),
+    ("mvl_log", (10, 1), Raises(ZeroDivisionError)),
+    ("mvl_log", ("10",), Raises(TypeError)),
+    ("mvl_log_fast", (P, 1, 100), f64(2.0)),
+    ("mvl_log_fast", (P, 1, 0), f64(-INF)),
+    ("mvl_log_fast", (P, 2, S([8.0, 1.0]), 2), S([3.0, 0.0])),
+    ("mvl_trunc", (3.78,), 3),
+    ("mvl_trunc", (-3.78,), -3),
+    ("mvl_trunc", (123.4, -1), 120),
+    ("mvl_trunc", (-123.4, -1), -120),
+    ("mvl_trunc", (99, -2), 0),
+    # Places after the point survive row-wise as they do column-wise.
+    ("mvl_trunc", (3.78, 1), 3.7),
+    ("mvl_trunc", (3.78, 1.9), 3.7),
+    ("mvl_trunc", (3.78, "1"), 3.7),
+    ("mvl_trunc", (-3.78, 1), -3.7),
+    ("mvl_trunc", (10**17 + 1,), 10**17),
+    ("mvl_trunc", (NAN,), Raises(ValueError)),
+    ("mvl_trunc", (1.5, None), Raises(TypeError)),
+    ("mvl_trunc", (1.5, "x"), Raises(ValueError)),
+    ("mvl_trunc", (1.5, 400), Raises(OverflowError)),
+    ("mvl_trunc", (1.5, -400), Raises(ZeroDivisionError)),
+    ("mvl_trunc_fast", (P, 1, 3.78, 1), f64(3.7)),
+    ("mvl_trunc_fast", (P, 1, 3.78), f64(3.0)),
+    ("mvl_trunc_fast", (P, 1, 0.29, 2), f64(0.28)),
+    ("mvl_trunc_fast", (P, 2, S([123.4, NAN]), -1), S([120.0, NAN])),
+    ("mvl_trunc_fast", (P, 1, 1.5, None), Raises(TypeError)),
+    ("mvl_trunc_fast", (P, 1, 1.5, "x"), Raises(ValueError)),
+    ("mvl_round", (1,), Raises(TypeError, "mvl_round() takes exactly 2 positional arguments (1 given)")),
+    ("mvl_trunc", (1, 2, 3), Raises(TypeError, "mvl_trunc() takes at most 2 positional arguments (3 given)")),
+]
+
+
+@pytest.mark.parametrize("case", PARAM, ids=ids(PARAM))
+def test_functions_of_a_value_and_a_parameter(case):
+    run(case)
+
+
+ROUNDING = [
+    ("mvl_int", (8.9,), 8),
+    ("mvl_int", (-8.9,), -8),
+    ("mvl_int", (True,), 1),
+    ("mvl_int", ("42",), 42),
+    ("mvl_int", (" -7 ",), -7),
+    ("mvl_int", ("4.5",), Raises(ValueError)),
+    ("mvl_int", (None,), Raises(TypeError)),
+    ("mvl_int", (NAN,), Raises(ValueError)),
+    ("mvl_int", (INF,), Raises(OverflowError)),
+    ("mvl_int2", (-8.9,), -8),
+    ("mvl_int2", ("42",), 42),
+    # A missing value stays missing.
+    ("mvl_int2", (NAN,), NAN),
+    ("mvl_int2", (None,), NAN),
+    ("mvl_int_fast", (P, 3, S([1.7, -1.7, NAN])), A([1.0, -1.0, NAN])),
+    ("mvl_int_fast", (P, 1, 1.7), f64(1.0)),
+    ("mvl_int_fast", (P, 1, S(["1"])), Raises(TypeError)),
+    ("mvl_int2_fast", (P, 2, S([1.7, -1.7])), A([1, -1])),
+    ("mvl_int2_fast", (P, 2, S(["1.7", "-2.9"])), A([1, -2])),
+    ("mvl_int2_fast", (P, 2, S([1.7, NAN])), A([1.0, NAN])),
+    ("mvl_int2_fast", (P, 1, S(["x"])), Raises(ValueError)),
+    # Toward zero, as decimals, in both forms.
+    ("mvl_fix", (-2.5,), -2.0),
+    ("mvl_fix", (2.5,), 2.0),
+    ("mvl_fix", (7,), 7.0),
+    ("mvl_fix", (NAN,), Raises(ValueError)),
+    ("mvl_fix", ("1",), Raises(TypeError)),
+    ("mvl_fix_fast", (P, 1, -2.5), f64(-2.0)),
+    ("mvl_fix_fast", (P, 2, A([2.5, -2.5])), A([2.0, -2.0])),
+    ("mvl_floor2", (-2.1,), -3),
+    ("mvl_floor2", (5,), 5),
+    ("mvl_floor2", (NAN,), Raises(ValueError)),
+    ("mvl_floor2", (INF,), Raises(OverflowError)),
+    ("mvl_ceiling2", (-2.1,), -2),
+    ("mvl_ceiling2", (2.1,), 3),
+    ("mvl_ceiling2", (None,), Raises(TypeError)),
+    ("mvl_floor2_fast", (P, 2, S([-2.1, 2.1])), S([-3.0, 2.0])),
+    ("mvl_ceiling2_fast", (P, 3, S([-2.1, 2.1, NAN])), S([-2.0, 3.0, NAN])),
+    # The nearest integer, halves to the even one, in both forms.
+    ("mvl_around", (2.5,), 2),
+    ("mvl_around", (3.5,), 4),
+    ("mvl_around", (2.6,), 3),
+    ("mvl_around", (-2.5,), -2),
+    ("mvl_around", (3,), 3),
+    ("mvl_around", (NAN,), Raises(ValueError)),
+    ("mvl_around", ("1",), Raises(TypeError)),
+    ("mvl_around_fast", (P, 4, S([2.5, 2.6, 3.0, 3.5], name="x")), S([2.0, 3.0, 3.0, 4.0], name="x")),
+    ("mvl_ceiling", (2.31, 0.1), 2.4),
+    ("mvl_floor", (2.31, 0.1), 2.3),
+    ("mvl_ceiling", (-2.31, 0.1), -2.3),
+    ("mvl_floor", (-2.31, 0.1), -2.4),
+    ("mvl_ceiling", (2.31, 0.01), 2.31),
+    ("mvl_ceiling", (7, 0.1), 7.0),
+    ("mvl_ceiling", (2.31, 1), 2.4),
+    ("mvl_ceiling", (2.31, 0.5), 2.4),
+    ("mvl_ceiling", (2.31, 0), 2.4),
+    ("mvl_floor", (2.31, 1), 2.3),
+    ("mvl_ceiling", (2.675, 0.01), 2.68),
+    ("mvl_floor", (2.675, 0.01), 2.67),
+    ("mvl_ceiling", (0.1 + 0.2, 0.1), 0.4),
+    ("mvl_ceiling", ("2.31", 0.1), 2.4),
+    ("mvl_ceiling", (NAN, 0.1), NAN),
+    ("mvl_ceiling", (1.5, NAN), NAN),
+    ("mvl_ceiling", (-0.04, 0.1), -0.0),
+    ("mvl_ceiling", (2.31, 1.5), Raises(NotImplementedError, "significance > 1 not supported")),
+    ("mvl_floor", (2.31, -0.1), Raises(NotImplementedError, "significance < 0 not supported")),
+    ("mvl_ceiling", (2.31, "0.1"), Raises(TypeError)),
+    ("mvl_ceiling", ("abc", 0.1), Raises(decimal.InvalidOperation)),
+    ("mvl_ceiling", (None, 0.1), Raises(decimal.InvalidOperation)),
+    ("mvl_ceiling", (True, 0.1), Raises(decimal.InvalidOperation)),
+    ("mvl_ceiling", (INF, 0.1), Raises(decimal.InvalidOperation)),
+    ("mvl_ceiling", (1e27, 0.1), Raises(decimal.InvalidOperation)),
+    ("mvl_ceiling", (1e26, 0.1), 1e26),
+]
+
+
+@pytest.mark.parametrize("case", ROUNDING, ids=ids(ROUNDING))
+def test_integer_part_and_rounding(case):
+    run(case)
+
+
+@pytest.mark.parametrize("call", [lambda: W.mvl_ceiling(2.31, 0.1), lambda: W.mvl_floor(2.31, 0.1),
+                                  lambda: W.mvl_ceiling("abc", 0.1)])
+def test_ceiling_and_floor_leave_the_decimal_context_alone(call):
+    ctx = decimal.getcontext()
+    before = (ctx.rounding, ctx.prec)
+    try:
+        call()
+    except decimal.InvalidOperation:
+        pass
+    assert (ctx.rounding, ctx.prec) == before
+    # The thread's own precision still governs the result.
+    with decimal.localcontext() as local:
+        local.prec = 5
+        with pytest.raises(decimal.InvalidOperation):
+            W.mvl_ceiling(123456.7, 0.1)
+
+
+SUMS = [
+    ("mvl_sum", (), 0),
+    ("mvl_nansum", (), 0),
+    ("mvl_sumsq", (), 0),
+    ("mvl_product", (), 1),
+    ("mvl_nanprod", (), 1),
+    ("mvl_sum", (1, 2), 3),
+    ("mvl_sum", (1, 2.5), 3.5),
+    ("mvl_sum", (True, True), 2),
+    ("mvl_sum", (1, NAN), NAN),
+    ("mvl_sum", (None,), Raises(TypeError)),
+    ("mvl_sum", ("a",), Raises(TypeError)),
+    ("mvl_nansum", (1.5, NAN), 1.5),
+    ("mvl_nansum", (NAN, NAN), 0),
+    ("mvl_nansum", (None,), Raises(TypeError)),
+    ("mvl_nansum", (10**400,), Raises(OverflowError)),
+    ("mvl_nanprod", (NAN, 4), 4),
+    ("mvl_sumsq", (-3, 4), 25),
+    ("mvl_product", (2, "ab"), "abab"),
+    ("mvl_product", ("ab", 1.5), Raises(TypeError)),
+    ("mvl_product", ("ab", 10**5, 10**5), Raises(OverflowError)),
+    ("mvl_product", (2, 3, 4.0), 24.0),
+    ("mvl_median", (3, 1, 2), 2),
+    ("mvl_median", (4, 1, 3, 2), 2.5),
+    ("mvl_median", (1, 3), 2.0),
+    ("mvl_median", (None,), None),
+    ("mvl_median", ("b", "a", "c"), "b"),
+    ("mvl_median", (1, "a"), Raises(TypeError)),
+    ("mvl_median", (), Raises(__import__("statistics").StatisticsError)),
+    ("mvl_sum_fast", (P, 2, S([1, 2]), S([10, NAN]), 5), A([16.0, NAN])),
+    ("mvl_nansum_fast", (P, 2, S([1, 2]), S([10, NAN]), 5), A([16.0, 7.0])),
+    ("mvl_product_fast", (P, 2, S([1, 2]), S([10, NAN]), 5), A([50.0, NAN])),
+    ("mvl_nanprod_fast", (P, 2, S([1, 2]), S([10, NAN]), 5), A([50.0, 10.0])),
+    ("mvl_sum_fast", (P, 2, S([1, 2]), S([3, 4])), A([4.0, 6.0])),
+    ("mvl_sum_fast", (P, 5), f64(0.0)),
+    ("mvl_nansum_fast", (P, 5), f64(0.0)),
+    ("mvl_product_fast", (P, 5), f64(1.0)),
+    ("mvl_nanprod_fast", (P, 5), f64(1.0)),
+    ("mvl_sum_fast", (P, 0, 1, 2), A([], dtype=float)),
+    ("mvl_sum_fast", (P, 2, S([1.0, 2.0]), None), A([NAN, NAN])),
+    ("mvl_nansum_fast", (P, 2, S([1.0, 2.0]), None), A([1.0, 2.0])),
+    ("mvl_nanprod_fast", (P, 2, S([3.0, 2.0]), None), A([3.0, 2.0])),
+    # Positions, not labels, pair a column with constant columns.
+    ("mvl_sum_fast", (P, 2, S([1.0, 2.0], index=[9, 8]), 1), A([2.0, 3.0])),
+    ("mvl_sum_fast", (P, 2, S([1.0, 2.0]), "x"), Raises(ValueError)),
+    ("mvl_sum_fast", (row_count := "PANDAS",), Raises(TypeError)),
+]
+
+
+@pytest.mark.parametrize("case", SUMS, ids=ids(SUMS))
+def test_sums_products_and_median(case):
+    run(case)
+
+
+def test_several_argument_twins_reach_helpers_through_the_class(monkeypatch):
+    seen = []
+    real = W.__dict__["get_column"].__func__
+
+    def spy(pdx, length, dtype, value):
+        seen.append((length, dtype, value))
+        return real(pdx, length, dtype, value)
+
+    monkeypatch.setattr(W, "get_column", staticmethod(spy))
+    assert W.mvl_sum_fast(P, 2, 1, 2).tolist() == [3.0, 3.0]
+    assert seen == [(2, "float", 1), (2, "float", 2)]
+
+
+INTEGER = [
+    ("mvl_fact", (0,), 1.0),
+    ("mvl_fact", (5,), 120.0),
+    ("mvl_fact", (True,), 1.0),
+    ("mvl_fact", (170,), 7.257415615307999e306),
+    ("mvl_fact", (171,), Raises(OverflowError, "int too large to convert to float")),
+    ("mvl_fact", (10**30,), Raises(OverflowError)),
+    ("mvl_fact", (-1,), Raises(ValueError)),
+    ("mvl_fact", (2.5,), Raises(TypeError)),
+    ("mvl_fact", (None,), Raises(TypeError)),
+    ("mvl_multinomial", (), 1.0),
+    ("mvl_multinomial", (7,), 1.0),
+    ("mvl_multinomial", (2, 3), 10.0),
+    ("mvl_multinomial", (1, 1, 1), 6.0),
+    ("mvl_multinomial", (True, 2), 3.0),
+    ("mvl_multinomial", (200, 1), 201.0),
+    ("mvl_multinomial", (2, -1), Raises(ValueError)),
+    ("mvl_multinomial", (2, None), Raises(TypeError)),
+    ("mvl_multinomial", (10**7, 1), Raises(OverflowError)),
+    ("mvl_gcd", (12, 18), 6),
+    ("mvl_gcd", (-12, 18), 6),
+    ("mvl_gcd", (5, 0), 5),
+    ("mvl_gcd", (0, 0), 0),
+    ("mvl_gcd", (12, 18.0), Raises(TypeError)),
+    ("mvl_lcm", (4, 6), 12),
+    ("mvl_lcm", (-4, 6), 12),
+    ("mvl_lcm", (0, 6), 0),
+    ("mvl_gcd_fast", (P, 2, S([12, 7]), S([18, 21])), S([6, 7])),
+    ("mvl_gcd_fast", (P, 2, S([6, 10]), 4), S([2, 2])),
+    ("mvl_gcd_fast", (P, 1, 12, 18), np.int64(6)),
+    ("mvl_gcd_fast", (P, 2, S([6.0, 10.0]), 4), Raises(TypeError)),
+    ("mvl_lcm_fast", (P, 2, S([4, 3]), S([6, 5])), S([12, 15])),
+    ("mvl_iseven", (4,), True),
+    ("mvl_iseven", (-4,), True),
+    ("mvl_iseven", (0,), True),
+    ("mvl_iseven", (4.0,), True),
+    ("mvl_isodd", (-3,), True),
+    ("mvl_iseven", (2.5,), False),
+    ("mvl_isodd", (2.5,), True),
+    ("mvl_iseven", (NAN,), False),
+    ("mvl_isodd", (NAN,), True),
+    ("mvl_iseven", (True,), False),
+    ("mvl_iseven", (np.int64(4),), np.True_),
+    ("mvl_iseven", (None,), Raises(TypeError)),
+    ("mvl_iseven", ("%d",), False),
+    ("mvl_isodd", ("%d",), True),
+    ("mvl_iseven", ("abc",), Raises(TypeError)),
+    ("mvl_iseven_fast", (P, 3, S([1, 2, NAN], index=[5, 6, 7])), S([False, True, False], index=[5, 6, 7])),
+    ("mvl_isodd_fast", (P, 3, S([1, 2, NAN], index=[5, 6, 7])), S([True, False, True], index=[5, 6, 7])),
+    ("mvl_iseven_fast", (P, 1, 4), True),
+    ("mvl_pi", (), 3.141592653589793),
+    ("mvl_pi_fast", (P, 1000), 3.141592653589793),
+    ("mvl_pi", (1,), Raises(TypeError, "mvl_pi() takes no arguments (1 given)")),
+    ("mvl_rand", (), lambda r: isinstance(r, float) and 0.0 <= r < 1.0),
+    # A whole number between the bounds, both included.
+    ("mvl_randbetween", (3, 3), 3),
+    ("mvl_randbetween", (1, 10), lambda r: type(r) is int and 1 <= r <= 10),
+    ("mvl_randbetween", (10, 1), lambda r: type(r) is int and 1 <= r <= 10),
+    ("mvl_randbetween", (1.5, 2.5), 2),
+    ("mvl_randbetween", (1.2, 1.8), Raises(ValueError)),
+    ("mvl_randbetween", (NAN, 3), NAN),
+    ("mvl_randbetween", ("1", 3), Raises(TypeError)),
+    ("mvl_create_indices", (), 0),
+    ("mvl_create_indices_fast", (P, 3), A([[0], [1], [2]], dtype=int)),
+    ("mvl_create_indices_fast", (P, 0), lambda r: isinstance(r, np.ndarray) and r.shape == (0, 1)),
+]
+
+
+@pytest.mark.parametrize("case", INTEGER, ids=ids(INTEGER))
+def test_integer_functions_constants_and_random(case):
+    run(case)
+
+
+def test_random_numbers_draw_from_the_host_generator():
+    random.seed(7)
+    first = [W.mvl_rand(), W.mvl_randbetween(1, 1000)]
+    random.seed(7)
+    assert [W.mvl_rand(), W.mvl_randbetween(1, 1000)] == first
+    assert len({W.mvl_rand() for _ in range(20)}) > 1
+
+
+CONVERT = [
+    ("mvl_value", ("1.5",), 1.5),
+    ("mvl_value", (" 2 ",), 2.0),
+    ("mvl_value", ("1e3",), 1000.0),
+    ("mvl_float", ("1_000",), 1000.0),
+    ("mvl_float", ("nan",), NAN),
+    ("mvl_value", ("1,5",), Raises(ValueError)),
+    ("mvl_value", ("",), Raises(ValueError)),
+    ("mvl_value", (5,), Raises(TypeError, "Argument 't' has incorrect type (expected str, got int)")),
+    ("mvl_value", (None,), Raises(TypeError)),
+    ("mvl_value_fast", (P, 3, S(["1.5", None, "3"])), A([1.5, NAN, 3.0])),
+    ("mvl_float_fast", (P, 2, S([1, 2])), A([1.0, 2.0])),
+    ("mvl_value_fast", (P, 1, S(["x"])), Raises(ValueError)),
+    ("mvl_value_fast", (P, 1, "2.5"), lambda r: isinstance(r, np.ndarray) and r.shape == () and r == 2.5),
+    ("mvl_isnumber", ("123",), True),
+    ("mvl_isnumber", ("1,234.5",), True),
+    ("mvl_isnumber", ("-1.5E-3",), True),
+    ("mvl_isnumber", ("1-2",), True),
+    ("mvl_isnumber", (12,), True),
+    ("mvl_isnumber", (1e-5,), True),
+    ("mvl_isnumber", (1e16,), False),
+    ("mvl_isnumber", ("\u0663",), True),
+    ("mvl_isnumber", ("",), False),
+    ("mvl_isnumber", ("abc",), False),
+    ("mvl_isnumber", ("+1",), False),
+    ("mvl_isnumber", (" 1",), False),
+    ("mvl_isnumber", (None,), False),
+    ("mvl_isnumber", (True,), False),
+    ("mvl_isnumber", (NAN,), False),
+    ("mvl_isnumber_fast", (P, 4, S(["123", "1.5", None, "x"])), A([True, True, False, False])),
+    ("mvl_isnumber_fast", (P, 3, S([1.5, NAN, 1e20])), A([True, False, False])),
+    ("mvl_isnumber_fast", (P, 1, S(["\u00e9"])), Raises(UnicodeEncodeError)),
+    ("mvl_isnumber_fast", (P, 1, "12"), Raises(TypeError)),
+    ("mvl_n", (True,), 1),
+    ("mvl_n", (False,), 0),
+    ("mvl_n", (7,), 7),
+    ("mvl_n", (3.0,), 3),
+    ("mvl_n", (2.5,), 2.5),
+    ("mvl_n", ("42",), 42),
+    ("mvl_n", ("1e3",), 1000),
+    ("mvl_n", (" 4.50 ",), 4.5),
+    ("mvl_n", ("2000-01-01 00:00:00",), 36526),
+    ("mvl_n", ("1900-01-01 23:59:59",), 2),
+    ("mvl_n", ("2000-01-01",), None),
+    ("mvl_n", ("abc",), None),
+    ("mvl_n", ("",), None),
+    ("mvl_n", (None,), None),
+    ("mvl_n", (NAN,), None),
+    ("mvl_n", ("inf",), None),
+    ("mvl_decimal", ("FF", 16), 255),
+    ("mvl_decimal", ("0xff", 16), 255),
+    ("mvl_decimal", ("101", 2), 5),
+    ("mvl_decimal", ("-101", 2), -5),
+    ("mvl_decimal", ("z", 36), 35),
+    ("mvl_decimal", ("12", 2), Raises(ValueError)),
+    ("mvl_decimal", ("1", 1), Raises(ValueError)),
+    ("mvl_decimal", ("FF", 16.0), Raises(TypeError)),
+    ("mvl_decimal", (None, 16), Raises(TypeError)),
+    ("mvl_base", (5, 2), "101"),
+    ("mvl_base", (255, 16), "FF"),
+    ("mvl_base", (0, 2), "0"),
+    ("mvl_base", (-5, 2), "-101"),
+    ("mvl_base", (-255, 16), "-FF"),
+    ("mvl_base", (2.9, 2), "10"),
+    ("mvl_base", (True, 2), "1"),
+    ("mvl_base", ("12", 16), "C"),
+    ("mvl_base", (10, 16.0), "A"),
+    ("mvl_base", (5, 8), Raises(NotImplementedError, "Only binary and hex (2 and 16) radix is supported")),
+    ("mvl_base", ("x", "2"), Raises(NotImplementedError, "Only binary and hex (2 and 16) radix is supported")),
+    ("mvl_base", (5, 2, 0), Raises(NotImplementedError, "min_length is not supported")),
+    ("mvl_base", (5, 8, 3), Raises(NotImplementedError, "min_length is not supported")),
+    ("mvl_base", ("2.5", 2), Raises(ValueError)),
+    ("mvl_replace_empty_num", (None, 0), 0),
+    # A missing number of a numeric column (NaN) is empty too.
+    ("mvl_replace_empty_num", (NAN, 0), 0),
+    ("mvl_replace_empty_num", (5, 0), 5),
+    ("mvl_replace_empty_num", ("", 0), ""),
+    ("mvl_replace_empty_num", (INF, 0), INF),
+    ("mvl_replace_empty_num_fast", (P, 3, S([1.0, NAN, INF]), 0), A([1.0, 0.0, INF])),
+    ("mvl_replace_empty_num_fast", (P, 2, S([1.0, NAN]), S([5.0, 6.0])), A([1.0, 6.0])),
+    ("mvl_replace_empty_num_fast", (P, 2, S([1, 2]), 0), A([1, 2])),
+    ("mvl_replace_empty_num_fast", (P, 2, S(["a", None]), 0), A(["a", 0], dtype=object)),
+    ("mvl_replace_empty_num_fast", (P, 1, NAN, 3), f64(3.0)),
+]
+
+
+@pytest.mark.parametrize("case", CONVERT, ids=ids(CONVERT))
+def test_number_conversion_and_tests(case):
+    run(case)
+
+
+def test_replace_empty_num_fast_leaves_its_column_alone():
+    s = S([1.0, NAN])
+    W.mvl_replace_empty_num_fast(P, 2, s, 0)
+    assert s.isna().tolist() == [False, True]
+
+
+# Both forms of a function give the same value for the same non-missing input.
+UNARY_TWINS = ["sin", "cos", "tan", "cot", "asin", "acos", "atan", "acot", "sinh", "cosh", "tanh", "arcsinh",
+               "arccosh", "arctanh", "degrees", "radians", "exp", "ln", "log2", "log10", "sqrt", "sqrtpi", "cbrt",
+               "square", "abs", "sign", "negative", "fix", "around", "ceiling2", "floor2", "int", "int2"]
+SAMPLES = [-7.5, -2.5, -1.0, -0.3, 0.0, 0.15, 0.5, 0.999, 1.0, 1.5, 2.5, 2.6, 3.0, 27.0, 64.0, 123.456, 1e6]
+
+
+@pytest.mark.parametrize("fn", UNARY_TWINS)
+def test_row_and_column_forms_agree(fn):
+    row, fast = getattr(W, "mvl_" + fn), getattr(W, "mvl_%s_fast" % fn)
+    col = fast(P, len(SAMPLES), S(SAMPLES))
+    col = np.asarray(col, dtype=float)
+    for x, c in zip(SAMPLES, col):
+        try:
+            r = row(x)
+        except (ValueError, ZeroDivisionError, OverflowError):
+            continue  # the row-wise form refuses what numpy turns into NaN or infinity
+        assert float(r) == pytest.approx(float(c), rel=1e-15, abs=1e-300), (fn, x)
+
+
+@pytest.mark.parametrize("fn,param", [("round", [-2, -1, 0, 1, 2, 3]), ("trunc", [-2, -1, 0, 1, 2]),
+                                      ("power", [0, 1, 2, 3]), ("mod", [-3, 2, 7]), ("quotient", [-3, 2, 7]),
+                                      ("log", [2, 10])])
+def test_row_and_column_forms_agree_with_a_parameter(fn, param):
+    row, fast = getattr(W, "mvl_" + fn), getattr(W, "mvl_%s_fast" % fn)
+    values = [v for v in SAMPLES if not (fn == "log" and v <= 0)]
+    for p in param:
+        col = np.asarray(fast(P, len(values), S(values), p), dtype=float)
+        for x, c in zip(values, col):
+            assert float(row(x, p)) == pytest.approx(float(c), rel=1e-15, abs=1e-300), (fn, x, p)
+
+
+@pytest.mark.parametrize("fn", ["add", "subtract", "multiply", "divide", "remainder", "hypot", "heaviside"])
+def test_two_operand_forms_agree(fn):
+    a = [-7.5, -1.0, 0.0, 2.0, 3.5, 10.0]
+    b = [2.0, 3.0, 0.5, -4.0, 1.5, 7.0]
+    col = np.asarray(getattr(W, "mvl_%s_fast" % fn)(P, len(a), S(a), S(b)), dtype=float)
+    for x, y, c in zip(a, b, col):
+        assert float(getattr(W, "mvl_" + fn)(x, y)) == pytest.approx(c, rel=1e-15), (fn, x, y)
