@@ -35,7 +35,4 @@ inline py::object optional_of(const Globals& g, py::handle t) { return g("Option
 inline py::object list_of(const Globals& g, py::handle t) { return g("List")[t]; }
 inline py::object type_obj(PyTypeObject* t) { return py::reinterpret_borrow<py::object>((PyObject*)t); }
 
-// `str(o)`, "None" for None: the printed forms join fields this way.
-inline py::str text_of(py::handle o) { return py::str(o); }
-
 }  // namespace mvl::sky_def

@@ -56,6 +56,7 @@ def test_api_footer_keys_in_order_then_two_static_methods():
 
 
 def test_module_binds_only_json_and_base_def_besides_its_classes():
+    assert [k for k in vars(sock_protocol) if not k.startswith("__")] == ["json", "BaseDef", "SysCmd", "APIFooter"]
     assert sock_protocol.json is json
     assert sock_protocol.BaseDef is BaseDef
 
