@@ -78,7 +78,8 @@ py::object run_code(Args& a) {
   if (truthy(param(step, "CODE_BLOCK_IS_ENCODED")))
     text = mvl::attr("base64", "b64decode")(text).attr("decode")("utf-8");
   text = remove_indents(text);
-  py::object name = mvl::pkg("steps").attr("Step").attr("get_method_name_in_code")(text);
+  // Said explicitly: a public function wins over a leading "_helper".
+  py::object name = mvl::pkg("steps").attr("Step").attr("get_method_name_in_code")(text, false);
   if (!truthy(name))
     mvl::attribute_error(
         "Could not locate a main function name not starting with underscore (_) e.g.\n def some_function(df): \n"

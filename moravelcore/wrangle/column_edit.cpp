@@ -62,7 +62,7 @@ py::object change_column_type(Args& a) {
   if (is({"Text", "String"})) {
     converted = astype_lenient(column, eng, "str");
     // Missing cells stay missing instead of becoming the text "nan".
-    converted = converted.attr("where")(column.attr("notna")(), column);
+    converted = converted.attr("where")(column.attr("notnull")(), column);
   } else if (is({"Integer"})) {
     converted = column.attr("astype")(mvl::attr("builtins", "int"));
   } else if (is({"Decimal", "Double"})) {

@@ -57,6 +57,9 @@ py::object categorical_map(Args& a) {
   for (py::handle v : values) keys[v] = py::int_(code++);
   mvl::write_stdout("Categorical mapping used: \n" + mvl::str(keys) + "\n");
   py::object codes = df[col].attr("map")(keys);
+  // pandas-on-Spark's map keeps the column's own type (codes would come back
+  // as texts on a text column).
+  if (eng_is(eng, {"SPARK"})) codes = codes.attr("astype")("int64");
   df[py::str(mvl::str(col) + "_" + mvl::str(suffix))] = codes;
   return df;
 }

@@ -14,6 +14,14 @@ py::object split_column(Args& a) {
   py::object n = param_or(step, "NUMBER_OF_SPLITS", py::int_(-1));
   // Dask must know the number of result columns before it computes.
   if (host_eq(n, py::int_(-1)) && eng_is(eng, {"DASK", "RAPIDS_DASK"})) n = py::int_(10);
+  // pandas-on-Spark expands only with a positive limit: "no limit" becomes
+  // the largest number of separators in the column (its split is a regular
+  // expression, and so is its count).
+  if (host_eq(n, py::int_(-1)) && eng_is(eng, {"SPARK"})) {
+    py::object most = df[name].attr("str").attr("count")(pat).attr("max")();
+    n = py::int_(1);
+    if (!truthy(mvl::attr("pandas", "isna")(most)) && (most > py::int_(1))) n = mvl::attr("builtins", "int")(most);
+  }
   py::object parts = df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
   std::string prefix = mvl::str(name) + "_";
   py::dict names;

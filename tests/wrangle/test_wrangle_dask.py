@@ -1,0 +1,115 @@
+"""The Dask branches, on the local (synchronous) scheduler."""
+import os
+
+import dask
+import dask.dataframe as dd
+import pandas as pd
+import pytest
+
+from moravelcore.base_def import MVLEng
+from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
+
+from wrangle_helpers import mk, people, wc  # noqa: F401
+
+
+@pytest.fixture(autouse=True)
+def local_scheduler():
+    with dask.config.set(scheduler="synchronous"):
+        yield
+
+
+@pytest.fixture
+def ddf(people):
+    return dd.from_pandas(people, npartitions=2)
+
+
+def test_engine(wc, ddf):
+    assert wc.get_eng(ddf) == MVLEng.DASK
+
+
+def test_sort_really_sorts(wc, ddf, capsys):
+    got = wc.run_step(ddf, mk("SORT", COLUMN_LIST=["age", "name"], ASCENDING_LIST=[False, True])).compute()
+    assert got["age"].tolist() == [47, 31, 25, 25, 19]
+    assert got["name"].tolist()[2:4] == ["Bob", "Cy"]
+    assert capsys.readouterr().out == ""
+
+
+def test_filter_and_text_tests(wc, ddf):
+    got = wc.run_step(ddf, mk("RUN_FILTER", FILTER_EXPRESSION="col[age] > 20 and col[name].startswith('A')"))
+    assert got.compute().index.tolist() == [0]
+    assert wc.run_step(ddf, mk("RUN_FILTER", FILTER_EXPRESSION="col[city] == BLANK")).compute().index.tolist() == [2]
+
+
+def test_group_by(wc, ddf):
+    got = wc.run_step(ddf, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"age": ["sum", "max"]}))
+    got = got.compute().sort_values("city")
+    assert list(got.columns) == ["city", "age_sum", "age_max"]
+    assert got.values.tolist() == [["Oslo", 50, 31], ["Rome", 50, 25]]
+
+
+def test_split_default_limit_is_ten(wc):
+    df = dd.from_pandas(pd.DataFrame({"s": [",".join("x" * 14), "a,b"]}), npartitions=1)
+    got = wc.run_step(df, mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=","))
+    assert list(got.columns) == ["s"] + [f"s_{i}" for i in range(1, 12)]
+    assert got.compute().loc[0, "s_11"] == "x,x,x,x"
+    same = wc.run_step(df, mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=",", NUMBER_OF_SPLITS=-1.0))
+    assert len(same.columns) == 12
+
+
+def test_one_hot_turns_the_column_categorical(wc, ddf):
+    got = wc.run_step(ddf, mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX="c"))
+    assert str(got["city"].dtype) == "category" and str(ddf["city"].dtype) == "category"
+    out = got.compute()
+    assert out["c_Oslo"].tolist() == [True, False, False, True, False]
+    assert out["c_Rome"].tolist() == [False, True, False, False, True]
+
+
+def test_categorical_map(wc, ddf, capsys):
+    got = wc.run_step(ddf, mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX="id"))
+    assert got is ddf
+    assert capsys.readouterr().out.startswith("Categorical mapping used: \n{")
+    ids = got.compute()["city_id"].tolist()  # Oslo, Rome, missing, Oslo, Rome
+    assert ids[0] == ids[3] and ids[1] == ids[4] and sorted(set(ids[:3])) == [1, 2, 3]
+
+
+def test_missing_values_and_type_changes(wc, ddf):
+    wc.run_step(ddf, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["score"]))
+    assert ddf.compute()["score"].tolist() == [1.5, 3.0, 3.0, 4.5, 3.0]
+    wc.run_step(ddf, mk("UPDATE_VALUES", COLUMN_NAME="age", OLD_VALUE="25", NEW_VALUE="26"))
+    assert ddf.compute()["age"].tolist() == [31, 26, 47, 19, 26]
+    wc.run_step(ddf, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="age", COLUMN_TYPE="Text"))
+    assert ddf.compute()["age"].tolist()[0] == "31"
+    wc.run_step(ddf, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="age", COLUMN_TYPE="Decimal"))
+    assert ddf.compute()["age"].tolist()[0] == 31
+    dropped = wc.run_step(ddf, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="delete"))
+    assert dropped.compute().index.tolist() == [0, 1, 3, 4]
+
+
+def test_join_and_cross_join_notice(wc, ddf, capsys):
+    right = dd.from_pandas(pd.DataFrame({"city": ["Oslo"], "cc": ["NO"]}), npartitions=1)
+
+    def join(how):
+        return mk("JOIN", CONN_CONF=InMemoryConnConf(df=right), LEFT_KEY_COLUMN_NAME="city",
+                  RIGHT_KEY_COLUMN_NAME="city", JOIN_TECHNIQUE=how, JOIN_SUFFIX_FOR_OVERLAP="_r",
+                  JOIN_SUMMARY_COLUMN=True)
+
+    got = wc.run_step(ddf, join("inner")).compute()
+    assert sorted(got["age"]) == [19, 31] and set(got["_join_summary"]) == {"both"}
+    with pytest.raises(ValueError, match="cross"):  # dask's own refusal, after the notice
+        wc.run_step(ddf, join("cross"))
+    assert capsys.readouterr().out == "Cross join is experimental and might not work.\n"
+
+
+def test_save_writes_one_file(wc, ddf, tmp_path):
+    target = tmp_path / "d.csv"
+    assert wc.run_step(ddf, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(target)))) is ddf
+    assert os.listdir(tmp_path) == ["d.csv"]
+    back = pd.read_csv(target)
+    assert list(back.columns) == ["city", "age", "name", "score"] and len(back) == 5
+
+
+def test_custom_code_and_sampling(wc, ddf):
+    code = "def adults(df):\n    return df[df.age > 20]\n"
+    got = wc.run_step(ddf, mk("RUN_CODE", CODE_BLOCK=code, CODE_BLOCK_IS_ENCODED=False))
+    assert sorted(got.compute()["age"]) == [25, 25, 31, 47]
+    assert len(wc.sample(ddf, "TOP", 2)) == 2
