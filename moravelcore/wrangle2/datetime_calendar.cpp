@@ -28,11 +28,13 @@ py::object days_in_month_row(Args& a) {
 
 py::object is_leap_year_row(Args& a) {
   py::object cal = module_now("calendar");
-  return with_date_rule(a[0], [&cal](py::handle t) -> py::object { return cal.attr("isleap")(t.attr("year")); });
+  return with_date_rule(a[0],
+                        [&cal](py::handle t) -> py::object { return cal.attr("isleap")(t.attr("year")); });
 }
 
 py::object day_of_year_row(Args& a) {
-  return with_date_rule(a[0], [](py::handle t) -> py::object { return t.attr("timetuple")().attr("tm_yday"); });
+  return with_date_rule(a[0],
+                        [](py::handle t) -> py::object { return t.attr("timetuple")().attr("tm_yday"); });
 }
 
 py::object day_of_week_row(Args& a) {
@@ -68,7 +70,8 @@ py::object week_of_year_fast(Args& a) {
 
 constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+constexpr const char* kDays[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                   "Friday", "Saturday", "Sunday"};
 
 // English names in one native pass; the pandas accessor builds each name
 // through a slower generic path. Zone-aware columns keep the accessor, which
@@ -102,7 +105,8 @@ py::object names_fast(Args& a, bool months) {
     Py_XDECREF(out[i]);
     out[i] = o;
   }
-  return pd().attr("Series")(arr, py::arg("index") = c.index, py::arg("name") = c.name, py::arg("copy") = false);
+  return pd().attr("Series")(arr, py::arg("index") = c.index, py::arg("name") = c.name,
+                             py::arg("copy") = false);
 }
 
 py::object month_name_fast(Args& a) { return names_fast(a, true); }

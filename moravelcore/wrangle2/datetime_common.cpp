@@ -63,7 +63,8 @@ int64_t days_in_month(int64_t y, int64_t m) {
 void out_of_bounds(int64_t y, int64_t m, int64_t d, int64_t tod_ns) {
   int64_t s = tod_ns / kNsPerSec;
   char buf[96];
-  std::snprintf(buf, sizeof buf, "Out of bounds nanosecond timestamp: %04lld-%02lld-%02lld %02lld:%02lld:%02lld",
+  std::snprintf(buf, sizeof buf,
+                "Out of bounds nanosecond timestamp: %04lld-%02lld-%02lld %02lld:%02lld:%02lld",
                 (long long)y, (long long)m, (long long)d, (long long)(s / 3600), (long long)(s / 60 % 60),
                 (long long)(s % 60));
   mvl::raise(mvl::attr("pandas.errors", "OutOfBoundsDatetime"), buf);

@@ -24,7 +24,8 @@ py::object field(Args& a) {
 
 // Milliseconds, 0 to 999, in both forms.
 py::object millisecond(Args& a) {
-  return with_date_rule(a[0], [](py::handle t) -> py::object { return floor_div(t.attr("microsecond"), 1000); });
+  return with_date_rule(a[0],
+                        [](py::handle t) -> py::object { return floor_div(t.attr("microsecond"), 1000); });
 }
 
 py::object dt_accessor(Args& a) {

@@ -9,14 +9,18 @@
 #include "datetime_common.hpp"
 #include "fn_registry.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace mvl::wrangle2 {
 namespace {
 
 using mvl::Args;
 
-constexpr const char* kFractionalYears = "Non-integer years and months are ambiguous and not currently supported.";
+constexpr const char* kFractionalYears =
+    "Non-integer years and months are ambiguous and not currently supported.";
 
 py::object host_int(py::handle v) {
   py::object r = py::reinterpret_steal<py::object>(PyNumber_Long(v.ptr()));
@@ -41,7 +45,8 @@ bool as_int64(py::handle v, int64_t& out) {
 // type fails. Empty when `t`'s fields are not plain integers (NaT).
 py::object replace_months(py::handle t, int64_t months) {
   py::object yo = t.attr("year"), mo = t.attr("month"), dobj = t.attr("day");
-  if (!PyLong_CheckExact(yo.ptr()) || !PyLong_CheckExact(mo.ptr()) || !PyLong_CheckExact(dobj.ptr())) return {};
+  if (!PyLong_CheckExact(yo.ptr()) || !PyLong_CheckExact(mo.ptr()) || !PyLong_CheckExact(dobj.ptr()))
+    return {};
   int64_t y = yo.cast<int64_t>(), m = mo.cast<int64_t>(), d = dobj.cast<int64_t>();
   int64_t n = m - 1 + months;
   int64_t q = n >= 0 ? n / 12 : -((-n + 11) / 12);
@@ -122,7 +127,8 @@ py::object days(Args& a) {
     return days_between(a[0], a[1]);
   } catch (py::error_already_set& e) {
     py::object date_cls = module_now("datetime").attr("date");
-    if (!e.matches(PyExc_Exception) || (py::isinstance(a[0], date_cls) && py::isinstance(a[1], date_cls))) throw;
+    bool both_dates = py::isinstance(a[0], date_cls) && py::isinstance(a[1], date_cls);
+    if (!e.matches(PyExc_Exception) || both_dates) throw;
     mvl::Handling h(e);
     auto as_date = [&](py::handle v) -> py::object {
       if (py::isinstance(v, date_cls)) return py::reinterpret_borrow<py::object>(v);
@@ -142,7 +148,8 @@ struct Shift {
 
 Shift shift_args(Args& a) {
   py::object pdx = get_pdx(a[0]);
-  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(a[2]), py::reinterpret_borrow<py::object>(a[3])};
+  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(a[2]),
+                                  py::reinterpret_borrow<py::object>(a[3])};
   if (is_series(cols[0]) && is_series(cols[1])) align_series(cols);
   py::object like = is_series(cols[1]) ? py::object(cols[1].attr("index")) : py::object();
   Shift s;
@@ -256,10 +263,11 @@ py::object edate_d_fast(Args& a) {
 
 py::object days_fast(Args& a) {
   py::object pdx = get_pdx(a[0]);
-  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(a[2]), py::reinterpret_borrow<py::object>(a[3])};
+  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(a[2]),
+                                  py::reinterpret_borrow<py::object>(a[3])};
   if (is_series(cols[0]) && is_series(cols[1])) align_series(cols);
-  py::object end = dt_arg(pdx, a[1], cols[0], is_series(cols[1]) ? py::object(cols[1].attr("index")) : py::object());
-  py::object start = dt_arg(pdx, a[1], cols[1], is_series(end) ? py::object(end.attr("index")) : py::object());
+  py::object end = dt_arg(pdx, a[1], cols[0], series_index({cols[1]}));
+  py::object start = dt_arg(pdx, a[1], cols[1], series_index({end}));
   return (end - start).attr("dt").attr("days");
 }
 

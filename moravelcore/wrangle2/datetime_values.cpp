@@ -60,7 +60,8 @@ Parts int_parts(Args& a) {
   // Columns pass through; scalars stay single values that stand for every row.
   std::vector<py::object> cols;
   for (size_t i = 2; i < 5; ++i)
-    cols.push_back(has_dtype(a[i]) ? get_column(pdx, a[1], int_dtype, a[i]) : py::reinterpret_borrow<py::object>(a[i]));
+    cols.push_back(has_dtype(a[i]) ? get_column(pdx, a[1], int_dtype, a[i])
+                                   : py::reinterpret_borrow<py::object>(a[i]));
   align_series(cols);
   Parts r;
   bool have_n = false;

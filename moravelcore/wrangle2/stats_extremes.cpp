@@ -54,7 +54,8 @@ py::object kth(Args& a) {
   if (low < 0) throw py::error_already_set();
   int high = low ? 0 : PyObject_RichCompareBool(k.ptr(), count.ptr(), Py_GT);
   if (high < 0) throw py::error_already_set();
-  if (low || high) mvl::value_error(std::string(Largest ? "Wrong Kth largest: " : "Wrong Kth smallest: ") + mvl::str(k));
+  if (low || high)
+    mvl::value_error(std::string(Largest ? "Wrong Kth largest: " : "Wrong Kth smallest: ") + mvl::str(k));
   py::list values = sorted_list(slice_list(args, 0, n - 1));
   py::object pos = Largest ? checked(PyNumber_Subtract(count.ptr(), k.ptr()))
                            : checked(PyNumber_Subtract(k.ptr(), py::int_(1).ptr()));

@@ -37,7 +37,8 @@ void check_factorial_arg(py::handle n) {
   if (less_than(n, 0)) mvl::value_error("factorial() not defined for negative values");
   int over = PyObject_RichCompareBool(n.ptr(), py::int_(LONG_MAX).ptr(), Py_GT);
   if (over < 0) throw py::error_already_set();
-  if (over) mvl::raise(PyExc_OverflowError, "factorial() argument should not exceed " + std::to_string(LONG_MAX));
+  if (over)
+    mvl::raise(PyExc_OverflowError, "factorial() argument should not exceed " + std::to_string(LONG_MAX));
 }
 
 long bit_length(py::handle n) { return n.attr("bit_length")().cast<long>(); }
@@ -58,7 +59,8 @@ py::object permut(Args& a) {
   py::object one = py::int_(1);
   while (PyObject_RichCompareBool(factor.ptr(), rest.ptr(), Py_GT) == 1) {
     product = checked(PyNumber_Multiply(product.ptr(), factor.ptr()));
-    if (bit_length(product) > kFloatBits) mvl::raise(PyExc_OverflowError, "integer division result too large for a float");
+    if (bit_length(product) > kFloatBits)
+      mvl::raise(PyExc_OverflowError, "integer division result too large for a float");
     factor = checked(PyNumber_Subtract(factor.ptr(), one.ptr()));
   }
   py::object quotient = checked(PyNumber_TrueDivide(product.ptr(), one.ptr()));
