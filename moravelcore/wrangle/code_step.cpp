@@ -52,26 +52,6 @@ py::object remove_indents(py::handle code) {
   return py::str(out);
 }
 
-// Enters a host context manager and leaves it on every path.
-class HostContext {
- public:
-  explicit HostContext(py::object cm) : cm_(std::move(cm)) { cm_.attr("__enter__")(); }
-  ~HostContext() {
-    // A failure while leaving must not replace the error in flight.
-    PyObject *t, *v, *tb;
-    PyErr_Fetch(&t, &v, &tb);
-    PyObject* r = PyObject_CallMethod(cm_.ptr(), "__exit__", "OOO", Py_None, Py_None, Py_None);
-    Py_XDECREF(r);
-    if (!r) PyErr_Clear();
-    PyErr_Restore(t, v, tb);
-  }
-  HostContext(const HostContext&) = delete;
-  HostContext& operator=(const HostContext&) = delete;
-
- private:
-  py::object cm_;
-};
-
 py::object run_code(Args& a) {
   py::handle df = a[0], step = a[1];
   py::object text = py::str(param(step, "CODE_BLOCK"));

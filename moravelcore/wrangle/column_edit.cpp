@@ -74,7 +74,7 @@ py::object change_column_type(Args& a) {
   } else {
     mvl::attribute_error("Unknown data type " + mvl::str(type) + " ");
   }
-  df[name] = converted;
+  set_column(df, name, converted);
   return df;
 }
 
@@ -133,7 +133,7 @@ py::object update_values(Args& a) {
   } else {
     changed = column.attr("fillna")(py::arg("value") = new_v);
   }
-  df[name] = changed;
+  set_column(df, name, changed);
   return df;
 }
 

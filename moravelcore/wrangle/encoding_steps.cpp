@@ -30,7 +30,7 @@ py::object one_hot(Args& a) {
   }
   if (eng_is(eng, {"DASK", "RAPIDS_DASK"})) {
     py::module_ dd = mvl::imp("dask.dataframe");
-    df[col] = df[col].attr("astype")("category");
+    set_column(df, col, df[col].attr("astype")("category"));
     py::object cat = df.attr("categorize")();
     py::object dummies = dd.attr("get_dummies")(cat[col], py::arg("prefix") = prefix);
     return cat.attr("join")(dummies, py::arg("how") = "left");
@@ -60,7 +60,7 @@ py::object categorical_map(Args& a) {
   // pandas-on-Spark's map keeps the column's own type (codes would come back
   // as texts on a text column).
   if (eng_is(eng, {"SPARK"})) codes = codes.attr("astype")("int64");
-  df[py::str(mvl::str(col) + "_" + mvl::str(suffix))] = codes;
+  set_column(df, py::str(mvl::str(col) + "_" + mvl::str(suffix)), codes);
   return df;
 }
 

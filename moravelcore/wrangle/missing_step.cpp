@@ -43,7 +43,7 @@ py::object handle_missing(Args& a) {
     py::object fill = fill_number(custom);
     if (all_columns) return df.attr("fillna")(py::arg("value") = fill);
     py::object part = df[cols];
-    df[cols] = part.attr("fillna")(py::arg("value") = fill);
+    set_column(df, cols, part.attr("fillna")(py::arg("value") = fill));
     return df;
   }
   for (py::handle c : cols) {
@@ -57,13 +57,13 @@ py::object handle_missing(Args& a) {
       else if (host_eq(technique, py::str("maximum")))
         fill = column.attr("max")();
       else if (host_eq(technique, py::str("polynomial")))
-        df[c] = column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3);
+        set_column(df, c, column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3));
       else
         mvl::attribute_error("Unknown technique " + mvl::str(technique));
     } else {
       fill = py::str("");
     }
-    if (fill) df[c] = column.attr("fillna")(py::arg("value") = fill);
+    if (fill) set_column(df, c, column.attr("fillna")(py::arg("value") = fill));
   }
   return df;
 }

@@ -61,4 +61,19 @@ py::object call_kw(py::handle f, py::tuple args, Kw& kw) {
   return py::reinterpret_steal<py::object>(r);
 }
 
+HostContext::~HostContext() {
+  // A failure while leaving must not replace the error in flight.
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  PyObject* r = PyObject_CallMethod(cm_.ptr(), "__exit__", "OOO", Py_None, Py_None, Py_None);
+  Py_XDECREF(r);
+  if (!r) PyErr_Clear();
+  PyErr_Restore(t, v, tb);
+}
+
+void set_column(py::handle df, py::handle key, py::handle value) {
+  HostContext quiet(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
+  if (PyObject_SetItem(df.ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
+}
+
 }  // namespace mvl::wrangle

@@ -51,4 +51,21 @@ class Kw {
 // f(*args, **kw)
 py::object call_kw(py::handle f, py::tuple args, Kw& kw);
 
+// Enters a host context manager and leaves it on every path.
+class HostContext {
+ public:
+  explicit HostContext(py::object cm) : cm_(std::move(cm)) { cm_.attr("__enter__")(); }
+  ~HostContext();
+  HostContext(const HostContext&) = delete;
+  HostContext& operator=(const HostContext&) = delete;
+
+ private:
+  py::object cm_;
+};
+
+// df[key] = value. The operations that change the frame they are given do
+// so on purpose, also when that frame came out of a filter: pandas' warning
+// about assigning into a copy is off for the assignment only.
+void set_column(py::handle df, py::handle key, py::handle value);
+
 }  // namespace mvl::wrangle

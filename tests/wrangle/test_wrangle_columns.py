@@ -3,7 +3,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from wrangle_helpers import mk, wc  # noqa: F401
+from wrangle_helpers import mk, people, wc  # noqa: F401
 
 
 def change(name, to):
@@ -94,3 +94,17 @@ def test_update_values_to_missing_and_errors(wc):
         wc.run_step(df, update("nope", "1", "2"))
     with pytest.raises(ValueError):  # pandas refuses a fill without a value
         wc.run_step(df, update("c", None, None))
+
+
+def test_in_place_steps_after_a_filter_do_not_warn(wc, people):
+    import warnings
+
+    kept = wc.run_step(people, mk("RUN_FILTER", FILTER_EXPRESSION="col[age] > 20"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        wc.run_step(kept, change("age", "Decimal"))
+        wc.run_step(kept, update("score", None, "0"))
+        wc.run_step(kept, mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX="id"))
+        wc.run_step(kept, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["score"]))
+    assert pd.get_option("mode.chained_assignment") == "warn"
+    assert kept["score"].tolist() == [1.5, 0.0, 3.0, 0.0]
