@@ -93,7 +93,7 @@ const Setting& setting(const char* name) {
 
 py::object read_typed(py::handle self, const Setting& s) {
   try {
-    py::object v = typed_get(self, py::str(s.section), py::str(s.key), key_type(s.type));
+    py::object v = typed_get(self, istr(s.section), istr(s.key), key_type(s.type));
     if (s.fallback == Fallback::Docker && !mvl::is_str(v)) return fallback_value(s.fallback);
     return v;
   } catch (py::error_already_set&) {
@@ -149,7 +149,7 @@ void typed(mvl::ClassBuilder& cb, const char* name) {
 
 void checked(mvl::ClassBuilder& cb, const char* name, const char* key, const NativeCheck* checks) {
   add_prop(cb, name, [key, checks](Args& a) -> py::object {
-    return typed_get(a[0], py::str("cloud"), py::str(key), t_int(), checks, 2);
+    return typed_get(a[0], istr("cloud"), istr(key), t_int(), checks, 2);
   });
 }
 
@@ -158,7 +158,10 @@ void checked(mvl::ClassBuilder& cb, const char* name, const char* key, const Nat
 template <char T>
 py::object read_raw(py::handle self, const char* key) {
   try {
-    py::object v = self.attr("config")[py::str("development_settings")][py::str(key)];
+    py::object cfg = self.attr(istr("config"));
+    py::object v;
+    if (!plain_lookup(cfg, istr("development_settings"), istr(key), v))
+      v = cfg[istr("development_settings")][istr(key)];
     if constexpr (T == 'b') return convert_key_value(v, t_bool());
     if constexpr (T == 'i') return convert_key_value(v, t_int());
     return convert_key_value(v, t_float());

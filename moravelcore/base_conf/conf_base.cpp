@@ -5,6 +5,7 @@
 #include "section_lists.hpp"
 
 #include <string>
+#include <unordered_map>
 
 namespace mvl::base_conf {
 
@@ -18,6 +19,7 @@ py::handle interned(const char* s, PyObject*& slot) {
 }
 PyObject* s_config = nullptr;
 PyObject* s_default_config = nullptr;
+PyObject* s_configparser_mod = nullptr;
 
 std::string text(py::handle o) { return mvl::str(o); }
 
@@ -31,6 +33,58 @@ bool type_is(py::handle kt, py::handle t) {
   if (r < 0) throw py::error_already_set();
   return r == 1;
 }
+
+PyObject* dict_item(PyObject* d, const char* name) {
+  PyObject* v = PyDict_GetItemString(d, name);  // borrowed; no error for a missing key
+  return v;
+}
+
+}  // namespace
+
+bool plain_lookup(py::handle cfg, py::handle section, py::handle key, py::object& out) {
+  // The host's ConfigParser.get of an option present in its section whose
+  // text holds no '%' returns that very text; only then is the section's
+  // dict read directly. Any other parser, key form or text goes the host's
+  // way (config[section][key]).
+  PyObject* mod = PyImport_GetModule(interned("configparser", s_configparser_mod).ptr());
+  if (!mod) {
+    PyErr_Clear();
+    return false;
+  }
+  py::object m = py::reinterpret_steal<py::object>(mod);
+  PyObject* cls = PyObject_GetAttrString(mod, "ConfigParser");
+  PyObject* interp_cls = cls ? PyObject_GetAttrString(mod, "BasicInterpolation") : nullptr;
+  py::object c = py::reinterpret_steal<py::object>(cls), ic = py::reinterpret_steal<py::object>(interp_cls);
+  if (!cls || !interp_cls || (PyObject*)Py_TYPE(cfg.ptr()) != cls) {
+    PyErr_Clear();
+    return false;
+  }
+  PyObject* d = PyObject_GenericGetDict(cfg.ptr(), nullptr);
+  if (!d) {
+    PyErr_Clear();
+    return false;
+  }
+  py::object dict = py::reinterpret_steal<py::object>(d);
+  PyObject* sections = dict_item(d, "_sections");
+  PyObject* interp = dict_item(d, "_interpolation");
+  if (!sections || !interp || !PyDict_CheckExact(sections) || (PyObject*)Py_TYPE(interp) != interp_cls ||
+      dict_item(d, "optionxform"))
+    return false;
+  PyObject* sec = PyDict_GetItemWithError(sections, section.ptr());
+  if (!sec || !PyDict_CheckExact(sec)) {
+    PyErr_Clear();
+    return false;
+  }
+  PyObject* v = PyDict_GetItemWithError(sec, key.ptr());
+  if (!v || !PyUnicode_CheckExact(v) || PyUnicode_FindChar(v, '%', 0, PyUnicode_GET_LENGTH(v), 1) != -1) {
+    PyErr_Clear();
+    return false;
+  }
+  out = py::reinterpret_borrow<py::object>(v);
+  return true;
+}
+
+namespace {
 
 // config[section][key]; false (no error set) when either is missing.
 bool lookup(py::handle cfg, py::handle section, py::handle key, py::object& out) {
@@ -146,14 +200,26 @@ class CheckList {
   py::object test_, msg_;
 };
 
-py::object get_impl(py::handle self, py::handle section, py::handle key, py::handle key_type, CheckList& checks) {
+// Conversion inside the typed read: a secret's parse error would quote it.
+py::object convert_in_read(py::handle value, py::handle key_type, py::handle section, py::handle key) {
+  try {
+    return convert_key_value(value, key_type);
+  } catch (py::error_already_set& e) {
+    if (!is_secret(section, key) || e.matches(PyExc_SystemError)) throw;
+    mvl::raise((PyObject*)Py_TYPE(e.value().ptr()), "[" + text(section) + "] " + text(key) +
+                                                          " cannot be read as " + text(key_type) + " (not shown)");
+  }
+}
+
+py::object get_impl(py::handle self, py::handle section, py::handle key, py::handle key_type, CheckList& checks,
+                    bool plain_key) {
   py::object cfg = self.attr(interned("config", s_config));
 
   // 1. Read.
   py::object value;
   bool found;
   try {
-    found = lookup(cfg, section, key, value);
+    found = (plain_key && plain_lookup(cfg, section, key, value)) || lookup(cfg, section, key, value);
   } catch (py::error_already_set& e) {
     std::string msg = "[" + text(section) + "] " + text(key) + " could not be read";
     if (is_secret(section, key)) {
@@ -182,7 +248,7 @@ py::object get_impl(py::handle self, py::handle section, py::handle key, py::han
     if (!secret) msg += " " + text(dtext);
     msg += ". \nError msg: " + (secret ? mvl::type_name(e.value()) : text(e.value()));
     logger_of(self).attr("warning")(msg);
-    conv = convert_key_value(dtext, key_type);
+    conv = convert_in_read(dtext, key_type, section, key);
     set_value(self, section, key, repair_text(self, section, key, key_type, conv), false);
   }
 
@@ -194,7 +260,7 @@ py::object get_impl(py::handle self, py::handle section, py::handle key, py::han
     std::string msg = "[" + text(section) + "] " + text(key) + " value ";
     if (!is_secret(section, key)) msg += text(conv) + " ";
     msg += "is not valid. " + text(short_msg);
-    py::object dflt = convert_key_value(default_text(self, section, key), key_type);
+    py::object dflt = convert_in_read(default_text(self, section, key), key_type, section, key);
     if (mvl::assertions_on() && !checks.test(dflt))
       mvl::assertion_error("Default configuration value fails validation: " + msg +
                            ". \nPlease re-install Moravel AI to ensure configuration file integrity");
@@ -274,6 +340,16 @@ py::object get_list(py::handle section_dict, py::handle key_format) {
 
 }  // namespace
 
+py::handle istr(const char* s) {
+  static std::unordered_map<const char*, PyObject*> made;  // names live for the process
+  auto it = made.find(s);
+  if (it != made.end()) return it->second;
+  PyObject* o = PyUnicode_InternFromString(s);
+  if (!o) throw py::error_already_set();
+  made.emplace(s, o);
+  return o;
+}
+
 py::object convert_key_value(py::handle value, py::handle key_type) {
   if (type_is(key_type, t_str())) return py::reinterpret_borrow<py::object>(value);
   if (type_is(key_type, t_int())) {
@@ -296,13 +372,13 @@ py::object convert_key_value(py::handle value, py::handle key_type) {
 py::object typed_get(py::handle self, py::handle section, py::handle key, py::handle key_type,
                      const NativeCheck* checks, size_t n_checks) {
   CheckList c(checks, n_checks);
-  return get_impl(self, section, key, key_type, c);
+  return get_impl(self, section, key, key_type, c, true);
 }
 
 py::object typed_get_host(py::handle self, py::handle section, py::handle key, py::handle key_type,
                           py::handle checks) {
   CheckList c(checks);
-  return get_impl(self, section, key, key_type, c);
+  return get_impl(self, section, key, key_type, c, false);
 }
 
 void save(py::handle self) {

@@ -31,7 +31,16 @@ inline bool truthy(py::handle o) {
 
 py::object convert_key_value(py::handle value, py::handle key_type);
 
-// The typed read `_get` with checks run in C++ (the settings getters) ...
+// config[section][key] for an option present as plain text, read from the
+// parser's own dict (the host would return the same text); false when the
+// host must answer. `key` must already be in the parser's key form.
+bool plain_lookup(py::handle cfg, py::handle section, py::handle key, py::object& out);
+
+// A constant name as an interned host string, made once.
+py::handle istr(const char* s);
+
+// The typed read `_get` with checks run in C++ (the settings getters; their
+// keys are in lower case) ...
 py::object typed_get(py::handle self, py::handle section, py::handle key, py::handle key_type,
                      const NativeCheck* checks = nullptr, size_t n_checks = 0);
 // ... and with the caller's (test, message) pairs.

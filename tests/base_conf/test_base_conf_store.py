@@ -326,3 +326,34 @@ def test_two_stores_last_save_wins(make_conf, home):
     b.mlflow__artifacts_uri = "from-b"
     saved = file_conf(home)
     assert saved["mlflow"]["db_conn_str"] == "" and saved["mlflow"]["artifacts_uri"] == "from-b"
+
+
+class LoudParser(configparser.ConfigParser):
+    def get(self, section, option, **kw):
+        return "7" if option == "upload_chunk_mb" else super().get(section, option, **kw)
+
+
+@pytest.mark.parametrize("setup,prop,expected", [
+    (lambda c: c.config.set("mlflow", "db_conn_str", "50%%"), "mlflow__db_conn_str", "50%"),
+    (lambda c: c.config.set("mlflow", "db_conn_str", "%(artifacts_uri)s/db"), "mlflow__db_conn_str", "s3://a/db"),
+    (lambda c: (c.config.remove_option("network", "proxy_port"), c.config.set("DEFAULT", "proxy_port", "99")),
+     "network__proxy_port", "99"),
+    (lambda c: (c.config.remove_option("cloud", "upload_chunk_mb"), c.config.read_dict(
+        {"cloud": {"Upload_Chunk_MB": "12"}})), "cloud__upload_chunk_mb", 12),
+    (lambda c: setattr(c, "config", _reparsed(c.config, LoudParser)), "cloud__upload_chunk_mb", 7),
+    (lambda c: setattr(c, "config", _reparsed(c.config, configparser.RawConfigParser)), "mlflow__db_conn_str",
+     "raw%%"),
+])
+def test_reads_match_the_host_parser(make_conf, setup, prop, expected):
+    conf = make_conf({"mlflow": {"artifacts_uri": "s3://a", "db_conn_str": "raw%%"}})
+    setup(conf)
+    assert getattr(conf, prop) == expected
+
+
+def _reparsed(cp, kind):
+    new = kind()
+    for s in cp.sections():
+        new.add_section(s)
+        for k, v in cp.items(s, raw=True):
+            new.set(s, k, v)
+    return new
