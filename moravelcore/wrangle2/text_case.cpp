@@ -9,7 +9,8 @@ namespace {
 using mvl::Args;
 
 // The host operation by name; ASCII texts take a direct path for upper and
-// lower, whose ASCII mapping is exact.
+// lower, whose ASCII mapping is exact, and upper maps every text with the
+// host's own per-character mapping.
 struct CaseOp {
   const char* method;
   int ascii;  // 1 upper, -1 lower, 0 none
@@ -17,6 +18,7 @@ struct CaseOp {
   CaseOp(const char* m, int a) : method(m), ascii(a), name(py::str(m)) {}
 
   PyObject* operator()(PyObject* s) const {
+    if (ascii > 0 && !PyUnicode_IS_ASCII(s)) return upper_text(s);
     if (ascii && PyUnicode_IS_ASCII(s)) {
       Py_ssize_t n = PyUnicode_GET_LENGTH(s);
       const unsigned char* p = PyUnicode_1BYTE_DATA(s);

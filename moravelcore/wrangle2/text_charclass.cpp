@@ -22,7 +22,7 @@ py::object twin(Args& a, const char* method) {
     int t = r == Py_True;
     Py_DECREF(r);
     return t;
-  });
+  }, true);
 }
 
 #define MVL_CLASS_TEST(m)                                          \

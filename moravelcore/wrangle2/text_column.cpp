@@ -143,7 +143,14 @@ void TextOut::missing(Py_ssize_t i, PyObject* marker) {
 py::object TextOut::finish() {
   if (!like_.nullable) return wrap_like(like_, arr_);
   py::object dt = is_string_dtype(like_.dtype) ? like_.dtype : pd().attr("StringDtype")();
-  py::object values = pd().attr("array")(arr_, py::arg("dtype") = dt, py::arg("copy") = false);
+  py::object values;
+  if (py::str(dt.attr("storage")).cast<std::string>() == "python") {
+    // Every element is a str or pd.NA by construction: the array takes the
+    // object array as it is, without a validating pass and a copy.
+    values = pd().attr("arrays").attr("StringArray").attr("_simple_new")(arr_, dt);
+  } else {
+    values = pd().attr("array")(arr_, py::arg("dtype") = dt, py::arg("copy") = false);
+  }
   return wrap_like(like_, values);
 }
 
@@ -234,6 +241,29 @@ Operands operands_of(const std::vector<py::handle>& values, Need need, const cha
 bool operand_missing(const Operands& o, PyObject* x) {
   if (o.like) return o.like->missing(x);
   return is_missing_scalar(x);
+}
+
+PyObject* upper_text(PyObject* s) {
+  Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+  if (PyUnicode_IS_ASCII(s)) {
+    const unsigned char* p = PyUnicode_1BYTE_DATA(s);
+    PyObject* r = PyUnicode_New(n, 127);
+    if (!r) return nullptr;
+    unsigned char* q = PyUnicode_1BYTE_DATA(r);
+    for (Py_ssize_t i = 0; i < n; ++i) q[i] = (p[i] >= 'a' && p[i] <= 'z') ? (unsigned char)(p[i] ^ 0x20) : p[i];
+    return r;
+  }
+  // The same per-character full mapping str.upper applies (no context rules).
+  int kind = PyUnicode_KIND(s);
+  const void* data = PyUnicode_DATA(s);
+  std::u32string out;
+  out.reserve((size_t)n + 4);
+  Py_UCS4 mapped[3];
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    int k = _PyUnicode_ToUpperFull(PyUnicode_READ(kind, data, i), mapped);
+    for (int j = 0; j < k; ++j) out.push_back(mapped[j]);
+  }
+  return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, out.data(), (Py_ssize_t)out.size());
 }
 
 void check_text_size(double chars, const char* what) {

@@ -126,15 +126,59 @@ py::object wrap_like(const Column& like, py::handle values);
 // `f` gets each text element; non-text, non-missing elements raise the text
 // TypeError naming `param`.
 
+// Results of texts already seen in this column. Data columns repeat their
+// values (categories, codes, names), so an equal text takes the result
+// computed for the first one; a column whose first 65536 texts are
+// mostly distinct stops looking. Only for pure functions of the text.
+class Memo {
+ public:
+  Memo() : dict_(PyDict_New()) {
+    if (!dict_) throw py::error_already_set();
+  }
+  ~Memo() { Py_XDECREF(dict_); }
+  Memo(const Memo&) = delete;
+  Memo& operator=(const Memo&) = delete;
+
+  // A borrowed result, or nullptr.
+  PyObject* get(PyObject* s) {
+    if (!dict_) return nullptr;
+    if (++lookups_ == kProbe && hits_ * 4 < kProbe) {
+      Py_CLEAR(dict_);
+      return nullptr;
+    }
+    PyObject* r = PyDict_GetItemWithError(dict_, s);
+    if (r) ++hits_;
+    else if (PyErr_Occurred()) throw py::error_already_set();
+    return r;
+  }
+  void put(PyObject* s, PyObject* r) {
+    if (dict_ && PyDict_GET_SIZE(dict_) < kMaxEntries && PyDict_SetItem(dict_, s, r) < 0)
+      throw py::error_already_set();
+  }
+
+ private:
+  static constexpr Py_ssize_t kProbe = 1 << 16;
+  static constexpr Py_ssize_t kMaxEntries = 1 << 16;
+  PyObject* dict_;
+  Py_ssize_t lookups_ = 0, hits_ = 0;
+};
+
 // f: PyObject* (PyObject* s), a new reference or nullptr with an error set.
 template <class F>
 py::object map_text(const Column& c, const char* param, F&& f) {
   TextOut out(c);
+  Memo memo;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {
-      PyObject* r = f(x);
-      if (!r) throw py::error_already_set();
+      PyObject* r = memo.get(x);
+      if (r) {
+        Py_INCREF(r);
+      } else {
+        r = f(x);
+        if (!r) throw py::error_already_set();
+        memo.put(x, r);
+      }
       out.put(i, r);
     } else if (c.missing(x)) {
       out.missing(i, x);
@@ -164,15 +208,24 @@ py::object map_int(const Column& c, const char* param, F&& f) {
   return out.finish();
 }
 
-// f: int (PyObject* s): 1 true, 0 false, -1 error set.
+// f: int (PyObject* s): 1 true, 0 false, -1 error set. `memo` for tests
+// that cost more than a lookup (regular expressions, host method calls).
 template <class F>
-py::object map_bool(const Column& c, const char* param, F&& f) {
+py::object map_bool(const Column& c, const char* param, F&& f, bool memo_on = false) {
   BoolOut out(c);
+  Memo memo;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {
-      int r = f(x);
-      if (r < 0) throw py::error_already_set();
+      PyObject* m = memo_on ? memo.get(x) : nullptr;
+      int r;
+      if (m) {
+        r = m == Py_True;
+      } else {
+        r = f(x);
+        if (r < 0) throw py::error_already_set();
+        if (memo_on) memo.put(x, r ? Py_True : Py_False);
+      }
       out.put(i, r != 0);
     } else if (c.missing(x)) {
       out.missing(i, x);
@@ -204,6 +257,10 @@ Operands operands_of(const std::vector<py::handle>& values, Need need, const cha
 
 // Missing element of an operand row (uses the markers of any column).
 bool operand_missing(const Operands& o, PyObject* x);
+
+// The host's str.upper of a text (a new reference): each character replaced
+// by its full upper-case mapping from the host's Unicode database.
+PyObject* upper_text(PyObject* s);
 
 // Upper bound on the characters one formula call may produce in one text.
 constexpr Py_ssize_t kMaxTextChars = 100'000'000;

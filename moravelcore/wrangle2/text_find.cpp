@@ -13,19 +13,7 @@ py::object steal(PyObject* o) {
   return py::reinterpret_steal<py::object>(o);
 }
 
-// The host's upper-casing, with the exact ASCII mapping done directly.
-PyObject* upper(PyObject* s) {
-  if (PyUnicode_IS_ASCII(s)) {
-    Py_ssize_t n = PyUnicode_GET_LENGTH(s);
-    const unsigned char* p = PyUnicode_1BYTE_DATA(s);
-    PyObject* r = PyUnicode_New(n, 127);
-    if (!r) return nullptr;
-    unsigned char* q = PyUnicode_1BYTE_DATA(r);
-    for (Py_ssize_t i = 0; i < n; ++i) q[i] = (p[i] >= 'a' && p[i] <= 'z') ? (unsigned char)(p[i] ^ 0x20) : p[i];
-    return r;
-  }
-  return PyObject_CallMethod(s, "upper", nullptr);
-}
+PyObject* upper(PyObject* s) { return upper_text(s); }
 
 // Row-wise: the host's str.find with the same start and end arguments.
 py::object find_row(py::handle sub, py::handle within, py::handle start, py::handle end, bool fold, bool from1) {

@@ -9,11 +9,6 @@ namespace {
 
 using mvl::Args;
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 // Text argument of CONTAINS, COUNTT, STARTSWITH and ENDSWITH: a float (a
 // missing cell) or None gives None.
 bool args_missing(py::handle v) {
@@ -126,7 +121,7 @@ py::object contains_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
   if (missing_scalar(a[3])) return all_missing_bool(c);
   Pattern p(a[3]);
-  return map_bool(c, "col", [&](PyObject* s) { return p.contains(s); });
+  return map_bool(c, "col", [&](PyObject* s) { return p.contains(s); }, !p.literal);
 }
 
 py::object countt_fast(Args& a) {
@@ -169,7 +164,7 @@ py::object affix_fast(Args& a, const char* method, int direction) {
     int t = r == Py_True;
     Py_DECREF(r);
     return t;
-  });
+  }, true);
 }
 
 const bool registered = register_bodies({

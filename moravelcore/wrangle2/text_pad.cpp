@@ -1,6 +1,7 @@
 // PAD, LJUST, RJUST, ZFILL and REPT: widening texts to a width and
 // repeating them, within the size bound of one formula call.
 #include <cmath>
+#include <cstring>
 
 #include "fn_registry.hpp"
 #include "text_column.hpp"
@@ -84,6 +85,15 @@ struct Pad {
     }
     Py_ssize_t marg = width - n;
     Py_ssize_t left = side == Right ? 0 : side == Left ? marg : marg / 2 + (marg & width & 1);
+    if (fill < 128 && PyUnicode_IS_ASCII(s)) {
+      PyObject* r = PyUnicode_New(width, 127);
+      if (!r) return nullptr;
+      unsigned char* q = PyUnicode_1BYTE_DATA(r);
+      std::memset(q, (int)fill, (size_t)left);
+      std::memcpy(q + left, PyUnicode_1BYTE_DATA(s), (size_t)n);
+      std::memset(q + left + n, (int)fill, (size_t)(marg - left));
+      return r;
+    }
     Py_UCS4 maxc = PyUnicode_MAX_CHAR_VALUE(s);
     if (fill > maxc) maxc = fill;
     PyObject* r = PyUnicode_New(width, maxc);

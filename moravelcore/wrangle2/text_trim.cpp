@@ -35,7 +35,18 @@ struct Strip {
         while (b > a && ascii_space(p[b - 1])) --b;
       return PyUnicode_Substring(s, a, b);
     }
-    if (chars.is_none()) return PyObject_CallMethodNoArgs(s, name.ptr());
+    if (chars.is_none()) {
+      // Nothing to strip at the ends asked for: the text itself (the host
+      // tests white space with the same character database).
+      Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+      bool lead = n && (ends & 1) && Py_UNICODE_ISSPACE(PyUnicode_READ_CHAR(s, 0));
+      bool trail = n && (ends & 2) && Py_UNICODE_ISSPACE(PyUnicode_READ_CHAR(s, n - 1));
+      if (!lead && !trail && PyUnicode_CheckExact(s)) {
+        Py_INCREF(s);
+        return s;
+      }
+      return PyObject_CallMethodNoArgs(s, name.ptr());
+    }
     return PyObject_CallMethodOneArg(s, name.ptr(), chars.ptr());
   }
 };

@@ -55,3 +55,10 @@ def test_twin_matches_host_on_every_ascii_and_mixed_text():
     # Elements that are str subclasses (NumPy's str_) come back as plain str.
     r = twin("upper", 1, np.array(["ab"]))
     assert type(r[0]) is str and r[0] == "AB"
+
+
+def test_upper_twin_equals_host_for_every_code_point():
+    texts = [chr(c) for c in range(0x110000) if not 0xD800 <= c < 0xE000] + ["ǅǆ straße ﬃ ΐ"]
+    col = pd.Series(texts, dtype=object)
+    assert twin("upper", len(col), col).tolist() == [t.upper() for t in texts]
+    assert twin("search2", len(col), "ß", col).tolist() == [t.upper().find("SS") for t in texts]
