@@ -81,6 +81,42 @@ py::object trunc(Args& a) {
   return own(PyNumber_Long(q.ptr()));
 }
 
+// Whether every |col| ** p fits the integer type, decided from the column's
+// extremes when p is one integer (two reductions, no copy). False when it
+// cannot tell cheaply.
+bool fits_int64(py::handle np, py::handle col, py::handle p, bool is_unsigned) {
+  py::object exp;
+  if (PyLong_Check(p.ptr()))
+    exp = py::reinterpret_borrow<py::object>(p);
+  else if (has_dtype(p) && !is_array_like(p))
+    exp = own(PyNumber_Long(p.ptr()));
+  else
+    return false;
+  if (PyObject_RichCompareBool(exp.ptr(), py::int_(0).ptr(), Py_LT) == 1) return false;
+  py::object lo, hi;
+  if (is_array_like(col)) {
+    if (py::len(col) == 0) return true;
+    lo = own(PyNumber_Long(np.attr("min")(col).ptr()));
+    hi = own(PyNumber_Long(np.attr("max")(col).ptr()));
+  } else {
+    lo = hi = own(PyNumber_Long(col.ptr()));
+  }
+  py::object m = own(PyNumber_Absolute(lo.ptr()));
+  py::object m2 = own(PyNumber_Absolute(hi.ptr()));
+  if (PyObject_RichCompareBool(m2.ptr(), m.ptr(), Py_GT) == 1) m = m2;
+  if (PyObject_RichCompareBool(m.ptr(), py::int_(1).ptr(), Py_LE) == 1) return true;
+  int64_t bits = (int64_t)_PyLong_NumBits(m.ptr());
+  double e = PyLong_AsDouble(exp.ptr());
+  if (e == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  if ((double)(bits - 1) * e >= 64) return false;
+  py::object top = own(PyNumber_Power(m.ptr(), exp.ptr(), Py_None));
+  py::object limit = own(PyNumber_Lshift(py::int_(1).ptr(), py::int_(is_unsigned ? 64 : 63).ptr()));
+  return PyObject_RichCompareBool(top.ptr(), limit.ptr(), Py_LT) == 1;
+}
+
 // numpy computes integer powers in the column's fixed-width type and wraps
 // silently past its range; where that would happen, the decimal result is
 // returned instead.
@@ -94,6 +130,7 @@ py::object no_wrap(py::object r, py::handle col, py::handle p) {
   std::string kind = py::str(dtype.attr("kind"));
   if (kind != "i" && kind != "u") return r;
   py::object np = mvl::loaded("numpy");
+  if (fits_int64(np, col, p, kind == "u")) return r;
   py::object f = np.attr("power")(np.attr("asarray")(col, py::arg("dtype") = "float64"),
                                   np.attr("asarray")(p, py::arg("dtype") = "float64"));
   double limit = kind == "u" ? 18446744073709551616.0 : 9223372036854775808.0;

@@ -63,10 +63,14 @@ py::object int2_fast(Args& a) {
   py::object np = mvl::loaded("numpy");
   py::object F = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type);
   py::object I = py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type);
-  py::object t = np.attr("trunc")(as_array(a[2]).attr("astype")(F));
-  // The cast to integers would invent a value for NaN (and infinities); with
-  // any of those the truncated decimals are returned, missing values kept.
-  if (!np.attr("isfinite")(t).attr("all")().cast<bool>()) return t;
+  py::object t = np.attr("trunc")(as_array(a[2]).attr("astype")(F, py::arg("copy") = false));
+  // The cast to integers would invent values for NaN, infinities and numbers
+  // beyond 64 bits; with any of those the truncated decimals come back
+  // instead, missing values kept. min and max see all three without a copy.
+  if (py::int_(t.attr("ndim")).cast<int>() > 0 && py::int_(t.attr("size")).cast<long long>() == 0)
+    return t.attr("astype")(I);
+  double lo = py::float_(t.attr("min")()).cast<double>(), hi = py::float_(t.attr("max")()).cast<double>();
+  if (!(lo >= -9223372036854775808.0 && hi < 9223372036854775808.0)) return t;
   return t.attr("astype")(I);
 }
 

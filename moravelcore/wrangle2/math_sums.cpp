@@ -21,8 +21,12 @@ bool host_isnan(py::handle v) {
 py::object fold(Args& a, Fold kind) {
   bool product = kind == Fold::Product || kind == Fold::NanProd;
   py::object total = py::int_(product ? 1 : 0);
-  py::tuple args = a.varargs();
-  for (py::handle v : args) {
+  for (Py_ssize_t i = 0, n = a.n_varargs(); i < n; ++i) {
+    py::handle v = a.vararg(i);
+    if (kind == Fold::Sum) {
+      total = own(PyNumber_InPlaceAdd(total.ptr(), v.ptr()));
+      continue;
+    }
     py::object x = py::reinterpret_borrow<py::object>(v);
     if (kind == Fold::NanSum && host_isnan(v)) x = py::int_(0);
     if (kind == Fold::NanProd && host_isnan(v)) x = py::int_(1);

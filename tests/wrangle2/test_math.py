@@ -292,6 +292,8 @@ PARAM = [
     ("mvl_power_fast", (P, 2, S([2, 3], index=[7, 8], name="n"), 70),
      S([2.0**70, 3.0**70], index=[7, 8], name="n")),
     ("mvl_power_fast", (P, 1, 2, 70), f64(2.0**70)),
+    ("mvl_power_fast", (P, 3, S([-3, 2**31, 0]), 2), S([9, 2**62, 0])),
+    ("mvl_power_fast", (P, 2, S([-2, 3]), np.int64(63)), S([-(2.0**63), 3.0**63])),
     ("mvl_power_fast", (P, 1, S([2]), -1), Raises(ValueError)),
     ("mvl_power_fast", (P, 1, 2, -1), Raises(ValueError)),
     ("mvl_power_fast", (P, 1, S([-8.0]), 0.5), S([NAN])),
@@ -377,6 +379,9 @@ ROUNDING = [
     ("mvl_int2_fast", (P, 2, S(["1.7", "-2.9"])), A([1, -2])),
     ("mvl_int2_fast", (P, 2, S([1.7, NAN])), A([1.0, NAN])),
     ("mvl_int2_fast", (P, 1, S(["x"])), Raises(ValueError)),
+    ("mvl_int2_fast", (P, 2, S([1e20, 2.5])), A([1e20, 2.0])),
+    ("mvl_int2_fast", (P, 1, -2.5), np.int64(-2)),
+    ("mvl_int2_fast", (P, 0, S([], dtype=float)), A([], dtype=int)),
     # Toward zero, as decimals, in both forms.
     ("mvl_fix", (-2.5,), -2.0),
     ("mvl_fix", (2.5,), 2.0),

@@ -72,6 +72,9 @@ class Args {
   bool is_none(size_t i) const { return vals_[i] == Py_None; }
   // *args beyond the named positional parameters (empty tuple when none).
   py::tuple varargs() const;
+  // The same values without building a tuple (borrowed).
+  Py_ssize_t n_varargs() const { return n_extra_; }
+  py::handle vararg(Py_ssize_t i) const { return extra_[i]; }
   // **kwargs (empty dict when none).
   py::dict varkw() const;
   size_t size() const { return n_; }
