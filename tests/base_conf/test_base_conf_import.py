@@ -43,7 +43,7 @@ out['logger_name'] = lm.logger.logger.name
 out['handlers'] = sorted(type(h).__name__ for h in logging.getLogger('moravel').handlers)
 lm.get_logger().warning('first line')
 logging.getLogger('plain.lib').warning('a plain record')
-for h in logging.getLogger('moravel').handlers: h.flush()
+for h in logging.getLogger('moravel').handlers + logging.getLogger().handlers: h.flush()
 out['log'] = open(os.path.join(top, 'logs', 'moravel.log')).read()
 try:
     bc.ConfBase()
@@ -65,7 +65,9 @@ def test_first_run(tmp_path):
     assert out["same_logger"] and out["logger_name"] == "moravel"
     assert out["handlers"] == ["RotatingFileHandler", "StreamHandler"]
     assert "WARNING moravel [user=None" in out["log"] and "first line" in out["log"]
-    assert "a plain record" in r.stderr and "Logging error" not in r.stderr  # context fields defaulted
+    # plain named loggers reach the console and the file; their missing context fields are defaulted
+    assert "a plain record" in r.stderr and "Logging error" not in r.stderr
+    assert "WARNING plain.lib [user=None" in out["log"]
     assert "Can't instantiate abstract class ConfBase" in out["abstract"]
 
 
