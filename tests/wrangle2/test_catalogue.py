@@ -370,7 +370,7 @@ def test_parameter_marks_and_names():
 
 
 def test_every_entry_builds_a_function_record():
-    base_def = pytest.importorskip("moravelcore.base_def")
+    import moravelcore.base_def as base_def
     for e in WrangleC2.arr_fn:
         f = base_def.MVLFunction(e)
         assert (f.category, f.name, f.return_type) == (e[0], e[1], e[7])
@@ -450,7 +450,7 @@ def test_help_links():
 def test_module_globals():
     assert wrangle2.datetime is datetime and wrangle2.pd is pd
     assert wrangle2.Union is typing.Union and wrangle2.Any is typing.Any and wrangle2.TYPE_CHECKING is False
-    base_def = pytest.importorskip("moravelcore.base_def")
+    import moravelcore.base_def as base_def
     assert wrangle2.MVLEng is base_def.MVLEng
     assert WrangleC2.get_pdx.__annotations__ == {"engine": base_def.MVLEng}
     assert WrangleC2.get_column.__annotations__["pdx"] is pd
