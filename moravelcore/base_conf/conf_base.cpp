@@ -13,14 +13,6 @@ namespace {
 
 const char* const kMod = "moravelcore.base_conf";
 
-py::handle interned(const char* s, PyObject*& slot) {
-  if (!slot) slot = PyUnicode_InternFromString(s);
-  return slot;
-}
-PyObject* s_config = nullptr;
-PyObject* s_default_config = nullptr;
-PyObject* s_configparser_mod = nullptr;
-
 std::string text(py::handle o) { return mvl::str(o); }
 
 py::object logger_of(py::handle self) { return self.attr("logger"); }
@@ -46,7 +38,7 @@ bool plain_lookup(py::handle cfg, py::handle section, py::handle key, py::object
   // text holds no '%' returns that very text; only then is the section's
   // dict read directly. Any other parser, key form or text goes the host's
   // way (config[section][key]).
-  PyObject* mod = PyImport_GetModule(interned("configparser", s_configparser_mod).ptr());
+  PyObject* mod = PyImport_GetModule(istr("configparser").ptr());
   if (!mod) {
     PyErr_Clear();
     return false;
@@ -111,7 +103,7 @@ bool lookup(py::handle cfg, py::handle section, py::handle key, py::object& out)
 
 // The default document's text for section/key; KeyError when it lacks them.
 py::object default_text(py::handle self, py::handle section, py::handle key) {
-  py::object dflt = self.attr(interned("default_config", s_default_config));
+  py::object dflt = self.attr(istr("default_config"));
   return dflt[section][key];
 }
 
@@ -213,7 +205,7 @@ py::object convert_in_read(py::handle value, py::handle key_type, py::handle sec
 
 py::object get_impl(py::handle self, py::handle section, py::handle key, py::handle key_type, CheckList& checks,
                     bool plain_key) {
-  py::object cfg = self.attr(interned("config", s_config));
+  py::object cfg = self.attr(istr("config"));
 
   // 1. Read.
   py::object value;

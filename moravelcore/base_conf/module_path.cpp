@@ -14,6 +14,9 @@ void anchor() {}
 }  // namespace
 
 py::str module_dir() {
+  // Made absolute once (the library does not move; the working folder may).
+  static PyObject* dir = nullptr;
+  if (dir) return py::reinterpret_borrow<py::str>(dir);
   // The module's __file__ is set only after its init function returns, and
   // the settings object is built inside it; ask the dynamic loader instead.
 #ifdef _WIN32
@@ -34,7 +37,9 @@ py::str module_dir() {
   if (!file) throw py::error_already_set();
 #endif
   py::module_ path = mvl::imp("os.path");
-  return path.attr("dirname")(path.attr("abspath")(file));
+  py::str d = path.attr("dirname")(path.attr("abspath")(file));
+  dir = d.inc_ref().ptr();
+  return d;
 }
 
 }  // namespace mvl::base_conf
