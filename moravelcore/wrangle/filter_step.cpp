@@ -144,13 +144,32 @@ void check_node(py::handle node, bool& has_call) {
   refuse("a " + k + " expression");
 }
 
+// Quoted values must end where every query engine sees them end: plain
+// '...' or "..." only (a triple-quoted or prefixed text reads differently in
+// Spark SQL), and no comments.
+void check_tokens(const Rewritten& r) {
+  py::module_ tk = mvl::imp("tokenize");
+  py::object readline = mvl::attr("io", "StringIO")(r.check).attr("readline");
+  py::object string_tok = tk.attr("STRING"), comment_tok = tk.attr("COMMENT");
+  for (py::handle tok : tk.attr("generate_tokens")(readline)) {
+    py::object type = tok.attr("type");
+    if (host_eq(type, comment_tok)) refuse("a comment");
+    if (!host_eq(type, string_tok)) continue;
+    std::string text = py::cast<std::string>(tok.attr("string"));
+    if (text.empty() || (text[0] != '\'' && text[0] != '"')) refuse("a prefixed text value");
+    if (text.rfind("\'\'\'", 0) == 0 || text.rfind("\"\"\"", 0) == 0) refuse("a triple-quoted text value");
+  }
+}
+
 // Returns whether the query calls a method (the numexpr engine cannot).
 bool check_query(const Rewritten& r) {
   py::object tree;
   try {
     tree = mvl::attr("ast", "parse")(r.check, py::arg("mode") = "eval");
+    check_tokens(r);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_SyntaxError)) throw;
+    // tokenize reports unterminated input with its own error types
+    if (!e.matches(PyExc_SyntaxError) && !e.matches(mvl::attr("tokenize", "TokenError"))) throw;
     mvl::value_error("Filter expression could not be read: " + py::cast<std::string>(r.query));
   }
   bool has_call = false;

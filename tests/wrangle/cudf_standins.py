@@ -68,9 +68,18 @@ class DaskCudfStandInDataFrame(CudfStandInDataFrame):
     pass
 
 
+class EncoderlessCudfStandInDataFrame(pd.DataFrame):
+    """A cuDF frame of a release without `one_hot_encoding`."""
+
+    @property
+    def _constructor(self):
+        return type(self)
+
+
 CudfStandInSeries.__module__ = "cudf.core.series"
 CudfStandInDataFrame.__module__ = "cudf.core.dataframe"
 DaskCudfStandInDataFrame.__module__ = "dask_cudf.core"
+EncoderlessCudfStandInDataFrame.__module__ = "cudf.core.dataframe"
 
 
 class EngineModuleStandIn:
@@ -82,6 +91,10 @@ class EngineModuleStandIn:
     def to_numeric(self, col, **kw):
         CALLS.append((self.__name__ + ".to_numeric", kw))
         return pd.to_numeric(pd.Series(col), **kw)
+
+    def get_dummies(self, col, **kw):
+        CALLS.append((self.__name__ + ".get_dummies", kw))
+        return pd.get_dummies(pd.Series(col), **kw)
 
     def to_datetime(self, col, **kw):
         CALLS.append((self.__name__ + ".to_datetime", kw))

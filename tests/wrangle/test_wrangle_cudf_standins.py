@@ -49,6 +49,13 @@ def test_one_hot_uses_the_frames_own_encoder(wc, frame, calls):
     assert got["c_a"].tolist() == [0, 1, 0]
 
 
+def test_one_hot_without_the_frames_encoder_uses_get_dummies(wc, calls):
+    df = cs.EncoderlessCudfStandInDataFrame({"city": ["b", "a", "b"]})
+    got = wc.run_step(df, mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX="c"))
+    assert calls == [("cudf.get_dummies", {"prefix": "c"})]
+    assert list(got.columns) == ["city", "c_a", "c_b"]
+
+
 def test_categorical_map_brings_distinct_values_to_the_host(wc, frame, capsys):
     df, _ = frame
     wc.run_step(df, mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX="id"))

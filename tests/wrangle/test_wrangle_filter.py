@@ -79,6 +79,7 @@ def run(wc, df, expr):
         ("col[age] * 2 - 1 >= 61 | col[city] == 'Rome'", [0, 1, 2, 4]),
         ("\ncol[age] < 20\n  or col[age] > 40", [2, 3]),
         ("col[age] > 100", []),
+        ("col[city] == \"Rome\" and col[name] != 'it\\'s'", [1, 4]),
     ],
 )
 def test_filter_rows(wc, people, expr, labels):
@@ -111,6 +112,11 @@ def test_column_names_with_blanks(wc):
         "`age` > 1",
         "col[age] > 1; 1",
         "col[a]b] > 1",
+        "col[city] == '''x' or col[age] > 1 or 'y'''",
+        "col[city] == r'Rome'",
+        "col[city] == f'{1}'",
+        "col[age] > 1  # trailing words",
+        "col[city] == 'Rome",
     ],
 )
 def test_queries_beyond_the_filter_language_are_refused(wc, people, expr):
