@@ -23,7 +23,7 @@ struct CatParam {
 // Only "float" and "str" act at call time (conversion / exact-str check),
 // and neither acts on *args. Defaults: None, an integer, or 'text'.
 struct FnRow {
-  const char* name;     // as written in formulas
+  const char* name;  // as written in formulas
   const char* desc;
   const char* example;
   // Help link code: "" none; "x" / "x:NAME" spreadsheet reference of this /

@@ -46,13 +46,15 @@ bool has_dtype(py::handle v) {
 }
 
 bool is_series(py::handle v) {
-  if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) || PyUnicode_CheckExact(v.ptr()))
+  if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) ||
+      PyUnicode_CheckExact(v.ptr()))
     return false;
   return py::isinstance(v, pd().attr("Series"));
 }
 
 bool is_ndarray(py::handle v) {
-  if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) || PyUnicode_CheckExact(v.ptr()))
+  if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) ||
+      PyUnicode_CheckExact(v.ptr()))
     return false;
   return py::isinstance(v, np().attr("ndarray"));
 }

@@ -7,9 +7,8 @@
 // bodies call these directly instead of going through the class.
 #pragma once
 
-#include <mvl/mvl.hpp>
-
 #include <initializer_list>
+#include <mvl/mvl.hpp>
 #include <string>
 
 namespace mvl::wrangle2 {

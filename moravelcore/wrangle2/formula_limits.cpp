@@ -1,8 +1,7 @@
 #include "formula_limits.hpp"
 
-#include <mvl/host.hpp>
-
 #include <cmath>
+#include <mvl/host.hpp>
 #include <string>
 
 namespace mvl::wrangle2 {
@@ -10,8 +9,8 @@ namespace mvl::wrangle2 {
 namespace {
 
 bool is_seq(py::handle o) {
-  return PyUnicode_Check(o.ptr()) || PyBytes_Check(o.ptr()) || PyList_Check(o.ptr()) || PyTuple_Check(o.ptr()) ||
-         PyByteArray_Check(o.ptr());
+  return PyUnicode_Check(o.ptr()) || PyBytes_Check(o.ptr()) || PyList_Check(o.ptr()) ||
+         PyTuple_Check(o.ptr()) || PyByteArray_Check(o.ptr());
 }
 
 [[noreturn]] void too_large(const char* fn, const std::string& what) {
@@ -91,7 +90,8 @@ void check_int_power(const char* fn, py::handle base, py::handle exp) {
   }
   // |base| >= 2 ** (bits - 1), so (bits - 1) * exp bounds the result's size from below.
   if ((double)(bits - 1) * e > kMaxIntBits)
-    too_large(fn, "the exact result would be larger than " + std::to_string((long long)kMaxIntBits) + " bits");
+    too_large(fn,
+              "the exact result would be larger than " + std::to_string((long long)kMaxIntBits) + " bits");
 }
 
 void check_factorial(const char* fn, py::handle n) {

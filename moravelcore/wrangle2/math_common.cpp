@@ -1,8 +1,8 @@
 #include "math_common.hpp"
 
-#include "column_helpers.hpp"
-
 #include <cmath>
+
+#include "column_helpers.hpp"
 
 namespace mvl::wrangle2::mathfn {
 
@@ -28,7 +28,8 @@ py::object libm1(const char* name, double (*f)(double), py::handle x) {
 
 py::object widen_bool(py::handle col) {
   if (PyBool_Check(col.ptr())) return own(PyFloat_FromDouble(col.ptr() == Py_True ? 1.0 : 0.0));
-  if (PyLong_CheckExact(col.ptr()) || PyFloat_CheckExact(col.ptr()) || PyUnicode_Check(col.ptr()) || col.is_none())
+  if (PyLong_CheckExact(col.ptr()) || PyFloat_CheckExact(col.ptr()) || PyUnicode_Check(col.ptr()) ||
+      col.is_none())
     return py::reinterpret_borrow<py::object>(col);
   PyObject* dt = PyObject_GetAttrString(col.ptr(), "dtype");
   if (!dt) {

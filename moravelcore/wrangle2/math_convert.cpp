@@ -1,10 +1,10 @@
 // Number conversion and number tests (VALUE, FLOAT, N, DECIMAL, BASE,
 // ISNUMBER, REPLACE_EMPTY_NUM).
+#include <cmath>
+
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "math_common.hpp"
-
-#include <cmath>
 
 namespace mvl::wrangle2 {
 namespace {

@@ -1,9 +1,9 @@
 // Exponential, logarithm, root and sign functions (EXP ... NEGATIVE).
+#include <cmath>
+
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "math_common.hpp"
-
-#include <cmath>
 
 namespace mvl::wrangle2 {
 namespace {
@@ -18,7 +18,8 @@ py::object ln(Args& a) { return host_math("log")(a[0], kE); }
 
 py::object sqrtpi(Args& a) {
   py::object prod = own(PyNumber_Multiply(a[0].ptr(), py::float_(kPi).ptr()));
-  return libm1("sqrt", [](double x) { return std::sqrt(x); }, prod);
+  return libm1(
+      "sqrt", [](double x) { return std::sqrt(x); }, prod);
 }
 
 bool real_number(py::handle v) {
@@ -72,7 +73,6 @@ py::object sqrtpi_fast(Args& a) {
   py::object prod = own(PyNumber_Multiply(widen_bool(a[2]).ptr(), py::float_(kPi).ptr()));
   return np_fn("sqrt")(prod);
 }
-
 
 const bool registered = register_bodies({
     {"mvl_exp", LIBM("exp", std::exp)},

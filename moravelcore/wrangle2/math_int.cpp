@@ -1,10 +1,10 @@
 // Integer functions, constants and random numbers (FACT, MULTINOMIAL, GCD,
 // LCM, ISEVEN, ISODD, PI, RAND, RANDBETWEEN, CREATE_INDICES).
+#include <cmath>
+
 #include "fn_registry.hpp"
 #include "formula_limits.hpp"
 #include "math_common.hpp"
-
-#include <cmath>
 
 namespace mvl::wrangle2 {
 namespace {

@@ -1,11 +1,11 @@
 // Functions of a value and a parameter (ROUND, POWER, MOD, LOG, TRUNC,
 // QUOTIENT), and the integer-overflow guard that POWER and SQUARE share.
+#include <cmath>
+
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "formula_limits.hpp"
 #include "math_common.hpp"
-
-#include <cmath>
 
 namespace mvl::wrangle2 {
 namespace {

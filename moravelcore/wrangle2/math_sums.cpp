@@ -1,9 +1,9 @@
 // Sums, products and median over any number of arguments.
+#include <cmath>
+
 #include "fn_registry.hpp"
 #include "formula_limits.hpp"
 #include "math_common.hpp"
-
-#include <cmath>
 
 namespace mvl::wrangle2 {
 namespace {

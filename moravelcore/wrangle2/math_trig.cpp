@@ -1,8 +1,8 @@
 // Trigonometric, hyperbolic and angle functions (SIN ... RADIANS).
+#include <cmath>
+
 #include "fn_registry.hpp"
 #include "math_common.hpp"
-
-#include <cmath>
 
 namespace mvl::wrangle2 {
 namespace {
@@ -13,13 +13,15 @@ using mvl::Args;
 constexpr double kPi = 3.141592653589793;
 
 py::object cot(Args& a) {
-  py::object t = libm1("tan", [](double x) { return std::tan(x); }, a[0]);
+  py::object t = libm1(
+      "tan", [](double x) { return std::tan(x); }, a[0]);
   // 1 / math.tan(n), with the host's division error for a zero tangent.
   return own(PyNumber_TrueDivide(py::int_(1).ptr(), t.ptr()));
 }
 
 py::object acot(Args& a) {
-  py::object t = libm1("atan", [](double x) { return std::atan(x); }, a[0]);
+  py::object t = libm1(
+      "atan", [](double x) { return std::atan(x); }, a[0]);
   return own(PyFloat_FromDouble(kPi / 2 - PyFloat_AS_DOUBLE(t.ptr())));
 }
 

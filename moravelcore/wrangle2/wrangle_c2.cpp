@@ -1,11 +1,11 @@
 #include "wrangle_c2.hpp"
 
+#include <cctype>
+#include <string_view>
+
 #include "catalogue.hpp"
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
-
-#include <cctype>
-#include <string_view>
 
 namespace mvl::wrangle2 {
 
@@ -66,7 +66,8 @@ std::string_view trim(std::string_view s) {
 
 py::object parse_default(std::string_view d) {
   if (d == "None") return py::none();
-  if (d.size() >= 2 && d.front() == '\'' && d.back() == '\'') return py::str(std::string(d.substr(1, d.size() - 2)));
+  if (d.size() >= 2 && d.front() == '\'' && d.back() == '\'')
+    return py::str(std::string(d.substr(1, d.size() - 2)));
   return py::int_(std::stoll(std::string(d)));
 }
 
