@@ -40,10 +40,11 @@ out['same'] = open(os.path.join(top, 'base.conf'), 'rb').read() == open(bc.base_
 lm = bc.log_manager_glbl
 out['extras'] = lm.extras
 out['logger_name'] = lm.logger.logger.name
-out['handlers'] = sorted(type(h).__name__ for h in logging.getLogger('moravel').handlers)
+out['handlers'] = sorted(type(h).__name__ for h in logging.getLogger().handlers)
+out['propagate'] = [logging.getLogger(n).propagate for n in ('moravel', 'moravelAudit')]
 lm.get_logger().warning('first line')
 logging.getLogger('plain.lib').warning('a plain record')
-for h in logging.getLogger('moravel').handlers + logging.getLogger().handlers: h.flush()
+for h in logging.getLogger().handlers: h.flush()
 out['log'] = open(os.path.join(top, 'logs', 'moravel.log')).read()
 try:
     bc.ConfBase()
@@ -63,7 +64,8 @@ def test_first_run(tmp_path):
     assert list(out["extras"]) == ["user_name", "node_instance_id", "node_region", "node_instance_type",
                                    "node_address", "client_ip"]
     assert out["same_logger"] and out["logger_name"] == "moravel"
-    assert out["handlers"] == ["RotatingFileHandler", "StreamHandler"]
+    # the package loggers write through the root's console and file handlers
+    assert out["handlers"] == ["RotatingFileHandler", "StreamHandler"] and out["propagate"] == [True, True]
     assert "WARNING moravel [user=None" in out["log"] and "first line" in out["log"]
     # plain named loggers reach the console and the file; their missing context fields are defaulted
     assert "a plain record" in r.stderr and "Logging error" not in r.stderr

@@ -382,3 +382,10 @@ def test_cloud_instance_settings():
     assert C("p").instance_profile_name == "p" == C(instance_profile_name="p").instance_profile_name
     with pytest.raises(TypeError):
         C(instance_profile_name=5)
+
+
+def test_shipped_file_beside_the_module_is_current():
+    src = os.path.join(os.path.dirname(SHIPPED), "base_conf", "base.conf")
+    if not os.path.exists(src):
+        pytest.skip("installed package: no source tree")
+    assert open(SHIPPED, "rb").read() == open(src, "rb").read(), "rebuild base_conf to copy base.conf"

@@ -23,7 +23,7 @@ def seen(logs, capfd, test_home):
     texts = []
 
     def collect():
-        for h in logging.getLogger("moravel").handlers:
+        for h in logging.getLogger().handlers:
             h.flush()
         out = [logs.text(), *capfd.readouterr(), *texts]
         if os.path.exists(log_file):
