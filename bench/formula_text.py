@@ -1,9 +1,11 @@
 """Column-wise text formula functions against the pandas `.str` call a user
 would write, on 10^6-row columns of dtype object and "string".
 
-Each case checks that both sides give the same values, then times the best of
-5 runs of each. Prints a markdown section; ratio = ours / pandas (below 1 is
-faster; 0.33 is three times as fast).
+Two data sets: texts that repeat (8000 distinct values, as a column of
+names, codes or categories has) and texts that are all different. Each case
+checks that both sides give the same values, then times the best of 5 runs of
+each. Prints a markdown section; ratio = ours / pandas (below 1 is faster;
+0.33 is three times as fast).
 """
 import os
 import sys
@@ -32,12 +34,12 @@ def best(fn):
     return min(times)
 
 
-def make_columns():
+def make_columns(distinct):
     rng = np.random.default_rng(7)
     words = np.array(["alpha", "Beta", "gamma delta", "  padded  ", "Straße", "x", "sample text 42", "ünïcode"],
                      dtype=object)
     values = words[rng.integers(0, len(words), N)]
-    values = np.array([f"{w} {i % 1000}" for i, w in enumerate(values)], dtype=object)
+    values = np.array([f"{w} {i if distinct else i % 1000}" for i, w in enumerate(values)], dtype=object)
     values[rng.random(N) < 0.05] = None
     obj = pd.Series(values, dtype=object)
     return {"object": obj, "string": obj.astype("string")}
@@ -66,20 +68,22 @@ def same(a, b):
 
 def main():
     rows = []
-    for kind, col in make_columns().items():
-        for name, ours, theirs in cases(col):
-            assert same(ours(), theirs()), (kind, name)
-            o, t = best(ours), best(theirs)
-            rows.append((name, kind, o * 1e3, t * 1e3, o / t))
+    for distinct in (False, True):
+        data = "all distinct" if distinct else "8000 distinct"
+        for kind, col in make_columns(distinct).items():
+            for name, ours, theirs in cases(col):
+                assert same(ours(), theirs()), (kind, name)
+                o, t = best(ours), best(theirs)
+                rows.append((name, data, kind, o * 1e3, t * 1e3, o / t))
     print("## Column-wise text functions (`mvl_<name>_fast` vs pandas `.str`)")
     print()
     print("%d rows, 5%% missing, mixed ASCII and non-ASCII texts; best of %d runs; "
           "ratio = ours / pandas (below 1 is faster)." % (N, REPEAT))
     print()
-    print("| function | dtype | ours (ms) | pandas (ms) | ratio |")
-    print("|---|---|---:|---:|---:|")
-    for name, kind, o, t, r in rows:
-        print("| %s | %s | %.1f | %.1f | %.2f |" % (name, kind, o, t, r))
+    print("| function | texts | dtype | ours (ms) | pandas (ms) | ratio |")
+    print("|---|---|---|---:|---:|---:|")
+    for name, data, kind, o, t, r in rows:
+        print("| %s | %s | %s | %.1f | %.1f | %.2f |" % (name, data, kind, o, t, r))
 
 
 if __name__ == "__main__":

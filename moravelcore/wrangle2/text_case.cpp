@@ -15,10 +15,11 @@ struct CaseOp {
   const char* method;
   int ascii;  // 1 upper, -1 lower, 0 none
   py::object name;
+  UpperLatin1 latin1;
   CaseOp(const char* m, int a) : method(m), ascii(a), name(py::str(m)) {}
 
   PyObject* operator()(PyObject* s) const {
-    if (ascii > 0 && !PyUnicode_IS_ASCII(s)) return upper_text(s);
+    if (ascii > 0 && !PyUnicode_IS_ASCII(s)) return upper_text(s, &latin1);
     if (ascii && PyUnicode_IS_ASCII(s)) {
       Py_ssize_t n = PyUnicode_GET_LENGTH(s);
       const unsigned char* p = PyUnicode_1BYTE_DATA(s);

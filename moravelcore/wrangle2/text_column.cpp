@@ -243,7 +243,36 @@ bool operand_missing(const Operands& o, PyObject* x) {
   return is_missing_scalar(x);
 }
 
-PyObject* upper_text(PyObject* s) {
+UpperLatin1::UpperLatin1() {
+  for (int c = 0; c < 256; ++c) {
+    len[c] = (unsigned char)_PyUnicode_ToUpperFull((Py_UCS4)c, to[c]);
+    max[c] = 0;
+    for (int j = 0; j < len[c]; ++j) max[c] = to[c][j] > max[c] ? to[c][j] : max[c];
+  }
+}
+
+namespace {
+PyObject* upper_latin1(PyObject* s, const UpperLatin1& t) {
+  Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+  const Py_UCS1* p = PyUnicode_1BYTE_DATA(s);
+  Py_ssize_t len = 0;
+  Py_UCS4 maxc = 0;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    len += t.len[p[i]];
+    maxc = t.max[p[i]] > maxc ? t.max[p[i]] : maxc;
+  }
+  PyObject* r = PyUnicode_New(len, maxc);
+  if (!r) return nullptr;
+  int rkind = PyUnicode_KIND(r);
+  void* rdata = PyUnicode_DATA(r);
+  Py_ssize_t at = 0;
+  for (Py_ssize_t i = 0; i < n; ++i)
+    for (int j = 0; j < t.len[p[i]]; ++j) PyUnicode_WRITE(rkind, rdata, at++, t.to[p[i]][j]);
+  return r;
+}
+}  // namespace
+
+PyObject* upper_text(PyObject* s, const UpperLatin1* latin1) {
   Py_ssize_t n = PyUnicode_GET_LENGTH(s);
   if (PyUnicode_IS_ASCII(s)) {
     const unsigned char* p = PyUnicode_1BYTE_DATA(s);
@@ -255,15 +284,28 @@ PyObject* upper_text(PyObject* s) {
   }
   // The same per-character full mapping str.upper applies (no context rules).
   int kind = PyUnicode_KIND(s);
+  if (latin1 && kind == PyUnicode_1BYTE_KIND) return upper_latin1(s, *latin1);
   const void* data = PyUnicode_DATA(s);
-  std::u32string out;
-  out.reserve((size_t)n + 4);
-  Py_UCS4 mapped[3];
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    int k = _PyUnicode_ToUpperFull(PyUnicode_READ(kind, data, i), mapped);
-    for (int j = 0; j < k; ++j) out.push_back(mapped[j]);
+  Py_UCS4 small[256];
+  std::vector<Py_UCS4> big;
+  Py_UCS4* buf = small;
+  if (n * 3 > 256) {
+    big.resize((size_t)n * 3);
+    buf = big.data();
   }
-  return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, out.data(), (Py_ssize_t)out.size());
+  Py_ssize_t len = 0;
+  Py_UCS4 maxc = 0;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    int k = _PyUnicode_ToUpperFull(PyUnicode_READ(kind, data, i), buf + len);
+    for (int j = 0; j < k; ++j) maxc = buf[len + j] > maxc ? buf[len + j] : maxc;
+    len += k;
+  }
+  PyObject* r = PyUnicode_New(len, maxc);
+  if (!r) return nullptr;
+  int rkind = PyUnicode_KIND(r);
+  void* rdata = PyUnicode_DATA(r);
+  for (Py_ssize_t i = 0; i < len; ++i) PyUnicode_WRITE(rkind, rdata, i, buf[i]);
+  return r;
 }
 
 void check_text_size(double chars, const char* what) {

@@ -258,9 +258,18 @@ Operands operands_of(const std::vector<py::handle>& values, Need need, const cha
 // Missing element of an operand row (uses the markers of any column).
 bool operand_missing(const Operands& o, PyObject* x);
 
+// Upper-case mappings of the 256 one-byte characters, read once per call from
+// the host's Unicode database.
+struct UpperLatin1 {
+  Py_UCS4 to[256][3];
+  unsigned char len[256];
+  Py_UCS4 max[256];
+  UpperLatin1();
+};
+
 // The host's str.upper of a text (a new reference): each character replaced
 // by its full upper-case mapping from the host's Unicode database.
-PyObject* upper_text(PyObject* s);
+PyObject* upper_text(PyObject* s, const UpperLatin1* latin1 = nullptr);
 
 // Upper bound on the characters one formula call may produce in one text.
 constexpr Py_ssize_t kMaxTextChars = 100'000'000;

@@ -13,7 +13,7 @@ py::object steal(PyObject* o) {
   return py::reinterpret_steal<py::object>(o);
 }
 
-PyObject* upper(PyObject* s) { return upper_text(s); }
+PyObject* upper(PyObject* s, const UpperLatin1* t = nullptr) { return upper_text(s, t); }
 
 // Row-wise: the host's str.find with the same start and end arguments.
 py::object find_row(py::handle sub, py::handle within, py::handle start, py::handle end, bool fold, bool from1) {
@@ -51,10 +51,11 @@ py::object find_twin(Args& a, bool fold, bool from1) {
   }
   py::object f = fold ? steal(upper(sub.ptr())) : py::reinterpret_borrow<py::object>(sub);
   PyObject* fp = f.ptr();
+  UpperLatin1 latin1;
   return map_int(c, "within", [&](PyObject* s, int64_t& v) {
     Py_ssize_t r;
     if (fold) {
-      PyObject* u = upper(s);
+      PyObject* u = upper(s, &latin1);
       if (!u) return false;
       r = PyUnicode_Find(u, fp, lo, hi, 1);
       Py_DECREF(u);
