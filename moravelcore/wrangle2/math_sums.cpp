@@ -54,7 +54,22 @@ py::object reduce(Args& a, const char* fn) {
   py::object pdx = cls.attr("get_pdx")(a[0]);
   py::object get_column = cls.attr("get_column");
   py::list typed;
-  for (py::handle c : a.varargs()) typed.append(get_column(pdx, a[1], "float", c));
+  py::object np = mvl::loaded("numpy");
+  for (py::handle c : a.varargs()) {
+    py::object col = get_column(pdx, a[1], "float", c);
+    // A single numpy value (what a nested column-wise call returns) would make
+    // the list ragged; it stands for every row, like any other single value.
+    PyObject* nd = PyObject_GetAttrString(col.ptr(), "ndim");
+    if (!nd) {
+      PyErr_Clear();
+    } else {
+      long dims = PyLong_AsLong(nd);
+      Py_DECREF(nd);
+      if (dims == -1 && PyErr_Occurred()) PyErr_Clear();
+      if (dims == 0) col = np.attr("full")(a[1], col, py::arg("dtype") = "float");
+    }
+    typed.append(col);
+  }
   return np_fn(fn)(typed, py::arg("axis") = 0, py::arg("dtype") = "float");
 }
 

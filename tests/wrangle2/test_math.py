@@ -504,7 +504,10 @@ SUMS = [
     # Positions, not labels, pair a column with constant columns.
     ("mvl_sum_fast", (P, 2, S([1.0, 2.0], index=[9, 8]), 1), A([2.0, 3.0])),
     ("mvl_sum_fast", (P, 2, S([1.0, 2.0]), "x"), Raises(ValueError)),
-    ("mvl_sum_fast", (row_count := "PANDAS",), Raises(TypeError)),
+    # A single numpy value (a nested twin's result) stands for every row.
+    ("mvl_sum_fast", (P, 2, S([1.0, 2.0]), f64(0.5)), A([1.5, 2.5])),
+    ("mvl_product_fast", (P, 2, W.mvl_pi_fast(P, 2), S([1.0, 2.0])), A([math.pi, 2 * math.pi])),
+    ("mvl_sum_fast", (P,), Raises(TypeError)),
 ]
 
 
