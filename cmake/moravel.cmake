@@ -19,12 +19,20 @@ function(moravel_module name)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${out})
   endif()
   install(TARGETS ${name} LIBRARY DESTINATION moravelcore)
+  set(copies "")
   foreach(f ${M_FILES})
     get_filename_component(fname ${f} NAME)
     if(MVL_INPLACE)
-      add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${out}/${fname})
+      # A real build rule: an edited data file is copied again on the next build.
+      add_custom_command(OUTPUT ${out}/${fname}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${out}/${fname}
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      list(APPEND copies ${out}/${fname})
     endif()
     install(FILES ${f} DESTINATION moravelcore)
   endforeach()
+  if(copies)
+    add_custom_target(${name}_files ALL DEPENDS ${copies})
+    add_dependencies(${name} ${name}_files)
+  endif()
 endfunction()
