@@ -15,6 +15,8 @@ void load_markers(Column& c) {
   c.nat_keep = p.attr("NaT");
   c.na = c.na_keep.ptr();
   c.nat = c.nat_keep.ptr();
+  c.date_keep = mvl::attr("datetime", "date");
+  c.date_type = reinterpret_cast<PyTypeObject*>(c.date_keep.ptr());
 }
 
 bool is_string_dtype(py::handle dtype) { return py::isinstance(dtype, pd().attr("StringDtype")); }
@@ -40,7 +42,8 @@ void read_object_array(Column& c, py::object arr) {
 bool Column::missing(PyObject* o) const {
   if (o == Py_None || o == na || o == nat) return true;
   if (PyFloat_Check(o)) return std::isnan(PyFloat_AS_DOUBLE(o));
-  if (PyUnicode_Check(o) || PyLong_Check(o)) return false;
+  if (PyUnicode_Check(o) || PyLong_Check(o) || PyBytes_Check(o)) return false;
+  if (date_type && PyObject_TypeCheck(o, date_type)) return false;
   return missing_scalar(o);
 }
 
@@ -78,7 +81,10 @@ Column column_of(py::handle v, Need need) {
     if (py::int_(v.attr("ndim")).cast<int>() != 1) mvl::value_error("a column must be one-dimensional");
     values = kind == 'O' ? py::reinterpret_borrow<py::object>(v) : v.attr("astype")("O");
   } else {
-    std::string msg = "a column must be a pandas Series or a NumPy array, got " + mvl::type_name(v);
+    py::handle t = py::type::handle_of(v);
+    std::string msg = "a column must be a pandas Series or a NumPy array, got " +
+                      py::str(t.attr("__module__")).cast<std::string>() + "." +
+                      py::str(t.attr("__qualname__")).cast<std::string>();
     mvl::type_error(msg);
   }
   read_object_array(c, values);

@@ -36,7 +36,8 @@ struct Column {
   py::object dtype;        // the Series' dtype
   PyObject* na = nullptr;  // pd.NA and pd.NaT of this call
   PyObject* nat = nullptr;
-  py::object na_keep, nat_keep;
+  py::object na_keep, nat_keep, date_keep;
+  PyTypeObject* date_type = nullptr;  // datetime.date: never missing (NaT is tested first)
 
   PyObject* operator[](Py_ssize_t i) const { return data[i * step]; }
   // None, NaN, pd.NA, pd.NaT or anything else pandas reports as missing.
