@@ -18,7 +18,7 @@ namespace py = pybind11;
 // The constants come first: nothing else of the module may exist before them.
 // base_conf is not imported here (it imports this module); util is reached at
 // call time.
-PYBIND11_MODULE(base_def, m) {
+MVL_MODULE(base_def, m) {
   using namespace mvl::base_def;
   m.attr("BaseDef") = make_base_def();
   m.attr("OPResultErrorCode") = make_op_result_error_code();

@@ -2,7 +2,7 @@
 
 #include "instance_files_manager.hpp"
 
-PYBIND11_MODULE(host_files_mgr, m) {
+MVL_MODULE(host_files_mgr, m) {
   // The settings module creates the process-wide logging manager and settings
   // when first imported; this module's objects read both at call time.
   mvl::pkg("base_conf");

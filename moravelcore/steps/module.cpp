@@ -4,7 +4,7 @@
 #include "step.hpp"
 #include "step_enums.hpp"
 
-PYBIND11_MODULE(steps, m) {
+MVL_MODULE(steps, m) {
   const std::string M = "moravelcore.steps";
   // Loaded first, as the step model's vocabulary builds on it; its members
   // are still looked up at each call.

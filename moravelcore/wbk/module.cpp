@@ -4,7 +4,7 @@
 
 namespace py = pybind11;
 
-PYBIND11_MODULE(wbk, m) {
+MVL_MODULE(wbk, m) {
   const std::string M = "moravelcore.wbk";
   // Bound at load, as the worksheet model's neighbours.
   for (const char* name : {"threading", "uuid", "datetime", "enum", "pandas"}) mvl::imp(name);

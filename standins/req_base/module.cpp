@@ -8,7 +8,7 @@ namespace py = pybind11;
 #include "message.hpp"
 #include "to_plain.hpp"
 
-PYBIND11_MODULE(req_base, m) {
+MVL_MODULE(req_base, m) {
   // The kinds these settings name come from base_def, looked up at each call.
   mvl::pkg("base_def");
   mvl::add_func(m, {.name = "to_plain",

@@ -7,7 +7,7 @@
 
 namespace py = pybind11;
 
-PYBIND11_MODULE(req_def, m) {
+MVL_MODULE(req_def, m) {
   py::module_ req_base = mvl::pkg("req_base");
   m.attr("MVLConn") = mvl::pkg("base_def").attr("MVLConn");
   m.attr("MVLRequest") = req_base.attr("MVLRequest");

@@ -11,7 +11,7 @@
 
 // Loads with the standard library only: base_def and base_conf import this
 // module while they load.
-PYBIND11_MODULE(util, m) {
+MVL_MODULE(util, m) {
   using namespace mvl::util;
   m.attr("OSHelper") = make_os_helper();
   m.attr("ObjectMetaTextUtil") = make_object_meta_text_util();

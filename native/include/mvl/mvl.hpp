@@ -7,6 +7,7 @@
 #include "mvl/cls.hpp"
 #include "mvl/func.hpp"
 #include "mvl/host.hpp"
+#include "mvl/module.hpp"
 
 namespace mvl {
 
