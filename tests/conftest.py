@@ -59,8 +59,12 @@ def spark():
     # Python workers must run the interpreter that has pandas and pyarrow.
     os.environ["PYSPARK_PYTHON"] = sys.executable
     os.environ["PYSPARK_DRIVER_PYTHON"] = sys.executable
+    import logging
+
     from pyspark.sql import SparkSession
 
+    # py4j says goodbye at interpreter exit, when pytest's streams are closed.
+    logging.getLogger("py4j").setLevel(logging.WARNING)
     session = (
         SparkSession.builder.master("local[2]")
         .appName("moravelcore-tests")
