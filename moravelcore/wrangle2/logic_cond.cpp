@@ -29,19 +29,31 @@ py::object array_module(py::handle v) {
   return np();
 }
 
-// A column of host objects becomes its truth values (as the row-wise form
-// reads them); numeric, boolean and nullable columns pass to the array
-// module as they are.
+// A column of host objects or texts becomes its truth values (as the
+// row-wise form reads them), with pandas' NA kept as a missing truth value
+// (pandas' nullable boolean); numeric, boolean and nullable boolean columns
+// pass to the array module as they are.
 py::object truth_values(py::handle v) {
   if (!is_column(v)) return py::reinterpret_borrow<py::object>(v);
   py::object dtype = v.attr("dtype");
   bool object = py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
-  if (!object) return py::reinterpret_borrow<py::object>(v);
+  if (!object && !py::isinstance(dtype, pd().attr("StringDtype"))) return py::reinterpret_borrow<py::object>(v);
   Column c = column_of(v, Need::Any);
   py::object vals = np().attr("zeros")(c.n, py::arg("dtype") = "bool");
+  py::object mask = np().attr("zeros")(c.n, py::arg("dtype") = "bool");
   uint8_t* d = static_cast<uint8_t*>(array_data(vals));
-  for (Py_ssize_t i = 0; i < c.n; ++i) d[i] = truth(c[i]);
-  return wrap_like(c, vals);
+  uint8_t* m = static_cast<uint8_t*>(array_data(mask));
+  bool any_na = false;
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    if (c[i] == c.na) {
+      m[i] = 1;
+      any_na = true;
+    } else {
+      d[i] = truth(c[i]);
+    }
+  }
+  if (!any_na) return wrap_like(c, vals);
+  return wrap_like(c, pd().attr("arrays").attr("BooleanArray")(vals, mask));
 }
 
 bool any_column(const py::tuple& t) {
@@ -65,8 +77,11 @@ py::object if_fast(Args& a) {
   Operands o = operands_of({logic, yes, no}, Need::Any, "mvl_if_fast");
   py::object out = empty_array(o.n, "O");
   PyObject** d = static_cast<PyObject**>(array_data(out));
+  PyObject* na = o.like->na;
   for (Py_ssize_t i = 0; i < o.n; ++i) {
-    PyObject* v = truth(o.ops[0].at(i)) ? o.ops[1].at(i) : o.ops[2].at(i);
+    PyObject* cond = o.ops[0].at(i);
+    // A missing condition (pandas' NA) chooses nothing: the row stays missing.
+    PyObject* v = cond == na ? Py_None : truth(cond) ? o.ops[1].at(i) : o.ops[2].at(i);
     Py_INCREF(v);
     Py_SETREF(d[i], v);
   }

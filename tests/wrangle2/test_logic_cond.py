@@ -3,7 +3,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from text_logic_support import W, row, twin
+from text_logic_support import W, as_list, row, twin
 
 NAN = float("nan")
 
@@ -97,7 +97,7 @@ def test_combination_twins_agree_with_rows():
     assert twin("or", 2, pd.Series(["a", ""])).tolist() == [True, False]
     assert twin("xor", 1, True, False) is True
     b = pd.Series([True, None], dtype="boolean")
-    assert twin("and", 2, b, True).tolist() == [True, pd.NA]
+    assert as_list(twin("and", 2, b, True)) == [True, None]
 
 
 def test_and_or_twins_need_a_condition():
@@ -113,3 +113,15 @@ def test_constants():
         W.mvl_true(1)
     with pytest.raises(TypeError, match=r"^mvl_not\(\) takes exactly one argument \(2 given\)$"):
         W.mvl_not(1, 2)
+
+
+def test_twins_over_string_columns():
+    s = pd.Series(["a", "", None], dtype="string", index=[1, 2, 3])
+    # Texts by their truth value (non-empty is true); a missing text stays missing.
+    assert as_list(twin("and", 3, s)) == [True, False, None]
+    assert twin("or", 3, s, pd.Series([0, 1, 1], index=[1, 2, 3])).tolist() == [True, True, True]
+    assert as_list(twin("not", 3, s)) == [False, True, None]
+    r = twin("if", 3, s, "y", "n")
+    assert r.tolist()[:2] == ["y", "n"] and r.iloc[2] is None and list(r.index) == [1, 2, 3]
+    s2 = pd.Series(["a", ""], dtype="string")
+    assert twin("xor", 2, s2, s2).tolist() == [False, False]
