@@ -132,10 +132,10 @@ def test_a_home_folder_the_platform_cannot_tell_fails_the_import():
         "import pathlib, sys\n"
         "def no_home(cls=None):\n    raise RuntimeError('Could not determine home directory.')\n"
         "pathlib.Path.home = classmethod(no_home)\n"
-        "try:\n    import moravelcore.base_def\nexcept ImportError as e:\n"
-        "    print('failed:', repr(e.__cause__), 'moravelcore.base_def' in sys.modules)\n"
+        "try:\n    import moravelcore.base_def\nexcept Exception as e:\n"
+        "    print('failed:', repr(e), 'moravelcore.base_def' in sys.modules)\n"
     )
-    # An extension module's init reports the error as the cause of its ImportError.
+    # The import fails with the platform's own error.
     assert r.stdout.strip() == "failed: RuntimeError('Could not determine home directory.') False", r.stderr
 
 
