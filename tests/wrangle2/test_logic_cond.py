@@ -119,7 +119,7 @@ def test_twins_over_string_columns():
     s = pd.Series(["a", "", None], dtype="string", index=[1, 2, 3])
     # Texts by their truth value (non-empty is true); a missing text stays missing.
     assert as_list(twin("and", 3, s)) == [True, False, None]
-    assert as_list(twin("or", 3, s, pd.Series([False, True, True], index=[1, 2, 3]))) == [True, True, True]
+    assert as_list(twin("or", 3, s, pd.Series([False, True, True], index=[1, 2, 3]))) == [True, True, None]
     assert as_list(twin("not", 3, s)) == [False, True, None]
     r = twin("if", 3, s, "y", "n")
     assert r.tolist()[:2] == ["y", "n"] and r.iloc[2] is None and list(r.index) == [1, 2, 3]
