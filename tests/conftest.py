@@ -51,6 +51,9 @@ def run_fresh(code, home=None, env=None, optimize=False, timeout=120):
     return subprocess.run(cmd, env=e, capture_output=True, text=True, timeout=timeout, cwd=_ROOT)
 
 
+SPARK_START_TIMEOUT = 180
+
+
 @pytest.fixture(scope="session")
 def spark():
     """One local Spark session for the whole test run (loopback only)."""
@@ -65,7 +68,7 @@ def spark():
 
     # py4j says goodbye at interpreter exit, when pytest's streams are closed.
     logging.getLogger("py4j").setLevel(logging.WARNING)
-    session = (
+    builder = (
         SparkSession.builder.master("local[2]")
         .appName("moravelcore-tests")
         .config("spark.driver.bindAddress", "127.0.0.1")
@@ -75,7 +78,16 @@ def spark():
         .config("spark.default.parallelism", "2")
         # pandas-on-Spark follows pandas semantics, which ANSI mode breaks.
         .config("spark.sql.ansi.enabled", "false")
-        .getOrCreate()
     )
+    # pyspark waits for its JVM without a limit; this wait has one.
+    import threading
+
+    started = {}
+    t = threading.Thread(target=lambda: started.setdefault("session", builder.getOrCreate()), daemon=True)
+    t.start()
+    t.join(SPARK_START_TIMEOUT)
+    if "session" not in started:
+        pytest.fail(f"Spark did not start within {SPARK_START_TIMEOUT} s")
+    session = started["session"]
     yield session
     session.stop()
