@@ -62,7 +62,8 @@ py::object run_code(Args& a) {
   py::object name = mvl::pkg("steps").attr("Step").attr("get_method_name_in_code")(text, false);
   if (!truthy(name))
     mvl::attribute_error(
-        "Could not locate a main function name not starting with underscore (_) e.g.\n def some_function(df): \n"
+        "Could not locate a main function name not starting with underscore (_) e.g.\n def "
+        "some_function(df): \n"
         "    return df");
   std::string fname = mvl::str(name);
 
@@ -78,7 +79,8 @@ py::object run_code(Args& a) {
     HostContext quiet(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
     py::object compiled = mvl::attr("builtins", "compile")(source, "<custom code>", "exec");
     mvl::attr("builtins", "exec")(compiled, ns);
-    if (py::len(registry) != 1) mvl::system_error("Could not register function " + fname + "(). Please try again");
+    if (py::len(registry) != 1)
+      mvl::system_error("Could not register function " + fname + "(). Please try again");
     result = registry[0](df);
   }
   try {

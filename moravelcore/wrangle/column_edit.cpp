@@ -21,7 +21,7 @@ struct EngineModule {
   const char* module;
 };
 constexpr EngineModule kEngineModules[] = {
-    {"PANDAS", "pandas"},     {"DASK", "dask.dataframe"},  {"RAPIDS", "cudf"},
+    {"PANDAS", "pandas"},         {"DASK", "dask.dataframe"},  {"RAPIDS", "cudf"},
     {"RAPIDS_DASK", "dask_cudf"}, {"SPARK", "pyspark.pandas"},
 };
 
@@ -88,8 +88,9 @@ ValueKind value_kind(py::handle dtype, py::module_& np) {
     return false;
   };
   if (any({b.attr("float"), np.attr("double"), np.attr("longdouble")})) return ValueKind::Floating;
-  if (any({b.attr("int"), np.attr("int_"), np.attr("int8"), np.attr("int16"), np.attr("int32"), np.attr("int64"),
-           np.attr("uint"), np.attr("uint8"), np.attr("uint16"), np.attr("uint32"), np.attr("uint64")}))
+  if (any({b.attr("int"), np.attr("int_"), np.attr("int8"), np.attr("int16"), np.attr("int32"),
+           np.attr("int64"), np.attr("uint"), np.attr("uint8"), np.attr("uint16"), np.attr("uint32"),
+           np.attr("uint64")}))
     return ValueKind::Integer;
   if (any({b.attr("bool")})) return ValueKind::Boolean;
   return ValueKind::Other;
@@ -128,7 +129,8 @@ py::object update_values(Args& a) {
   if (!old_v.is_none() && !new_v.is_none()) {
     changed = column.attr("replace")(old_v, new_v);
   } else if (!old_v.is_none()) {
-    py::object missing = eng_is(engine_of(df), {"RAPIDS", "RAPIDS_DASK"}) ? py::object(py::none()) : np.attr("nan");
+    py::object missing =
+        eng_is(engine_of(df), {"RAPIDS", "RAPIDS_DASK"}) ? py::object(py::none()) : np.attr("nan");
     changed = column.attr("replace")(old_v, missing);
   } else {
     changed = column.attr("fillna")(py::arg("value") = new_v);
@@ -145,6 +147,8 @@ void add_column_edit_steps(mvl::ClassBuilder& cb) {
   cb.static_method("_step_change_column_type", {"df", "step"}, change_column_type);
 }
 
-void add_update_values(mvl::ClassBuilder& cb) { cb.static_method("_step_update_values", {"df", "step"}, update_values); }
+void add_update_values(mvl::ClassBuilder& cb) {
+  cb.static_method("_step_update_values", {"df", "step"}, update_values);
+}
 
 }  // namespace mvl::wrangle

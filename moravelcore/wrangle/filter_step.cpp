@@ -54,7 +54,8 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
     if (start == std::string::npos) break;
     size_t end = text.find(']', start + 4);
     if (end == std::string::npos)
-      mvl::value_error("Filter expression has a column reference \"col[\" without its closing \"]\": " + text);
+      mvl::value_error("Filter expression has a column reference \"col[\" without its closing \"]\": " +
+                       text);
     std::string name = text.substr(start + 4, end - start - 4);
     query.append(text, pos, start - pos).append(quoted_name(name, quote));
     check.append(text, pos, start - pos).append(kCheckName);
@@ -182,7 +183,8 @@ py::object run_filter(Args& a) {
   py::object expr = param(step, "FILTER_EXPRESSION");
   py::object eng = engine_of(df);
   if (!expr.is_none() && !mvl::is_str(expr))
-    mvl::type_error("Argument 'filter_str' has incorrect type (expected str, got " + mvl::type_name(expr) + ")");
+    mvl::type_error("Argument 'filter_str' has incorrect type (expected str, got " + mvl::type_name(expr) +
+                    ")");
   Rewritten r = rewrite(expr, eng);
   if (check_query(r)) return df.attr("query")(r.query, py::arg("engine") = "python");
   return df.attr("query")(r.query);

@@ -5,7 +5,8 @@ namespace mvl::wrangle {
 namespace {
 
 [[noreturn]] void no_formula_engine() {
-  mvl::not_implemented("Formula steps (RUN_FORMULA) are not available: the formula engine is not part of this build");
+  mvl::not_implemented(
+      "Formula steps (RUN_FORMULA) are not available: the formula engine is not part of this build");
 }
 
 }  // namespace
@@ -27,7 +28,8 @@ void add_formula_catalogue(mvl::ClassBuilder& cb) {
 }
 
 void add_formula_engine(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_run_formula", {"df", "step", mvl::Param("all_udf_registration_code").def(py::str(""))},
+  cb.static_method("_step_run_formula",
+                   {"df", "step", mvl::Param("all_udf_registration_code").def(py::str(""))},
                    [](Args&) -> py::object { no_formula_engine(); });
 }
 

@@ -25,7 +25,8 @@ py::object join(Args& a) {
   kw("suffixes", py::make_tuple(py::str(""), suffix));
   if (indicator) kw("indicator", summary);
   if (host_eq(how, py::str("cross"))) {
-    if (eng_is(eng, {"DASK", "RAPIDS_DASK", "SPARK"})) mvl::write_stdout("Cross join is experimental and might not work.\n");
+    if (eng_is(eng, {"DASK", "RAPIDS_DASK", "SPARK"}))
+      mvl::write_stdout("Cross join is experimental and might not work.\n");
     kw("how", py::str("cross"));
   } else {
     kw("how", how)("left_on", left_key)("right_on", right_key);

@@ -14,7 +14,8 @@ PYBIND11_MODULE(wrangle, m) {
   m.attr("pd") = mvl::imp("pandas");
   for (const char* n : {"ConnConfFactory", "InMemoryConnConf", "DiskFileConnConf"})
     m.attr(n) = mvl::pkg("req_base").attr(n);
-  for (const char* n : {"MVLCoreType", "MVLFunction", "MVLEng", "BaseDef"}) m.attr(n) = mvl::pkg("base_def").attr(n);
+  for (const char* n : {"MVLCoreType", "MVLFunction", "MVLEng", "BaseDef"})
+    m.attr(n) = mvl::pkg("base_def").attr(n);
   m.attr("WrangleC2") = mvl::pkg("wrangle2").attr("WrangleC2");
   for (const char* n : {"Step", "StepType", "StepParam"}) m.attr(n) = mvl::pkg("steps").attr(n);
 

@@ -23,7 +23,8 @@ void discard(const py::object& path, bool is_dir) {
 void write_spark_csv(py::handle df, const py::object& folder, const py::object& base, py::object& tmp_dir,
                      py::object& part) {
   py::module_ os = mvl::imp("os");
-  tmp_dir = mvl::attr("tempfile", "mkdtemp")(py::arg("dir") = folder, py::arg("prefix") = py::str(".") + base + py::str("."),
+  tmp_dir = mvl::attr("tempfile", "mkdtemp")(py::arg("dir") = folder,
+                                             py::arg("prefix") = py::str(".") + base + py::str("."),
                                              py::arg("suffix") = ".tmp");
   py::object out = os.attr("path").attr("join")(tmp_dir, "csv");
   df.attr("to_csv")(out, py::arg("num_files") = 1);
@@ -46,7 +47,8 @@ void save_csv(py::handle df, py::handle file_path) {
   py::object base = ospath.attr("basename")(target);
   if (truthy(ospath.attr("isdir")(target))) {
     // The same error the removal of a folder would give; nothing is written.
-    py::object err = mvl::attr("builtins", "IsADirectoryError")(mvl::attr("errno", "EISDIR"), "Is a directory", target);
+    py::object err =
+        mvl::attr("builtins", "IsADirectoryError")(mvl::attr("errno", "EISDIR"), "Is a directory", target);
     PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
     throw py::error_already_set();
   }

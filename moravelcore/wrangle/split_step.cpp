@@ -20,9 +20,11 @@ py::object split_column(Args& a) {
   if (host_eq(n, py::int_(-1)) && eng_is(eng, {"SPARK"})) {
     py::object most = df[name].attr("str").attr("count")(pat).attr("max")();
     n = py::int_(1);
-    if (!truthy(mvl::attr("pandas", "isna")(most)) && (most > py::int_(1))) n = mvl::attr("builtins", "int")(most);
+    if (!truthy(mvl::attr("pandas", "isna")(most)) && (most > py::int_(1)))
+      n = mvl::attr("builtins", "int")(most);
   }
-  py::object parts = df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
+  py::object parts =
+      df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
   std::string prefix = mvl::str(name) + "_";
   py::dict names;
   for (py::handle label : parts.attr("columns"))
@@ -33,6 +35,8 @@ py::object split_column(Args& a) {
 
 }  // namespace
 
-void add_split_step(mvl::ClassBuilder& cb) { cb.static_method("_step_split_column", {"df", "step"}, split_column); }
+void add_split_step(mvl::ClassBuilder& cb) {
+  cb.static_method("_step_split_column", {"df", "step"}, split_column);
+}
 
 }  // namespace mvl::wrangle

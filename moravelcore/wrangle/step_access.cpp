@@ -21,9 +21,7 @@ py::object param_or(py::handle step, const char* name, py::object fallback) {
   return param(step, name);
 }
 
-py::object engine_of(py::handle df) {
-  return mvl::pkg("base_def").attr("MVLEng").attr("get_eng")(df);
-}
+py::object engine_of(py::handle df) { return mvl::pkg("base_def").attr("MVLEng").attr("get_eng")(df); }
 
 bool host_eq(py::handle a, py::handle b) {
   int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);

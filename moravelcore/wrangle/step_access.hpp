@@ -5,9 +5,8 @@
 // looked up through the import system at each call (tests patch them).
 #pragma once
 
-#include <mvl/mvl.hpp>
-
 #include <initializer_list>
+#include <mvl/mvl.hpp>
 #include <string>
 
 namespace mvl::wrangle {
