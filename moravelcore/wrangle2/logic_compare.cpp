@@ -15,7 +15,9 @@ py::object steal(PyObject* o) {
   return py::reinterpret_steal<py::object>(o);
 }
 
-py::object compare(py::handle x, py::handle y, int op) { return steal(PyObject_RichCompare(x.ptr(), y.ptr(), op)); }
+py::object compare(py::handle x, py::handle y, int op) {
+  return steal(PyObject_RichCompare(x.ptr(), y.ptr(), op));
+}
 
 // Text has a remainder operator of its own (printf-style formatting), which
 // must never run on data: IS_NTH_ELEMENT takes numbers only.
@@ -28,7 +30,8 @@ void refuse_text(py::handle v) {
   if (!is_column(v)) return;
   py::object dtype = v.attr("dtype");
   if (py::isinstance(dtype, pd().attr("StringDtype"))) nth_text("a text column");
-  bool object = py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
+  bool object =
+      py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
   std::string kind = py::str(dtype.attr("kind")).cast<std::string>();
   if (kind == "U" || kind == "S") nth_text("a text column");
   if (!object) return;
@@ -37,7 +40,9 @@ void refuse_text(py::handle v) {
     if (PyUnicode_Check(c[i]) || PyBytes_Check(c[i])) nth_text("str");
 }
 
-[[noreturn]] void zero_step() { mvl::raise(PyExc_ZeroDivisionError, "IS_NTH_ELEMENT needs a step other than 0"); }
+[[noreturn]] void zero_step() {
+  mvl::raise(PyExc_ZeroDivisionError, "IS_NTH_ELEMENT needs a step other than 0");
+}
 
 py::object nth_values(py::handle col, py::handle nth) {
   refuse_text(col);
@@ -64,9 +69,9 @@ py::object nth_fast(Args& a) {
   return compare(r, py::int_(0), Py_EQ);
 }
 
-#define MVL_COMPARE(name, op)                                                          \
-  {"mvl_" name, [](Args& a) { return compare(a[0], a[1], op); }}, {                    \
-    "mvl_" name "_fast", [](Args& a) { return compare(a[2], a[3], op); }               \
+#define MVL_COMPARE(name, op)                                            \
+  {"mvl_" name, [](Args& a) { return compare(a[0], a[1], op); }}, {      \
+    "mvl_" name "_fast", [](Args& a) { return compare(a[2], a[3], op); } \
   }
 
 const bool registered = register_bodies({

@@ -36,8 +36,10 @@ py::object array_module(py::handle v) {
 py::object truth_values(py::handle v) {
   if (!is_column(v)) return py::reinterpret_borrow<py::object>(v);
   py::object dtype = v.attr("dtype");
-  bool object = py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
-  if (!object && !py::isinstance(dtype, pd().attr("StringDtype"))) return py::reinterpret_borrow<py::object>(v);
+  bool object =
+      py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
+  if (!object && !py::isinstance(dtype, pd().attr("StringDtype")))
+    return py::reinterpret_borrow<py::object>(v);
   Column c = column_of(v, Need::Any);
   py::object vals = np().attr("zeros")(c.n, py::arg("dtype") = "bool");
   py::object mask = np().attr("zeros")(c.n, py::arg("dtype") = "bool");

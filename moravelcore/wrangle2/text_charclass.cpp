@@ -16,18 +16,21 @@ py::object row(Args& a, const char* method) {
 py::object twin(Args& a, const char* method) {
   Column c = text_column(a[0], a[1], a[2]);
   py::object name = py::str(method);
-  return map_bool(c, "col", [&](PyObject* s) {
-    PyObject* r = PyObject_CallMethodNoArgs(s, name.ptr());
-    if (!r) return -1;
-    int t = r == Py_True;
-    Py_DECREF(r);
-    return t;
-  }, true);
+  return map_bool(
+      c, "col",
+      [&](PyObject* s) {
+        PyObject* r = PyObject_CallMethodNoArgs(s, name.ptr());
+        if (!r) return -1;
+        int t = r == Py_True;
+        Py_DECREF(r);
+        return t;
+      },
+      true);
 }
 
-#define MVL_CLASS_TEST(m)                                          \
-  {"mvl_" #m, [](Args& a) { return row(a, #m); }}, {               \
-    "mvl_" #m "_fast", [](Args& a) { return twin(a, #m); }         \
+#define MVL_CLASS_TEST(m)                                  \
+  {"mvl_" #m, [](Args& a) { return row(a, #m); }}, {       \
+    "mvl_" #m "_fast", [](Args& a) { return twin(a, #m); } \
   }
 
 const bool registered = register_bodies({

@@ -35,7 +35,9 @@ void read_object_array(Column& c, py::object arr) {
   c.owner = std::move(arr);
 }
 
-[[noreturn]] void no_text_accessor() { mvl::attribute_error("Can only use .str accessor with string values!"); }
+[[noreturn]] void no_text_accessor() {
+  mvl::attribute_error("Can only use .str accessor with string values!");
+}
 
 }  // namespace
 
@@ -170,8 +172,7 @@ IntOut::IntOut(const Column& like) : like_(like) {
 }
 
 py::object IntOut::finish() {
-  if (like_.nullable)
-    return wrap_like(like_, pd().attr("arrays").attr("IntegerArray")(vals_arr_, mask_arr_));
+  if (like_.nullable) return wrap_like(like_, pd().attr("arrays").attr("IntegerArray")(vals_arr_, mask_arr_));
   if (!any_missing_) return wrap_like(like_, vals_arr_);
   py::object f = vals_arr_.attr("astype")("float64");
   f.attr("__setitem__")(mask_arr_, np().attr("nan"));
@@ -194,8 +195,7 @@ void BoolOut::missing(Py_ssize_t i, PyObject* marker) {
 }
 
 py::object BoolOut::finish() {
-  if (like_.nullable)
-    return wrap_like(like_, pd().attr("arrays").attr("BooleanArray")(vals_arr_, mask_arr_));
+  if (like_.nullable) return wrap_like(like_, pd().attr("arrays").attr("BooleanArray")(vals_arr_, mask_arr_));
   if (markers_.empty()) return wrap_like(like_, vals_arr_);
   // Missing elements keep their own marker, as pandas does for object columns.
   py::object obj = vals_arr_.attr("astype")("O");
@@ -285,7 +285,8 @@ PyObject* upper_text(PyObject* s, const UpperLatin1* latin1) {
     PyObject* r = PyUnicode_New(n, 127);
     if (!r) return nullptr;
     unsigned char* q = PyUnicode_1BYTE_DATA(r);
-    for (Py_ssize_t i = 0; i < n; ++i) q[i] = (p[i] >= 'a' && p[i] <= 'z') ? (unsigned char)(p[i] ^ 0x20) : p[i];
+    for (Py_ssize_t i = 0; i < n; ++i)
+      q[i] = (p[i] >= 'a' && p[i] <= 'z') ? (unsigned char)(p[i] ^ 0x20) : p[i];
     return r;
   }
   // The same per-character full mapping str.upper applies (no context rules).

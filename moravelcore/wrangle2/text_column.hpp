@@ -9,9 +9,8 @@
 // missing) for object input. Missing elements stay missing.
 #pragma once
 
-#include <mvl/mvl.hpp>
-
 #include <cstdint>
+#include <mvl/mvl.hpp>
 #include <vector>
 
 namespace mvl::wrangle2 {
@@ -94,7 +93,11 @@ class IntOut {
  public:
   explicit IntOut(const Column& like);
   void put(Py_ssize_t i, int64_t v) { vals_[i] = v; }
-  void missing(Py_ssize_t i) { mask_[i] = 1; any_missing_ = true; vals_[i] = 0; }
+  void missing(Py_ssize_t i) {
+    mask_[i] = 1;
+    any_missing_ = true;
+    vals_[i] = 0;
+  }
   py::object finish();
 
  private:
@@ -148,8 +151,10 @@ class Memo {
       return nullptr;
     }
     PyObject* r = PyDict_GetItemWithError(dict_, s);
-    if (r) ++hits_;
-    else if (PyErr_Occurred()) throw py::error_already_set();
+    if (r)
+      ++hits_;
+    else if (PyErr_Occurred())
+      throw py::error_already_set();
     return r;
   }
   void put(PyObject* s, PyObject* r) {

@@ -114,7 +114,8 @@ py::object chr_twin(Args& a) {
 py::object code(Args& a) {
   if (text_none(a[0], "t")) return py::none();
   Py_ssize_t n = PyUnicode_GET_LENGTH(a[0].ptr());
-  if (n == 0) mvl::value_error("only single character unicode strings can be converted to Py_UCS4, got length 0");
+  if (n == 0)
+    mvl::value_error("only single character unicode strings can be converted to Py_UCS4, got length 0");
   return py::int_((long)PyUnicode_READ_CHAR(a[0].ptr(), 0));
 }
 

@@ -16,7 +16,8 @@ py::object steal(PyObject* o) {
 PyObject* upper(PyObject* s, const UpperLatin1* t = nullptr) { return upper_text(s, t); }
 
 // Row-wise: the host's str.find with the same start and end arguments.
-py::object find_row(py::handle sub, py::handle within, py::handle start, py::handle end, bool fold, bool from1) {
+py::object find_row(py::handle sub, py::handle within, py::handle start, py::handle end, bool fold,
+                    bool from1) {
   if (text_none(sub, from1 ? "to_find" : "find") || text_none(within, "within")) return py::none();
   py::object w = py::reinterpret_borrow<py::object>(within), f = py::reinterpret_borrow<py::object>(sub);
   if (fold) {

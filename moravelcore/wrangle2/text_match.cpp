@@ -121,7 +121,8 @@ py::object contains_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
   if (missing_scalar(a[3])) return all_missing_bool(c);
   Pattern p(a[3]);
-  return map_bool(c, "col", [&](PyObject* s) { return p.contains(s); }, !p.literal);
+  return map_bool(
+      c, "col", [&](PyObject* s) { return p.contains(s); }, !p.literal);
 }
 
 py::object countt_fast(Args& a) {
@@ -158,13 +159,16 @@ py::object affix_fast(Args& a, const char* method, int direction) {
   py::str empty("");
   empty.attr(method)(affix);
   py::object name = py::str(method);
-  return map_bool(c, "col", [&](PyObject* s) {
-    PyObject* r = PyObject_CallMethodOneArg(s, name.ptr(), affix.ptr());
-    if (!r) return -1;
-    int t = r == Py_True;
-    Py_DECREF(r);
-    return t;
-  }, true);
+  return map_bool(
+      c, "col",
+      [&](PyObject* s) {
+        PyObject* r = PyObject_CallMethodOneArg(s, name.ptr(), affix.ptr());
+        if (!r) return -1;
+        int t = r == Py_True;
+        Py_DECREF(r);
+        return t;
+      },
+      true);
 }
 
 const bool registered = register_bodies({

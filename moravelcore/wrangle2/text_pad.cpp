@@ -160,8 +160,9 @@ py::object zfill_fast(Args& a) {
 // finite whole number. Returns false for a missing count.
 bool copies(PyObject* n, long long& out) {
   py::handle h(n);
-  if (PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) && PyObject_HasAttrString(n, "__float__") &&
-                           !PyObject_HasAttrString(n, "__index__"))) {
+  if (PyFloat_Check(n) ||
+      (!PyLong_Check(n) && !PyUnicode_Check(n) && PyObject_HasAttrString(n, "__float__") &&
+       !PyObject_HasAttrString(n, "__index__"))) {
     double d = PyFloat_AsDouble(n);
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     if (std::isnan(d)) return false;

@@ -53,8 +53,8 @@ py::object replace2_row(py::handle t, py::handle old, py::handle neu, py::handle
 }
 
 // Literal replacement over a column, as the row-wise form does.
-py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col, py::handle old, py::handle neu,
-                         py::handle count) {
+py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col, py::handle old,
+                         py::handle neu, py::handle count) {
   bool m_old = single_text_missing(old, "old");
   bool m_new = single_text_missing(neu, "new");
   Column c = text_column(engine, row_count, col);

@@ -111,7 +111,8 @@ struct SliceRepl {
     stop = py::reinterpret_borrow<py::object>(sp);
     repl = r.is_none() ? py::str("") : py::reinterpret_borrow<py::object>(r);
     if (!PyUnicode_Check(repl.ptr())) {
-      std::string msg = std::string("can only concatenate str (not \"") + Py_TYPE(repl.ptr())->tp_name + "\") to str";
+      std::string msg =
+          std::string("can only concatenate str (not \"") + Py_TYPE(repl.ptr())->tp_name + "\") to str";
       mvl::type_error(msg);
     }
     head = make_slice(py::none(), start);
