@@ -51,3 +51,23 @@ def test_only_frames_in_memory(wc):
 def test_missing_key_column(wc):
     with pytest.raises(KeyError):
         wc.run_step(LEFT, join("left", left_key="nope"))
+
+
+def test_with_assertions_disabled_the_missing_frame_is_reported():
+    from conftest import run_fresh
+
+    code = (
+        "import pandas as pd\n"
+        "from moravelcore import wrangle, steps, req_base\n"
+        "P = steps.StepParam\n"
+        "s = steps.Step(steps.StepType.JOIN, {P.CONN_CONF: req_base.DiskFileConnConf(file_path='r.csv'),\n"
+        "    P.LEFT_KEY_COLUMN_NAME: 'id', P.RIGHT_KEY_COLUMN_NAME: 'id', P.JOIN_TECHNIQUE: 'left',\n"
+        "    P.JOIN_SUFFIX_FOR_OVERLAP: '_r', P.JOIN_SUMMARY_COLUMN: False})\n"
+        "try:\n"
+        "    wrangle.WrangleC().run_step(pd.DataFrame({'id': [1]}), s)\n"
+        "except AttributeError as e:\n"
+        "    print('AttributeError', e)\n"
+    )
+    r = run_fresh(code, optimize=True)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.startswith("AttributeError") and "'df'" in r.stdout
