@@ -34,5 +34,34 @@ class Globals {
 inline py::object optional_of(const Globals& g, py::handle t) { return g("Optional")[t]; }
 inline py::object list_of(const Globals& g, py::handle t) { return g("List")[t]; }
 inline py::object type_obj(PyTypeObject* t) { return py::reinterpret_borrow<py::object>((PyObject*)t); }
+inline py::object opt_str_hint(const Globals& g) { return optional_of(g, type_obj(&PyUnicode_Type)); }
+
+// The host's truth test of `o`.
+inline bool truthy(py::handle o) {
+  int t = PyObject_IsTrue(o.ptr());
+  if (t < 0) throw py::error_already_set();
+  return t == 1;
+}
+
+// str(o) as the host converts (a text subclass goes through its __str__).
+inline py::str host_str(py::handle o) {
+  PyObject* s = PyObject_Str(o.ptr());
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+// isinstance(o, cls), subclasses included.
+inline bool is_instance(py::handle o, py::handle cls) {
+  int r = PyObject_IsInstance(o.ptr(), cls.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+// d[key] as the host reads it: KeyError naming the key, TypeError for None.
+inline py::object item(py::handle d, const char* key) {
+  PyObject* v = PyObject_GetItem(d.ptr(), py::str(key).ptr());
+  if (!v) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(v);
+}
 
 }  // namespace mvl::sky_def

@@ -1,0 +1,183 @@
+#include "aws_cloud_auth.hpp"
+
+namespace mvl::sky_def {
+
+namespace {
+
+// What the printed form shows for a secret that is set.
+constexpr const char* kMask = "***";
+// After the login program is killed it is reaped within this bound.
+constexpr double kReapSec = 10.0;
+
+py::object masked(py::handle secret) { return secret.is_none() ? py::str("None") : py::str(kMask); }
+
+void populate_keys_from_profile(const Globals& g, py::handle self) {
+  if (!truthy(self.attr("_needs_populating_access_key")())) return;
+  // The AWS library is loaded at the first fill, never at import.
+  py::object boto3 = imp("boto3");
+  py::object credentials_cls = attr("botocore.credentials", "Credentials");
+  py::module_ exceptions = imp("botocore.exceptions");
+  py::object session = boto3.attr("Session")(py::arg("profile_name") = self.attr("aws_profile"));
+  try {
+    py::object creds = session.attr("get_credentials")();
+    if (assertions_on() && !is_instance(creds, credentials_cls)) assertion_error();
+    // One consistent snapshot: refreshable credentials may renew between reads.
+    py::object frozen = creds.attr("get_frozen_credentials")();
+    self.attr("_aws_access_key_id") = frozen.attr("access_key");
+    self.attr("_aws_secret_access_key") = frozen.attr("secret_key");
+    self.attr("_aws_session_token") = frozen.attr("token");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(exceptions.attr("SSOTokenLoadError")) &&
+        !e.matches(exceptions.attr("UnauthorizedSSOTokenError")))
+      throw;
+    Handling h(e);  // the library's error becomes the context of the new one
+    raise(g("SSOException"), e.value());
+  }
+}
+
+// A key read through its property: filled from the profile while unset.
+py::object key(py::handle self, const char* field) {
+  if (self.attr(field).is_none()) self.attr("_populate_keys_from_profile")();
+  return self.attr(field);
+}
+
+py::object to_dict(py::handle self) {
+  py::dict d;
+  d["cloud"] = self.attr("cloud");
+  py::object profile = self.attr("aws_profile");
+  if (!profile.is_none()) {
+    // The profile is what identifies these credentials: the keys it resolves
+    // to are short-lived and are not written out.
+    d["aws_access_key_id"] = py::none();
+    d["aws_secret_access_key"] = py::none();
+    d["aws_session_token"] = py::none();
+  } else {
+    d["aws_access_key_id"] = self.attr("aws_access_key_id");
+    d["aws_secret_access_key"] = self.attr("aws_secret_access_key");
+    d["aws_session_token"] = self.attr("aws_session_token");
+  }
+  d["aws_profile"] = profile;
+  return d;
+}
+
+py::object printed(py::handle self) {
+  // Only what is stored: printing never reaches out for credentials.
+  std::string s = "aws_access_key_id: " + str(self.attr("_aws_access_key_id"));
+  s += " - aws_secret_access_key: " + str(masked(self.attr("_aws_secret_access_key")));
+  s += " - aws_session_token : " + str(masked(self.attr("_aws_session_token")));
+  s += " - aws_profile: " + str(self.attr("aws_profile"));
+  return py::str(s);
+}
+
+std::string last_line(py::handle output) {
+  if (output.is_none()) return "";
+  py::object text = output.attr("decode")("utf-8", "replace");
+  py::list lines = text.attr("strip")().attr("splitlines")();
+  return lines.empty() ? std::string() : str(lines[lines.size() - 1]);
+}
+
+void log_outcome(py::handle logger, py::handle profile, py::handle code, py::handle output) {
+  if (eq(code, py::int_(0))) {
+    logger.attr("info")("Single sign-on login for profile %s completed", profile);
+    return;
+  }
+  logger.attr("error")("Single sign-on login for profile %s failed with exit status %s: %s", profile, code,
+                       last_line(output));
+}
+
+void login_sync(const Globals& g, py::handle self) {
+  py::object logger = g("base_conf_glbl").attr("logger");
+  py::object profile = self.attr("aws_profile");
+  try {
+    py::module_ subprocess = imp("subprocess");
+    py::object timeout = g("SSO_LOGIN_TIMEOUT_SEC");
+    py::list cmd;
+    for (const char* a : {"aws", "sso", "login", "--profile"}) cmd.append(a);
+    cmd.append(profile);
+    py::object proc = subprocess.attr("Popen")(cmd, py::arg("stdout") = subprocess.attr("PIPE"),
+                                               py::arg("stderr") = subprocess.attr("STDOUT"));
+    try {
+      py::tuple out = proc.attr("communicate")(py::arg("timeout") = timeout);
+      log_outcome(logger, profile, proc.attr("returncode"), out[0]);
+    } catch (py::error_already_set& e) {
+      if (!e.matches(subprocess.attr("TimeoutExpired"))) throw;
+      // The program may have ended while something it started still holds
+      // the pipe open: then its own status is the outcome.
+      py::object code = proc.attr("poll")();
+      if (code.is_none()) {
+        logger.attr("error")(
+            "Single sign-on login for profile %s did not finish within %s seconds and was stopped", profile,
+            timeout);
+        proc.attr("kill")();
+        proc.attr("wait")(py::arg("timeout") = kReapSec);
+      } else {
+        log_outcome(logger, profile, code, py::none());
+      }
+      proc.attr("stdout").attr("close")();
+    }
+  } catch (py::error_already_set& e) {
+    Handling h(e);
+    logger.attr("error")("Single sign-on login for profile %s could not run", profile,
+                         py::arg("exc_info") = true);
+  }
+}
+
+}  // namespace
+
+void add_aws_cloud_auth(const Globals& g) {
+  py::object opt_str = opt_str_hint(g);
+  ClassBuilder b("AWSCloudAuth", g.module_name());
+  b.base(g("CloudAuth"));
+  b.method("__init__",
+           {"self", Param("aws_access_key_id").none().hint(opt_str),
+            Param("aws_secret_access_key").none().hint(opt_str),
+            Param("aws_session_token").none().hint(opt_str), Param("aws_profile").none().hint(opt_str)},
+           [](Args& a) -> py::object {
+             py::handle self = a[0];
+             self.attr("cloud") = py::str("AWS");
+             self.attr("aws_profile") = a[4];
+             self.attr("_aws_access_key_id") = a[1];
+             self.attr("_aws_secret_access_key") = a[2];
+             self.attr("_aws_session_token") = a[3];
+             return py::none();
+           });
+  b.method("get_ready", {"self"}, [](Args& a) -> py::object {
+    a[0].attr("_populate_keys_from_profile")();
+    return py::none();
+  });
+  b.prop("is_ready", [](Args& a) -> py::object {
+    return py::bool_(!a[0].attr("_aws_access_key_id").is_none() &&
+                     !a[0].attr("_aws_secret_access_key").is_none());
+  });
+  b.prop("aws_access_key_id", [](Args& a) -> py::object { return key(a[0], "_aws_access_key_id"); });
+  b.prop("aws_secret_access_key", [](Args& a) -> py::object { return key(a[0], "_aws_secret_access_key"); });
+  b.prop("aws_session_token", [](Args& a) -> py::object { return a[0].attr("_aws_session_token"); });
+  b.method(
+      "to_dict", {"self"}, [](Args& a) -> py::object { return to_dict(a[0]); }, type_obj(&PyDict_Type));
+  b.method(
+      "__str__", {"self"}, [](Args& a) -> py::object { return printed(a[0]); }, type_obj(&PyUnicode_Type));
+  b.method("_populate_keys_from_profile", {"self"}, [g](Args& a) -> py::object {
+    populate_keys_from_profile(g, a[0]);
+    return py::none();
+  });
+  b.method(
+      "_needs_populating_access_key", {"self"},
+      [](Args& a) -> py::object { return py::bool_(!a[0].attr("aws_profile").is_none()); },
+      type_obj(&PyBool_Type));
+  b.method("start_sso_login_process", {"self"}, [g](Args& a) -> py::object {
+    if (a[0].attr("aws_profile").is_none()) return py::none();
+    // Runs on its own; the caller reads the keys later through get_ready.
+    py::object t = g("threading")
+                       .attr("Thread")(py::arg("target") = a[0].attr("_start_sso_login_process_sync"),
+                                       py::arg("name") = "sso-login");
+    t.attr("start")();
+    return py::none();
+  });
+  b.method("_start_sso_login_process_sync", {"self"}, [g](Args& a) -> py::object {
+    login_sync(g, a[0]);
+    return py::none();
+  });
+  g.bind("AWSCloudAuth", b.build());
+}
+
+}  // namespace mvl::sky_def

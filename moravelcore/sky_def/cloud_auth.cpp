@@ -1,0 +1,19 @@
+#include "cloud_auth.hpp"
+
+namespace mvl::sky_def {
+
+void add_cloud_auth(const Globals& g) {
+  ClassBuilder b("CloudAuth", g.module_name());
+  b.base(g("ABC"));
+  b.abstract_method("to_dict", {"self"});  // NotImplementedError without a message
+  b.abstract_method("get_ready", {"self"}, [](Args&) -> py::object { return py::none(); });
+  // An abstract property whose own getter answers None.
+  FuncDef ready = b.def("is_ready", {"self"}, [](Args&) -> py::object { return py::none(); });
+  ready.return_annotation = type_obj(&PyBool_Type);
+  py::object getter = make_func(std::move(ready));
+  py::setattr(getter, "__isabstractmethod__", py::bool_(true));
+  b.func("is_ready", property(getter));
+  g.bind("CloudAuth", b.build());
+}
+
+}  // namespace mvl::sky_def

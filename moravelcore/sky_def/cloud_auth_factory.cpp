@@ -1,0 +1,31 @@
+#include "cloud_auth_factory.hpp"
+
+namespace mvl::sky_def {
+
+namespace {
+
+constexpr const char* kAwsKeys[] = {"aws_access_key_id", "aws_secret_access_key", "aws_session_token",
+                                    "aws_profile"};
+
+py::object from_dict(const Globals& g, py::handle d) {
+  py::str cloud = host_str(item(d, "cloud"));
+  if (eq(cloud.attr("upper")(), py::str("AWS"))) {
+    py::dict kw;
+    for (const char* k : kAwsKeys) kw[k] = item(d, k);
+    return g("AWSCloudAuth")(**kw);
+  }
+  if (eq(cloud.attr("lower")(), py::str("local"))) return g("LocalCloudAuth")();
+  system_error("Unknown cloud " + str(cloud));
+}
+
+}  // namespace
+
+void add_cloud_auth_factory(const Globals& g) {
+  ClassBuilder b("CloudAuthFactory", g.module_name());
+  b.static_method(
+      "from_dict", {Param("d").dict()}, [g](Args& a) -> py::object { return from_dict(g, a[0]); },
+      g("Union")[py::make_tuple(g("AWSCloudAuth"), g("LocalCloudAuth"))]);
+  g.bind("CloudAuthFactory", b.build());
+}
+
+}  // namespace mvl::sky_def

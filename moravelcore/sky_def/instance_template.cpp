@@ -1,0 +1,141 @@
+#include "instance_template.hpp"
+
+#include "mp_subscription.hpp"
+
+namespace mvl::sky_def {
+
+namespace {
+
+constexpr const char* kDateFormat = "%Y-%m-%d_%H_%M_%S";
+constexpr const char* kNamePattern =
+    R"(MORAVEL_AI_(CPU|GPU)_v_([0-9]+(\.[0-9]+)+)_min_app_v_([0-9]+(\.[0-9]+)+)_rec_app_v_([0-9]+(\.[0-9]+)+))";
+constexpr const char* kDatePattern = R"((\d+-\d+-\d+_\d+_\d+_\d+))";
+
+constexpr const char* kFields[] = {"instance_template_id",
+                                   "name",
+                                   "product_pay_type",
+                                   "created_date",
+                                   "region",
+                                   "is_gpu",
+                                   "version",
+                                   "min_app_version",
+                                   "rec_app_version"};
+
+// The build date of a node image name's date part; `fallback` when the part
+// holds no readable date.
+py::object build_date(const Globals& g, py::handle date_part, py::object fallback) {
+  try {
+    py::list found = imp("re").attr("findall")(kDatePattern, date_part);
+    if (found.empty()) return fallback;
+    py::object fmt = g("InstanceTemplate").attr("DATE_FORMAT");
+    return g("datetime").attr("datetime").attr("strptime")(found[0], fmt);
+  } catch (py::error_already_set&) {
+    return fallback;  // a date such as month 13: the listed creation time stands
+  }
+}
+
+py::object create_from(const Globals& g, Args& a) {
+  py::handle image_id = a[0], image_name = a[1], region = a[3], product_code = a[4];
+  py::object cls = g("InstanceTemplate");
+  // Only a name that carries the node image pattern is one of ours.
+  if (image_name.is_none()) return py::none();
+  py::list parts = image_name.attr("split")(" ");
+  py::object match = imp("re").attr("search")(kNamePattern, parts[0]);
+  if (match.is_none()) return py::none();
+  py::tuple groups = match.attr("groups")();
+  // A name without its date part keeps the listed creation time.
+  py::object created = a.obj(2);
+  if (parts.size() > 1) created = build_date(g, parts[1], created);
+  auto group = [&](const char* index_attr) -> py::object { return groups[cls.attr(index_attr)]; };
+  py::dict kw;
+  kw["instance_template_id"] = image_id;
+  kw["name"] = image_name;
+  kw["product_pay_type"] = cls.attr("_get_pay_type")(product_code);
+  kw["created_date"] = created;
+  kw["region"] = region;
+  kw["is_gpu"] = py::bool_(eq(group("NAME_GROUP_PROCESSOR_TYPE_INDEX"), py::str("GPU")));
+  kw["version"] = group("NAME_GROUP_VERSION_INDEX");
+  kw["min_app_version"] = group("NAME_GROUP_MIN_APP_VERSION_INDEX");
+  kw["rec_app_version"] = group("NAME_GROUP_REC_APP_VERSION_INDEX");
+  return cls(**kw);
+}
+
+py::object pay_type(const Globals& g, py::handle code) {
+  py::object types = g("InstanceTemplatePayType");
+  for (const char* own : {"CpuByolMpSubscription", "GpuByolMpSubscription"})
+    if (eq(code, g(own).attr("get_product_code")())) return types.attr("MP_BYOL");
+  if (!code.is_none() && py::len(code) > 0) return types.attr("MP_PAYG");
+  return types.attr("DEV");
+}
+
+py::object friendly_name(const Globals& g, py::handle self) {
+  py::object created = self.attr("created_date"), version = self.attr("version");
+  if (created.is_none() || version.is_none()) return self.attr("name");
+  py::object fmt = g("InstanceTemplate").attr("DATE_FORMAT");
+  std::string s = str(self.attr("product_pay_type").attr("name")) + " - ";
+  s += truthy(self.attr("is_gpu")) ? "GPU" : "CPU";
+  s += "_v_" + str(version) + " - " + str(created.attr("strftime")(fmt));
+  s += " - [" + str(self.attr("region").attr("name")) + "]";
+  return py::str(s);
+}
+
+py::object product_url(const Globals& g, py::handle self) {
+  const bool payg = eq(self.attr("product_pay_type"), g("InstanceTemplatePayType").attr("MP_PAYG"));
+  const char* listing = truthy(self.attr("is_gpu"))
+                            ? (payg ? "GpuPaygMpSubscription" : "GpuByolMpSubscription")
+                            : (payg ? "CpuPaygMpSubscription" : "CpuByolMpSubscription");
+  return product_page(g(listing).attr("get_product_code")());
+}
+
+}  // namespace
+
+void add_instance_template(const Globals& g) {
+  py::object str_t = type_obj(&PyUnicode_Type), opt_str = opt_str_hint(g);
+  py::object pay_types = g("InstanceTemplatePayType"), region_t = g("CloudRegionDef");
+  py::object datetime_t = g("datetime").attr("datetime");
+
+  ClassBuilder b("InstanceTemplate", g.module_name());
+  b.attr("DATE_FORMAT", py::str(kDateFormat));
+  b.attr("NAME_GROUP_PROCESSOR_TYPE_INDEX", py::int_(0));
+  b.attr("NAME_GROUP_VERSION_INDEX", py::int_(1));
+  b.attr("NAME_GROUP_MIN_APP_VERSION_INDEX", py::int_(3));
+  b.attr("NAME_GROUP_REC_APP_VERSION_INDEX", py::int_(5));
+  b.method(
+      "__init__",
+      {"self", Param("instance_template_id").str(), Param("name").str(),
+       Param("product_pay_type").hint(pay_types), Param("created_date").hint(datetime_t),
+       Param("region").hint(region_t), Param("is_gpu").def(py::bool_(false)).hint(type_obj(&PyBool_Type)),
+       Param("version").none().hint(opt_str), Param("min_app_version").none().hint(opt_str),
+       Param("rec_app_version").none().hint(opt_str)},
+      [](Args& a) -> py::object {
+        for (size_t i = 0; i < 9; ++i) a[0].attr(kFields[i]) = a[i + 1];
+        return py::none();
+      });
+  b.method(
+      "__str__", {"self"},
+      [](Args& a) -> py::object {
+        py::handle t = a[0];
+        return py::str("InstanceTemplate: id:" + str(t.attr("instance_template_id")) +
+                       " , pay_type : " + str(t.attr("product_pay_type").attr("name")) +
+                       ",  version : " + str(t.attr("version")) + " ,  name: " + str(t.attr("name")));
+      },
+      str_t);
+  b.prop("friendly_name", [g](Args& a) -> py::object { return friendly_name(g, a[0]); });
+  {
+    FuncDef d = b.def("create_from",
+                      {Param("image_template_id").str(), Param("image_template_name").str(),
+                       Param("creation_date").hint(datetime_t), Param("region").hint(region_t),
+                       Param("product_code_id").none().hint(opt_str)},
+                      [g](Args& a) -> py::object { return create_from(g, a); });
+    d.return_annotation = optional_of(g, py::str("InstanceTemplate"));
+    d.style = Style::General;
+    b.func("create_from", staticmethod(make_func(std::move(d))));
+  }
+  b.static_method(
+      "_get_pay_type", {Param("product_code_id").posonly().hint(opt_str)},
+      [g](Args& a) -> py::object { return pay_type(g, a[0]); }, pay_types);
+  b.prop("product_url", [g](Args& a) -> py::object { return product_url(g, a[0]); });
+  g.bind("InstanceTemplate", b.build());
+}
+
+}  // namespace mvl::sky_def

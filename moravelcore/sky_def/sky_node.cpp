@@ -1,0 +1,219 @@
+#include "sky_node.hpp"
+
+namespace mvl::sky_def {
+
+namespace {
+
+py::object num(PyObject* r) {
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
+py::object mul(py::handle a, py::handle b) { return num(PyNumber_Multiply(a.ptr(), b.ptr())); }
+py::object div(py::handle a, py::handle b) { return num(PyNumber_TrueDivide(a.ptr(), b.ptr())); }
+
+// int(v) as the host converts: an int passes unchanged, a float is cut
+// toward zero, a text is parsed.
+py::object to_int(py::handle v) {
+  if (PyLong_CheckExact(v.ptr())) return py::reinterpret_borrow<py::object>(v);
+  return num(PyNumber_Long(v.ptr()));
+}
+
+bool has_key(py::handle d, py::handle key) {
+  int r = PySequence_Contains(d.ptr(), key.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+// The statistics dictionary when it holds anything, else None.
+py::object stats_of(py::handle self) {
+  py::object s = self.attr("system_stat");
+  if (s.is_none() || !truthy(s)) return py::none();
+  return s;
+}
+
+// The raw value under one statistics key; None when absent.
+py::object stat_raw(const Globals& g, py::handle self, const char* key_attr) {
+  py::object s = stats_of(self);
+  if (s.is_none()) return s;
+  py::object key = g("SysCmd").attr(key_attr);
+  if (!has_key(s, key)) return py::none();
+  return s[key];
+}
+
+py::object workers_count(const Globals& g, py::handle self) {
+  py::object v = stat_raw(g, self, "WORKER_MEMORY_LIST");
+  if (v.is_none()) return v;
+  // A node that reports no workers has none: 0, not unknown.
+  return py::int_(py::len(v));
+}
+
+py::object worker_stat(const Globals& g, py::handle self, py::handle worker_id) {
+  py::object none_pair = py::make_tuple(py::none(), py::none());
+  py::object list = stat_raw(g, self, "WORKER_MEMORY_LIST");
+  if (list.is_none() || !truthy(list)) return none_pair;
+  py::str wid("worker_id"), pid("process_id"), used("used_memory");
+  for (py::handle entry : list) {
+    if (!has_key(entry, wid) || !eq(entry[wid], worker_id)) continue;
+    py::object p = has_key(entry, pid) ? to_int(entry[pid]) : py::object(py::none());
+    py::object u = has_key(entry, used) ? to_int(entry[used]) : py::object(py::none());
+    return py::make_tuple(p, u);
+  }
+  return none_pair;
+}
+
+// A figure of the instance type; None without one.
+py::object type_figure(py::handle self, const char* field) {
+  py::object t = self.attr("instance_type_def");
+  return t.is_none() ? t : t.attr(field);
+}
+
+// part * 100 / whole; None when either is missing or the whole is zero.
+py::object percent(py::handle part, py::handle whole) {
+  if (part.is_none() || whole.is_none() || !truthy(whole)) return py::none();
+  return div(mul(part, py::int_(100)), whole);
+}
+
+py::object to_dict(py::handle self) {
+  py::dict d;
+  py::object t = self.attr("instance_type_def");
+  d["region"] = self.attr("region").attr("to_dict")();
+  d["instance_id"] = self.attr("instance_id");
+  d["instance_type_cloud"] = t.attr("cloud");
+  d["instance_type_name"] = t.attr("instance_type");
+  d["uuid"] = self.attr("uuid");
+  d["name"] = self.attr("name");
+  d["dns_address"] = self.attr("dns_address");
+  d["state"] = host_str(self.attr("state"));
+  d["key_pair_name"] = self.attr("key_pair_name");
+  return d;
+}
+
+py::object printed(py::handle self) {
+  std::string s = "SkyNode : instance_id : " + str(self.attr("instance_id"));
+  s += ", region : " + str(self.attr("region"));
+  s += ", instance_type_def: " + str(self.attr("instance_type_def"));
+  s += ", state: " + str(self.attr("state"));
+  return py::str(s);
+}
+
+void set_ready(py::handle self, py::handle value) {
+  py::object lock = self.attr("_ready_lock");
+  lock.attr("acquire")();
+  try {
+    self.attr("_ready") = value;
+  } catch (...) {
+    lock.attr("release")();
+    throw;
+  }
+  lock.attr("release")();
+}
+
+}  // namespace
+
+py::object stat_int(const Globals& g, py::handle self, const char* key_attr) {
+  py::object v = stat_raw(g, self, key_attr);
+  if (v.is_none()) return v;
+  // A number is a figure even when it is zero (a full disk has 0 free);
+  // only an empty text or container counts as missing.
+  if (!PyNumber_Check(v.ptr()) && !truthy(v)) return py::none();
+  return to_int(v);
+}
+
+py::object gib(py::handle bytes) {
+  if (bytes.is_none()) return py::none();
+  return attr("builtins", "round")(div(bytes, py::int_(1073741824)), 2);
+}
+
+void add_sky_node(const Globals& g) {
+  py::object str_t = type_obj(&PyUnicode_Type), int_t = type_obj(&PyLong_Type),
+             bool_t = type_obj(&PyBool_Type);
+  py::object opt_int = optional_of(g, int_t);
+  py::object opt_str = opt_str_hint(g);
+  py::object states = g("NodeState");
+
+  ClassBuilder b("SkyNode", g.module_name());
+  b.base(g("ABC"));
+  b.method("__init__",
+           {"self", Param("region").hint(g("CloudRegionDef")), Param("instance_id").str(),
+            Param("instance_type_def").hint(optional_of(g, g("CloudInstanceTypeDef"))), Param("uuid").str(),
+            Param("name").str(), Param("dns_address").str(),
+            Param("state").def(states.attr("UNKNOWN")).hint(states),
+            Param("instance_profile_name").none().hint(opt_str), Param("key_pair_name").none().hint(opt_str)},
+           [g](Args& a) -> py::object {
+             py::handle self = a[0];
+             self.attr("uuid") = a[4];
+             self.attr("instance_id") = a[2];
+             self.attr("name") = a[5];
+             self.attr("region") = a[1];
+             // Each record gets its own placeholder type.
+             self.attr("instance_type_def") =
+                 truthy(a[3]) ? a.obj(3) : g("CloudInstanceTypeDef").attr("get_empty")();
+             self.attr("dns_address") = a[6];
+             self.attr("state") = a[7];
+             self.attr("instance_profile_name") = a[8];
+             self.attr("key_pair_name") = a[9];
+             self.attr("port") = py::int_(443);
+             self.attr("_ready") = py::bool_(false);
+             self.attr("_ready_lock") = g("threading").attr("Lock")();
+             self.attr("system_stat") = py::none();
+             self.attr("version") = py::none();
+             self.attr("worker_id_list") = py::list();
+             return py::none();
+           });
+  b.method(
+      "to_dict", {"self"}, [](Args& a) -> py::object { return to_dict(a[0]); }, type_obj(&PyDict_Type));
+  {
+    FuncDef get = b.def("ready", {"self"}, [](Args& a) -> py::object { return a[0].attr("_ready"); });
+    get.return_annotation = bool_t;
+    FuncDef set = b.def("ready", {"self", Param("ready").hint(bool_t)}, [](Args& a) -> py::object {
+      set_ready(a[0], a[1]);
+      return py::none();
+    });
+    b.func("ready", property(make_func(std::move(get)), make_func(std::move(set))));
+  }
+  b.prop("is_free_tier",
+         [](Args&) -> py::object { not_implemented("Child node class must implement free tier logic"); });
+  b.prop("worker_count",
+         [](Args&) -> py::object { not_implemented("Child node class must implement worker count"); });
+  b.method(
+      "__str__", {"self"}, [](Args& a) -> py::object { return printed(a[0]); }, str_t);
+  b.method(
+      "get_ready_description", {"self"},
+      [](Args& a) -> py::object { return py::str(truthy(a[0].attr("ready")) ? "Ready" : "Not Ready"); },
+      str_t);
+  b.prop("workers_count", [g](Args& a) -> py::object { return workers_count(g, a[0]); });
+  b.prop("short_desc", [](Args& a) -> py::object {
+    py::handle self = a[0];
+    return py::str(str(self.attr("region").attr("short_name")) + " " + str(self.attr("name")) + " (" +
+                   str(self.attr("instance_id")) + ")");
+  });
+  b.method(
+      "get_worker_stat", {"self", Param("worker_id").hint(int_t)},
+      [g](Args& a) -> py::object { return worker_stat(g, a[0], a[1]); },
+      g("Tuple")[py::make_tuple(opt_int, opt_int)]);
+  b.prop("free_mem_bytes", [g](Args& a) -> py::object { return stat_int(g, a[0], "FREE_MEMORY"); });
+  b.prop("free_mem_gb", [](Args& a) -> py::object { return gib(a[0].attr("free_mem_bytes")); });
+  b.prop("total_mem_gb", [](Args& a) -> py::object { return type_figure(a[0], "memory_gb"); });
+  b.prop("cpu_cores", [](Args& a) -> py::object { return type_figure(a[0], "cpu_cores"); });
+  b.prop("gpu_cores", [](Args& a) -> py::object { return type_figure(a[0], "gpu_cores"); });
+  b.prop("free_mem_percentage", [](Args& a) -> py::object {
+    // Read through the record, so a node that measures its memory is asked.
+    py::object total = a[0].attr("total_mem_gb"), free = a[0].attr("free_mem_gb");
+    py::object p = percent(free, total);
+    return p.is_none() ? p : attr("builtins", "round")(p);
+  });
+  b.prop("disk_total", [g](Args& a) -> py::object { return stat_int(g, a[0], "DISK_TOTAL"); });
+  b.prop("disk_free", [g](Args& a) -> py::object { return stat_int(g, a[0], "DISK_FREE"); });
+  b.prop("disk_free_percentage",
+         [](Args& a) -> py::object { return percent(a[0].attr("disk_free"), a[0].attr("disk_total")); });
+  b.method(
+      "__eq__", {"self", "other"},
+      [g](Args& a) -> py::object {
+        if (!is_instance(a[1], g("SkyNode"))) return py::bool_(false);
+        return py::bool_(eq(a[0].attr("instance_id"), a[1].attr("instance_id")));
+      },
+      bool_t);
+  g.bind("SkyNode", b.build());
+}
+
+}  // namespace mvl::sky_def
