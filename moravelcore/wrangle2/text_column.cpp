@@ -152,10 +152,11 @@ py::object TextOut::finish() {
   if (!like_.nullable) return wrap_like(like_, arr_);
   py::object dt = is_string_dtype(like_.dtype) ? like_.dtype : pd().attr("StringDtype")();
   py::object values;
-  if (py::str(dt.attr("storage")).cast<std::string>() == "python") {
+  py::object cls = pd().attr("arrays").attr("StringArray");
+  if (py::str(dt.attr("storage")).cast<std::string>() == "python" && py::hasattr(cls, "_simple_new")) {
     // Every element is a str or pd.NA by construction: the array takes the
     // object array as it is, without a validating pass and a copy.
-    values = pd().attr("arrays").attr("StringArray").attr("_simple_new")(arr_, dt);
+    values = cls.attr("_simple_new")(arr_, dt);
   } else {
     values = pd().attr("array")(arr_, py::arg("dtype") = dt, py::arg("copy") = false);
   }
