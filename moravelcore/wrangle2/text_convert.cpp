@@ -67,8 +67,14 @@ py::object t(Args& a) {
 // holding a whole number, from 0 to 0x10FFFF. nullptr for a missing code.
 PyObject* char_of(PyObject* n) {
   long long code;
-  if (PyFloat_Check(n)) {
-    double d = PyFloat_AS_DOUBLE(n);
+  // Floating-point numbers of any type (NumPy's float32 included) are codes
+  // when they hold a whole number.
+  bool floating = PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) &&
+                                       PyObject_HasAttrString(n, "__float__") &&
+                                       !PyObject_HasAttrString(n, "__index__"));
+  if (floating) {
+    double d = PyFloat_AsDouble(n);
+    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     if (std::isnan(d)) return nullptr;
     if (!std::isfinite(d) || d != std::floor(d))
       mvl::value_error("CHAR needs a whole number as the code, got " + mvl::repr(py::handle(n)));

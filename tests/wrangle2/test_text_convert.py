@@ -90,3 +90,9 @@ def test_code(name):
         row(name, "")
     with pytest.raises(TypeError, match="Argument 't'"):
         row(name, 65)
+
+
+def test_char_codes_of_other_number_types():
+    assert row("char", np.float32(65)) == "A"
+    assert twin("char", 2, pd.Series([65, 66], dtype="float32")).tolist() == ["A", "B"]
+    assert twin("unichar", 2, pd.Series([True, False])).tolist() == ["\x01", "\x00"]

@@ -147,3 +147,11 @@ def test_twin_leaves_input_unchanged():
     before = col.copy()
     twin("slice_repl", 2, col, 1, 3, "X")
     pd.testing.assert_series_equal(col, before)
+
+
+def test_twin_reads_strided_columns():
+    s = pd.Series(["abc", "def", "ghi"])[::-1]
+    r = twin("left", 3, s, 2)
+    assert r.tolist() == ["gh", "de", "ab"] and list(r.index) == [2, 1, 0]
+    a = np.array(["x", "yy", "zzz"], dtype=object)[::-2]
+    assert twin("len", 2, a).tolist() == [3, 1]
