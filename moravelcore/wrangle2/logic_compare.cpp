@@ -10,11 +10,6 @@ namespace {
 
 using mvl::Args;
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 py::object compare(py::handle x, py::handle y, int op) {
   return steal(PyObject_RichCompare(x.ptr(), y.ptr(), op));
 }
@@ -30,8 +25,7 @@ void refuse_text(py::handle v) {
   if (!is_column(v)) return;
   py::object dtype = v.attr("dtype");
   if (py::isinstance(dtype, pd().attr("StringDtype"))) nth_text("a text column");
-  bool object =
-      py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
+  bool object = is_object_dtype(dtype);
   std::string kind = py::str(dtype.attr("kind")).cast<std::string>();
   if (kind == "U" || kind == "S") nth_text("a text column");
   if (!object) return;

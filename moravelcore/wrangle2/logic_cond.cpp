@@ -36,8 +36,7 @@ py::object array_module(py::handle v) {
 py::object truth_values(py::handle v) {
   if (!is_column(v)) return py::reinterpret_borrow<py::object>(v);
   py::object dtype = v.attr("dtype");
-  bool object =
-      py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
+  bool object = is_object_dtype(dtype);
   if (!object && !py::isinstance(dtype, pd().attr("StringDtype")))
     return py::reinterpret_borrow<py::object>(v);
   Column c = column_of(v, Need::Any);

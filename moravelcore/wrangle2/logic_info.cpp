@@ -9,10 +9,6 @@ namespace {
 
 using mvl::Args;
 
-bool is_object_dtype(py::handle dtype) {
-  return py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
-}
-
 // Blank: missing, or the empty text.
 bool blank(py::handle v) {
   if (PyUnicode_Check(v.ptr())) return PyUnicode_GET_LENGTH(v.ptr()) == 0;

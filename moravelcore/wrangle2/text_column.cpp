@@ -133,6 +133,28 @@ py::object wrap_like(const Column& like, py::handle values) {
                              py::arg("copy") = false);
 }
 
+bool is_object_dtype(py::handle dtype) {
+  return py::isinstance(dtype, np().attr("dtype")) && py::str(dtype.attr("kind")).cast<std::string>() == "O";
+}
+
+py::object all_missing_text(const Column& like) {
+  TextOut out(like);
+  for (Py_ssize_t i = 0; i < like.n; ++i) out.missing(i, Py_None);
+  return out.finish();
+}
+
+py::object all_missing_int(const Column& like) {
+  IntOut out(like);
+  for (Py_ssize_t i = 0; i < like.n; ++i) out.missing(i);
+  return out.finish();
+}
+
+py::object all_missing_bool(const Column& like) {
+  BoolOut out(like);
+  for (Py_ssize_t i = 0; i < like.n; ++i) out.missing(i, Py_None);
+  return out.finish();
+}
+
 // --- TextOut -------------------------------------------------------------------
 
 TextOut::TextOut(const Column& like) : like_(like) {

@@ -69,6 +69,23 @@ bool text_none(py::handle v, const char* param);
 // Returns true when it is missing; raises the text TypeError otherwise.
 bool single_text_missing(py::handle v, const char* param);
 
+// A new reference from the C API as an object; a null one raises the error set.
+inline py::object steal(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+// The text argument of the functions that take a missing cell as it
+// arrives, a float: true for a float or None (the result is None), false
+// for a text; anything else raises the text TypeError.
+inline bool float_or_none(py::handle v, const char* param) {
+  if (PyFloat_CheckExact(v.ptr())) return true;
+  return text_none(v, param);
+}
+
+// A NumPy dtype of kind "O" (host objects).
+bool is_object_dtype(py::handle dtype);
+
 // Raw memory of a NumPy array.
 void* array_data(py::handle arr);
 py::object empty_array(Py_ssize_t n, const char* dtype);
@@ -122,6 +139,11 @@ class BoolOut {
   uint8_t* mask_;
   std::vector<std::pair<Py_ssize_t, PyObject*>> markers_;
 };
+
+// A result in which every row is missing.
+py::object all_missing_text(const Column& like);
+py::object all_missing_int(const Column& like);
+py::object all_missing_bool(const Column& like);
 
 // Wraps values (array) as the result container of `like`.
 py::object wrap_like(const Column& like, py::handle values);

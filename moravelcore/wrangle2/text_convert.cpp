@@ -11,11 +11,6 @@ namespace {
 
 using mvl::Args;
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 // The host's str of a value; a missing value stays missing.
 py::object text_of(py::handle v) {
   if (missing_scalar(v)) return py::none();
@@ -69,9 +64,9 @@ PyObject* char_of(PyObject* n) {
   long long code;
   // Floating-point numbers of any type (NumPy's float32 included) are codes
   // when they hold a whole number.
-  bool floating = PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) &&
-                                       PyObject_HasAttrString(n, "__float__") &&
-                                       !PyObject_HasAttrString(n, "__index__"));
+  bool floating =
+      PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) &&
+                           PyObject_HasAttrString(n, "__float__") && !PyObject_HasAttrString(n, "__index__"));
   if (floating) {
     double d = PyFloat_AsDouble(n);
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();

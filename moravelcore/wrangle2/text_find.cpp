@@ -8,11 +8,6 @@ namespace {
 
 using mvl::Args;
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 PyObject* upper(PyObject* s, const UpperLatin1* t = nullptr) { return upper_text(s, t); }
 
 // Row-wise: the host's str.find with the same start and end arguments.
@@ -46,9 +41,7 @@ py::object find_twin(Args& a, bool fold, bool from1) {
   const int64_t shift = from1 ? 1 : 0;
   if (single_text_missing(sub, sub_name)) {
     // A missing text to find: no position in any row.
-    IntOut out(c);
-    for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i);
-    return out.finish();
+    return all_missing_int(c);
   }
   py::object f = fold ? steal(upper(sub.ptr())) : py::reinterpret_borrow<py::object>(sub);
   PyObject* fp = f.ptr();

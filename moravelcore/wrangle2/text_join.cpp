@@ -10,11 +10,6 @@ namespace {
 
 using mvl::Args;
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 // The host's str of a value (a new reference).
 PyObject* text_form(PyObject* v) {
   if (PyUnicode_CheckExact(v)) {

@@ -9,13 +9,6 @@ namespace {
 
 using mvl::Args;
 
-// Text argument of CONTAINS, COUNTT, STARTSWITH and ENDSWITH: a float (a
-// missing cell) or None gives None.
-bool args_missing(py::handle v) {
-  if (PyFloat_CheckExact(v.ptr())) return true;
-  return text_none(v, "args");
-}
-
 // --- EXACT -------------------------------------------------------------------------
 
 py::object exact(Args& a) {
@@ -96,7 +89,7 @@ struct Pattern {
 };
 
 py::object contains(Args& a) {
-  if (args_missing(a[0]) || missing_scalar(a[1])) return py::none();
+  if (float_or_none(a[0], "args") || missing_scalar(a[1])) return py::none();
   Pattern p(a[1]);
   int r = p.contains(a[0].ptr());
   if (r < 0) throw py::error_already_set();
@@ -104,17 +97,11 @@ py::object contains(Args& a) {
 }
 
 py::object countt(Args& a) {
-  if (args_missing(a[0]) || missing_scalar(a[1])) return py::none();
+  if (float_or_none(a[0], "args") || missing_scalar(a[1])) return py::none();
   Pattern p(a[1]);
   int64_t v = 0;
   if (!p.count(a[0].ptr(), v)) throw py::error_already_set();
   return py::int_(v);
-}
-
-py::object all_missing_bool(const Column& c) {
-  BoolOut out(c);
-  for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i, c.nullable ? c.na : Py_None);
-  return out.finish();
 }
 
 py::object contains_fast(Args& a) {
@@ -127,11 +114,7 @@ py::object contains_fast(Args& a) {
 
 py::object countt_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
-  if (missing_scalar(a[3])) {
-    IntOut out(c);
-    for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i);
-    return out.finish();
-  }
+  if (missing_scalar(a[3])) return all_missing_int(c);
   Pattern p(a[3]);
   return map_int(c, "col", [&](PyObject* s, int64_t& v) { return p.count(s, v); });
 }
@@ -139,7 +122,7 @@ py::object countt_fast(Args& a) {
 // --- STARTSWITH and ENDSWITH -----------------------------------------------------------
 
 py::object affix_row(Args& a, const char* method) {
-  if (args_missing(a[0]) || missing_scalar(a[1])) return py::none();
+  if (float_or_none(a[0], "args") || missing_scalar(a[1])) return py::none();
   return a[0].attr(method)(a[1]);
 }
 

@@ -11,16 +11,6 @@ namespace {
 
 using mvl::Args;
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
-bool args_missing(py::handle v) {
-  if (PyFloat_CheckExact(v.ptr())) return true;
-  return text_none(v, "args");
-}
-
 // Refuses a width that would build a text beyond the bound.
 void check_width(py::handle width, const char* fn) {
   if (!PyLong_Check(width.ptr())) return;
@@ -108,7 +98,7 @@ struct Pad {
 };
 
 py::object pad(Args& a) {
-  if (args_missing(a[0]) || missing_scalar(a[2])) return py::none();
+  if (float_or_none(a[0], "args") || missing_scalar(a[2])) return py::none();
   Side s = side_of(a[2]);
   if (s == Bad) bad_side(a[2]);
   check_width(a[1], "PAD");
@@ -116,21 +106,15 @@ py::object pad(Args& a) {
 }
 
 py::object just(Args& a, const char* method) {
-  if (args_missing(a[0])) return py::none();
+  if (float_or_none(a[0], "args")) return py::none();
   check_width(a[1], method[0] == 'l' ? "LJUST" : "RJUST");
   return a[0].attr(method)(a[1], a[2]);
 }
 
 py::object zfill(Args& a) {
-  if (args_missing(a[0])) return py::none();
+  if (float_or_none(a[0], "args")) return py::none();
   check_width(a[1], "ZFILL");
   return a[0].attr("zfill")(a[1]);
-}
-
-py::object all_missing_text(const Column& c) {
-  TextOut out(c);
-  for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i, Py_None);
-  return out.finish();
 }
 
 py::object pad_fast(Args& a) {

@@ -8,11 +8,6 @@ namespace {
 
 using mvl::Args;
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 py::object host_int(py::handle v) { return steal(PyNumber_Long(v.ptr())); }
 
 // REPLACE(t, start_num, num_chars, new_text): the num_chars characters from
@@ -59,11 +54,7 @@ py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col
   bool m_new = single_text_missing(neu, "new");
   Column c = text_column(engine, row_count, col);
   Py_ssize_t n = max_count(count);
-  if (m_old || m_new) {
-    TextOut out(c);
-    for (Py_ssize_t i = 0; i < c.n; ++i) out.missing(i, c.nullable ? c.na : Py_None);
-    return out.finish();
-  }
+  if (m_old || m_new) return all_missing_text(c);
   PyObject* o = old.ptr();
   PyObject* w = neu.ptr();
   return map_text(c, "col", [=](PyObject* s) { return PyUnicode_Replace(s, o, w, n); });

@@ -9,11 +9,6 @@ namespace {
 
 using mvl::Args;
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 py::object make_slice(py::handle start, py::handle stop, py::handle step = py::none()) {
   return steal(PySlice_New(start.ptr(), stop.ptr(), step.ptr()));
 }
@@ -34,12 +29,6 @@ struct Cut {
     return PyUnicode_Substring(s, a, b);
   }
 };
-
-// Text parameters of SLICE and SLICE_REPL: a float (a missing cell) gives None.
-bool float_or_missing(py::handle v, const char* param) {
-  if (PyFloat_CheckExact(v.ptr())) return true;
-  return text_none(v, param);
-}
 
 py::object left(Args& a) {
   if (text_none(a[0], "t")) return py::none();
@@ -91,7 +80,7 @@ py::object len_fast(Args& a) {
 }
 
 py::object slice(Args& a) {
-  if (float_or_missing(a[0], "args")) return py::none();
+  if (float_or_none(a[0], "args")) return py::none();
   return cut(a[0], make_slice(a[1], a[2], a[3]));
 }
 
@@ -133,7 +122,7 @@ struct SliceRepl {
 };
 
 py::object slice_repl(Args& a) {
-  if (float_or_missing(a[0], "args")) return py::none();
+  if (float_or_none(a[0], "args")) return py::none();
   SliceRepl f(a[1], a[2], a[3]);
   return steal(f(a[0].ptr()));
 }

@@ -62,7 +62,7 @@ py::object trim_fast(Args& a) {
 }
 
 py::object side_trim(Args& a, int ends) {
-  if (PyFloat_CheckExact(a[0].ptr()) || text_none(a[0], "args")) return py::none();
+  if (float_or_none(a[0], "args")) return py::none();
   Strip f(ends, a[1]);
   PyObject* r = f(a[0].ptr());
   if (!r) throw py::error_already_set();
