@@ -1,0 +1,67 @@
+"""The text twins compute in their own loop over the column: they work with
+pandas' string accessor out of reach, and agree with it where pandas' own
+rules are the ones the formula language keeps."""
+import numpy as np
+import pandas as pd
+import pytest
+
+from text_logic_support import as_list, twin
+
+CALLS = [
+    ("upper", ()), ("lower", ()), ("proper", ()), ("title", ()), ("casefold", ()), ("swapcase", ()),
+    ("left", (2,)), ("mid", (2, 2)), ("len", ()), ("slice", (0, 4, 2)), ("slice_repl", (1, 2, "X")),
+    ("trim", ()), ("ltrim", (None,)), ("rtrim", ("x",)), ("contains", ("b.",)), ("countt", ("a",)),
+    ("startswith", ("a",)), ("endswith", ("c",)), ("pad", (6, "both", "*")), ("ljust", (6, "-")),
+    ("rjust", (6, "-")), ("zfill", (6,)), ("rept", (2,)), ("replace2", ("a", "b")), ("substitute2", ("a", "b")),
+    ("isalpha", ()), ("isdigit", ()), ("istitle", ()), ("isspace", ()),
+]
+TEXTS = ["abc", " Straße x", "\u01c5b\u2460", "-12", "", None]
+
+
+@pytest.mark.parametrize("dtype", [object, "string"])
+def test_twins_do_not_use_the_string_accessor(monkeypatch, dtype):
+    col = pd.Series(TEXTS, dtype=dtype)
+    expected = {}
+    for name, args in CALLS:
+        expected[name] = as_list(twin(name, len(col), col, *args))
+
+    def refuse(self):
+        raise AssertionError("the string accessor was used")
+
+    monkeypatch.setattr(pd.Series, "str", property(refuse))
+    for name, args in CALLS:
+        assert as_list(twin(name, len(col), col, *args)) == expected[name], name
+    assert as_list(twin("find", len(col), "b", col)) == [2, 0, 2, 0, 0, None]
+    assert as_list(twin("concat", len(col), col, "!")) == [t + "!" if t is not None else None for t in TEXTS]
+
+
+# Where the formula language keeps pandas' own per-element rules, the twins
+# give what the accessor gives.
+SAME_AS_PANDAS = [
+    ("upper", (), lambda s: s.str.upper()),
+    ("lower", (), lambda s: s.str.lower()),
+    ("title", (), lambda s: s.str.title()),
+    ("swapcase", (), lambda s: s.str.swapcase()),
+    ("left", (3,), lambda s: s.str[:3]),
+    ("len", (), lambda s: s.str.len()),
+    ("slice", (None, None, -1), lambda s: s.str.slice(None, None, -1)),
+    ("slice_repl", (1, 3, "X"), lambda s: s.str.slice_replace(1, 3, "X")),
+    ("trim", (), lambda s: s.str.strip()),
+    ("ltrim", ("x ",), lambda s: s.str.lstrip("x ")),
+    ("contains", ("t.",), lambda s: s.str.contains("t.")),
+    ("countt", ("[aeiou]",), lambda s: s.str.count("[aeiou]")),
+    ("pad", (9, "both", "*"), lambda s: s.str.pad(9, "both", "*")),
+    ("zfill", (5,), lambda s: s.str.zfill(5)),
+    ("isalnum", (), lambda s: s.str.isalnum()),
+    ("isnumeric", (), lambda s: s.str.isnumeric()),
+]
+
+
+@pytest.mark.parametrize("dtype", [object, "string"])
+@pytest.mark.parametrize("name,args,theirs", SAME_AS_PANDAS)
+def test_twins_agree_with_pandas(dtype, name, args, theirs):
+    col = pd.Series(["abc", " Straße x", "\u01c5b\u2460", "-12", "", "x\u00b2 ", None, "\u0663"], dtype=dtype,
+                    index=np.arange(8) * 3, name="t")
+    ours, ref = twin(name, len(col), col, *args), theirs(col)
+    assert ours.dtype == ref.dtype
+    pd.testing.assert_series_equal(ours, ref)
