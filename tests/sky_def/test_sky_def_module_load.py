@@ -13,7 +13,11 @@ from moravelcore import base_conf, base_def, sky_def, sock_protocol
 LOAD_ORDER = ["datetime", "threading", "ABC", "abstractmethod", "Enum", "List", "Optional", "Union", "Tuple",
               "uuid4", "base_conf_glbl", "BaseDef", "SSOException", "SysCmd",
               "CloudRegionDef", "CloudRegions", "CloudInstanceFamily", "CloudInstanceTypeDef", "static_init",
-              "CloudInstances"]
+              "CloudInstances", "CloudInstanceConfig", "CloudAuth", "LocalCloudAuth", "AWSCloudAuth",
+              "CloudAuthFactory", "NodeState", "SkyNode", "LocalTestSkyNode", "AWSSkyNode", "SkyNodeFactory",
+              "ActiveNodeConfig", "SecurityGroupRule", "SecurityGroupRules", "InstanceTemplatePayType",
+              "MPSubscriptionType", "MpSubscription", "CpuPaygMpSubscription", "GpuPaygMpSubscription",
+              "CpuByolMpSubscription", "GpuByolMpSubscription", "InstanceTemplate"]
 
 
 def test_globals_are_bound_in_load_order_to_the_real_objects():
@@ -29,7 +33,16 @@ def test_globals_are_bound_in_load_order_to_the_real_objects():
 
 def test_classes_have_their_bases_and_module():
     bases = {"CloudRegionDef": (object,), "CloudRegions": (object,), "CloudInstanceFamily": (str, enum.Enum),
-             "CloudInstanceTypeDef": (object,), "CloudInstances": (object,)}
+             "CloudInstanceTypeDef": (object,), "CloudInstances": (object,), "CloudInstanceConfig": (object,),
+             "CloudAuth": (abc.ABC,), "LocalCloudAuth": (sky_def.CloudAuth,), "AWSCloudAuth": (sky_def.CloudAuth,),
+             "CloudAuthFactory": (object,), "NodeState": (str, enum.Enum), "SkyNode": (abc.ABC,),
+             "LocalTestSkyNode": (sky_def.SkyNode,), "AWSSkyNode": (sky_def.SkyNode,), "SkyNodeFactory": (object,),
+             "ActiveNodeConfig": (object,), "SecurityGroupRule": (object,), "SecurityGroupRules": (object,),
+             "InstanceTemplatePayType": (str, enum.Enum), "MPSubscriptionType": (str, enum.Enum),
+             "MpSubscription": (abc.ABC,), "CpuPaygMpSubscription": (sky_def.MpSubscription,),
+             "GpuPaygMpSubscription": (sky_def.MpSubscription,), "CpuByolMpSubscription": (sky_def.MpSubscription,),
+             "GpuByolMpSubscription": (sky_def.MpSubscription,), "InstanceTemplate": (object,)}
+    assert len(bases) == 26
     for name, b in bases.items():
         cls = getattr(sky_def, name)
         assert cls.__bases__ == b and cls.__module__ == "moravelcore.sky_def" and cls.__qualname__ == name
@@ -54,6 +67,34 @@ def test_class_members_in_body_order_with_their_kinds():
         ("get_default_instance_type_def", "staticmethod"), ("filter", "classmethod")]
 
 
+def test_cloud_model_members_in_body_order_with_their_kinds():
+    def kinds(cls):
+        return [(k, type(v).__name__[0]) for k, v in vars(cls).items()
+                if not k.startswith("__") and k != "_abc_impl" or k in ("__init__", "__str__", "__eq__")]
+
+    f, s, p = "f", "s", "p"  # function, staticmethod, property
+    assert kinds(sky_def.AWSCloudAuth) == [
+        ("__init__", f), ("get_ready", f), ("is_ready", p), ("aws_access_key_id", p), ("aws_secret_access_key", p),
+        ("aws_session_token", p), ("to_dict", f), ("__str__", f), ("_populate_keys_from_profile", f),
+        ("_needs_populating_access_key", f), ("start_sso_login_process", f), ("_start_sso_login_process_sync", f)]
+    assert [k for k, _ in kinds(sky_def.SkyNode)] == [
+        "__init__", "to_dict", "ready", "is_free_tier", "worker_count", "__str__", "get_ready_description",
+        "workers_count", "short_desc", "get_worker_stat", "free_mem_bytes", "free_mem_gb", "total_mem_gb", "cpu_cores",
+        "gpu_cores", "free_mem_percentage", "disk_total", "disk_free", "disk_free_percentage", "__eq__"]
+    assert sky_def.SkyNode.ready.fset is not None and sky_def.SkyNode.__hash__ is None
+    assert kinds(sky_def.MpSubscription) == [("get_url", f), ("get_product_code", s),
+                                             ("get_instance_template_pay_type", f), ("is_gpu", p),
+                                             ("get_processor_type_name", f)]
+    assert kinds(sky_def.InstanceTemplate)[5:] == [("__init__", f), ("__str__", f), ("friendly_name", p),
+                                                   ("create_from", s), ("_get_pay_type", s), ("product_url", p)]
+    abstract = {n: getattr(sky_def, n).__abstractmethods__ for n in ("CloudAuth", "SkyNode", "MpSubscription")}
+    assert abstract == {"CloudAuth": {"to_dict", "get_ready", "is_ready"}, "SkyNode": frozenset(),
+                        "MpSubscription": {"get_instance_template_pay_type", "get_processor_type_name"}}
+    # The one wait of the module, read when a login runs.
+    names = [k for k in vars(sky_def) if not k.startswith("__")]
+    assert names[len(LOAD_ORDER):] == ["SSO_LOGIN_TIMEOUT_SEC"] and sky_def.SSO_LOGIN_TIMEOUT_SEC == 120
+
+
 def test_declared_signatures():
     import inspect
 
@@ -67,6 +108,19 @@ def test_declared_signatures():
                                          "discount", "development_instance"]
     assert init.parameters["development_instance"].default is False
     assert init.parameters["power"].annotation is float and init.parameters["cloud"].annotation is str
+    node = inspect.signature(sky_def.SkyNode.__init__).parameters
+    assert list(node)[1:] == ["region", "instance_id", "instance_type_def", "uuid", "name", "dns_address", "state",
+                              "instance_profile_name", "key_pair_name"]
+    assert node["state"].default is sky_def.NodeState.UNKNOWN and node["key_pair_name"].default is None
+    local = inspect.signature(sky_def.LocalTestSkyNode.__init__).parameters
+    assert [p.default for p in list(local.values())[1:]] == [None, "localhost", None, "localhost", "localhost",
+                                                             "localhost", sky_def.NodeState.UNKNOWN, False]
+    assert list(inspect.signature(sky_def.AWSSkyNode.__init__).parameters) == list(node)
+    assert list(inspect.signature(sky_def.InstanceTemplate.create_from).parameters) == [
+        "image_template_id", "image_template_name", "creation_date", "region", "product_code_id"]
+    cfg = inspect.signature(sky_def.CloudInstanceConfig.__init__).parameters
+    assert list(cfg)[1:] == ["disk_size", "launch_instance_settings", "key_pair_name", "instance_template", "name",
+                             "instance_profile_name"]
 
 
 FRESH_IMPORT = """
@@ -78,13 +132,14 @@ bc = sys.modules["moravelcore.base_conf"]
 print(s.base_conf_glbl is bc.base_conf_glbl, hasattr(bc, "log_manager_glbl"))
 print(len(s.CloudRegions.region_list), len(s.CloudInstances.instance_type_list))
 print(threading.active_count())
+print("boto3" in sys.modules, "botocore" in sys.modules)
 """
 
 
 def test_first_import_loads_its_dependencies_and_builds_the_tables():
     r = run_fresh(FRESH_IMPORT)
     assert r.returncode == 0, r.stderr
-    assert r.stdout.split("\n")[:4] == ["True", "True True", "27 69", "1"]
+    assert r.stdout.split("\n")[:5] == ["True", "True True", "27 69", "1", "False False"]
 
 
 FAILED_IMPORT = """
