@@ -179,6 +179,7 @@ class Memo {
       throw py::error_already_set();
     return r;
   }
+  void off() { Py_CLEAR(dict_); }
   void put(PyObject* s, PyObject* r) {
     if (dict_ && PyDict_GET_SIZE(dict_) < kMaxEntries && PyDict_SetItem(dict_, s, r) < 0)
       throw py::error_already_set();
@@ -192,10 +193,12 @@ class Memo {
 };
 
 // f: PyObject* (PyObject* s), a new reference or nullptr with an error set.
+// `memo_on` false for operations that cost less than a lookup.
 template <class F>
-py::object map_text(const Column& c, const char* param, F&& f) {
+py::object map_text(const Column& c, const char* param, F&& f, bool memo_on = true) {
   TextOut out(c);
   Memo memo;
+  if (!memo_on) memo.off();
   for (Py_ssize_t i = 0; i < c.n; ++i) {
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {

@@ -58,7 +58,7 @@ py::object trim(Args& a) {
 
 py::object trim_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
-  return map_text(c, "col", Strip(3, py::none()));
+  return map_text(c, "col", Strip(3, py::none()), /*memo_on=*/false);
 }
 
 py::object side_trim(Args& a, int ends) {
@@ -72,7 +72,8 @@ py::object side_trim(Args& a, int ends) {
 py::object side_trim_fast(Args& a, int ends) {
   Column c = text_column(a[0], a[1], a[2]);
   Strip f(ends, a[3]);
-  return map_text(c, "col", f);
+  // Stripping white space costs less than looking the text up.
+  return map_text(c, "col", f, !f.chars.is_none());
 }
 
 // Keeps the characters of general category Lu and Ll, as the host's Unicode
