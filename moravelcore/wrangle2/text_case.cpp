@@ -14,9 +14,9 @@ using mvl::Args;
 struct CaseOp {
   const char* method;
   int ascii;  // 1 upper, -1 lower, 0 none
-  py::object name;
+  StrMethod host;
   UpperLatin1 latin1;
-  CaseOp(const char* m, int a) : method(m), ascii(a), name(py::str(m)) {}
+  CaseOp(const char* m, int a) : method(m), ascii(a), host(m) {}
 
   PyObject* operator()(PyObject* s) const {
     if (ascii > 0 && !PyUnicode_IS_ASCII(s)) return upper_text(s, &latin1);
@@ -39,7 +39,7 @@ struct CaseOp {
       }
       return r;
     }
-    return PyObject_CallMethodNoArgs(s, name.ptr());
+    return host(s);
   }
 };
 

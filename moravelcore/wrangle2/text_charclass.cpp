@@ -15,11 +15,11 @@ py::object row(Args& a, const char* method) {
 
 py::object twin(Args& a, const char* method) {
   Column c = text_column(a[0], a[1], a[2]);
-  py::object name = py::str(method);
+  StrMethod test(method);
   return map_bool(
       c, "col",
       [&](PyObject* s) {
-        PyObject* r = PyObject_CallMethodNoArgs(s, name.ptr());
+        PyObject* r = test(s);
         if (!r) return -1;
         int t = r == Py_True;
         Py_DECREF(r);

@@ -83,6 +83,22 @@ inline bool float_or_none(py::handle v, const char* param) {
   return text_none(v, param);
 }
 
+// One of the host's str methods, called on many texts: the method of the
+// type itself, so each call skips the lookup on the instance.
+class StrMethod {
+ public:
+  explicit StrMethod(const char* name)
+      : m_(py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type).attr(name)) {}
+  PyObject* operator()(PyObject* s) const { return PyObject_Vectorcall(m_.ptr(), &s, 1, nullptr); }
+  PyObject* operator()(PyObject* s, PyObject* arg) const {
+    PyObject* args[2] = {s, arg};
+    return PyObject_Vectorcall(m_.ptr(), args, 2, nullptr);
+  }
+
+ private:
+  py::object m_;
+};
+
 // A NumPy dtype of kind "O" (host objects).
 bool is_object_dtype(py::handle dtype);
 

@@ -141,11 +141,11 @@ py::object affix_fast(Args& a, const char* method, int direction) {
   // accepts tuples and refuses other values with its own error.
   py::str empty("");
   empty.attr(method)(affix);
-  py::object name = py::str(method);
+  StrMethod host(method);
   return map_bool(
       c, "col",
       [&](PyObject* s) {
-        PyObject* r = PyObject_CallMethodOneArg(s, name.ptr(), affix.ptr());
+        PyObject* r = host(s, affix.ptr());
         if (!r) return -1;
         int t = r == Py_True;
         Py_DECREF(r);

@@ -16,9 +16,13 @@ inline bool ascii_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || (c
 struct Strip {
   int ends;  // 1 left, 2 right, 3 both
   py::object chars;
-  py::object name;
-  Strip(int e, py::handle ch) : ends(e), chars(py::reinterpret_borrow<py::object>(ch)) {
-    name = py::str(e == 1 ? "lstrip" : e == 2 ? "rstrip" : "strip");
+  StrMethod host;
+  Strip(int e, py::handle ch)
+      : ends(e),
+        chars(py::reinterpret_borrow<py::object>(ch)),
+        host(e == 1   ? "lstrip"
+             : e == 2 ? "rstrip"
+                      : "strip") {
     if (!chars.is_none() && !PyUnicode_Check(chars.ptr())) {
       std::string msg = std::string(e == 1 ? "lstrip" : "rstrip") + " arg must be None or str";
       mvl::type_error(msg);
@@ -45,9 +49,9 @@ struct Strip {
         Py_INCREF(s);
         return s;
       }
-      return PyObject_CallMethodNoArgs(s, name.ptr());
+      return host(s);
     }
-    return PyObject_CallMethodOneArg(s, name.ptr(), chars.ptr());
+    return host(s, chars.ptr());
   }
 };
 
