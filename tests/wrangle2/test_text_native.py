@@ -65,3 +65,14 @@ def test_twins_agree_with_pandas(dtype, name, args, theirs):
     ours, ref = twin(name, len(col), col, *args), theirs(col)
     assert ours.dtype == ref.dtype
     pd.testing.assert_series_equal(ours, ref)
+
+
+def test_twins_share_nothing_between_threads():
+    from concurrent.futures import ThreadPoolExecutor
+
+    cols = [pd.Series([f"{k} text {i % 50}" for i in range(5000)], dtype=dtype) for k in range(4)
+            for dtype in (object, "string")]
+    expected = [twin("upper", len(c), c).tolist() for c in cols]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        got = list(pool.map(lambda c: twin("upper", len(c), c).tolist(), cols * 4))
+    assert got == expected * 4
