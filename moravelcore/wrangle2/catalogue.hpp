@@ -18,7 +18,7 @@ struct CatParam {
 
 // One function. Method signatures are written as
 //   "name[:hint][=default], ..."   ("*args[:hint]" for a repeatable tail)
-// Hints: int float str bool num (int|float) numb (int|float|bool)
+// Hints: int float str strf (str, tested by the body) bool num (int|float) numb (int|float|bool)
 // nums (int|float|str) numn (int|float|None) Any datetime df.
 // Only "float" and "str" act at call time (conversion / exact-str check),
 // and neither acts on *args. Defaults: None, an integer, or 'text'.

@@ -42,6 +42,8 @@ struct Hints {
       if (check) *check = Check::Str;
       return py::str("unicode");
     }
+    // A text parameter whose body tests the type itself (it lets floats through).
+    if (code == "strf") return py::str("unicode");
     if (code == "bool") return B;
     if (code == "num") return un({I, F});
     if (code == "numb") return un({I, F, B});

@@ -55,7 +55,6 @@ def test_missing_and_errors(name):
         row(name, 5, "a")
 
 
-@pytest.mark.xfail(reason="the catalogue's 'str' hint on args refuses floats before the body runs")
 @pytest.mark.parametrize("name", ["contains", "countt", "startswith", "endswith"])
 def test_float_text_argument_is_a_missing_cell(name):
     assert row(name, NAN, "a") is None

@@ -77,7 +77,6 @@ def test_missing_values():
         row("rept", 2.5, 2)
 
 
-@pytest.mark.xfail(reason="the catalogue's 'str' hint on args refuses floats before the body runs")
 @pytest.mark.parametrize("name,args", [("pad", (2.5, 5, "left", "*")), ("ljust", (NAN, 3, "-")), ("zfill", (NAN, 3))])
 def test_float_text_argument_is_a_missing_cell(name, args):
     assert row(name, *args) is None

@@ -108,7 +108,6 @@ def test_argument_layer():
         row("len", t="x")
 
 
-@pytest.mark.xfail(reason="the catalogue's 'str' hint on args refuses floats before the body runs")
 @pytest.mark.parametrize("name,args", [("slice", (2.5, 1, 2, 1)), ("slice_repl", (float("nan"), 1, 2, "X"))])
 def test_float_text_argument_is_a_missing_cell(name, args):
     assert row(name, *args) is None

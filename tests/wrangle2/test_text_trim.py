@@ -58,7 +58,6 @@ def test_missing_text():
     assert row("rtrim", None, None) is None
 
 
-@pytest.mark.xfail(reason="the catalogue's 'str' hint on args refuses floats before the body runs")
 def test_float_text_argument_is_a_missing_cell():
     assert row("ltrim", 2.5, "x") is None
     assert row("rtrim", float("nan"), None) is None
