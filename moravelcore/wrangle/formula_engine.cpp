@@ -1,15 +1,10 @@
 #include "formula_engine.hpp"
 
+#include "formula_eval.hpp"
+#include "formula_translate.hpp"
+#include "udf_library.hpp"
+
 namespace mvl::wrangle {
-
-namespace {
-
-[[noreturn]] void no_formula_engine() {
-  mvl::not_implemented(
-      "Formula steps (RUN_FORMULA) are not available: the formula engine is not part of this build");
-}
-
-}  // namespace
 
 void add_formula_catalogue(mvl::ClassBuilder& cb) {
   cb.method("populate_arr_f", {"self"}, [](Args& a) -> py::object {
@@ -23,14 +18,21 @@ void add_formula_catalogue(mvl::ClassBuilder& cb) {
     for (py::handle e : entries) arr_f.append(make(e));
     return py::none();
   });
-  cb.static_method("_get_udf_registration_code", {"arr_udf_code"},
-                   [](Args&) -> py::object { no_formula_engine(); });
+  add_udf_listing(cb);
+  add_udf_registration_code(cb);
 }
 
 void add_formula_engine(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_run_formula",
-                   {"df", "step", mvl::Param("all_udf_registration_code").def(py::str(""))},
-                   [](Args&) -> py::object { no_formula_engine(); });
+  add_validate_udf(cb);
+  add_formula_translation(cb);
+  add_instant_eval(cb);
+  add_lambda_compiled(cb);
+  add_udf_name(cb);
+  add_udf_code_registry(cb);
+  add_step_run_formula(cb);
+  add_spark_helpers(cb);
+  add_udf_metadata(cb);
+  add_udf_files(cb);
 }
 
 }  // namespace mvl::wrangle

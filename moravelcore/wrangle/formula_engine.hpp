@@ -1,16 +1,17 @@
 // The formula and UDF members of WrangleC.
 //
-// The catalogue list (populate_arr_f) is built here because the constructor
-// needs it. The formula engine proper (rewriting and evaluating formulas,
-// UDF files, registration code) joins the class through these two functions;
-// until it exists, formula steps fail with a clear NotImplementedError.
+// Formulas are checked, translated into calls of WrangleC2 (formula_translate),
+// checked against an allow-list (formula_guard) and evaluated column-wise or
+// row by row (formula_eval); UDF files, metadata, listing and registration
+// code live in udf_files and udf_library.
 #pragma once
 
 #include <mvl/mvl.hpp>
 
 namespace mvl::wrangle {
 
-// populate_arr_f, _get_udf_registration_code (placed after get_eng).
+// populate_arr_f, populate_arr_udf_related, _get_udf_registration_code
+// (placed after get_eng).
 void add_formula_catalogue(mvl::ClassBuilder& cb);
 // _step_run_formula and the rest of the formula engine (placed after sample).
 void add_formula_engine(mvl::ClassBuilder& cb);

@@ -156,9 +156,9 @@ def test_formula_step_gets_registration_code_of_this_class(monkeypatch):
     assert seen["code"] == ""
 
 
-def test_formula_step_fails_clearly_without_the_formula_engine(wc):
-    with pytest.raises(NotImplementedError, match="formula engine"):
-        wc.run_step(pd.DataFrame({"a": [1]}), mk("RUN_FORMULA", NEW_COLUMN_NAME="b", FORMULA_EXPRESSION="ABS(a)"))
+def test_formula_step_reaches_the_formula_engine(wc):
+    out = wc.run_step(pd.DataFrame({"a": [-1]}), mk("RUN_FORMULA", NEW_COLUMN_NAME="b", FORMULA_EXPRESSION="ABS(col[a])"))
+    assert list(out["b"]) == [1]
 
 
 def test_errors_of_an_operation_reach_the_caller(wc):

@@ -1,0 +1,290 @@
+#include "formula_eval.hpp"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "formula_guard.hpp"
+#include "formula_translate.hpp"
+#include "step_access.hpp"
+#include "udf_library.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+py::object compile_formula(py::handle statement) {
+  if (!PyUnicode_Check(statement.ptr()))
+    mvl::type_error("Argument 'eval_statement' has incorrect type (expected str, got " + mvl::type_name(statement) +
+                    ")");
+  return mvl::attr("builtins", "compile")(statement, "<formula>", "eval");
+}
+
+py::object eval_code(py::handle code, py::handle globals, py::handle locals) {
+  PyObject* r = PyEval_EvalCode(code.ptr(), globals.ptr(), locals.ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+// Globals of the paths without UDF: no built-in names. The import hook
+// stays, because formula functions written in C++ import modules through it
+// (the import machinery looks it up in the calling frame's built-ins); a
+// formula itself cannot name it, the allow-list admits no such name.
+py::dict bare_globals() {
+  py::dict builtins;
+  builtins["__import__"] = mvl::attr("builtins", "__import__");
+  py::dict g;
+  g["__builtins__"] = builtins;
+  return g;
+}
+
+py::object wrangle_c2() { return mvl::pkg("wrangle2").attr("WrangleC2"); }
+
+// Runs the UDF registration code once; the returned table maps each UDF's
+// name to its function and is the global table of the formula.
+py::dict run_registration(py::handle code) {
+  py::dict udf_dict;
+  py::dict g;
+  g["__udf_dict"] = udf_dict;
+  mvl::attr("builtins", "exec")(code, g);
+  return udf_dict;
+}
+
+std::unordered_set<std::string> names_of(py::dict d) {
+  std::unordered_set<std::string> out;
+  for (auto kv : d)
+    if (PyUnicode_Check(kv.first.ptr())) out.insert(py::cast<std::string>(kv.first));
+  return out;
+}
+
+// The functions a registration code defines at its top level, found without
+// running it. False when the text does not parse (running it reports why).
+bool declared_udfs(py::handle code, std::unordered_set<std::string>& out) {
+  py::object tree;
+  try {
+    tree = mvl::attr("ast", "parse")(code);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_SyntaxError)) throw;
+    return false;
+  }
+  for (py::handle node : tree.attr("body")) {
+    std::string k = mvl::type_name(node);
+    if (k == "FunctionDef" || k == "AsyncFunctionDef") out.insert(py::cast<std::string>(node.attr("name")));
+  }
+  return true;
+}
+
+// The row evaluator: one row in, the formula's value out.
+py::object row_evaluator(py::object code, py::object globals) {
+  py::object w2 = wrangle_c2();
+  mvl::FuncDef def;
+  def.name = "_mvl_row_eval";
+  def.module = "moravelcore.wrangle";
+  def.params = {"row"};
+  def.body = [code, globals, w2](Args& a) -> py::object {
+    py::dict locals;
+    locals["WrangleC2"] = w2;
+    locals["_mvl_row"] = a[0];
+    return eval_code(code, globals, locals);
+  };
+  return mvl::make_func(std::move(def));
+}
+
+bool is_default_range(py::handle index, Py_ssize_t n) {
+  py::object range_index = mvl::attr("pandas", "RangeIndex");
+  if (!py::isinstance(index, range_index)) return false;
+  return py::cast<Py_ssize_t>(index.attr("start")) == 0 && py::cast<Py_ssize_t>(index.attr("step")) == 1 &&
+         py::len(index) == static_cast<size_t>(n);
+}
+
+// Constant columns are built on the positions 0..n-1, so a frame whose rows
+// carry other labels (after a filter) is evaluated on positions and the
+// result gets the frame's own labels back.
+py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
+  py::object frame = py::reinterpret_borrow<py::object>(df);
+  py::object labels;
+  Py_ssize_t n = 0;
+  if (eng_is(engine, {"PANDAS", "RAPIDS"})) {
+    labels = df.attr("index");
+    n = static_cast<Py_ssize_t>(py::len(labels));
+    if (is_default_range(labels, n)) {
+      labels = py::object();
+    } else if (eng_is(engine, {"PANDAS"})) {
+      frame = df.attr("set_axis")(mvl::attr("pandas", "RangeIndex")(n), py::arg("axis") = 0,
+                                   py::arg("copy") = false);
+    } else {
+      frame = df.attr("reset_index")(py::arg("drop") = true);
+    }
+  }
+  py::dict locals;
+  locals["df"] = frame;
+  locals["WrangleC2"] = wrangle_c2();
+  py::object result = eval_code(code, bare_globals(), locals);
+  if (labels && py::hasattr(result, "index") && !py::isinstance<py::str>(result) &&
+      PyObject_HasAttrString(result.ptr(), "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n) {
+    if (eng_is(engine, {"PANDAS"}) && py::isinstance(result, mvl::attr("pandas", "Series")))
+      result = result.attr("set_axis")(labels, py::arg("copy") = false);
+    else
+      result.attr("index") = labels;
+  }
+  return result;
+}
+
+// Row by row on a pandas frame without building a Series per row. The
+// allow-list guarantees the expression only reads the row by constant keys,
+// so each row is a small table of those keys; the values are the ones the
+// frame's row-wise apply would show (taken from the same interleaved array).
+// Returns an empty handle when the frame is one apply must handle.
+py::object native_rows(py::handle df, py::handle code, py::handle globals, const std::vector<py::object>& keys) {
+  Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
+  if (n == 0) return {};
+  py::object cols = df.attr("columns");
+  if (!truthy(cols.attr("is_unique")) || mvl::str(cols.attr("dtype")) != "object") return {};
+  for (const py::object& k : keys)
+    if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return {};
+  py::object dtypes = df.attr("dtypes");
+  py::object is_ext = mvl::attr("pandas.api.types", "is_extension_array_dtype");
+  if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 && truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
+    return {};
+  py::object values = df.attr("values");
+  if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return {};
+  std::string kind = mvl::str(values.attr("dtype").attr("kind"));
+  if (kind == "m" || kind == "M") return {};
+
+  std::vector<py::object> columns;
+  py::object slice_all = mvl::attr("builtins", "slice")(py::none());
+  for (const py::object& k : keys) {
+    py::object pos = cols.attr("get_loc")(k);
+    columns.push_back(values[py::make_tuple(slice_all, pos)]);
+  }
+  py::dict row;
+  py::dict locals;
+  locals["WrangleC2"] = wrangle_c2();
+  locals["_mvl_row"] = row;
+  py::list results(n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    for (size_t c = 0; c < keys.size(); ++c) {
+      PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
+      if (!v) throw py::error_already_set();
+      if (PyDict_SetItem(row.ptr(), keys[c].ptr(), v) < 0) {
+        Py_DECREF(v);
+        throw py::error_already_set();
+      }
+      Py_DECREF(v);
+    }
+    PyObject* r = PyEval_EvalCode(code.ptr(), globals.ptr(), locals.ptr());
+    if (!r) throw py::error_already_set();
+    PyList_SET_ITEM(results.ptr(), i, r);
+  }
+  return mvl::attr("pandas", "Series")(results, py::arg("index") = df.attr("index"));
+}
+
+py::str meta_type(const std::string& friendly) {
+  if (friendly == "String" || friendly == "None" || friendly.empty()) return py::str("object");
+  if (friendly == "Integer") return py::str("i8");
+  if (friendly == "Double") return py::str("f8");
+  if (friendly == "DateTime") return py::str("datetime64[D]");
+  if (friendly == "Boolean") return py::str("bool");
+  return py::str(friendly);
+}
+
+py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
+  py::object engine = engine_of(df);
+  bool has_udf = py::len(registration) > 0;
+  py::object new_column = param(step, "NEW_COLUMN_NAME");
+  py::object formula = param(step, "FORMULA_EXPRESSION");
+  py::object return_type = py::str("");
+  if (has_param(step, "FORMULA_RETURN_TYPE"))
+    return_type = step.attr("get_developer_friendly_type")(param(step, "FORMULA_RETURN_TYPE"));
+  if (eng_is(engine, {"DASK", "RAPIDS_DASK"})) {
+    // A type that is not text is handed to the engine as it is.
+    if (PyUnicode_Check(return_type.ptr())) return_type = meta_type(py::cast<std::string>(return_type));
+  }
+  bool use_fast = !has_udf && all_f_has_fast(formula);
+  py::object row_count = use_fast ? py::object(df.attr("shape")[py::int_(0)]) : py::object(py::int_(-1));
+  py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
+
+  std::unordered_set<std::string> udfs;
+  if (has_udf && !declared_udfs(registration, udfs)) run_registration(registration);  // raises its error
+  std::vector<py::object> keys = guard_formula(statement, use_fast ? "df" : "_mvl_row", udfs);
+  py::object code = compile_formula(statement);
+
+  if (use_fast) {
+    set_column(df, new_column, eval_columnwise(df, engine, code));
+    return py::reinterpret_borrow<py::object>(df);
+  }
+  py::object globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
+  py::object result;
+  bool no_type = PyUnicode_Check(return_type.ptr()) && py::len(return_type) == 0;
+  if (eng_is(engine, {"PANDAS"}) || no_type) {
+    if (eng_is(engine, {"PANDAS"})) result = native_rows(df, code, globals, keys);
+    if (!result) result = df.attr("apply")(row_evaluator(code, globals), py::arg("axis") = 1);
+  } else if (eng_is(engine, {"DASK", "RAPIDS_DASK"})) {
+    result = df.attr("apply")(row_evaluator(code, globals), py::arg("axis") = 1,
+                              py::arg("meta") = py::make_tuple(new_column, return_type));
+  } else {
+    mvl::attribute_error("Wrong engine " + mvl::str(engine));
+  }
+  set_column(df, new_column, result);
+  return py::reinterpret_borrow<py::object>(df);
+}
+
+py::object instant_eval(Args& a) {
+  py::handle formula = a[0], df = a[1], row_no = a[2], udf_codes = a[3];
+  bool has_udf = py::len(udf_codes) > 0;
+  py::object engine = engine_of(df);
+  py::dict udf_dict;
+  if (has_udf) udf_dict = run_registration(udf_registration_code(udf_codes));
+  bool use_fast = !has_udf && all_f_has_fast(formula);
+  py::object row_count = use_fast ? py::object(df.attr("shape")[py::int_(0)]) : py::object(py::int_(-1));
+  py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
+  guard_formula(statement, use_fast ? "df" : "_mvl_row", names_of(udf_dict));
+  py::object code = compile_formula(statement);
+  py::object globals = has_udf ? py::object(udf_dict) : py::object(bare_globals());
+
+  if (host_eq(row_no, py::int_(-1))) {
+    py::dict locals;
+    locals["WrangleC2"] = wrangle_c2();
+    return eval_code(code, globals, locals);
+  }
+  py::object slice = mvl::attr("builtins", "slice")(row_no, row_no.attr("__add__")(1));
+  // A private one-row copy on position 0, where constant columns put their
+  // first value.
+  py::object one = df.attr("iloc")[slice].attr("reset_index")(py::arg("drop") = true);
+  py::str scratch("__MVL_FORMULA_RESULT__");
+  if (use_fast) {
+    py::dict locals;
+    locals["df"] = one;
+    locals["WrangleC2"] = wrangle_c2();
+    set_column(one, scratch, eval_code(code, bare_globals(), locals));
+  } else {
+    py::object values = one.attr("apply")(row_evaluator(code, globals), py::arg("axis") = 1);
+    one.attr("loc")[py::make_tuple(mvl::attr("builtins", "slice")(py::none()), scratch)] = values;
+  }
+  return one[scratch].attr("iloc")[py::int_(0)];
+}
+
+}  // namespace
+
+void add_instant_eval(mvl::ClassBuilder& cb) {
+  cb.static_method("instant_eval",
+                   {mvl::Param("formula_statement").str(), mvl::Param("df").hint(mvl::attr("pandas", "DataFrame")),
+                    mvl::Param("row_no").hint(py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type)),
+                    "arr_udf_code"},
+                   [](Args& a) -> py::object {
+                     if (a.is_none(0)) mvl::type_error("Argument 'formula_statement' has incorrect type (expected str, got NoneType)");
+                     return instant_eval(a);
+                   });
+}
+
+void add_lambda_compiled(mvl::ClassBuilder& cb) {
+  cb.static_method("_get_lambda_compiled", {mvl::Param("eval_statement").str()},
+                   [](Args& a) -> py::object { return compile_formula(a[0]); });
+}
+
+void add_step_run_formula(mvl::ClassBuilder& cb) {
+  cb.static_method("_step_run_formula", {"df", "step", mvl::Param("all_udf_registration_code").str().def(py::str(""))},
+                   [](Args& a) -> py::object { return step_run_formula(a[0], a[1], a[2]); });
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,101 @@
+#include "formula_guard.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+struct Guard {
+  const std::string& frame;
+  const std::unordered_set<std::string>& udfs;
+  std::vector<py::object> keys;
+
+  static std::string kind(py::handle node) { return mvl::type_name(node); }
+  static std::string text(py::handle o) { return py::cast<std::string>(o); }
+
+  [[noreturn]] static void refuse(const std::string& what) { mvl::runtime_error("Formulas cannot use " + what); }
+
+  void each(py::handle seq) {
+    for (py::handle n : seq) check(n);
+  }
+
+  void call(py::handle node) {
+    py::object f = node.attr("func");
+    std::string k = kind(f);
+    if (k == "Attribute") {
+      py::object owner = f.attr("value");
+      std::string attr = text(f.attr("attr"));
+      if (!(kind(owner) == "Name" && text(owner.attr("id")) == "WrangleC2" && attr.rfind("mvl_", 0) == 0))
+        refuse("the attribute '" + attr + "': only formula functions and UDFs can be called");
+    } else if (k == "Name") {
+      std::string id = text(f.attr("id"));
+      if (!udfs.count(id)) refuse("the name '" + id + "': only formula functions and UDFs can be called");
+    } else {
+      refuse("a call of a " + k + " expression: only formula functions and UDFs can be called");
+    }
+    each(node.attr("args"));
+    for (py::handle kw : node.attr("keywords")) {
+      if (py::object(kw.attr("arg")).is_none()) refuse("** arguments");
+      check(kw.attr("value"));
+    }
+  }
+
+  void subscript(py::handle node) {
+    py::object v = node.attr("value"), key = node.attr("slice");
+    if (!(kind(v) == "Name" && text(v.attr("id")) == frame))
+      refuse("an index or key on anything but a column reference col[...]");
+    if (kind(key) != "Constant") refuse("a column reference whose name is not a constant");
+    keys.push_back(key.attr("value"));
+  }
+
+  void op(py::handle node, std::initializer_list<const char*> allowed) {
+    std::string k = kind(node.attr("op"));
+    for (const char* a : allowed)
+      if (k == a) return;
+    refuse("the operator " + k);
+  }
+
+  void check(py::handle node) {
+    std::string k = kind(node);
+    if (k == "Constant") return;
+    if (k == "Expression") return check(node.attr("body"));
+    if (k == "Subscript") return subscript(node);
+    if (k == "Call") return call(node);
+    if (k == "BinOp") {
+      op(node, {"Add", "Sub", "Mult", "Div", "FloorDiv", "Mod", "Pow", "BitAnd", "BitOr", "BitXor", "LShift",
+                "RShift"});
+      check(node.attr("left"));
+      return check(node.attr("right"));
+    }
+    if (k == "UnaryOp") {
+      op(node, {"UAdd", "USub", "Not", "Invert"});
+      return check(node.attr("operand"));
+    }
+    if (k == "BoolOp") return each(node.attr("values"));
+    if (k == "Compare") {
+      check(node.attr("left"));
+      return each(node.attr("comparators"));
+    }
+    if (k == "IfExp") {
+      check(node.attr("test"));
+      check(node.attr("body"));
+      return check(node.attr("orelse"));
+    }
+    if (k == "Tuple" || k == "List") return each(node.attr("elts"));
+    if (k == "Name") refuse("the name '" + text(node.attr("id")) + "'");
+    if (k == "Attribute") refuse("the attribute '" + text(node.attr("attr")) + "'");
+    refuse("a " + k + " expression");
+  }
+};
+
+}  // namespace
+
+std::vector<py::object> guard_formula(py::handle statement, const std::string& frame_name,
+                                      const std::unordered_set<std::string>& udf_names) {
+  // A syntax error is the compiler's to report, against "<formula>".
+  py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+  Guard g{frame_name, udf_names, {}};
+  g.check(tree);
+  return std::move(g.keys);
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,343 @@
+#include "formula_translate.hpp"
+
+#include <unordered_set>
+#include <vector>
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+U32 to_u32(py::handle s) {
+  if (!PyUnicode_Check(s.ptr())) mvl::type_error("expected str, got " + mvl::type_name(s));
+  Py_UCS4* buf = PyUnicode_AsUCS4Copy(s.ptr());
+  if (!buf) throw py::error_already_set();
+  U32 out(reinterpret_cast<char32_t*>(buf), static_cast<size_t>(PyUnicode_GET_LENGTH(s.ptr())));
+  PyMem_Free(buf);
+  return out;
+}
+
+py::str from_u32(const U32& s) {
+  PyObject* o = PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, s.data(), static_cast<Py_ssize_t>(s.size()));
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(o);
+}
+
+std::string utf8(const U32& s) { return py::cast<std::string>(from_u32(s)); }
+
+namespace {
+
+U32 u(const std::string& ascii) { return U32(ascii.begin(), ascii.end()); }
+
+void require_text(py::handle v, const char* param) {
+  if (!PyUnicode_Check(v.ptr()))
+    mvl::type_error(std::string("Argument '") + param + "' has incorrect type (expected str, got " +
+                    mvl::type_name(v) + ")");
+}
+
+// A formula split at its column references: free text, where call heads are
+// rewritten, and the rewritten references, which are left alone.
+struct Piece {
+  U32 text;
+  bool literal;
+};
+
+std::vector<Piece> split_columns(const U32& s, ColForm form) {
+  static const U32 open = U"col[";
+  std::vector<Piece> out;
+  size_t start = 0;
+  for (;;) {
+    size_t c = s.find(open, start);
+    if (c == U32::npos) break;
+    size_t e = s.find(U']', c);
+    if (e == U32::npos) mvl::attribute_error("Formula does not have closing ] for col[");
+    out.push_back({s.substr(start, c - start), false});
+    if (form == ColForm::Check) {
+      out.push_back({U"_col_name_", true});
+    } else {
+      // A proper literal: no quote or backslash in a name can end it early.
+      U32 lit = to_u32(py::repr(from_u32(s.substr(c + 4, e - c - 4))));
+      out.push_back({(form == ColForm::Frame ? U"df[" : U"_mvl_row[") + lit + U"]", true});
+    }
+    start = e + 1;
+  }
+  out.push_back({s.substr(start), false});
+  return out;
+}
+
+U32 join(const std::vector<Piece>& pieces) {
+  U32 out;
+  for (const Piece& p : pieces) out += p.text;
+  return out;
+}
+
+py::object wrangle_c() { return mvl::pkg("wrangle").attr("WrangleC"); }
+
+struct Match {
+  size_t start, end;
+};
+
+std::vector<Match> find_all(py::handle pattern, const U32& text) {
+  std::vector<Match> out;
+  if (text.empty()) return out;
+  for (py::handle m : mvl::attr("re", "finditer")(pattern, from_u32(text)))
+    out.push_back({py::cast<size_t>(m.attr("start")()), py::cast<size_t>(m.attr("end")())});
+  return out;
+}
+
+std::string ascii_lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The names of the catalogue, read at call time.
+std::unordered_set<std::string> catalogue_names() {
+  std::unordered_set<std::string> names;
+  for (py::handle e : mvl::pkg("wrangle2").attr("WrangleC2").attr("arr_fn")) {
+    py::object n = py::reinterpret_borrow<py::object>(e)[py::int_(1)];
+    if (PyUnicode_Check(n.ptr())) names.insert(py::cast<std::string>(n));
+  }
+  return names;
+}
+
+enum class HeadForm { Fast, Row, Check };
+
+struct CallRewriter {
+  HeadForm form;
+  bool has_udf;
+  std::string engine, row_count;
+  py::object formula_re, udf_re;
+  std::unordered_set<std::string> names;
+
+  CallRewriter(HeadForm f, bool udf, std::string eng, std::string rc)
+      : form(f), has_udf(udf), engine(std::move(eng)), row_count(std::move(rc)) {
+    py::object cls = wrangle_c();
+    formula_re = cls.attr("FORMULA_REGEX");
+    udf_re = cls.attr("UDF_FORMULA_REGEX");
+    names = catalogue_names();
+  }
+
+  // Each head is replaced where it was matched, in one pass, so a name that
+  // ends a longer one (DAY in TODAY) is never rewritten inside it.
+  U32 rewrite(const U32& text) const {
+    U32 t = text;
+    if (has_udf) {
+      U32 out;
+      size_t at = 0;
+      for (const Match& m : find_all(udf_re, t)) {
+        out.append(t, at, m.start - at);
+        if (form == HeadForm::Check) {
+          out += U"_udf_(";
+        } else {
+          U32 head = t.substr(m.start, m.end - m.start - 1);
+          for (char32_t& c : head)
+            if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+          out += head + U"(";
+        }
+        at = m.end;
+      }
+      out.append(t, at, U32::npos);
+      t = std::move(out);
+    }
+    U32 out;
+    size_t at = 0;
+    for (const Match& m : find_all(formula_re, t)) {
+      std::string name = utf8(t.substr(m.start, m.end - m.start - 1));
+      if (!names.count(name))
+        mvl::name_error("Unknown function " + name + ". \nCan't find a function you need? Please consider using UDFs");
+      std::string stem = name;
+      for (char& c : stem)
+        if (c == '.') c = '_';
+      stem = ascii_lower(stem);
+      out.append(t, at, m.start - at);
+      if (form == HeadForm::Fast)
+        out += u("WrangleC2.mvl_" + stem + "_fast('" + engine + "', " + row_count + ",");
+      else
+        out += u("WrangleC2.mvl_" + stem + "(");
+      at = m.end;
+    }
+    out.append(t, at, U32::npos);
+    return out;
+  }
+
+  U32 rewrite_pieces(std::vector<Piece>& pieces) const {
+    for (Piece& p : pieces)
+      if (!p.literal) p.text = rewrite(p.text);
+    return join(pieces);
+  }
+};
+
+constexpr std::pair<const char*, const char*> kForbidden[] = {
+    {".__", "Accessing private members with __ is not supported"},
+    {"__.", "Accessing private members with __ is not supported"},
+    {")__", "Accessing private members with __ is not supported"},
+    {"__(", "Accessing private members with __ is not supported"},
+    {"import", "Importing libraries is not supported"},
+    {"ast.", "Using ast is not supported"},
+    {"lambda", "Using lambda functions is not supported"},
+    {"eval(", "Using eval is not supported"},
+    {"exec(", "Using exec is not supported"},
+};
+
+}  // namespace
+
+py::str replace_column_names(py::handle formula, bool use_fast, bool remove_col_names) {
+  require_text(formula, "formula_str");
+  ColForm form = use_fast ? ColForm::Frame : remove_col_names ? ColForm::Check : ColForm::Row;
+  return from_u32(join(split_columns(to_u32(formula), form)));
+}
+
+py::str replace_function_names(py::handle formula, const TranslateOptions& o) {
+  require_text(formula, "formula_str");
+  CallRewriter rw(o.use_fast ? HeadForm::Fast : HeadForm::Row, o.has_udf, o.engine, o.row_count);
+  return from_u32(rw.rewrite(to_u32(formula)));
+}
+
+void validate_eval(py::handle formula, bool has_udf) {
+  require_text(formula, "formula");
+  std::vector<Piece> pieces = split_columns(to_u32(formula), ColForm::Check);
+  CallRewriter rw(HeadForm::Check, has_udf, "PANDAS", "-1");
+  U32 check = rw.rewrite_pieces(pieces);
+  U32 text;
+  for (char32_t c : check)
+    if (c != U'\'' && c != U'"' && c != U'\n' && c != U'+' && c != U' ') text.push_back(c);
+  for (const auto& [pattern, message] : kForbidden)
+    if (text.find(u(pattern)) != U32::npos) mvl::runtime_error(message);
+}
+
+py::str translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast, bool has_udf) {
+  require_text(formula, "formula_str");
+  validate_eval(formula, has_udf);
+  std::vector<Piece> pieces = split_columns(to_u32(formula), use_fast ? ColForm::Frame : ColForm::Row);
+  CallRewriter rw(use_fast ? HeadForm::Fast : HeadForm::Row, has_udf, mvl::str(engine), mvl::str(row_count));
+  return from_u32(rw.rewrite_pieces(pieces));
+}
+
+py::object find_f(py::handle name) {
+  py::object make = mvl::pkg("base_def").attr("MVLFunction");
+  for (py::handle e : mvl::pkg("wrangle2").attr("WrangleC2").attr("arr_fn")) {
+    py::object entry = py::reinterpret_borrow<py::object>(e);
+    if (host_eq(entry[py::int_(1)], name)) return make(entry);
+  }
+  return py::none();
+}
+
+bool has_fast_f(py::handle name) {
+  require_text(name, "f_name");
+  py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
+  std::string method = "mvl_" + mvl::str(stem) + "_fast";
+  return py::hasattr(mvl::pkg("wrangle2").attr("WrangleC2"), method.c_str());
+}
+
+bool all_f_has_fast(py::handle formula) {
+  require_text(formula, "formula_str");
+  U32 text = to_u32(formula);
+  for (const Match& m : find_all(wrangle_c().attr("FORMULA_REGEX"), text)) {
+    py::object rec = find_f(from_u32(text.substr(m.start, m.end - m.start - 1)));
+    if (rec.is_none()) continue;
+    if (!has_fast_f(rec.attr("name"))) return false;
+  }
+  return true;
+}
+
+void add_formula_translation(mvl::ClassBuilder& cb) {
+  // Declared in the order the class lists them.
+  cb.static_method("_replace_function_names",
+                   {"engine", "row_count", mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
+                    mvl::Param("has_udf").def(py::bool_(false))},
+                   [](Args& a) -> py::object {
+                     TranslateOptions o{truthy(a[3]), truthy(a[4]), mvl::str(a[0]), mvl::str(a[1])};
+                     return replace_function_names(a[2], o);
+                   });
+  cb.static_method("_has_fast_f", {mvl::Param("f_name").str()},
+                   [](Args& a) -> py::object { return py::bool_(has_fast_f(a[0])); });
+  cb.static_method("_replace_column_names_for_pandas",
+                   {mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
+                    mvl::Param("remove_col_names").def(py::bool_(false))},
+                   [](Args& a) -> py::object { return replace_column_names(a[0], truthy(a[1]), truthy(a[2])); });
+  cb.static_method("_find_f", {mvl::Param("f_name").str()}, [](Args& a) -> py::object {
+    require_text(a[0], "f_name");
+    return find_f(a[0]);
+  });
+  cb.static_method("_all_f_has_fast", {mvl::Param("formula_str").str()},
+                   [](Args& a) -> py::object { return py::bool_(all_f_has_fast(a[0])); });
+  cb.static_method("_convert_to_pandas_function",
+                   {"engine", "row_count", mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
+                    mvl::Param("has_udf").def(py::bool_(false))},
+                   [](Args& a) -> py::object { return translate(a[0], a[1], a[2], truthy(a[3]), truthy(a[4])); });
+  cb.static_method("_validate_eval", {mvl::Param("formula").str()}, [](Args& a) -> py::object {
+    validate_eval(a[0], false);
+    return py::none();
+  });
+}
+
+// --- Spark helpers ------------------------------------------------------------
+
+namespace {
+
+U32 replace_all(const U32& s, const U32& from, const U32& to) {
+  if (from.empty()) return s;
+  U32 out;
+  size_t at = 0;
+  for (size_t p; (p = s.find(from, at)) != U32::npos; at = p + from.size()) {
+    out.append(s, at, p - at);
+    out += to;
+  }
+  out.append(s, at, U32::npos);
+  return out;
+}
+
+[[noreturn]] void no_spark_close() {
+  mvl::attribute_error("Formula does not have closing ] for column statement col[");
+}
+
+py::object safe_name(py::handle s) { return mvl::attr("re", "sub")("[^0-9a-zA-Z]+", "_", s); }
+
+py::object spark_eval(py::handle formula) {
+  if (!PyUnicode_Check(formula.ptr())) formula.attr("find");  // the host's own error for None
+  U32 text = to_u32(formula);
+  size_t registered = 0;
+  for (;;) {
+    size_t c = text.find(U"col[");
+    if (c == U32::npos) return from_u32(text);
+    size_t e = text.find(U']', c);
+    if (e == U32::npos) no_spark_close();
+    U32 name = text.substr(c + 4, e - c - 4);
+    text = replace_all(text, U"col[" + name + U"]", u("args[" + std::to_string(registered) + "]"));
+    ++registered;
+  }
+}
+
+py::object col_args(py::handle formula) {
+  if (!PyUnicode_Check(formula.ptr())) formula.attr("find");
+  U32 text = to_u32(formula);
+  std::vector<U32> names;
+  for (size_t c = text.find(U"col["); c != U32::npos; c = text.find(U"col[", c + 1)) {
+    size_t e = text.find(U']', c);
+    if (e == U32::npos) no_spark_close();
+    U32 name = text.substr(c + 4, e - c - 4);
+    bool seen = false;
+    for (const U32& n : names) seen = seen || n == name;
+    if (!seen) names.push_back(name);
+  }
+  U32 out;
+  for (const U32& n : names) out += out.empty() ? n : U", " + n;
+  return from_u32(out);
+}
+
+}  // namespace
+
+void add_spark_helpers(mvl::ClassBuilder& cb) {
+  cb.static_method("_get_python_safe_name", {mvl::Param("statement").str()},
+                   [](Args& a) -> py::object { return safe_name(a[0]); });
+  cb.static_method("_get_spark_final_formula_name", {mvl::Param("new_column_name").str()},
+                   [](Args& a) -> py::object {
+                     return py::str("_mvl_formula_" + mvl::str(safe_name(a[0]).attr("lower")()));
+                   });
+  cb.static_method("_get_spark_eval", {mvl::Param("formula_str").str()},
+                   [](Args& a) -> py::object { return spark_eval(a[0]); });
+  cb.static_method("_get_formula_col_args", {mvl::Param("formula_str").str()},
+                   [](Args& a) -> py::object { return col_args(a[0]); });
+}
+
+}  // namespace mvl::wrangle

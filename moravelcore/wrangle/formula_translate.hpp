@@ -1,0 +1,46 @@
+// Formula translation: column references and call heads of a formula
+// become an expression over the formula function class WrangleC2.
+//
+// Texts are handled as code points (std::u32string) so that positions agree
+// with the host's regular expressions, which report code-point offsets.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+#include <string>
+
+namespace mvl::wrangle {
+
+using U32 = std::u32string;
+
+U32 to_u32(py::handle s);
+py::str from_u32(const U32& s);
+std::string utf8(const U32& s);
+
+enum class ColForm { Frame, Row, Check };
+
+struct TranslateOptions {
+  bool use_fast = false;
+  bool has_udf = false;
+  std::string engine;     // engine text (column-wise heads only)
+  std::string row_count;  // row-count text (column-wise heads only)
+};
+
+// The public rewrites, with the behaviour of the host-facing methods.
+py::str replace_column_names(py::handle formula, bool use_fast, bool remove_col_names);
+py::str replace_function_names(py::handle formula, const TranslateOptions& o);
+// Checks (unless has_udf), then rewrites columns and call heads. Column names
+// become string literals and are never searched for call heads.
+py::str translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast, bool has_udf);
+// The pattern checks of a formula; UDF call heads are accepted when has_udf.
+void validate_eval(py::handle formula, bool has_udf);
+// Whether every catalogue function the formula calls has a column-wise twin.
+bool all_f_has_fast(py::handle formula);
+bool has_fast_f(py::handle name);
+// The MVLFunction of a catalogue name, or None.
+py::object find_f(py::handle name);
+
+void add_formula_translation(mvl::ClassBuilder& cb);
+void add_spark_helpers(mvl::ClassBuilder& cb);
+
+}  // namespace mvl::wrangle
