@@ -74,20 +74,60 @@ bool declared_udfs(py::handle code, std::unordered_set<std::string>& out) {
   return true;
 }
 
-// The row evaluator: one row in, the formula's value out.
-py::object row_evaluator(py::object code, py::object globals) {
-  py::object w2 = wrangle_c2();
-  mvl::FuncDef def;
-  def.name = "_mvl_row_eval";
-  def.module = "moravelcore.wrangle";
-  def.params = {"row"};
-  def.body = [code, globals, w2](Args& a) -> py::object {
+// The row evaluator: one row in, the formula's value out. A small class
+// rather than a closure, so engines that ship it to workers can pickle it
+// (it travels as its checked expression and UDF code and is rebuilt there)
+// and Dask can name it from the same texts.
+constexpr const char* kEvaluator = "_FormulaRowEvaluator";
+
+py::object make_row_evaluator(py::handle statement, py::handle code, py::handle globals, py::handle registration) {
+  py::object cls = mvl::pkg("wrangle").attr("WrangleC").attr(kEvaluator);
+  py::object ev = cls.attr("__new__")(cls);
+  ev.attr("_statement") = statement;
+  ev.attr("_registration_code") = registration;
+  ev.attr("_code") = code;
+  ev.attr("_globals") = globals;
+  return ev;
+}
+
+py::object build_evaluator_class() {
+  mvl::ClassBuilder cb(kEvaluator, "moravelcore.wrangle");
+  cb.qualname(std::string("WrangleC.") + kEvaluator);
+  cb.doc("Evaluates a checked, compiled formula on one row.");
+  cb.method("__init__", {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str()},
+            [](Args& a) -> py::object {
+              // Rebuilt from its texts (after unpickling): checked again before use.
+              py::handle self = a[0], statement = a[1], registration = a[2];
+              std::unordered_set<std::string> udfs;
+              py::object globals;
+              if (py::len(registration) > 0) {
+                py::dict d = run_registration(registration);
+                udfs = names_of(d);
+                globals = d;
+              } else {
+                globals = bare_globals();
+              }
+              guard_formula(statement, "_mvl_row", udfs);
+              self.attr("_statement") = statement;
+              self.attr("_registration_code") = registration;
+              self.attr("_code") = compile_formula(statement);
+              self.attr("_globals") = globals;
+              return py::none();
+            });
+  cb.method("__call__", {"self", "row"}, [](Args& a) -> py::object {
     py::dict locals;
-    locals["WrangleC2"] = w2;
-    locals["_mvl_row"] = a[0];
-    return eval_code(code, globals, locals);
-  };
-  return mvl::make_func(std::move(def));
+    locals["WrangleC2"] = wrangle_c2();
+    locals["_mvl_row"] = a[1];
+    return eval_code(a[0].attr("_code"), a[0].attr("_globals"), locals);
+  });
+  cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_statement"), self.attr("_registration_code")));
+  });
+  cb.method("__dask_tokenize__", {"self"}, [](Args& a) -> py::object {
+    return py::make_tuple(py::str(kEvaluator), a[0].attr("_statement"), a[0].attr("_registration_code"));
+  });
+  return cb.build();
 }
 
 bool is_default_range(py::handle index, Py_ssize_t n) {
@@ -128,6 +168,76 @@ py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
       result.attr("index") = labels;
   }
   return result;
+}
+
+// Dask and Spark frames are evaluated column-wise one pandas partition at a
+// time: the formula functions work on pandas columns, and each partition is
+// translated with its own row count so constant columns match its rows.
+constexpr const char* kBatch = "_FormulaBatchEvaluator";
+
+py::object eval_batch(py::handle self, py::handle part) {
+  py::object formula = self.attr("_formula"), engine = self.attr("_engine");
+  py::object n = py::int_(py::len(part));
+  py::str statement = translate(engine, n, formula, true, false);
+  guard_formula(statement, "df", {});
+  py::object result = eval_columnwise(part, engine, compile_formula(statement));
+  py::object series = mvl::attr("pandas", "Series");
+  if (!py::isinstance(result, series)) {
+    result = series(result, py::arg("index") = part.attr("index"));
+  }
+  result.attr("name") = self.attr("_name");
+  return result;
+}
+
+py::object make_batch_evaluator(py::handle formula, const char* engine, py::handle name) {
+  py::object cls = mvl::pkg("wrangle").attr("WrangleC").attr(kBatch);
+  return cls(formula, py::str(engine), name);
+}
+
+py::object build_batch_class() {
+  mvl::ClassBuilder cb(kBatch, "moravelcore.wrangle");
+  cb.qualname(std::string("WrangleC.") + kBatch);
+  cb.doc("Evaluates a formula column-wise on one pandas partition of a larger frame.");
+  cb.method("__init__", {"self", mvl::Param("formula").str(), mvl::Param("engine").str(), "name"},
+            [](Args& a) -> py::object {
+              a[0].attr("_formula") = a[1];
+              a[0].attr("_engine") = a[2];
+              a[0].attr("_name") = a[3];
+              return py::none();
+            });
+  cb.method("__call__", {"self", "part"}, [](Args& a) -> py::object { return eval_batch(a[0], a[1]); });
+  cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    return py::make_tuple(py::type::of(self),
+                          py::make_tuple(self.attr("_formula"), self.attr("_engine"), self.attr("_name")));
+  });
+  cb.method("__dask_tokenize__", {"self"}, [](Args& a) -> py::object {
+    return py::make_tuple(py::str(kBatch), a[0].attr("_formula"), a[0].attr("_engine"), a[0].attr("_name"));
+  });
+  return cb.build();
+}
+
+py::object eval_partitioned(py::handle df, py::handle engine, py::handle formula, py::handle new_column,
+                            py::handle dtype, bool typed) {
+  if (eng_is(engine, {"SPARK"})) {
+    py::object ev = make_batch_evaluator(formula, "PANDAS", new_column);
+    return df.attr("pandas_on_spark").attr("transform_batch")(ev);
+  }
+  py::object ev = make_batch_evaluator(formula, eng_is(engine, {"DASK"}) ? "PANDAS" : "RAPIDS", new_column);
+  py::object meta;
+  if (typed) {
+    meta = py::make_tuple(new_column, dtype);
+  } else {
+    // The empty partition gives the result's type; Dask infers it itself
+    // when the formula cannot run on no rows.
+    try {
+      meta = ev(df.attr("_meta"));
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_Exception)) throw;
+    }
+  }
+  if (meta) return df.attr("map_partitions")(ev, py::arg("meta") = meta);
+  return df.attr("map_partitions")(ev);
 }
 
 // Row by row on a pandas frame without building a Series per row. The
@@ -179,6 +289,13 @@ py::object native_rows(py::handle df, py::handle code, py::handle globals, const
   return mvl::attr("pandas", "Series")(results, py::arg("index") = df.attr("index"));
 }
 
+// The frame's row count as a number (a Dask frame's shape holds a lazy one).
+py::object frame_rows(py::handle df) {
+  py::object n = df.attr("shape")[py::int_(0)];
+  if (PyLong_Check(n.ptr())) return n;
+  return py::int_(py::len(df));
+}
+
 py::str meta_type(const std::string& friendly) {
   if (friendly == "String" || friendly == "None" || friendly.empty()) return py::str("object");
   if (friendly == "Integer") return py::str("i8");
@@ -194,14 +311,15 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object new_column = param(step, "NEW_COLUMN_NAME");
   py::object formula = param(step, "FORMULA_EXPRESSION");
   py::object return_type = py::str("");
-  if (has_param(step, "FORMULA_RETURN_TYPE"))
+  bool typed = has_param(step, "FORMULA_RETURN_TYPE");
+  if (typed)
     return_type = step.attr("get_developer_friendly_type")(param(step, "FORMULA_RETURN_TYPE"));
   if (eng_is(engine, {"DASK", "RAPIDS_DASK"})) {
     // A type that is not text is handed to the engine as it is.
     if (PyUnicode_Check(return_type.ptr())) return_type = meta_type(py::cast<std::string>(return_type));
   }
   bool use_fast = !has_udf && all_f_has_fast(formula);
-  py::object row_count = use_fast ? py::object(df.attr("shape")[py::int_(0)]) : py::object(py::int_(-1));
+  py::object row_count = use_fast ? frame_rows(df) : py::object(py::int_(-1));
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
 
   std::unordered_set<std::string> udfs;
@@ -210,7 +328,10 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object code = compile_formula(statement);
 
   if (use_fast) {
-    set_column(df, new_column, eval_columnwise(df, engine, code));
+    if (eng_is(engine, {"DASK", "RAPIDS_DASK", "SPARK"}))
+      set_column(df, new_column, eval_partitioned(df, engine, formula, new_column, return_type, typed));
+    else
+      set_column(df, new_column, eval_columnwise(df, engine, code));
     return py::reinterpret_borrow<py::object>(df);
   }
   py::object globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
@@ -218,9 +339,9 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   bool no_type = PyUnicode_Check(return_type.ptr()) && py::len(return_type) == 0;
   if (eng_is(engine, {"PANDAS"}) || no_type) {
     if (eng_is(engine, {"PANDAS"})) result = native_rows(df, code, globals, keys);
-    if (!result) result = df.attr("apply")(row_evaluator(code, globals), py::arg("axis") = 1);
+    if (!result) result = df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
   } else if (eng_is(engine, {"DASK", "RAPIDS_DASK"})) {
-    result = df.attr("apply")(row_evaluator(code, globals), py::arg("axis") = 1,
+    result = df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1,
                               py::arg("meta") = py::make_tuple(new_column, return_type));
   } else {
     mvl::attribute_error("Wrong engine " + mvl::str(engine));
@@ -234,7 +355,11 @@ py::object instant_eval(Args& a) {
   bool has_udf = py::len(udf_codes) > 0;
   py::object engine = engine_of(df);
   py::dict udf_dict;
-  if (has_udf) udf_dict = run_registration(udf_registration_code(udf_codes));
+  py::str registration("");
+  if (has_udf) {
+    registration = udf_registration_code(udf_codes);
+    udf_dict = run_registration(registration);
+  }
   bool use_fast = !has_udf && all_f_has_fast(formula);
   py::object row_count = use_fast ? py::object(df.attr("shape")[py::int_(0)]) : py::object(py::int_(-1));
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
@@ -258,7 +383,7 @@ py::object instant_eval(Args& a) {
     locals["WrangleC2"] = wrangle_c2();
     set_column(one, scratch, eval_code(code, bare_globals(), locals));
   } else {
-    py::object values = one.attr("apply")(row_evaluator(code, globals), py::arg("axis") = 1);
+    py::object values = one.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
     one.attr("loc")[py::make_tuple(mvl::attr("builtins", "slice")(py::none()), scratch)] = values;
   }
   return one[scratch].attr("iloc")[py::int_(0)];
@@ -283,6 +408,8 @@ void add_lambda_compiled(mvl::ClassBuilder& cb) {
 }
 
 void add_step_run_formula(mvl::ClassBuilder& cb) {
+  cb.attr(kEvaluator, build_evaluator_class());
+  cb.attr(kBatch, build_batch_class());
   cb.static_method("_step_run_formula", {"df", "step", mvl::Param("all_udf_registration_code").str().def(py::str(""))},
                    [](Args& a) -> py::object { return step_run_formula(a[0], a[1], a[2]); });
 }
