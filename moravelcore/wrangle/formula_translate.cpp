@@ -294,7 +294,7 @@ U32 replace_all(const U32& s, const U32& from, const U32& to) {
 py::object safe_name(py::handle s) { return mvl::attr("re", "sub")("[^0-9a-zA-Z]+", "_", s); }
 
 py::object spark_eval(py::handle formula) {
-  if (!PyUnicode_Check(formula.ptr())) formula.attr("find");  // the host's own error for None
+  if (!PyUnicode_Check(formula.ptr())) py::object(formula.attr("find"));  // the host's own error for None
   U32 text = to_u32(formula);
   size_t registered = 0;
   for (;;) {
@@ -309,7 +309,7 @@ py::object spark_eval(py::handle formula) {
 }
 
 py::object col_args(py::handle formula) {
-  if (!PyUnicode_Check(formula.ptr())) formula.attr("find");
+  if (!PyUnicode_Check(formula.ptr())) py::object(formula.attr("find"));
   U32 text = to_u32(formula);
   std::vector<U32> names;
   for (size_t c = text.find(U"col["); c != U32::npos; c = text.find(U"col[", c + 1)) {
