@@ -247,7 +247,9 @@ py::object eval_partitioned(py::handle df, py::handle engine, py::handle formula
 // Returns an empty handle when the frame is one apply must handle.
 py::object native_rows(py::handle df, py::handle code, py::handle globals, const std::vector<py::object>& keys) {
   Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
-  if (n == 0) return {};
+  // apply() on no rows calls the function once on an empty row to guess the
+  // result's shape, which a formula cannot survive; no rows give no values.
+  if (n == 0) return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = df.attr("index"), py::arg("dtype") = "object");
   py::object cols = df.attr("columns");
   if (!truthy(cols.attr("is_unique")) || mvl::str(cols.attr("dtype")) != "object") return {};
   for (const py::object& k : keys)

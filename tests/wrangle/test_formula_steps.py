@@ -1,0 +1,277 @@
+"""RUN_FORMULA steps on pandas and Dask frames, and instant evaluation."""
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+from moravelcore.wrangle2 import WrangleC2
+
+import cudf_standins as cs
+
+UDF_TWICE = "def udf_twice(x):\n    return x * 2\n"
+UDF_KIND = "def udf_kind(x):\n    return type(x).__name__\n"
+
+
+def formula_step(formula, new="out", **extra):
+    params = {StepParam.NEW_COLUMN_NAME: new, StepParam.FORMULA_EXPRESSION: formula}
+    params.update({StepParam[k]: v for k, v in extra.items()})
+    return Step(StepType.RUN_FORMULA, params)
+
+
+@pytest.fixture
+def frame():
+    return pd.DataFrame(
+        {
+            "name": ["alice", "bob", "carol", "dave"],
+            "a": [1, -2, 3, 4],
+            "x": [0.5, 1.25, -3.0, 2.0],
+            "s": ["abcd", "efgh", "ij", "k"],
+            "d": pd.to_datetime(["2024-01-31", "2023-02-28", "2020-02-29", "1999-12-31"]),
+        }
+    )
+
+
+@pytest.fixture
+def wc():
+    return WrangleC()
+
+
+# formula, what a user would write by hand
+PANDAS_CASES = [
+    ("UPPER(LEFT(col[name], 3))", lambda df: df["name"].str[:3].str.upper()),
+    ("ROUND(col[a] * 1.2, 2)", lambda df: (df["a"] * 1.2).round(2)),
+    ("ABS(col[a]) + 1", lambda df: df["a"].abs() + 1),
+    ("RIGHT(col[s], 2)", lambda df: df["s"].str[-2:]),
+    ("YEAR(col[d])", lambda df: df["d"].dt.year),
+    ("MONTH(col[d]) * 100 + DAY(col[d])", lambda df: df["d"].dt.month * 100 + df["d"].dt.day),
+    ("IF(col[a] > 1, 'big', 'small')", lambda df: pd.Series(np.where(df["a"] > 1, "big", "small"))),
+    ("LEN(col[s]) + FACT(3)", lambda df: df["s"].str.len() + 6),
+]
+
+
+@pytest.mark.parametrize("formula, by_hand", PANDAS_CASES)
+def test_pandas_formula_steps(wc, frame, formula, by_hand):
+    df = frame.copy()
+    out = wc.run_step(df, formula_step(formula))
+    assert out is df and list(out.columns) == list(frame.columns) + ["out"]
+    assert [v for v in out["out"]] == [v for v in by_hand(frame)]
+
+
+@pytest.mark.parametrize("formula, by_hand", PANDAS_CASES)
+def test_filtered_frames_get_values_on_every_row(wc, frame, formula, by_hand):
+    # after a filter the row labels have gaps; constant arguments must not misalign
+    kept = frame[frame["a"] != -2]
+    out = wc.run_step(kept.copy(), formula_step(formula))
+    assert out["out"].notna().all()
+    assert list(out.index) == [0, 2, 3]
+    assert list(out["out"]) == list(by_hand(kept.reset_index(drop=True)))
+
+
+def test_constant_only_formula_fills_a_filtered_frame(wc, frame):
+    kept = frame.iloc[[3, 1]]
+    out = wc.run_step(kept.copy(), formula_step("CONCAT('a', 'b')"))
+    assert list(out["out"]) == ["ab", "ab"]
+
+
+def test_new_column_replaces_the_column_it_reads(wc, frame):
+    out = wc.run_step(frame.copy(), formula_step("col[a] * 10", new="a"))
+    assert list(out["a"]) == [10, -20, 30, 40] and list(out.columns) == list(frame.columns)
+
+
+def test_row_values_are_those_apply_shows(wc, frame):
+    # the row path hands each function the values the frame's row-wise apply would
+    by_apply = frame.apply(lambda r: (type(r["a"]).__name__, type(r["x"]).__name__, type(r["d"]).__name__), axis=1)
+    out = wc.run_step(frame.copy(), formula_step("UDF_KIND(col[a]) + UDF_KIND(col[x]) + UDF_KIND(col[d])",
+                                                 UDF_DEF_CODE_LIST=[UDF_KIND]))
+    assert list(out["out"]) == ["".join(t) for t in by_apply]
+    numeric = frame[["a", "x"]]
+    by_apply = numeric.apply(lambda r: type(r["a"]).__name__, axis=1)
+    out = wc.run_step(numeric.copy(), formula_step("UDF_KIND(col[a])", UDF_DEF_CODE_LIST=[UDF_KIND]))
+    assert list(out["out"]) == list(by_apply) == ["float64"] * 4
+
+
+@pytest.mark.parametrize(
+    "df",
+    [
+        pd.DataFrame({"a": pd.array([1, None, 3], dtype="Int64")}),
+        pd.DataFrame({"a": [1, 2, 3]}, index=[5, 5, 6]),
+        pd.DataFrame([[1, 2], [3, 4], [5, 6]], columns=["a", "a"]).iloc[:, :1],
+        pd.DataFrame({"a": [1, 2, 3], 0: [4, 5, 6]}),
+    ],
+)
+def test_row_path_on_unusual_frames_matches_apply(wc, df):
+    out = wc.run_step(df.copy(), formula_step("UDF_TWICE(col[a])", UDF_DEF_CODE_LIST=[UDF_TWICE]))
+    by_apply = df.apply(lambda r: r["a"] * 2, axis=1)
+    assert [str(v) for v in out["out"]] == [str(v) for v in by_apply]
+
+
+def test_udf_steps(wc, frame):
+    uses_date = "def udf_year(d):\n    return datetime(d.year, 1, 1).year\n"
+    calls_other = "def udf_quad(x):\n    return udf_twice(udf_twice(x))\n"
+    out = wc.run_step(
+        frame.copy(),
+        formula_step("UDF_QUAD(col[a]) + UDF_YEAR(col[d]) + ABS(-1)", UDF_DEF_CODE_LIST=[UDF_TWICE, calls_other, uses_date]),
+    )
+    assert list(out["out"]) == [4 + 2024 + 1, -8 + 2023 + 1, 12 + 2020 + 1, 16 + 1999 + 1]
+
+
+def test_an_empty_udf_list_is_a_step_without_udf(wc, frame):
+    out = wc.run_step(frame.copy(), formula_step("ABS(col[a])", UDF_DEF_CODE_LIST=[]))
+    assert list(out["out"]) == [1, 2, 3, 4]
+
+
+def test_frames_without_rows(wc):
+    empty = pd.DataFrame({"a": pd.Series([], dtype="int64"), "s": pd.Series([], dtype=object)})
+    assert len(wc.run_step(empty.copy(), formula_step("ABS(col[a])"))["out"]) == 0
+    assert len(wc.run_step(empty.copy(), formula_step("RIGHT(col[s], 1)"))["out"]) == 0
+
+
+def test_rapids_frames(wc, frame):
+    # the cuDF stand-in: every path but the typed row path
+    df = cs.CudfStandInDataFrame(frame)
+    assert list(wc.run_step(df.copy(), formula_step("ABS(col[a])"))["out"]) == [1, 2, 3, 4]
+    assert list(wc.run_step(df.copy(), formula_step("RIGHT(col[s], 1)"))["out"]) == ["d", "h", "j", "k"]
+    with pytest.raises(AttributeError, match="^Wrong engine RAPIDS$"):
+        wc.run_step(df.copy(), formula_step("RIGHT(col[s], 1)", FORMULA_RETURN_TYPE="Text"))
+
+
+@pytest.mark.parametrize(
+    "formula, registration, error, match",
+    [
+        ("ABS(col[a]", "", SyntaxError, None),
+        ("ABS(col[nope])", "", KeyError, "nope"),
+        ("FACT(col[s])", "", Exception, None),
+        ("UDF_BAD(col[a])", WrangleC._get_udf_registration_code(["def udf_bad(x):\n    return 1 / 0\n"]),
+         ZeroDivisionError, None),
+        ("UDF_TWICE(col[a])", "def udf_twice(x:\n", SyntaxError, None),
+        ("len(col[s])", "", RuntimeError, "the name 'len'"),
+        ("len(col[s])", UDF_TWICE + "\n__udf_dict['udf_twice'] = udf_twice\n", RuntimeError, "the name 'len'"),
+        ("UDF_HELPER(1)", "def udf_x(a):\n    return a\ndef h():\n    pass\n__udf_dict['udf_x'] = udf_x\n",
+         RuntimeError, "udf_helper"),
+    ],
+)
+def test_failures_leave_the_frame_alone(wc, frame, formula, registration, error, match):
+    df = frame.copy()
+    with pytest.raises(error, match=match):
+        WrangleC._step_run_formula(df, formula_step(formula), registration)
+    pd.testing.assert_frame_equal(df, frame)
+
+
+def test_syntax_errors_name_the_formula(wc, frame):
+    with pytest.raises(SyntaxError) as err:
+        wc.run_step(frame.copy(), formula_step("ABS(col[a]"))
+    assert err.value.filename == "<formula>"
+    code = WrangleC._get_lambda_compiled("1 + 2")
+    assert code.co_filename == "<formula>" and eval(code) == 3
+    with pytest.raises(TypeError):
+        WrangleC._get_lambda_compiled(3)
+
+
+def test_step_argument_errors(wc, frame):
+    with pytest.raises(TypeError):
+        WrangleC._step_run_formula(frame, formula_step("1"), None)
+    with pytest.raises(TypeError):
+        WrangleC._step_run_formula(frame, formula_step("1"), 5)
+    step = formula_step("1")
+    del step.step_params[StepParam.NEW_COLUMN_NAME]
+    with pytest.raises(KeyError):
+        WrangleC._step_run_formula(frame, step)
+    with pytest.raises(AttributeError, match="DataFrame type list unknown"):
+        WrangleC._step_run_formula([1], formula_step("1"))
+
+
+# --- instant evaluation -----------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "formula, row, udfs, expected",
+    [
+        ("UPPER(col[name])", 0, [], "ALICE"),
+        ("UPPER(col[name])", 3, [], "DAVE"),
+        ("UPPER(col[name])", -2, [], "CAROL"),
+        ("RIGHT(col[s], 2)", 1, [], "gh"),
+        ("IF(col[a] > 1, 'big', 'small')", 2, [], "big"),
+        ("UDF_TWICE(col[a])", 1, [UDF_TWICE], -4),
+        ("ABS(col[a])", 1, [UDF_TWICE], 2),  # UDF sources send it down the row path
+        ("FACT(3) + 1", -1, [], 7),
+        ("1 + 2", -1, [], 3),
+        ("UDF_TWICE(21)", -1, [UDF_TWICE], 42),
+    ],
+)
+def test_instant_eval(frame, formula, row, udfs, expected):
+    before = frame.copy()
+    assert WrangleC.instant_eval(formula, frame, row, udfs) == expected
+    pd.testing.assert_frame_equal(frame, before)
+
+
+def test_instant_eval_on_a_filtered_frame(frame):
+    kept = frame[frame["a"] > 0]
+    assert WrangleC.instant_eval("IF(col[a] > 1, CONCAT('x', col[name]), 'small')", kept, 1, []) == "xcarol"
+
+
+def test_instant_eval_without_a_row_cannot_read_columns(frame):
+    with pytest.raises(NameError):
+        WrangleC.instant_eval("UPPER(col[name])", frame, -1, [])
+
+
+@pytest.mark.parametrize(
+    "args, error",
+    [
+        (("UPPER(col[name])", None, 0, []), AttributeError),
+        ((5, "df", 0, []), TypeError),
+        (("1", "df", 0, None), TypeError),
+        (("UPPER(col[name])", "df", 9, []), IndexError),
+    ],
+)
+def test_instant_eval_errors(frame, args, error):
+    args = tuple(frame if a == "df" else a for a in args)
+    before = frame.copy()
+    with pytest.raises(error):
+        WrangleC.instant_eval(*args)
+    pd.testing.assert_frame_equal(frame, before)
+    with pytest.raises(TypeError):
+        WrangleC.instant_eval("1", frame, 0)
+
+
+# --- Dask ---------------------------------------------------------------------
+
+
+@pytest.fixture
+def dd():
+    import dask
+
+    dask.config.set(scheduler="sync")
+    import dask.dataframe
+
+    return dask.dataframe
+
+
+@pytest.mark.parametrize("formula, by_hand", PANDAS_CASES)
+def test_dask_formula_steps(wc, frame, dd, formula, by_hand):
+    kept = frame[frame["a"] != -2]  # label gaps inside the partitions
+    ddf = dd.from_pandas(kept, npartitions=2)
+    out = wc.run_step(ddf, formula_step(formula))
+    got = out.compute()
+    assert list(got["out"]) == list(by_hand(kept.reset_index(drop=True)))
+
+
+@pytest.mark.parametrize(
+    "return_type, dtype",
+    [(None, "object"), ("Decimal", "float64"), ("Text", "object"), ("Integer", "int64")],
+)
+def test_dask_row_path_meta(wc, frame, dd, return_type, dtype):
+    extra = {"FORMULA_RETURN_TYPE": return_type} if return_type else {}
+    formula = "FACT(ABS(col[a]))" if return_type in ("Decimal", "Integer") else "RIGHT(col[s], 1)"
+    out = wc.run_step(dd.from_pandas(frame, npartitions=2), formula_step(formula, **extra))
+    assert str(out["out"].dtype) == dtype
+    values = list(out.compute()["out"])
+    assert values == ([1, 2, 6, 24] if return_type in ("Decimal", "Integer") else ["d", "h", "j", "k"])
+
+
+def test_dask_udf_and_typed_column_wise(wc, frame, dd):
+    out = wc.run_step(dd.from_pandas(frame, npartitions=2),
+                      formula_step("UDF_TWICE(col[a])", UDF_DEF_CODE_LIST=[UDF_TWICE]))
+    assert list(out.compute()["out"]) == [2, -4, 6, 8]
+    out = wc.run_step(dd.from_pandas(frame, npartitions=2), formula_step("ABS(col[x])", FORMULA_RETURN_TYPE="Decimal"))
+    assert str(out["out"].dtype) == "float64" and list(out.compute()["out"]) == [0.5, 1.25, 3.0, 2.0]
