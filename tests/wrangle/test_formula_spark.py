@@ -1,0 +1,69 @@
+"""RUN_FORMULA steps on pandas-on-Spark frames (local mode)."""
+import os
+
+import pandas as pd
+import pytest
+
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+
+pytestmark = pytest.mark.slow
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def formula_step(formula, **extra):
+    params = {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: formula}
+    params.update({StepParam[k]: v for k, v in extra.items()})
+    return Step(StepType.RUN_FORMULA, params)
+
+
+@pytest.fixture
+def ps(spark):
+    # Python workers import the package from this checkout.
+    env = spark.sparkContext.environment
+    if ROOT not in env.get("PYTHONPATH", ""):
+        env["PYTHONPATH"] = os.pathsep.join(p for p in (ROOT, env.get("PYTHONPATH")) if p)
+    import pyspark.pandas
+
+    return pyspark.pandas
+
+
+@pytest.fixture
+def frame():
+    return pd.DataFrame({"name": ["alice", "bob", "carol"], "a": [1, -2, 3], "s": ["abcd", "ef", "g"]})
+
+
+def result(out):
+    return out.to_pandas().sort_index()["out"].tolist()
+
+
+@pytest.mark.parametrize(
+    "formula, expected",
+    [
+        ("UPPER(LEFT(col[name], 3))", ["ALI", "BOB", "CAR"]),
+        ("ROUND(col[a] * 1.2, 2)", [1.2, -2.4, 3.6]),
+        ("IF(col[a] > 1, 'big', 'small')", ["small", "small", "big"]),
+    ],
+)
+def test_column_wise(ps, frame, formula, expected):
+    out = WrangleC().run_step(ps.from_pandas(frame), formula_step(formula))
+    assert result(out) == expected
+
+
+def test_row_by_row_without_return_type(ps, frame):
+    w = WrangleC()
+    assert result(w.run_step(ps.from_pandas(frame), formula_step("RIGHT(col[s], 1)"))) == ["d", "f", "g"]
+    udf = "def udf_twice(x):\n    return x * 2\n"
+    out = w.run_step(ps.from_pandas(frame), formula_step("UDF_TWICE(col[a])", UDF_DEF_CODE_LIST=[udf]))
+    assert result(out) == [2, -4, 6]
+
+
+def test_row_by_row_with_return_type_is_the_wrong_engine(ps, frame):
+    sdf = ps.from_pandas(frame)
+    with pytest.raises(AttributeError, match="^Wrong engine SPARK$"):
+        WrangleC().run_step(sdf, formula_step("RIGHT(col[s], 1)", FORMULA_RETURN_TYPE="Text"))
+    assert "out" not in sdf.columns
+    # the column-wise path takes a return type on every engine
+    out = WrangleC().run_step(sdf, formula_step("ABS(col[a])", FORMULA_RETURN_TYPE="Integer"))
+    assert result(out) == [1, 2, 3]
