@@ -90,10 +90,30 @@ std::string ascii_lower(std::string s) {
   return s;
 }
 
-// The names of the catalogue, read at call time.
+// The names of the catalogue, read at call time (one pass over borrowed
+// items when the catalogue is a list of lists, as it is built).
 std::unordered_set<std::string> catalogue_names() {
   std::unordered_set<std::string> names;
-  for (py::handle e : mvl::pkg("wrangle2").attr("WrangleC2").attr("arr_fn")) {
+  py::object arr_fn = mvl::pkg("wrangle2").attr("WrangleC2").attr("arr_fn");
+  if (PyList_Check(arr_fn.ptr())) {
+    Py_ssize_t n = PyList_GET_SIZE(arr_fn.ptr());
+    names.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* e = PyList_GET_ITEM(arr_fn.ptr(), i);
+      if (!PyList_Check(e) || PyList_GET_SIZE(e) < 2) {
+        names.clear();
+        break;
+      }
+      PyObject* name = PyList_GET_ITEM(e, 1);
+      if (!PyUnicode_Check(name)) continue;
+      Py_ssize_t len = 0;
+      const char* text = PyUnicode_AsUTF8AndSize(name, &len);
+      if (!text) throw py::error_already_set();
+      names.emplace(text, static_cast<size_t>(len));
+    }
+    if (!names.empty() || n == 0) return names;
+  }
+  for (py::handle e : arr_fn) {
     py::object n = py::reinterpret_borrow<py::object>(e)[py::int_(1)];
     if (PyUnicode_Check(n.ptr())) names.insert(py::cast<std::string>(n));
   }
@@ -116,6 +136,10 @@ struct CallRewriter {
     udf_re = cls.attr("UDF_FORMULA_REGEX");
     names = catalogue_names();
   }
+  // The same patterns and catalogue in another form.
+  CallRewriter(const CallRewriter& other, HeadForm f, bool udf, std::string eng, std::string rc)
+      : form(f), has_udf(udf), engine(std::move(eng)), row_count(std::move(rc)), formula_re(other.formula_re),
+        udf_re(other.udf_re), names(other.names) {}
 
   // Each head is replaced where it was matched, in one pass, so a name that
   // ends a longer one (DAY in TODAY) is never rewritten inside it.
@@ -193,10 +217,10 @@ py::str replace_function_names(py::handle formula, const TranslateOptions& o) {
   return from_u32(rw.rewrite(to_u32(formula)));
 }
 
-void validate_eval(py::handle formula, bool has_udf) {
-  require_text(formula, "formula");
-  std::vector<Piece> pieces = split_columns(to_u32(formula), ColForm::Check);
-  CallRewriter rw(HeadForm::Check, has_udf, "PANDAS", "-1");
+namespace {
+
+void check_patterns(const U32& formula, const CallRewriter& rw) {
+  std::vector<Piece> pieces = split_columns(formula, ColForm::Check);
   U32 check = rw.rewrite_pieces(pieces);
   U32 text;
   for (char32_t c : check)
@@ -205,11 +229,20 @@ void validate_eval(py::handle formula, bool has_udf) {
     if (text.find(u(pattern)) != U32::npos) mvl::runtime_error(message);
 }
 
+}  // namespace
+
+void validate_eval(py::handle formula, bool has_udf) {
+  require_text(formula, "formula");
+  check_patterns(to_u32(formula), CallRewriter(HeadForm::Check, has_udf, "PANDAS", "-1"));
+}
+
 py::str translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast, bool has_udf) {
   require_text(formula, "formula_str");
-  validate_eval(formula, has_udf);
-  std::vector<Piece> pieces = split_columns(to_u32(formula), use_fast ? ColForm::Frame : ColForm::Row);
-  CallRewriter rw(use_fast ? HeadForm::Fast : HeadForm::Row, has_udf, mvl::str(engine), mvl::str(row_count));
+  U32 text = to_u32(formula);
+  CallRewriter check(HeadForm::Check, has_udf, "PANDAS", "-1");
+  check_patterns(text, check);
+  std::vector<Piece> pieces = split_columns(text, use_fast ? ColForm::Frame : ColForm::Row);
+  CallRewriter rw(check, use_fast ? HeadForm::Fast : HeadForm::Row, has_udf, mvl::str(engine), mvl::str(row_count));
   return from_u32(rw.rewrite_pieces(pieces));
 }
 
