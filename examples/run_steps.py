@@ -18,6 +18,9 @@ sys.path.insert(0, ROOT)
 from moravelcore.steps import Step  # noqa: E402
 from moravelcore.wrangle import WrangleC  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from formula_steps import formula_steps  # noqa: E402
+
 DATA = os.path.join(ROOT, "examples", "data", "customers.csv")
 
 RECORDED_STEPS = [
@@ -36,8 +39,15 @@ RECORDED_STEPS = [
     {"step_type": "GROUP_BY",
      "step_params": {"COLUMN_LIST": ["city"],
                      "GROUP_BY_AGG_DICT": {"spend": ["count", "sum", "mean"], "age": ["mean"],
-                                           "is_Enterprise": ["sum"]}}, "run_on_node": False},
+                                           "is_Enterprise": ["sum"], "spend_with_tax": ["sum"],
+                                           "days_as_customer": ["mean"]}}, "run_on_node": False},
 ]
+
+
+def with_formulas(recorded):
+    """The recorded steps with the formula steps after the date conversion."""
+    at = next(i for i, s in enumerate(recorded) if s["step_type"] == "CHANGE_COLUMN_TYPE") + 1
+    return recorded[:at] + formula_steps() + recorded[at:]
 
 
 def describe(step):
@@ -52,7 +62,7 @@ def main():
     print(f"Loaded {len(df)} rows x {len(df.columns)} columns from {os.path.relpath(DATA, ROOT)}\n")
     wrangler = WrangleC()
     total = 0.0
-    for recorded in RECORDED_STEPS:
+    for recorded in with_formulas(RECORDED_STEPS):
         step = Step.create_from_dict(recorded)
         t0 = time.perf_counter()
         df = wrangler.run_step(df, step)
