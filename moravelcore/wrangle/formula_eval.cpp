@@ -15,8 +15,8 @@ namespace {
 
 py::object compile_formula(py::handle statement) {
   if (!PyUnicode_Check(statement.ptr()))
-    mvl::type_error("Argument 'eval_statement' has incorrect type (expected str, got " + mvl::type_name(statement) +
-                    ")");
+    mvl::type_error("Argument 'eval_statement' has incorrect type (expected str, got " +
+                    mvl::type_name(statement) + ")");
   return mvl::attr("builtins", "compile")(statement, "<formula>", "eval");
 }
 
@@ -80,7 +80,8 @@ bool declared_udfs(py::handle code, std::unordered_set<std::string>& out) {
 // and Dask can name it from the same texts.
 constexpr const char* kEvaluator = "_FormulaRowEvaluator";
 
-py::object make_row_evaluator(py::handle statement, py::handle code, py::handle globals, py::handle registration) {
+py::object make_row_evaluator(py::handle statement, py::handle code, py::handle globals,
+                              py::handle registration) {
   py::object cls = mvl::pkg("wrangle").attr("WrangleC").attr(kEvaluator);
   py::object ev = cls.attr("__new__")(cls);
   ev.attr("_statement") = statement;
@@ -122,7 +123,8 @@ py::object build_evaluator_class() {
   });
   cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
     py::handle self = a[0];
-    return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_statement"), self.attr("_registration_code")));
+    return py::make_tuple(py::type::of(self),
+                          py::make_tuple(self.attr("_statement"), self.attr("_registration_code")));
   });
   cb.method("__dask_tokenize__", {"self"}, [](Args& a) -> py::object {
     return py::make_tuple(py::str(kEvaluator), a[0].attr("_statement"), a[0].attr("_registration_code"));
@@ -151,7 +153,7 @@ py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
       labels = py::object();
     } else if (eng_is(engine, {"PANDAS"})) {
       frame = df.attr("set_axis")(mvl::attr("pandas", "RangeIndex")(n), py::arg("axis") = 0,
-                                   py::arg("copy") = false);
+                                  py::arg("copy") = false);
     } else {
       frame = df.attr("reset_index")(py::arg("drop") = true);
     }
@@ -245,11 +247,14 @@ py::object eval_partitioned(py::handle df, py::handle engine, py::handle formula
 // so each row is a small table of those keys; the values are the ones the
 // frame's row-wise apply would show (taken from the same interleaved array).
 // Returns an empty handle when the frame is one apply must handle.
-py::object native_rows(py::handle df, py::handle code, py::handle globals, const std::vector<py::object>& keys) {
+py::object native_rows(py::handle df, py::handle code, py::handle globals,
+                       const std::vector<py::object>& keys) {
   Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
   // apply() on no rows calls the function once on an empty row to guess the
   // result's shape, which a formula cannot survive; no rows give no values.
-  if (n == 0) return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = df.attr("index"), py::arg("dtype") = "object");
+  if (n == 0)
+    return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = df.attr("index"),
+                                         py::arg("dtype") = "object");
   py::object cols = df.attr("columns");
   if (!truthy(cols.attr("is_unique")) || mvl::str(cols.attr("dtype")) != "object") return {};
   for (const py::object& k : keys)
@@ -314,8 +319,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object formula = param(step, "FORMULA_EXPRESSION");
   py::object return_type = py::str("");
   bool typed = has_param(step, "FORMULA_RETURN_TYPE");
-  if (typed)
-    return_type = step.attr("get_developer_friendly_type")(param(step, "FORMULA_RETURN_TYPE"));
+  if (typed) return_type = step.attr("get_developer_friendly_type")(param(step, "FORMULA_RETURN_TYPE"));
   if (eng_is(engine, {"DASK", "RAPIDS_DASK"})) {
     // A type that is not text is handed to the engine as it is.
     if (PyUnicode_Check(return_type.ptr())) return_type = meta_type(py::cast<std::string>(return_type));
@@ -341,7 +345,9 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   bool no_type = PyUnicode_Check(return_type.ptr()) && py::len(return_type) == 0;
   if (eng_is(engine, {"PANDAS"}) || no_type) {
     if (eng_is(engine, {"PANDAS"})) result = native_rows(df, code, globals, keys);
-    if (!result) result = df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
+    if (!result)
+      result =
+          df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
   } else if (eng_is(engine, {"DASK", "RAPIDS_DASK"})) {
     result = df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1,
                               py::arg("meta") = py::make_tuple(new_column, return_type));
@@ -385,7 +391,8 @@ py::object instant_eval(Args& a) {
     locals["WrangleC2"] = wrangle_c2();
     set_column(one, scratch, eval_code(code, bare_globals(), locals));
   } else {
-    py::object values = one.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
+    py::object values =
+        one.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
     one.attr("loc")[py::make_tuple(mvl::attr("builtins", "slice")(py::none()), scratch)] = values;
   }
   return one[scratch].attr("iloc")[py::int_(0)];
@@ -394,14 +401,16 @@ py::object instant_eval(Args& a) {
 }  // namespace
 
 void add_instant_eval(mvl::ClassBuilder& cb) {
-  cb.static_method("instant_eval",
-                   {mvl::Param("formula_statement").str(), mvl::Param("df").hint(mvl::attr("pandas", "DataFrame")),
-                    mvl::Param("row_no").hint(py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type)),
-                    "arr_udf_code"},
-                   [](Args& a) -> py::object {
-                     if (a.is_none(0)) mvl::type_error("Argument 'formula_statement' has incorrect type (expected str, got NoneType)");
-                     return instant_eval(a);
-                   });
+  cb.static_method(
+      "instant_eval",
+      {mvl::Param("formula_statement").str(), mvl::Param("df").hint(mvl::attr("pandas", "DataFrame")),
+       mvl::Param("row_no").hint(py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type)),
+       "arr_udf_code"},
+      [](Args& a) -> py::object {
+        if (a.is_none(0))
+          mvl::type_error("Argument 'formula_statement' has incorrect type (expected str, got NoneType)");
+        return instant_eval(a);
+      });
 }
 
 void add_lambda_compiled(mvl::ClassBuilder& cb) {
@@ -412,7 +421,8 @@ void add_lambda_compiled(mvl::ClassBuilder& cb) {
 void add_step_run_formula(mvl::ClassBuilder& cb) {
   cb.attr(kEvaluator, build_evaluator_class());
   cb.attr(kBatch, build_batch_class());
-  cb.static_method("_step_run_formula", {"df", "step", mvl::Param("all_udf_registration_code").str().def(py::str(""))},
+  cb.static_method("_step_run_formula",
+                   {"df", "step", mvl::Param("all_udf_registration_code").str().def(py::str(""))},
                    [](Args& a) -> py::object { return step_run_formula(a[0], a[1], a[2]); });
 }
 

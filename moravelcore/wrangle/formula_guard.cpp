@@ -12,7 +12,9 @@ struct Guard {
   static std::string kind(py::handle node) { return mvl::type_name(node); }
   static std::string text(py::handle o) { return py::cast<std::string>(o); }
 
-  [[noreturn]] static void refuse(const std::string& what) { mvl::runtime_error("Formulas cannot use " + what); }
+  [[noreturn]] static void refuse(const std::string& what) {
+    mvl::runtime_error("Formulas cannot use " + what);
+  }
 
   void each(py::handle seq) {
     for (py::handle n : seq) check(n);

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <mvl/mvl.hpp>
-
 #include <string>
 #include <unordered_set>
 #include <vector>

@@ -138,8 +138,13 @@ struct CallRewriter {
   }
   // The same patterns and catalogue in another form.
   CallRewriter(const CallRewriter& other, HeadForm f, bool udf, std::string eng, std::string rc)
-      : form(f), has_udf(udf), engine(std::move(eng)), row_count(std::move(rc)), formula_re(other.formula_re),
-        udf_re(other.udf_re), names(other.names) {}
+      : form(f),
+        has_udf(udf),
+        engine(std::move(eng)),
+        row_count(std::move(rc)),
+        formula_re(other.formula_re),
+        udf_re(other.udf_re),
+        names(other.names) {}
 
   // Each head is replaced where it was matched, in one pass, so a name that
   // ends a longer one (DAY in TODAY) is never rewritten inside it.
@@ -168,7 +173,8 @@ struct CallRewriter {
     for (const Match& m : find_all(formula_re, t)) {
       std::string name = utf8(t.substr(m.start, m.end - m.start - 1));
       if (!names.count(name))
-        mvl::name_error("Unknown function " + name + ". \nCan't find a function you need? Please consider using UDFs");
+        mvl::name_error("Unknown function " + name +
+                        ". \nCan't find a function you need? Please consider using UDFs");
       std::string stem = name;
       for (char& c : stem)
         if (c == '.') c = '_';
@@ -242,7 +248,8 @@ py::str translate(py::handle engine, py::handle row_count, py::handle formula, b
   CallRewriter check(HeadForm::Check, has_udf, "PANDAS", "-1");
   check_patterns(text, check);
   std::vector<Piece> pieces = split_columns(text, use_fast ? ColForm::Frame : ColForm::Row);
-  CallRewriter rw(check, use_fast ? HeadForm::Fast : HeadForm::Row, has_udf, mvl::str(engine), mvl::str(row_count));
+  CallRewriter rw(check, use_fast ? HeadForm::Fast : HeadForm::Row, has_udf, mvl::str(engine),
+                  mvl::str(row_count));
   return from_u32(rw.rewrite_pieces(pieces));
 }
 
@@ -275,29 +282,32 @@ bool all_f_has_fast(py::handle formula) {
 
 void add_formula_translation(mvl::ClassBuilder& cb) {
   // Declared in the order the class lists them.
-  cb.static_method("_replace_function_names",
-                   {"engine", "row_count", mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
-                    mvl::Param("has_udf").def(py::bool_(false))},
-                   [](Args& a) -> py::object {
-                     TranslateOptions o{truthy(a[3]), truthy(a[4]), mvl::str(a[0]), mvl::str(a[1])};
-                     return replace_function_names(a[2], o);
-                   });
+  cb.static_method(
+      "_replace_function_names",
+      {"engine", "row_count", mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
+       mvl::Param("has_udf").def(py::bool_(false))},
+      [](Args& a) -> py::object {
+        TranslateOptions o{truthy(a[3]), truthy(a[4]), mvl::str(a[0]), mvl::str(a[1])};
+        return replace_function_names(a[2], o);
+      });
   cb.static_method("_has_fast_f", {mvl::Param("f_name").str()},
                    [](Args& a) -> py::object { return py::bool_(has_fast_f(a[0])); });
-  cb.static_method("_replace_column_names_for_pandas",
-                   {mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
-                    mvl::Param("remove_col_names").def(py::bool_(false))},
-                   [](Args& a) -> py::object { return replace_column_names(a[0], truthy(a[1]), truthy(a[2])); });
+  cb.static_method(
+      "_replace_column_names_for_pandas",
+      {mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
+       mvl::Param("remove_col_names").def(py::bool_(false))},
+      [](Args& a) -> py::object { return replace_column_names(a[0], truthy(a[1]), truthy(a[2])); });
   cb.static_method("_find_f", {mvl::Param("f_name").str()}, [](Args& a) -> py::object {
     require_text(a[0], "f_name");
     return find_f(a[0]);
   });
   cb.static_method("_all_f_has_fast", {mvl::Param("formula_str").str()},
                    [](Args& a) -> py::object { return py::bool_(all_f_has_fast(a[0])); });
-  cb.static_method("_convert_to_pandas_function",
-                   {"engine", "row_count", mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
-                    mvl::Param("has_udf").def(py::bool_(false))},
-                   [](Args& a) -> py::object { return translate(a[0], a[1], a[2], truthy(a[3]), truthy(a[4])); });
+  cb.static_method(
+      "_convert_to_pandas_function",
+      {"engine", "row_count", mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
+       mvl::Param("has_udf").def(py::bool_(false))},
+      [](Args& a) -> py::object { return translate(a[0], a[1], a[2], truthy(a[3]), truthy(a[4])); });
   cb.static_method("_validate_eval", {mvl::Param("formula").str()}, [](Args& a) -> py::object {
     validate_eval(a[0], false);
     return py::none();

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <mvl/mvl.hpp>
-
 #include <string>
 
 namespace mvl::wrangle {

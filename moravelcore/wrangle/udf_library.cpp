@@ -1,9 +1,10 @@
 // UDF registration code, the code-registered UDF list, UDF metadata and the
 // UDF library listing.
+#include "udf_library.hpp"
+
 #include <string>
 
 #include "step_access.hpp"
-#include "udf_library.hpp"
 
 namespace mvl::wrangle {
 
@@ -11,8 +12,7 @@ py::str udf_registration_code(py::handle udf_codes) {
   py::object get_name = mvl::pkg("steps").attr("Step").attr("get_method_name_in_code");
   std::string code, dictionary;
   for (py::handle src : udf_codes) {
-    if (!PyUnicode_Check(src.ptr()))
-      mvl::type_error("UDF sources must be text, not " + mvl::type_name(src));
+    if (!PyUnicode_Check(src.ptr())) mvl::type_error("UDF sources must be text, not " + mvl::type_name(src));
     code += py::cast<std::string>(src) + "\n\n";
     std::string name = mvl::str(get_name(src));
     dictionary += "__udf_dict['" + name + "'] = " + name + "\n";
@@ -30,7 +30,9 @@ py::object cut(py::handle s, long from, py::object to) {
   return py::reinterpret_borrow<py::object>(s)[mvl::attr("builtins", "slice")(from, to)];
 }
 py::object strip(py::handle s) { return s.attr("strip")(); }
-py::object mvl_type(py::handle text) { return mvl::pkg("base_def").attr("MVLCoreType").attr("python_to_mvl_type")(text); }
+py::object mvl_type(py::handle text) {
+  return mvl::pkg("base_def").attr("MVLCoreType").attr("python_to_mvl_type")(text);
+}
 
 // Steps 4 to 11 of the description: the function entry of one UDF source.
 py::object describe(py::handle source, py::handle func_name) {
@@ -141,7 +143,8 @@ py::object udf_lists() {
   py::list entries, sources;
   py::object base = mvl::pkg("base_def").attr("BaseDef");
   py::object join = mvl::attr("os.path", "join");
-  py::object folder = join(mvl::attr("os.path", "expanduser")("~"), base.attr("WORKING_DIR"), base.attr("UDF_PATH"));
+  py::object folder =
+      join(mvl::attr("os.path", "expanduser")("~"), base.attr("WORKING_DIR"), base.attr("UDF_PATH"));
   if (!truthy(mvl::attr("os.path", "exists")(folder))) return py::make_tuple(entries, sources);
   py::object names;
   try {
