@@ -43,10 +43,18 @@ struct Guard {
 
   void subscript(py::handle node) {
     py::object v = node.attr("value"), key = node.attr("slice");
+    if (kind(key) == "Index") key = key.attr("value");  // hosts before 3.9 wrap the key
     if (!(kind(v) == "Name" && text(v.attr("id")) == frame))
       refuse("an index or key on anything but a column reference col[...]");
-    if (kind(key) != "Constant") refuse("a column reference whose name is not a constant");
-    keys.push_back(key.attr("value"));
+    std::string k = kind(key);
+    if (k == "Constant" || k == "NameConstant")
+      keys.push_back(key.attr("value"));
+    else if (k == "Str" || k == "Bytes")
+      keys.push_back(key.attr("s"));
+    else if (k == "Num")
+      keys.push_back(key.attr("n"));
+    else
+      refuse("a column reference whose name is not a constant");
   }
 
   void op(py::handle node, std::initializer_list<const char*> allowed) {
@@ -58,7 +66,8 @@ struct Guard {
 
   void check(py::handle node) {
     std::string k = kind(node);
-    if (k == "Constant") return;
+    // Num, Str, Bytes and NameConstant are the constants of hosts before 3.8.
+    if (k == "Constant" || k == "Num" || k == "Str" || k == "Bytes" || k == "NameConstant") return;
     if (k == "Expression") return check(node.attr("body"));
     if (k == "Subscript") return subscript(node);
     if (k == "Call") return call(node);
