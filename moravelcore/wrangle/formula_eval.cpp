@@ -369,7 +369,7 @@ py::object instant_eval(Args& a) {
     udf_dict = run_registration(registration);
   }
   bool use_fast = !has_udf && all_f_has_fast(formula);
-  py::object row_count = use_fast ? py::object(df.attr("shape")[py::int_(0)]) : py::object(py::int_(-1));
+  py::object row_count = use_fast ? frame_rows(df) : py::object(py::int_(-1));
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
   guard_formula(statement, use_fast ? "df" : "_mvl_row", names_of(udf_dict));
   py::object code = compile_formula(statement);
