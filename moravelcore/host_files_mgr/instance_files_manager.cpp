@@ -62,9 +62,16 @@ bool valid_address(const std::string& s) {
 }
 
 // Double quotes as the shell reads them: the characters that stay special
-// inside them are escaped.
+// inside them are escaped. A command file for cmd still expands "%" within
+// quotes; "%%" is its literal percent sign.
+std::string cmd_percent(const std::string& s) {
+  std::string r;
+  for (char c : s) r += c == '%' ? std::string("%%") : std::string(1, c);
+  return r;
+}
+
 std::string dquote(const std::string& s, bool windows) {
-  if (windows) return "\"" + s + "\"";
+  if (windows) return "\"" + cmd_percent(s) + "\"";
   std::string r = "\"";
   for (char c : s) {
     if (c == '"' || c == '$' || c == '`' || c == '\\') r += '\\';
@@ -335,23 +342,14 @@ py::object build_instance_files_manager(const std::string& module) {
                  py::object known = join(self.attr("get_instance_dir")(a[1]), py::str(kKnownHosts));
                  cmd += "-oStrictHostKeyChecking=accept-new -oUserKnownHostsFile=" + dquote(mvl::str(known), windows);
                }
-               cmd += " -i " + dquote(mvl::str(key), windows) + " ubuntu@" + dns + " " + proxy_part;
+               cmd += " -i " + dquote(mvl::str(key), windows) + " ubuntu@" + (windows ? cmd_percent(dns) : dns) + " " + proxy_part;
              }
              std::string content = windows ? cmd : "#!/bin/bash\n" + cmd;
              py::object path = join(self.attr("get_instance_dir")(a[1]),
                                     py::str(windows ? "ssh_connect.cmd" : "ssh_connect.command"));
-             py::object os = os_mod();
-             if (lexists(path)) os.attr("remove")(path);
-             // The proxy part may carry the user's own proxy text.
-             py::object fd = os.attr("open")(path, os.attr("O_WRONLY") | os.attr("O_CREAT") | os.attr("O_EXCL"), 0600);
-             py::object f = os.attr("fdopen")(fd, "w", py::arg("newline") = "");
-             try {
-               f.attr("write")(content);
-             } catch (...) {
-               f.attr("close")();
-               throw;
-             }
-             f.attr("close")();
+             // The proxy part may carry the user's own proxy text. Replaced
+             // whole, so a failed write leaves the earlier script in place.
+             write_text_replace(path, py::str(content), 0600);
              return path;
            });
 

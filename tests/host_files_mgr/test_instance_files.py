@@ -306,3 +306,32 @@ def test_connect_script_logs_in_for_real(mgr, real_sshd):
         f.write(real_sshd.address + " " + open(other + ".pub").read())
     r = subprocess.run(["bash", script], input="echo LOGGED-IN\n", capture_output=True, text=True, timeout=30)
     assert "LOGGED-IN" not in r.stdout and r.returncode != 0
+
+
+@pytest.fixture
+def odd_instances(mgr, tmp_path, monkeypatch):
+    """An instances folder whose path holds characters special to the shells."""
+    d = tmp_path / 'odd $HOME "q" `id` \\ 50%x%'
+    d.mkdir()
+    monkeypatch.setattr(mgr.base_conf, "get_instances_dir", lambda: str(d))
+    return str(d)
+
+
+def test_connect_script_paths_reach_ssh_whole_through_bash(mgr, odd_instances, tmp_path, monkeypatch):
+    fb = FakeBin(tmp_path / "bin", ["ssh"])
+    monkeypatch.setenv("PATH", fb.dir + os.pathsep + os.environ["PATH"])
+    u = new_uuid()
+    script = mgr.save_ssh_connection_file(u, "node-1.example.com")
+    key = os.path.join(odd_instances, u, "srv_aws.pem")
+    known = os.path.join(odd_instances, u, "known_hosts")
+    subprocess.run(["bash", script], check=True, timeout=30)
+    assert fb.calls() == [["ssh", "-oStrictHostKeyChecking=accept-new", "-oUserKnownHostsFile=" + known, "-i", key,
+                           "ubuntu@node-1.example.com"]]
+
+
+def test_windows_connect_script_doubles_percent_signs_for_cmd(mgr, odd_instances, monkeypatch):
+    monkeypatch.setattr(util.OSHelper, "is_windows", staticmethod(lambda: True))
+    u = new_uuid()
+    key = os.path.join(odd_instances, u, "srv_aws.pem").replace("%", "%%")
+    text = _script(mgr.save_ssh_connection_file(u, "fe80::1%eth0", True))
+    assert text == f'ssh  -i "{key}" ubuntu@fe80::1%%eth0 '
