@@ -428,6 +428,7 @@ py::object make_conf_base() {
   py::handle str_t = t_str();
   auto s = [](const char* v) { return py::object(py::str(v)); };
   return mvl::ClassBuilder("ConfBase", kMod)
+      .base(mvl::attr("abc", "ABC"))
       .abc()
       .doc("Settings store over the shipped default base.conf and the user's copy.")
       .attr("CONFIG_DIR", s(".moravel"))

@@ -1,5 +1,6 @@
 """Typed settings properties: fallbacks, switch texts, setters' stored texts,
 folders, logger access and the data records."""
+import abc
 import configparser
 import getpass
 import logging
@@ -277,6 +278,7 @@ def test_default_config_dir_and_paths(home, tmp_path, monkeypatch):
 def test_conf_base_is_abstract():
     with pytest.raises(TypeError, match="abstract"):
         bc.ConfBase()
+    assert bc.ConfBase.__bases__ == (abc.ABC,) and isinstance(bc.base_conf_glbl, abc.ABC)
     assert bc.ConfBase.CONFIG_DIR == ".moravel" == bc.BaseDef.CONFIG_DIR
     assert (bc.ConfBase.LOG_DIR, bc.ConfBase.INSTANCES_DIR, bc.ConfBase.KEY_PAIRS_DIR) == (
         "logs", "instances", "key_pairs")
