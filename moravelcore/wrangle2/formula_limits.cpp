@@ -88,8 +88,10 @@ void check_int_power(const char* fn, py::handle base, py::handle exp) {
     PyErr_Clear();
     e = HUGE_VAL;
   }
-  // |base| >= 2 ** (bits - 1), so (bits - 1) * exp bounds the result's size from below.
-  if ((double)(bits - 1) * e > kMaxIntBits)
+  // The result has about log2(|base|) * exp bits; for a base too long for a
+  // double, bits - 1 is that logarithm to well within one part in a thousand.
+  double lb = bits <= 1000 ? std::log2(PyLong_AsDouble(mag.ptr())) : (double)(bits - 1);
+  if (lb * e > kMaxIntBits)
     too_large(fn,
               "the exact result would be larger than " + std::to_string((long long)kMaxIntBits) + " bits");
 }

@@ -14,6 +14,16 @@ using mvl::Args;
 
 constexpr double kPi = 3.141592653589793;
 
+// math.factorial's argument as the host took it before floats were refused:
+// a whole float (such as a cell of a float column) is its integer; any other
+// float is refused as the host refused it then.
+py::object factorial_arg(py::handle v) {
+  if (!PyFloat_Check(v.ptr())) return py::reinterpret_borrow<py::object>(v);
+  double d = PyFloat_AS_DOUBLE(v.ptr());
+  if (!(std::isfinite(d) && std::floor(d) == d)) mvl::value_error("factorial() only accepts integral values");
+  return own(PyLong_FromDouble(d));
+}
+
 py::object fact(Args& a) {
   // From 171 on n! exceeds the largest decimal: refuse before computing it.
   if (PyLong_Check(a[0].ptr()) || PyFloat_Check(a[0].ptr())) {
@@ -22,7 +32,7 @@ py::object fact(Args& a) {
     if (v >= 171 && !std::isinf(v) && std::floor(v) == v)
       mvl::raise(PyExc_OverflowError, "int too large to convert to float");
   }
-  py::object f = host_math("factorial")(a[0]);
+  py::object f = host_math("factorial")(factorial_arg(a[0]));
   return own(PyNumber_Float(f.ptr()));
 }
 
@@ -33,10 +43,10 @@ py::object multinomial(Args& a) {
     sum = own(PyNumber_InPlaceAdd(sum.ptr(), v.ptr()));
     check_factorial("MULTINOMIAL", sum);
     check_factorial("MULTINOMIAL", v);
-    py::object f = factorial(v);
+    py::object f = factorial(factorial_arg(v));
     prod = own(PyNumber_InPlaceMultiply(prod.ptr(), f.ptr()));
   }
-  py::object top = factorial(sum);
+  py::object top = factorial(factorial_arg(sum));
   return own(PyNumber_TrueDivide(top.ptr(), prod.ptr()));
 }
 
