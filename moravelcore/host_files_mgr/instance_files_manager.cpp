@@ -105,15 +105,16 @@ void write_text_replace(py::handle path, py::handle text, int mode) {
   }
 }
 
-// The account of this process (not an environment variable).
+// The account of this process (not an environment variable): its user id
+// where the system has them; elsewhere (Windows) the name the process runs
+// as. os.getlogin on POSIX names the terminal's login, which may differ.
 std::string process_account() {
-  try {
-    return mvl::imp("os").attr("getlogin")().cast<std::string>();
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_OSError)) throw;
+  py::object os = mvl::imp("os");
+  if (py::hasattr(os, "getuid")) {
+    py::object pwd = mvl::imp("pwd");
+    return pwd.attr("getpwuid")(os.attr("getuid")()).attr("pw_name").cast<std::string>();
   }
-  py::object pwd = mvl::imp("pwd");
-  return pwd.attr("getpwuid")(mvl::imp("os").attr("getuid")()).attr("pw_name").cast<std::string>();
+  return os.attr("getlogin")().cast<std::string>();
 }
 
 struct RunResult {
@@ -224,7 +225,15 @@ py::object build_instance_files_manager(const std::string& module) {
            [](Args& a) -> py::object {
              py::handle self = a[0];
              py::object path = a.obj(1);
-             std::string user = process_account();
+             std::string user;
+             try {
+               user = process_account();
+             } catch (py::error_already_set& e) {
+               mvl::Handling h(e);
+               self.attr("logger").attr("error")("Could not restrict permissions for " + mvl::str(path) + ".",
+                                                 py::arg("exc_info") = true);
+               return py::none();
+             }
              py::list steps;
              steps.append(py::make_tuple(py::list(py::make_tuple("icacls", path, "/inheritance:r")), "step1"));
              steps.append(py::make_tuple(

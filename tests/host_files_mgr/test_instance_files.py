@@ -180,16 +180,15 @@ def windows(monkeypatch, tmp_path):
     monkeypatch.setenv("PATH", fb.dir + os.pathsep + os.environ["PATH"])
     monkeypatch.setattr(util.OSHelper, "is_windows", staticmethod(lambda: True))
     monkeypatch.setenv("USERNAME", "someone-else")
+    # The terminal's login is not the account the process runs as.
+    monkeypatch.setattr(os, "getlogin", lambda: "terminal-login")
     return fb
 
 
 def _account():
     import pwd
 
-    try:
-        return os.getlogin()
-    except OSError:
-        return pwd.getpwuid(os.getuid()).pw_name
+    return pwd.getpwuid(os.getuid()).pw_name
 
 
 def test_windows_restricts_and_releases_key_copy_with_argument_lists(mgr, tmp_path, windows, records):
