@@ -1,4 +1,6 @@
 #include <mvl/mvl.hpp>
+#include <utility>
+#include <vector>
 
 #include "wbk_classes.hpp"
 
@@ -8,7 +10,18 @@ MVL_MODULE(wbk, m) {
   const std::string M = "moravelcore.wbk";
   // Bound at load, as the worksheet model's neighbours.
   for (const char* name : {"threading", "uuid", "datetime", "enum", "pandas"}) mvl::imp(name);
-  for (const char* name : {"req_base", "base_def", "steps", "util"}) mvl::pkg(name);
+  // The names the model uses must exist: a missing one fails the import.
+  const std::pair<const char*, std::vector<const char*>> bound[] = {
+      {"req_base",
+       {"ConnConf", "ConnConfFactory", "EngConf", "DaskEngConf", "RapidsEngConf", "RapidsDaskEngConf",
+        "SparkEngConf", "PandasEngConf", "AutoEngConf"}},
+      {"base_def", {"MVLEng", "BaseDef", "MvlDeserializer"}},
+      {"steps", {"Step", "StepType", "StepParam"}},
+      {"util", {"MathUtil", "NumberUtil"}}};
+  for (const auto& [mod, names] : bound) {
+    py::module_ pm = mvl::pkg(mod);
+    for (const char* n : names) py::object(pm.attr(n));
+  }
   py::object engine_default = mvl::pkg("base_def").attr("MVLEng").attr("AUTO");
 
   auto act = mvl::wbk::build_activity_classes(M);

@@ -9,7 +9,20 @@ py::object util_cls(const char* name) { return mvl::pkg("util").attr(name); }
 // int() of a number, truncating toward zero.
 py::object to_int(py::handle v) { return py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type)(v); }
 
-bool lt(py::handle a, long b) { return a.cast<double>() < (double)b; }
+// The host's own comparison, so numpy and other number types compare by value
+// (an int's own __gt__ answers NotImplemented for them).
+bool cmp(py::handle a, py::handle b, int op) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+// A size capped at the table's row count.
+py::object capped(py::object size, py::handle total) {
+  if (!size.is_none() && !total.is_none() && cmp(size, total, Py_GT))
+    return py::reinterpret_borrow<py::object>(total);
+  return size;
+}
 
 }  // namespace
 
@@ -54,7 +67,7 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
     py::handle self = a[0];
     py::object total = self.attr("total_rows");
     long all_threshold = mvl::pkg("base_def").attr("BaseDef").attr("SAMPLING_SIZE_DEFAULT_ALL_THRESHOLD").cast<long>();
-    if (total.is_none() || total.cast<double>() <= (double)all_threshold)
+    if (total.is_none() || cmp(total, py::int_(all_threshold), Py_LE))
       self.attr("_initialize_for_all")();
     else
       self.attr("_initialize_for_top")();
@@ -114,8 +127,7 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
              if (PyObject_IsTrue(a[2].ptr()) == 1) size = self.attr("_round_number")(size);
              py::object total = self.attr("total_rows");
              // A sample never holds more rows than the table.
-             if (!size.is_none() && !total.is_none() && size.attr("__gt__")(total).cast<bool>()) size = total;
-             self.attr("sample_size_node") = size;
+             self.attr("sample_size_node") = capped(size, total);
              return py::none();
            });
 
@@ -133,7 +145,7 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
              py::object size = a.obj(1);
              if (PyObject_IsTrue(a[2].ptr()) == 1) size = self.attr("_round_number")(size);
              py::object total = self.attr("total_rows");
-             if (!size.is_none() && !total.is_none() && size.attr("__gt__")(total).cast<bool>()) size = total;
+             size = capped(size, total);
              if (mvl::eq(self.attr("sample_size_app"), self.attr("sample_size_node")) ||
                  mvl::eq(self.attr("sample_size_app_percentage"), py::int_(100)))
                self.attr("sample_size_node") = size;
@@ -143,9 +155,9 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
 
   b.method("_set_percentage", {"self", Param("percentage").hint("int")}, [](Args& a) -> py::object {
     py::object p = a.obj(1);
-    if (p.attr("__lt__")(1).cast<bool>())
+    if (cmp(p, py::int_(1), Py_LT))
       p = py::int_(1);
-    else if (p.attr("__gt__")(100).cast<bool>())
+    else if (cmp(p, py::int_(100), Py_GT))
       p = py::int_(100);
     a[0].attr("sample_size_app_percentage") = p;
     return py::none();
@@ -160,7 +172,7 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
                     static const std::pair<long, int> table[] = {
                         {10000, 100}, {25000, 50}, {50000, 20}, {100000, 10}, {250000, 5}, {500000, 2}};
                     for (auto [bound, pct] : table)
-                      if (lt(a[0], bound)) return py::int_(pct);
+                      if (cmp(a[0], py::int_(bound), Py_LT)) return py::int_(pct);
                     return py::int_(1);
                   });
 

@@ -1,5 +1,6 @@
 #include "wbk_classes.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -28,12 +29,44 @@ bool secret_name(py::handle key) {
   return false;
 }
 
+// Data frames, locks and threads, and loggers: the worksheet JSON writes them
+// as empty texts.
+bool written_empty(py::handle o) {
+  py::handle t((PyObject*)Py_TYPE(o.ptr()));
+  std::string full = mvl::str(t.attr("__module__")) + "." + mvl::str(t.attr("__qualname__"));
+  for (char& ch : full) ch = (char)std::tolower((unsigned char)ch);
+  for (const char* k : {"dataframe", "thread", "logging"})
+    if (full.find(k) != std::string::npos) return true;
+  return false;
+}
+
+// The containers and records being walked: a value that refers back to one of
+// them is left as it is (the JSON writer reports the cycle), and deep nesting
+// ends in the host's RecursionError instead of exhausting the C stack.
+struct Walk {
+  std::vector<PyObject*> path;
+  struct Enter {
+    Walk& w;
+    Enter(Walk& walk, PyObject* o) : w(walk) {
+      if (Py_EnterRecursiveCall(" while securing step parameters")) throw py::error_already_set();
+      w.path.push_back(o);
+    }
+    ~Enter() {
+      w.path.pop_back();
+      Py_LeaveRecursiveCall();
+    }
+  };
+  bool on_path(PyObject* o) const { return std::find(path.begin(), path.end(), o) != path.end(); }
+};
+
 // A secured stand-in for `v` (a value found in step parameters), or a null
 // handle when `v` carries no credential. Connection settings give their own
 // secure copy; records and mappings get their secret fields emptied; nested
 // containers are walked. The original value is never changed.
-py::object secure_value(py::handle v) {
+py::object secure_value(py::handle v, Walk& walk) {
   if (v.is_none() || PyUnicode_Check(v.ptr()) || PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) return {};
+  if (walk.on_path(v.ptr()) || written_empty(v)) return {};
+  Walk::Enter enter(walk, v.ptr());
   if (py::hasattr(v, "copy_secure") && !PyType_Check(v.ptr())) return v.attr("copy_secure")();
   if (PyDict_Check(v.ptr())) {
     py::dict out;
@@ -43,7 +76,7 @@ py::object secure_value(py::handle v) {
       if (secret_name(kv.first) && !kv.second.is_none())
         nv = py::none();
       else
-        nv = secure_value(kv.second);
+        nv = secure_value(kv.second, walk);
       if (nv) changed = true;
       out[kv.first] = nv ? nv : py::reinterpret_borrow<py::object>(kv.second);
     }
@@ -53,21 +86,20 @@ py::object secure_value(py::handle v) {
     py::list out;
     bool changed = false;
     for (py::handle e : v) {
-      py::object ne = secure_value(e);
+      py::object ne = secure_value(e, walk);
       if (ne) changed = true;
       out.append(ne ? ne : py::reinterpret_borrow<py::object>(e));
     }
     if (!changed) return {};
     return PyTuple_Check(v.ptr()) ? py::object(py::tuple(out)) : py::object(out);
   }
-  // Frames and other library objects hold no credentials of ours.
   if (py::hasattr(v, "__dict__") && !PyType_Check(v.ptr()) && !PyModule_Check(v.ptr())) {
     py::dict d = v.attr("__dict__");
     py::dict repl;
     for (auto kv : d) {
       if (secret_name(kv.first) && !kv.second.is_none())
         repl[kv.first] = py::none();
-      else if (py::object nv = secure_value(kv.second))
+      else if (py::object nv = secure_value(kv.second, walk))
         repl[kv.first] = nv;
     }
     if (repl.empty()) return {};
@@ -94,7 +126,8 @@ py::object secured_step(py::handle step) {
       py::object conf = mvl::pkg("req_base").attr("ConnConfFactory").attr("create_or_get")(kv.second);
       nv = conf.is_none() ? py::object() : conf.attr("copy_secure")();
     } else {
-      nv = secure_value(kv.second);
+      Walk walk;
+      nv = secure_value(kv.second, walk);
     }
     if (nv) changed = true;
     out[kv.first] = nv ? nv : py::reinterpret_borrow<py::object>(kv.second);
@@ -148,7 +181,7 @@ py::object build_worksheet(const std::string& module) {
           steps.append(step_cls.attr("create_from_dict")(e));
         } catch (py::error_already_set& err) {
           mvl::Handling h(err);
-          report("Could deserialize step_list entry " + std::to_string(i) + "; the step is left out",
+          report("Could not deserialize step_list entry " + std::to_string(i) + "; the step is left out",
                  py::arg("exc_info") = true);
         }
         ++i;
@@ -240,11 +273,7 @@ py::object build_worksheet(const std::string& module) {
     if (py::isinstance(o, mvl::attr("datetime", "datetime"))) return o.attr("timestamp")();
     // numpy scalars are written as their plain values.
     if (py::isinstance(o, mvl::attr("numpy", "generic"))) return o.attr("item")();
-    py::handle t((PyObject*)Py_TYPE(o.ptr()));
-    std::string full = mvl::str(t.attr("__module__")) + "." + mvl::str(t.attr("__qualname__"));
-    for (char& ch : full) ch = (char)std::tolower((unsigned char)ch);
-    for (const char* k : {"dataframe", "thread", "logging"})
-      if (full.find(k) != std::string::npos) return py::str("");
+    if (written_empty(o)) return py::str("");
     return mvl::imp("builtins").attr("vars")(o);
   });
 
@@ -302,13 +331,33 @@ py::object build_worksheet(const std::string& module) {
     py::handle self = a[0];
     py::list stats = self.attr("col_view_stat_list");
     long index = (long)py::len(stats);
+    // Names by hash; a name read back that cannot be hashed (a list from a
+    // saved tuple label) is compared one by one.
     py::dict known;
-    for (py::handle r : stats) known[r.attr("col_name")] = py::none();
+    py::list unhashable;
+    auto remember = [&](py::handle name) {
+      if (PyObject_Hash(name.ptr()) == -1) {
+        PyErr_Clear();
+        unhashable.append(name);
+      } else {
+        known[name] = py::none();
+      }
+    };
+    auto is_known = [&](py::handle label) {
+      if (PyObject_Hash(label.ptr()) == -1) {
+        PyErr_Clear();
+        for (py::handle r : stats)
+          if (mvl::eq(r.attr("col_name"), label)) return true;
+        return false;
+      }
+      return contains(known, label) || contains(unhashable, label);
+    };
+    for (py::handle r : stats) remember(r.attr("col_name"));
     py::object view_stat = cls("ColViewStat");
     for (py::handle label : self.attr("df").attr("columns")) {
-      if (contains(known, label)) continue;
+      if (is_known(label)) continue;
       stats.append(view_stat(label, index, false, false));
-      known[label] = py::none();
+      remember(label);
       ++index;
     }
     return py::none();

@@ -345,3 +345,115 @@ def test_custom_code_review():
     assert w.get_all_custom_code_to_review() == (
         code + "\n\n" + "def g(x):\n    return x\n" + "\n\n" + "def h(df):\n    return df\n" + "\n\n")
     assert W().get_all_custom_code_to_review() == ""
+
+
+B64 = base64.b64encode(b"SELECT * FROM t").decode()
+# One valid step of every kind, with values of the forms the steps carry.
+EVERY_KIND = [
+    (ST.LOAD, {SP.CONN_CONF: _s3(), SP.NODE_ENG_CONF: req_base.DaskEngConf()}),
+    (ST.SAVE, {SP.CONN_CONF_FILE: "~/out.json"}),
+    (ST.JOIN, {SP.CONN_CONF: req_base.DiskFileConnConf(file_path="/r.csv"), SP.LEFT_KEY_COLUMN_NAME: "a",
+               SP.RIGHT_KEY_COLUMN_NAME: "b", SP.JOIN_TECHNIQUE: "inner", SP.JOIN_SUFFIX_FOR_OVERLAP: "_r",
+               SP.JOIN_SUMMARY_COLUMN: True, SP.RIGHT_WBK_UUID: "u-1"}),
+    (ST.DELETE_COLUMNS, {SP.COLUMN_LIST: ["a", "b"]}),
+    (ST.RENAME_COLUMN, {SP.FROM_COLUMN_NAME: "a", SP.TO_COLUMN_NAME: "é"}),
+    (ST.CHANGE_COLUMN_TYPE, {SP.COLUMN_NAME: "a", SP.COLUMN_TYPE: "Integer"}),
+    (ST.RUN_FILTER, {SP.FILTER_EXPRESSION: "col[a] > 1"}),
+    (ST.RUN_FORMULA, {SP.NEW_COLUMN_NAME: "c", SP.FORMULA_EXPRESSION: "col[a] + 1", SP.FORMULA_RETURN_TYPE: "Decimal"}),
+    (ST.ONE_HOT, {SP.COLUMN_NAME: "a", SP.COLUMN_PREFIX: "p"}),
+    (ST.CATEGORICAL_MAP, {SP.COLUMN_NAME: "a", SP.COLUMN_SUFFIX: "_id"}),
+    (ST.SPLIT_COLUMN, {SP.COLUMN_NAME: "a", SP.SPLIT_USING: ",", SP.NUMBER_OF_SPLITS: np.int64(2)}),
+    (ST.HANDLE_MISSING, {SP.HANDLE_MISSING_TECHNIQUE: "custom", SP.COLUMN_LIST: ["a"],
+                         SP.HANDLE_MISSING_CUSTOM_VALUE: 0.5}),
+    (ST.UPDATE_VALUES, {SP.COLUMN_NAME: "a", SP.OLD_VALUE: 1, SP.NEW_VALUE: None}),
+    (ST.RUN_CODE, {SP.CODE_BLOCK: "def f(df):\n    return df\n", SP.CODE_BLOCK_IS_ENCODED: False}),
+    (ST.SORT, {SP.COLUMN_LIST: ["a", "b"], SP.ASCENDING_LIST: [True, False]}),
+    (ST.GROUP_BY, {SP.COLUMN_LIST: ["a"], SP.GROUP_BY_AGG_DICT: {"b": ["sum", "mean"]}}),
+    (ST.NODE_HANDLE_MISSING_INFER, {SP.COLUMN_LIST: ["a"]}),
+    (ST.NODE_PREDICT, {SP.NODE_MODEL_MLFLOW_TRACKING_URI: "http://127.0.0.1:5000",
+                       SP.NODE_MODEL_MLFLOW_MODEL_URI: "models:/m/1", SP.NEW_COLUMN_NAME: "p", SP.COLUMN_LIST: ["a"]}),
+    (ST.NODE_MODEL_BUILD, {SP.MODEL_CONF_FILE: "/m.json"}),
+    (ST.NODE_RUN_SQL, {SP.CODE_BLOCK: B64, SP.TABLE_NAME: "t"}),
+]
+
+
+def test_json_round_trip_of_every_step_kind():
+    assert {k for k, _ in EVERY_KIND} == set(ST)
+    w = W()
+    w.step_list = [steps.Step(k, p, k.startswith("NODE_")) for k, p in EVERY_KIND]
+    text = dumps(w)
+    assert SECRET not in text
+    r = W.create_from_dict(json.loads(text))
+    assert [s.step_type for s in r.step_list] == [k for k, _ in EVERY_KIND]
+    assert [s.run_on_node for s in r.step_list] == [k.startswith("NODE_") for k, _ in EVERY_KIND]
+    for back, (kind, params) in zip(r.step_list, EVERY_KIND):
+        assert list(back.step_params) == list(params)
+    # Objects come back as their field mappings; numpy values as plain numbers.
+    load, join = r.step_list[0].step_params, r.step_list[2].step_params
+    assert load[SP.CONN_CONF]["aws_secret_access_key"] is None and load[SP.NODE_ENG_CONF] == {"engine": "DASK"}
+    assert type(r.load_step_conn_conf) is req_base.S3ConnConf and r.load_step_conn_conf.s3_bucket == "b"
+    assert join[SP.CONN_CONF]["file_path"] == "/r.csv"
+    assert r.step_list[10].step_params[SP.NUMBER_OF_SPLITS] == 2
+    assert r.step_list[15].step_params[SP.GROUP_BY_AGG_DICT] == {"b": ["sum", "mean"]}
+    assert [s.get_friendly_name() for s in r.step_list] == [s.get_friendly_name() for s in w.step_list]
+    # Written again, the rebuilt worksheet gives the same text.
+    assert dumps(r) == text
+
+
+class _Holder:
+    pass
+
+
+def test_securing_walks_any_value_without_crashing():
+    w = W()
+    cyclic = _Holder()
+    cyclic.me, cyclic.password = cyclic, SECRET
+    w.step_list = [steps.Step(None, {"R": cyclic})]
+    # A value that refers to itself cannot be written; the writer says so.
+    with pytest.raises(ValueError, match="Circular reference"):
+        dumps(w)
+    assert cyclic.password == SECRET
+    # Loggers (whose records refer to one another), threads and frames are written as "".
+    t = threading.Thread(target=lambda: None)
+    w.step_list = [steps.Step(None, {"L": logging.getLogger("moravel.x"), "T": t, "F": pd.DataFrame({"a": [1]}),
+                                     "C": [req_base.S3ConnConf(aws_secret_access_key=SECRET)]})]
+    d = json.loads(dumps(w))
+    p = d["step_list"][0]["step_params"]
+    assert (p["L"], p["T"], p["F"]) == ("", "", "") and p["C"][0]["aws_secret_access_key"] is None
+
+
+@pytest.mark.parametrize("total", [200000, np.int64(200000), 200000.0, np.float64(200000)],
+                         ids=lambda t: type(t).__name__)
+def test_sampling_with_row_counts_of_any_number_type(total):
+    s = S(total_rows=total)
+    s.initialize()
+    assert (s.sampling_technique, s.sample_size_app, s.sample_size_node, s.sample_size_app_percentage) == (
+        "Top", 10000, 10000, 5)
+    s.change_with_percentage(10)
+    assert (s.sample_size_app, s.sample_size_node) == (20000, 20000)
+    s.change_with_sample_size_node(10 ** 9)
+    assert s.sample_size_node == total
+
+
+def test_initial_percentage_of_no_row_count_is_a_type_error():
+    with pytest.raises(TypeError):
+        S._calculate_initial_row_count_percentage(None)
+
+
+def test_col_view_stats_with_names_read_back_as_lists():
+    # A tuple label is saved as a JSON array and read back as a list.
+    w = W()
+    w.df = pd.DataFrame([[1, 2]], columns=pd.MultiIndex.from_tuples([("a", "b"), ("a", "c")]))
+    w.col_view_stat_list = [wbk.ColViewStat(["a", "b"], 0)]
+    w.update_col_view_stat_list_for_new_columns()
+    assert [(r.col_name, r.view_index) for r in w.col_view_stat_list] == [
+        (["a", "b"], 0), (("a", "b"), 1), (("a", "c"), 2)]
+    w.update_col_view_stat_list_for_new_columns()
+    assert len(w.col_view_stat_list) == 3
+
+
+def test_module_import_fails_when_a_bound_name_is_missing():
+    from conftest import run_fresh
+
+    r = run_fresh("import moravelcore.req_base as rb\ndel rb.SparkEngConf\nimport moravelcore.wbk\n")
+    assert r.returncode != 0 and "SparkEngConf" in r.stderr
