@@ -395,7 +395,25 @@ void raise_secret_unreadable(py::handle section, py::handle key) {
   throw py::error_already_set();
 }
 
+void check_storable(py::handle section, py::handle key, py::handle value) {
+  // Texts of other types are left to the store, which refuses them itself.
+  if (mvl::is_str(section) && (text(section).empty() || text(section).find_first_of("\r\n") != std::string::npos))
+    mvl::value_error("Invalid section name: " + mvl::repr(section));
+  if (mvl::is_str(key)) {
+    std::string k = text(key);
+    if (k.empty() || k.find_first_of("=:\r\n") != std::string::npos || k[0] == '#' || k[0] == ';' || k[0] == '[' ||
+        !py::str(key).attr("strip")().equal(key))
+      mvl::value_error("Invalid key " + mvl::repr(key) + " in [" + mvl::str(section) +
+                       "]: a key is not empty, has no blanks at its ends, holds no '=', ':' or line break and does "
+                       "not start with '#', ';' or '['");
+  }
+  if (mvl::is_str(value) && text(value).find('\r') != std::string::npos)
+    mvl::value_error("The value of [" + mvl::str(section) + "] " + mvl::str(key) +
+                     " holds a carriage return, which base.conf cannot keep (not shown)");
+}
+
 void set_value(py::handle self, py::handle section, py::handle key, py::handle value, bool create) {
+  check_storable(section, key, value);
   py::object cfg = self.attr("config");
   if (!py::bool_(cfg.attr("has_section")(section))) {
     if (!create) mvl::key_error(section);

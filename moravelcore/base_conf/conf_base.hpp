@@ -50,6 +50,13 @@ py::object typed_get_host(py::handle self, py::handle section, py::handle key, p
 // `_save`: the whole user file from `config`.
 void save(py::handle self);
 
+// Refuses what the written form could not give back as it stands: a section
+// name or key the reader would take apart (empty, a line break, a delimiter,
+// a comment or section mark, blanks at the ends) or a value with a carriage
+// return, which the reader takes as a line break. Either would change the
+// file's structure or make it unreadable, failing every later import.
+void check_storable(py::handle section, py::handle key, py::handle value);
+
 // Sets one key of `config`. `create` adds a missing section; otherwise a
 // missing section raises KeyError(section) as the mapping form does. The
 // store's refusals pass on; those of secret keys never quote the value.

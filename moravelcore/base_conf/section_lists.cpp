@@ -78,6 +78,7 @@ void save_section_list(py::handle self, py::handle prefix, py::handle value) {
         PyErr_SetObject(err_t.ptr(), err_t(name, key, "<dict>").ptr());
         throw py::error_already_set();
       }
+      check_storable(name, key, v);
       try {
         scratch.attr("set")(name, key, v);
       } catch (py::error_already_set& e) {

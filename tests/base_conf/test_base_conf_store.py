@@ -274,6 +274,49 @@ def test_save_value_store_refusals(make_conf, home, args, exc):
     assert file_text(home) == before
 
 
+# Texts the written form could not give back as they stand: each would change
+# the file's structure or make it unreadable, and every later import would fail.
+UNSTORABLE = [
+    (lambda c: setattr(c, "network__proxy_host", "x\rproxy_port = 1"), "carriage return"),
+    (lambda c: setattr(c, "network__proxy_pwd", "SENTINEL\r[cloud]"), "carriage return"),
+    (lambda c: c._save_value("container", "engine", "podman\rengine = docker"), "carriage return"),
+    (lambda c: c._save_value("", "k", "v"), "Invalid section name"),
+    (lambda c: c._save_value("s\n[cloud]", "k", "v"), "Invalid section name"),
+    (lambda c: c._save_value("container", "", "v"), "Invalid key"),
+    (lambda c: c._save_value("container", "a = b", "v"), "Invalid key"),
+    (lambda c: c._save_value("container", "[cloud]", "v"), "Invalid key"),
+    (lambda c: c._save_value("container", " engine", "v"), "Invalid key"),
+    (lambda c: setattr(c, "sky_config_list", [{"#region": "x"}]), "Invalid key"),
+    (lambda c: setattr(c, "sky_config_list", [{"a:b": "x"}]), "Invalid key"),
+    (lambda c: setattr(c, "sky_config_list", [{"a": "x\r[y]"}]), "carriage return"),
+    (lambda c: c.append_k8s_config(bc.K8sConfig(username="u", access_token="SENTINEL\r")), "carriage return"),
+]
+
+
+@pytest.mark.parametrize("change,msg", UNSTORABLE)
+def test_unstorable_texts_are_refused_and_the_file_stays_readable(make_conf, home, change, msg):
+    conf = make_conf()
+    conf.sky_config_list = [{"cloud_region": "eu-west-1"}]
+    before = file_text(home)
+    with pytest.raises(ValueError, match=msg) as ei:
+        change(conf)
+    assert "SENTINEL" not in str(ei.value)
+    assert file_text(home) == before
+    conf.mlflow__db_conn_str = "later"  # the next save writes nothing of the refused text
+    again = bc.BaseConf()
+    assert again.sky_config_list == [{"cloud_region": "eu-west-1"}]
+    assert again.network__proxy_port == "" and again.container__engine == "docker"
+
+
+def test_line_breaks_in_values_and_inner_blanks_in_keys_are_kept(make_conf, home):
+    conf = make_conf()
+    conf.sky_config_list = [{"my key": "a\nb"}]
+    conf.network__proxy_custom_ssh = "-o x\n-o y"
+    again = bc.BaseConf()
+    assert again.sky_config_list == [{"my key": "a\nb"}]
+    assert again.network__proxy_custom_ssh == "-o x\n-o y"
+
+
 def test_written_form(make_conf, home):
     text = shipped_text().replace("[mlflow]\n", "# a comment\n[mlflow]\nDB_Conn_Str = a\n  b\n; other\n", 1)
     text = text.replace("db_conn_str = \n", "", 1)
