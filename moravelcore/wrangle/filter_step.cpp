@@ -1,6 +1,8 @@
 #include "filter_step.hpp"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "step_access.hpp"
 
@@ -13,7 +15,16 @@ constexpr const char* kCheckName = "__mvl_column__";
 struct Rewritten {
   py::str query;  // what the frame's query operation receives
   py::str check;  // the same text with every column reference as a plain name
+  std::vector<size_t> refs;  // where those names start in `check`, in characters
 };
+
+// Characters (code points) of a UTF-8 text, as the host's tokenizer counts columns.
+size_t chars_in(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
 
 py::object rep(py::object s, const char* from, const char* to) { return s.attr("replace")(from, to); }
 
@@ -46,7 +57,8 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
 
   std::string quote = eng_is(eng, {"RAPIDS", "RAPIDS_DASK"}) ? "" : "`";
   std::string text = py::cast<std::string>(s), query, check;
-  size_t pos = 0;
+  std::vector<size_t> refs;
+  size_t pos = 0, check_chars = 0;
   // Scanning goes forward only, so a name that itself holds "col[" cannot
   // make the rewriting start over.
   while (true) {
@@ -58,12 +70,17 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
                        text);
     std::string name = text.substr(start + 4, end - start - 4);
     query.append(text, pos, start - pos).append(quoted_name(name, quote));
-    check.append(text, pos, start - pos).append(kCheckName);
+    std::string before = text.substr(pos, start - pos);
+    check.append(before);
+    check_chars += chars_in(before);
+    refs.push_back(check_chars);
+    check.append(kCheckName);
+    check_chars += chars_in(kCheckName);
     pos = end + 1;
   }
   query.append(text, pos, std::string::npos);
   check.append(text, pos, std::string::npos);
-  return {py::str(query), py::str(check)};
+  return {py::str(query), py::str(check), std::move(refs)};
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -147,19 +164,30 @@ void check_node(py::handle node, bool& has_call) {
 
 // Quoted values must end where every query engine sees them end: plain
 // '...' or "..." only (a triple-quoted or prefixed text reads differently in
-// Spark SQL), and no comments.
+// Spark SQL), and no comments. Every column reference must stand as a name of
+// its own: one inside a quoted value would put the name's quotes into the
+// query, so text the check reads as a value could reach the engine as code.
 void check_tokens(const Rewritten& r) {
   py::module_ tk = mvl::imp("tokenize");
   py::object readline = mvl::attr("io", "StringIO")(r.check).attr("readline");
-  py::object string_tok = tk.attr("STRING"), comment_tok = tk.attr("COMMENT");
+  py::object string_tok = tk.attr("STRING"), comment_tok = tk.attr("COMMENT"), name_tok = tk.attr("NAME");
+  std::vector<size_t> names;
   for (py::handle tok : tk.attr("generate_tokens")(readline)) {
     py::object type = tok.attr("type");
     if (host_eq(type, comment_tok)) refuse("a comment");
+    if (host_eq(type, name_tok)) {
+      py::tuple at = tok.attr("start");
+      if (py::cast<std::string>(tok.attr("string")) == kCheckName && py::cast<long>(at[0]) == 1)
+        names.push_back(py::cast<size_t>(at[1]));
+      continue;
+    }
     if (!host_eq(type, string_tok)) continue;
     std::string text = py::cast<std::string>(tok.attr("string"));
     if (text.empty() || (text[0] != '\'' && text[0] != '"')) refuse("a prefixed text value");
     if (text.rfind("\'\'\'", 0) == 0 || text.rfind("\"\"\"", 0) == 0) refuse("a triple-quoted text value");
   }
+  for (size_t at : r.refs)
+    if (std::find(names.begin(), names.end(), at) == names.end()) refuse("a column reference inside a quoted value");
 }
 
 // Returns whether the query calls a method (the numexpr engine cannot).

@@ -129,3 +129,34 @@ def test_missing_expression_and_unknown_column(wc, people):
         wc.run_step(people, raw("RUN_FILTER", {}))
     with pytest.raises(Exception, match="nope"):
         run(wc, people, "col[nope] > 1")
+
+
+@pytest.mark.parametrize(
+    "template",
+    [
+        # a reference inside a quoted value puts its backticks into the value,
+        # and the name's own quotes could end that value early
+        "col[age] == 'x col[' or age.to_csv(\"{d}\") or '] y'",
+        'col[age] == "x col[" or age.to_csv(\'{d}\') or "] y"',
+        "__mvl_column__ == 'x col[' or age.to_csv(\"{d}\") or '] y'",
+        "col[name] == 'é' or 'col[' or age.to_csv(\"{d}\") or ']' == 'y'",
+    ],
+)
+@pytest.mark.parametrize("frame", ["pandas", "dask"])
+def test_references_inside_quoted_values_are_refused(wc, people, tmp_path, template, frame):
+    target = tmp_path / "out.csv"
+    df = people
+    if frame == "dask":
+        dd = pytest.importorskip("dask.dataframe")
+        df = dd.from_pandas(people, npartitions=2)
+    with pytest.raises(ValueError, match="^Filter expression not allowed: a column reference inside a quoted value"):
+        out = run(wc, df, template.format(d=target))
+        if frame == "dask":
+            out.compute()
+    assert not target.exists()
+
+
+def test_references_after_other_scripts_and_quoted_values(wc):
+    df = pd.DataFrame({"städt": ["Köln", "Graz", "Köln"], "n": [1, 2, 3]})
+    expr = "col[städt] == 'Köln' and col[n] > 1 or col[städt] == \"Graz\""
+    assert run(wc, df, expr).index.tolist() == [1, 2]
