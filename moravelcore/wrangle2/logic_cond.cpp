@@ -34,7 +34,13 @@ py::object array_module(py::handle v) {
 // (pandas' nullable boolean); numeric, boolean and nullable boolean columns
 // pass to the array module as they are.
 py::object truth_values(py::handle v) {
-  if (!is_column(v)) return py::reinterpret_borrow<py::object>(v);
+  if (!is_column(v)) {
+    // A single value beside columns takes part by its truth value, as in
+    // the row-wise form (a text or None has no logical loop of its own);
+    // pandas' NA, which has none, is left to pandas' rules.
+    if (v.ptr() == pd().attr("NA").ptr()) return py::reinterpret_borrow<py::object>(v);
+    return py::bool_(truth(v));
+  }
   py::object dtype = v.attr("dtype");
   bool object = is_object_dtype(dtype);
   if (!object && !py::isinstance(dtype, pd().attr("StringDtype")))

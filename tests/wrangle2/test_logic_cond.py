@@ -100,6 +100,19 @@ def test_combination_twins_agree_with_rows():
     assert as_list(twin("and", 2, b, True)) == [True, None]
 
 
+@pytest.mark.parametrize("name", ["and", "or", "xor"])
+@pytest.mark.parametrize("literal", ["abc", "", None, 0, 2.5, NAN])
+@pytest.mark.parametrize("first", [True, False])
+def test_combination_twins_read_literals_by_truth_value(name, literal, first):
+    # A literal condition beside a column counts by its truth value in every
+    # row, as in the row-wise form, whether it comes first or later.
+    col = pd.Series([True, False, True], index=[7, 8, 9])
+    args = (literal, col) if first else (col, literal)
+    r = twin(name, 3, *args)
+    expected = [row(name, *((literal, v) if first else (v, literal))) for v in col]
+    assert r.dtype == bool and r.tolist() == expected and list(r.index) == [7, 8, 9]
+
+
 def test_and_or_twins_need_a_condition():
     for name in ("and", "or"):
         with pytest.raises(IndexError, match="tuple index out of range"):
