@@ -364,11 +364,13 @@ py::object build_worksheet(const std::string& module) {
   });
 
   b.method("get_all_custom_code_to_review", {"self"}, [](Args& a) -> py::object {
-    std::string out;
-    py::list seen;
+    py::list seen, parts;
     auto gather = [&](py::object code) {
+      if (!PyUnicode_Check(code.ptr()))
+        mvl::type_error("UDF_DEF_CODE_LIST entries are code texts, got " + mvl::type_name(code));
       if (contains(seen, code)) return;
-      out += code.cast<std::string>() + "\n\n";
+      parts.append(code);
+      parts.append(py::str("\n\n"));
       seen.append(code);
     };
     py::object run_code = step_type("RUN_CODE"), run_formula = step_type("RUN_FORMULA");
@@ -387,7 +389,7 @@ py::object build_worksheet(const std::string& module) {
         for (py::handle code : params[udf_key]) gather(py::reinterpret_borrow<py::object>(code));
       }
     }
-    return py::str(out);
+    return py::str("").attr("join")(parts);
   });
 
   b.method("get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))}, [](Args& a) -> py::object {

@@ -457,3 +457,14 @@ def test_module_import_fails_when_a_bound_name_is_missing():
 
     r = run_fresh("import moravelcore.req_base as rb\ndel rb.SparkEngConf\nimport moravelcore.wbk\n")
     assert r.returncode != 0 and "SparkEngConf" in r.stderr
+
+
+def test_custom_code_review_of_odd_blocks():
+    w = W()
+    w.step_list = [steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: 7, SP.CODE_BLOCK_IS_ENCODED: False}),
+                   steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: "s = '\udce9'", SP.CODE_BLOCK_IS_ENCODED: False})]
+    assert w.get_all_custom_code_to_review() == "7\n\ns = '\udce9'\n\n"
+    w.step_list = [steps.Step(ST.RUN_FORMULA, {SP.NEW_COLUMN_NAME: "c", SP.FORMULA_EXPRESSION: "1",
+                                               SP.UDF_DEF_CODE_LIST: [3]})]
+    with pytest.raises(TypeError, match="UDF_DEF_CODE_LIST entries are code texts, got int"):
+        w.get_all_custom_code_to_review()
