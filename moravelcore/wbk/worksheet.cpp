@@ -138,8 +138,6 @@ py::object secured_step(py::handle step) {
   return c;
 }
 
-std::string text_or_none(py::handle v) { return v.is_none() ? "None" : mvl::str(v); }
-
 }  // namespace
 
 py::object build_worksheet(const std::string& module) {
@@ -396,27 +394,31 @@ py::object build_worksheet(const std::string& module) {
     const bool md = PyObject_IsTrue(a[1].ptr()) == 1;
     py::object escape = mvl::attr("html", "escape");
     py::object error = cls("ActivityState").attr("ERROR");
-    std::string out;
+    // Assembled from host texts, so an entry may hold any code point.
+    py::list parts;
+    auto put = [&](py::handle piece) { parts.append(piece); };
+    const py::str red("<span style='color:red'>"), end_span("</span>"), sep("\n\n");
     for (py::handle e : a[0].attr("activity_log_list")) {
-      std::string time_str = e.attr("log_time").attr("strftime")("%Y-%m-%d %I:%M:%S").cast<std::string>();
+      py::object time_str = e.attr("log_time").attr("strftime")("%Y-%m-%d %I:%M:%S");
       py::object text = e.attr("activity_text");
       const bool is_error = mvl::eq(e.attr("activity_state"), error);
       // Entry texts are escaped in the markdown form: they may hold anything.
-      std::string shown = md ? (text.is_none() ? "None" : escape(py::str(text)).cast<std::string>()) : text_or_none(text);
-      std::string line;
-      if (is_error) {
-        if (md) {
-          time_str = "<span style='color:red'>" + time_str + "</span>";
-          line = "<span style='color:red'>ERROR:</span>\n" + shown;
-        } else {
-          line = "ERROR: " + shown;
-        }
+      py::object shown = md ? (text.is_none() ? py::str("None") : escape(py::str(text))) : py::object(py::str(text));
+      if (md) {
+        put(py::str("*"));
+        if (is_error) put(red);
+        put(time_str);
+        if (is_error) put(end_span);
+        put(py::str("* : "));
+        if (is_error) put(py::str("<span style='color:red'>ERROR:</span>\n"));
       } else {
-        line = shown;
+        put(time_str);
+        put(py::str(is_error ? " : ERROR: " : " : "));
       }
-      out += md ? "*" + time_str + "* : " + line + "\n\n" : time_str + " : " + line + "\n\n";
+      put(shown);
+      put(sep);
     }
-    return py::str(out);
+    return py::str("").attr("join")(parts);
   });
 
   return b.build();

@@ -468,3 +468,11 @@ def test_custom_code_review_of_odd_blocks():
                                                SP.UDF_DEF_CODE_LIST: [3]})]
     with pytest.raises(TypeError, match="UDF_DEF_CODE_LIST entries are code texts, got int"):
         w.get_all_custom_code_to_review()
+
+
+def test_activity_text_keeps_any_code_point():
+    # An OS error's text may carry an undecodable file name as a lone surrogate.
+    w = W()
+    w.activity_log_list = [_entry(wbk.ActivityState.ERROR, "no file /d/\udce9.csv", 9)]
+    assert w.get_activity_text() == "2024-03-05 09:07:09 : ERROR: no file /d/\udce9.csv\n\n"
+    assert w.get_activity_text(True).endswith("ERROR:</span>\nno file /d/\udce9.csv\n\n")
