@@ -9,11 +9,12 @@ namespace {
 using namespace mathfn;
 using mvl::Args;
 
-py::object add(Args& a) { return own(PyNumber_Add(a[0].ptr(), a[1].ptr())); }
-py::object subtract(Args& a) { return own(PyNumber_Subtract(a[0].ptr(), a[1].ptr())); }
+py::object add(Args& a) { return own(PyNumber_Add(exact_int(a[0]).ptr(), exact_int(a[1]).ptr())); }
+py::object subtract(Args& a) { return own(PyNumber_Subtract(exact_int(a[0]).ptr(), exact_int(a[1]).ptr())); }
 py::object multiply(Args& a) {
-  check_repeat("MULTIPLY", a[0], a[1]);
-  return own(PyNumber_Multiply(a[0].ptr(), a[1].ptr()));
+  py::object n1 = exact_int(a[0]), n2 = exact_int(a[1]);
+  check_repeat("MULTIPLY", n1, n2);
+  return own(PyNumber_Multiply(n1.ptr(), n2.ptr()));
 }
 py::object divide(Args& a) { return own(PyNumber_TrueDivide(a[0].ptr(), a[1].ptr())); }
 py::object remainder(Args& a) {

@@ -1,5 +1,7 @@
 #include "math_common.hpp"
 
+#include <cstring>
+
 #include <cmath>
 
 #include "column_helpers.hpp"
@@ -52,6 +54,16 @@ py::object ufunc(const char* name, py::handle col) { return np_fn(name)(widen_bo
 
 py::object ufunc2(const char* name, py::handle a, py::handle b, const char* dtype) {
   return np_fn(name)(a, b, py::arg("dtype") = dtype);
+}
+
+py::object exact_int(py::handle v) {
+  PyObject* o = v.ptr();
+  if (PyLong_Check(o) || PyFloat_Check(o) || !PyIndex_Check(o) || std::strncmp(Py_TYPE(o)->tp_name, "numpy.", 6) != 0)
+    return py::reinterpret_borrow<py::object>(v);
+  int is_int = PyObject_IsInstance(o, mvl::loaded("numpy").attr("integer").ptr());
+  if (is_int < 0) throw py::error_already_set();
+  if (!is_int) return py::reinterpret_borrow<py::object>(v);
+  return own(PyNumber_Index(o));
 }
 
 py::object nan() { return own(PyFloat_FromDouble(std::nan(""))); }

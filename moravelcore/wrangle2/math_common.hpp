@@ -37,6 +37,12 @@ py::object widen_bool(py::handle col);
 // Two-operand column shape: numpy.<name>(col1, col2, dtype=<dtype>).
 py::object ufunc2(const char* name, py::handle a, py::handle b, const char* dtype);
 
+// A numpy integer scalar (a cell of an integer column) as the host integer of
+// the same value; anything else unchanged. Row-wise arithmetic that can grow
+// a value uses it, so a row never wraps around at 64 bits where the
+// column-wise form does not.
+py::object exact_int(py::handle v);
+
 // A host float NaN, and whether a value is a float NaN (host or numpy).
 py::object nan();
 bool is_nan(py::handle v);

@@ -51,7 +51,7 @@ py::object cbrt(Args& a) {
   return own(PyNumber_Power(n.ptr(), third.ptr(), Py_None));
 }
 
-py::object square(Args& a) { return own(PyNumber_Power(a[0].ptr(), py::int_(2).ptr(), Py_None)); }
+py::object square(Args& a) { return own(PyNumber_Power(exact_int(a[0]).ptr(), py::int_(2).ptr(), Py_None)); }
 py::object absolute(Args& a) { return own(PyNumber_Absolute(a[0].ptr())); }
 py::object negative(Args& a) { return own(PyNumber_Multiply(a[0].ptr(), py::int_(-1).ptr())); }
 

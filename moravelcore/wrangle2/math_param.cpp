@@ -47,8 +47,9 @@ py::object round_(Args& a) {
 }
 
 py::object power(Args& a) {
-  check_int_power("POWER", a[0], a[1]);
-  return own(PyNumber_Power(a[0].ptr(), a[1].ptr(), Py_None));
+  py::object n = exact_int(a[0]), p = exact_int(a[1]);
+  check_int_power("POWER", n, p);
+  return own(PyNumber_Power(n.ptr(), p.ptr(), Py_None));
 }
 
 py::object mod(Args& a) {

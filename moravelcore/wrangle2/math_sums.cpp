@@ -22,7 +22,8 @@ py::object fold(Args& a, Fold kind) {
   bool product = kind == Fold::Product || kind == Fold::NanProd;
   py::object total = py::int_(product ? 1 : 0);
   for (Py_ssize_t i = 0, n = a.n_varargs(); i < n; ++i) {
-    py::handle v = a.vararg(i);
+    py::object exact = exact_int(a.vararg(i));
+    py::handle v = exact;
     if (kind == Fold::Sum) {
       total = own(PyNumber_InPlaceAdd(total.ptr(), v.ptr()));
       continue;

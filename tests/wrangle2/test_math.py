@@ -755,3 +755,35 @@ def test_two_operand_forms_agree(fn):
     col = np.asarray(getattr(W, "mvl_%s_fast" % fn)(P, len(a), S(a), S(b)), dtype=float)
     for x, y, c in zip(a, b, col):
         assert float(getattr(W, "mvl_" + fn)(x, y)) == pytest.approx(c, rel=1e-15), (fn, x, y)
+
+
+# Row-wise evaluation hands integer cells over as numpy integers; arithmetic
+# that grows them must not wrap at 64 bits where the twin gives the true value.
+@pytest.mark.parametrize("fn,args", [
+    ("square", (2**40,)),
+    ("power", (2**40, 2)),
+    ("multiply", (2**40, 2**40)),
+    ("add", (2**62, 2**62)),
+    ("subtract", (-(2**62), 2**62)),
+    ("sum", (2**62, 2**62)),
+    ("product", (2**40, 2**40)),
+])
+def test_integer_cells_do_not_wrap(fn, args):
+    frame = pd.DataFrame({"c%d" % i: [v] for i, v in enumerate(args)})
+    row_values = frame.iloc[0]  # as the row-by-row evaluation reads a row
+    cells = tuple(row_values[c] for c in frame)
+    assert all(isinstance(c, np.integer) for c in cells)
+    row = getattr(W, "mvl_" + fn)(*cells)
+    fast = getattr(W, "mvl_%s_fast" % fn)(P, 1, *[frame[c] for c in frame])
+    exact = {"square": lambda: args[0] ** 2, "power": lambda: args[0] ** args[1], "multiply": lambda: args[0] * args[1],
+             "add": lambda: sum(args), "subtract": lambda: args[0] - args[1], "sum": lambda: sum(args),
+             "product": lambda: args[0] * args[1]}[fn]()
+    assert row == exact and type(row) is int
+    assert float(np.asarray(fast, dtype=float).ravel()[0]) == float(exact)
+
+
+def test_integer_cell_counts_are_bounded_too():
+    with pytest.raises(OverflowError, match="MULTIPLY"):
+        W.mvl_multiply("ab", np.int64(10**9))
+    with pytest.raises(OverflowError, match="POWER"):
+        W.mvl_power(np.int64(10), np.int64(10**8))
