@@ -60,7 +60,7 @@ py::object t(Args& a) {
 
 // The character of a code point: an integer (a boolean serves) or a float
 // holding a whole number, from 0 to 0x10FFFF. nullptr for a missing code.
-PyObject* char_of(PyObject* n) {
+PyObject* char_of(PyObject* n, const char* fn) {
   long long code;
   // Floating-point numbers of any type (NumPy's float32 included) are codes
   // when they hold a whole number.
@@ -72,7 +72,7 @@ PyObject* char_of(PyObject* n) {
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     if (std::isnan(d)) return nullptr;
     if (!std::isfinite(d) || d != std::floor(d))
-      mvl::value_error("CHAR needs a whole number as the code, got " + mvl::repr(py::handle(n)));
+      mvl::value_error(std::string(fn) + " needs a whole number as the code, got " + mvl::repr(py::handle(n)));
     code = (d < -1.0 || d > 2e6) ? -1 : (long long)d;
   } else {
     if (missing_scalar(py::handle(n))) return nullptr;
@@ -87,23 +87,23 @@ PyObject* char_of(PyObject* n) {
   return r;
 }
 
-py::object chr_row(Args& a) {
-  PyObject* r = char_of(a[0].ptr());
+py::object chr_row(Args& a, const char* fn) {
+  PyObject* r = char_of(a[0].ptr(), fn);
   if (!r) return py::none();
   return steal(r);
 }
 
-py::object chr_twin(Args& a) {
+py::object chr_twin(Args& a, const char* fn) {
   py::handle col = a[2];
   if (!is_column(col)) {
-    PyObject* r = char_of(col.ptr());
+    PyObject* r = char_of(col.ptr(), fn);
     if (!r) return py::none();
     return steal(r);
   }
   Column c = column_of(col, Need::Any);
   TextOut out(c);
   for (Py_ssize_t i = 0; i < c.n; ++i) {
-    PyObject* r = char_of(c[i]);
+    PyObject* r = char_of(c[i], fn);
     if (r)
       out.put(i, r);
     else
@@ -126,10 +126,10 @@ const bool registered = register_bodies({
     {"mvl_str", [](Args& a) { return text_of(a[0]); }},
     {"mvl_str_fast", [](Args& a) { return text_twin(a[1], a[2]); }},
     {"mvl_t", t},
-    {"mvl_char", chr_row},
-    {"mvl_char_fast", chr_twin},
-    {"mvl_unichar", chr_row},
-    {"mvl_unichar_fast", chr_twin},
+    {"mvl_char", [](Args& a) { return chr_row(a, "CHAR"); }},
+    {"mvl_char_fast", [](Args& a) { return chr_twin(a, "CHAR"); }},
+    {"mvl_unichar", [](Args& a) { return chr_row(a, "UNICHAR"); }},
+    {"mvl_unichar_fast", [](Args& a) { return chr_twin(a, "UNICHAR"); }},
     {"mvl_code", code},
     {"mvl_unicode", code},
 });

@@ -67,8 +67,9 @@ def test_char_errors_and_columns(name):
             row(name, bad)
         with pytest.raises(ValueError, match=r"chr\(\) arg not in range\(0x110000\)"):
             twin(name, 1, pd.Series([65, bad]))
-    with pytest.raises(ValueError, match="whole number"):
-        row(name, 65.5)
+    for form in (lambda v: row(name, v), lambda v: twin(name, 1, pd.Series([v]))):
+        with pytest.raises(ValueError, match=rf"^{name.upper()} needs a whole number as the code, got 65.5$"):
+            form(65.5)
     with pytest.raises(TypeError, match="cannot be interpreted as an integer"):
         row(name, "A")
     # Every valid code point, also past 126, and a numeric column with gaps.
