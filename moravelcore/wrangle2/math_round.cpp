@@ -29,6 +29,20 @@ py::object around(Args& a) {
   return builtin("round")(a[0]);
 }
 
+py::object around_fast(Args& a) {
+  py::object col = py::reinterpret_borrow<py::object>(a[2]);
+  // An object column (numbers beside None) has no rounding of its own, and
+  // pandas hands it back unrounded: read it as decimals first (None is NaN,
+  // a text fails the conversion).
+  if (!PyFloat_Check(col.ptr()) && !PyLong_Check(col.ptr()) && py::hasattr(col, "dtype") &&
+      py::hasattr(col, "astype")) {
+    py::object kind = py::getattr(col.attr("dtype"), "kind", py::none());
+    if (PyUnicode_Check(kind.ptr()) && PyUnicode_CompareWithASCIIString(kind.ptr(), "O") == 0)
+      col = col.attr("astype")("float64");
+  }
+  return ufunc("around", col);
+}
+
 py::object ceiling2(Args& a) { return host_math("ceil")(a[0]); }
 py::object floor2(Args& a) { return host_math("floor")(a[0]); }
 
@@ -86,7 +100,7 @@ const bool registered = register_bodies({
     {"mvl_int_fast", int_fast},
     {"mvl_int2_fast", int2_fast},
     {"mvl_fix_fast", UFUNC("fix")},
-    {"mvl_around_fast", UFUNC("around")},
+    {"mvl_around_fast", around_fast},
     {"mvl_ceiling2_fast", UFUNC("ceil")},
     {"mvl_floor2_fast", UFUNC("floor")},
 });

@@ -410,6 +410,9 @@ ROUNDING = [
     ("mvl_around", (NAN,), Raises(ValueError)),
     ("mvl_around", ("1",), Raises(TypeError)),
     ("mvl_around_fast", (P, 4, S([2.5, 2.6, 3.0, 3.5], name="x")), S([2.0, 3.0, 3.0, 4.0], name="x")),
+    # an object column (numbers beside None) is rounded too, not handed back as it came
+    ("mvl_around_fast", (P, 3, S([2.5, None, 3.7], dtype=object, index=[4, 5, 6])), S([2.0, NAN, 4.0], index=[4, 5, 6])),
+    ("mvl_around_fast", (P, 2, S(["a", 1.5])), Raises(ValueError)),
     ("mvl_ceiling", (2.31, 0.1), 2.4),
     ("mvl_floor", (2.31, 0.1), 2.3),
     ("mvl_ceiling", (-2.31, 0.1), -2.3),
