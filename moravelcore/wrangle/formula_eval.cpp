@@ -47,13 +47,17 @@ py::dict run_registration(py::handle code) {
   py::dict g;
   g["__udf_dict"] = udf_dict;
   mvl::attr("builtins", "exec")(code, g);
+  // What the host's eval would add on first use: formula functions that
+  // import (the statistics ones) look the import hook up there.
+  if (!udf_dict.contains("__builtins__")) udf_dict["__builtins__"] = mvl::imp("builtins").attr("__dict__");
   return udf_dict;
 }
 
 std::unordered_set<std::string> names_of(py::dict d) {
   std::unordered_set<std::string> out;
   for (auto kv : d)
-    if (PyUnicode_Check(kv.first.ptr())) out.insert(py::cast<std::string>(kv.first));
+    if (PyUnicode_Check(kv.first.ptr()) && py::cast<std::string>(kv.first) != "__builtins__")
+      out.insert(py::cast<std::string>(kv.first));
   return out;
 }
 

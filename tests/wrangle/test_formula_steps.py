@@ -116,6 +116,15 @@ def test_udf_steps(wc, frame):
     assert list(out["out"]) == [4 + 2024 + 1, -8 + 2023 + 1, 12 + 2020 + 1, 16 + 1999 + 1]
 
 
+@pytest.mark.parametrize("formula", ["UDF_TWICE(col[a]) + VAR(col[a], 2, 3)", "MODE(col[a], 1, 1) + HARMEAN(1, 2)"])
+def test_functions_that_import_work_beside_udfs(wc, frame, formula):
+    # the statistics functions import their host module while they run
+    plain = wc.run_step(frame.copy(), formula_step(formula.replace("UDF_TWICE", "PRODUCT(2) * ")))
+    out = wc.run_step(frame.copy(), formula_step(formula, UDF_DEF_CODE_LIST=[UDF_TWICE]))
+    assert list(out["out"]) == list(plain["out"])
+    assert WrangleC.instant_eval(formula, frame, 1, [UDF_TWICE]) == plain["out"][1]
+
+
 def test_an_empty_udf_list_is_a_step_without_udf(wc, frame):
     out = wc.run_step(frame.copy(), formula_step("ABS(col[a])", UDF_DEF_CODE_LIST=[]))
     assert list(out["out"]) == [1, 2, 3, 4]
