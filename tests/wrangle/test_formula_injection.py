@@ -76,6 +76,9 @@ INJECTIONS = [
     "df[col[a]]",
     "WrangleC2.mvl_abs(*[1])",
     "WrangleC2.mvl_abs(**{{'x': 1}})",
+    # a reference inside a quoted value: the name's own quotes end the value
+    "'col[' + open('{d}/out.csv', 'w') + ']'",
+    "\"col[\" + WrangleC2.get_pdx(0).read_csv(\"{d}/data.csv\") + \"]\"",
 ]
 
 
