@@ -16,6 +16,17 @@ bool truth(py::handle v) {
   return t != 0;
 }
 
+// The truth value of a row value: 1 or 0, or -1 for pandas' NA, a missing
+// cell, which has no truth value of its own (the twins read it as a missing
+// truth value, and both forms must agree). Other errors propagate.
+int truth_or_na(py::handle v) {
+  int t = PyObject_IsTrue(v.ptr());
+  if (t >= 0) return t;
+  py::error_already_set err;
+  if (v.ptr() == pd().attr("NA").ptr()) return -1;
+  throw err;
+}
+
 // CuPy for cuDF and CuPy values when it can be loaded, else NumPy.
 py::object array_module(py::handle v) {
   py::object mod = py::type::of(v).attr("__module__");
@@ -73,14 +84,21 @@ bool any_column(const py::tuple& t) {
 
 // --- IF --------------------------------------------------------------------------------
 
-py::object if_row(Args& a) { return py::reinterpret_borrow<py::object>(truth(a[0]) ? a[1] : a[2]); }
+// A missing condition chooses neither branch: the result is missing.
+py::object choose(py::handle logic, py::handle yes, py::handle no) {
+  int t = truth_or_na(logic);
+  if (t < 0) return py::none();
+  return py::reinterpret_borrow<py::object>(t ? yes : no);
+}
+
+py::object if_row(Args& a) { return choose(a[0], a[1], a[2]); }
 
 // Each row takes its value from the branch its condition chooses, keeping
 // the branch's own value (a number stays a number beside a text branch).
 py::object if_fast(Args& a) {
   py::handle logic = a[2], yes = a[3], no = a[4];
   if (!is_column(logic) && !is_column(yes) && !is_column(no))
-    return py::reinterpret_borrow<py::object>(truth(logic) ? yes : no);
+    return choose(logic, yes, no);
   Operands o = operands_of({logic, yes, no}, Need::Any, "mvl_if_fast");
   py::object out = empty_array(o.n, "O");
   PyObject** d = static_cast<PyObject**>(array_data(out));
@@ -99,56 +117,112 @@ py::object if_fast(Args& a) {
 
 // --- AND, OR, XOR, NOT ---------------------------------------------------------------------
 
+// A missing value (pandas' NA) settles nothing: AND is false at a false
+// value and OR true at a true one whatever else is missing, as the twins'
+// three-valued logic has it; otherwise a missing value leaves the result
+// missing.
 py::object and_row(Args& a) {
-  for (py::handle v : a.varargs())
-    if (!truth(v)) return py::bool_(false);
-  return py::bool_(true);
+  bool na = false;
+  for (py::handle v : a.varargs()) {
+    int t = truth_or_na(v);
+    if (t == 0) return py::bool_(false);
+    na = na || t < 0;
+  }
+  return na ? py::none() : py::object(py::bool_(true));
 }
 
 py::object or_row(Args& a) {
-  for (py::handle v : a.varargs())
-    if (truth(v)) return py::bool_(true);
-  return py::bool_(false);
+  bool na = false;
+  for (py::handle v : a.varargs()) {
+    int t = truth_or_na(v);
+    if (t == 1) return py::bool_(true);
+    na = na || t < 0;
+  }
+  return na ? py::none() : py::object(py::bool_(false));
 }
 
 [[noreturn]] void xor_needs_two() { mvl::not_implemented("XOR needs at least 2 arguments"); }
 
-// True when an odd number of the values are true.
+// True when an odd number of the values are true; missing when any is.
 py::object xor_row(Args& a) {
   py::tuple vs = a.varargs();
   if (vs.size() < 2) xor_needs_two();
-  bool odd = false;
-  for (py::handle v : vs) odd ^= truth(v);
-  return py::bool_(odd);
+  bool odd = false, na = false;
+  for (py::handle v : vs) {
+    int t = truth_or_na(v);
+    if (t < 0)
+      na = true;
+    else
+      odd ^= t != 0;
+  }
+  return na ? py::none() : py::object(py::bool_(odd));
 }
 
-py::object combine(Args& a, const char* fn, bool (*row)(Args&)) {
+// A truth value that may be missing: pandas' NA, or a column of a pandas
+// dtype whose missing value is NA (nullable booleans, integers, floats).
+bool maybe_missing(py::handle v, py::handle na) {
+  if (v.ptr() == na.ptr()) return true;
+  if (!is_column(v)) return false;
+  py::object dtype = v.attr("dtype");
+  return !py::isinstance(dtype, np().attr("dtype")) && py::hasattr(dtype, "na_value") &&
+         dtype.attr("na_value").ptr() == na.ptr();
+}
+
+// The truth values as pandas' nullable booleans (single values unchanged).
+py::object nullable_truth(py::handle v) {
+  if (!is_column(v)) return py::reinterpret_borrow<py::object>(v);
+  py::object dtype = v.attr("dtype");
+  if (!py::isinstance(dtype, np().attr("dtype"))) return v.attr("astype")("boolean");
+  py::object b = v.attr("astype")("bool");
+  if (is_series(v)) return b.attr("astype")("boolean");
+  return pd().attr("array")(b, py::arg("dtype") = "boolean");
+}
+
+py::object combine(Args& a, const char* fn, py::object (*row)(Args&)) {
   py::tuple conds = a.varargs();
   if (conds.empty()) no_conditions();
-  if (!any_column(conds)) return py::bool_(row(a));
+  if (!any_column(conds)) return row(a);
   py::object mod = array_module(conds[0]);
   py::object op = mod.attr(fn);
   py::object result = truth_values(conds[0]);
   // One condition still gives truth values, as the row-wise form does.
   if (conds.size() == 1) return mod.attr("logical_and")(result, true);
-  for (size_t k = 1; k < conds.size(); ++k) result = op(result, truth_values(conds[k]));
+  py::object na = pd().attr("NA");
+  const char k_and = fn[8];  // logical_[a]nd, logical_[o]r, logical_[x]or
+  for (size_t k = 1; k < conds.size(); ++k) {
+    py::object next = truth_values(conds[k]);
+    if (maybe_missing(result, na) || maybe_missing(next, na)) {
+      // Missing truth values combine by pandas' three-valued & | ^ (a false
+      // settles AND, a true settles OR), as the row-wise forms read them;
+      // the array module's functions would make every such row missing.
+      py::object x = nullable_truth(result), y = nullable_truth(next);
+      PyObject* r = k_and == 'a'   ? PyNumber_And(x.ptr(), y.ptr())
+                    : k_and == 'o' ? PyNumber_Or(x.ptr(), y.ptr())
+                                   : PyNumber_Xor(x.ptr(), y.ptr());
+      result = steal(r);
+    } else {
+      result = op(result, next);
+    }
+  }
   return result;
 }
 
-bool and_b(Args& a) { return truth(and_row(a)); }
-bool or_b(Args& a) { return truth(or_row(a)); }
-bool xor_b(Args& a) { return truth(xor_row(a)); }
-
 py::object xor_fast(Args& a) {
   if (a.varargs().size() < 2) xor_needs_two();
-  return combine(a, "logical_xor", xor_b);
+  return combine(a, "logical_xor", xor_row);
 }
 
-py::object not_row(Args& a) { return py::bool_(!truth(a[0])); }
+py::object not_of(py::handle v) {
+  int t = truth_or_na(v);
+  if (t < 0) return py::none();
+  return py::bool_(t == 0);
+}
+
+py::object not_row(Args& a) { return not_of(a[0]); }
 
 py::object not_fast(Args& a) {
   py::handle col = a[2];
-  if (!is_column(col)) return py::bool_(!truth(col));
+  if (!is_column(col)) return not_of(col);
   return array_module(col).attr("logical_not")(truth_values(col));
 }
 
@@ -156,9 +230,9 @@ const bool registered = register_bodies({
     {"mvl_if", if_row},
     {"mvl_if_fast", if_fast},
     {"mvl_and", and_row},
-    {"mvl_and_fast", [](Args& a) { return combine(a, "logical_and", and_b); }},
+    {"mvl_and_fast", [](Args& a) { return combine(a, "logical_and", and_row); }},
     {"mvl_or", or_row},
-    {"mvl_or_fast", [](Args& a) { return combine(a, "logical_or", or_b); }},
+    {"mvl_or_fast", [](Args& a) { return combine(a, "logical_or", or_row); }},
     {"mvl_xor", xor_row},
     {"mvl_xor_fast", xor_fast},
     {"mvl_not", not_row},

@@ -28,8 +28,8 @@ def test_if_returns_the_branch_object():
     assert row("if", True, None, 1) is None
     assert row("if", False, 1, "2") == "2"
     assert row("if", True, marker, 1) is marker
-    with pytest.raises(TypeError):
-        row("if", pd.NA, 1, 2)
+    with pytest.raises(ValueError, match="no truth value"):
+        row("if", NoTruth(), 1, 2)
 
 
 def test_if_twin():
@@ -113,6 +113,33 @@ def test_combination_twins_read_literals_by_truth_value(name, literal, first):
     assert r.dtype == bool and r.tolist() == expected and list(r.index) == [7, 8, 9]
 
 
+# pandas' NA is a missing condition in both forms: the twins' three-valued
+# logic (a false settles AND, a true settles OR, else the result is missing).
+NA_CASES = [
+    ("and", (pd.NA, True), None), ("and", (pd.NA, False), False), ("and", (True, pd.NA), None),
+    ("or", (pd.NA, True), True), ("or", (pd.NA, False), None), ("or", (False, pd.NA), None),
+    ("xor", (pd.NA, True), None), ("xor", (False, pd.NA), None), ("not", (pd.NA,), None),
+]
+
+
+@pytest.mark.parametrize("name,args,expected", NA_CASES)
+def test_missing_condition_both_forms(name, args, expected):
+    assert row(name, *args) is expected
+    cols = [pd.Series([v, v], dtype="boolean", index=[4, 5]) for v in args]
+    r = twin(name, 2, *cols)
+    assert r.dtype == "boolean" and as_list(r) == [expected, expected] and list(r.index) == [4, 5]
+    # Single values beside a column, and all single values.
+    assert as_list(twin(name, 2, cols[0], *args[1:])) == [expected, expected]
+    assert twin(name, 1, *args) is expected
+
+
+def test_if_missing_condition_both_forms():
+    assert row("if", pd.NA, 1, 2) is None
+    assert twin("if", 1, pd.NA, 1, 2) is None
+    r = twin("if", 2, pd.Series([pd.NA, True], dtype="boolean"), 1, 2)
+    assert as_list(r) == [None, 1]
+
+
 def test_and_or_twins_need_a_condition():
     for name in ("and", "or"):
         with pytest.raises(IndexError, match="tuple index out of range"):
@@ -132,7 +159,10 @@ def test_twins_over_string_columns():
     s = pd.Series(["a", "", None], dtype="string", index=[1, 2, 3])
     # Texts by their truth value (non-empty is true); a missing text stays missing.
     assert as_list(twin("and", 3, s)) == [True, False, None]
-    assert as_list(twin("or", 3, s, pd.Series([False, True, True], index=[1, 2, 3]))) == [True, True, None]
+    # A true value settles OR also beside a missing text, as row-wise.
+    assert as_list(twin("or", 3, s, pd.Series([False, True, True], index=[1, 2, 3]))) == [True, True, True]
+    assert row("or", pd.NA, True) is True
+    assert as_list(twin("or", 3, s, pd.Series([False, True, False], index=[1, 2, 3]))) == [True, True, None]
     assert as_list(twin("not", 3, s)) == [False, True, None]
     r = twin("if", 3, s, "y", "n")
     assert r.tolist()[:2] == ["y", "n"] and r.iloc[2] is None and list(r.index) == [1, 2, 3]
