@@ -1,8 +1,7 @@
 #include "math_common.hpp"
 
-#include <cstring>
-
 #include <cmath>
+#include <cstring>
 
 #include "column_helpers.hpp"
 
@@ -58,7 +57,8 @@ py::object ufunc2(const char* name, py::handle a, py::handle b, const char* dtyp
 
 py::object exact_int(py::handle v) {
   PyObject* o = v.ptr();
-  if (PyLong_Check(o) || PyFloat_Check(o) || !PyIndex_Check(o) || std::strncmp(Py_TYPE(o)->tp_name, "numpy.", 6) != 0)
+  if (PyLong_Check(o) || PyFloat_Check(o) || !PyIndex_Check(o) ||
+      std::strncmp(Py_TYPE(o)->tp_name, "numpy.", 6) != 0)
     return py::reinterpret_borrow<py::object>(v);
   int is_int = PyObject_IsInstance(o, mvl::loaded("numpy").attr("integer").ptr());
   if (is_int < 0) throw py::error_already_set();
