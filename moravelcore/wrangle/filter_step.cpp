@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kCheckName = "__mvl_column__";
 
 struct Rewritten {
-  py::str query;  // what the frame's query operation receives
-  py::str check;  // the same text with every column reference as a plain name
+  py::str query;             // what the frame's query operation receives
+  py::str check;             // the same text with every column reference as a plain name
   std::vector<size_t> refs;  // where those names start in `check`, in characters
 };
 
@@ -187,7 +187,8 @@ void check_tokens(const Rewritten& r) {
     if (text.rfind("\'\'\'", 0) == 0 || text.rfind("\"\"\"", 0) == 0) refuse("a triple-quoted text value");
   }
   for (size_t at : r.refs)
-    if (std::find(names.begin(), names.end(), at) == names.end()) refuse("a column reference inside a quoted value");
+    if (std::find(names.begin(), names.end(), at) == names.end())
+      refuse("a column reference inside a quoted value");
 }
 
 // Returns whether the query calls a method (the numexpr engine cannot).
