@@ -172,6 +172,7 @@ void check_tokens(const Rewritten& r) {
   py::object readline = mvl::attr("io", "StringIO")(r.check).attr("readline");
   py::object string_tok = tk.attr("STRING"), comment_tok = tk.attr("COMMENT"), name_tok = tk.attr("NAME");
   std::vector<size_t> names;
+  std::vector<std::pair<size_t, size_t>> values;  // where quoted values lie
   for (py::handle tok : tk.attr("generate_tokens")(readline)) {
     py::object type = tok.attr("type");
     if (host_eq(type, comment_tok)) refuse("a comment");
@@ -183,12 +184,18 @@ void check_tokens(const Rewritten& r) {
     }
     if (!host_eq(type, string_tok)) continue;
     std::string text = py::cast<std::string>(tok.attr("string"));
+    py::tuple from = tok.attr("start"), to = tok.attr("end");
+    if (py::cast<long>(from[0]) == 1 && py::cast<long>(to[0]) == 1)
+      values.emplace_back(py::cast<size_t>(from[1]), py::cast<size_t>(to[1]));
     if (text.empty() || (text[0] != '\'' && text[0] != '"')) refuse("a prefixed text value");
     if (text.rfind("\'\'\'", 0) == 0 || text.rfind("\"\"\"", 0) == 0) refuse("a triple-quoted text value");
   }
-  for (size_t at : r.refs)
-    if (std::find(names.begin(), names.end(), at) == names.end())
-      refuse("a column reference inside a quoted value");
+  for (size_t at : r.refs) {
+    if (std::find(names.begin(), names.end(), at) != names.end()) continue;
+    for (const auto& [from, to] : values)
+      if (at > from && at < to) refuse("a column reference inside a quoted value");
+    refuse("a column reference run together with other text");
+  }
 }
 
 // Returns whether the query calls a method (the numexpr engine cannot).

@@ -117,6 +117,8 @@ def test_column_names_with_blanks(wc):
         "col[city] == f'{1}'",
         "col[age] > 1  # trailing words",
         "col[city] == 'Rome",
+        "xcol[age] > 1",
+        "col[age]x > 1",
     ],
 )
 def test_queries_beyond_the_filter_language_are_refused(wc, people, expr):
