@@ -91,3 +91,24 @@ def spark():
     session = started["session"]
     yield session
     session.stop()
+
+
+@pytest.fixture
+def moravel_records():
+    """Records logged through the package logger "moravel", debug level included."""
+    import logging
+
+    logger = logging.getLogger("moravel")
+    got = []
+
+    class _Keep(logging.Handler):
+        def emit(self, record):
+            got.append(record)
+
+    handler = _Keep(level=logging.DEBUG)
+    old = logger.level
+    logger.addHandler(handler)
+    logger.setLevel(logging.DEBUG)
+    yield got
+    logger.removeHandler(handler)
+    logger.setLevel(old)

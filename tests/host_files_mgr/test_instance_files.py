@@ -25,22 +25,8 @@ def instances(mgr):
 
 
 @pytest.fixture
-def records():
-    """Records logged by the package logger, debug included."""
-    logger = logging.getLogger("moravel")
-    got = []
-
-    class H(logging.Handler):
-        def emit(self, record):
-            got.append(record)
-
-    h = H(level=logging.DEBUG)
-    old = logger.level
-    logger.addHandler(h)
-    logger.setLevel(logging.DEBUG)
-    yield got
-    logger.removeHandler(h)
-    logger.setLevel(old)
+def records(moravel_records):
+    return moravel_records
 
 
 def new_uuid():

@@ -17,18 +17,8 @@ W = wbk.Worksheet
 
 
 @pytest.fixture
-def records():
-    logger = logging.getLogger("moravel")
-    got = []
-
-    class H(logging.Handler):
-        def emit(self, record):
-            got.append(record)
-
-    h = H(level=logging.DEBUG)
-    logger.addHandler(h)
-    yield got
-    logger.removeHandler(h)
+def records(moravel_records):
+    return moravel_records
 
 
 def dumps(w):
