@@ -5,8 +5,9 @@ Column-wise: UPPER(LEFT(col[name], 3)) and ROUND(col[a] * 1.2, 2) on 10^6
 rows. Row by row: RIGHT(col[s], 2) (RIGHT has no column-wise twin) on 10^5
 rows against `df.apply(..., axis=1)`. Also the translation, checks and
 compilation of a 2 kB formula. Each case checks that both sides give the same
-values, then times the best of 11 runs. Prints a markdown section;
-ratio = ours / theirs (below 1 is faster).
+values, then times the best of 11 runs (column-wise: ours and theirs
+alternating, so a change in the machine's load hits both sides). Prints a
+markdown section; ratio = ours / theirs (below 1 is faster).
 """
 import os
 import sys
@@ -34,6 +35,14 @@ def best(fn, repeat=REPEAT):
         fn()
         times.append(time.perf_counter() - t)
     return min(times)
+
+
+def best_alternating(ours, theirs, repeat=REPEAT):
+    o, t = [], []
+    for _ in range(repeat):
+        o.append(best(ours, 1))
+        t.append(best(theirs, 1))
+    return min(o), min(t)
 
 
 def step(formula):
@@ -75,12 +84,11 @@ def main():
     for formula, by_hand in column_cases:
         ours = w.run_step(df, step(formula))["out"]
         assert ours.tolist() == by_hand(df).tolist(), formula
-        o = best(lambda: w.run_step(df, step(formula)))
 
         def theirs():
             df["out"] = by_hand(df)
 
-        t = best(theirs)
+        o, t = best_alternating(lambda: w.run_step(df, step(formula)), theirs)
         rows.append((formula, "column-wise", N_COL, "`df['out'] = ...` by hand", o, t))
 
     small = frame(N_ROW)

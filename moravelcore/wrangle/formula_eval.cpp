@@ -185,8 +185,7 @@ py::object eval_batch(py::handle self, py::handle part) {
   py::object formula = self.attr("_formula"), engine = self.attr("_engine");
   py::object n = py::int_(py::len(part));
   py::str statement = translate(engine, n, formula, true, false);
-  guard_formula(statement, "df", {});
-  py::object result = eval_columnwise(part, engine, compile_formula(statement));
+  py::object result = eval_columnwise(part, engine, check_and_compile(statement, "df", {}).code);
   py::object series = mvl::attr("pandas", "Series");
   if (!py::isinstance(result, series)) {
     result = series(result, py::arg("index") = part.attr("index"));
@@ -334,8 +333,9 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
 
   std::unordered_set<std::string> udfs;
   if (has_udf && !declared_udfs(registration, udfs)) run_registration(registration);  // raises its error
-  std::vector<py::object> keys = guard_formula(statement, use_fast ? "df" : "_mvl_row", udfs);
-  py::object code = compile_formula(statement);
+  CheckedFormula checked = check_and_compile(statement, use_fast ? "df" : "_mvl_row", udfs);
+  const std::vector<py::object>& keys = checked.keys;
+  py::object code = checked.code;
 
   if (use_fast) {
     if (eng_is(engine, {"DASK", "RAPIDS_DASK", "SPARK"}))
@@ -375,8 +375,7 @@ py::object instant_eval(Args& a) {
   bool use_fast = !has_udf && all_f_has_fast(formula);
   py::object row_count = use_fast ? frame_rows(df) : py::object(py::int_(-1));
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
-  guard_formula(statement, use_fast ? "df" : "_mvl_row", names_of(udf_dict));
-  py::object code = compile_formula(statement);
+  py::object code = check_and_compile(statement, use_fast ? "df" : "_mvl_row", names_of(udf_dict)).code;
   py::object globals = has_udf ? py::object(udf_dict) : py::object(bare_globals());
 
   if (host_eq(row_no, py::int_(-1))) {

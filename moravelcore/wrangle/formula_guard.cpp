@@ -109,4 +109,49 @@ std::vector<py::object> guard_formula(py::handle statement, const std::string& f
   return std::move(g.keys);
 }
 
+namespace {
+
+// Expression text and frame name -> (code, keys). A plain bound: a step
+// that builds a new formula text each time cannot grow it without limit.
+constexpr Py_ssize_t kMaxKept = 512;
+
+// Owned for the process's life and never destroyed: a static py::object
+// would be released after the host has shut down.
+py::dict& kept() {
+  static py::dict* d = new py::dict();
+  return *d;
+}
+
+}  // namespace
+
+CheckedFormula check_and_compile(const py::str& statement, const std::string& frame_name,
+                                 const std::unordered_set<std::string>& udf_names) {
+  bool keep = udf_names.empty();
+  py::tuple key;
+  if (keep) {
+    key = py::make_tuple(statement, py::str(frame_name));
+    PyObject* hit = PyDict_GetItemWithError(kept().ptr(), key.ptr());  // borrowed
+    if (hit) {
+      CheckedFormula out;
+      out.code = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(hit, 0));
+      PyObject* keys = PyTuple_GET_ITEM(hit, 1);
+      for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i)
+        out.keys.push_back(py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(keys, i)));
+      return out;
+    }
+    if (PyErr_Occurred()) throw py::error_already_set();
+  }
+  CheckedFormula out;
+  out.keys = guard_formula(statement, frame_name, udf_names);
+  out.code = mvl::attr("builtins", "compile")(statement, "<formula>", "eval");
+  if (keep) {
+    py::tuple keys(out.keys.size());
+    for (size_t i = 0; i < out.keys.size(); ++i) keys[i] = out.keys[i];
+    if (PyDict_Size(kept().ptr()) >= kMaxKept) PyDict_Clear(kept().ptr());
+    if (PyDict_SetItem(kept().ptr(), key.ptr(), py::make_tuple(out.code, keys).ptr()) < 0)
+      throw py::error_already_set();
+  }
+  return out;
+}
+
 }  // namespace mvl::wrangle

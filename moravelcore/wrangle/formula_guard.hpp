@@ -19,4 +19,17 @@ namespace mvl::wrangle {
 std::vector<py::object> guard_formula(py::handle statement, const std::string& frame_name,
                                       const std::unordered_set<std::string>& udf_names);
 
+// A translated expression that passed the allow-list, compiled against "<formula>".
+struct CheckedFormula {
+  std::vector<py::object> keys;
+  py::object code;
+};
+
+// guard_formula, then the host's compile. Both depend on nothing but the
+// expression text and the names in scope, so the outcome for an expression
+// without UDFs is kept by its exact text and frame name and reused; refusals
+// and syntax errors are never kept, and any other text is checked afresh.
+CheckedFormula check_and_compile(const py::str& statement, const std::string& frame_name,
+                                 const std::unordered_set<std::string>& udf_names);
+
 }  // namespace mvl::wrangle

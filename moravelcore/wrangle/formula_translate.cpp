@@ -1,5 +1,6 @@
 #include "formula_translate.hpp"
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -70,7 +71,7 @@ U32 join(const std::vector<Piece>& pieces) {
   return out;
 }
 
-py::object wrangle_c() { return mvl::pkg("wrangle").attr("WrangleC"); }
+py::object wrangle_c() { return mvl::loaded("moravelcore.wrangle").attr("WrangleC"); }
 
 struct Match {
   size_t start, end;
@@ -79,8 +80,10 @@ struct Match {
 std::vector<Match> find_all(py::handle pattern, const U32& text) {
   std::vector<Match> out;
   if (text.empty()) return out;
-  for (py::handle m : mvl::attr("re", "finditer")(pattern, from_u32(text)))
-    out.push_back({py::cast<size_t>(m.attr("start")()), py::cast<size_t>(m.attr("end")())});
+  for (py::handle m : mvl::loaded("re").attr("finditer")(pattern, from_u32(text))) {
+    py::object span = m.attr("span")();
+    out.push_back({py::cast<size_t>(span[py::int_(0)]), py::cast<size_t>(span[py::int_(1)])});
+  }
   return out;
 }
 
@@ -90,35 +93,78 @@ std::string ascii_lower(std::string s) {
   return s;
 }
 
-// The names of the catalogue, read at call time (one pass over borrowed
-// items when the catalogue is a list of lists, as it is built).
-std::unordered_set<std::string> catalogue_names() {
-  std::unordered_set<std::string> names;
-  py::object arr_fn = mvl::pkg("wrangle2").attr("WrangleC2").attr("arr_fn");
-  if (PyList_Check(arr_fn.ptr())) {
-    Py_ssize_t n = PyList_GET_SIZE(arr_fn.ptr());
-    names.reserve(static_cast<size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyObject* e = PyList_GET_ITEM(arr_fn.ptr(), i);
-      if (!PyList_Check(e) || PyList_GET_SIZE(e) < 2) {
-        names.clear();
-        break;
+// The names of the catalogue, read at call time. The catalogue as it is
+// built (a list of lists) is searched in place, which for the few calls of
+// a usual formula is cheaper than a table of all its names; a formula with
+// many calls, or a catalogue of another shape, gets the table (one pass
+// over it, as any other shape is read).
+class Catalogue {
+ public:
+  Catalogue() : arr_fn_(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2").attr("arr_fn")) {
+    in_place_ = PyList_Check(arr_fn_.ptr());
+    if (in_place_)
+      for (Py_ssize_t i = 0; in_place_ && i < PyList_GET_SIZE(arr_fn_.ptr()); ++i) {
+        PyObject* e = PyList_GET_ITEM(arr_fn_.ptr(), i);
+        in_place_ = PyList_Check(e) && PyList_GET_SIZE(e) >= 2;
       }
-      PyObject* name = PyList_GET_ITEM(e, 1);
-      if (!PyUnicode_Check(name)) continue;
-      Py_ssize_t len = 0;
-      const char* text = PyUnicode_AsUTF8AndSize(name, &len);
-      if (!text) throw py::error_already_set();
-      names.emplace(text, static_cast<size_t>(len));
+    if (!in_place_) names_ = table();
+  }
+
+  bool contains(const std::string& name) {
+    if (in_place_ && ++searches_ > kSearchesInPlace) {
+      names_ = table();
+      in_place_ = false;
     }
-    if (!names.empty() || n == 0) return names;
+    if (!in_place_) return names_.count(name) > 0;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(arr_fn_.ptr()); ++i) {
+      PyObject* e = PyList_GET_ITEM(arr_fn_.ptr(), i);
+      if (!PyList_Check(e) || PyList_GET_SIZE(e) < 2) continue;  // changed while read
+      PyObject* n = PyList_GET_ITEM(e, 1);
+      if (!PyUnicode_Check(n)) continue;
+      Py_ssize_t len = 0;
+      const char* text = PyUnicode_AsUTF8AndSize(n, &len);
+      if (!text) throw py::error_already_set();
+      if (static_cast<size_t>(len) == name.size() && name.compare(0, name.size(), text, name.size()) == 0)
+        return true;
+    }
+    return false;
   }
-  for (py::handle e : arr_fn) {
-    py::object n = py::reinterpret_borrow<py::object>(e)[py::int_(1)];
-    if (PyUnicode_Check(n.ptr())) names.insert(py::cast<std::string>(n));
+
+ private:
+  static constexpr int kSearchesInPlace = 8;
+
+  std::unordered_set<std::string> table() const {
+    std::unordered_set<std::string> names;
+    if (PyList_Check(arr_fn_.ptr())) {
+      Py_ssize_t n = PyList_GET_SIZE(arr_fn_.ptr());
+      names.reserve(static_cast<size_t>(n));
+      for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyList_GET_ITEM(arr_fn_.ptr(), i);
+        if (!PyList_Check(e) || PyList_GET_SIZE(e) < 2) {
+          names.clear();
+          break;
+        }
+        PyObject* name = PyList_GET_ITEM(e, 1);
+        if (!PyUnicode_Check(name)) continue;
+        Py_ssize_t len = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(name, &len);
+        if (!text) throw py::error_already_set();
+        names.emplace(text, static_cast<size_t>(len));
+      }
+      if (!names.empty() || n == 0) return names;
+    }
+    for (py::handle e : arr_fn_) {
+      py::object n = py::reinterpret_borrow<py::object>(e)[py::int_(1)];
+      if (PyUnicode_Check(n.ptr())) names.insert(py::cast<std::string>(n));
+    }
+    return names;
   }
-  return names;
-}
+
+  py::object arr_fn_;
+  bool in_place_ = false;
+  int searches_ = 0;
+  std::unordered_set<std::string> names_;
+};
 
 enum class HeadForm { Fast, Row, Check };
 
@@ -127,14 +173,15 @@ struct CallRewriter {
   bool has_udf;
   std::string engine, row_count;
   py::object formula_re, udf_re;
-  std::unordered_set<std::string> names;
+  // Read once per translation and shared by its forms.
+  std::shared_ptr<Catalogue> names;
 
   CallRewriter(HeadForm f, bool udf, std::string eng, std::string rc)
       : form(f), has_udf(udf), engine(std::move(eng)), row_count(std::move(rc)) {
     py::object cls = wrangle_c();
     formula_re = cls.attr("FORMULA_REGEX");
     udf_re = cls.attr("UDF_FORMULA_REGEX");
-    names = catalogue_names();
+    names = std::make_shared<Catalogue>();
   }
   // The same patterns and catalogue in another form.
   CallRewriter(const CallRewriter& other, HeadForm f, bool udf, std::string eng, std::string rc)
@@ -145,6 +192,31 @@ struct CallRewriter {
         formula_re(other.formula_re),
         udf_re(other.udf_re),
         names(other.names) {}
+
+  // The catalogue call heads of `t` at the matches of the formula pattern
+  // in `t`, each replaced where it was matched.
+  U32 heads(const U32& t, const std::vector<Match>& matches) const {
+    U32 out;
+    size_t at = 0;
+    for (const Match& m : matches) {
+      std::string name = utf8(t.substr(m.start, m.end - m.start - 1));
+      if (!names->contains(name))
+        mvl::name_error("Unknown function " + name +
+                        ". \nCan't find a function you need? Please consider using UDFs");
+      std::string stem = name;
+      for (char& c : stem)
+        if (c == '.') c = '_';
+      stem = ascii_lower(stem);
+      out.append(t, at, m.start - at);
+      if (form == HeadForm::Fast)
+        out += u("WrangleC2.mvl_" + stem + "_fast('" + engine + "', " + row_count + ",");
+      else
+        out += u("WrangleC2.mvl_" + stem + "(");
+      at = m.end;
+    }
+    out.append(t, at, U32::npos);
+    return out;
+  }
 
   // Each head is replaced where it was matched, in one pass, so a name that
   // ends a longer one (DAY in TODAY) is never rewritten inside it.
@@ -168,26 +240,7 @@ struct CallRewriter {
       out.append(t, at, U32::npos);
       t = std::move(out);
     }
-    U32 out;
-    size_t at = 0;
-    for (const Match& m : find_all(formula_re, t)) {
-      std::string name = utf8(t.substr(m.start, m.end - m.start - 1));
-      if (!names.count(name))
-        mvl::name_error("Unknown function " + name +
-                        ". \nCan't find a function you need? Please consider using UDFs");
-      std::string stem = name;
-      for (char& c : stem)
-        if (c == '.') c = '_';
-      stem = ascii_lower(stem);
-      out.append(t, at, m.start - at);
-      if (form == HeadForm::Fast)
-        out += u("WrangleC2.mvl_" + stem + "_fast('" + engine + "', " + row_count + ",");
-      else
-        out += u("WrangleC2.mvl_" + stem + "(");
-      at = m.end;
-    }
-    out.append(t, at, U32::npos);
-    return out;
+    return heads(t, find_all(formula_re, t));
   }
 
   U32 rewrite_pieces(std::vector<Piece>& pieces) const {
@@ -225,14 +278,17 @@ py::str replace_function_names(py::handle formula, const TranslateOptions& o) {
 
 namespace {
 
-void check_patterns(const U32& formula, const CallRewriter& rw) {
-  std::vector<Piece> pieces = split_columns(formula, ColForm::Check);
-  U32 check = rw.rewrite_pieces(pieces);
+void refuse_patterns(const U32& check) {
   U32 text;
   for (char32_t c : check)
     if (c != U'\'' && c != U'"' && c != U'\n' && c != U'+' && c != U' ') text.push_back(c);
   for (const auto& [pattern, message] : kForbidden)
     if (text.find(u(pattern)) != U32::npos) mvl::runtime_error(message);
+}
+
+void check_patterns(const U32& formula, const CallRewriter& rw) {
+  std::vector<Piece> pieces = split_columns(formula, ColForm::Check);
+  refuse_patterns(rw.rewrite_pieces(pieces));
 }
 
 }  // namespace
@@ -246,27 +302,67 @@ py::str translate(py::handle engine, py::handle row_count, py::handle formula, b
   require_text(formula, "formula_str");
   U32 text = to_u32(formula);
   CallRewriter check(HeadForm::Check, has_udf, "PANDAS", "-1");
-  check_patterns(text, check);
+  if (has_udf) {
+    check_patterns(text, check);
+    std::vector<Piece> pieces = split_columns(text, use_fast ? ColForm::Frame : ColForm::Row);
+    CallRewriter rw(check, use_fast ? HeadForm::Fast : HeadForm::Row, has_udf, mvl::str(engine),
+                    mvl::str(row_count));
+    return from_u32(rw.rewrite_pieces(pieces));
+  }
+  // Without UDF heads the checked text and the translation rewrite the same
+  // free text, so each piece is matched once for both; the checked text
+  // stands a placeholder for every column reference, as check_patterns does.
   std::vector<Piece> pieces = split_columns(text, use_fast ? ColForm::Frame : ColForm::Row);
-  CallRewriter rw(check, use_fast ? HeadForm::Fast : HeadForm::Row, has_udf, mvl::str(engine),
-                  mvl::str(row_count));
-  return from_u32(rw.rewrite_pieces(pieces));
+  CallRewriter rw(check, use_fast ? HeadForm::Fast : HeadForm::Row, false, mvl::str(engine), mvl::str(row_count));
+  U32 checked, out;
+  for (const Piece& p : pieces) {
+    if (p.literal) {
+      checked += U"_col_name_";
+      out += p.text;
+      continue;
+    }
+    std::vector<Match> matches = find_all(check.formula_re, p.text);
+    checked += check.heads(p.text, matches);
+    out += rw.heads(p.text, matches);
+  }
+  refuse_patterns(checked);
+  return from_u32(out);
 }
 
 py::object find_f(py::handle name) {
-  py::object make = mvl::pkg("base_def").attr("MVLFunction");
-  for (py::handle e : mvl::pkg("wrangle2").attr("WrangleC2").attr("arr_fn")) {
-    py::object entry = py::reinterpret_borrow<py::object>(e);
-    if (host_eq(entry[py::int_(1)], name)) return make(entry);
+  py::object arr_fn = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2").attr("arr_fn");
+  py::object found;
+  if (PyList_CheckExact(arr_fn.ptr())) {
+    // The catalogue as it is built: read its entries' names in place.
+    py::int_ one(1);
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(arr_fn.ptr()); ++i) {
+      py::object entry = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(arr_fn.ptr(), i));
+      bool plain = PyList_CheckExact(entry.ptr()) && PyList_GET_SIZE(entry.ptr()) > 1;
+      py::object n = plain ? py::reinterpret_borrow<py::object>(PyList_GET_ITEM(entry.ptr(), 1))
+                           : py::object(entry[one]);
+      if (host_eq(n, name)) {
+        found = entry;
+        break;
+      }
+    }
+  } else {
+    for (py::handle e : arr_fn) {
+      py::object entry = py::reinterpret_borrow<py::object>(e);
+      if (host_eq(entry[py::int_(1)], name)) {
+        found = entry;
+        break;
+      }
+    }
   }
-  return py::none();
+  if (!found) return py::none();
+  return mvl::loaded("moravelcore.base_def").attr("MVLFunction")(found);
 }
 
 bool has_fast_f(py::handle name) {
   require_text(name, "f_name");
   py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
   std::string method = "mvl_" + mvl::str(stem) + "_fast";
-  return py::hasattr(mvl::pkg("wrangle2").attr("WrangleC2"), method.c_str());
+  return py::hasattr(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
 }
 
 bool all_f_has_fast(py::handle formula) {

@@ -2,7 +2,7 @@
 
 namespace mvl::wrangle {
 
-py::object param_key(const char* name) { return mvl::pkg("steps").attr("StepParam").attr(name); }
+py::object param_key(const char* name) { return mvl::loaded("moravelcore.steps").attr("StepParam").attr(name); }
 
 py::object param(py::handle step, const char* name) {
   py::object params = step.attr("step_params");
@@ -21,7 +21,9 @@ py::object param_or(py::handle step, const char* name, py::object fallback) {
   return param(step, name);
 }
 
-py::object engine_of(py::handle df) { return mvl::pkg("base_def").attr("MVLEng").attr("get_eng")(df); }
+py::object engine_of(py::handle df) {
+  return mvl::loaded("moravelcore.base_def").attr("MVLEng").attr("get_eng")(df);
+}
 
 bool host_eq(py::handle a, py::handle b) {
   int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
@@ -69,7 +71,36 @@ HostContext::~HostContext() {
   PyErr_Restore(t, v, tb);
 }
 
+namespace {
+
+// pandas looks at its chained-assignment option, on an assignment into a
+// frame, only when the frame records the frame it was taken from
+// (`_is_copy`); a pandas frame that records none cannot warn, and needs no
+// option context (the context costs more than a small assignment). Read
+// without the frame's own attribute fallback, which would find a column.
+bool may_warn_on_assign(py::handle df) {
+  py::object frame_type = mvl::loaded("pandas").attr("DataFrame");
+  int r = PyObject_IsInstance(df.ptr(), frame_type.ptr());
+  if (r < 0) throw py::error_already_set();
+  if (r == 0) return true;
+  py::str name("_is_copy");
+  PyObject* origin = PyObject_GenericGetAttr(df.ptr(), name.ptr());
+  if (!origin) {
+    PyErr_Clear();
+    return true;
+  }
+  bool none = origin == Py_None;
+  Py_DECREF(origin);
+  return !none;
+}
+
+}  // namespace
+
 void set_column(py::handle df, py::handle key, py::handle value) {
+  if (!may_warn_on_assign(df)) {
+    if (PyObject_SetItem(df.ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
+    return;
+  }
   HostContext quiet(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
   if (PyObject_SetItem(df.ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
 }
