@@ -313,7 +313,8 @@ py::str translate(py::handle engine, py::handle row_count, py::handle formula, b
   // free text, so each piece is matched once for both; the checked text
   // stands a placeholder for every column reference, as check_patterns does.
   std::vector<Piece> pieces = split_columns(text, use_fast ? ColForm::Frame : ColForm::Row);
-  CallRewriter rw(check, use_fast ? HeadForm::Fast : HeadForm::Row, false, mvl::str(engine), mvl::str(row_count));
+  CallRewriter rw(check, use_fast ? HeadForm::Fast : HeadForm::Row, false, mvl::str(engine),
+                  mvl::str(row_count));
   U32 checked, out;
   for (const Piece& p : pieces) {
     if (p.literal) {

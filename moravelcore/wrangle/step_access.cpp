@@ -2,7 +2,9 @@
 
 namespace mvl::wrangle {
 
-py::object param_key(const char* name) { return mvl::loaded("moravelcore.steps").attr("StepParam").attr(name); }
+py::object param_key(const char* name) {
+  return mvl::loaded("moravelcore.steps").attr("StepParam").attr(name);
+}
 
 py::object param(py::handle step, const char* name) {
   py::object params = step.attr("step_params");
