@@ -8,13 +8,13 @@ Each case checks that both sides give the same values, then times the best of
 import math
 import os
 import sys
-import time
 
 import numpy as np
 import pandas as pd
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+import timing  # noqa: E402
 from moravelcore.wrangle2 import WrangleC2 as W  # noqa: E402
 
 CALLS = 1_000_000
@@ -23,13 +23,7 @@ REPEAT = 5
 
 
 def best(fn):
-    times = []
-    for _ in range(REPEAT):
-        t = time.perf_counter()
-        r = fn()
-        times.append(time.perf_counter() - t)
-        del r
-    return min(times)
+    return timing.best(fn, REPEAT)
 
 
 def py_sin(n):

@@ -11,13 +11,13 @@ markdown section; ratio = ours / theirs (below 1 is faster).
 """
 import os
 import sys
-import time
 
 import numpy as np
 import pandas as pd
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+import timing  # noqa: E402
 from moravelcore.base_def import MVLEng  # noqa: E402
 from moravelcore.steps import Step, StepParam, StepType  # noqa: E402
 from moravelcore.wrangle import WrangleC  # noqa: E402
@@ -29,12 +29,7 @@ REPEAT = 11
 
 
 def best(fn, repeat=REPEAT):
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times)
+    return timing.best(fn, repeat)
 
 
 def best_alternating(ours, theirs, repeat=REPEAT):

@@ -9,13 +9,13 @@ each. Prints a markdown section; ratio = ours / pandas (below 1 is faster;
 """
 import os
 import sys
-import time
 
 import numpy as np
 import pandas as pd
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+import timing  # noqa: E402
 from moravelcore.wrangle2 import WrangleC2 as W  # noqa: E402
 
 N = 1_000_000
@@ -23,15 +23,7 @@ REPEAT = 5
 
 
 def best(fn):
-    # The result is freed outside the timed region: freeing 10^6 texts costs
-    # the same on both sides and says nothing about either.
-    times = []
-    for _ in range(REPEAT):
-        t = time.perf_counter()
-        r = fn()
-        times.append(time.perf_counter() - t)
-        del r
-    return min(times)
+    return timing.best(fn, REPEAT)
 
 
 def make_columns(distinct):
