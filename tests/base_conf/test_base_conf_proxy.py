@@ -12,7 +12,8 @@ import pytest
 import requests
 
 from _bc_helpers import *  # noqa: F401,F403
-from _connect_proxy import ConnectProxy, TLSServer, make_tls_files
+from tests.support.connect_proxy import ConnectProxy, TLSServer
+from tests.support.tls_certs import make_tls_files
 
 PROXY_VARS = ("HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY", "no_proxy")
 

@@ -1,19 +1,20 @@
-"""A small HTTP CONNECT proxy and a TLS web server on 127.0.0.1 for the proxy
-tests. The proxy sends every tunnel to 127.0.0.1 (so names such as
-"target.test" need no DNS) and records what it was asked."""
+"""An HTTP CONNECT proxy on 127.0.0.1 for tests, and a small TLS web server to
+reach through it.
+
+The proxy sends every tunnel to 127.0.0.1 whatever host was asked for (so names
+such as "target.test" need no DNS), records each request, and can demand Basic
+credentials. Both peers are context managers; close() joins every thread.
+
+    with ConnectProxy(user="ann", password="pw") as proxy:
+        ... proxy.port ..., proxy.requests == [("target.test:443", "Basic ...")]
+"""
 import base64
-import datetime
 import http.server
-import ipaddress
 import select
 import socket
 import ssl
 import threading
 
-from cryptography import x509
-from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec
-from cryptography.x509.oid import NameOID
 
 WAIT = 10  # seconds: every socket wait is bounded
 
@@ -24,20 +25,37 @@ class ConnectProxy:
         self.requests = []  # (target, Proxy-Authorization header or None)
         self.sock = socket.create_server(("127.0.0.1", 0))
         self.port = self.sock.getsockname()[1]
-        self._stop = False
+        self._stop = threading.Event()
+        self._lock = threading.Lock()
+        self._workers = []
+        self._open = set()
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
     def _serve(self):
         self.sock.settimeout(0.2)
-        while not self._stop:
+        while not self._stop.is_set():
             try:
                 conn, _ = self.sock.accept()
             except (socket.timeout, OSError):
                 continue
-            threading.Thread(target=self._handle, args=(conn,), daemon=True).start()
+            t = threading.Thread(target=self._handle, args=(conn,), daemon=True)
+            with self._lock:
+                self._workers.append(t)
+            t.start()
+
+    def _track(self, s, add=True):
+        with self._lock:
+            (self._open.add if add else self._open.discard)(s)
 
     def _handle(self, conn):
+        self._track(conn)
         conn.settimeout(WAIT)
         try:
             head = b""
@@ -62,64 +80,45 @@ class ConnectProxy:
                     return
             port = int(target.rsplit(":", 1)[1])
             upstream = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+            self._track(upstream)
             conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
             self._relay(conn, upstream)
-        except OSError:
+        except (OSError, ValueError):
             pass
         finally:
+            self._track(conn, False)
             conn.close()
 
-    @staticmethod
-    def _relay(a, b):
+    def _relay(self, a, b):
         try:
-            while True:
-                ready, _, _ = select.select([a, b], [], [], WAIT)
-                if not ready:
-                    return
+            while not self._stop.is_set():
+                ready, _, _ = select.select([a, b], [], [], 0.2)
                 for s in ready:
                     data = s.recv(65536)
                     if not data:
                         return
                     (b if s is a else a).sendall(data)
         finally:
+            self._track(b, False)
             b.close()
 
     def close(self):
-        self._stop = True
+        self._stop.set()
         self._thread.join(WAIT)
         self.sock.close()
-
-
-def make_tls_files(folder):
-    """A CA and a server certificate for target.test, localhost and 127.0.0.1."""
-    now = datetime.datetime.now(datetime.timezone.utc)
-    ca_key = ec.generate_private_key(ec.SECP256R1())
-    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "test proxy CA")])
-    ca = (x509.CertificateBuilder().subject_name(ca_name).issuer_name(ca_name).public_key(ca_key.public_key())
-          .serial_number(x509.random_serial_number()).not_valid_before(now - datetime.timedelta(minutes=5))
-          .not_valid_after(now + datetime.timedelta(days=1))
-          .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
-          .sign(ca_key, hashes.SHA256()))
-    key = ec.generate_private_key(ec.SECP256R1())
-    san = x509.SubjectAlternativeName([x509.DNSName("target.test"), x509.DNSName("localhost"),
-                                       x509.IPAddress(ipaddress.ip_address("127.0.0.1"))])
-    cert = (x509.CertificateBuilder().subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "target")]))
-            .issuer_name(ca_name).public_key(key.public_key()).serial_number(x509.random_serial_number())
-            .not_valid_before(now - datetime.timedelta(minutes=5)).not_valid_after(now + datetime.timedelta(days=1))
-            .add_extension(san, critical=False).sign(ca_key, hashes.SHA256()))
-    paths = {n: str(folder / f"{n}.pem") for n in ("ca", "cert", "key")}
-    with open(paths["ca"], "wb") as f:
-        f.write(ca.public_bytes(serialization.Encoding.PEM))
-    with open(paths["cert"], "wb") as f:
-        f.write(cert.public_bytes(serialization.Encoding.PEM))
-    with open(paths["key"], "wb") as f:
-        f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
-                                  serialization.NoEncryption()))
-    return paths
+        with self._lock:
+            for s in list(self._open):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            workers = list(self._workers)
+        for t in workers:
+            t.join(WAIT)
 
 
 class TLSServer:
-    """Answers every GET with "hello from <path>"."""
+    """Answers every GET with "hello from <path>"; `paths` as make_tls_files gives them."""
 
     def __init__(self, paths):
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -140,6 +139,12 @@ class TLSServer:
         self.port = self.httpd.server_address[1]
         self._thread = threading.Thread(target=self.httpd.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
         self._thread.start()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
     def close(self):
         self.httpd.shutdown()
