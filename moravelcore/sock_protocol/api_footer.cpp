@@ -76,6 +76,16 @@ Py_ssize_t footer_limit() {
 
 py::object found(py::object footer_text, Py_ssize_t index) {
   py::object footer = loaded("json").attr("loads")(footer_text);
+  // Callers index the footer by key; a list or number would fail far from here.
+  if (!PyDict_Check(footer.ptr())) {
+    // Cut by code points, never inside a UTF-8 sequence.
+    py::str full = py::repr(footer);
+    std::string shown = PyUnicode_GET_LENGTH(full.ptr()) > 200
+                            ? py::str(full[py::slice(0, 200, 1)]).cast<std::string>() + "..."
+                            : full.cast<std::string>();
+    value_error("The message footer is not a JSON object but " + std::string(Py_TYPE(footer.ptr())->tp_name) +
+                ": " + shown);
+  }
   return py::make_tuple(footer, py::int_(index));
 }
 
@@ -93,9 +103,15 @@ py::object locate_text(py::handle msg) {
   const Py_ssize_t lo = lowest_candidate(first, footer_limit());
   Py_ssize_t p = -1;
   switch (kind) {
-    case PyUnicode_1BYTE_KIND: p = scan_back_bytes((const unsigned char*)data, lo, first); break;
-    case PyUnicode_2BYTE_KIND: p = scan_back((const Py_UCS2*)data, lo, first); break;
-    default: p = scan_back((const Py_UCS4*)data, lo, first); break;
+    case PyUnicode_1BYTE_KIND:
+      p = scan_back_bytes((const unsigned char*)data, lo, first);
+      break;
+    case PyUnicode_2BYTE_KIND:
+      p = scan_back((const Py_UCS2*)data, lo, first);
+      break;
+    default:
+      p = scan_back((const Py_UCS4*)data, lo, first);
+      break;
   }
   if (p < 0) no_opening_tag();
   PyObject* sub = PyUnicode_Substring(s, p + kTagLen, n - kTagLen);
@@ -150,8 +166,9 @@ py::object build_api_footer(const std::string& module) {
   ClassBuilder b("APIFooter", module);
   b.attr("NO_BODY", py::str(")NO_BODY("));
   for (const char* k : kKeys) b.attr(k, py::str(k));
-  b.static_method("generate", {Param("footer_dict").hint(py::reinterpret_borrow<py::object>((PyObject*)&PyDict_Type))}, generate,
-                  py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type));
+  b.static_method("generate",
+                  {Param("footer_dict").hint(py::reinterpret_borrow<py::object>((PyObject*)&PyDict_Type))},
+                  generate, py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type));
   b.static_method("locate", {"message"}, locate);
   return b.build();
 }

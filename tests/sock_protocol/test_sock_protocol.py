@@ -166,8 +166,34 @@ def test_locate_bad_footer_json_raises_the_parsers_value_error(msg):
 
 def test_raw_tag_inside_a_hand_made_footer_stops_the_search_there():
     # Not made by generate: the last tag before the closing one wins.
-    msg = 'body<)(>{"a": 1}<)(>[2, 3]<)(>'
-    assert APIFooter.locate(msg) == ([2, 3], 16)
+    msg = 'body<)(>{"a": 1}<)(>{"b": 2}<)(>'
+    assert APIFooter.locate(msg) == ({"b": 2}, 16)
+    with pytest.raises(ValueError, match=r"not a JSON object but list: \[2, 3\]"):
+        APIFooter.locate('body<)(>{"a": 1}<)(>[2, 3]<)(>')
+
+
+@pytest.mark.parametrize("footer, kind", [("[1, 2]", "list"), ("3", "int"), ('"s"', "str"), ("null", "NoneType"),
+                                          ("true", "bool"), ("1.5", "float")])
+@pytest.mark.parametrize("enc", [str, lambda s: s.encode()])
+def test_footer_that_is_json_but_not_an_object_is_refused_by_name(footer, kind, enc):
+    with pytest.raises(ValueError) as e:
+        APIFooter.locate(enc("body" + TAG + footer + TAG))
+    assert not isinstance(e.value, json.JSONDecodeError)
+    assert str(e.value) == f"The message footer is not a JSON object but {kind}: {json.loads(footer)!r}"
+
+
+def test_long_footer_that_is_not_an_object_is_shown_cut():
+    items = ["é" * 300]
+    with pytest.raises(ValueError) as e:
+        APIFooter.locate(TAG + json.dumps(items, ensure_ascii=False) + TAG)
+    msg = str(e.value)
+    assert msg.endswith("...") and msg.startswith("The message footer is not a JSON object but list: ['éé")
+    assert len(msg) < 300
+
+
+def test_undecodable_footer_still_raises_the_hosts_decode_error():
+    with pytest.raises(json.JSONDecodeError):
+        APIFooter.locate("body<)(>[1, <)(>")
 
 
 @pytest.mark.parametrize("kind", ["text", "bytes"])
