@@ -13,9 +13,10 @@ namespace {
 constexpr const char* kCheckName = "__mvl_column__";
 
 struct Rewritten {
-  py::str query;             // what the frame's query operation receives
-  py::str check;             // the same text with every column reference as a plain name
-  std::vector<size_t> refs;  // where those names start in `check`, in characters
+  py::str query;                       // what the frame's query operation receives
+  py::str check;                       // the same text with every column reference as a plain name
+  std::vector<size_t> refs;            // where those names start in `check`, in characters
+  std::vector<std::string> ref_names;  // the column names, as written
 };
 
 // Characters (code points) of a UTF-8 text, as the host's tokenizer counts columns.
@@ -58,6 +59,7 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
   std::string quote = eng_is(eng, {"RAPIDS", "RAPIDS_DASK"}) ? "" : "`";
   std::string text = py::cast<std::string>(s), query, check;
   std::vector<size_t> refs;
+  std::vector<std::string> ref_names;
   size_t pos = 0, check_chars = 0;
   // Scanning goes forward only, so a name that itself holds "col[" cannot
   // make the rewriting start over.
@@ -69,6 +71,7 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
       mvl::value_error("Filter expression has a column reference \"col[\" without its closing \"]\": " +
                        text);
     std::string name = text.substr(start + 4, end - start - 4);
+    ref_names.push_back(name);
     query.append(text, pos, start - pos).append(quoted_name(name, quote));
     std::string before = text.substr(pos, start - pos);
     check.append(before);
@@ -80,7 +83,7 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
   }
   query.append(text, pos, std::string::npos);
   check.append(text, pos, std::string::npos);
-  return {py::str(query), py::str(check), std::move(refs)};
+  return {py::str(query), py::str(check), std::move(refs), std::move(ref_names)};
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -88,6 +91,14 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
       "Filter expression not allowed: " + what +
       ". A filter may hold column references, values, comparisons, and/or/not, arithmetic, and the "
       "tests isnull, notnull, startswith, endswith and contains");
+}
+
+// pandas resolves "__pd_eval_local_NAME", bare or between backticks, to the
+// caller's variable NAME, and other dunder names reach the caller's globals.
+bool reserved(const std::string& name) { return name.rfind("__", 0) == 0; }
+
+[[noreturn]] void refuse_reserved(const std::string& name) {
+  refuse("the name " + name + " (names beginning with \"__\" are reserved)");
 }
 
 std::string node_kind(py::handle node) { return mvl::type_name(node); }
@@ -172,14 +183,18 @@ void check_tokens(const Rewritten& r) {
   py::object readline = mvl::attr("io", "StringIO")(r.check).attr("readline");
   py::object string_tok = tk.attr("STRING"), comment_tok = tk.attr("COMMENT"), name_tok = tk.attr("NAME");
   std::vector<size_t> names;
+  std::vector<std::string> dunders;               // names of two leading underscores, as written
   std::vector<std::pair<size_t, size_t>> values;  // where quoted values lie
   for (py::handle tok : tk.attr("generate_tokens")(readline)) {
     py::object type = tok.attr("type");
     if (host_eq(type, comment_tok)) refuse("a comment");
     if (host_eq(type, name_tok)) {
       py::tuple at = tok.attr("start");
-      if (py::cast<std::string>(tok.attr("string")) == kCheckName && py::cast<long>(at[0]) == 1)
+      std::string name = py::cast<std::string>(tok.attr("string"));
+      if (name == kCheckName && py::cast<long>(at[0]) == 1)
         names.push_back(py::cast<size_t>(at[1]));
+      else if (reserved(name))
+        dunders.push_back(name);
       continue;
     }
     if (!host_eq(type, string_tok)) continue;
@@ -196,6 +211,11 @@ void check_tokens(const Rewritten& r) {
       if (at > from && at < to) refuse("a column reference inside a quoted value");
     refuse("a column reference run together with other text");
   }
+  // A user's own "__mvl_column__" sits where no reference was made.
+  if (names.size() > r.refs.size()) dunders.push_back(kCheckName);
+  if (!dunders.empty()) refuse_reserved(dunders.front());
+  for (const std::string& name : r.ref_names)
+    if (reserved(name)) refuse_reserved(name);
 }
 
 // Returns whether the query calls a method (the numexpr engine cannot).

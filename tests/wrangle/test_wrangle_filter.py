@@ -162,3 +162,50 @@ def test_references_after_other_scripts_and_quoted_values(wc):
     df = pd.DataFrame({"städt": ["Köln", "Graz", "Köln"], "n": [1, 2, 3]})
     expr = "col[städt] == 'Köln' and col[n] > 1 or col[städt] == \"Graz\""
     assert run(wc, df, expr).index.tolist() == [1, 2]
+
+
+RESERVED = [
+    # pandas reads "__pd_eval_local_NAME", bare or between backticks, as the caller's variable NAME
+    "col[age] == __pd_eval_local_SECRET",
+    "col[__pd_eval_local_SECRET] == 25",
+    "col[age] > 1 or __builtins__",
+    "col[age] == __mvl_column__",
+    "col[name].contains(__pd_eval_local_SECRET)",
+    "col[age] > 1 and col[city].__len__ == 1",
+]
+
+
+def frame_of(kind, people):
+    if kind == "dask":
+        dd = pytest.importorskip("dask.dataframe")
+        return dd.from_pandas(people, npartitions=2)
+    return people
+
+
+@pytest.mark.parametrize("expr", RESERVED)
+@pytest.mark.parametrize("kind", ["pandas", "dask"])
+def test_names_beginning_with_two_underscores_are_refused_before_evaluation(wc, people, monkeypatch, expr, kind):
+    SECRET = 25  # noqa: F841 (what the query would have read)
+    evaluated = []
+    monkeypatch.setattr(pd.DataFrame, "query", lambda *a, **k: evaluated.append(a))
+    df = frame_of(kind, people)
+    if kind == "dask":
+        monkeypatch.setattr(type(df), "query", lambda *a, **k: evaluated.append(a))
+    with pytest.raises(ValueError, match=r'^Filter expression not allowed: the name __\w+ \(names beginning with "__" are reserved\)\. A filter may hold'):
+        run(wc, df, expr)
+    assert evaluated == []
+
+
+def test_reserved_name_would_have_read_the_callers_variable(wc, people):
+    # What the refusal prevents: the caller's SECRET picks out Bob's and Cy's rows.
+    SECRET = 25  # noqa: F841
+    assert people.query("age == __pd_eval_local_SECRET").index.tolist() == [1, 4]
+    with pytest.raises(ValueError, match="reserved"):
+        run(wc, people, "col[age] == __pd_eval_local_SECRET")
+
+
+def test_underscores_inside_names_and_values_still_work(wc):
+    df = pd.DataFrame({"a__b": [1, 2], "_x": [3, 4], "t": ["__y", "z"]})
+    assert run(wc, df, "col[a__b] > 1 and col[_x] > 3").index.tolist() == [1]
+    assert run(wc, df, "col[t] == '__y'").index.tolist() == [0]
+    assert run(wc, df, "col[t].startswith('__')").index.tolist() == [0]

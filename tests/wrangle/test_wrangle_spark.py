@@ -43,6 +43,9 @@ def test_filter(wc, sdf):
     # The text tests need the python query engine, which Spark's query does not offer.
     with pytest.raises(TypeError, match="engine"):
         wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION="col[name].startswith('A')"))
+    for expr in ("col[age] == __pd_eval_local_SECRET", "col[__pd_eval_local_SECRET] > 1", "__x > 1"):
+        with pytest.raises(ValueError, match='names beginning with "__" are reserved'):
+            wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION=expr))
 
 
 def test_join_has_no_summary_column(wc, ps, sdf, capsys):
