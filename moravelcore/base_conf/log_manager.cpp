@@ -2,6 +2,7 @@
 
 #include "module_path.hpp"
 #include "module_ref.hpp"
+#include "secure_file.hpp"
 
 namespace mvl::base_conf {
 
@@ -74,8 +75,19 @@ py::object init(Args& a) {
   py::object conf_name = module().attr("BASE_CONF");
   py::object conf = path.attr("join")(folder, conf_name);
   if (!py::bool_(path.attr("exists")(conf))) conf = path.attr("join")(module_dir(), conf_name);
-  mvl::imp("logging.config")
-      .attr("fileConfig")(conf, py::arg("disable_existing_loggers") = false, py::arg("encoding") = "utf-8");
+  check_settings_file(conf);
+  try {
+    mvl::imp("logging.config")
+        .attr("fileConfig")(conf, py::arg("disable_existing_loggers") = false, py::arg("encoding") = "utf-8");
+  } catch (py::error_already_set& e) {
+    // The framework looks its sections up by name and reports only the name.
+    if (!e.matches(PyExc_KeyError)) throw;
+    settings_file_error(
+        mvl::str(conf) + " is not a usable logging configuration: " + mvl::str(e.value()) +
+            " is missing (it needs the sections [loggers], [handlers] and [formatters], each with "
+            "its keys, and a section for every name they list)",
+        e.value());
+  }
   add_context_defaults(context_defaults_filter());
 
   py::dict extras;

@@ -53,4 +53,33 @@ void copy_file_secure(py::handle src, py::handle dst) {
   write_file_secure(dst, data);
 }
 
+void settings_file_error(const std::string& msg, py::handle cause) {
+  py::object exc = py::reinterpret_borrow<py::object>(PyExc_RuntimeError)(msg);
+  if (cause) {
+    exc.attr("__cause__") = cause;
+    exc.attr("__suppress_context__") = true;
+  }
+  PyErr_SetObject(PyExc_RuntimeError, exc.ptr());
+  throw py::error_already_set();
+}
+
+void check_settings_file(py::handle path) {
+  py::module_ os_path = mvl::imp("os.path");
+  if (!py::bool_(os_path.attr("exists")(path))) return;  // the caller's own missing-file error applies
+  if (py::bool_(os_path.attr("isdir")(path)))
+    settings_file_error(mvl::str(path) + " is a folder, not a file", {});
+  // A pipe or device would block the reader or feed it endless input.
+  if (!py::bool_(os_path.attr("isfile")(path)))
+    settings_file_error(mvl::str(path) + " is not a regular file", {});
+  try {
+    mvl::imp("builtins").attr("open")(path, "rb").attr("close")();
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_OSError)) throw;
+    py::object why = e.value().attr("strerror");
+    settings_file_error(
+        mvl::str(path) + " cannot be read: " + (why.is_none() ? mvl::str(e.value()) : mvl::str(why)),
+        e.value());
+  }
+}
+
 }  // namespace mvl::base_conf

@@ -14,4 +14,12 @@ void write_file_secure(py::handle path, py::handle data);
 // Copies the content (only) of `src` to `dst` the same way.
 void copy_file_secure(py::handle src, py::handle dst);
 
+// Refuses, with a RuntimeError naming `path`, a settings file that exists but
+// is not a regular file or cannot be opened: the host's INI readers skip such
+// a file silently and leave an empty document.
+void check_settings_file(py::handle path);
+
+// Raises a RuntimeError with `msg`, caused by `cause`.
+[[noreturn]] void settings_file_error(const std::string& msg, py::handle cause);
+
 }  // namespace mvl::base_conf

@@ -202,7 +202,6 @@ print(sorted(os.listdir(os.path.expanduser('~/.moravel'))))
 
 
 @pytest.mark.parametrize("text,error", [
-    ("[cloud]\nupload_chunk_mb = 16\n", "KeyError"),  # no logging sections
     (shipped_text().replace("class = handlers.RotatingFileHandler", "class = handlers.NoSuchHandler"),
      "ModuleNotFoundError|AttributeError"),
 ])
@@ -240,3 +239,72 @@ out['new_logger'] = other.logger is not bc.base_conf_glbl.logger and other.logge
 """)
     out = parsed(run(code, tmp_path))
     assert out == {"same": True, "copied": True, "new_logger": True}
+
+
+IMPORT_ERROR = """
+try:
+    import moravelcore.base_conf
+    print('imported')
+except Exception as e:
+    print('ERR', type(e).__name__, e)
+    print('CAUSE', type(e.__cause__).__name__)
+"""
+
+
+def import_error(r):
+    lines = r.stdout.strip().splitlines()
+    assert lines and lines[0].startswith("ERR "), (r.stdout, r.stderr)
+    return lines[0][4:], lines[1][6:]
+
+
+@pytest.mark.parametrize("text, missing", [
+    ("[cloud]\nupload_chunk_mb = 16\n", "'formatters'"),
+    (shipped_text().replace("[logger_root]", "[logger_rooted]"), "'logger_root'"),
+])
+def test_user_file_without_its_logging_sections_names_the_file_and_the_section(tmp_path, text, missing):
+    path = user_conf(tmp_path, text)
+    message, cause = import_error(run(IMPORT_ERROR, tmp_path))
+    assert message.startswith(f"RuntimeError {path} is not a usable logging configuration: {missing} is missing")
+    assert "[loggers], [handlers] and [formatters]" in message and cause == "KeyError"
+
+
+def test_user_file_that_is_a_folder_or_a_pipe_is_refused_by_name(tmp_path):
+    folder = tmp_path / ".moravel" / "base.conf"
+    folder.mkdir(parents=True)
+    assert import_error(run(IMPORT_ERROR, tmp_path)) == (f"RuntimeError {folder} is a folder, not a file", "NoneType")
+    folder.rmdir()
+    os.mkfifo(folder)  # would block the reader
+    r = run(IMPORT_ERROR, tmp_path, timeout=60)
+    assert import_error(r) == (f"RuntimeError {folder} is not a regular file", "NoneType")
+
+
+def test_empty_user_file_names_it(tmp_path):
+    path = user_conf(tmp_path, "")
+    assert import_error(run(IMPORT_ERROR, tmp_path))[0] == f"RuntimeError {path} is an empty file"
+
+
+def without_file_access_override():
+    """Run the child without the capabilities that let root read any file."""
+    import ctypes
+
+    libc = ctypes.CDLL(None, use_errno=True)
+    for cap in (1, 2):  # CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH
+        if libc.prctl(24, cap, 0, 0, 0) != 0:  # PR_CAPBSET_DROP
+            raise OSError(ctypes.get_errno(), "cannot drop capabilities")
+
+
+def test_unreadable_user_file_names_it(tmp_path):
+    import subprocess
+
+    path = user_conf(tmp_path, shipped_text())
+    path.chmod(0)
+    probe = subprocess.run([sys.executable, "-c", f"open({str(path)!r}).close()"],
+                           preexec_fn=without_file_access_override if os.geteuid() == 0 else None,
+                           capture_output=True, text=True, timeout=60)
+    if "PermissionError" not in probe.stderr:
+        pytest.skip("this user can read a file of mode 000")
+    env = dict(os.environ, HOME=str(tmp_path), USERPROFILE=str(tmp_path),
+               PYTHONPATH=ROOT + os.pathsep + os.environ.get("PYTHONPATH", ""))
+    r = subprocess.run([sys.executable, "-c", IMPORT_ERROR], env=env, cwd=ROOT, capture_output=True, text=True,
+                       timeout=120, preexec_fn=without_file_access_override if os.geteuid() == 0 else None)
+    assert import_error(r) == (f"RuntimeError {path} cannot be read: Permission denied", "PermissionError")
