@@ -309,9 +309,12 @@ py::object init(Args& a) {
   py::object dpath = self.attr("get_default_config_file_path")();
   if (!py::bool_(path.attr("exists")(dpath)))
     mvl::raise(PyExc_FileNotFoundError, "Configuration file " + text(dpath) + " cannot be found.");
+  check_settings_file(dpath);
   self.attr("default_config").attr("read")(dpath, py::arg("encoding") = "utf-8");
   self.attr("config") = configparser.attr("ConfigParser")();
   py::object upath = self.attr("get_config_file_path")();
+  // Read empty, the first repair would save the defaults over the user's file.
+  check_settings_file(upath);
   self.attr("config").attr("read")(upath, py::arg("encoding") = "utf-8");
   self.attr("logger") = module().attr("log_manager_glbl").attr("get_logger")();
   self.attr("raise_validation_error") = false;

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from _bc_helpers import SHIPPED, shipped_text
+from _bc_helpers import SHIPPED, home, shipped_text  # noqa: F401 (home is a fixture)
 from conftest import run_fresh
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -308,3 +308,41 @@ def test_unreadable_user_file_names_it(tmp_path):
     r = subprocess.run([sys.executable, "-c", IMPORT_ERROR], env=env, cwd=ROOT, capture_output=True, text=True,
                        timeout=120, preexec_fn=without_file_access_override if os.geteuid() == 0 else None)
     assert import_error(r) == (f"RuntimeError {path} cannot be read: Permission denied", "PermissionError")
+
+
+LATER_STORE = """
+import os, moravelcore.base_conf as bc
+path = os.path.expanduser('~/.moravel/base.conf')
+before = open(path, 'rb').read()
+os.chmod(path, 0o200)  # still writable: an empty read would let a repair save over it
+try:
+    bc.BaseConf().cloud__upload_chunk_mb
+    print('built')
+except RuntimeError as e:
+    print('ERR', e)
+os.chmod(path, 0o600)
+print('KEPT', open(path, 'rb').read() == before)
+"""
+
+
+def test_later_store_over_an_unreadable_user_file_is_refused_and_keeps_it(tmp_path):
+    import subprocess
+
+    path = user_conf(tmp_path, shipped_text().replace("upload_chunk_mb = 16", "upload_chunk_mb = 64"))
+    env = dict(os.environ, HOME=str(tmp_path), USERPROFILE=str(tmp_path),
+               PYTHONPATH=ROOT + os.pathsep + os.environ.get("PYTHONPATH", ""))
+    r = subprocess.run([sys.executable, "-c", LATER_STORE], env=env, cwd=ROOT, capture_output=True, text=True,
+                       timeout=120, preexec_fn=without_file_access_override if os.geteuid() == 0 else None)
+    lines = r.stdout.strip().splitlines()
+    if lines and lines[0] == "built" and os.geteuid() != 0:
+        pytest.skip("this user can read a file of mode 200")
+    assert lines == [f"ERR {path} cannot be read: Permission denied", "KEPT True"], r.stderr
+
+
+def test_later_store_over_a_user_file_turned_folder_is_refused(home):
+    import moravelcore.base_conf as bc
+
+    path = os.path.join(str(home), ".moravel", "base.conf")
+    os.makedirs(path)
+    with pytest.raises(RuntimeError, match=f"^{path} is a folder, not a file$"):
+        bc.BaseConf()
