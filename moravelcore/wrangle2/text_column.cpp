@@ -1,5 +1,6 @@
 #include "text_column.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -53,7 +54,7 @@ bool missing_scalar(py::handle v) { return is_missing_scalar(v); }
 
 bool is_column(py::handle v) { return is_array_like(v); }
 
-Column column_of(py::handle v, Need need) {
+Column column_of(py::handle v, Need need, bool in_place) {
   Column c;
   load_markers(c);
   py::module_ numpy = np();
@@ -66,10 +67,23 @@ Column column_of(py::handle v, Need need) {
     py::object dtype = c.dtype;
     char kind = py::str(dtype.attr("kind")).cast<std::string>()[0];
     bool ext = !py::isinstance(dtype, numpy.attr("dtype"));
-    if (ext) c.nullable = py::reinterpret_borrow<py::object>(dtype.attr("na_value")).is(c.na_keep);
+    if (ext) {
+      c.nullable = py::reinterpret_borrow<py::object>(dtype.attr("na_value")).is(c.na_keep);
+      c.storage = storage_of(dtype, &c.large);
+    }
+    if (is_arrow(c.storage)) {
+      c.arrow_na = py::float_(std::nan(""));
+      if (in_place) {
+        c.arrow = ArrowText::read(v.attr("array"));
+        if (c.arrow) {
+          c.n = c.arrow->n;
+          return c;
+        }
+      }
+    }
     if (!ext && kind == 'O') {
       values = numpy.attr("asarray")(v);
-    } else if (ext && is_string_dtype(dtype)) {
+    } else if (ext && (is_string_dtype(dtype) || c.storage == Storage::ArrowDtype)) {
       values = numpy.attr("asarray")(v, py::arg("dtype") = "O");
     } else if (need == Need::Text) {
       if (!(ext && py::str(dtype.attr("name")).cast<std::string>() == "category")) no_text_accessor();
@@ -93,10 +107,19 @@ Column column_of(py::handle v, Need need) {
   return c;
 }
 
-Column text_column(py::handle engine, py::handle row_count, py::handle value) {
+Column text_column(py::handle engine, py::handle row_count, py::handle value, bool in_place) {
   py::object pdx = get_pdx(engine);
   py::object col = get_column(pdx, row_count, py::str("string"), value);
-  return column_of(col, Need::Text);
+  return column_of(col, Need::Text, in_place);
+}
+
+bool is_text_dtype(py::handle dtype) {
+  if (py::isinstance(dtype, np().attr("dtype"))) return false;
+  return storage_of(dtype) != Storage::Object;
+}
+
+void bad_text_result(PyObject* got) {
+  PyErr_Format(PyExc_TypeError, "Expected unicode, got %.200s", Py_TYPE(got)->tp_name);
 }
 
 void bad_text(const char* param, PyObject* got) {
@@ -157,20 +180,52 @@ py::object all_missing_bool(const Column& like) {
 
 // --- TextOut -------------------------------------------------------------------
 
-TextOut::TextOut(const Column& like) : like_(like) {
+TextOut::TextOut(const Column& like, int64_t bytes_hint) : like_(like) {
+  if (like.series && is_arrow(like.storage)) {
+    if (bytes_hint < 0) bytes_hint = like.arrow ? like.arrow->bytes : like.n * 8;
+    arrow_ = std::make_unique<ArrowTextBuilder>(like.large, like.n, bytes_hint);
+    return;
+  }
   arr_ = empty_array(like.n, "O");
   data_ = static_cast<PyObject**>(array_data(arr_));
 }
 
-void TextOut::put(Py_ssize_t i, PyObject* v) { Py_SETREF(data_[i], v); }
+namespace {
+[[noreturn]] void out_of_order() {
+  mvl::raise(PyExc_SystemError, "Arrow results must be written in row order");
+}
+}  // namespace
+
+void TextOut::put(Py_ssize_t i, PyObject* v) {
+  if (!arrow_) {
+    Py_SETREF(data_[i], v);
+    return;
+  }
+  py::object keep = py::reinterpret_steal<py::object>(v);
+  if (i != arrow_->size()) out_of_order();
+  if (!PyUnicode_Check(v)) {
+    bad_text_result(v);
+    throw py::error_already_set();
+  }
+  if (!arrow_->append_text(v)) throw py::error_already_set();
+}
 
 void TextOut::missing(Py_ssize_t i, PyObject* marker) {
+  if (arrow_) {
+    if (i != arrow_->size()) out_of_order();
+    arrow_->null();
+    return;
+  }
   PyObject* m = like_.nullable ? like_.na : marker;
   Py_INCREF(m);
   Py_SETREF(data_[i], m);
 }
 
 py::object TextOut::finish() {
+  if (arrow_) {
+    py::object chunked = arrow_->finish();
+    return wrap_like(like_, wrap_arrow(chunked, like_.storage, like_.dtype));
+  }
   if (!like_.nullable) return wrap_like(like_, arr_);
   py::object dt = is_string_dtype(like_.dtype) ? like_.dtype : pd().attr("StringDtype")();
   py::object values;
@@ -270,6 +325,39 @@ Operands operands_of(const std::vector<py::handle>& values, Need need, const cha
 bool operand_missing(const Operands& o, PyObject* x) {
   if (o.like) return o.like->missing(x);
   return is_missing_scalar(x);
+}
+
+// --- Memo ----------------------------------------------------------------------
+
+Memo::Memo(Py_ssize_t n) {
+  if (n <= 0) {
+    on_ = false;
+    return;
+  }
+  size_t want = (size_t)std::min<Py_ssize_t>(n, kMaxEntries) * 2, cap = 8;
+  int bits = 3;
+  while (cap < want) cap <<= 1, ++bits;
+  slots_.assign(cap, Slot{nullptr, nullptr});
+  mask_ = cap - 1;
+  shift_ = 64 - bits;
+  dict_ = PyDict_New();
+  if (!dict_) throw py::error_already_set();
+}
+
+Memo::~Memo() { off(); }
+
+void Memo::off() {
+  for (Slot& s : slots_) Py_XDECREF(s.val);
+  std::vector<Slot>().swap(slots_);
+  Py_CLEAR(dict_);
+  on_ = false;
+}
+
+void Memo::keep(PyObject* s, PyObject* r, size_t k) {
+  if (used_ >= kMaxEntries || slots_[k].key) return;
+  Py_INCREF(r);
+  slots_[k] = Slot{s, r};
+  ++used_;
 }
 
 UpperLatin1::UpperLatin1() {

@@ -1,17 +1,21 @@
 // Element access and result building for the column-wise text functions.
 //
 // A twin reads the elements of its column in place (the object array behind
-// an object or "string" Series, or a NumPy array), runs one native loop that
-// calls the host's own str operations, and builds a result of the kind a
-// pandas user expects: the input's index and name, text results in the
-// input's text dtype, integer and boolean results in pandas' nullable dtypes
-// for "string" input and in NumPy dtypes (float64/object when values are
-// missing) for object input. Missing elements stay missing.
+// an object or "string" Series, or a NumPy array; the Arrow buffers of an
+// Arrow-backed Series), runs one native loop that calls the host's own str
+// operations, and builds a result of the kind a pandas user expects: the
+// input's index and name, text results in the input's text dtype and
+// storage, integer and boolean results in pandas' nullable dtypes for
+// "string" and Arrow input and in NumPy dtypes (float64/object when values
+// are missing) for object and "string[pyarrow_numpy]" input. Missing
+// elements stay missing.
 #pragma once
 
 #include <cstdint>
 #include <mvl/mvl.hpp>
 #include <vector>
+
+#include "text_arrow.hpp"
 
 namespace mvl::wrangle2 {
 
@@ -19,7 +23,7 @@ namespace py = pybind11;
 
 // What a column must hold.
 enum class Need : unsigned char {
-  Text,  // text or missing elements (object, "string", categorical, NumPy text)
+  Text,  // text or missing elements (object, "string", Arrow, categorical, NumPy text)
   Any,   // any dtype; elements read as host objects
 };
 
@@ -33,7 +37,11 @@ struct Column {
   bool nullable = false;   // pandas extension dtype whose missing value is pd.NA
   py::object index, name;  // of a Series
   py::object dtype;        // the Series' dtype
-  PyObject* na = nullptr;  // pd.NA and pd.NaT of this call
+  Storage storage = Storage::Object;
+  bool large = true;                 // Arrow results with 64-bit offsets
+  std::shared_ptr<ArrowText> arrow;  // Arrow elements read in place (data is null then)
+  py::object arrow_na;               // marker of a missing Arrow element in NumPy results
+  PyObject* na = nullptr;            // pd.NA and pd.NaT of this call
   PyObject* nat = nullptr;
   py::object na_keep, nat_keep, date_keep;
   PyTypeObject* date_type = nullptr;  // datetime.date: never missing (NaT is tested first)
@@ -47,18 +55,27 @@ struct Column {
 bool is_column(py::handle v);
 
 // The elements of a column value. With Need::Text a column whose dtype holds
-// no text raises pandas' AttributeError for the string accessor.
-Column column_of(py::handle v, Need need);
+// no text raises pandas' AttributeError for the string accessor. With
+// `in_place` an Arrow-backed Series is read through its Arrow buffers (only
+// the map_* loops below read such a column); otherwise its elements become
+// host objects.
+Column column_of(py::handle v, Need need, bool in_place = false);
 
 // The text column of a twin: get_column(pdx, row_count, "string", value),
-// then its elements.
-Column text_column(py::handle engine, py::handle row_count, py::handle value);
+// then its elements (Arrow columns in place).
+Column text_column(py::handle engine, py::handle row_count, py::handle value, bool in_place = true);
+
+// True for a dtype of text elements that is not object: "string" of any
+// storage and ArrowDtype of (large) strings.
+bool is_text_dtype(py::handle dtype);
 
 // Missing in the row-wise sense (None, NaN, pd.NA, pd.NaT ...).
 bool missing_scalar(py::handle v);
 
 // TypeError "Argument 'p' has incorrect type (expected str, got T)".
 [[noreturn]] void bad_text(const char* param, PyObject* got);
+// A text operation that gave something else than a text (sets the error).
+void bad_text_result(PyObject* got);
 
 // Row-wise text parameter: exactly str or None (the catalogue checks this on
 // entry as well; bodies keep it so they never act on another type).
@@ -108,18 +125,21 @@ py::object empty_array(Py_ssize_t n, const char* dtype);
 
 // --- result builders --------------------------------------------------------
 
-// Text (or any object) results. put() steals a reference.
+// Text (or any object) results. put() steals a reference. For an Arrow
+// `like` the results are texts written in row order into Arrow buffers.
 class TextOut {
  public:
-  explicit TextOut(const Column& like);
+  explicit TextOut(const Column& like, int64_t bytes_hint = -1);
   void put(Py_ssize_t i, PyObject* v);
   void missing(Py_ssize_t i, PyObject* marker);
+  ArrowTextBuilder* arrow() { return arrow_.get(); }
   py::object finish();
 
  private:
   const Column& like_;
   py::object arr_;
-  PyObject** data_;
+  PyObject** data_ = nullptr;
+  std::unique_ptr<ArrowTextBuilder> arrow_;
 };
 
 class IntOut {
@@ -169,52 +189,130 @@ py::object wrap_like(const Column& like, py::handle values);
 // TypeError naming `param`.
 
 // Results of texts already seen in this column. Data columns repeat their
-// values (categories, codes, names), so an equal text takes the result
-// computed for the first one; a column whose first 65536 texts are
-// mostly distinct stops looking. Only for pure functions of the text.
+// values (categories, codes, names), so a text seen before takes the result
+// computed for it. The same object is found by its address; an equal text
+// that is another object is looked up by value only when its hash is already
+// known (hashing a fresh text costs about as much as most operations). A
+// column whose first 65536 texts are mostly new stops looking. Only for pure
+// functions of the text.
 class Memo {
  public:
-  Memo() : dict_(PyDict_New()) {
-    if (!dict_) throw py::error_already_set();
-  }
-  ~Memo() { Py_XDECREF(dict_); }
+  explicit Memo(Py_ssize_t n = kMaxEntries);
+  ~Memo();
   Memo(const Memo&) = delete;
   Memo& operator=(const Memo&) = delete;
 
   // A borrowed result, or nullptr.
   PyObject* get(PyObject* s) {
-    if (!dict_) return nullptr;
+    if (!on_) return nullptr;
     if (++lookups_ == kProbe && hits_ * 4 < kProbe) {
-      Py_CLEAR(dict_);
+      off();
       return nullptr;
     }
-    PyObject* r = PyDict_GetItemWithError(dict_, s);
-    if (r)
+    size_t k = slot(s);
+    if (slots_[k].key == s) {
       ++hits_;
-    else if (PyErr_Occurred())
+      return slots_[k].val;
+    }
+    if (((PyASCIIObject*)s)->hash == -1) return nullptr;
+    PyObject* r = PyDict_GetItemWithError(dict_, s);
+    if (r) {
+      ++hits_;
+      keep(s, r, k);
+    } else if (PyErr_Occurred()) {
       throw py::error_already_set();
+    }
     return r;
   }
-  void off() { Py_CLEAR(dict_); }
+  void off();
   void put(PyObject* s, PyObject* r) {
-    if (dict_ && PyDict_GET_SIZE(dict_) < kMaxEntries && PyDict_SetItem(dict_, s, r) < 0)
-      throw py::error_already_set();
+    if (!on_ || used_ >= kMaxEntries) return;
+    keep(s, r, slot(s));
+    if (((PyASCIIObject*)s)->hash != -1 && PyDict_SetItem(dict_, s, r) < 0) throw py::error_already_set();
   }
 
  private:
+  struct Slot {
+    PyObject* key;
+    PyObject* val;
+  };
   static constexpr Py_ssize_t kProbe = 1 << 16;
   static constexpr Py_ssize_t kMaxEntries = 1 << 16;
-  PyObject* dict_;
+  // The slot holding `s`, or the empty slot where it goes.
+  size_t slot(PyObject* s) const {
+    size_t k = (size_t)(((uintptr_t)s >> 4) * 0x9E3779B97F4A7C15ULL) >> shift_;
+    while (slots_[k].key && slots_[k].key != s) k = (k + 1) & mask_;
+    return k;
+  }
+  // Stores r (a new reference is taken) for s in the empty slot k.
+  void keep(PyObject* s, PyObject* r, size_t k);
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  int shift_ = 63;
+  Py_ssize_t used_ = 0;
+  PyObject* dict_ = nullptr;
+  bool on_ = true;
   Py_ssize_t lookups_ = 0, hits_ = 0;
 };
 
+// --- Arrow element loops ----------------------------------------------------------
+
+// An element as a new host text (a temporary: it lives for one operation).
+inline PyObject* host_text(const Utf8& u) {
+  if (u.ascii) {
+    PyObject* s = PyUnicode_New(u.n, 127);
+    if (s) std::memcpy(PyUnicode_1BYTE_DATA(s), u.p, (size_t)u.n);
+    return s;
+  }
+  return PyUnicode_DecodeUTF8(u.p, u.n, nullptr);
+}
+
+// No byte path: every element takes the host operation.
+struct NoKernel {
+  template <class... A>
+  int operator()(A&&...) const {
+    return 0;
+  }
+};
+
+// Byte kernels answer an element straight from its UTF-8 bytes: 1 done,
+// 0 not handled here (the host operation runs on the element), -1 error set.
+// A kernel must give exactly what the host operation gives.
+template <class F, class K>
+py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint) {
+  TextOut out(c, bytes_hint);
+  ArrowTextBuilder& b = *out.arrow();
+  ArrowCursor cur(*c.arrow);
+  Utf8 u;
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    if (!cur.next(u)) {
+      b.null();
+      continue;
+    }
+    int k = kernel(u, b);
+    if (k > 0) continue;
+    if (k < 0) throw py::error_already_set();
+    PyObject* s = host_text(u);
+    if (!s) throw py::error_already_set();
+    PyObject* r = f(s);
+    Py_DECREF(s);
+    if (!r) throw py::error_already_set();
+    bool ok = PyUnicode_Check(r) && b.append_text(r);
+    if (!ok && !PyErr_Occurred()) bad_text_result(r);
+    Py_DECREF(r);
+    if (!ok) throw py::error_already_set();
+  }
+  return out.finish();
+}
+
 // f: PyObject* (PyObject* s), a new reference or nullptr with an error set.
 // `memo_on` false for operations that cost less than a lookup.
-template <class F>
-py::object map_text(const Column& c, const char* param, F&& f, bool memo_on = true) {
+template <class F, class K = NoKernel>
+py::object map_text(const Column& c, const char* param, F&& f, bool memo_on = true, K kernel = {},
+                    int64_t bytes_hint = -1) {
+  if (c.arrow) return map_text_arrow(c, f, kernel, bytes_hint);
   TextOut out(c);
-  Memo memo;
-  if (!memo_on) memo.off();
+  Memo memo(memo_on ? c.n : 0);
   for (Py_ssize_t i = 0; i < c.n; ++i) {
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {
@@ -237,9 +335,32 @@ py::object map_text(const Column& c, const char* param, F&& f, bool memo_on = tr
 }
 
 // f: bool (PyObject* s, int64_t& out), false with an error set.
-template <class F>
-py::object map_int(const Column& c, const char* param, F&& f) {
+// kernel: int (const Utf8&, int64_t& out), for Arrow elements.
+template <class F, class K = NoKernel>
+py::object map_int(const Column& c, const char* param, F&& f, K kernel = {}) {
   IntOut out(c);
+  if (c.arrow) {
+    ArrowCursor cur(*c.arrow);
+    Utf8 u;
+    for (Py_ssize_t i = 0; i < c.n; ++i) {
+      if (!cur.next(u)) {
+        out.missing(i);
+        continue;
+      }
+      int64_t v = 0;
+      int k = kernel(u, v);
+      if (k < 0) throw py::error_already_set();
+      if (k == 0) {
+        PyObject* s = host_text(u);
+        if (!s) throw py::error_already_set();
+        bool ok = f(s, v);
+        Py_DECREF(s);
+        if (!ok) throw py::error_already_set();
+      }
+      out.put(i, v);
+    }
+    return out.finish();
+  }
   for (Py_ssize_t i = 0; i < c.n; ++i) {
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {
@@ -257,10 +378,35 @@ py::object map_int(const Column& c, const char* param, F&& f) {
 
 // f: int (PyObject* s): 1 true, 0 false, -1 error set. `memo` for tests
 // that cost more than a lookup (regular expressions, host method calls).
-template <class F>
-py::object map_bool(const Column& c, const char* param, F&& f, bool memo_on = false) {
+// kernel: int (const Utf8&, bool& out), for Arrow elements.
+template <class F, class K = NoKernel>
+py::object map_bool(const Column& c, const char* param, F&& f, bool memo_on = false, K kernel = {}) {
   BoolOut out(c);
-  Memo memo;
+  if (c.arrow) {
+    ArrowCursor cur(*c.arrow);
+    Utf8 u;
+    PyObject* marker = c.nullable ? c.na : c.arrow_na.ptr();
+    for (Py_ssize_t i = 0; i < c.n; ++i) {
+      if (!cur.next(u)) {
+        out.missing(i, marker);
+        continue;
+      }
+      bool v = false;
+      int k = kernel(u, v);
+      if (k < 0) throw py::error_already_set();
+      if (k == 0) {
+        PyObject* s = host_text(u);
+        if (!s) throw py::error_already_set();
+        int r = f(s);
+        Py_DECREF(s);
+        if (r < 0) throw py::error_already_set();
+        v = r != 0;
+      }
+      out.put(i, v);
+    }
+    return out.finish();
+  }
+  Memo memo(memo_on ? c.n : 0);
   for (Py_ssize_t i = 0; i < c.n; ++i) {
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {

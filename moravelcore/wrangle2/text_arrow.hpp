@@ -1,0 +1,268 @@
+// Arrow-backed text columns, read and written through the Arrow C data
+// interface (the PyCapsule protocol of pyarrow): no Arrow library is linked
+// and no host object is made per element. A column's chunks are read in
+// place (validity bitmap, offsets, UTF-8 data); results are built as new
+// Arrow buffers, handed to pyarrow as a stream and wrapped back into the
+// input's pandas dtype.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mvl/mvl.hpp>
+#include <new>
+#include <vector>
+
+#ifndef ARROW_C_DATA_INTERFACE
+#define ARROW_C_DATA_INTERFACE
+extern "C" {
+struct ArrowSchema {
+  const char* format;
+  const char* name;
+  const char* metadata;
+  int64_t flags;
+  int64_t n_children;
+  struct ArrowSchema** children;
+  struct ArrowSchema* dictionary;
+  void (*release)(struct ArrowSchema*);
+  void* private_data;
+};
+struct ArrowArray {
+  int64_t length;
+  int64_t null_count;
+  int64_t offset;
+  int64_t n_buffers;
+  int64_t n_children;
+  const void** buffers;
+  struct ArrowArray** children;
+  struct ArrowArray* dictionary;
+  void (*release)(struct ArrowArray*);
+  void* private_data;
+};
+}
+#endif
+#ifndef ARROW_C_STREAM_INTERFACE
+#define ARROW_C_STREAM_INTERFACE
+extern "C" {
+struct ArrowArrayStream {
+  int (*get_schema)(struct ArrowArrayStream*, struct ArrowSchema* out);
+  int (*get_next)(struct ArrowArrayStream*, struct ArrowArray* out);
+  const char* (*get_last_error)(struct ArrowArrayStream*);
+  void (*release)(struct ArrowArrayStream*);
+  void* private_data;
+};
+}
+#endif
+
+namespace mvl::wrangle2 {
+
+namespace py = pybind11;
+
+// Where a Series keeps its texts.
+enum class Storage : unsigned char {
+  Object,        // object dtype, or no Series at all
+  Python,        // "string" (python storage)
+  PyArrow,       // "string[pyarrow]"
+  PyArrowNumpy,  // "string[pyarrow_numpy]" (missing is NaN)
+  ArrowDtype,    // pd.ArrowDtype(pa.string()) or of pa.large_string()
+};
+
+inline bool is_arrow(Storage s) {
+  return s == Storage::PyArrow || s == Storage::PyArrowNumpy || s == Storage::ArrowDtype;
+}
+
+// The storage of a dtype; `large` tells the offset width an ArrowDtype
+// column asks for (pandas' own Arrow strings are always large).
+Storage storage_of(py::handle dtype, bool* large = nullptr);
+
+// One element: its UTF-8 bytes.
+struct Utf8 {
+  const char* p;
+  Py_ssize_t n;
+  bool ascii;
+};
+
+inline bool ascii_bytes(const char* p, Py_ssize_t n) {
+  Py_ssize_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ULL) return false;
+  }
+  for (; i < n; ++i)
+    if ((unsigned char)p[i] & 0x80) return false;
+  return true;
+}
+
+// Code points in valid UTF-8: every byte that does not continue a sequence.
+inline Py_ssize_t utf8_chars(const char* p, Py_ssize_t n) {
+  Py_ssize_t k = 0;
+  for (Py_ssize_t i = 0; i < n; ++i) k += ((unsigned char)p[i] & 0xC0) != 0x80;
+  return k;
+}
+
+// Byte position of code point `k` (0..chars) in valid UTF-8.
+inline Py_ssize_t utf8_at(const char* p, Py_ssize_t n, Py_ssize_t k) {
+  Py_ssize_t i = 0;
+  while (k > 0 && i < n) {
+    ++i;
+    while (i < n && ((unsigned char)p[i] & 0xC0) == 0x80) ++i;
+    --k;
+  }
+  return i;
+}
+
+struct ArrowChunk {
+  const uint8_t* valid = nullptr;  // null: no missing element
+  const int32_t* off32 = nullptr;
+  const int64_t* off64 = nullptr;
+  const char* data = nullptr;
+  int64_t offset = 0, length = 0;
+  bool ascii = false;  // every byte of the chunk's texts is ASCII
+
+  bool is_valid(int64_t j) const {
+    int64_t b = offset + j;
+    return !valid || (valid[b >> 3] >> (b & 7)) & 1;
+  }
+  Utf8 at(int64_t j) const {
+    int64_t a = off64 ? off64[offset + j] : off32[offset + j];
+    int64_t b = off64 ? off64[offset + j + 1] : off32[offset + j + 1];
+    Utf8 u{data + a, (Py_ssize_t)(b - a), ascii};
+    if (!ascii) u.ascii = ascii_bytes(u.p, u.n);
+    return u;
+  }
+};
+
+// The chunks of an Arrow text column, read in place; the imported arrays are
+// released when the last holder goes.
+class ArrowText {
+ public:
+  // The elements of a pandas Arrow-backed text array (Series.array). Returns
+  // null when its layout is not one read here (string views, dictionaries).
+  static std::shared_ptr<ArrowText> read(py::handle array);
+  ~ArrowText();
+  ArrowText() = default;
+  ArrowText(const ArrowText&) = delete;
+  ArrowText& operator=(const ArrowText&) = delete;
+
+  std::vector<ArrowChunk> chunks;
+  int64_t n = 0;
+  int64_t bytes = 0;  // of all texts
+  bool large = false;
+
+ private:
+  std::vector<std::unique_ptr<ArrowArray>> arrays_;
+};
+
+// Sequential reading across chunks.
+class ArrowCursor {
+ public:
+  explicit ArrowCursor(const ArrowText& t) : t_(t) { skip_empty(); }
+  // The next element; false when it is missing.
+  bool next(Utf8& u) {
+    const ArrowChunk& c = t_.chunks[k_];
+    bool ok = c.is_valid(j_);
+    if (ok) u = c.at(j_);
+    if (++j_ >= c.length) {
+      ++k_;
+      j_ = 0;
+      skip_empty();
+    }
+    return ok;
+  }
+
+ private:
+  void skip_empty() {
+    while (k_ < t_.chunks.size() && t_.chunks[k_].length == 0) ++k_;
+  }
+  const ArrowText& t_;
+  size_t k_ = 0;
+  int64_t j_ = 0;
+};
+
+// A growable raw buffer (no zero-filling on growth).
+class Buf {
+ public:
+  Buf() = default;
+  ~Buf() { std::free(p_); }
+  Buf(const Buf&) = delete;
+  Buf& operator=(const Buf&) = delete;
+  Buf(Buf&& o) noexcept : p_(o.p_), size_(o.size_), cap_(o.cap_) { o.p_ = nullptr, o.size_ = o.cap_ = 0; }
+  Buf& operator=(Buf&& o) noexcept {
+    if (this != &o) {
+      std::free(p_);
+      p_ = o.p_, size_ = o.size_, cap_ = o.cap_;
+      o.p_ = nullptr, o.size_ = o.cap_ = 0;
+    }
+    return *this;
+  }
+  char* grow(size_t extra) {
+    if (size_ + extra > cap_) reserve(std::max(cap_ * 2, size_ + extra));
+    char* at = p_ + size_;
+    size_ += extra;
+    return at;
+  }
+  void reserve(size_t cap) {
+    if (cap <= cap_) return;
+    char* q = static_cast<char*>(std::realloc(p_, cap ? cap : 1));
+    if (!q) throw std::bad_alloc();
+    p_ = q;
+    cap_ = cap;
+  }
+  void shrink(size_t by) { size_ -= by; }
+  char* data() { return p_; }
+  size_t size() const { return size_; }
+  char* release() {
+    char* q = p_;
+    p_ = nullptr;
+    size_ = cap_ = 0;
+    return q;
+  }
+
+ private:
+  char* p_ = nullptr;
+  size_t size_ = 0, cap_ = 0;
+};
+
+// Builds a text result as Arrow buffers, element by element in row order.
+class ArrowTextBuilder {
+ public:
+  ArrowTextBuilder(bool large, int64_t n_hint, int64_t bytes_hint);
+  ~ArrowTextBuilder();
+  ArrowTextBuilder(const ArrowTextBuilder&) = delete;
+  ArrowTextBuilder& operator=(const ArrowTextBuilder&) = delete;
+
+  void append(const char* p, size_t n) { std::memcpy(open(n), p, n), close(); }
+  // Room for an element of at most `n` bytes, then close(used bytes).
+  char* open(size_t n);
+  void close() { end_element(); }
+  void close(size_t used, size_t asked) {
+    data_.shrink(asked - used);
+    end_element();
+  }
+  void null();
+  // A host text (borrowed). False with an error set when it cannot be encoded.
+  bool append_text(PyObject* s);
+  int64_t size() const { return done_ + rows_; }
+
+  // The result as a pyarrow ChunkedArray.
+  py::object finish();
+
+  struct Chunk;
+
+ private:
+  void end_element();
+  void seal();
+  bool large_;
+  int64_t rows_ = 0, done_ = 0, nulls_ = 0;
+  Buf data_, offsets_, valid_;
+  std::vector<Chunk*> chunks_;
+};
+
+// A ChunkedArray of Arrow texts wrapped as a pandas array of the storage
+// asked for (a string[pyarrow], string[pyarrow_numpy] or ArrowDtype array).
+py::object wrap_arrow(py::handle chunked, Storage storage, py::handle dtype);
+
+}  // namespace mvl::wrangle2
