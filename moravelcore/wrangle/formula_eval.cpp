@@ -78,11 +78,257 @@ bool declared_udfs(py::handle code, std::unordered_set<std::string>& out) {
   return true;
 }
 
+// The checked expression as a function of the row values it reads:
+// lambda WrangleC2, .v0, .v1, ...: <expression>, each constant-key reference
+// to the row becoming a parameter. A row then costs one call with fast
+// locals instead of a fresh evaluation frame and a table lookup for every
+// name. The parameter names are no identifiers, so no UDF can be shadowed;
+// WrangleC2 stays a local, as in the row-by-row tables.
+struct RowFunctionCode {
+  py::object code;               // evaluates to the function
+  std::vector<py::object> keys;  // distinct keys, in parameter order
+  py::object body;               // the function's expression tree (never changed once built)
+};
+
+bool is_row_ref(py::handle node) {
+  if (mvl::type_name(node) != "Subscript") return false;
+  py::object v = node.attr("value"), key = node.attr("slice");
+  return mvl::type_name(v) == "Name" && py::cast<std::string>(v.attr("id")) == "_mvl_row" &&
+         mvl::type_name(key) == "Constant";
+}
+
+struct RefRewriter {
+  py::module_ ast;
+  py::object ast_type;
+  py::dict index;  // (type, key) -> parameter position: 1 and True are other keys
+  std::vector<py::object> keys;
+
+  py::object param_for(py::handle node) {
+    py::object key = node.attr("slice").attr("value");
+    py::tuple id = py::make_tuple(py::type::of(key), key);
+    PyObject* hit = PyDict_GetItemWithError(index.ptr(), id.ptr());
+    size_t pos;
+    if (hit) {
+      pos = py::cast<size_t>(py::handle(hit));
+    } else {
+      if (PyErr_Occurred()) throw py::error_already_set();
+      pos = keys.size();
+      keys.push_back(key);
+      index[id] = py::int_(pos);
+    }
+    py::object name = ast.attr("Name")(py::arg("id") = ".v" + std::to_string(pos), py::arg("ctx") = ast.attr("Load")());
+    return ast.attr("copy_location")(name, node);
+  }
+
+  // Replaces row references below `node` in place.
+  void walk(py::handle node) {
+    for (py::handle field : node.attr("_fields")) {
+      py::object value = py::getattr(node, field, py::none());
+      if (PyList_Check(value.ptr())) {
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(value.ptr()); ++i) {
+          py::handle item = PyList_GET_ITEM(value.ptr(), i);
+          if (!py::isinstance(item, ast_type)) continue;
+          if (is_row_ref(item)) {
+            py::object name = param_for(item);
+            if (PyList_SetItem(value.ptr(), i, name.release().ptr()) < 0) throw py::error_already_set();
+          } else {
+            walk(item);
+          }
+        }
+      } else if (py::isinstance(value, ast_type)) {
+        if (is_row_ref(value))
+          py::setattr(node, field, param_for(value));
+        else
+          walk(value);
+      }
+    }
+  }
+};
+
+RowFunctionCode build_row_function_code(const py::str& statement) {
+  RefRewriter rw{mvl::imp("ast"), {}, {}, {}};
+  rw.ast_type = rw.ast.attr("AST");
+  py::object tree = rw.ast.attr("parse")(statement, "<formula>", "eval");
+  if (is_row_ref(tree.attr("body")))
+    tree.attr("body") = rw.param_for(tree.attr("body"));
+  else
+    rw.walk(tree);
+  py::list params;
+  params.append(rw.ast.attr("arg")(py::arg("arg") = "WrangleC2"));
+  for (size_t i = 0; i < rw.keys.size(); ++i) params.append(rw.ast.attr("arg")(py::arg("arg") = ".v" + std::to_string(i)));
+  py::object arguments = rw.ast.attr("arguments")(py::arg("posonlyargs") = py::list(), py::arg("args") = params,
+                                                  py::arg("kwonlyargs") = py::list(), py::arg("kw_defaults") = py::list(),
+                                                  py::arg("defaults") = py::list());
+  py::object lambda = rw.ast.attr("Lambda")(py::arg("args") = arguments, py::arg("body") = tree.attr("body"));
+  py::object expr = rw.ast.attr("Expression")(py::arg("body") = lambda);
+  rw.ast.attr("fix_missing_locations")(expr);
+  return {mvl::attr("builtins", "compile")(expr, "<formula>", "eval"), std::move(rw.keys), tree.attr("body")};
+}
+
+// Statement text -> (code, keys): the code depends on the text alone (the
+// names in scope come with the globals the function is made with). Only
+// texts that passed the checks get here. A plain bound, as for the checks.
+py::dict& kept_row_functions() {
+  static py::dict* d = new py::dict();
+  return *d;
+}
+
+RowFunctionCode row_function_code(const py::str& statement) {
+  PyObject* hit = PyDict_GetItemWithError(kept_row_functions().ptr(), statement.ptr());  // borrowed
+  if (hit) {
+    RowFunctionCode out;
+    out.code = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(hit, 0));
+    PyObject* keys = PyTuple_GET_ITEM(hit, 1);
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i)
+      out.keys.push_back(py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(keys, i)));
+    out.body = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(hit, 2));
+    return out;
+  }
+  if (PyErr_Occurred()) throw py::error_already_set();
+  RowFunctionCode out = build_row_function_code(statement);
+  py::tuple keys(out.keys.size());
+  for (size_t i = 0; i < out.keys.size(); ++i) keys[i] = out.keys[i];
+  if (PyDict_Size(kept_row_functions().ptr()) >= 512) PyDict_Clear(kept_row_functions().ptr());
+  if (PyDict_SetItem(kept_row_functions().ptr(), statement.ptr(), py::make_tuple(out.code, keys, out.body).ptr()) < 0)
+    throw py::error_already_set();
+  return out;
+}
+
+// A formula that is nothing but calls of formula functions on constants and
+// row values, called from here without a host frame per row: the functions
+// are looked up once per step, and each row makes the same calls, in the
+// same order (arguments left to right, inner calls first), with the same
+// values as the expression would.
+struct CallPlan {
+  enum class Kind { Constant, Value, Call } kind = Kind::Constant;
+  py::object object;  // the constant, or the function called
+  size_t value = 0;   // index into the row's values
+  std::vector<CallPlan> args;
+};
+
+// False when the tree has another shape, or a function is missing (the
+// expression then runs as written and fails as it always has).
+bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
+  if (depth > 50) return false;
+  std::string k = mvl::type_name(node);
+  if (k == "Constant") {
+    out.kind = CallPlan::Kind::Constant;
+    out.object = node.attr("value");
+    return true;
+  }
+  if (k == "Name") {
+    std::string id = py::cast<std::string>(node.attr("id"));
+    if (id.rfind(".v", 0) != 0) return false;
+    out.kind = CallPlan::Kind::Value;
+    out.value = std::stoul(id.substr(2));
+    return true;
+  }
+  if (k != "Call" || py::len(node.attr("keywords")) != 0) return false;
+  py::object f = node.attr("func");
+  if (mvl::type_name(f) != "Attribute") return false;
+  py::object owner = f.attr("value");
+  if (mvl::type_name(owner) != "Name" || py::cast<std::string>(owner.attr("id")) != "WrangleC2") return false;
+  PyObject* fn = PyObject_GetAttr(c2.ptr(), f.attr("attr").ptr());
+  if (!fn) {
+    if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
+    PyErr_Clear();
+    return false;
+  }
+  out.kind = CallPlan::Kind::Call;
+  out.object = py::reinterpret_steal<py::object>(fn);
+  for (py::handle a : node.attr("args")) {
+    out.args.emplace_back();
+    if (!plan_calls(a, c2, out.args.back(), depth + 1)) return false;
+  }
+  return true;
+}
+
+// A new reference, or null with the host's error set.
+PyObject* run_plan(const CallPlan& p, PyObject* const* values) {
+  switch (p.kind) {
+    case CallPlan::Kind::Constant: return Py_NewRef(p.object.ptr());
+    case CallPlan::Kind::Value: return Py_NewRef(values[p.value]);
+    default: break;
+  }
+  const size_t n = p.args.size();
+  PyObject* small[8] = {};
+  std::vector<PyObject*> large;
+  PyObject** argv = small;
+  if (n > 8) {
+    large.resize(n);
+    argv = large.data();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    argv[i] = run_plan(p.args[i], values);
+    if (!argv[i]) {
+      for (size_t j = 0; j < i; ++j) Py_DECREF(argv[j]);
+      return nullptr;
+    }
+  }
+  PyObject* r = PyObject_Vectorcall(p.object.ptr(), argv, n, nullptr);
+  for (size_t i = 0; i < n; ++i) Py_DECREF(argv[i]);
+  return r;
+}
+
+struct RowFunction {
+  py::object fn;  // fn(WrangleC2, *values of keys)
+  std::vector<py::object> keys;
+  py::object body;
+};
+
+// The function bound to the formula's global table (the bare one, or the
+// UDF table).
+RowFunction make_row_function(const py::str& statement, py::handle globals) {
+  RowFunctionCode c = row_function_code(statement);
+  py::dict scratch;
+  return {eval_code(c.code, globals, scratch), std::move(c.keys), c.body};
+}
+
 // The row evaluator: one row in, the formula's value out. A small class
 // rather than a closure, so engines that ship it to workers can pickle it
 // (it travels as its checked expression and UDF code and is rebuilt there)
 // and Dask can name it from the same texts.
 constexpr const char* kEvaluator = "_FormulaRowEvaluator";
+
+void set_row_function(py::handle ev, py::handle statement, py::handle globals) {
+  RowFunction rf = make_row_function(py::reinterpret_borrow<py::str>(statement), globals);
+  py::tuple keys(rf.keys.size());
+  for (size_t i = 0; i < rf.keys.size(); ++i) keys[i] = rf.keys[i];
+  ev.attr("_fn") = rf.fn;
+  ev.attr("_keys") = keys;
+}
+
+// One row through the row function. The values are read before the call;
+// when the row lacks one of them, the expression is evaluated as written, so
+// a reference that fails, or one in a branch never taken, behaves as it
+// always has.
+py::object evaluate_row(py::handle self, py::handle row) {
+  py::object fn = self.attr("_fn");
+  py::tuple keys = self.attr("_keys");
+  py::object c2 = wrangle_c2();
+  Py_ssize_t n = PyTuple_GET_SIZE(keys.ptr());
+  std::vector<py::object> values;
+  values.reserve(n);
+  std::vector<PyObject*> argv;
+  argv.reserve(n + 1);
+  argv.push_back(c2.ptr());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* v = PyObject_GetItem(row.ptr(), PyTuple_GET_ITEM(keys.ptr(), i));
+    if (!v) {
+      if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
+      PyErr_Clear();
+      py::dict locals;
+      locals["WrangleC2"] = c2;
+      locals["_mvl_row"] = row;
+      return eval_code(self.attr("_code"), self.attr("_globals"), locals);
+    }
+    values.push_back(py::reinterpret_steal<py::object>(v));
+    argv.push_back(v);
+  }
+  PyObject* r = PyObject_Vectorcall(fn.ptr(), argv.data(), argv.size(), nullptr);
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
 
 py::object make_row_evaluator(py::handle statement, py::handle code, py::handle globals,
                               py::handle registration) {
@@ -92,6 +338,7 @@ py::object make_row_evaluator(py::handle statement, py::handle code, py::handle 
   ev.attr("_registration_code") = registration;
   ev.attr("_code") = code;
   ev.attr("_globals") = globals;
+  set_row_function(ev, statement, globals);
   return ev;
 }
 
@@ -117,14 +364,10 @@ py::object build_evaluator_class() {
               self.attr("_registration_code") = registration;
               self.attr("_code") = compile_formula(statement);
               self.attr("_globals") = globals;
+              set_row_function(self, statement, globals);
               return py::none();
             });
-  cb.method("__call__", {"self", "row"}, [](Args& a) -> py::object {
-    py::dict locals;
-    locals["WrangleC2"] = wrangle_c2();
-    locals["_mvl_row"] = a[1];
-    return eval_code(a[0].attr("_code"), a[0].attr("_globals"), locals);
-  });
+  cb.method("__call__", {"self", "row"}, [](Args& a) -> py::object { return evaluate_row(a[0], a[1]); });
   cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
     py::handle self = a[0];
     return py::make_tuple(py::type::of(self),
@@ -245,13 +488,74 @@ py::object eval_partitioned(py::handle df, py::handle engine, py::handle formula
   return df.attr("map_partitions")(ev);
 }
 
+// The type the frame's values array has (the one a row-wise apply reads):
+// the common type of its columns. Null when a column is not a plain numpy
+// one; when the types differ and none is object, an empty frame's array
+// tells.
+py::object interleaved_type(py::handle df, bool& plain) {
+  py::object np_dtype = mvl::attr("numpy", "dtype");
+  py::object object_type = np_dtype(py::str("O"));
+  py::list types = df.attr("dtypes").attr("tolist")();
+  plain = true;
+  bool same = true, any_object = false;
+  for (py::handle t : types) {
+    if (!py::isinstance(t, np_dtype)) {
+      plain = false;
+      return {};
+    }
+    if (host_eq(t, object_type)) any_object = true;
+    if (!host_eq(t, types[0])) same = false;
+  }
+  if (types.empty()) return {};
+  if (same) return types[0];
+  if (any_object) return object_type;
+  return df.attr("iloc")[mvl::attr("builtins", "slice")(0)].attr("values").attr("dtype");
+}
+
+// The values of the keys' columns as a row-wise apply shows them. Objects
+// come as lists (their items are the objects themselves), other arrays as
+// arrays, read item by item into the numpy scalars a row holds. False when
+// the frame is one apply must handle.
+bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector<py::object>& columns,
+                 bool& objects) {
+  bool plain = false;
+  py::object type = interleaved_type(df, plain);
+  py::object values;
+  std::string kind;
+  if (plain && type) {
+    kind = mvl::str(type.attr("kind"));
+  } else {
+    // Extension columns: the frame's own interleaving decides their values.
+    py::object dtypes = df.attr("dtypes");
+    py::object is_ext = mvl::attr("pandas.api.types", "is_extension_array_dtype");
+    if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 && truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
+      return false;
+    values = df.attr("values");
+    if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return false;
+    kind = mvl::str(values.attr("dtype").attr("kind"));
+  }
+  if (kind == "m" || kind == "M") return false;
+  objects = kind == "O";
+  py::object slice_all = mvl::attr("builtins", "slice")(py::none());
+  py::object cols = df.attr("columns");
+  for (const py::object& k : keys) {
+    py::object column;
+    if (values)
+      column = values[py::make_tuple(slice_all, cols.attr("get_loc")(k))];
+    else
+      column = df[k].attr("to_numpy")(py::arg("dtype") = type);
+    columns.push_back(objects ? column.attr("tolist")() : column);
+  }
+  return true;
+}
+
 // Row by row on a pandas frame without building a Series per row. The
 // allow-list guarantees the expression only reads the row by constant keys,
-// so each row is a small table of those keys; the values are the ones the
-// frame's row-wise apply would show (taken from the same interleaved array).
-// Returns an empty handle when the frame is one apply must handle.
-py::object native_rows(py::handle df, py::handle code, py::handle globals,
-                       const std::vector<py::object>& keys) {
+// so each row is one call of the row function with the values of those keys;
+// the values are the ones the frame's row-wise apply would show (taken from
+// the same interleaved array). Returns an empty handle when the frame is one
+// apply must handle.
+py::object native_rows(py::handle df, const py::str& statement, py::handle globals) {
   Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
   // apply() on no rows calls the function once on an empty row to guess the
   // result's shape, which a formula cannot survive; no rows give no values.
@@ -260,39 +564,39 @@ py::object native_rows(py::handle df, py::handle code, py::handle globals,
                                          py::arg("dtype") = "object");
   py::object cols = df.attr("columns");
   if (!truthy(cols.attr("is_unique")) || mvl::str(cols.attr("dtype")) != "object") return {};
-  for (const py::object& k : keys)
+  RowFunction rf = make_row_function(statement, globals);
+  for (const py::object& k : rf.keys)
     if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return {};
-  py::object dtypes = df.attr("dtypes");
-  py::object is_ext = mvl::attr("pandas.api.types", "is_extension_array_dtype");
-  if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 && truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
-    return {};
-  py::object values = df.attr("values");
-  if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return {};
-  std::string kind = mvl::str(values.attr("dtype").attr("kind"));
-  if (kind == "m" || kind == "M") return {};
-
+  bool objects = false;
   std::vector<py::object> columns;
-  py::object slice_all = mvl::attr("builtins", "slice")(py::none());
-  for (const py::object& k : keys) {
-    py::object pos = cols.attr("get_loc")(k);
-    columns.push_back(values[py::make_tuple(slice_all, pos)]);
-  }
-  py::dict row;
-  py::dict locals;
-  locals["WrangleC2"] = wrangle_c2();
-  locals["_mvl_row"] = row;
+  if (!row_columns(df, rf.keys, columns, objects)) return {};
+  for (const py::object& c : columns)
+    if (static_cast<Py_ssize_t>(py::len(c)) != n) return {};
+  const size_t width = columns.size();
+  std::vector<PyObject*> argv(width + 1, nullptr);
+  py::object c2 = wrangle_c2();
+  argv[0] = c2.ptr();
+  CallPlan plan;
+  const bool direct = plan_calls(rf.body, c2, plan);
   py::list results(n);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    for (size_t c = 0; c < keys.size(); ++c) {
-      PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
-      if (!v) throw py::error_already_set();
-      if (PyDict_SetItem(row.ptr(), keys[c].ptr(), v) < 0) {
-        Py_DECREF(v);
-        throw py::error_already_set();
+    if (objects) {
+      // Borrowed: the lists are ours and nothing the call can reach changes them.
+      for (size_t c = 0; c < width; ++c) argv[c + 1] = PyList_GET_ITEM(columns[c].ptr(), i);
+    } else {
+      for (size_t c = 0; c < width; ++c) {
+        PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
+        if (!v) {
+          for (size_t d = 0; d < c; ++d) Py_DECREF(argv[d + 1]);
+          throw py::error_already_set();
+        }
+        argv[c + 1] = v;
       }
-      Py_DECREF(v);
     }
-    PyObject* r = PyEval_EvalCode(code.ptr(), globals.ptr(), locals.ptr());
+    PyObject* r = direct ? run_plan(plan, argv.data() + 1)
+                         : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
+    if (!objects)
+      for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
     if (!r) throw py::error_already_set();
     PyList_SET_ITEM(results.ptr(), i, r);
   }
@@ -334,7 +638,6 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   std::unordered_set<std::string> udfs;
   if (has_udf && !declared_udfs(registration, udfs)) run_registration(registration);  // raises its error
   CheckedFormula checked = check_and_compile(statement, use_fast ? "df" : "_mvl_row", udfs);
-  const std::vector<py::object>& keys = checked.keys;
   py::object code = checked.code;
 
   if (use_fast) {
@@ -348,7 +651,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object result;
   bool no_type = PyUnicode_Check(return_type.ptr()) && py::len(return_type) == 0;
   if (eng_is(engine, {"PANDAS"}) || no_type) {
-    if (eng_is(engine, {"PANDAS"})) result = native_rows(df, code, globals, keys);
+    if (eng_is(engine, {"PANDAS"})) result = native_rows(df, statement, globals);
     if (!result)
       result =
           df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);

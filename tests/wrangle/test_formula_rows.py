@@ -1,0 +1,125 @@
+"""The row-by-row path against the expression evaluated as written, one row at a time."""
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.base_def import MVLEng
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+from moravelcore.wrangle2 import WrangleC2
+
+UDF_KIND = "def udf_kind(x):\n    return type(x).__name__\n"
+UDF_BOOM = "def udf_boom(x):\n    if x > 2:\n        raise ValueError('boom at %r' % (x,))\n    return x\n"
+
+
+def formula_step(formula, udfs=()):
+    params = {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: formula}
+    if udfs:
+        params[StepParam.UDF_DEF_CODE_LIST] = list(udfs)
+    return Step(StepType.RUN_FORMULA, params)
+
+
+def as_written(df, formula, udfs=()):
+    """Each row through the translated expression under the row-by-row tables, as apply runs it."""
+    statement = WrangleC._convert_to_pandas_function(MVLEng.PANDAS, -1, formula, False, bool(udfs))
+    code = compile(statement, "<formula>", "eval")
+    if udfs:
+        table = {}
+        exec(WrangleC._get_udf_registration_code(list(udfs)), {"__udf_dict": table})
+    else:
+        table = {"__builtins__": {"__import__": __import__}}
+    return df.apply(lambda r: eval(code, table, {"WrangleC2": WrangleC2, "_mvl_row": r}), axis=1)
+
+
+def typed(values):
+    return [(type(v), repr(v)) for v in values]
+
+
+FRAMES = {
+    "mixed": pd.DataFrame({"s": ["abcd", "ef", "g", "hij"], "a": [1, 2, 3, 4], "x": [0.5, -1.25, 3.0, 2.0]}),
+    "floats": pd.DataFrame({"a": [1.0, 2.5, 3.0, -4.0], "x": [0.5, -1.25, 3.0, 2.0]}),
+    "ints and floats": pd.DataFrame({"a": [1, 2, 3, 4], "x": [0.5, -1.25, 3.0, 2.0]}),
+    "ints and bools": pd.DataFrame({"a": [1, 2, 3, 4], "x": [True, False, True, True]}),
+    "ints": pd.DataFrame({"a": [1, 2, 3, 4], "x": [5, 6, 7, 9]}, index=[10, 3, 7, 1]),
+}
+
+FORMULAS = [
+    ("STDEV(col[a], col[x], 2)", ()),  # calls only: made directly
+    ("VARP(col[a], STDEV(col[x], col[a]), col[a])", ()),
+    ("STDEVP(col[a]) + col[x] * 2", ()),  # other expressions: the compiled function
+    ("UDF_KIND(col[a]) + '/' + UDF_KIND(col[x])", (UDF_KIND,)),
+]
+
+
+@pytest.mark.parametrize("formula, udfs", FORMULAS)
+@pytest.mark.parametrize("name", list(FRAMES))
+def test_values_and_types_are_those_of_the_expression(name, formula, udfs):
+    df = FRAMES[name]
+    out = WrangleC().run_step(df.copy(), formula_step(formula, udfs))["out"]
+    expected = as_written(df, formula, udfs)
+    assert typed(out) == typed(expected)
+    assert list(out.index) == list(df.index) and out.dtype == expected.dtype
+
+
+@pytest.mark.parametrize(
+    "formula",
+    ["CONCAT(UPPER(col[s]), LOWER(RIGHT(col[s], 1)), col[s], 'x')", "RIGHT(col[s], -1 + 3)", "RIGHT(col[s], 2)",
+     "TODAY() == TODAY()"],
+)
+def test_text_formulas(formula):
+    df = FRAMES["mixed"]
+    out = WrangleC().run_step(df.copy(), formula_step(formula))["out"]
+    assert typed(out) == typed(as_written(df, formula))
+
+
+@pytest.mark.parametrize(
+    "formula, udfs",
+    [("UDF_BOOM(col[a])", (UDF_BOOM,)), ("FACT(col[s])", ()), ("RIGHT(col[s], IF(col[a] > 2, col[x], 1))", ()),
+     ("STDEV(col[s], 1)", ())],
+)
+def test_the_first_failing_row_raises_what_the_expression_raises(formula, udfs):
+    df = FRAMES["mixed"]
+    with pytest.raises(Exception) as expected:
+        as_written(df, formula, udfs)
+    before = df.copy()
+    with pytest.raises(type(expected.value)) as got:
+        WrangleC._step_run_formula(df, formula_step(formula),
+                                   WrangleC._get_udf_registration_code(list(udfs)) if udfs else "")
+    assert str(got.value) == str(expected.value)
+    pd.testing.assert_frame_equal(df, before)
+
+
+def test_a_reference_in_a_branch_never_taken_is_never_read():
+    df = FRAMES["ints"]
+    out = WrangleC().run_step(df.copy(), formula_step("UDF_KIND(col[a]) or col[nope]", [UDF_KIND]))
+    assert list(out["out"]) == ["int64"] * 4
+    with pytest.raises(KeyError, match="nope"):
+        WrangleC().run_step(df.copy(), formula_step("col[nope] or UDF_KIND(col[a])", [UDF_KIND]))
+    assert WrangleC.instant_eval("STDEV(col[a], 3) or col[nope]", df, 0, []) == pytest.approx(2 ** 0.5)
+
+
+def test_a_formula_function_replaced_on_the_class_is_the_one_called(monkeypatch):
+    # the functions are looked up when the step runs, not kept from an earlier step
+    df = FRAMES["mixed"]
+    WrangleC().run_step(df.copy(), formula_step("RIGHT(col[s], 1)"))
+    monkeypatch.setattr(WrangleC2, "mvl_right", staticmethod(lambda s, n: "patched"))
+    assert list(WrangleC().run_step(df.copy(), formula_step("RIGHT(col[s], 1)"))["out"]) == ["patched"] * 4
+
+
+def test_row_evaluator_survives_pickling():
+    import pickle
+
+    statement = "WrangleC2.mvl_right(_mvl_row['s'], 2)"
+    ev = pickle.loads(pickle.dumps(WrangleC._FormulaRowEvaluator(statement, "")))
+    assert ev(pd.Series({"s": "abcd"})) == "cd"
+    assert ev({"s": "xyz"}) == "yz"
+    with pytest.raises(RuntimeError):
+        WrangleC._FormulaRowEvaluator("len(_mvl_row['s'])", "")
+
+
+def test_many_rows_and_columns():
+    rng = np.random.default_rng(5)
+    df = pd.DataFrame({c: rng.normal(0, 10.0 ** rng.integers(-5, 6), 2000) for c in "abcde"})
+    formula = "STDEV(col[a], col[b], col[c], col[d], col[e], col[a])"
+    out = WrangleC().run_step(df.copy(), formula_step(formula))["out"]
+    assert typed(out) == typed(as_written(df, formula))
