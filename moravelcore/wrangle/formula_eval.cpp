@@ -116,7 +116,8 @@ struct RefRewriter {
       keys.push_back(key);
       index[id] = py::int_(pos);
     }
-    py::object name = ast.attr("Name")(py::arg("id") = ".v" + std::to_string(pos), py::arg("ctx") = ast.attr("Load")());
+    py::object name =
+        ast.attr("Name")(py::arg("id") = ".v" + std::to_string(pos), py::arg("ctx") = ast.attr("Load")());
     return ast.attr("copy_location")(name, node);
   }
 
@@ -155,10 +156,11 @@ RowFunctionCode build_row_function_code(const py::str& statement) {
     rw.walk(tree);
   py::list params;
   params.append(rw.ast.attr("arg")(py::arg("arg") = "WrangleC2"));
-  for (size_t i = 0; i < rw.keys.size(); ++i) params.append(rw.ast.attr("arg")(py::arg("arg") = ".v" + std::to_string(i)));
-  py::object arguments = rw.ast.attr("arguments")(py::arg("posonlyargs") = py::list(), py::arg("args") = params,
-                                                  py::arg("kwonlyargs") = py::list(), py::arg("kw_defaults") = py::list(),
-                                                  py::arg("defaults") = py::list());
+  for (size_t i = 0; i < rw.keys.size(); ++i)
+    params.append(rw.ast.attr("arg")(py::arg("arg") = ".v" + std::to_string(i)));
+  py::object arguments = rw.ast.attr("arguments")(
+      py::arg("posonlyargs") = py::list(), py::arg("args") = params, py::arg("kwonlyargs") = py::list(),
+      py::arg("kw_defaults") = py::list(), py::arg("defaults") = py::list());
   py::object lambda = rw.ast.attr("Lambda")(py::arg("args") = arguments, py::arg("body") = tree.attr("body"));
   py::object expr = rw.ast.attr("Expression")(py::arg("body") = lambda);
   rw.ast.attr("fix_missing_locations")(expr);
@@ -189,7 +191,8 @@ RowFunctionCode row_function_code(const py::str& statement) {
   py::tuple keys(out.keys.size());
   for (size_t i = 0; i < out.keys.size(); ++i) keys[i] = out.keys[i];
   if (PyDict_Size(kept_row_functions().ptr()) >= 512) PyDict_Clear(kept_row_functions().ptr());
-  if (PyDict_SetItem(kept_row_functions().ptr(), statement.ptr(), py::make_tuple(out.code, keys, out.body).ptr()) < 0)
+  if (PyDict_SetItem(kept_row_functions().ptr(), statement.ptr(),
+                     py::make_tuple(out.code, keys, out.body).ptr()) < 0)
     throw py::error_already_set();
   return out;
 }
@@ -246,9 +249,12 @@ bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
 // A new reference, or null with the host's error set.
 PyObject* run_plan(const CallPlan& p, PyObject* const* values) {
   switch (p.kind) {
-    case CallPlan::Kind::Constant: return Py_NewRef(p.object.ptr());
-    case CallPlan::Kind::Value: return Py_NewRef(values[p.value]);
-    default: break;
+    case CallPlan::Kind::Constant:
+      return Py_NewRef(p.object.ptr());
+    case CallPlan::Kind::Value:
+      return Py_NewRef(values[p.value]);
+    default:
+      break;
   }
   const size_t n = p.args.size();
   PyObject* small[8] = {};
@@ -528,7 +534,8 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
     // Extension columns: the frame's own interleaving decides their values.
     py::object dtypes = df.attr("dtypes");
     py::object is_ext = mvl::attr("pandas.api.types", "is_extension_array_dtype");
-    if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 && truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
+    if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 &&
+        truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
       return false;
     values = df.attr("values");
     if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return false;
