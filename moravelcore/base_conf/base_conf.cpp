@@ -60,6 +60,7 @@ const Setting kSettings[] = {
     {"aws_mp_verified__cpu_byol", "aws_mp_verified", "cpu_byol", 'b', Fallback::False, Setter::TextOf},
     {"aws_mp_verified__gpu_byol", "aws_mp_verified", "gpu_byol", 'b', Fallback::False, Setter::TextOf},
     {"container__engine", "container", "engine", 's', Fallback::Docker, Setter::Text},
+    {"container__registry_read_token", "container", "registry_read_token", 's', Fallback::None, Setter::None},
 };
 
 // The four checked sizes: no fallback, failures reach the caller.
@@ -247,6 +248,7 @@ py::object make_base_conf(py::handle conf_base) {
   typed(cb, "aws_mp_verified__gpu_byol");
   add_prop(cb, "current_username", [](Args&) -> py::object { return mvl::attr("getpass", "getuser")(); });
   typed(cb, "container__engine");
+  typed(cb, "container__registry_read_token");
   {
     const Setting& s = setting("container__engine");
     add_prop(

@@ -387,6 +387,7 @@ bool is_secret(py::handle section, py::handle key) {
   if (!mvl::is_str(section) || !mvl::is_str(key)) return false;
   std::string s = text(section), k = text(py::str(key).attr("lower")());
   if (s == "network") return k == "proxy_pwd";
+  if (s == "container") return k == "registry_read_token";
   if (s.rfind("k8s_config_", 0) == 0) return k == "password" || k == "refresh_token" || k == "access_token";
   return false;
 }

@@ -1,0 +1,96 @@
+// What the engine knows about the local Worker Node container.
+#include "runtime_helper.hpp"
+
+namespace mvl::runtime_helper {
+
+namespace {
+
+// The image of the container named "moravel" (the listing's last column),
+// or None. Another container listed first, or one whose other columns only
+// mention the name, is not it.
+py::object moravel_image(py::handle self, const char* suffix, const char* failure_text) {
+  try {
+    py::object out = self.attr("_run_command")(engine(self) + suffix);
+    std::vector<std::string> lines = output_lines(out.cast<std::string>());
+    for (size_t i = 1; i < lines.size(); ++i) {
+      std::vector<std::string> f = fields(lines[i]);
+      if (f.empty()) continue;
+      if (f.size() < 2) mvl::value_error("Unexpected line in the container listing: " + lines[i]);
+      if (f.back() == "moravel") return py::str(f[1]);
+    }
+    return py::none();
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    log_exc(self, "debug", failure_text, e);
+    return py::none();
+  }
+}
+
+bool nonempty_text(py::handle o) { return mvl::is_str(o) && PyUnicode_GET_LENGTH(o.ptr()) > 0; }
+
+py::object local_node(py::handle state) {
+  return mvl::pkg("sky_def").attr("LocalTestSkyNode")(py::arg("state") = state,
+                                                      py::arg("instance_id") = "localhost");
+}
+
+py::object get_local_node(Args& a) {
+  py::handle self = a[0];
+  try {
+    py::object states = mvl::pkg("sky_def").attr("NodeState");
+    if (nonempty_text(self.attr("get_running_mvl_container_image_full_name")()))
+      return local_node(states.attr("RUNNING"));
+    if (nonempty_text(self.attr("get_not_running_mvl_container_image_full_name")()))
+      return local_node(states.attr("STOPPED"));
+    return py::none();
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    log_exc(self, "error", "Exception occurred while getting moravel container status from container engine.",
+            e);
+    return py::none();
+  }
+}
+
+py::object container_is_running(Args& a) {
+  py::handle self = a[0];
+  try {
+    py::object out = self.attr("_run_command")(engine(self) + " ps");
+    return py::bool_(out.cast<std::string>().find("CONTAINER") != std::string::npos);
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    log_exc(self, "debug", "Error occurred while getting container status.", e);
+    return py::bool_(false);
+  }
+}
+
+// The tag is what follows the last ":" behind the last "/"; a colon before
+// it belongs to a registry port.
+py::object version_from_full_image_name(Args& a) {
+  if (!mvl::is_str(a[0])) return py::none();
+  std::string s = a[0].cast<std::string>();
+  size_t slash = s.rfind('/');
+  size_t from = slash == std::string::npos ? 0 : slash + 1;
+  size_t colon = s.rfind(':');
+  if (colon == std::string::npos || colon < from || colon + 1 == s.size()) return py::none();
+  return py::str(s.substr(colon + 1));
+}
+
+}  // namespace
+
+void add_state_queries(ClassBuilder& b) {
+  b.method("get_existing_node", {"self"},
+           [](Args& a) -> py::object { return a[0].attr("_get_local_node")(); });
+  b.method("moravel_container_exists", {"self"}, [](Args& a) -> py::object {
+    return py::bool_(!a[0].attr("get_not_running_mvl_container_image_full_name")().is_none());
+  });
+  b.method("container_is_running", {"self"}, container_is_running);
+  b.method("get_running_mvl_container_image_full_name", {"self"}, [](Args& a) -> py::object {
+    return moravel_image(a[0], " ps", "Error occurred while getting running containers image name.");
+  });
+  b.method("get_not_running_mvl_container_image_full_name", {"self"}, [](Args& a) -> py::object {
+    return moravel_image(a[0], " ps -a", "Error occurred while getting not running containers image name.");
+  });
+  b.method("_get_local_node", {"self"}, get_local_node);
+  b.static_method("_get_version_from_full_image_name", {"image_full_name"}, version_from_full_image_name);
+}
+
+}  // namespace mvl::runtime_helper

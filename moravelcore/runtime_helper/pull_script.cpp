@@ -1,0 +1,94 @@
+// The image pull script and the terminal window that runs it.
+#include "runtime_helper.hpp"
+
+namespace mvl::runtime_helper {
+
+namespace {
+
+void require_text(py::handle v) {
+  if (!mvl::is_exact_str(v))
+    mvl::type_error("Argument 'pull_command' has incorrect type (expected str, got " + mvl::type_name(v) +
+                    ")");
+}
+
+// Written through a temporary file in the same folder, then renamed into
+// place: a pull command may carry a registry login.
+void write_text_replace(py::handle folder, py::handle path, py::handle text) {
+  py::object os = mvl::imp("os");
+  py::tuple made =
+      mvl::attr("tempfile", "mkstemp")(py::arg("dir") = folder, py::arg("prefix") = ".pull_image.");
+  py::object tmp = made[1];
+  try {
+    py::object f = os.attr("fdopen")(made[0], "wt");
+    try {
+      f.attr("write")(text);
+    } catch (...) {
+      f.attr("close")();
+      throw;
+    }
+    f.attr("close")();
+    os.attr("replace")(tmp, path);
+  } catch (py::error_already_set&) {
+    if (py::bool_(mvl::attr("os.path", "lexists")(tmp))) os.attr("unlink")(tmp);
+    throw;
+  }
+}
+
+py::object save_pull_cmd(Args& a) {
+  require_text(a[1]);
+  bool windows = is_windows();
+  std::string name = windows ? "pull_image.cmd" : "pull_image.command";
+  py::object content = windows ? a.obj(1) : py::object(py::str("#!/bin/bash\n") + a.obj(1));
+  py::object folder = a[0].attr("base_conf").attr("get_config_dir")();
+  py::object path = mvl::attr("os.path", "join")(folder, name);
+  write_text_replace(folder, path, content);
+  return path;
+}
+
+py::object run_pull_cmd(Args& a) {
+  require_text(a[1]);
+  py::object path = a[0].attr("_save_pull_cmd")(a[1]);
+  std::string p = path.cast<std::string>();
+  py::object os_helper = mvl::pkg("util").attr("OSHelper");
+  std::vector<std::string> lines;
+  if (py::bool_(os_helper.attr("is_windows")())) {
+    lines.push_back("start cmd /k " + shell_quote(p));
+  } else if (py::bool_(os_helper.attr("is_mac")())) {
+    lines.push_back("chmod +x " + shell_quote(p));
+    lines.push_back("open -a Terminal " + shell_quote(p));
+  } else if (py::bool_(os_helper.attr("is_linux")())) {
+    lines.push_back("chmod +x " + shell_quote(p));
+    // The script path is quoted inside the bash argument, which is quoted in
+    // turn for the shell that runs the line.
+    lines.push_back("gnome-terminal -- bash -c " + shell_quote(shell_quote(p) + ";exec bash") + " ");
+  } else {
+    mvl::system_error("Don't know how to open ssh terminal for your OS");
+  }
+  // The window lives on its own; its launcher's status is not the pull's.
+  py::object call = mvl::attr("subprocess", "call");
+  for (const std::string& line : lines) call(line, py::arg("shell") = true);
+  return py::none();
+}
+
+py::object pull_image(Args& a) {
+  require_text(a[1]);
+  std::string cmd = a[1].cast<std::string>();
+  try {
+    log(a[0], "debug", "Pulling image using command: " + cmd);
+    a[0].attr("_run_pull_cmd")(a[1]);
+  } catch (py::error_already_set& e) {
+    if (ordinary(e)) log_exc(a[0], "error", "Could not start pulling image using command: " + cmd, e);
+    throw;
+  }
+  return py::none();
+}
+
+}  // namespace
+
+void add_pull_script(ClassBuilder& b) {
+  b.method("_save_pull_cmd", {"self", "pull_command"}, save_pull_cmd);
+  b.method("_run_pull_cmd", {"self", "pull_command"}, run_pull_cmd);
+  b.method("pull_image", {"self", "pull_command"}, pull_image);
+}
+
+}  // namespace mvl::runtime_helper

@@ -1,0 +1,92 @@
+#include "runtime_helper.hpp"
+
+namespace mvl::runtime_helper {
+
+bool ordinary(py::error_already_set& e) {
+  return e.matches(PyExc_Exception) && !e.matches(PyExc_MemoryError);
+}
+
+std::string engine(py::handle self) { return mvl::str(self.attr("base_conf").attr("cnt_eng")); }
+
+void log(py::handle self, const char* level, const std::string& msg) { self.attr("logger").attr(level)(msg); }
+
+void log_exc(py::handle self, const char* level, const std::string& msg, py::error_already_set& e) {
+  Handling h(e);
+  self.attr("logger").attr(level)(msg, py::arg("exc_info") = true);
+}
+
+bool is_windows() { return py::bool_(mvl::pkg("util").attr("OSHelper").attr("is_windows")()); }
+
+namespace {
+
+bool cmd_plain(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '/' || c == '\\' || c == ':' || c == '=' || c == ',' || c == '+' || c == '@';
+}
+
+}  // namespace
+
+std::string shell_quote(const std::string& value) {
+  if (!is_windows()) return mvl::attr("shlex", "quote")(value).cast<std::string>();
+  bool plain = !value.empty();
+  for (unsigned char c : value) plain = plain && cmd_plain(c);
+  if (plain) return value;
+  // cmd has no escape for a double quote inside double quotes.
+  if (value.find('"') != std::string::npos)
+    mvl::value_error("A value holding a double quote cannot be passed to the Windows command shell");
+  return "\"" + value + "\"";
+}
+
+std::vector<std::string> output_lines(const std::string& escaped) {
+  std::string body = escaped;
+  if (body.size() >= 3 && body[0] == 'b') body = body.substr(2, body.size() - 3);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t at = body.find("\\n", start);
+    if (at == std::string::npos) {
+      lines.push_back(body.substr(start));
+      break;
+    }
+    lines.push_back(body.substr(start, at - start));
+    start = at + 2;
+  }
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    size_t j = i;
+    while (j < line.size() && line[j] != ' ') ++j;
+    if (j > i) out.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+py::object build_runtime_helper(const std::string& module) {
+  ClassBuilder b("RuntimeHelper", module);
+  b.attr("MVL_CONTAINER_IMAGE_NAME", py::str("ghcr.io/moravelai/moravel"));
+  // The registry's REST interface (the package-versions query goes there).
+  b.attr("MVL_REGISTRY_API_URL", py::str("https://api.github.com"));
+  b.method("__init__", {"self"}, [](Args& a) -> py::object {
+    py::module_ bc = mvl::pkg("base_conf");
+    a[0].attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
+    a[0].attr("base_conf") = bc.attr("base_conf_glbl");
+    return py::none();
+  });
+  add_runner(b);
+  add_image_versions(b);
+  add_container_run(b);
+  add_state_queries(b);
+  add_container_control(b);
+  add_registry_tags(b);
+  add_pull_script(b);
+  return b.build();
+}
+
+}  // namespace mvl::runtime_helper

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <string>
+#include <vector>
+
+namespace mvl::runtime_helper {
+
+// The class RuntimeHelper: the local Worker Node container through the
+// container engine's command line.
+py::object build_runtime_helper(const std::string& module);
+
+// Each family of operations adds its methods to the class.
+void add_runner(ClassBuilder& b);
+void add_state_queries(ClassBuilder& b);
+void add_container_control(ClassBuilder& b);
+void add_registry_tags(ClassBuilder& b);
+void add_pull_script(ClassBuilder& b);
+void add_image_versions(ClassBuilder& b);
+void add_container_run(ClassBuilder& b);
+
+// ---- shared by the families ----
+
+// Host errors a catch may handle; interrupts, exits and memory errors pass.
+bool ordinary(py::error_already_set& e);
+// The engine command as the user configured it, read at each use.
+std::string engine(py::handle self);
+// Log through the object's logger; with_exc attaches the exception in hand.
+void log(py::handle self, const char* level, const std::string& msg);
+void log_exc(py::handle self, const char* level, const std::string& msg, py::error_already_set& e);
+bool is_windows();
+// A value quoted for the shell that runs the line (cmd on Windows, else
+// POSIX); a value without special characters stays as it is.
+std::string shell_quote(const std::string& value);
+// The escaped output text cut into its lines: the opening "b" and delimiter
+// and the closing delimiter removed, split at the two characters "\" "n".
+std::vector<std::string> output_lines(const std::string& escaped);
+// A line split at runs of blanks.
+std::vector<std::string> fields(const std::string& line);
+
+}  // namespace mvl::runtime_helper
