@@ -1,0 +1,145 @@
+#include "cloud_xfer_handlers.hpp"
+
+#include "local_files.hpp"
+#include "path_rules.hpp"
+#include "xfer_handler_base.hpp"
+
+namespace mvl::xfer_handler {
+
+namespace {
+
+py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); }
+
+std::vector<Param> init_params() {
+  std::vector<Param> p = {"self", "sock_client", "source_conn_conf", "target_conn_conf"};
+  for (Param& q : base_five()) p.push_back(std::move(q));
+  return p;
+}
+
+Body init_body(const Ns& ns) {
+  return [ns](Args& a) -> py::object {
+    py::handle self = a[0];
+    init_base(ns, a, 4);
+    self.attr("sock_client") = a[1];
+    self.attr("source_conn_conf") = a[2];
+    self.attr("target_conn_conf") = a[3];
+    self.attr("s3_client") = self.attr("_create_s3_client")(self.attr("source_conn_conf"));
+    self.attr("current_source_key") = py::none();
+    return py::none();
+  };
+}
+
+// Called by the S3 library from its own transfer threads.
+py::object on_cloud_transfer(Args& a) {
+  py::handle self = a[0];
+  py::object key = self.attr("current_source_key");
+  if (!truthy(key)) return py::none();
+  self.attr("_send_file_transfer_info")(key, a[1]);
+  return py::none();
+}
+
+void load_cloud(const Ns& ns, py::handle self, const char* conf, const char* paths, const char* field) {
+  py::object loader = ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr(conf));
+  self.attr(field) = loader.attr("load")(self.attr(paths));
+}
+
+void download_all(py::handle self) {
+  py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
+  py::object bucket = self.attr("source_conn_conf").attr("s3_bucket");
+  py::object client = self.attr("s3_client");
+  py::object callback = self.attr("_on_cloud_transfer");
+  for (py::handle rec : self.attr("source_file_status_list")) {
+    py::object key = rec.attr("file_path");
+    py::object local = local_path(key, folder, cut);
+    require_inside(folder, local, key);
+    make_parent_folder(local);
+    self.attr("current_source_key") = key;
+    // The library writes under a temporary name beside the target and renames
+    // it when the object is whole; a failed download removes it.
+    client.attr("download_file")(bucket, key, local, py::arg("Callback") = callback);
+  }
+}
+
+void copy_all(py::handle self) {
+  py::dict index = first_record_index(self.attr("target_file_status_list"));
+  bool skip = truthy(self.attr("skip_unmodified_files"));
+  py::object prefix = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
+  py::object source_bucket = self.attr("source_conn_conf").attr("s3_bucket");
+  py::object target_bucket = self.attr("target_conn_conf").attr("s3_bucket");
+  py::object client = self.attr("s3_client");
+  py::object callback = self.attr("_on_cloud_transfer");
+  for (py::handle rec : self.attr("source_file_status_list")) {
+    py::object key = rec.attr("file_path"), size = rec.attr("file_size");
+    py::object target = bucket_target(prefix, key, cut);
+    PyObject* found = PyDict_GetItemWithError(index.ptr(), target.ptr());
+    if (!found && PyErr_Occurred()) throw py::error_already_set();
+    if (found && skip && unchanged(size, rec.attr("file_epoch"), found)) {
+      log_debug(self, "File not changed, will not be copied. ", key);
+      continue;
+    }
+    self.attr("current_source_key") = key;
+    py::dict source;
+    source["Bucket"] = source_bucket;
+    source["Key"] = key;
+    client.attr("copy")(source, target_bucket, target, py::arg("Callback") = callback);
+    log_debug(self, "Saved file ", target);
+  }
+}
+
+}  // namespace
+
+void add_cloud_xfer_handlers(const Ns& ns) {
+  const std::string& mod = ns.module_name();
+  {
+    ClassBuilder b("CloudToCloudXferHandler", mod);
+    b.base(ns("XferHandler"));
+    b.method("__init__", init_params(), init_body(ns));
+    b.method("convert_source_paths_to_target_paths", {"self"},
+             [](Args& a) -> py::object { return cut_and_join(a[0], false); });
+    b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
+      load_cloud(ns, a[0], "source_conn_conf", "source_path_list", "source_file_status_list");
+      return py::none();
+    });
+    b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
+      load_cloud(ns, a[0], "target_conn_conf", "target_path_list", "target_file_status_list");
+      return py::none();
+    });
+    b.static_method("_generate_path_for_target",
+                    {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
+                    [](Args& a) -> py::object { return bucket_target(a[0], a[1], a[2]); }, str_type());
+    b.method("_on_cloud_transfer", {"self", "transferred_length"}, on_cloud_transfer);
+    b.method("transfer", {"self"}, [](Args& a) -> py::object {
+      copy_all(a[0]);
+      return py::none();
+    });
+    ns.bind("CloudToCloudXferHandler", b.build());
+  }
+  {
+    ClassBuilder b("CloudToLocalXferHandler", mod);
+    b.base(ns("XferHandler"));
+    b.method("__init__", init_params(), init_body(ns));
+    b.method("convert_source_paths_to_target_paths", {"self"}, [](Args& a) -> py::object {
+      py::handle self = a[0];
+      py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
+      py::list out;
+      for (py::handle src : self.attr("source_path_list")) out.append(local_path(src, folder, cut));
+      return out;
+    });
+    b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
+      load_cloud(ns, a[0], "source_conn_conf", "source_path_list", "source_file_status_list");
+      return py::none();
+    });
+    b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
+      a[0].attr("target_file_status_list") = ns("DiskFileStatusLoader")().attr("load")(a[0].attr("target_path_list"));
+      return py::none();
+    });
+    b.method("transfer", {"self"}, [](Args& a) -> py::object {
+      download_all(a[0]);
+      return py::none();
+    });
+    b.method("_on_cloud_transfer", {"self", "transferred_length"}, on_cloud_transfer);
+    ns.bind("CloudToLocalXferHandler", b.build());
+  }
+}
+
+}  // namespace mvl::xfer_handler

@@ -1,0 +1,130 @@
+#include "file_status_loader.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace mvl::xfer_handler {
+
+namespace {
+
+py::object req_def(const char* name) { return mvl::pkg("req_def").attr(name); }
+
+py::object ask(py::handle sock_client, py::handle request) {
+  return sock_client.attr("api_get_response")(request, py::arg("reconnect") = true,
+                                               py::arg("auto_shutdown") = false);
+}
+
+bool reply_ok(py::handle response) { return truthy(response.attr("op_result").attr("success")); }
+
+py::object to_file_status(py::handle meta) {
+  py::object key = meta.attr("key");
+  py::object size = meta.attr("size");
+  py::object epoch = meta.attr("last_modified").attr("timestamp")();
+  return req_def("FileStatus")(py::arg("file_path") = key, py::arg("file_size") = size,
+                               py::arg("file_epoch") = epoch);
+}
+
+// Depth first, pre-order, without recursion: a deep tree from a node cannot
+// exhaust the stack.
+py::list flatten(py::handle meta_list) {
+  py::list out;
+  std::vector<py::object> stack;  // iterators, innermost last
+  stack.push_back(py::reinterpret_steal<py::object>(PyObject_GetIter(meta_list.ptr())));
+  if (!stack.back()) throw py::error_already_set();
+  while (!stack.empty()) {
+    PyObject* item = PyIter_Next(stack.back().ptr());
+    if (!item) {
+      if (PyErr_Occurred()) throw py::error_already_set();
+      stack.pop_back();
+      continue;
+    }
+    py::object meta = py::reinterpret_steal<py::object>(item);
+    if (truthy(meta.attr("is_folder"))) {
+      py::object it = py::reinterpret_steal<py::object>(PyObject_GetIter(meta.attr("children").ptr()));
+      if (!it) throw py::error_already_set();
+      stack.push_back(std::move(it));
+    } else {
+      out.append(to_file_status(meta));
+    }
+  }
+  return out;
+}
+
+py::object nothing(Args&) { return py::none(); }
+
+}  // namespace
+
+void add_file_status_loaders(const Ns& ns) {
+  const std::string& mod = ns.module_name();
+  {
+    ClassBuilder b("FileStatusLoader", mod);
+    b.base(mvl::attr("abc", "ABC"));
+    b.abstract_method("load", {"self", "path_list"}, nothing);
+    ns.bind("FileStatusLoader", b.build());
+  }
+  {
+    ClassBuilder b("DiskFileStatusLoader", mod);
+    b.base(ns("FileStatusLoader"));
+    b.method("load", {"self", "path_list"}, [](Args& a) -> py::object {
+      py::object get_status = mvl::pkg("disk_file").attr("DiskFile").attr("get_file_status");
+      py::list out;
+      for (py::handle path : a[1]) {
+        py::object records = get_status(path, py::arg("recursive") = true);
+        for (py::handle r : records) out.append(r);
+      }
+      return out;
+    });
+    ns.bind("DiskFileStatusLoader", b.build());
+  }
+  {
+    ClassBuilder b("NodeFileStatusLoader", mod);
+    b.base(ns("FileStatusLoader"));
+    b.method("__init__", {"self", "sock_client"}, [](Args& a) -> py::object {
+      a[0].attr("sock_client") = a[1];
+      return py::none();
+    });
+    b.method("load", {"self", "path_list"}, [](Args& a) -> py::object {
+      py::object request =
+          req_def("GetFileStatusRequest")(py::arg("node_path_list") = a[1], py::arg("recursive") = true);
+      py::object response = ask(a[0].attr("sock_client"), request);
+      if (!reply_ok(response)) return py::none();
+      // A success without a body lists nothing.
+      if (!py::isinstance(response, req_def("GetFileStatusResponse"))) return py::list();
+      py::object records = response.attr("file_status_list");
+      return records.is_none() ? py::list() : records;
+    });
+    ns.bind("NodeFileStatusLoader", b.build());
+  }
+  {
+    ClassBuilder b("CloudFileStatusLoader", mod);
+    b.base(ns("FileStatusLoader"));
+    b.method("__init__", {"self", "sock_client", "conn_conf"}, [](Args& a) -> py::object {
+      a[0].attr("sock_client") = a[1];
+      a[0].attr("conn_conf") = a[2];
+      return py::none();
+    });
+    b.method("load", {"self", "path_list"}, [](Args& a) -> py::object {
+      py::handle self = a[0];
+      py::list out;
+      for (py::handle path : a[1]) {
+        py::object request = req_def("GetObjectStorageMetaRequest")(py::arg("conn_conf") = self.attr("conn_conf"),
+                                                                      py::arg("prefix") = path);
+        py::object response = ask(self.attr("sock_client"), request);
+        if (!reply_ok(response)) continue;
+        if (!py::isinstance(response, req_def("GetObjectStorageMetaResponse"))) continue;
+        py::object meta_list = response.attr("meta_list");
+        if (meta_list.is_none()) continue;
+        py::object records = self.attr("_convert_recursive")(meta_list);
+        for (py::handle r : records) out.append(r);
+      }
+      return out;
+    });
+    b.method("_convert_recursive", {"self", "meta_list"},
+             [](Args& a) -> py::object { return flatten(a[1]); });
+    b.static_method("_convert_to_file_status", {Param("meta").posonly()},
+                    [](Args& a) -> py::object { return to_file_status(a[0]); });
+    ns.bind("CloudFileStatusLoader", b.build());
+  }
+}
+
+}  // namespace mvl::xfer_handler

@@ -1,0 +1,218 @@
+#include "local_files.hpp"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
+
+namespace mvl::xfer_handler {
+
+namespace {
+
+py::object os_mod() { return mvl::imp("os"); }
+
+int os_flag(py::handle os, const char* name) {
+  return py::hasattr(os, name) ? os.attr(name).cast<int>() : 0;
+}
+
+bool inside(py::handle pm, py::handle folder, py::handle path) {
+  py::object f = pm.attr("normcase")(folder), p = pm.attr("normcase")(path);
+  py::object sep = pm.attr("sep");
+  if (!truthy(f.attr("endswith")(sep))) f = concat(f, sep);
+  return truthy(p.attr("startswith")(f)) && !mvl::eq(p, f);
+}
+
+[[noreturn]] void refuse(py::handle folder, py::handle local, py::handle source) {
+  mvl::value_error("Refused " + mvl::repr(source) + ": its local path " + mvl::repr(local) +
+                   " lies outside the target folder " + mvl::repr(folder));
+}
+
+[[noreturn]] void raise_errno(int err) {
+  errno = err;
+  PyErr_SetFromErrno(PyExc_OSError);
+  throw py::error_already_set();
+}
+
+#ifdef _WIN32
+long long raw_write(int fd, const char* p, size_t n) { return _write(fd, p, (unsigned)(n > (1u << 30) ? (1u << 30) : n)); }
+long long raw_read(int fd, char* p, size_t n) { return _read(fd, p, (unsigned)n); }
+#else
+long long raw_write(int fd, const char* p, size_t n) { return ::write(fd, p, n); }
+long long raw_read(int fd, char* p, size_t n) { return ::read(fd, p, n); }
+#endif
+
+// 0 or an errno; runs without the GIL.
+int write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    long long w = raw_write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    n -= (size_t)w;
+  }
+  return 0;
+}
+
+int copy_fd(int src, int dst) {
+#if defined(__linux__)
+  // In-kernel copies first; a file system or kernel without them falls back.
+  for (;;) {
+    ssize_t n = copy_file_range(src, nullptr, dst, nullptr, (size_t)1 << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM) break;
+    return errno;
+  }
+  for (;;) {
+    ssize_t n = sendfile(dst, src, nullptr, (size_t)1 << 30);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == ENOSYS) break;
+    return errno;
+  }
+#endif
+  static constexpr size_t kBuf = 1 << 20;
+  std::unique_ptr<char[]> buf(new char[kBuf]);
+  for (;;) {
+    long long n = raw_read(src, buf.get(), kBuf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (int e = write_all(dst, buf.get(), (size_t)n)) return e;
+  }
+}
+
+}  // namespace
+
+void require_inside(py::handle folder, py::handle local, py::handle source) {
+  py::object pm = local_path_module();
+  py::object base = pm.attr("normpath")(pm.attr("abspath")(folder));
+  py::object target = pm.attr("normpath")(pm.attr("abspath")(local));
+  if (!inside(pm, base, target)) refuse(folder, local, source);
+  // Links already inside the folder are followed as the file system would.
+  py::object ospath = os_mod().attr("path");
+  if (!pm.is(ospath)) return;
+  py::object real_base = ospath.attr("realpath")(folder);
+  py::object real_target = ospath.attr("realpath")(local);
+  if (!inside(ospath, real_base, real_target)) refuse(folder, local, source);
+}
+
+void make_parent_folder(py::handle path) {
+  py::object pm = local_path_module();
+  py::object folder = pm.attr("dirname")(path);
+  if (!truthy(folder)) return;
+  py::object os = os_mod();
+  if (!truthy(os.attr("path").attr("exists")(folder))) os.attr("makedirs")(folder, py::arg("exist_ok") = true);
+}
+
+PartFile::PartFile(py::handle final_path) : final_(py::reinterpret_borrow<py::object>(final_path)) {
+  py::object os = os_mod();
+  py::object pm = local_path_module();
+  py::object token = os.attr("urandom")(6).attr("hex")();
+  temp_ = pm.attr("join")(pm.attr("dirname")(final_path), py::str(".mvl-") + token + py::str(".part"));
+  int flags = os.attr("O_WRONLY").cast<int>() | os.attr("O_CREAT").cast<int>() | os.attr("O_EXCL").cast<int>() |
+              os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") | os_flag(os, "O_NOFOLLOW");
+  fd_ = os.attr("open")(temp_, flags, 0666).cast<int>();
+}
+
+PartFile::~PartFile() {
+  if (temp_) discard();
+}
+
+void PartFile::write(py::handle data) {
+  Py_buffer view;
+  if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+  int err;
+  {
+    py::gil_scoped_release nogil;
+    err = write_all(fd_, static_cast<const char*>(view.buf), (size_t)view.len);
+  }
+  PyBuffer_Release(&view);
+  if (err) raise_errno(err);
+}
+
+void PartFile::copy_from_fd(int src_fd) {
+  int err;
+  {
+    py::gil_scoped_release nogil;
+    err = copy_fd(src_fd, fd_);
+  }
+  if (err) raise_errno(err);
+}
+
+void PartFile::seed_from_target() {
+  py::object os = os_mod();
+  if (!truthy(os.attr("path").attr("isfile")(final_))) return;
+  int flags = os.attr("O_RDONLY").cast<int>() | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") |
+              os_flag(os, "O_NOFOLLOW");
+  int src = os.attr("open")(final_, flags).cast<int>();
+  try {
+    copy_from_fd(src);
+  } catch (...) {
+    os.attr("close")(src);
+    throw;
+  }
+  os.attr("close")(src);
+}
+
+void PartFile::close_fd() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  os_mod().attr("close")(fd);
+}
+
+void PartFile::commit(py::handle times_ns, py::handle mode) {
+  close_fd();
+  py::object os = os_mod();
+  if (mode) os.attr("chmod")(temp_, mode);
+  if (times_ns) os.attr("utime")(temp_, py::arg("ns") = times_ns);
+  os.attr("replace")(temp_, final_);
+  temp_ = py::object();
+}
+
+void PartFile::commit_epoch(py::handle epoch) {
+  close_fd();
+  py::object os = os_mod();
+  py::int_ zero(0);
+  int positive = PyObject_RichCompareBool(epoch.ptr(), zero.ptr(), Py_GT);
+  if (positive < 0) throw py::error_already_set();
+  if (positive) os.attr("utime")(temp_, py::make_tuple(epoch, epoch));
+  os.attr("replace")(temp_, final_);
+  temp_ = py::object();
+}
+
+void PartFile::discard() noexcept {
+  if (!temp_ && fd_ < 0) return;
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  try {
+    py::object os = os_mod();
+    if (fd_ >= 0) {
+      int fd = fd_;
+      fd_ = -1;
+      os.attr("close")(fd);
+    }
+    if (temp_ && truthy(os.attr("path").attr("lexists")(temp_))) os.attr("unlink")(temp_);
+  } catch (py::error_already_set& e) {
+    // Cleanup never replaces the failure being reported.
+    e.discard_as_unraisable("removing a temporary transfer file");
+  } catch (...) {
+  }
+  temp_ = py::object();
+  PyErr_Restore(t, v, tb);
+}
+
+}  // namespace mvl::xfer_handler

@@ -1,0 +1,46 @@
+// Writing into a local target folder: the confinement check, files built
+// under a temporary name and renamed onto their target when whole, and the
+// native copy of one file.
+#pragma once
+
+#include "xfer_common.hpp"
+
+namespace mvl::xfer_handler {
+
+// Refuses (ValueError naming `source`) a mapped local path that, with its "."
+// and ".." parts resolved or through a link already inside the folder, lies
+// outside `folder`. Nothing is created.
+void require_inside(py::handle folder, py::handle local, py::handle source);
+
+// The folder of `path` with its missing parents.
+void make_parent_folder(py::handle path);
+
+// A file being built in its target's folder. The temporary name is created
+// exclusively, so no existing file or link is ever opened.
+class PartFile {
+ public:
+  explicit PartFile(py::handle final_path);
+  PartFile(PartFile&&) = default;
+  PartFile& operator=(PartFile&&) = default;
+  ~PartFile();
+
+  void write(py::handle data);
+  // Continues with the content of the existing target (append mode).
+  void seed_from_target();
+  void copy_from_fd(int src_fd);
+  // Mode bits and times set first, then renamed onto the target.
+  void commit(py::handle times_ns, py::handle mode = py::handle());
+  void commit_epoch(py::handle epoch);  // times only when epoch > 0
+  // Removes the temporary file; keeps the error in hand, if any.
+  void discard() noexcept;
+
+  const py::object& final_path() const { return final_; }
+  const py::object& temp_path() const { return temp_; }
+
+ private:
+  void close_fd();
+  py::object final_, temp_;
+  int fd_ = -1;
+};
+
+}  // namespace mvl::xfer_handler

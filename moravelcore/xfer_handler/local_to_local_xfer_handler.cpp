@@ -1,0 +1,94 @@
+#include "local_to_local_xfer_handler.hpp"
+
+#include "local_files.hpp"
+#include "path_rules.hpp"
+#include "xfer_handler_base.hpp"
+
+namespace mvl::xfer_handler {
+
+namespace {
+
+py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); }
+
+// Content and permission bits, then both times set to the source's
+// modification time as the disk has it now, then the rename.
+void copy_one(py::handle os, py::handle source, py::handle target) {
+  int flags = os.attr("O_RDONLY").cast<int>() | (py::hasattr(os, "O_CLOEXEC") ? os.attr("O_CLOEXEC").cast<int>() : 0) |
+              (py::hasattr(os, "O_BINARY") ? os.attr("O_BINARY").cast<int>() : 0);
+  int src = os.attr("open")(source, flags).cast<int>();
+  try {
+    py::object st = os.attr("fstat")(src);
+    PartFile part(target);
+    part.copy_from_fd(src);
+    py::object mtime = st.attr("st_mtime_ns");
+    py::object mode = mvl::attr("stat", "S_IMODE")(st.attr("st_mode"));
+    part.commit(py::make_tuple(mtime, mtime), mode);
+  } catch (...) {
+    os.attr("close")(src);
+    throw;
+  }
+  os.attr("close")(src);
+}
+
+void copy_all(py::handle self) {
+  py::object sources = self.attr("source_file_status_list");
+  py::dict index = first_record_index(self.attr("target_file_status_list"));
+  bool skip = truthy(self.attr("skip_unmodified_files"));
+  py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
+  py::object os = mvl::imp("os");
+  py::object exists = os.attr("path").attr("exists"), makedirs = os.attr("makedirs");
+  py::object pm = local_path_module();
+  py::object dirname = pm.attr("dirname");
+  py::object made;  // the last folder known to exist
+  for (py::handle rec : sources) {
+    py::object path = rec.attr("file_path"), size = rec.attr("file_size");
+    py::object target = local_copy_target(path, folder, cut);
+    PyObject* found = PyDict_GetItemWithError(index.ptr(), target.ptr());
+    if (!found && PyErr_Occurred()) throw py::error_already_set();
+    if (found && skip && unchanged(size, rec.attr("file_epoch"), found)) {
+      log_debug(self, "File not changed, will not be copied. ", path);
+      continue;
+    }
+    py::object parent = dirname(target);
+    if (truthy(parent) && !(made && mvl::eq(made, parent))) {
+      if (!truthy(exists(parent))) makedirs(parent, py::arg("exist_ok") = true);
+      made = parent;
+    }
+    copy_one(os, path, target);
+    report(self, path, size);
+    log_debug(self, "Saved file ", target);
+  }
+}
+
+}  // namespace
+
+void add_local_to_local_xfer_handler(const Ns& ns) {
+  ClassBuilder b("LocalToLocalXferHandler", ns.module_name());
+  b.base(ns("XferHandler"));
+  std::vector<Param> init = {"self"};
+  for (Param& p : base_five()) init.push_back(std::move(p));
+  b.method("__init__", std::move(init), [ns](Args& a) -> py::object {
+    init_base(ns, a, 1);
+    return py::none();
+  });
+  b.method("convert_source_paths_to_target_paths", {"self"},
+           [](Args& a) -> py::object { return cut_and_join(a[0], true); });
+  b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
+    a[0].attr("source_file_status_list") = ns("DiskFileStatusLoader")().attr("load")(a[0].attr("source_path_list"));
+    return py::none();
+  });
+  b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
+    a[0].attr("target_file_status_list") = ns("DiskFileStatusLoader")().attr("load")(a[0].attr("target_path_list"));
+    return py::none();
+  });
+  b.static_method("_generate_path_for_target",
+                  {Param("source_path").str(), Param("target_dir_path").str(), Param("source_path_to_cut").none()},
+                  [](Args& a) -> py::object { return local_copy_target(a[0], a[1], a[2]); }, str_type());
+  b.method("transfer", {"self"}, [](Args& a) -> py::object {
+    copy_all(a[0]);
+    return py::none();
+  });
+  ns.bind("LocalToLocalXferHandler", b.build());
+}
+
+}  // namespace mvl::xfer_handler

@@ -1,0 +1,62 @@
+#include "path_rules.hpp"
+
+namespace mvl::xfer_handler {
+
+namespace {
+
+py::object cut_first(py::handle path, py::handle cut) {
+  if (!truthy(cut)) return py::reinterpret_borrow<py::object>(path);
+  return replace(path, cut, py::str(""), 1);
+}
+
+}  // namespace
+
+py::object local_path(py::handle node_path, py::handle client_path, py::handle cut) {
+  py::object p = cut_first(node_path, cut);
+  if (startswith(p, "/")) p = tail(p, 1);
+  bool windows = is_windows();
+  if (windows) p = replace(p, "/", "\\");
+  py::object pm = windows ? mvl::imp("ntpath") : mvl::imp("os").attr("path");
+  return pm.attr("join")(client_path, p);
+}
+
+py::object upload_target(py::handle target_dir, py::handle source_path, py::handle cut) {
+  py::object p = cut_first(source_path, cut);
+  p = replace(p, "\\", "/");
+  p = replace(p, ":", "/");
+  py::object whole = concat(target_dir, p);
+  whole = replace(whole, "//", "/");
+  return replace(whole, " ", "_");
+}
+
+py::object bucket_target(py::handle target_dir, py::handle source_path, py::handle cut) {
+  py::object p = cut_first(source_path, cut);
+  if (startswith(p, "/")) p = tail(p, 1);
+  return concat(target_dir, p);
+}
+
+py::object local_copy_target(py::handle source_path, py::handle target_dir, py::handle cut) {
+  py::object p = cut_first(source_path, cut);
+  if (startswith(p, "/"))
+    p = tail(p, 1);
+  else if (startswith(p, "\\"))
+    p = tail(p, 1);
+  return local_path_module().attr("join")(target_dir, p);
+}
+
+py::list cut_and_join(py::handle self, bool local_target) {
+  py::object sources = self.attr("source_path_list");
+  py::object target_dir = self.attr("target_dir_path");
+  py::object cut = self.attr("source_path_to_cut");
+  py::object join = (local_target ? local_path_module() : mvl::imp("posixpath")).attr("join");
+  bool cutting = !cut.is_none();
+  py::str empty("");
+  py::list out;
+  for (py::handle src : sources) {
+    py::object p = cutting ? replace(src, cut, empty) : py::reinterpret_borrow<py::object>(src);
+    out.append(join(target_dir, p));
+  }
+  return out;
+}
+
+}  // namespace mvl::xfer_handler

@@ -1,0 +1,25 @@
+// The target path rules of the transfer directions.
+#pragma once
+
+#include "xfer_common.hpp"
+
+namespace mvl::xfer_handler {
+
+// A Worker Node path or S3 key below a local folder: the cut text's first
+// occurrence removed, one leading "/" dropped, "/" as "\" on Windows, joined
+// with the platform's join.
+py::object local_path(py::handle node_path, py::handle client_path, py::handle cut);
+// A local file's target on a Worker Node or in S3: cut once, "\" and ":" as
+// "/", appended to the folder, "//" reduced in one pass, blanks as "_".
+py::object upload_target(py::handle target_dir, py::handle source_path, py::handle cut);
+// An S3 key below another prefix: cut once, one leading "/" dropped, appended.
+py::object bucket_target(py::handle target_dir, py::handle source_path, py::handle cut);
+// A local file's copy below a local folder: cut once, one leading "/" or "\"
+// dropped, joined with the platform's join.
+py::object local_copy_target(py::handle source_path, py::handle target_dir, py::handle cut);
+// Every occurrence of the cut text removed from each source path, joined to
+// the target folder: with "/" for node paths and S3 keys, with the
+// platform's join for local paths.
+py::list cut_and_join(py::handle self, bool local_target);
+
+}  // namespace mvl::xfer_handler

@@ -1,0 +1,64 @@
+// What the transfer handlers share: the module's namespace, host text
+// operations, the platform's path module, the skip rule and logging.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+#include <string>
+
+namespace mvl::xfer_handler {
+
+// Member bodies reach the module's classes through its namespace at the
+// moment of the call, as a function's globals would.
+class Ns {
+ public:
+  explicit Ns(py::module_& m) : ns_(py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))) {}
+
+  py::object operator()(const char* name) const {
+    PyObject* v = PyDict_GetItemString(ns_.ptr(), name);  // borrowed
+    if (!v) name_error(std::string("name '") + name + "' is not defined");
+    return py::reinterpret_borrow<py::object>(v);
+  }
+  void bind(const char* name, py::object value) const { ns_[name] = std::move(value); }
+  const std::string& module_name() const { return module_; }
+
+ private:
+  py::dict ns_;
+  std::string module_ = "moravelcore.xfer_handler";
+};
+
+inline bool truthy(py::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+// str methods with the host's own results and errors: the C API when every
+// argument is a str, the method itself otherwise (so None fails as it would).
+py::object replace(py::handle s, py::handle old, py::handle repl, Py_ssize_t count = -1);
+py::object replace(py::handle s, const char* old, const char* repl, Py_ssize_t count = -1);
+bool startswith(py::handle s, const char* prefix);
+py::object tail(py::handle s, Py_ssize_t from);  // s[from:]
+py::object concat(py::handle a, py::handle b);   // a + b
+
+bool is_windows();
+// The path module of the machine as util.OSHelper reports it: ntpath on
+// Windows, the host's os.path elsewhere.
+py::object local_path_module();
+
+// Target records by path, the first record of each path kept: the skip rule
+// looks a mapped path up once instead of scanning the listing. A listing that
+// holds nothing gives an empty index.
+py::dict first_record_index(py::handle status_list);
+// The skip rule's comparison: equal size and modification times less than
+// 0.0001 s apart.
+bool unchanged(py::handle size, py::handle epoch, py::handle target_record);
+
+void log_debug(py::handle self, py::handle text);
+void log_debug(py::handle self, const char* prefix, py::handle value);
+void log_warning(py::handle self, const char* prefix, py::handle value);
+
+// The node's message of a failed result, for an error text.
+std::string node_message(py::handle op_result, const char* fallback);
+
+}  // namespace mvl::xfer_handler

@@ -1,0 +1,96 @@
+#include "xfer_handler_base.hpp"
+
+#include "path_rules.hpp"
+
+namespace mvl::xfer_handler {
+
+namespace {
+
+py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); }
+
+py::object nothing(Args&) { return py::none(); }
+
+py::object create_s3_client(py::handle self, py::handle conn_conf) {
+  py::object conf = self.attr("base_conf");
+  py::object session = mvl::imp("boto3.session").attr("Session")();
+  py::object config = py::none();
+  bool verify = true;
+  if (truthy(conf.attr("proxy_enabled"))) {
+    py::tuple pair = py::tuple(conf.attr("get_proxy_conf_tuple")());
+    if (pair.size() != 2)
+      mvl::value_error(pair.size() > 2 ? "too many values to unpack (expected 2)"
+                                       : "not enough values to unpack (expected 2, got " +
+                                             std::to_string(pair.size()) + ")");
+    py::dict proxies;
+    proxies["http"] = pair[0];
+    proxies["https"] = pair[1];
+    config = mvl::attr("botocore.config", "Config")(py::arg("proxies") = proxies);
+    verify = !truthy(conf.attr("network__disable_ssl_check"));
+    if (!verify)
+      self.attr("logger").attr("warning")(
+          "S3 certificate check is turned off (proxy in use and network disable_ssl_check set)");
+  }
+  return session.attr("client")("s3", py::arg("region_name") = conn_conf.attr("aws_region"),
+                                py::arg("aws_access_key_id") = conn_conf.attr("aws_access_key_id"),
+                                py::arg("aws_secret_access_key") = conn_conf.attr("aws_secret_access_key"),
+                                py::arg("config") = config, py::arg("verify") = py::bool_(verify));
+}
+
+}  // namespace
+
+std::vector<Param> base_five() {
+  return {"source_path_list", Param("target_dir_path").str(), Param("on_file_package_transferred").none(),
+          Param("source_path_to_cut").none(), Param("skip_unmodified_files").def(py::bool_(true))};
+}
+
+void init_base(const Ns& ns, Args& a, size_t first) {
+  ns("XferHandler").attr("__init__")(a[0], a[first], a[first + 1], a[first + 2], a[first + 3], a[first + 4]);
+}
+
+void report(py::handle self, py::handle file_path, py::handle length) {
+  if (!file_path.is_none() && !mvl::is_exact_str(file_path))
+    mvl::type_error("Argument 'file_path' has incorrect type (expected str, got " + mvl::type_name(file_path) + ")");
+  py::object callback = self.attr("on_file_package_transferred");
+  if (!truthy(callback)) return;
+  callback(file_path, length);
+}
+
+void add_xfer_handler(const Ns& ns) {
+  ClassBuilder b("XferHandler", ns.module_name());
+  b.base(mvl::attr("abc", "ABC"));
+  std::vector<Param> init = {"self"};
+  for (Param& p : base_five()) init.push_back(std::move(p));
+  b.method("__init__", std::move(init), [](Args& a) -> py::object {
+    py::handle self = a[0];
+    py::module_ bc = mvl::pkg("base_conf");
+    self.attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
+    self.attr("base_conf") = bc.attr("base_conf_glbl");
+    self.attr("source_path_list") = a[1];
+    self.attr("target_dir_path") = a[2];
+    self.attr("on_file_package_transferred") = a[3];
+    self.attr("source_path_to_cut") = a[4];
+    self.attr("skip_unmodified_files") = a[5];
+    self.attr("source_file_status_list") = py::none();
+    self.attr("target_file_status_list") = py::none();
+    self.attr("target_path_list") = self.attr("convert_source_paths_to_target_paths")();
+    return py::none();
+  });
+  b.abstract_method("convert_source_paths_to_target_paths", {"self"}, nothing);
+  b.abstract_method("load_source_file_status", {"self"}, nothing);
+  b.abstract_method("load_target_file_status", {"self"}, nothing);
+  b.abstract_method("transfer", {"self"}, nothing);
+  b.method("_send_file_transfer_info", {"self", Param("file_path").str(), "transferred_length"},
+           [](Args& a) -> py::object {
+             report(a[0], a[1], a[2]);
+             return py::none();
+           });
+  b.static_method("_generate_path_for_local",
+                  {Param("node_path").str(), Param("client_path").str(), Param("node_path_to_cut").none()},
+                  [](Args& a) -> py::object { return local_path(a[0], a[1], a[2]); }, str_type());
+  b.method("_create_s3_client", {"self", "conn_conf"},
+           [](Args& a) -> py::object { return create_s3_client(a[0], a[1]); },
+           mvl::attr("botocore.client", "BaseClient"));
+  ns.bind("XferHandler", b.build());
+}
+
+}  // namespace mvl::xfer_handler
