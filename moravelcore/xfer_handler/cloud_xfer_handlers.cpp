@@ -104,9 +104,10 @@ void add_cloud_xfer_handlers(const Ns& ns) {
       load_cloud(ns, a[0], "target_conn_conf", "target_path_list", "target_file_status_list");
       return py::none();
     });
-    b.static_method("_generate_path_for_target",
-                    {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
-                    [](Args& a) -> py::object { return bucket_target(a[0], a[1], a[2]); }, str_type());
+    b.static_method(
+        "_generate_path_for_target",
+        {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
+        [](Args& a) -> py::object { return bucket_target(a[0], a[1], a[2]); }, str_type());
     b.method("_on_cloud_transfer", {"self", "transferred_length"}, on_cloud_transfer);
     b.method("transfer", {"self"}, [](Args& a) -> py::object {
       copy_all(a[0]);
@@ -130,7 +131,8 @@ void add_cloud_xfer_handlers(const Ns& ns) {
       return py::none();
     });
     b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-      a[0].attr("target_file_status_list") = ns("DiskFileStatusLoader")().attr("load")(a[0].attr("target_path_list"));
+      a[0].attr("target_file_status_list") =
+          ns("DiskFileStatusLoader")().attr("load")(a[0].attr("target_path_list"));
       return py::none();
     });
     b.method("transfer", {"self"}, [](Args& a) -> py::object {

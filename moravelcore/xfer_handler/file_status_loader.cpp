@@ -11,7 +11,7 @@ py::object req_def(const char* name) { return mvl::pkg("req_def").attr(name); }
 
 py::object ask(py::handle sock_client, py::handle request) {
   return sock_client.attr("api_get_response")(request, py::arg("reconnect") = true,
-                                               py::arg("auto_shutdown") = false);
+                                              py::arg("auto_shutdown") = false);
 }
 
 bool reply_ok(py::handle response) { return truthy(response.attr("op_result").attr("success")); }
@@ -107,8 +107,8 @@ void add_file_status_loaders(const Ns& ns) {
       py::handle self = a[0];
       py::list out;
       for (py::handle path : a[1]) {
-        py::object request = req_def("GetObjectStorageMetaRequest")(py::arg("conn_conf") = self.attr("conn_conf"),
-                                                                      py::arg("prefix") = path);
+        py::object request = req_def("GetObjectStorageMetaRequest")(
+            py::arg("conn_conf") = self.attr("conn_conf"), py::arg("prefix") = path);
         py::object response = ask(self.attr("sock_client"), request);
         if (!reply_ok(response)) continue;
         if (!py::isinstance(response, req_def("GetObjectStorageMetaResponse"))) continue;

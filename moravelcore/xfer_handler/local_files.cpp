@@ -17,9 +17,7 @@ namespace {
 
 py::object os_mod() { return mvl::imp("os"); }
 
-int os_flag(py::handle os, const char* name) {
-  return py::hasattr(os, name) ? os.attr(name).cast<int>() : 0;
-}
+int os_flag(py::handle os, const char* name) { return py::hasattr(os, name) ? os.attr(name).cast<int>() : 0; }
 
 bool inside(py::handle pm, py::handle folder, py::handle path) {
   py::object f = pm.attr("normcase")(folder), p = pm.attr("normcase")(path);
@@ -40,7 +38,9 @@ bool inside(py::handle pm, py::handle folder, py::handle path) {
 }
 
 #ifdef _WIN32
-long long raw_write(int fd, const char* p, size_t n) { return _write(fd, p, (unsigned)(n > (1u << 30) ? (1u << 30) : n)); }
+long long raw_write(int fd, const char* p, size_t n) {
+  return _write(fd, p, (unsigned)(n > (1u << 30) ? (1u << 30) : n));
+}
 long long raw_read(int fd, char* p, size_t n) { return _read(fd, p, (unsigned)n); }
 #else
 long long raw_write(int fd, const char* p, size_t n) { return ::write(fd, p, n); }
@@ -114,7 +114,8 @@ void make_parent_folder(py::handle path) {
   py::object folder = pm.attr("dirname")(path);
   if (!truthy(folder)) return;
   py::object os = os_mod();
-  if (!truthy(os.attr("path").attr("exists")(folder))) os.attr("makedirs")(folder, py::arg("exist_ok") = true);
+  if (!truthy(os.attr("path").attr("exists")(folder)))
+    os.attr("makedirs")(folder, py::arg("exist_ok") = true);
 }
 
 PartFile::PartFile(py::handle final_path) : final_(py::reinterpret_borrow<py::object>(final_path)) {
@@ -122,8 +123,9 @@ PartFile::PartFile(py::handle final_path) : final_(py::reinterpret_borrow<py::ob
   py::object pm = local_path_module();
   py::object token = os.attr("urandom")(6).attr("hex")();
   temp_ = pm.attr("join")(pm.attr("dirname")(final_path), py::str(".mvl-") + token + py::str(".part"));
-  int flags = os.attr("O_WRONLY").cast<int>() | os.attr("O_CREAT").cast<int>() | os.attr("O_EXCL").cast<int>() |
-              os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") | os_flag(os, "O_NOFOLLOW");
+  int flags = os.attr("O_WRONLY").cast<int>() | os.attr("O_CREAT").cast<int>() |
+              os.attr("O_EXCL").cast<int>() | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") |
+              os_flag(os, "O_NOFOLLOW");
   fd_ = os.attr("open")(temp_, flags, 0666).cast<int>();
 }
 

@@ -13,7 +13,8 @@ py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&Py
 // Content and permission bits, then both times set to the source's
 // modification time as the disk has it now, then the rename.
 void copy_one(py::handle os, py::handle source, py::handle target) {
-  int flags = os.attr("O_RDONLY").cast<int>() | (py::hasattr(os, "O_CLOEXEC") ? os.attr("O_CLOEXEC").cast<int>() : 0) |
+  int flags = os.attr("O_RDONLY").cast<int>() |
+              (py::hasattr(os, "O_CLOEXEC") ? os.attr("O_CLOEXEC").cast<int>() : 0) |
               (py::hasattr(os, "O_BINARY") ? os.attr("O_BINARY").cast<int>() : 0);
   int src = os.attr("open")(source, flags).cast<int>();
   try {
@@ -74,16 +75,19 @@ void add_local_to_local_xfer_handler(const Ns& ns) {
   b.method("convert_source_paths_to_target_paths", {"self"},
            [](Args& a) -> py::object { return cut_and_join(a[0], true); });
   b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-    a[0].attr("source_file_status_list") = ns("DiskFileStatusLoader")().attr("load")(a[0].attr("source_path_list"));
+    a[0].attr("source_file_status_list") =
+        ns("DiskFileStatusLoader")().attr("load")(a[0].attr("source_path_list"));
     return py::none();
   });
   b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-    a[0].attr("target_file_status_list") = ns("DiskFileStatusLoader")().attr("load")(a[0].attr("target_path_list"));
+    a[0].attr("target_file_status_list") =
+        ns("DiskFileStatusLoader")().attr("load")(a[0].attr("target_path_list"));
     return py::none();
   });
-  b.static_method("_generate_path_for_target",
-                  {Param("source_path").str(), Param("target_dir_path").str(), Param("source_path_to_cut").none()},
-                  [](Args& a) -> py::object { return local_copy_target(a[0], a[1], a[2]); }, str_type());
+  b.static_method(
+      "_generate_path_for_target",
+      {Param("source_path").str(), Param("target_dir_path").str(), Param("source_path_to_cut").none()},
+      [](Args& a) -> py::object { return local_copy_target(a[0], a[1], a[2]); }, str_type());
   b.method("transfer", {"self"}, [](Args& a) -> py::object {
     copy_all(a[0]);
     return py::none();

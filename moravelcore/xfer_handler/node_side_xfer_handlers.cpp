@@ -12,9 +12,9 @@ void load_node(const Ns& ns, py::handle self, const char* paths, const char* fie
 }
 
 void run_on_node(py::handle self, py::handle request, const char* what) {
-  py::object result = self.attr("sock_client")
-                          .attr("api_get_op_result")(request, py::arg("reconnect") = true,
-                                                     py::arg("auto_shutdown") = false);
+  py::object result =
+      self.attr("sock_client")
+          .attr("api_get_op_result")(request, py::arg("reconnect") = true, py::arg("auto_shutdown") = false);
   py::object ok = result.attr("success");
   log_debug(self, concat(concat(concat(py::str("Success : "), py::str(ok)), py::str(" \n Msg : ")),
                          py::str(result.attr("msg"))));
@@ -84,7 +84,8 @@ void add_node_side_xfer_handlers(const Ns& ns) {
     });
     b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
       py::handle self = a[0];
-      py::object loader = ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf"));
+      py::object loader =
+          ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf"));
       self.attr("target_file_status_list") = loader.attr("load")(self.attr("target_path_list"));
       return py::none();
     });

@@ -1,11 +1,11 @@
 #include "node_to_local_xfer_handler.hpp"
 
+#include <memory>
+#include <unordered_map>
+
 #include "local_files.hpp"
 #include "path_rules.hpp"
 #include "xfer_handler_base.hpp"
-
-#include <memory>
-#include <unordered_map>
 
 namespace mvl::xfer_handler {
 
@@ -95,7 +95,8 @@ void receive(py::handle self, py::handle data, py::handle footer) {
     epoch_positive(epoch);  // a time that is not a number fails with this chunk
     r.epoch = epoch;
   }
-  log_debug(self, concat(concat(concat(py::str("Saved file "), local), py::str(" file op: ")), py::str(mode)));
+  log_debug(self,
+            concat(concat(concat(py::str("Saved file "), local), py::str(" file op: ")), py::str(mode)));
   report(self, node_path, py::int_(py::len(data)));
 }
 
@@ -128,8 +129,8 @@ void download(py::handle self) {
     log_debug(self, py::str("Have no files to download"));
     return;
   }
-  py::object request = mvl::pkg("req_def").attr("DownloadFilesRequest")(py::arg("node_path_list") = download_list,
-                                                                         py::arg("recursive") = true);
+  py::object request = mvl::pkg("req_def").attr("DownloadFilesRequest")(
+      py::arg("node_path_list") = download_list, py::arg("recursive") = true);
   py::object sock = self.attr("sock_client");
   sock.attr("multi_part_node_to_app_receive_handler") = self.attr("_api_download_files_request_handler");
   RunningDownload run(self);
@@ -166,7 +167,8 @@ void add_node_to_local_xfer_handler(const Ns& ns) {
   });
   b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
     py::handle self = a[0];
-    self.attr("target_file_status_list") = ns("DiskFileStatusLoader")().attr("load")(self.attr("target_path_list"));
+    self.attr("target_file_status_list") =
+        ns("DiskFileStatusLoader")().attr("load")(self.attr("target_path_list"));
     return py::none();
   });
   b.method("transfer", {"self"}, [](Args& a) -> py::object {

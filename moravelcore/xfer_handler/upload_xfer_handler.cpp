@@ -72,7 +72,8 @@ void abandon_stream(py::handle sock) {
     sock.attr("reset_multi_part_state")();
     sock.attr("disconnect")();
   } catch (py::error_already_set& e) {
-    if (e.matches(PyExc_KeyboardInterrupt) || e.matches(PyExc_SystemExit) || e.matches(PyExc_MemoryError)) throw;
+    if (e.matches(PyExc_KeyboardInterrupt) || e.matches(PyExc_SystemExit) || e.matches(PyExc_MemoryError))
+      throw;
     e.discard_as_unraisable("closing the connection of a failed upload");
   }
 }
@@ -82,7 +83,8 @@ void upload(py::handle self) {
   py::object request = self.attr("create_api_request")();
   try {
     py::object started = sock.attr("api_start_multipart_app_to_node")(request, py::arg("reconnect") = false);
-    if (!truthy(started.attr("success"))) mvl::system_error(node_message(started, "Worker Node refused the upload"));
+    if (!truthy(started.attr("success")))
+      mvl::system_error(node_message(started, "Worker Node refused the upload"));
     bool skip = truthy(self.attr("skip_unmodified_files"));
     py::dict index = skip ? first_record_index(self.attr("target_file_status_list")) : py::dict();
     py::object target_dir = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
@@ -137,18 +139,21 @@ void add_upload_xfer_handler(const Ns& ns) {
       for (py::handle src : self.attr("source_path_list")) out.append(upload_target(target_dir, src, cut));
       return out;
     });
-    b.static_method("_generate_path_for_target",
-                    {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
-                    [](Args& a) -> py::object { return upload_target(a[0], a[1], a[2]); }, str_type());
+    b.static_method(
+        "_generate_path_for_target",
+        {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
+        [](Args& a) -> py::object { return upload_target(a[0], a[1], a[2]); }, str_type());
     b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-      a[0].attr("source_file_status_list") = ns("DiskFileStatusLoader")().attr("load")(a[0].attr("source_path_list"));
+      a[0].attr("source_file_status_list") =
+          ns("DiskFileStatusLoader")().attr("load")(a[0].attr("source_path_list"));
       return py::none();
     });
     b.method("transfer", {"self"}, [](Args& a) -> py::object {
       upload(a[0]);
       return py::none();
     });
-    b.method("_send_file_in_chunks", {"self", "source_path", "path_for_target", Param("modified_epoch").none()},
+    b.method("_send_file_in_chunks",
+             {"self", "source_path", "path_for_target", Param("modified_epoch").none()},
              [](Args& a) -> py::object { return send_file_in_chunks(a[0], a[1], a[2], a[3]); });
     ns.bind("UploadXferHandler", b.build());
   }
@@ -167,8 +172,9 @@ void add_upload_directions(const Ns& ns) {
     });
     b.method("create_api_request", {"self"},
              [](Args&) -> py::object { return mvl::pkg("req_def").attr("UploadFilesRequest")(); });
-    b.method("_get_footer_key_for_target_path", {"self"},
-             [](Args&) -> py::object { return footer_key("NODE_PATH"); }, str_type(), Check::Str);
+    b.method(
+        "_get_footer_key_for_target_path", {"self"},
+        [](Args&) -> py::object { return footer_key("NODE_PATH"); }, str_type(), Check::Str);
     ns.bind("LocalToNodeXferHandler", b.build());
   }
   {
@@ -184,16 +190,18 @@ void add_upload_directions(const Ns& ns) {
     });
     b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
       py::handle self = a[0];
-      py::object loader = ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf"));
+      py::object loader =
+          ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf"));
       self.attr("target_file_status_list") = loader.attr("load")(self.attr("target_path_list"));
       return py::none();
     });
     b.method("create_api_request", {"self"}, [](Args& a) -> py::object {
       return mvl::pkg("req_def").attr("UploadFilesToCloudRequest")(py::arg("conn_conf") =
-                                                                        a[0].attr("target_conn_conf"));
+                                                                       a[0].attr("target_conn_conf"));
     });
-    b.method("_get_footer_key_for_target_path", {"self"},
-             [](Args&) -> py::object { return footer_key("CLOUD_PATH"); }, str_type(), Check::Str);
+    b.method(
+        "_get_footer_key_for_target_path", {"self"},
+        [](Args&) -> py::object { return footer_key("CLOUD_PATH"); }, str_type(), Check::Str);
     ns.bind("LocalToCloudXferHandler", b.build());
   }
 }

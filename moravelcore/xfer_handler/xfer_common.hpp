@@ -3,7 +3,6 @@
 #pragma once
 
 #include <mvl/mvl.hpp>
-
 #include <string>
 
 namespace mvl::xfer_handler {

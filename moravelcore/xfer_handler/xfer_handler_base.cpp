@@ -49,7 +49,8 @@ void init_base(const Ns& ns, Args& a, size_t first) {
 
 void report(py::handle self, py::handle file_path, py::handle length) {
   if (!file_path.is_none() && !mvl::is_exact_str(file_path))
-    mvl::type_error("Argument 'file_path' has incorrect type (expected str, got " + mvl::type_name(file_path) + ")");
+    mvl::type_error("Argument 'file_path' has incorrect type (expected str, got " +
+                    mvl::type_name(file_path) + ")");
   py::object callback = self.attr("on_file_package_transferred");
   if (!truthy(callback)) return;
   callback(file_path, length);
@@ -84,12 +85,14 @@ void add_xfer_handler(const Ns& ns) {
              report(a[0], a[1], a[2]);
              return py::none();
            });
-  b.static_method("_generate_path_for_local",
-                  {Param("node_path").str(), Param("client_path").str(), Param("node_path_to_cut").none()},
-                  [](Args& a) -> py::object { return local_path(a[0], a[1], a[2]); }, str_type());
-  b.method("_create_s3_client", {"self", "conn_conf"},
-           [](Args& a) -> py::object { return create_s3_client(a[0], a[1]); },
-           mvl::attr("botocore.client", "BaseClient"));
+  b.static_method(
+      "_generate_path_for_local",
+      {Param("node_path").str(), Param("client_path").str(), Param("node_path_to_cut").none()},
+      [](Args& a) -> py::object { return local_path(a[0], a[1], a[2]); }, str_type());
+  b.method(
+      "_create_s3_client", {"self", "conn_conf"},
+      [](Args& a) -> py::object { return create_s3_client(a[0], a[1]); },
+      mvl::attr("botocore.client", "BaseClient"));
   ns.bind("XferHandler", b.build());
 }
 
