@@ -1,0 +1,523 @@
+#include "am_common.hpp"
+
+namespace mvl::account_manager {
+
+namespace {
+
+constexpr const char* kEc2 = "arn:aws:iam::aws:policy/AmazonEC2FullAccess";
+constexpr const char* kS3 = "arn:aws:iam::aws:policy/AmazonS3FullAccess";
+constexpr const char* kIam = "arn:aws:iam::aws:policy/IAMFullAccess";
+
+py::object logger(py::handle self) { return self.attr("logger"); }
+py::object iam(py::handle self) { return self.attr("iam_client"); }
+std::string s(py::handle h) { return mvl::str(h); }
+
+py::list product_tag() {
+  py::dict t;
+  t["Key"] = "Name";
+  t["Value"] = "moravel";
+  py::list l;
+  l.append(t);
+  return l;
+}
+
+// Every page of an IAM listing: a first page alone hid groups and policies
+// from accounts that hold many.
+py::object pages(py::handle self, const char* op, py::dict params = py::dict()) {
+  py::object paginator = iam(self).attr("get_paginator")(op);
+  PyObject* it = PyObject_Call(paginator.attr("paginate").ptr(), py::tuple().ptr(), params.ptr());
+  if (!it) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(it);
+}
+
+// --- session and clients ---------------------------------------------------
+
+py::object init(Args& a) {
+  py::handle self = a[0];
+  own("IAMManager").attr("__init__")(self, a[1], a[2]);
+  host_assert(is_instance(self.attr("auth"), mvl::pkg("sky_def").attr("AWSCloudAuth")));
+  self.attr("base_conf") = mvl::pkg("base_conf").attr("base_conf_glbl");
+  self.attr("iam_client") = self.attr("_get_iam_client")();
+  self.attr("sts_client") = self.attr("_get_sts_client")();
+  return py::none();
+}
+
+py::object make_client(py::handle self, const char* service) {
+  py::object config = py::none();
+  bool verify = true;
+  py::object bc = self.attr("base_conf");
+  if (truthy(bc.attr("proxy_enabled"))) {
+    py::tuple pair = bc.attr("get_proxy_conf_tuple")();
+    py::dict proxies;
+    proxies["http"] = pair[0];
+    proxies["https"] = pair[1];
+    config = mvl::attr("botocore.config", "Config")(py::arg("proxies") = proxies);
+    verify = !truthy(bc.attr("network__disable_ssl_check"));
+    if (!verify)
+      logger(self).attr("warning")(std::string("Certificate checks are off for the ") + service +
+                                   " client: a proxy is enabled and disable_ssl_check is set");
+  }
+  py::object session = self.attr("_create_session")();
+  return session.attr("client")(service, py::arg("region_name") = self.attr("region").attr("name"),
+                                py::arg("config") = config, py::arg("verify") = verify);
+}
+
+py::object get_iam_client(Args& a) { return make_client(a[0], "iam"); }
+py::object get_sts_client(Args& a) { return make_client(a[0], "sts"); }
+
+py::object create_session(Args& a) {
+  py::object auth = a[0].attr("auth");
+  py::object profile = auth.attr("aws_profile");
+  py::object session_cls = mvl::attr("boto3.session", "Session");
+  if (!profile.is_none() && truthy(profile)) return session_cls(py::arg("profile_name") = profile);
+  // The keys are read in this order; a profile-backed value fills itself.
+  py::object key_id = auth.attr("aws_access_key_id");
+  py::object secret = auth.attr("aws_secret_access_key");
+  py::object token = auth.attr("aws_session_token");
+  return session_cls(py::arg("aws_access_key_id") = key_id, py::arg("aws_secret_access_key") = secret,
+                     py::arg("aws_session_token") = token);
+}
+
+// --- groups and group policies ---------------------------------------------
+
+py::object create_group(Args& a) {
+  iam(a[0]).attr("create_group")(py::arg("GroupName") = a[1]);
+  logger(a[0]).attr("debug")("AWS Group Created " + s(a[1]));
+  return py::none();
+}
+
+py::object has_group(Args& a) {
+  for (py::handle page : pages(a[0], "list_groups")) {
+    for (py::handle g : item(page, "Groups")) {
+      if (eq(item(g, "GroupName"), a[1])) {
+        logger(a[0]).attr("debug")("AWS Group " + s(a[1]) + " exists");
+        return py::bool_(true);
+      }
+    }
+  }
+  logger(a[0]).attr("debug")("AWS Group " + s(a[1]) + " not exists");
+  return py::bool_(false);
+}
+
+void warn_group_policy(py::handle self, py::error_already_set& e, py::handle group, py::handle policy) {
+  Handling h(e);
+  logger(self).attr("warning")(
+      "Exception while getting group policy. group_name: " + s(group) + " , policy_name : " + s(policy),
+      py::arg("exc_info") = true);
+}
+
+py::object get_group_policy_resource_arn(Args& a) {
+  try {
+    py::object answer =
+        iam(a[0]).attr("get_group_policy")(py::arg("GroupName") = a[1], py::arg("PolicyName") = a[2]);
+    py::object doc = item(answer, "PolicyDocument");
+    if (is_str(doc))  // a client that hands the document over still encoded
+      doc = mvl::attr("json", "loads")(mvl::attr("urllib.parse", "unquote")(doc));
+    return item(item(doc, "Statement"), "Resource");
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    warn_group_policy(a[0], e, a[1], a[2]);
+    return py::none();
+  }
+}
+
+py::object get_group_policy_resource_uri(Args& a) {
+  py::handle self = a[0], group = a[1], wanted = a[2];
+  py::object arn = py::none();
+  try {
+    py::dict params;
+    params["GroupName"] = group;
+    for (py::handle page : pages(self, "list_attached_group_policies", params)) {
+      for (py::handle p : item(page, "AttachedPolicies")) {
+        py::object p_arn = item(p, "PolicyArn");
+        if (eq(p_arn, wanted) || eq(item(p, "PolicyName"), wanted)) {
+          arn = p_arn;
+          break;
+        }
+      }
+      if (!arn.is_none()) break;
+    }
+    if (arn.is_none() || !truthy(arn)) {
+      logger(self).attr("debug")("AWS Group : " + s(group) + "  Policy: " + s(wanted) + " NOT exists");
+      return py::none();
+    }
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    warn_group_policy(self, e, group, wanted);
+    return py::none();
+  }
+  logger(self).attr("debug")("AWS Group : " + s(group) + "  Policy: " + s(wanted) + " exists");
+  try {
+    py::object policy = iam(self).attr("get_policy")(py::arg("PolicyArn") = arn);
+    py::object version_id = item(item(policy, "Policy"), "DefaultVersionId");
+    py::object version =
+        iam(self).attr("get_policy_version")(py::arg("PolicyArn") = arn, py::arg("VersionId") = version_id);
+    py::object statements = item(item(item(version, "PolicyVersion"), "Document"), "Statement");
+    if (!PyList_Check(statements.ptr()))
+      type_error("Policy document Statement must be a list, not " + type_name(statements));
+    PyObject* first = PySequence_GetItem(statements.ptr(), 0);
+    if (!first) throw py::error_already_set();
+    py::object resource = item(py::reinterpret_steal<py::object>(first), "Resource");
+    if (!resource.is_none() && !is_str(resource))
+      type_error("Policy statement Resource must be one text, not " + type_name(resource));
+    return mvl::pkg("util").attr("ObjectMetaTextUtil").attr("convert_s3_arn_to_s3_uri")(resource);
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    warn_group_policy(self, e, group, wanted);
+    return py::none();
+  }
+}
+
+py::object attach_group_policy(Args& a) {
+  iam(a[0]).attr("attach_group_policy")(py::arg("GroupName") = a[1], py::arg("PolicyArn") = a[2]);
+  logger(a[0]).attr("debug")("AWS Group policy attached. Group: " + s(a[1]) + " - Policy : " + s(a[2]));
+  return py::none();
+}
+
+py::dict statement(py::object actions, py::object resources) {
+  py::dict st;
+  st["Effect"] = "Allow";
+  st["Action"] = std::move(actions);
+  st["Resource"] = std::move(resources);
+  return st;
+}
+
+py::list texts(std::initializer_list<std::string> l) {
+  py::list out;
+  for (const std::string& t : l) out.append(py::str(t));
+  return out;
+}
+
+// Only what a product user's own operations need: the user's own EC2 role and
+// instance profile (with the two node policies), reading the organisation
+// configuration's address, and nothing that could raise the user's rights.
+std::string user_group_policy_text(py::handle self, py::handle group_name) {
+  py::object facade = own("AccountManager");
+  const std::string role =
+      s(facade.attr("MVL_USER_INSTANCE_PROFILE_NAME_FORMAT").attr("format")("${aws:username}"));
+  const std::string role_arn = "arn:aws:iam::*:role/" + role;
+  const std::string profile_arn = "arn:aws:iam::*:instance-profile/" + role;
+  py::list st;
+  st.append(
+      statement(texts({"iam:GetInstanceProfile", "iam:CreateRole", "iam:TagRole", "iam:CreateInstanceProfile",
+                       "iam:TagInstanceProfile", "iam:AddRoleToInstanceProfile"}),
+                texts({role_arn, profile_arn})));
+  py::dict attach = statement(py::str("iam:AttachRolePolicy"), py::str(role_arn));
+  py::dict policy_arns, arn_equals;
+  policy_arns["iam:PolicyARN"] =
+      texts({s(self.attr("EC2_FULL_ACCESS_POLICY_ARN")), s(self.attr("S3_FULL_ACCESS_POLICY_ARN"))});
+  arn_equals["ArnEquals"] = policy_arns;
+  attach["Condition"] = arn_equals;
+  st.append(attach);
+  py::dict pass = statement(py::str("iam:PassRole"), py::str(role_arn));
+  py::dict service, str_equals;
+  service["iam:PassedToService"] = "ec2.amazonaws.com";
+  str_equals["StringEquals"] = service;
+  pass["Condition"] = str_equals;
+  st.append(pass);
+  st.append(statement(py::str("iam:ListGroupsForUser"), py::str("arn:aws:iam::*:user/${aws:username}")));
+  st.append(
+      statement(py::str("iam:ListAttachedGroupPolicies"), py::str("arn:aws:iam::*:group/" + s(group_name))));
+  st.append(statement(texts({"iam:GetPolicy", "iam:GetPolicyVersion"}),
+                      py::str("arn:aws:iam::*:policy/" + s(facade.attr("MVL_GROUP_CONFIG_POLICY")))));
+  py::dict doc;
+  doc["Version"] = "2012-10-17";
+  doc["Statement"] = st;
+  return s(mvl::attr("json", "dumps")(doc));
+}
+
+py::object put_user_group_policy(Args& a) {
+  iam(a[0]).attr("put_group_policy")(py::arg("GroupName") = a[1], py::arg("PolicyName") = a[2],
+                                     py::arg("PolicyDocument") = user_group_policy_text(a[0], a[1]));
+  logger(a[0]).attr("debug")("AWS Group inline policy put. Group: " + s(a[1]) + " - Policy : " + s(a[2]));
+  return py::none();
+}
+
+// --- users, identity and access keys ----------------------------------------
+
+py::object user_from_record(py::handle self, py::handle answer) {
+  return self.attr("_get_user_from_aws_user_dict")(item(answer, "User"));
+}
+
+py::object create_user(Args& a) {
+  py::list tags = product_tag();
+  py::dict email;
+  email["Key"] = "Email";
+  email["Value"] = a[2];
+  tags.append(email);
+  py::object answer = iam(a[0]).attr("create_user")(py::arg("UserName") = a[1], py::arg("Tags") = tags);
+  logger(a[0]).attr("debug")("AWS user " + s(a[1]) + " created");
+  return user_from_record(a[0], answer);
+}
+
+// The "Message" of an AWS error answer whose "Error" holds a "Code" (and, when
+// `code` is given, that code); None otherwise.
+py::object error_message(py::handle exc, const char* code) {
+  py::object response = py::getattr(exc, "response", py::none());
+  if (!PyDict_Check(response.ptr())) return py::none();
+  py::object err = response.attr("get")("Error");
+  if (!PyDict_Check(err.ptr()) || !py::bool_(err.attr("__contains__")("Code"))) return py::none();
+  if (code && !eq(err.attr("get")("Code"), py::str(code))) return py::none();
+  return err.attr("get")("Message");
+}
+
+py::object who_am_i(Args& a) {
+  py::handle self = a[0];
+  py::object op_result = mvl::pkg("base_def").attr("OPResult");
+  py::object codes = mvl::pkg("base_def").attr("OPResultErrorCode");
+  try {
+    py::object answer = self.attr("sts_client").attr("get_caller_identity")();
+    py::object user = self.attr("_get_user_from_aws_sts_response_dict")(answer);
+    return py::make_tuple(user, op_result(py::arg("success") = true));
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    py::object exceptions = mvl::imp("botocore.exceptions");
+    if (e.matches(exceptions.attr("SSOTokenLoadError")) ||
+        e.matches(exceptions.attr("UnauthorizedSSOTokenError"))) {
+      const char* text = "UnauthorizedSSOTokenError occurred.";
+      logger(self).attr("error")(text, py::arg("exc_info") = true);
+      py::object msg = error_message(e.value(), nullptr);
+      if (msg.is_none()) msg = py::str(text);
+      return py::make_tuple(py::none(), op_result(py::arg("error") = true, py::arg("msg") = msg,
+                                                  py::arg("error_code") = codes.attr("SSO_ERROR")));
+    }
+    if (e.matches(exceptions.attr("ClientError"))) {
+      const char* text = "Provided security credentials did not work";
+      logger(self).attr("error")(text, py::arg("exc_info") = true);
+      py::object msg = error_message(e.value(), "AccessDenied");
+      if (msg.is_none()) msg = py::str(text);
+      return py::make_tuple(py::none(), op_result(py::arg("error") = true, py::arg("msg") = msg,
+                                                  py::arg("error_code") = codes.attr("ACCESS_DENIED")));
+    }
+    logger(self).attr("error")(kCheckCredentials, py::arg("exc_info") = true);
+    return py::make_tuple(py::none(), unknown_result(kCheckCredentials));
+  }
+}
+
+py::object get_user(Args& a) {
+  py::object client = iam(a[0]);
+  try {
+    py::object answer = client.attr("get_user")(py::arg("UserName") = a[1]);
+    logger(a[0]).attr("debug")("AWS user " + s(a[1]) + " exists");
+    return user_from_record(a[0], answer);
+  } catch (py::error_already_set& e) {
+    if (!is_client_error(e, client, "NoSuchEntityException")) throw;
+    Handling h(e);
+    logger(a[0]).attr("error")("AWS user " + s(a[1]) + " not exists", py::arg("exc_info") = true);
+    return py::none();
+  }
+}
+
+py::object add_user_to_group(Args& a) {
+  iam(a[0]).attr("add_user_to_group")(py::arg("UserName") = a[1], py::arg("GroupName") = a[2]);
+  logger(a[0]).attr("debug")("AWS user " + s(a[1]) + " added to group : " + s(a[2]));
+  return py::none();
+}
+
+py::object get_groups_for_user(Args& a) {
+  py::list names;
+  try {
+    py::dict params;
+    params["UserName"] = a[1];
+    for (py::handle page : pages(a[0], "list_groups_for_user", params))
+      for (py::handle g : item(page, "Groups")) names.append(item(g, "GroupName"));
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    logger(a[0]).attr("warning")("Exception occurred while getting groups of user : " + s(a[1]),
+                                 py::arg("exc_info") = true);
+  }
+  return names;
+}
+
+py::object create_auth(Args& a) {
+  logger(a[0]).attr("debug")("Creating AWS Access key ID for user : " + s(a[1]));
+  py::object answer = iam(a[0]).attr("create_access_key")(py::arg("UserName") = a[1]);
+  logger(a[0]).attr("debug")("AWS Access key ID created for user : " + s(a[1]));
+  py::object key = item(answer, "AccessKey");
+  return mvl::pkg("sky_def").attr("AWSCloudAuth")(
+      py::arg("aws_access_key_id") = item(key, "AccessKeyId"),
+      py::arg("aws_secret_access_key") = item(key, "SecretAccessKey"));
+}
+
+// --- default policies, EC2 role and instance profile -------------------------
+
+py::object admin_policies(Args& a) {
+  py::list l;
+  for (const char* c :
+       {"EC2_FULL_ACCESS_POLICY_ARN", "S3_FULL_ACCESS_POLICY_ARN", "IAM_FULL_ACCESS_POLICY_ARN"})
+    l.append(a[0].attr(c));
+  return l;
+}
+
+// Product users do not get IAM full access: with it any of them could make
+// himself an administrator. Their group's inline policy grants the rest.
+py::object node_policies(Args& a) {
+  py::list l;
+  for (const char* c : {"EC2_FULL_ACCESS_POLICY_ARN", "S3_FULL_ACCESS_POLICY_ARN"}) l.append(a[0].attr(c));
+  return l;
+}
+
+py::object instance_profile_exists(Args& a) {
+  py::object client = iam(a[0]);
+  try {
+    client.attr("get_instance_profile")(py::arg("InstanceProfileName") = a[1]);
+  } catch (py::error_already_set& e) {
+    if (!is_client_error(e, client, "NoSuchEntityException")) throw;
+    logger(a[0]).attr("debug")("Instance Profile name : " + s(a[1]) + " not exists");
+    return py::bool_(false);
+  }
+  logger(a[0]).attr("debug")("Instance Profile name : " + s(a[1]) + " already exists");
+  return py::bool_(true);
+}
+
+// Runs one creation step; an entity left by an earlier, interrupted creation
+// counts as made (it failed every later call before). True when it was new.
+bool created(py::handle self, py::handle name, const char* step, const char* what) {
+  try {
+    self.attr(step)(name);
+    return true;
+  } catch (py::error_already_set& e) {
+    if (!is_client_error(e, iam(self), "EntityAlreadyExistsException")) throw;
+    logger(self).attr("debug")(std::string(what) + " : " + s(name) + " already exists");
+    return false;
+  }
+}
+
+bool profile_holds_role(py::handle self, py::handle name) {
+  py::object answer = iam(self).attr("get_instance_profile")(py::arg("InstanceProfileName") = name);
+  for (py::handle r : item(item(answer, "InstanceProfile"), "Roles"))
+    if (eq(item(r, "RoleName"), name)) return true;
+  return false;
+}
+
+py::object create_instance_profile(Args& a) {
+  py::handle self = a[0], name = a[1];
+  created(self, name, "_create_role", "Role name");
+  bool new_profile = created(self, name, "_create_instance_profile", "Instance Profile name");
+  if (new_profile || !profile_holds_role(self, name)) self.attr("_add_role_to_instance_profile")(name, name);
+  self.attr("attach_policy_to_instance_profile")(name, a[2]);
+  return py::none();
+}
+
+py::object attach_policy_to_instance_profile(Args& a) {
+  for (py::handle arn : a[2]) a[0].attr("_attach_role_policy")(a[1], arn);
+  return py::none();
+}
+
+std::string trust_policy_text() {
+  py::dict principal;
+  principal["Service"] = "ec2.amazonaws.com";
+  py::dict st;
+  st["Effect"] = "Allow";
+  st["Principal"] = principal;
+  st["Action"] = "sts:AssumeRole";
+  py::list l;
+  l.append(st);
+  py::dict doc;
+  doc["Version"] = "2012-10-17";
+  doc["Statement"] = l;
+  return s(mvl::attr("json", "dumps")(doc));
+}
+
+py::object create_role(Args& a) {
+  iam(a[0]).attr("create_role")(py::arg("RoleName") = a[1],
+                                py::arg("AssumeRolePolicyDocument") = trust_policy_text(),
+                                py::arg("Tags") = product_tag());
+  return py::none();
+}
+
+py::object create_instance_profile_only(Args& a) {
+  iam(a[0]).attr("create_instance_profile")(py::arg("InstanceProfileName") = a[1],
+                                            py::arg("Tags") = product_tag());
+  return py::none();
+}
+
+py::object add_role_to_instance_profile(Args& a) {
+  iam(a[0]).attr("add_role_to_instance_profile")(py::arg("InstanceProfileName") = a[2],
+                                                 py::arg("RoleName") = a[1]);
+  return py::none();
+}
+
+py::object attach_role_policy(Args& a) {
+  iam(a[0]).attr("attach_role_policy")(py::arg("RoleName") = a[1], py::arg("PolicyArn") = a[2]);
+  return py::none();
+}
+
+// --- records from AWS answers -------------------------------------------------
+
+void text_or_none(py::handle v) {
+  if (!v.is_none() && !is_str(v)) type_error("expected str or None, got " + type_name(v));
+}
+
+py::object user_from_user_dict(Args& a) {
+  py::object username = item(a[0], "UserName");
+  text_or_none(username);
+  py::object account_id = py::none();
+  py::object arn = item(a[0], "Arn");
+  text_or_none(arn);
+  py::object m = mvl::attr("re", "search")("arn:aws:iam::(\\d+):", arn);
+  if (!m.is_none()) account_id = m.attr("group")(1);
+  return own("CloudUser")(username, account_id);
+}
+
+py::object user_from_sts_dict(Args& a) {
+  py::object account = item(a[0], "Account");
+  text_or_none(account);
+  py::object arn = item(a[0], "Arn");
+  text_or_none(arn);
+  py::object at = mvl::pkg("util").attr("CoreTextUtil").attr("get_last_index_of")(arn, "/");
+  if (at.is_none()) return py::none();
+  py::object name = arn[py::slice(py::int_(at) + py::int_(1), py::none(), py::none())];
+  return own("CloudUser")(name, account);
+}
+
+}  // namespace
+
+void add_aws_iam_manager(py::module_& m) {
+  ClassBuilder b("AWSIAMManager", kModule);
+  b.base(m.attr("IAMManager"));
+  b.attr("EC2_FULL_ACCESS_POLICY_ARN", py::str(kEc2));
+  b.attr("S3_FULL_ACCESS_POLICY_ARN", py::str(kS3));
+  b.attr("IAM_FULL_ACCESS_POLICY_ARN", py::str(kIam));
+  Param group = Param("group_name").str(), user = Param("user_name").str(), name = Param("name").str();
+  b.method("__init__", {"self", "region", "auth"}, init);
+  b.method("_get_iam_client", {"self"}, get_iam_client);
+  b.method("_get_sts_client", {"self"}, get_sts_client);
+  b.method("_create_session", {"self"}, create_session);
+  b.method("create_group", {"self", group}, create_group);
+  b.method("has_group", {"self", group}, has_group);
+  b.method("get_group_policy_resource_arn", {"self", group, Param("policy_name").str()},
+           get_group_policy_resource_arn);
+  b.method("get_group_policy_resource_uri", {"self", group, Param("policy_name_or_arn").str()},
+           get_group_policy_resource_uri);
+  b.method("attach_group_policy", {"self", group, Param("policy_arn").str()}, attach_group_policy);
+  b.method("put_user_group_policy", {"self", group, Param("policy_name").str()}, put_user_group_policy);
+  b.method("create_user", {"self", user, Param("email").str()}, create_user);
+  b.method("who_am_i", {"self"}, who_am_i);
+  b.method("get_user", {"self", "user_name"}, get_user);
+  b.method("add_user_to_group", {"self", user, group}, add_user_to_group);
+  b.method("get_groups_for_user", {"self", user}, get_groups_for_user);
+  b.method("create_auth", {"self", user}, create_auth);
+  b.method("get_default_admin_policies", {"self"}, admin_policies);
+  b.method("get_default_user_policies", {"self"}, node_policies);
+  b.method("get_default_user_instance_profile_policies", {"self"}, node_policies);
+  b.method("instance_profile_exists", {"self", name}, instance_profile_exists);
+  b.method("create_instance_profile", {"self", name, "policy_arn_list"}, create_instance_profile);
+  b.method("attach_policy_to_instance_profile", {"self", name, "policy_arn_list"},
+           attach_policy_to_instance_profile);
+  b.method("_create_role", {"self", name}, create_role);
+  b.method("_create_instance_profile", {"self", name}, create_instance_profile_only);
+  b.method("_add_role_to_instance_profile",
+           {"self", Param("role_name").str(), Param("instance_profile_name").str()},
+           add_role_to_instance_profile);
+  b.method("_attach_role_policy", {"self", Param("role_name").str(), Param("policy_arn").str()},
+           attach_role_policy);
+  b.static_method("_get_user_from_aws_user_dict", {Param("user_dict").dict()}, user_from_user_dict);
+  b.static_method("_get_user_from_aws_sts_response_dict", {Param("response_dict").dict()},
+                  user_from_sts_dict);
+  m.attr("AWSIAMManager") = b.build();
+}
+
+}  // namespace mvl::account_manager
