@@ -1,0 +1,327 @@
+#include <cmath>
+#include <mvl/footer_tag.hpp>
+
+#include "web_socket_client.hpp"
+#include "ws_frames.hpp"
+
+namespace mvl::sock_client {
+
+namespace {
+
+constexpr const char* kNoBody = ")NO_BODY(";
+
+struct View {
+  Py_buffer view{};
+  explicit View(py::handle o) {
+    if (PyObject_GetBuffer(o.ptr(), &view, PyBUF_SIMPLE) < 0) throw py::error_already_set();
+  }
+  ~View() { PyBuffer_Release(&view); }
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+};
+
+py::object read_only_view(const char* p, Py_ssize_t n) {
+  PyObject* v = PyMemoryView_FromMemory(const_cast<char*>(p), n, PyBUF_READ);
+  if (!v) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(v);
+}
+
+double traffic_kb(py::handle self) {
+  double kb = PyFloat_AsDouble(self.attr("log_websocket_traffic_kb").ptr());
+  if (kb == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return kb;
+}
+
+Py_ssize_t head_len(double kb) { return (Py_ssize_t)std::floor(kb * 1024); }
+
+std::string kb_text(double kb) { return str(py::float_(kb)); }
+
+// Code points of UTF-8 data: every byte that does not continue a sequence.
+Py_ssize_t utf8_length(const unsigned char* d, Py_ssize_t n) {
+  Py_ssize_t c = 0;
+  for (Py_ssize_t i = 0; i < n; ++i) c += (d[i] & 0xC0) != 0x80;
+  return c;
+}
+
+py::object decode_utf8(const char* p, Py_ssize_t n) {
+  PyObject* s = PyUnicode_DecodeUTF8(p, n, nullptr);
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(s);
+}
+
+bool truthy(py::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+py::object dict_get(py::handle d, const char* key) {
+  PyObject* v = PyDict_GetItemString(d.ptr(), key);
+  return v ? py::reinterpret_borrow<py::object>(v) : py::object();
+}
+
+// The node's footer. A footer longer than the bounded search of
+// APIFooter.locate (a node error with a long traceback) is found by searching
+// the whole message, without copying it.
+py::object locate_footer(py::handle data) {
+  try {
+    return loaded("moravelcore.sock_protocol").attr("APIFooter").attr("locate")(data);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_SystemError)) throw;
+    View v(data);
+    const auto* d = (const unsigned char*)v.view.buf;
+    const Py_ssize_t n = v.view.len;
+    const Py_ssize_t p = rfind_footer_tag(d, n, 0, n - 2 * kFooterTagLen);
+    if (p < 0) throw;
+    py::object text = py::bytes((const char*)d + p + kFooterTagLen, (size_t)(n - p - 2 * kFooterTagLen));
+    py::object footer = loaded("json").attr("loads")(text);
+    if (!PyDict_Check(footer.ptr()))
+      value_error("The message footer is not a JSON object but " +
+                  std::string(Py_TYPE(footer.ptr())->tp_name));
+    return py::make_tuple(footer, py::int_(p));
+  }
+}
+
+const char* const kStatuses[] = {"success", "warning", "error", "still_working", "unknown"};
+
+py::object result_from_footer(py::handle footer, py::handle status) {
+  py::object msg = dict_get(footer, "OP_RESULT_MSG");
+  py::object details = dict_get(footer, "OP_RESULT_DETAILS");
+  if (!msg) msg = py::none();
+  if (!details) details = py::none();
+  bool known = false;
+  if (is_str(status))
+    for (const char* s : kStatuses)
+      if (status.cast<std::string>() == s) known = true;
+  py::dict kw;
+  if (known) {
+    kw["status"] = status;
+    kw["msg"] = msg;
+    kw["details"] = details;
+    return op_result(kw);
+  }
+  // The core definitions leave an unknown status to the client: it is no
+  // success, and the node's own words are kept.
+  std::string text = "The Worker Node sent an unknown result status " + mvl::repr(status);
+  if (!msg.is_none()) text += ": " + str(msg);
+  kw["error"] = true;
+  kw["msg"] = py::str(text);
+  kw["details"] = details;
+  return op_result(kw);
+}
+
+struct Reply {
+  py::object body;    // str, bytes or None
+  py::object result;  // OPResult or None
+  py::object footer;  // dict or None
+};
+
+Reply read_reply(py::handle self, Received& r) {
+  View v(r.data);
+  const char* d = (const char*)v.view.buf;
+  const Py_ssize_t n = v.view.len;
+  const Py_ssize_t shown = r.text ? utf8_length((const unsigned char*)d, n) : n;
+  debug(self, "Received message. Size: " + std::to_string(shown));
+  // The footer is ASCII JSON, so it is found and cut in the UTF-8 bytes of a
+  // text message before the body is decoded once.
+  py::tuple loc = locate_footer(r.data);
+  Reply out;
+  out.result = py::none();
+  out.footer = loc[0];
+  Py_ssize_t body_end = n;
+  bool have_footer = !out.footer.is_none() && PyDict_Size(out.footer.ptr()) > 0;
+  if (have_footer) {
+    body_end = loc[1].cast<Py_ssize_t>();
+    py::object comp = dict_get(out.footer, "COMPRESSION");
+    if (comp) {
+      if (!eq(comp, py::str("lz4"))) assertion_error();
+      py::object raw = attr("lz4.frame", "decompress")(read_only_view(d, body_end));
+      py::object is_str_flag = dict_get(out.footer, "IS_STR_BEFORE_COMPRESSION");
+      if (is_str_flag && truthy(is_str_flag)) {
+        View rv(raw);
+        out.body = decode_utf8((const char*)rv.view.buf, rv.view.len);
+        debug(self, "Decompressed to " + std::to_string(PyUnicode_GET_LENGTH(out.body.ptr())));
+      } else {
+        out.body = raw;
+        debug(self, "Decompressed to " + std::to_string(PyBytes_GET_SIZE(raw.ptr())));
+      }
+    } else if (r.text) {
+      out.body = decode_utf8(d, body_end);
+    } else {
+      out.body = body_end == n ? r.data : py::bytes(d, (size_t)body_end);
+    }
+    py::object status = dict_get(out.footer, "OP_RESULT");
+    if (status) out.result = result_from_footer(out.footer, status);
+    py::object stop = dict_get(out.footer, "STOP_MULTI_PART_NODE_TO_APP");
+    if (stop && truthy(stop)) self.attr("reset_multi_part_state")();
+  } else {
+    out.body = r.text ? decode_utf8(d, n) : r.data;
+  }
+  if (is_str(out.body) && PyUnicode_CompareWithASCIIString(out.body.ptr(), kNoBody) == 0)
+    out.body = py::none();
+  return out;
+}
+
+bool empty_body(py::handle body) {
+  if (body.is_none()) return true;
+  Py_ssize_t n = PyObject_Length(body.ptr());
+  if (n < 0) throw py::error_already_set();
+  return n == 0;
+}
+
+void traffic_log(py::handle self, py::handle body) {
+  const double kb = traffic_kb(self);
+  if (empty_body(body) || !(kb > 0)) return;
+  try {
+    py::object text = is_str(body) ? py::reinterpret_borrow<py::object>(body) : body.attr("decode")("utf-8");
+    py::object head = text[py::slice(0, head_len(kb), 1)];
+    debug(self, "Top " + kb_text(kb) + "Kb of message:\n" + head.cast<std::string>());
+  } catch (py::error_already_set& e) {
+    if (e.matches(PyExc_MemoryError) || !e.matches(PyExc_Exception)) throw;
+    Handling h(e);
+    py::dict kw;
+    kw["exc_info"] = true;
+    PyObject* r = PyObject_Call(self.attr("logger").attr("error").ptr(),
+                                py::make_tuple("Could not log traffic").ptr(), kw.ptr());
+    if (!r) throw py::error_already_set();
+    Py_DECREF(r);
+  }
+}
+
+void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool may_compress) {
+  py::object webs = self.attr("webs");
+  if (webs.is_none()) assertion_error();
+  const bool text = is_str(message);
+  if (!text && !PyObject_CheckBuffer(message.ptr()))
+    type_error("message must be str or bytes, not " + std::string(Py_TYPE(message.ptr())->tp_name));
+  const Py_ssize_t length = PyObject_Length(message.ptr());
+  if (length < 0) throw py::error_already_set();
+
+  const double kb = traffic_kb(self);
+  if (kb > 0) {
+    py::object head = message[py::slice(0, head_len(kb), 1)];
+    std::string shown = text ? head.cast<std::string>() : mvl::repr(py::bytes(head));
+    debug(self, "Sending message. Size: " + std::to_string(length) + ". Top " + kb_text(kb) + "k:\n" + shown);
+  } else {
+    debug(self, "Sending message. Size: " + std::to_string(length));
+  }
+
+  py::object footer = py::reinterpret_borrow<py::object>(footer_dict);
+  if (footer.is_none() || !truthy(footer)) footer = py::dict();
+
+  // The bytes that go out: a text's UTF-8 form (ASCII text is used in place),
+  // a bytes-like message's own buffer, or the compressed frame.
+  py::object owner;
+  std::unique_ptr<View> view;
+  const char* body = nullptr;
+  Py_ssize_t body_len = 0;
+  if (text) {
+    if (PyUnicode_READY(message.ptr()) < 0) throw py::error_already_set();
+    if (PyUnicode_IS_ASCII(message.ptr())) {
+      body = (const char*)PyUnicode_DATA(message.ptr());
+      body_len = PyUnicode_GET_LENGTH(message.ptr());
+    } else {
+      owner = py::reinterpret_steal<py::object>(PyUnicode_AsUTF8String(message.ptr()));
+      if (!owner) throw py::error_already_set();
+      body = PyBytes_AS_STRING(owner.ptr());
+      body_len = PyBytes_GET_SIZE(owner.ptr());
+    }
+  } else {
+    view = std::make_unique<View>(message);
+    body = (const char*)view->view.buf;
+    body_len = view->view.len;
+  }
+
+  bool compressed = false;
+  if (may_compress && length >= base_def("API_AUTO_COMPRESS_SIZE").cast<Py_ssize_t>()) {
+    if (text) footer["IS_STR_BEFORE_COMPRESSION"] = true;
+    py::object packed = attr("lz4.frame", "compress")(read_only_view(body, body_len));
+    footer["COMPRESSION"] = "lz4";
+    debug(self, "Compressed to " + std::to_string(PyBytes_GET_SIZE(packed.ptr())) + " bytes");
+    view.reset();
+    owner = packed;
+    body = PyBytes_AS_STRING(packed.ptr());
+    body_len = PyBytes_GET_SIZE(packed.ptr());
+    compressed = true;
+  }
+
+  std::vector<Part> parts{Part{body, body_len}};
+  py::object footer_bytes;
+  if (PyDict_Size(footer.ptr()) > 0) {
+    py::object footer_text = loaded("moravelcore.sock_protocol").attr("APIFooter").attr("generate")(footer);
+    debug(self, "Appending footer: " + footer_text.cast<std::string>());
+    footer_bytes = py::reinterpret_steal<py::object>(PyUnicode_AsUTF8String(footer_text.ptr()));
+    if (!footer_bytes) throw py::error_already_set();
+    parts.push_back(Part{PyBytes_AS_STRING(footer_bytes.ptr()), PyBytes_GET_SIZE(footer_bytes.ptr())});
+  }
+  send_frame(webs, compressed || !text ? kOpBinary : kOpText, parts);
+}
+
+bool is_refused(py::error_already_set& e) { return e.matches(PyExc_ConnectionRefusedError); }
+
+void connect_with_retry(py::handle self, bool retry_connecting) {
+  long retries = 0;
+  for (;;) {
+    try {
+      self.attr("connect")();
+      return;
+    } catch (py::error_already_set& e) {
+      if (!is_refused(e) || !retry_connecting ||
+          retries >= base_def("RETRY_AFTER_CONNECTION_REFUSED").cast<long>())
+        throw;
+    }
+    debug(self, "Could not connect to Worker Node, will retry..");
+    attr("time", "sleep")(base_def("RETRY_SEC_AFTER_CONNECTION_REFUSED"));
+    ++retries;
+  }
+}
+
+}  // namespace
+
+py::object send_message(Args& a) {
+  send_impl(a[0], a[1], a[2], truthy(a[3]));
+  return py::none();
+}
+
+py::object primitive(py::handle self, py::handle request, bool reconnect, py::handle compress, bool start_a2n,
+                     bool start_n2a, bool retry_connecting) {
+  if (start_a2n && start_n2a)
+    assertion_error("Cannot start a multi-part send and receive in the same communication");
+  py::object webs = self.attr("webs");
+  if (reconnect || webs.is_none() || !truthy(webs.attr("connected")))
+    connect_with_retry(self, retry_connecting);
+  py::dict footer;
+  if (start_a2n) {
+    self.attr("multi_part_app_to_node") = true;
+    footer["START_MULTI_PART_APP_TO_NODE"] = true;
+    debug(self, "Starting multi-part app to node");
+  }
+  if (start_n2a) {
+    self.attr("multi_part_node_to_app") = true;
+    footer["START_MULTI_PART_NODE_TO_APP"] = true;
+    debug(self, "Starting multi-part Worker Node to app");
+  }
+  self.attr("_send_message")(request.attr("to_json")(), footer, compress);
+  for (;;) {
+    Received r = recv_message(self.attr("webs"));
+    Reply reply = read_reply(self, r);
+    if (truthy(self.attr("multi_part_node_to_app"))) {
+      if (!empty_body(reply.body)) {
+        py::object handler = self.attr("multi_part_node_to_app_receive_handler");
+        if (handler.is_none())
+          assertion_error("Started multi_part_receive but not provided handler in init()");
+        handler(reply.body, reply.result, reply.footer);
+        continue;
+      }
+      return py::make_tuple(reply.body, reply.result.is_none() ? success_result() : reply.result);
+    }
+    traffic_log(self, reply.body);
+    return py::make_tuple(reply.body, reply.result.is_none() ? success_result() : reply.result);
+  }
+}
+
+py::object api_primitive(Args& a) {
+  return primitive(a[0], a[1], truthy(a[2]), a[3], truthy(a[4]), truthy(a[5]), truthy(a[6]));
+}
+
+}  // namespace mvl::sock_client

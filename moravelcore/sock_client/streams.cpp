@@ -1,0 +1,124 @@
+#include "web_socket_client.hpp"
+
+namespace mvl::sock_client {
+
+namespace {
+
+std::string utf8_arg(py::handle v, const char* name) {
+  if (!is_str(v))
+    type_error(std::string("Argument '") + name + "' has incorrect type (expected str, got " +
+               Py_TYPE(v.ptr())->tp_name + ")");
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(v.ptr(), &n);
+  if (!p) throw py::error_already_set();
+  return std::string(p, (size_t)n);
+}
+
+// A cut that is None or empty cuts nothing.
+std::string cut_arg(py::handle v, const char* name) {
+  return v.is_none() ? std::string() : utf8_arg(v, name);
+}
+
+void cut_first(std::string& s, const std::string& cut) {
+  if (cut.empty()) return;
+  size_t pos = s.find(cut);
+  if (pos != std::string::npos) s.erase(pos, cut.size());
+}
+
+// "\" and ":" become "/", then one left-to-right pass halves runs of "/"
+// (as str.replace("//", "/") does).
+std::string node_separators(const std::string& s) {
+  std::string t;
+  t.reserve(s.size());
+  for (char c : s) t += (c == '\\' || c == ':') ? '/' : c;
+  std::string out;
+  out.reserve(t.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '/' && i + 1 < t.size() && t[i + 1] == '/') ++i;
+    out += t[i];
+  }
+  return out;
+}
+
+py::str to_str(const std::string& s) { return py::str(s.data(), s.size()); }
+
+bool truthy(py::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+}  // namespace
+
+py::object path_for_node(py::handle node_path, py::handle client_path, py::handle cut) {
+  std::string node = utf8_arg(node_path, "node_path");
+  std::string client = utf8_arg(client_path, "client_path");
+  cut_first(client, cut_arg(cut, "client_path_to_cut"));
+  client = node_separators(client);
+  if (client.empty() || client[0] != '/') client.insert(client.begin(), '/');
+  return to_str(node_separators(node + client));
+}
+
+py::object path_for_local(py::handle node_path, py::handle client_path, py::handle cut) {
+  std::string node = utf8_arg(node_path, "node_path");
+  utf8_arg(client_path, "client_path");
+  cut_first(node, cut_arg(cut, "node_path_to_cut"));
+  if (!node.empty() && node[0] == '/') node.erase(0, 1);
+  const bool windows = truthy(pkg("util").attr("OSHelper").attr("is_windows")());
+  if (windows)
+    for (char& c : node)
+      if (c == '/') c = '\\';
+  // The App machine's own join rule (drive letters and rooted paths on Windows).
+  py::object join = windows ? attr("ntpath", "join") : attr("os.path", "join");
+  return join(client_path, to_str(node));
+}
+
+py::object generate_path_for_node(Args& a) { return path_for_node(a[0], a[1], a[2]); }
+py::object generate_path_for_local(Args& a) { return path_for_local(a[0], a[1], a[2]); }
+
+py::object api_start_multipart_app_to_node(Args& a) {
+  py::tuple pair =
+      a[0].attr("_api_primitive")(a[1], py::arg("reconnect") = a[2],
+                                  py::arg("start_multi_part_app_to_node") = true, py::arg("compress") = a[3]);
+  return pair[1];
+}
+
+// The stream's state never outlives the call: unread stream messages must
+// not become the reply of the next exchange, so a failed stream also drops
+// its connection.
+py::object api_start_multipart_node_to_app(Args& a) {
+  py::handle self = a[0];
+  py::object pair;
+  try {
+    pair = self.attr("_api_primitive")(a[1], py::arg("reconnect") = a[2],
+                                       py::arg("start_multi_part_node_to_app") = true,
+                                       py::arg("compress") = a[3]);
+  } catch (py::error_already_set& e) {
+    self.attr("reset_multi_part_state")();
+    try {
+      self.attr("disconnect")();
+    } catch (py::error_already_set& close_error) {
+      if (!close_error.matches(PyExc_Exception)) throw;
+    }
+    throw;
+  }
+  self.attr("reset_multi_part_state")();
+  return py::reinterpret_borrow<py::tuple>(pair)[1];
+}
+
+py::object api_send_multipart_app_to_node(Args& a) {
+  a[0].attr("_send_message")(py::arg("message") = a[1], py::arg("footer_dict") = a[2],
+                             py::arg("compress") = a[3]);
+  return py::none();
+}
+
+py::object api_stop_multipart_app_to_node(Args& a) {
+  py::handle self = a[0];
+  py::dict footer;
+  footer["STOP_MULTI_PART_APP_TO_NODE"] = true;
+  self.attr("_send_message")(")NO_BODY(", footer);
+  self.attr("disconnect")();
+  return py::none();
+}
+
+}  // namespace mvl::sock_client

@@ -1,0 +1,268 @@
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "web_socket_client.hpp"
+
+namespace mvl::sock_client {
+
+namespace {
+
+constexpr double kSameTime = 0.0001;
+
+bool truthy(py::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+std::string utf8(py::handle s) {
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!p) throw py::error_already_set();
+  return std::string(p, (size_t)n);
+}
+
+double seconds(py::handle v) {
+  double d = PyFloat_AsDouble(v.ptr());
+  if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return d;
+}
+
+py::object call_kw(py::handle f, py::tuple args, py::dict kw) {
+  PyObject* r = PyObject_Call(f.ptr(), args.ptr(), kw.ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+// The first record of each path decides, as a scan from the start would.
+struct StatusIndex {
+  struct Entry {
+    py::object size;
+    double epoch;
+  };
+  std::unordered_map<std::string, Entry> by_path;
+
+  void add(py::handle rec) {
+    py::object path = rec.attr("file_path");
+    if (!is_str(path)) return;  // no text path: nothing can match it
+    by_path.try_emplace(utf8(path), Entry{rec.attr("file_size"), seconds(rec.attr("file_epoch"))});
+  }
+
+  // Same size and a modification time less than 0.0001 s away.
+  bool unchanged(const std::string& path, py::handle size, double epoch) const {
+    auto it = by_path.find(path);
+    if (it == by_path.end()) return false;
+    return eq(it->second.size, size) && std::fabs(epoch - it->second.epoch) < kSameTime;
+  }
+};
+
+py::object file_status_request(py::handle paths, py::handle recursive) {
+  py::dict kw;
+  kw["node_path_list"] = paths;
+  kw["recursive"] = recursive;
+  return call_kw(imp("moravelcore.req_def").attr("GetFileStatusRequest"), py::tuple(), kw);
+}
+
+// The node's file-status list, or None when the reply failed or carries none.
+py::object node_status_list(py::handle self, py::handle paths, py::handle recursive) {
+  py::dict kw;
+  kw["reconnect"] = true;
+  kw["auto_shutdown"] = false;
+  py::object resp =
+      call_kw(self.attr("api_get_response"), py::make_tuple(file_status_request(paths, recursive)), kw);
+  if (!truthy(resp.attr("op_result").attr("success"))) return py::none();
+  if (!py::isinstance(resp, imp("moravelcore.req_def").attr("GetFileStatusResponse"))) return py::none();
+  return resp.attr("file_status_list");
+}
+
+py::list local_status(py::handle paths_or_entries, bool map_local, py::handle folder, py::handle cut,
+                      py::handle recursive) {
+  py::object get = pkg("disk_file").attr("DiskFile").attr("get_file_status");
+  py::list out;
+  for (py::handle entry : paths_or_entries) {
+    py::object path =
+        map_local ? path_for_local(entry, folder, cut) : py::reinterpret_borrow<py::object>(entry);
+    py::dict kw;
+    kw["recursive"] = recursive;
+    for (py::handle rec : call_kw(get, py::make_tuple(path), kw)) out.append(rec);
+  }
+  return out;
+}
+
+// A downloaded file must land inside the download folder: the node chooses
+// the paths, so "..", a doubled leading separator or an absolute path could
+// otherwise write anywhere on the App machine.
+void check_inside(py::handle local, py::handle folder) {
+  py::object ospath = imp("os.path");
+  py::object norm_folder = ospath.attr("normpath")(ospath.attr("abspath")(folder));
+  py::object norm_local = ospath.attr("normpath")(ospath.attr("abspath")(local));
+  std::string f = utf8(norm_folder), l = utf8(norm_local);
+  std::string sep = utf8(imp("os").attr("sep"));
+  std::string prefix = (!f.empty() && f.substr(f.size() - sep.size()) == sep) ? f : f + sep;
+  if (l.size() <= prefix.size() || l.compare(0, prefix.size(), prefix) != 0)
+    value_error("Refused to write a downloaded file outside the download folder " + mvl::repr(folder) + ": " +
+                mvl::repr(local));
+}
+
+}  // namespace
+
+py::object api_upload_files(Args& a) {
+  py::handle self = a[0], entries = a[1], node_dir = a[2], cut = a[3], recursive = a[4];
+  if (!is_str(node_dir))
+    type_error(std::string("Argument 'node_dir_path' has incorrect type (expected str, got ") +
+               Py_TYPE(node_dir.ptr())->tp_name + ")");
+  py::list local = local_status(entries, false, py::none(), py::none(), recursive);
+  py::object node_list = py::none();
+  if (truthy(a[5])) {
+    py::list node_paths;
+    for (py::handle e : entries) node_paths.append(path_for_node(node_dir, e, cut));
+    node_list = node_status_list(self, node_paths, recursive);
+  }
+  py::object req_def = imp("moravelcore.req_def");
+  try {
+    py::dict kw;
+    kw["reconnect"] = false;
+    py::object started = call_kw(self.attr("api_start_multipart_app_to_node"),
+                                 py::make_tuple(req_def.attr("UploadFilesRequest")()), kw);
+    // A node that refused the stream gets no chunks.
+    if (!truthy(started.attr("success"))) assertion_error();
+    StatusIndex index;
+    bool skipping = false;
+    if (!node_list.is_none()) {
+      for (py::handle rec : node_list) index.add(rec);
+      skipping = !index.by_path.empty();
+    }
+    py::object send = self.attr("_send_file_in_chunks");
+    py::object logger = self.attr("logger");
+    for (py::handle rec : local) {
+      py::object path = rec.attr("file_path");
+      py::object size = rec.attr("file_size");
+      py::object epoch = rec.attr("file_epoch");
+      py::object target = path_for_node(node_dir, path, cut);
+      if (skipping && index.unchanged(utf8(target), size, seconds(epoch))) {
+        logger.attr("debug")("File not changed, will not be sent. " + str(path));
+        continue;
+      }
+      // An empty body ends a stream on the node's side: an empty file sends nothing.
+      if (eq(size, py::int_(0))) {
+        logger.attr("warning")("Empty file not sent: " + str(path));
+        continue;
+      }
+      send(path, target, epoch);
+      logger.attr("debug")("Sent file: " + str(path));
+    }
+  } catch (py::error_already_set&) {
+    self.attr("reset_multi_part_state")();
+    throw;
+  }
+  self.attr("reset_multi_part_state")();
+  return py::none();
+}
+
+py::object send_file_in_chunks(Args& a) {
+  py::handle self = a[0], client_path = a[1], node_path = a[2], modified = a[3];
+  const bool with_time = !modified.is_none() && !eq(modified, py::int_(0));
+  py::object f = imp("builtins").attr("open")(client_path, "rb");
+  try {
+    py::object read = f.attr("read");
+    py::object send = self.attr("api_send_multipart_app_to_node");
+    py::object conf_mod = loaded("moravelcore.base_conf");
+    bool first = true;
+    for (;;) {
+      Py_ssize_t mb = conf_mod.attr("base_conf_glbl").attr("cloud__upload_chunk_mb").cast<Py_ssize_t>();
+      py::object chunk = read(mb * 1024 * 1024);
+      if (PyObject_Length(chunk.ptr()) <= 0) break;
+      py::dict footer;
+      footer["NODE_PATH"] = node_path;
+      if (!first) footer["FILE_CHUNK"] = true;
+      if (with_time) footer["FILE_MODIFIED_EPOCH"] = modified;
+      debug(self, "Sending file " + str(client_path) + " " + (first ? "" : " additional chunk"));
+      send(chunk, footer);
+      first = false;
+    }
+  } catch (py::error_already_set&) {
+    f.attr("close")();
+    throw;
+  }
+  f.attr("close")();
+  return py::none();
+}
+
+py::object download_files_request_handler(Args& a) {
+  py::handle self = a[0], data = a[1], footer = a[3];
+  py::object folder = self.attr("_local_dir_to_download_files");
+  if (folder.is_none() || !truthy(folder)) assertion_error();
+  if (footer.is_none() || !PyDict_Check(footer.ptr()) || PyDict_Size(footer.ptr()) == 0) assertion_error();
+  PyObject* node_path = PyDict_GetItemString(footer.ptr(), "NODE_PATH");
+  if (!node_path) assertion_error();
+  const char* mode = "wb";
+  PyObject* chunk_flag = PyDict_GetItemString(footer.ptr(), "FILE_CHUNK");
+  if (chunk_flag == Py_True) mode = "ab";
+  PyObject* epoch = PyDict_GetItemString(footer.ptr(), "FILE_MODIFIED_EPOCH");
+  py::object t = epoch ? py::reinterpret_borrow<py::object>(epoch) : py::object(py::int_(-1));
+  py::object local = path_for_local(node_path, folder, self.attr("_node_path_to_cut_for_download"));
+  check_inside(local, folder);
+  py::module_ os = imp("os");
+  py::object dir = os.attr("path").attr("dirname")(local);
+  if (truthy(dir) && !truthy(os.attr("path").attr("exists")(dir)))
+    os.attr("makedirs")(dir, py::arg("exist_ok") = true);
+  py::object f = imp("builtins").attr("open")(local, mode);
+  try {
+    f.attr("write")(data);
+  } catch (py::error_already_set&) {
+    f.attr("close")();
+    throw;
+  }
+  f.attr("close")();
+  int later = PyObject_RichCompareBool(t.ptr(), py::int_(0).ptr(), Py_GT);
+  if (later < 0) throw py::error_already_set();
+  if (later) os.attr("utime")(local, py::make_tuple(t, t));
+  debug(self, "Saved file " + str(local) + " file op: " + mode);
+  return py::none();
+}
+
+py::object api_download_files(Args& a) {
+  py::handle self = a[0], node_paths = a[1], folder = a[2], cut = a[3], recursive = a[4];
+  if (!folder.is_none() && !is_str(folder))
+    type_error(std::string("Argument 'client_dir_path' has incorrect type (expected str, got ") +
+               Py_TYPE(folder.ptr())->tp_name + ")");
+  self.attr("_local_dir_to_download_files") = folder;
+  self.attr("_node_path_to_cut_for_download") = cut;
+  py::list wanted;
+  if (!truthy(a[5])) {
+    wanted = py::reinterpret_steal<py::list>(PySequence_List(node_paths.ptr()));
+    if (!wanted) throw py::error_already_set();
+  } else {
+    py::object node_list = node_status_list(self, node_paths, recursive);
+    if (node_list.is_none()) {
+      // Without the node's listing nothing can be judged unchanged.
+      wanted = py::reinterpret_steal<py::list>(PySequence_List(node_paths.ptr()));
+      if (!wanted) throw py::error_already_set();
+    } else {
+      py::list local = local_status(node_paths, true, folder, cut, recursive);
+      StatusIndex index;
+      for (py::handle rec : local) index.add(rec);
+      for (py::handle rec : node_list) {
+        py::object path = rec.attr("file_path");
+        py::object target = path_for_local(path, folder, cut);
+        if (!index.unchanged(utf8(target), rec.attr("file_size"), seconds(rec.attr("file_epoch"))))
+          wanted.append(path);
+      }
+    }
+  }
+  if (PyList_GET_SIZE(wanted.ptr()) == 0) {
+    debug(self, "Have no files to download");
+    return py::none();
+  }
+  py::dict kw;
+  kw["node_path_list"] = wanted;
+  kw["recursive"] = recursive;
+  py::object request = call_kw(imp("moravelcore.req_def").attr("DownloadFilesRequest"), py::tuple(), kw);
+  self.attr("multi_part_node_to_app_receive_handler") = self.attr("_api_download_files_request_handler");
+  py::object result = self.attr("api_start_multipart_node_to_app")(request);
+  if (!truthy(result.attr("success"))) system_error("Cloud not download files. " + str(result.attr("msg")));
+  return py::none();
+}
+
+}  // namespace mvl::sock_client

@@ -1,0 +1,208 @@
+#include "web_socket_client.hpp"
+
+namespace mvl::sock_client {
+
+py::object base_def(const char* name) { return loaded("moravelcore.base_def").attr("BaseDef").attr(name); }
+
+void debug(py::handle self, const std::string& text) { self.attr("logger").attr("debug")(text); }
+
+py::object op_result(py::handle kwargs_dict) {
+  py::object cls = loaded("moravelcore.base_def").attr("OPResult");
+  PyObject* r = PyObject_Call(cls.ptr(), py::tuple().ptr(), kwargs_dict.ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+py::object success_result() {
+  py::dict kw;
+  kw["success"] = true;
+  return op_result(kw);
+}
+
+std::string text_of(py::handle o) { return str(o); }
+
+namespace {
+
+py::object init(Args& a) {
+  py::handle self = a[0];
+  py::object base_conf_mod = loaded("moravelcore.base_conf");
+  self.attr("uuid") = py::str(attr("uuid", "uuid4")());
+  self.attr("node") = a[1];
+  self.attr("logger") = base_conf_mod.attr("log_manager_glbl").attr("get_logger")();
+  self.attr("ping_last_result_sec") = py::float_(-1.0);
+  py::object conf = base_conf_mod.attr("base_conf_glbl");
+  self.attr("base_conf") = conf;
+  self.attr("log_websocket_traffic_kb") = conf.attr("development_settings__log_websocket_traffic_kb");
+  py::handle wid = a[2];
+  self.attr("worker_id") = (wid.is_none() || PyObject_IsTrue(wid.ptr()) == 0) ? py::int_(0) : a.obj(2);
+  self.attr("client_timeout_sec") = a[3];
+  self.attr("webs") = py::none();
+  self.attr("reset_multi_part_state")();
+  return py::none();
+}
+
+bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+// The node's certificate was made before its address was known, so its name
+// is not checked: the per-node root CA is the only trust anchor and pins it.
+py::object tls_context(py::handle node) {
+  py::object files = pkg("host_files_mgr").attr("InstanceFilesManager")();
+  py::tuple paths = files.attr("get_certificate_full_paths")(node.attr("uuid"));
+  py::module_ ssl = imp("ssl");
+  py::object ctx = ssl.attr("SSLContext")(ssl.attr("PROTOCOL_TLS_CLIENT"));
+  py::object v12 = ssl.attr("TLSVersion").attr("TLSv1_2");
+  ctx.attr("minimum_version") = v12;
+  ctx.attr("maximum_version") = v12;
+  ctx.attr("check_hostname") = false;
+  ctx.attr("verify_mode") = ssl.attr("CERT_REQUIRED");
+  ctx.attr("load_verify_locations")(py::arg("cafile") = paths[0]);
+  ctx.attr("load_cert_chain")(py::arg("certfile") = paths[1]);
+  return ctx;
+}
+
+}  // namespace
+
+py::object reset_multi_part_state(Args& a) {
+  py::handle self = a[0];
+  self.attr("multi_part_app_to_node") = false;
+  self.attr("multi_part_node_to_app") = false;
+  self.attr("multi_part_node_to_app_receive_handler") = py::none();
+  self.attr("_local_dir_to_download_files") = py::none();
+  self.attr("_node_path_to_cut_for_download") = py::none();
+  return py::none();
+}
+
+py::object connect(Args& a) {
+  py::handle self = a[0];
+  py::object old = self.attr("webs");
+  self.attr("webs") = py::none();
+  if (!old.is_none()) {
+    // Let go without a close frame; the socket itself is closed at once.
+    old.attr("shutdown")();
+  }
+  py::object node = self.attr("node");
+  if (node.is_none()) assertion_error();
+  py::object dns_obj = node.attr("dns_address");
+  if (!is_str(dns_obj))
+    type_error("dns_address of the Worker Node must be str, not " +
+               std::string(Py_TYPE(dns_obj.ptr())->tp_name));
+  const std::string dns = dns_obj.cast<std::string>();
+  py::object port_obj = node.attr("port");
+  py::object worker_id = self.attr("worker_id");
+  const py::object internal =
+      loaded("moravelcore.sock_protocol").attr("SysCmd").attr("INTERNAL_PORT_RANGE_BEGIN");
+
+  std::string scheme = "wss";
+  py::object port = port_obj;
+  if (eq(port_obj, py::int_(80))) {
+    scheme = "ws";
+  } else if (eq(port_obj, internal)) {
+    scheme = "ws";
+    port = internal + worker_id;
+  }
+
+  py::object timeout = self.attr("client_timeout_sec");
+  if (timeout.is_none() || PyObject_IsTrue(timeout.ptr()) == 0) timeout = base_def("API_DEFAULT_TIMEOUT_SEC");
+
+  py::dict kw;
+  kw["timeout"] = timeout;
+  if (scheme == "wss") {
+    py::dict sslopt;
+    sslopt["context"] = tls_context(node);
+    kw["sslopt"] = sslopt;
+  }
+
+  bool local = false;
+  for (const char* p : {"local", "127.0", "10.0", "172.16", "192.168"})
+    if (starts_with(dns, p)) local = true;
+  py::object conf = self.attr("base_conf");
+  if (!local && PyObject_IsTrue(conf.attr("proxy_enabled").ptr()) == 1) {
+    kw["http_proxy_host"] = conf.attr("network__proxy_host");
+    kw["http_proxy_port"] = conf.attr("network__proxy_port");
+    py::object user = conf.attr("network__proxy_user");
+    if (!user.is_none() && PyObject_IsTrue(user.ptr()) == 1) {
+      py::object pwd = conf.attr("network__proxy_pwd");
+      kw["http_proxy_auth"] = py::make_tuple(user, pwd.is_none() ? py::str("") : pwd);
+    }
+    kw["proxy_type"] = "http";
+  } else {
+    // Only the settings choose a proxy: the environment's proxy variables
+    // must not reach the library.
+    py::list none_of_them;
+    none_of_them.append("*");
+    kw["http_no_proxy"] = none_of_them;
+  }
+  py::list header;
+  header.append(py::str("X-Worker-Id: " + str(worker_id)));
+  kw["header"] = header;
+  kw["skip_utf8_validation"] = true;
+
+  std::string url = scheme + "://" + dns + ":" + str(port) + "/w" + str(worker_id);
+  py::object create = attr("websocket", "create_connection");
+  PyObject* ws = PyObject_Call(create.ptr(), py::make_tuple(url).ptr(), kw.ptr());
+  if (!ws) throw py::error_already_set();
+  self.attr("webs") = py::reinterpret_steal<py::object>(ws);
+  return py::none();
+}
+
+py::object disconnect(Args& a) {
+  py::object webs = a[0].attr("webs");
+  if (!webs.is_none()) webs.attr("close")();
+  return py::none();
+}
+
+py::object build_web_socket_client(const std::string& module) {
+  ClassBuilder b("WebSocketClient", module);
+  b.method("__init__", {"self", "node", Param("worker_id").none(), Param("client_timeout_sec").none()}, init);
+  b.method("reset_multi_part_state", {"self"}, reset_multi_part_state);
+  b.method("connect", {"self"}, connect);
+  b.method("disconnect", {"self"}, disconnect);
+  b.static_method("_create_response_obj", {"mvl_response_name", "mvl_response_dict"}, create_response_obj);
+  b.method("_send_message",
+           {"self", "message", Param("footer_dict").none(), Param("compress").def(py::bool_(true))},
+           send_message);
+  const py::object t = py::bool_(true), f = py::bool_(false);
+  b.method("_api_primitive",
+           {"self", "request", Param("reconnect").def(t), Param("compress").def(t),
+            Param("start_multi_part_app_to_node").def(f), Param("start_multi_part_node_to_app").def(f),
+            Param("retry_connecting").def(t)},
+           api_primitive);
+  auto req_params = [&]() -> std::vector<Param> {
+    return {"self", "request", Param("reconnect").def(t), Param("auto_shutdown").def(t),
+            Param("compress").def(t)};
+  };
+  b.method("api_get_response", req_params(), api_get_response);
+  b.method("api_get_op_result", req_params(), api_get_op_result);
+  b.method("api_get_str", req_params(), api_get_str);
+  b.method("api_get_df", req_params(), api_get_df);
+  b.method("api_start_multipart_app_to_node",
+           {"self", "request", Param("reconnect").def(t), Param("compress").def(t)},
+           api_start_multipart_app_to_node);
+  b.method("api_start_multipart_node_to_app",
+           {"self", "request", Param("reconnect").def(t), Param("compress").def(t)},
+           api_start_multipart_node_to_app);
+  b.method("api_send_multipart_app_to_node",
+           {"self", "message", Param("footer_dict").none(), Param("compress").def(t)},
+           api_send_multipart_app_to_node);
+  b.method("api_stop_multipart_app_to_node", {"self"}, api_stop_multipart_app_to_node);
+  b.static_method("_generate_path_for_node", {"node_path", "client_path", Param("client_path_to_cut").none()},
+                  generate_path_for_node);
+  b.static_method("_generate_path_for_local", {"node_path", "client_path", Param("node_path_to_cut").none()},
+                  generate_path_for_local);
+  b.method("api_upload_files",
+           {"self", "client_path_list", "node_dir_path", Param("client_path_to_cut").none(),
+            Param("recursive").def(f), Param("skip_unmodified_files").def(t)},
+           api_upload_files);
+  b.method("_send_file_in_chunks", {"self", "client_path", "path_for_node", Param("modified_epoch").none()},
+           send_file_in_chunks);
+  b.method("_api_download_files_request_handler", {"self", "file_data", "_", "footer_dict"},
+           download_files_request_handler);
+  b.method("api_download_files",
+           {"self", "node_path_list", "client_dir_path", Param("node_path_to_cut").none(),
+            Param("recursive").def(f), Param("skip_unmodified_files").def(t)},
+           api_download_files);
+  b.method("refresh_system_stat", {"self"}, refresh_system_stat);
+  return b.build();
+}
+
+}  // namespace mvl::sock_client

@@ -1,0 +1,76 @@
+#include "mvl/footer_tag.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "mvl/host.hpp"
+
+namespace mvl {
+
+namespace {
+
+template <typename T>
+bool tag_at(const T* d, Py_ssize_t p) {
+  return d[p] == (T)'<' && d[p + 1] == (T)')' && d[p + 2] == (T)'(' && d[p + 3] == (T)'>';
+}
+
+template <typename T>
+Py_ssize_t scan_back(const T* d, Py_ssize_t lo, Py_ssize_t hi) {
+  for (Py_ssize_t p = hi; p >= lo; --p)
+    if (tag_at(d, p)) return p;
+  return -1;
+}
+
+bool clip(Py_ssize_t n, Py_ssize_t& lo, Py_ssize_t& hi) {
+  if (lo < 0) lo = 0;
+  if (hi > n - kFooterTagLen) hi = n - kFooterTagLen;
+  return hi >= lo;
+}
+
+struct Buffer {
+  Py_buffer view{};
+  explicit Buffer(py::handle o) {
+    if (PyObject_GetBuffer(o.ptr(), &view, PyBUF_SIMPLE) < 0) throw py::error_already_set();
+  }
+  ~Buffer() { PyBuffer_Release(&view); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+};
+
+}  // namespace
+
+Py_ssize_t rfind_footer_tag(const unsigned char* d, Py_ssize_t n, Py_ssize_t lo, Py_ssize_t hi) {
+  if (!clip(n, lo, hi)) return -1;
+  // memrchr jumps between '<' bytes.
+  while (hi >= lo) {
+    const void* hit = memrchr(d + lo, '<', (size_t)(hi - lo + 1));
+    if (!hit) return -1;
+    Py_ssize_t p = (const unsigned char*)hit - d;
+    if (tag_at(d, p)) return p;
+    hi = p - 1;
+  }
+  return -1;
+}
+
+Py_ssize_t rfind_footer_tag(py::handle message, Py_ssize_t lo, Py_ssize_t hi) {
+  PyObject* s = message.ptr();
+  if (PyUnicode_Check(s)) {
+    if (PyUnicode_READY(s) < 0) throw py::error_already_set();
+    const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+    const void* data = PyUnicode_DATA(s);
+    switch (PyUnicode_KIND(s)) {
+      case PyUnicode_1BYTE_KIND:
+        return rfind_footer_tag((const unsigned char*)data, n, lo, hi);
+      case PyUnicode_2BYTE_KIND:
+        return clip(n, lo, hi) ? scan_back((const Py_UCS2*)data, lo, hi) : -1;
+      default:
+        return clip(n, lo, hi) ? scan_back((const Py_UCS4*)data, lo, hi) : -1;
+    }
+  }
+  if (!PyObject_CheckBuffer(s))
+    type_error("message must be str or a bytes-like object, not " + std::string(Py_TYPE(s)->tp_name));
+  Buffer b(message);
+  return rfind_footer_tag((const unsigned char*)b.view.buf, b.view.len, lo, hi);
+}
+
+}  // namespace mvl

@@ -1,0 +1,9 @@
+#include <mvl/mvl.hpp>
+
+#include "disk_file.hpp"
+
+MVL_MODULE(disk_file, m) {
+  // Bound at load, as the callers rely on: a missing record class fails the import.
+  mvl::pkg("req_def").attr("FileStatus");
+  m.attr("DiskFile") = mvl::disk_file::make_disk_file();
+}
