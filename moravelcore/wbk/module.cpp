@@ -8,9 +8,13 @@ namespace py = pybind11;
 
 MVL_MODULE(wbk, m) {
   const std::string M = "moravelcore.wbk";
-  // Bound at load, as the worksheet model's neighbours.
-  for (const char* name : {"threading", "uuid", "datetime", "enum", "pandas"}) mvl::imp(name);
-  // The names the model uses must exist: a missing one fails the import.
+  // Bound at load, in this order, as the worksheet model's neighbours; a
+  // module or name that is missing fails the import.
+  m.attr("threading") = mvl::imp("threading");
+  m.attr("uuid") = mvl::imp("uuid");
+  m.attr("datetime") = mvl::attr("datetime", "datetime");
+  m.attr("Enum") = mvl::attr("enum", "Enum");
+  m.attr("pd") = mvl::imp("pandas");
   const std::pair<const char*, std::vector<const char*>> bound[] = {
       {"req_base",
        {"ConnConf", "ConnConfFactory", "EngConf", "DaskEngConf", "RapidsEngConf", "RapidsDaskEngConf",
@@ -20,7 +24,7 @@ MVL_MODULE(wbk, m) {
       {"util", {"MathUtil", "NumberUtil"}}};
   for (const auto& [mod, names] : bound) {
     py::module_ pm = mvl::pkg(mod);
-    for (const char* n : names) py::object(pm.attr(n));
+    for (const char* n : names) m.attr(n) = pm.attr(n);
   }
   py::object engine_default = mvl::pkg("base_def").attr("MVLEng").attr("AUTO");
 

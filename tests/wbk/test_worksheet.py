@@ -466,3 +466,25 @@ def test_activity_text_keeps_any_code_point():
     w.activity_log_list = [_entry(wbk.ActivityState.ERROR, "no file /d/\udce9.csv", 9)]
     assert w.get_activity_text() == "2024-03-05 09:07:09 : ERROR: no file /d/\udce9.csv\n\n"
     assert w.get_activity_text(True).endswith("ERROR:</span>\nno file /d/\udce9.csv\n\n")
+
+
+def test_module_binds_its_neighbours_names_as_the_same_objects():
+    import datetime
+    import enum
+    import threading
+    import uuid
+
+    import pandas
+
+    from moravelcore import base_def, req_base, steps, util, wbk
+
+    homes = {req_base: ["ConnConf", "ConnConfFactory", "EngConf", "DaskEngConf", "RapidsEngConf",
+                        "RapidsDaskEngConf", "SparkEngConf", "PandasEngConf", "AutoEngConf"],
+             base_def: ["MVLEng", "BaseDef", "MvlDeserializer"], steps: ["Step", "StepType", "StepParam"],
+             util: ["MathUtil", "NumberUtil"]}
+    for home, names in homes.items():
+        for n in names:
+            assert getattr(wbk, n) is getattr(home, n), n
+    assert (wbk.threading, wbk.uuid, wbk.datetime, wbk.Enum, wbk.pd) == (threading, uuid, datetime.datetime,
+                                                                       enum.Enum, pandas)
+    from moravelcore.wbk import Step  # noqa: F401 (the import itself is the check)
