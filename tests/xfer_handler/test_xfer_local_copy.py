@@ -1,0 +1,136 @@
+"""The local copy: content, permission bits and times, the skip rule, progress,
+and files that take their name only when whole."""
+import os
+
+import pytest
+
+from _xh_fixtures import *  # noqa: F401,F403
+
+
+def make_file(path, data=b"x" * 100, mtime=1700000000.5, mode=0o640):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, mode)
+    os.utime(path, (mtime, mtime))
+    return path
+
+
+def record(path):
+    st = os.stat(path)
+    return fs(path, st.st_size, st.st_mtime)
+
+
+def leftovers(folder):
+    return [n for _, _, names in os.walk(folder) for n in names if n.startswith(".mvl-")]
+
+
+@pytest.fixture
+def tree(tmp_path):
+    src = tmp_path / "data" / "in"
+    files = [make_file(str(src / "a.csv"), b"a" * 10), make_file(str(src / "sub" / "deep" / "b.csv"), b"b" * 2000,
+                                                              mtime=1600000000.123456, mode=0o600)]
+    return tmp_path, files
+
+
+def test_copies_content_mode_and_times_and_reports(tree, moravel_records):
+    root, files = tree
+    got = Progress()
+    target = str(root / "backup")
+    h = xh.LocalToLocalXferHandler([str(root / "data" / "in")], target, got, str(root / "data") + "/")
+    h.source_file_status_list = [record(p) for p in files]
+    h.target_file_status_list = []
+    h.transfer()
+    copies = [os.path.join(target, "in", "a.csv"), os.path.join(target, "in", "sub", "deep", "b.csv")]
+    for src, dst in zip(files, copies):
+        s, d = os.stat(src), os.stat(dst)
+        assert open(dst, "rb").read() == open(src, "rb").read()
+        assert (d.st_mode & 0o777, d.st_mtime_ns, d.st_atime_ns) == (s.st_mode & 0o777, s.st_mtime_ns, s.st_mtime_ns)
+    assert got.calls == [(files[0], 10), (files[1], 2000)]
+    assert messages(moravel_records) == ["Saved file " + c for c in copies]
+    assert leftovers(target) == []
+
+
+UNCHANGED = 1700000000.25
+
+
+@pytest.mark.parametrize("targets,skip,copied", [
+    ([(10, UNCHANGED + 0.00005)], True, False),
+    ([(10, UNCHANGED - 0.00005)], True, False),
+    ([(10, UNCHANGED + 0.00011)], True, True),
+    ([(10, 0.0001)], True, True),                         # exactly 0.0001 from a source time of 0.0
+    ([(11, UNCHANGED)], True, True),
+    ([(10, UNCHANGED)], False, True),
+    ([(11, UNCHANGED), (10, UNCHANGED)], True, True),    # the first record decides
+    ([(10, UNCHANGED), (11, UNCHANGED)], True, False),
+    ([], True, True),
+    (None, True, True),                                   # a listing that holds nothing counts as empty
+])
+def test_skip_rule(tmp_path, moravel_records, targets, skip, copied):
+    src = make_file(str(tmp_path / "s" / "a.csv"), b"0123456789", mtime=UNCHANGED)
+    target = str(tmp_path / "t")
+    got = Progress()
+    h = xh.LocalToLocalXferHandler([src], target, got, str(tmp_path / "s"), skip)
+    h.source_file_status_list = [fs(src, 10, 0.0 if targets and targets[0][1] == 0.0001 else UNCHANGED)]
+    dst = os.path.join(target, "a.csv")
+    h.target_file_status_list = None if targets is None else [fs(dst, n, e) for n, e in targets] + [fs("/other", 10, 0.0)]
+    h.transfer()
+    assert os.path.exists(dst) == copied
+    assert got.calls == ([(src, 10)] if copied else [])
+    assert messages(moravel_records) == (["Saved file " + dst] if copied else
+                                         ["File not changed, will not be copied. " + src])
+    assert os.path.exists(target) == copied  # a skipped file makes no folder
+
+
+def test_empty_source_list_does_nothing(tmp_path, moravel_records):
+    got = Progress()
+    h = xh.LocalToLocalXferHandler([], str(tmp_path / "t"), got)
+    h.source_file_status_list, h.target_file_status_list = [], []
+    h.transfer()
+    assert (got.calls, moravel_records, os.path.exists(tmp_path / "t")) == ([], [], False)
+
+
+def test_failure_keeps_earlier_copies_and_the_older_target(tmp_path):
+    src = tmp_path / "s"
+    a = make_file(str(src / "a.csv"), b"new a")
+    b = make_file(str(src / "b.csv"), b"new b")
+    target = tmp_path / "t"
+    old_b = make_file(str(target / "b.csv"), b"old b")
+    h = xh.LocalToLocalXferHandler([str(src)], str(target), None, str(src))
+    h.source_file_status_list = [record(a), fs(str(src / "gone.csv")), record(b)]
+    h.target_file_status_list = []
+    with pytest.raises(FileNotFoundError):
+        h.transfer()
+    assert open(target / "a.csv", "rb").read() == b"new a"
+    assert open(old_b, "rb").read() == b"old b"
+    assert leftovers(str(target)) == []
+
+
+def test_a_file_that_cannot_be_written_leaves_no_partial_copy(tmp_path):
+    src = make_file(str(tmp_path / "s" / "a.csv"), b"data")
+    target = tmp_path / "t"
+    make_file(str(target / "a.csv"), b"old")
+    os.makedirs(target / "a.csv.d")
+    h = xh.LocalToLocalXferHandler([src], str(target), None, str(tmp_path / "s"))
+    # The copy is built beside its target, then renamed onto a folder: refused.
+    h.source_file_status_list = [record(src), fs(str(tmp_path / "s" / "a.csv.d"), 4, 0.0)]
+    h.target_file_status_list = []
+    os.makedirs(tmp_path / "s" / "a.csv.d", exist_ok=True)
+    with pytest.raises(OSError):
+        h.transfer()
+    assert open(target / "a.csv", "rb").read() == b"data"
+    assert leftovers(str(target)) == []
+
+
+def test_a_callback_error_stops_the_copy(tmp_path):
+    a = make_file(str(tmp_path / "s" / "a.csv"))
+    b = make_file(str(tmp_path / "s" / "b.csv"))
+
+    def boom(path, n):
+        raise RuntimeError("stop")
+
+    h = xh.LocalToLocalXferHandler([], str(tmp_path / "t"), boom, str(tmp_path / "s"))
+    h.source_file_status_list, h.target_file_status_list = [record(a), record(b)], []
+    with pytest.raises(RuntimeError, match="stop"):
+        h.transfer()
+    assert sorted(os.listdir(tmp_path / "t")) == ["a.csv"]
