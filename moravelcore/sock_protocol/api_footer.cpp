@@ -1,6 +1,7 @@
 #include "api_footer.hpp"
 
 #include <cstring>
+#include <mvl/footer_tag.hpp>
 
 namespace mvl::sock_protocol {
 
@@ -27,39 +28,12 @@ constexpr const char* kKeys[] = {
     "FILE_MODIFIED_EPOCH",
 };
 
-template <typename T>
-bool tag_at(const T* d, Py_ssize_t p) {
-  return d[p] == (T)'<' && d[p + 1] == (T)')' && d[p + 2] == (T)'(' && d[p + 3] == (T)'>';
-}
-
 // Lowest candidate position of the opening tag: the search walks at most
 // `limit` positions back from n - 8 and never below 0.
 Py_ssize_t lowest_candidate(Py_ssize_t first, Py_ssize_t limit) {
   if (limit <= 0) return first + 1;  // no candidate at all
   if (limit > first) return 0;
   return first - limit + 1;
-}
-
-// Index of the last opening tag in [lo, first], or -1. Walks backwards, so a
-// message costs at most `limit` comparisons whatever the body's size.
-template <typename T>
-Py_ssize_t scan_back(const T* d, Py_ssize_t lo, Py_ssize_t first) {
-  for (Py_ssize_t p = first; p >= lo; --p)
-    if (tag_at(d, p)) return p;
-  return -1;
-}
-
-// One-byte data: memrchr jumps between '<' bytes.
-Py_ssize_t scan_back_bytes(const unsigned char* d, Py_ssize_t lo, Py_ssize_t first) {
-  Py_ssize_t hi = first;
-  while (hi >= lo) {
-    const void* hit = memrchr(d + lo, '<', (size_t)(hi - lo + 1));
-    if (!hit) return -1;
-    Py_ssize_t p = (const unsigned char*)hit - d;
-    if (tag_at(d, p)) return p;
-    hi = p - 1;
-  }
-  return -1;
 }
 
 Py_ssize_t footer_limit() {
@@ -101,18 +75,7 @@ py::object locate_text(py::handle msg) {
       return py::make_tuple(py::none(), py::none());
   const Py_ssize_t first = n - 2 * kTagLen;
   const Py_ssize_t lo = lowest_candidate(first, footer_limit());
-  Py_ssize_t p = -1;
-  switch (kind) {
-    case PyUnicode_1BYTE_KIND:
-      p = scan_back_bytes((const unsigned char*)data, lo, first);
-      break;
-    case PyUnicode_2BYTE_KIND:
-      p = scan_back((const Py_UCS2*)data, lo, first);
-      break;
-    default:
-      p = scan_back((const Py_UCS4*)data, lo, first);
-      break;
-  }
+  const Py_ssize_t p = rfind_footer_tag(msg, lo, first);
   if (p < 0) no_opening_tag();
   PyObject* sub = PyUnicode_Substring(s, p + kTagLen, n - kTagLen);
   if (!sub) throw py::error_already_set();
@@ -138,7 +101,7 @@ py::object locate_bytes(py::handle msg) {
   if (n < kTagLen || std::memcmp(d + n - kTagLen, kTag, kTagLen) != 0)
     return py::make_tuple(py::none(), py::none());
   const Py_ssize_t first = n - 2 * kTagLen;
-  const Py_ssize_t p = scan_back_bytes(d, lowest_candidate(first, footer_limit()), first);
+  const Py_ssize_t p = rfind_footer_tag(d, n, lowest_candidate(first, footer_limit()), first);
   if (p < 0) no_opening_tag();
   // Only the footer is copied out; the body stays where it is.
   PyObject* sub = PyBytes_FromStringAndSize((const char*)d + p + kTagLen, n - p - 2 * kTagLen);
