@@ -1,12 +1,11 @@
 // DAYS_IN_MONTH, DAY_OF_YEAR, DAY_OF_WEEK, WEEK_OF_YEAR, IS_LEAP_YEAR,
 // MONTH_NAME, DAY_NAME.
+#include <cmath>
 #include <mvl/mvl.hpp>
 
 #include "column_helpers.hpp"
 #include "datetime_common.hpp"
 #include "fn_registry.hpp"
-
-#include <cmath>
 
 namespace mvl::wrangle2 {
 namespace {
@@ -19,11 +18,19 @@ py::object item(py::handle seq, Py_ssize_t i) {
   return r;
 }
 
+// pandas' NaT has no calendar: missing in, missing out, as in the twins (a
+// name is a text or None).
+py::object missing_number() { return py::float_(NAN); }
+py::object missing_text() { return py::none(); }
+
 py::object days_in_month_row(Args& a) {
   py::object cal = module_now("calendar");
-  return with_date_rule(a[0], [&cal](py::handle t) -> py::object {
-    return item(cal.attr("monthrange")(t.attr("year"), t.attr("month")), 1);
-  });
+  return with_date_rule(
+      a[0],
+      [&cal](py::handle t) -> py::object {
+        return item(cal.attr("monthrange")(t.attr("year"), t.attr("month")), 1);
+      },
+      missing_number);
 }
 
 py::object is_leap_year_row(Args& a) {
@@ -33,8 +40,8 @@ py::object is_leap_year_row(Args& a) {
 }
 
 py::object day_of_year_row(Args& a) {
-  return with_date_rule(a[0],
-                        [](py::handle t) -> py::object { return t.attr("timetuple")().attr("tm_yday"); });
+  return with_date_rule(
+      a[0], [](py::handle t) -> py::object { return t.attr("timetuple")().attr("tm_yday"); }, missing_number);
 }
 
 py::object day_of_week_row(Args& a) {
@@ -42,22 +49,32 @@ py::object day_of_week_row(Args& a) {
 }
 
 py::object week_of_year_row(Args& a) {
-  return with_date_rule(a[0], [](py::handle t) -> py::object { return item(t.attr("isocalendar")(), 1); });
+  return with_date_rule(
+      a[0], [](py::handle t) -> py::object { return item(t.attr("isocalendar")(), 1); }, missing_number);
 }
 
 py::object month_name_row(Args& a) {
-  return with_date_rule(a[0], [](py::handle t) -> py::object { return t.attr("strftime")("%B"); });
+  return with_date_rule(
+      a[0], [](py::handle t) -> py::object { return t.attr("strftime")("%B"); }, missing_text);
 }
 
 py::object day_name_row(Args& a) {
-  return with_date_rule(a[0], [](py::handle t) -> py::object { return t.attr("strftime")("%A"); });
+  return with_date_rule(
+      a[0], [](py::handle t) -> py::object { return t.attr("strftime")("%A"); }, missing_text);
 }
 
-py::object dt_col(Args& a) { return get_column(get_pdx(a[0]), a[1], py::str("datetime64[ns]"), a[2]); }
+py::object dt_col(Args& a) { return dt_column_arg(a[0], a[1], a[2]); }
 
-py::object days_in_month_fast(Args& a) { return dt_col(a).attr("dt").attr("daysinmonth"); }
-py::object day_of_year_fast(Args& a) { return dt_col(a).attr("dt").attr("dayofyear"); }
-py::object day_of_week_fast(Args& a) { return dt_col(a).attr("dt").attr("dayofweek"); }
+// One native pass for a naive nanosecond column; the accessor otherwise.
+py::object native_or(Args& a, DtField f, const char* attr) {
+  py::object col = dt_col(a);
+  py::object r = dt_field_native(col, f);
+  return r ? r : col.attr("dt").attr(attr);
+}
+
+py::object days_in_month_fast(Args& a) { return native_or(a, DtField::DaysInMonth, "daysinmonth"); }
+py::object day_of_year_fast(Args& a) { return native_or(a, DtField::DayOfYear, "dayofyear"); }
+py::object day_of_week_fast(Args& a) { return native_or(a, DtField::DayOfWeek, "dayofweek"); }
 py::object is_leap_year_fast(Args& a) { return dt_col(a).attr("dt").attr("is_leap_year"); }
 
 // Whole weeks as integers; a missing date stays missing (the column is then
@@ -71,7 +88,7 @@ py::object week_of_year_fast(Args& a) {
 constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kDays[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                   "Friday", "Saturday", "Sunday"};
+                                  "Friday", "Saturday", "Sunday"};
 
 // English names in one native pass; the pandas accessor builds each name
 // through a slower generic path. Zone-aware columns keep the accessor, which

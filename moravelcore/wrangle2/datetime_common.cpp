@@ -1,9 +1,9 @@
 #include "datetime_common.hpp"
 
-#include "column_helpers.hpp"
-
 #include <cmath>
 #include <cstdio>
+
+#include "column_helpers.hpp"
 
 namespace mvl::wrangle2 {
 
@@ -15,7 +15,9 @@ py::object module_now(const char* name) {
   return mvl::imp(name);
 }
 
-py::object with_date_rule(py::handle t, const std::function<py::object(py::handle)>& compute) {
+namespace {
+py::object date_rule(py::handle t, const std::function<py::object(py::handle)>& compute,
+                     const std::function<py::object()>* missing) {
   py::object parser = module_now("dateutil.parser");
   try {
     return compute(t);
@@ -23,12 +25,35 @@ py::object with_date_rule(py::handle t, const std::function<py::object(py::handl
     // Interrupts and exits are not a reason to parse; nor is a failure on a
     // value that already is a date, which the parser would only refuse as
     // "not a string", hiding the real error.
-    if (!e.matches(PyExc_Exception) || py::isinstance(t, module_now("datetime").attr("date"))) throw;
+    if (!e.matches(PyExc_Exception)) throw;
+    if (missing && is_nat(t)) return (*missing)();
+    if (py::isinstance(t, module_now("datetime").attr("date"))) throw;
     // The parser's own failure then carries the first one as its context.
     mvl::Handling h(e);
     py::object parsed = parser.attr("parse")(t);
     return compute(parsed);
   }
+}
+}  // namespace
+
+py::object with_date_rule(py::handle t, const std::function<py::object(py::handle)>& compute) {
+  return date_rule(t, compute, nullptr);
+}
+
+py::object with_date_rule(py::handle t, const std::function<py::object(py::handle)>& compute,
+                          const std::function<py::object()>& missing) {
+  return date_rule(t, compute, &missing);
+}
+
+bool is_nat(py::handle t) {
+  py::str key("pandas");
+  PyObject* m = PyImport_GetModule(key.ptr());
+  if (!m) {
+    if (PyErr_Occurred()) throw py::error_already_set();
+    return false;
+  }
+  py::object pdm = py::reinterpret_steal<py::object>(m);
+  return t.is(pdm.attr("NaT"));
 }
 
 // Civil-date arithmetic after H. Hinnant's days_from_civil / civil_from_days.
@@ -64,8 +89,8 @@ void out_of_bounds(int64_t y, int64_t m, int64_t d, int64_t tod_ns) {
   int64_t s = tod_ns / kNsPerSec;
   char buf[96];
   std::snprintf(buf, sizeof buf,
-                "Out of bounds nanosecond timestamp: %04lld-%02lld-%02lld %02lld:%02lld:%02lld",
-                (long long)y, (long long)m, (long long)d, (long long)(s / 3600), (long long)(s / 60 % 60),
+                "Out of bounds nanosecond timestamp: %04lld-%02lld-%02lld %02lld:%02lld:%02lld", (long long)y,
+                (long long)m, (long long)d, (long long)(s / 3600), (long long)(s / 60 % 60),
                 (long long)(s % 60));
   mvl::raise(mvl::attr("pandas.errors", "OutOfBoundsDatetime"), buf);
 }
@@ -112,6 +137,15 @@ py::object series_index(std::initializer_list<py::handle> args) {
   return {};
 }
 
+py::object dt_column_arg(py::handle engine, py::handle row_count, py::handle col) {
+  if (is_series(col)) {
+    py::object kind = py::getattr(col.attr("dtype"), "kind", py::none());
+    if (PyUnicode_Check(kind.ptr()) && PyUnicode_CompareWithASCIIString(kind.ptr(), "M") == 0)
+      return py::reinterpret_borrow<py::object>(col);
+  }
+  return get_column(get_pdx(engine), row_count, py::str("datetime64[ns]"), col);
+}
+
 namespace {
 // Contiguous buffer of a numpy array, writable or not.
 void* buffer_of(py::handle arr, bool writable) {
@@ -147,6 +181,93 @@ py::object dt_series(std::vector<int64_t>& stamps, const DtColumn& like) {
                                      py::arg("name") = like.name, py::arg("copy") = false);
   if (!like.tz.is_none()) s = s.attr("dt").attr("tz_localize")(like.tz);
   return s;
+}
+
+namespace {
+int32_t field_of(int64_t ns, DtField f) {
+  int64_t days = floor_days(ns), tod = ns - days * kNsPerDay;
+  switch (f) {
+    case DtField::Hour:
+      return (int32_t)(tod / (3600 * kNsPerSec));
+    case DtField::Minute:
+      return (int32_t)(tod / (60 * kNsPerSec) % 60);
+    case DtField::Second:
+      return (int32_t)(tod / kNsPerSec % 60);
+    case DtField::Microsecond:
+      return (int32_t)(tod % kNsPerSec / 1000);
+    case DtField::DayOfWeek:
+      return (int32_t)(((days % 7) + 7 + 3) % 7);  // 1970-01-01 was a Thursday
+    default:
+      break;
+  }
+  int64_t y, m, d;
+  civil_from_days(days, y, m, d);
+  switch (f) {
+    case DtField::Year:
+      return (int32_t)y;
+    case DtField::Month:
+      return (int32_t)m;
+    case DtField::Day:
+      return (int32_t)d;
+    case DtField::DayOfYear:
+      return (int32_t)(days - days_from_civil(y, 1, 1) + 1);
+    default:
+      return (int32_t)days_in_month(y, m);
+  }
+}
+
+template <DtField F>
+bool fill_field(const int64_t* in, int32_t* out, size_t n) {
+  bool missing = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (in[i] == kNaT) {
+      missing = true;
+      out[i] = 0;
+    } else {
+      out[i] = field_of(in[i], F);
+    }
+  }
+  return missing;
+}
+}  // namespace
+
+py::object dt_field_native(py::handle col, DtField f) {
+  if (!is_series(col) || mvl::str(col.attr("dtype")) != "datetime64[ns]") return {};
+  DtColumn c = dt_column(col);
+  py::object arr = np().attr("empty")(c.n, py::arg("dtype") = "int32");
+  int32_t* out = static_cast<int32_t*>(buffer_of(arr, true));
+  bool missing;
+  {
+    py::gil_scoped_release nogil;
+    switch (f) {
+#define MVL_FIELD(x)                                    \
+  case DtField::x:                                      \
+    missing = fill_field<DtField::x>(c.data, out, c.n); \
+    break;
+      MVL_FIELD(Year)
+      MVL_FIELD(Month)
+      MVL_FIELD(Day)
+      MVL_FIELD(Hour)
+      MVL_FIELD(Minute)
+      MVL_FIELD(Second)
+      MVL_FIELD(Microsecond)
+      MVL_FIELD(DayOfYear)
+      MVL_FIELD(DayOfWeek)
+      default:
+        missing = fill_field<DtField::DaysInMonth>(c.data, out, c.n);
+#undef MVL_FIELD
+    }
+  }
+  if (missing) {
+    // As the accessor gives it: floats, NaN for each missing date-time.
+    py::object fl = arr.attr("astype")("float64");
+    double* p = static_cast<double*>(buffer_of(fl, true));
+    for (size_t i = 0; i < c.n; ++i)
+      if (c.data[i] == kNaT) p[i] = NAN;
+    arr = fl;
+  }
+  return pd().attr("Series")(arr, py::arg("index") = c.index, py::arg("name") = c.name,
+                             py::arg("copy") = false);
 }
 
 namespace {

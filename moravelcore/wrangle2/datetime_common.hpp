@@ -4,10 +4,9 @@
 // conversion of column arguments to flat arrays and back.
 #pragma once
 
-#include <mvl/mvl.hpp>
-
 #include <cstdint>
 #include <functional>
+#include <mvl/mvl.hpp>
 #include <vector>
 
 namespace mvl::wrangle2 {
@@ -30,6 +29,26 @@ py::object module_now(const char* name);
 // parsed: its own error propagates. The parser module is imported first, at
 // every call.
 py::object with_date_rule(py::handle t, const std::function<py::object(py::handle)>& compute);
+// Same, for a computation that fails on pandas' missing date-time marker
+// (NaT): that gives `missing()`, as the column-wise form gives a missing
+// element, instead of being handed to the parser.
+py::object with_date_rule(py::handle t, const std::function<py::object(py::handle)>& compute,
+                          const std::function<py::object()>& missing);
+// pandas' NaT (false when pandas is not loaded: nothing else makes one).
+bool is_nat(py::handle t);
+
+// The date argument of a one-column twin as a date-time column. A Series
+// that already holds date-times is used as it is: converting it again gives
+// the same values and costs a pass over the column.
+py::object dt_column_arg(py::handle engine, py::handle row_count, py::handle col);
+
+// Fields that a naive datetime64[ns] Series yields in one native pass, with
+// what its dt accessor gives: int32, or float64 with NaN where a date-time is
+// missing.
+enum class DtField { Year, Month, Day, Hour, Minute, Second, Microsecond, DayOfYear, DayOfWeek, DaysInMonth };
+// The field of every row, or an empty object for any other column (a zone,
+// another unit, not a Series), which the accessor then serves.
+py::object dt_field_native(py::handle col, DtField f);
 
 // Days since 1970-01-01 of a civil date, and back.
 int64_t days_from_civil(int64_t y, int64_t m, int64_t d);

@@ -28,34 +28,39 @@ py::object millisecond(Args& a) {
                         [](py::handle t) -> py::object { return floor_div(t.attr("microsecond"), 1000); });
 }
 
-py::object dt_accessor(Args& a) {
-  py::object pdx = get_pdx(a[0]);
-  return get_column(pdx, a[1], py::str("datetime64[ns]"), a[2]).attr("dt");
-}
+py::object dt_col(Args& a) { return dt_column_arg(a[0], a[1], a[2]); }
 
-template <const char* Field>
+// One native pass for a naive nanosecond column; the accessor otherwise.
+template <const char* Field, DtField F>
 py::object field_fast(Args& a) {
-  return dt_accessor(a).attr(Field);
+  py::object col = dt_col(a);
+  py::object r = dt_field_native(col, F);
+  return r ? r : col.attr("dt").attr(Field);
 }
 
-py::object millisecond_fast(Args& a) { return floor_div(dt_accessor(a).attr("microsecond"), 1000); }
+py::object millisecond_fast(Args& a) {
+  py::object col = dt_col(a);
+  py::object us = dt_field_native(col, DtField::Microsecond);
+  if (!us) us = col.attr("dt").attr("microsecond");
+  return floor_div(us, 1000);
+}
 
 constexpr char kYear[] = "year", kMonth[] = "month", kDay[] = "day", kHour[] = "hour", kMinute[] = "minute",
                kSecond[] = "second";
 
 const bool registered = register_bodies({
     {"mvl_year", field<kYear>},
-    {"mvl_year_fast", field_fast<kYear>},
+    {"mvl_year_fast", field_fast<kYear, DtField::Year>},
     {"mvl_month", field<kMonth>},
-    {"mvl_month_fast", field_fast<kMonth>},
+    {"mvl_month_fast", field_fast<kMonth, DtField::Month>},
     {"mvl_day", field<kDay>},
-    {"mvl_day_fast", field_fast<kDay>},
+    {"mvl_day_fast", field_fast<kDay, DtField::Day>},
     {"mvl_hour", field<kHour>},
-    {"mvl_hour_fast", field_fast<kHour>},
+    {"mvl_hour_fast", field_fast<kHour, DtField::Hour>},
     {"mvl_minute", field<kMinute>},
-    {"mvl_minute_fast", field_fast<kMinute>},
+    {"mvl_minute_fast", field_fast<kMinute, DtField::Minute>},
     {"mvl_second", field<kSecond>},
-    {"mvl_second_fast", field_fast<kSecond>},
+    {"mvl_second_fast", field_fast<kSecond, DtField::Second>},
     {"mvl_millisecond", millisecond},
     {"mvl_millisecond_fast", millisecond_fast},
 });

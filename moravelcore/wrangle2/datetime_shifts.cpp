@@ -3,16 +3,15 @@
 // Both forms of each function give the same value for the same date: months
 // and years are calendar steps with the day clamped to the end of the target
 // month, the time of day carries over, and text dates are parsed.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mvl/mvl.hpp>
 
 #include "column_helpers.hpp"
 #include "datetime_common.hpp"
 #include "fn_registry.hpp"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace mvl::wrangle2 {
 namespace {
@@ -97,14 +96,18 @@ py::object edate_y(Args& a) {
   py::handle y = a[1];
   int64_t years = 0;
   bool plain = whole_years(y, years);
-  return with_date_rule(a[0], [&](py::handle t) -> py::object {
-    if (plain) {
-      py::object r = replace_months(t, years * 12);
-      if (r) return r;
-    }
-    py::object delta = module_now("dateutil.relativedelta").attr("relativedelta")(py::arg("years") = y);
-    return py::reinterpret_borrow<py::object>(t) + delta;
-  });
+  return with_date_rule(
+      a[0],
+      [&](py::handle t) -> py::object {
+        if (plain) {
+          py::object r = replace_months(t, years * 12);
+          if (r) return r;
+        }
+        py::object delta = module_now("dateutil.relativedelta").attr("relativedelta")(py::arg("years") = y);
+        return py::reinterpret_borrow<py::object>(t) + delta;
+      },
+      // pandas' NaT moves nowhere: missing, as in the twin and in EDATE_M/EDATE_D.
+      [] { return module_now("pandas").attr("NaT"); });
 }
 
 py::object edate_d(Args& a) {

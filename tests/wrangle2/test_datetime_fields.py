@@ -101,7 +101,6 @@ def test_row_values_without_parsing_or_with_defaults(name, value, expected):
         ("is_leap_year", 2024, TypeError),
         ("month", float("nan"), TypeError),
         ("hour", dt.date(2021, 7, 4), AttributeError),  # a date is not parsed again
-        ("days_in_month", pd.NaT, ValueError),  # its month is NaN
         ("day_name", "nonsense", ValueError),
     ],
 )
@@ -116,13 +115,59 @@ def test_row_parse_error_carries_the_first_failure():
     assert isinstance(info.value.__context__, AttributeError)
 
 
-@pytest.mark.parametrize("name", ["year", "month", "day", "hour", "minute", "second", "millisecond", "day_of_week"])
-def test_row_missing_date_gives_nan(name):
-    assert math.isnan(row(name, pd.NaT))
+# A missing date-time is missing in both forms, so a formula does not fail
+# or compute by the path it takes.
+@pytest.mark.parametrize("name", ["year", "month", "day", "hour", "minute", "second", "millisecond", "day_of_week",
+                                  "day_of_year", "week_of_year", "days_in_month", "month_name", "day_name"])
+def test_missing_date_is_missing_in_both_forms(name):
+    got = row(name, pd.NaT)
+    if name.endswith("_name"):
+        assert got is None  # a name is a text or None
+    else:
+        assert isinstance(got, float) and math.isnan(got)
+    assert pd.isna(col(name, [D(2021, 1, 1), pd.NaT]).iloc[1])
 
 
 def test_row_missing_date_is_not_a_leap_year():
     assert W.mvl_is_leap_year(pd.NaT) is False
+    assert col("is_leap_year", [pd.NaT]).tolist() == [False]
+
+
+FIELDS = [("year", "year"), ("month", "month"), ("day", "day"), ("hour", "hour"), ("minute", "minute"),
+          ("second", "second"), ("day_of_year", "dayofyear"), ("day_of_week", "dayofweek"),
+          ("days_in_month", "daysinmonth")]
+
+
+def _edge_dates():
+    rng = np.random.default_rng(3)
+    stamps = rng.integers(pd.Timestamp("1677-09-22").value, pd.Timestamp("2262-04-11").value, 4000)
+    edges = ["1969-12-31 23:59:59.999999999", "1970-01-01", "1900-02-28 23:59:59", "2000-02-29 12:00",
+             "2100-03-01", "1677-09-21 00:12:43.145224193", "2262-04-11 23:47:16.854775807"]
+    values = list(pd.to_datetime(stamps)) + [pd.Timestamp(e) for e in edges]
+    return pd.Series(values, index=range(10, 10 + len(values)), name="when")
+
+
+@pytest.mark.parametrize("missing", [False, True])
+def test_column_fields_are_the_accessors_values(missing):
+    s = _edge_dates()
+    if missing:
+        s.iloc[::5] = pd.NaT
+    for name, attr in FIELDS:
+        got = W.__dict__["mvl_%s_fast" % name]("PANDAS", len(s), s)
+        pd.testing.assert_series_equal(got, getattr(s.dt, attr), obj=name)
+    pd.testing.assert_series_equal(W.mvl_millisecond_fast("PANDAS", len(s), s), s.dt.microsecond // 1000)
+
+
+@pytest.mark.parametrize("series", [
+    pd.Series(pd.to_datetime(["2021-03-04 05:06:07", None])).astype("datetime64[s]"),
+    pd.Series(pd.to_datetime(["2021-03-04 23:30"])).dt.tz_localize("America/New_York"),
+    pd.Series(["2021-03-04 05:06:07", "1999-12-31 23:59:59"]),
+])
+def test_column_fields_of_other_units_zones_and_texts(series):
+    as_dates = pd.to_datetime(series)
+    for name, attr in FIELDS:
+        got = W.__dict__["mvl_%s_fast" % name]("PANDAS", len(series), series)
+        pd.testing.assert_series_equal(got, getattr(as_dates.dt, attr), obj=name)
 
 
 @pytest.mark.parametrize(

@@ -62,9 +62,10 @@ def test_text_start_dates_in_both_forms(name, start, count, expected):
     assert fast(name, [start], count).tolist() == [pd.Timestamp(expected)]
 
 
-def test_row_month_shift_of_a_missing_date_stays_missing():
-    assert W.mvl_edate_m(pd.NaT, 1) is pd.NaT
-    assert W.mvl_edate_d(pd.NaT, 1) is pd.NaT
+@pytest.mark.parametrize("name", ["edate_m", "edate_y", "edate_d"])
+def test_shift_of_a_missing_date_stays_missing_in_both_forms(name):
+    assert getattr(W, "mvl_" + name)(pd.NaT, 1) is pd.NaT
+    assert fast(name, [D(2020, 1, 1), pd.NaT], 1).isna().tolist() == [False, True]
 
 
 def test_row_shift_of_huge_counts_fails():
@@ -97,7 +98,6 @@ def test_row_results_keep_the_start_kind():
         ("edate_y", D(9999, 1, 1), 1, ValueError),
         ("edate_m", D(9999, 12, 1), 1, ValueError),
         ("edate_m", D(1, 1, 1), -1, ValueError),
-        ("edate_y", pd.NaT, 1, ValueError),
     ],
 )
 def test_row_errors(name, start, count, exc):
