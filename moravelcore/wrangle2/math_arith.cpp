@@ -1,4 +1,8 @@
-// Arithmetic on two operands (ADD ... HEAVISIDE).
+// Arithmetic on two operands (ADD ... HEAVISIDE), and the twins of GCD and
+// LCM, which share the two-operand column shape.
+#include <numeric>
+
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "formula_limits.hpp"
 #include "math_common.hpp"
@@ -39,6 +43,76 @@ py::object heaviside(Args& a) {
   return nan();
 }
 
+// GCD and LCM of integer operands without wrapping: numpy's default
+// integers cannot hold gcd(-2**63, 0) = 2**63 nor an lcm past 2**63 - 1 (it
+// wraps them), and it casts unsigned operands past 2**63 to negatives. The
+// exact values are computed here; with one past int64 all come as float64.
+struct Operand {
+  const int64_t* s = nullptr;
+  const uint64_t* u = nullptr;
+  uint64_t magnitude(size_t i) const {
+    if (u) return u[i];
+    int64_t v = s[i];
+    return v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
+  }
+};
+
+unsigned __int128 gcd_lcm(uint64_t a, uint64_t b, bool lcm) {
+  uint64_t g = std::gcd(a, b);
+  if (!lcm) return g;
+  return g == 0 ? 0 : (unsigned __int128)(a / g) * b;
+}
+
+py::object int_operand(py::handle v, Operand& op, py::object& keep) {
+  int size = 0;
+  char k = num_kind(v, &size);
+  if (k == 'u' && size == 8) {
+    keep = np_fn("ascontiguousarray")(v);
+    op.u = static_cast<const uint64_t*>(py::reinterpret_borrow<py::buffer>(keep).request().ptr);
+  } else {
+    keep = np_fn("ascontiguousarray")(v, py::arg("dtype") = "int64");
+    op.s = static_cast<const int64_t*>(py::reinterpret_borrow<py::buffer>(keep).request().ptr);
+  }
+  return keep;
+}
+
+py::object gcd_lcm_fast(Args& a, bool lcm) {
+  // numpy's call first: its refusals (decimals, texts) and its container.
+  py::object r = ufunc2(lcm ? "lcm" : "gcd", a[2], a[3], "int");
+  py::object x = py::reinterpret_borrow<py::object>(a[2]), y = py::reinterpret_borrow<py::object>(a[3]);
+  if (!int_kind(num_kind(x)) || !int_kind(num_kind(y))) return r;
+  if (is_series(x) && is_series(y) && !x.attr("index").attr("equals")(y.attr("index")).cast<bool>()) {
+    py::tuple pair = x.attr("align")(y);
+    x = pair[0];
+    y = pair[1];
+  }
+  py::object np = mvl::loaded("numpy");
+  py::tuple both = np.attr("broadcast_arrays")(np.attr("asarray")(x), np.attr("asarray")(y));
+  py::object shape = both[0].attr("shape");
+  Operand ox, oy;
+  py::object kx, ky;
+  int_operand(both[0], ox, kx);
+  int_operand(both[1], oy, ky);
+  size_t n = (size_t)py::int_(kx.attr("size")).cast<long long>();
+  if ((long long)n != py::int_(np.attr("size")(r)).cast<long long>()) return r;
+  py::object out = np.attr("empty")(shape, py::arg("dtype") = "int64");
+  int64_t* o = static_cast<int64_t*>(py::reinterpret_borrow<py::buffer>(out).request(true).ptr);
+  bool over = false;
+  for (size_t i = 0; i < n && !over; ++i) {
+    unsigned __int128 v = gcd_lcm(ox.magnitude(i), oy.magnitude(i), lcm);
+    if (v > (unsigned __int128)INT64_MAX)
+      over = true;
+    else
+      o[i] = (int64_t)v;
+  }
+  if (over) {
+    out = np.attr("empty")(shape, py::arg("dtype") = "float64");
+    double* f = static_cast<double*>(py::reinterpret_borrow<py::buffer>(out).request(true).ptr);
+    for (size_t i = 0; i < n; ++i) f[i] = (double)gcd_lcm(ox.magnitude(i), oy.magnitude(i), lcm);
+  }
+  return like_result(out, r);
+}
+
 #define UFUNC2(fn, dt) [](Args& a) -> py::object { return ufunc2(fn, a[2], a[3], dt); }
 
 const bool registered = register_bodies({
@@ -56,8 +130,8 @@ const bool registered = register_bodies({
     {"mvl_remainder_fast", UFUNC2("remainder", "float")},
     {"mvl_hypot_fast", UFUNC2("hypot", "float")},
     {"mvl_heaviside_fast", UFUNC2("heaviside", "float")},
-    {"mvl_gcd_fast", UFUNC2("gcd", "int")},
-    {"mvl_lcm_fast", UFUNC2("lcm", "int")},
+    {"mvl_gcd_fast", [](Args& a) { return gcd_lcm_fast(a, false); }},
+    {"mvl_lcm_fast", [](Args& a) { return gcd_lcm_fast(a, true); }},
 });
 
 }  // namespace

@@ -66,6 +66,79 @@ py::object exact_int(py::handle v) {
   return own(PyNumber_Index(o));
 }
 
+char num_kind(py::handle v, int* itemsize) {
+  PyObject* o = v.ptr();
+  if (itemsize) *itemsize = 8;
+  if (PyBool_Check(o)) return 'b';
+  if (PyLong_Check(o)) return 'i';
+  if (PyFloat_Check(o)) return 'f';
+  if (PyUnicode_Check(o) || v.is_none()) return 0;
+  PyObject* dt = PyObject_GetAttrString(o, "dtype");
+  if (!dt) {
+    PyErr_Clear();
+    return 0;
+  }
+  py::object dtype = py::reinterpret_steal<py::object>(dt);
+  PyObject* kind = PyObject_GetAttrString(dt, "kind");
+  if (!kind) {
+    PyErr_Clear();
+    return 0;
+  }
+  py::object k = py::reinterpret_steal<py::object>(kind);
+  if (!PyUnicode_Check(kind) || PyUnicode_GetLength(kind) != 1) return 0;
+  if (itemsize) {
+    PyObject* size = PyObject_GetAttrString(dt, "itemsize");
+    if (!size) {
+      PyErr_Clear();
+      *itemsize = 0;
+    } else {
+      *itemsize = (int)PyLong_AsLong(size);
+      Py_DECREF(size);
+      if (PyErr_Occurred()) PyErr_Clear();
+    }
+  }
+  return (char)PyUnicode_READ_CHAR(kind, 0);
+}
+
+py::object widen_int(py::handle col) {
+  int size = 0;
+  char k = num_kind(col, &size);
+  if ((k == 'i' || k == 'u') && size > 0 && size < 8 && has_dtype(col)) return col.attr("astype")("int64");
+  return py::reinterpret_borrow<py::object>(col);
+}
+
+py::object as_ndarray(py::handle col) {
+  if (is_ndarray(col)) return py::reinterpret_borrow<py::object>(col);
+  return np_fn("asarray")(col);
+}
+
+bool int64_range(py::handle col, int64_t& lo, int64_t& hi) {
+  int size = 0;
+  if (num_kind(col, &size) != 'i' || size != 8 || !has_dtype(col)) return false;
+  py::object arr = np_fn("ascontiguousarray")(as_ndarray(col));
+  py::buffer_info info = py::reinterpret_borrow<py::buffer>(arr).request();
+  const int64_t* p = static_cast<const int64_t*>(info.ptr);
+  size_t n = (size_t)info.size;
+  if (n == 0) return false;
+  int64_t a = p[0], b = p[0];
+  {
+    py::gil_scoped_release nogil;
+    for (size_t i = 1; i < n; ++i) {
+      a = p[i] < a ? p[i] : a;
+      b = p[i] > b ? p[i] : b;
+    }
+  }
+  lo = a;
+  hi = b;
+  return true;
+}
+
+py::object like_result(py::handle values, py::handle like) {
+  if (is_series(like)) return series_like_args(values, {like});
+  if (py::int_(values.attr("ndim")).cast<int>() == 0 && !is_ndarray(like)) return values[py::tuple()];
+  return py::reinterpret_borrow<py::object>(values);
+}
+
 py::object nan() { return own(PyFloat_FromDouble(std::nan(""))); }
 
 bool is_nan(py::handle v) {

@@ -43,6 +43,30 @@ py::object ufunc2(const char* name, py::handle a, py::handle b, const char* dtyp
 // column-wise form does not.
 py::object exact_int(py::handle v);
 
+// --- integer twins: no result wraps around ----------------------------------
+//
+// numpy computes integers in the operand's fixed-width type and wraps past
+// its range; the row-wise form is exact. A twin whose exact result would pass
+// 64 bits gives float64 instead (the nearest value, not a wrapped one).
+
+// The numpy kind of a column argument ('b', 'i', 'u', 'f', 'O' ...), with its
+// item size; a host integer counts as 'i' (8), a host float as 'f' (8);
+// 0 for a value without a dtype.
+char num_kind(py::handle v, int* itemsize = nullptr);
+inline bool int_kind(char k) { return k == 'i' || k == 'u' || k == 'b'; }
+// An integer column narrower than 64 bits as int64 (same values), so it wraps
+// at no narrower width; anything else unchanged.
+py::object widen_int(py::handle col);
+// The values of a column argument as a numpy array (a Series' own values,
+// not copied).
+py::object as_ndarray(py::handle col);
+// Smallest and largest value of an int64 column argument in one native pass;
+// false when it is not int64 or is empty.
+bool int64_range(py::handle col, int64_t& lo, int64_t& hi);
+// `values` (a numpy array) in the container of `like`: a Series with its index
+// and name, a numpy scalar for a 0-d result, else the array.
+py::object like_result(py::handle values, py::handle like);
+
 // A host float NaN, and whether a value is a float NaN (host or numpy).
 py::object nan();
 bool is_nan(py::handle v);

@@ -52,8 +52,44 @@ py::object cbrt(Args& a) {
 }
 
 py::object square(Args& a) { return own(PyNumber_Power(exact_int(a[0]).ptr(), py::int_(2).ptr(), Py_None)); }
-py::object absolute(Args& a) { return own(PyNumber_Absolute(a[0].ptr())); }
-py::object negative(Args& a) { return own(PyNumber_Multiply(a[0].ptr(), py::int_(-1).ptr())); }
+// Integer cells (numpy integers) as exact host integers: |-2**63| and
+// -(-2**63) pass 64 bits.
+py::object absolute(Args& a) { return own(PyNumber_Absolute(exact_int(a[0]).ptr())); }
+py::object negative(Args& a) { return own(PyNumber_Multiply(exact_int(a[0]).ptr(), py::int_(-1).ptr())); }
+
+// The argument of a sign-changing twin: booleans as float64, narrower
+// integers as int64, a host integer as the numpy value numpy would make of it.
+py::object sign_operand(py::handle v) {
+  if (PyLong_Check(v.ptr()) && !PyBool_Check(v.ptr())) return np_fn("asarray")(v);
+  return widen_int(widen_bool(v));
+}
+
+py::object as_float64(py::handle col) { return col.attr("astype")("float64"); }
+
+// -2**63 has no positive int64: with it the column is computed as float64.
+py::object abs_fast(Args& a) {
+  py::object col = sign_operand(a[2]);
+  int64_t lo, hi;
+  if (int64_range(col, lo, hi) && lo == INT64_MIN) col = as_float64(col);
+  return np_fn("absolute")(col);
+}
+
+py::object negative_fast(Args& a) {
+  py::object col = sign_operand(a[2]);
+  int size = 0;
+  char k = num_kind(col, &size);
+  int64_t lo, hi;
+  if (k == 'i' && int64_range(col, lo, hi) && lo == INT64_MIN) {
+    col = as_float64(col);
+  } else if (k == 'u' && size == 8) {
+    // Unsigned numbers have no negatives: int64 holds them up to 2**63 - 1.
+    py::object arr = as_ndarray(col);
+    bool small = py::int_(arr.attr("size")).cast<long long>() == 0 ||
+                 PyObject_RichCompareBool(np_fn("max")(arr).ptr(), py::int_(INT64_MAX).ptr(), Py_LE) == 1;
+    col = small ? col.attr("astype")("int64") : as_float64(col);
+  }
+  return np_fn("negative")(col);
+}
 
 py::object sign(Args& a) {
   py::handle n = a[0];
@@ -93,9 +129,9 @@ const bool registered = register_bodies({
     {"mvl_sqrt_fast", UFUNC("sqrt")},
     {"mvl_sqrtpi_fast", sqrtpi_fast},
     {"mvl_cbrt_fast", UFUNC("cbrt")},
-    {"mvl_abs_fast", UFUNC("absolute")},
+    {"mvl_abs_fast", abs_fast},
     {"mvl_sign_fast", UFUNC("sign")},
-    {"mvl_negative_fast", UFUNC("negative")},
+    {"mvl_negative_fast", negative_fast},
 });
 
 }  // namespace

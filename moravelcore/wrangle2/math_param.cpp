@@ -40,10 +40,12 @@ py::object round_(Args& a) {
       return own(PyFloat_FromDouble(r));
     }
   }
-  // Integers stay exact; None as d rounds to a whole integer; a decimal d is
-  // refused by the host.
-  if (d.is_none()) return builtin("round")(n);
-  return builtin("round")(n, d);
+  // Integers stay exact (an integer cell too, which numpy would wrap near
+  // 2**63); None as d rounds to a whole integer; a decimal d is refused by
+  // the host.
+  py::object x = exact_int(n);
+  if (d.is_none()) return builtin("round")(x);
+  return builtin("round")(x, d);
 }
 
 py::object power(Args& a) {
@@ -59,7 +61,21 @@ py::object mod(Args& a) {
 
 py::object log(Args& a) { return host_math("log")(a[0], a[1]); }
 
-py::object quotient(Args& a) { return own(PyNumber_FloorDivide(a[0].ptr(), a[1].ptr())); }
+py::object quotient(Args& a) {
+  // Integer cells as exact integers (-2**63 // -1 passes 64 bits), except by
+  // a zero divisor, where numpy's numbers keep numpy's answer.
+  py::object n = py::reinterpret_borrow<py::object>(a[0]), d = py::reinterpret_borrow<py::object>(a[1]);
+  py::object xd = exact_int(d);
+  if (!xd.is(d) || PyLong_Check(d.ptr())) {
+    int zero = PyObject_Not(xd.ptr());
+    if (zero < 0) throw py::error_already_set();
+    if (!zero) {
+      n = exact_int(n);
+      d = xd;
+    }
+  }
+  return own(PyNumber_FloorDivide(n.ptr(), d.ptr()));
+}
 
 // 10.0 ** int(digits), by the host's conversions.
 py::object stepper_of(py::handle digits, py::object* as_int) {
@@ -140,15 +156,128 @@ py::object no_wrap(py::object r, py::handle col, py::handle p) {
   return series_like_args(f, {col, p});
 }
 
-py::object power_fast(Args& a) { return no_wrap(np_fn("power")(a[2], a[3]), a[2], a[3]); }
-py::object square_fast(Args& a) {
-  py::object col = widen_bool(a[2]);
-  return no_wrap(np_fn("square")(col), col, py::int_(2));
+// x ** e for every x, exactly; true when some result passes 64 bits.
+bool int_powers(const int64_t* in, int64_t* out, size_t n, uint64_t e) {
+  for (size_t i = 0; i < n; ++i) {
+    int64_t b = in[i], r = 1;
+    bool over = false;
+    for (uint64_t k = e; k;) {
+      if (k & 1) over |= __builtin_mul_overflow(r, b, &r);
+      k >>= 1;
+      if (k) over |= __builtin_mul_overflow(b, b, &b);
+      if (over) return true;
+    }
+    out[i] = r;
+  }
+  return false;
 }
 
-py::object round_fast(Args& a) { return np_fn("round")(a[2], a[3]); }
+// The float64 powers that stand for the integer ones past 64 bits.
+py::object float_powers(py::handle col, py::handle p) {
+  py::object np = mvl::loaded("numpy");
+  py::object f = np.attr("power")(np.attr("asarray")(col, py::arg("dtype") = "float64"),
+                                  np.attr("asarray")(p, py::arg("dtype") = "float64"));
+  return series_like_args(f, {col, p});
+}
+
+// An int64 column to one whole exponent in a single native pass: the exact
+// powers, or float64 ones when any would pass 64 bits. Empty when the
+// arguments are of another kind.
+py::object int64_power(py::handle col, py::handle p) {
+  int size = 0;
+  if (!is_array_like(col) || num_kind(col, &size) != 'i' || size != 8) return {};
+  char pk = num_kind(p);
+  if ((pk != 'i' && pk != 'u' && pk != 'b') || is_array_like(p)) return {};
+  py::object e = own(PyNumber_Index(p.ptr()));
+  int overflow = 0;
+  long long exp = PyLong_AsLongLongAndOverflow(e.ptr(), &overflow);
+  if (exp == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow || exp < 0) return {};
+  py::object arr = np_fn("ascontiguousarray")(as_ndarray(col));
+  if (py::int_(arr.attr("ndim")).cast<int>() != 1) return {};
+  py::buffer_info in = py::reinterpret_borrow<py::buffer>(arr).request();
+  py::object out = np_fn("empty")(in.size, py::arg("dtype") = "int64");
+  py::buffer_info o = py::reinterpret_borrow<py::buffer>(out).request(true);
+  bool over;
+  {
+    py::gil_scoped_release nogil;
+    over = int_powers(static_cast<const int64_t*>(in.ptr), static_cast<int64_t*>(o.ptr), (size_t)in.size,
+                      (uint64_t)exp);
+  }
+  if (over) return float_powers(col, p);
+  return series_like_args(out, {col});
+}
+
+// Whether an integer exponent (one value or a column) is below 0 anywhere.
+bool negative_exponent(py::handle p) {
+  if (!is_array_like(p)) return PyObject_RichCompareBool(p.ptr(), py::int_(0).ptr(), Py_LT) == 1;
+  int64_t lo, hi;
+  if (int64_range(p, lo, hi)) return lo < 0;
+  py::object arr = as_ndarray(p);
+  if (py::int_(arr.attr("size")).cast<long long>() == 0) return false;
+  return PyObject_RichCompareBool(np_fn("min")(arr).ptr(), py::int_(0).ptr(), Py_LT) == 1;
+}
+
+py::object power_fast(Args& a) {
+  py::object col = widen_int(a[2]), p = widen_int(a[3]);
+  if (int_kind(num_kind(col)) && int_kind(num_kind(p))) {
+    // numpy refuses integers to negative integer powers; the row-wise form
+    // gives their float values (2 ** -1 is 0.5), and so does the twin.
+    if (negative_exponent(p)) {
+      py::object np = mvl::loaded("numpy");
+      py::object fc = is_series(col) ? col.attr("astype")("float64")
+                                     : np.attr("asarray")(col, py::arg("dtype") = "float64");
+      py::object fp =
+          is_series(p) ? p.attr("astype")("float64") : np.attr("asarray")(p, py::arg("dtype") = "float64");
+      return np.attr("power")(fc, fp);
+    }
+    py::object r = int64_power(col, p);
+    if (r) return r;
+  }
+  return no_wrap(np_fn("power")(col, p), col, p);
+}
+
+py::object square_fast(Args& a) {
+  py::object col = widen_int(widen_bool(a[2]));
+  py::object two = py::int_(2);
+  py::object r = int64_power(col, two);
+  if (r) return r;
+  return no_wrap(np_fn("square")(col), col, two);
+}
+
+// numpy rounds integers to tens and beyond through float64 and casts back,
+// which wraps when the rounded value passes 64 bits: then the float64
+// values themselves are the result. The rounding is monotonic, so the
+// column's extremes decide.
+py::object round_fast(Args& a) {
+  py::object col = widen_int(a[2]);
+  py::handle d = a[3];
+  int64_t lo, hi;
+  if (PyLong_Check(d.ptr()) && PyObject_RichCompareBool(d.ptr(), py::int_(0).ptr(), Py_LT) == 1 &&
+      int64_range(col, lo, hi)) {
+    py::object ends = np_fn("round")(np_fn("array")(py::make_tuple(lo, hi), py::arg("dtype") = "float64"), d);
+    double rlo = ends[py::int_(0)].cast<double>(), rhi = ends[py::int_(1)].cast<double>();
+    if (!(rlo >= -9223372036854775808.0 && rhi < 9223372036854775808.0))
+      return np_fn("round")(col.attr("astype")("float64"), d);
+  }
+  return np_fn("round")(col, d);
+}
 py::object mod_fast(Args& a) { return np_fn("mod")(a[2], a[3]); }
-py::object quotient_fast(Args& a) { return np_fn("divmod")(a[2], a[3])[py::int_(0)]; }
+py::object quotient_fast(Args& a) {
+  py::object n = widen_int(a[2]), d = widen_int(a[3]);
+  py::object q = np_fn("divmod")(n, d)[py::int_(0)];
+  // -2**63 // -1 is 2**63, past int64 (numpy wraps it to -2**63): the
+  // quotients then come as float64, that one as 2.0 ** 63.
+  int64_t lo, hi;
+  if (!int64_range(q, lo, hi) || lo != INT64_MIN) return q;
+  py::object np = mvl::loaded("numpy");
+  py::object wrapped =
+      np.attr("logical_and")(np.attr("equal")(as_ndarray(n), INT64_MIN), np.attr("equal")(as_ndarray(d), -1));
+  if (!np.attr("any")(wrapped).cast<bool>()) return q;
+  py::object f = np.attr("array")(as_ndarray(q), py::arg("dtype") = "float64");
+  f = np.attr("where")(wrapped, 9223372036854775808.0, f);
+  return like_result(f, q);
+}
 py::object log_fast(Args& a) {
   py::object num = np_fn("log")(a[2]), den = np_fn("log")(a[3]);
   return own(PyNumber_TrueDivide(num.ptr(), den.ptr()));

@@ -43,8 +43,10 @@ py::object around_fast(Args& a) {
   return ufunc("around", col);
 }
 
-py::object ceiling2(Args& a) { return host_math("ceil")(a[0]); }
-py::object floor2(Args& a) { return host_math("floor")(a[0]); }
+// An integer cell is its exact integer: through a double, 2**63 - 1 would
+// come back as 2**63.
+py::object ceiling2(Args& a) { return host_math("ceil")(exact_int(a[0])); }
+py::object floor2(Args& a) { return host_math("floor")(exact_int(a[0])); }
 
 // CEILING and FLOOR: round to the places of the significance in a private
 // copy of the thread's decimal context, so the caller's rounding mode stays.
@@ -65,19 +67,47 @@ py::object quantize(Args& a, const char* mode) {
 py::object ceiling(Args& a) { return quantize(a, "ROUND_CEILING"); }
 py::object floor_(Args& a) { return quantize(a, "ROUND_FLOOR"); }
 
-py::object as_array(py::handle col) {
-  py::object np = mvl::loaded("numpy");
+// A column's values are read, not kept: numpy.asarray gives the same array
+// as numpy.array without copying the column first.
+py::object values_of(py::handle col) {
   if (is_ndarray(col)) return py::reinterpret_borrow<py::object>(col);
-  return np.attr("array")(col);
+  return np_fn("asarray")(col);
 }
 
-py::object int_fast(Args& a) { return np_fn("trunc")(as_array(a[2])); }
+py::object int_fast(Args& a) { return np_fn("trunc")(values_of(a[2])); }
+
+// Truncation toward zero and the cast in one pass; false at the first value
+// the cast would invent (NaN, an infinity, beyond 64 bits).
+bool trunc_to_int64(const double* in, int64_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    double x = in[i];
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return false;
+    out[i] = (int64_t)x;
+  }
+  return true;
+}
 
 py::object int2_fast(Args& a) {
   py::object np = mvl::loaded("numpy");
   py::object F = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type);
   py::object I = py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type);
-  py::object t = np.attr("trunc")(as_array(a[2]).attr("astype")(F, py::arg("copy") = false));
+  py::object vals = values_of(a[2]).attr("astype")(F, py::arg("copy") = false);
+  if (py::int_(vals.attr("ndim")).cast<int>() == 1) {
+    py::object in = np.attr("ascontiguousarray")(vals);
+    py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
+    py::object out = np.attr("empty")(src.size, py::arg("dtype") = I);
+    py::buffer_info dst = py::reinterpret_borrow<py::buffer>(out).request(true);
+    bool whole;
+    {
+      py::gil_scoped_release nogil;
+      whole = trunc_to_int64(static_cast<const double*>(src.ptr), static_cast<int64_t*>(dst.ptr),
+                             (size_t)src.size);
+    }
+    if (whole) return out;
+    // Missing values and numbers past 64 bits: the truncated decimals.
+    return np.attr("trunc")(vals);
+  }
+  py::object t = np.attr("trunc")(vals);
   // The cast to integers would invent values for NaN, infinities and numbers
   // beyond 64 bits; with any of those the truncated decimals come back
   // instead, missing values kept. min and max see all three without a copy.

@@ -1,6 +1,9 @@
 // Sums, products and median over any number of arguments.
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "formula_limits.hpp"
 #include "math_common.hpp"
@@ -48,30 +51,172 @@ py::object median(Args& a) {
 }
 
 // Several-argument shape: every argument becomes a float column of the row
-// count (through WrangleC2, looked up at the call), then one numpy reduction
-// across the arguments, position by position.
-py::object reduce(Args& a, const char* fn) {
-  py::object cls = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2");
-  py::object pdx = cls.attr("get_pdx")(a[0]);
-  py::object get_column = cls.attr("get_column");
-  py::list typed;
-  py::object np = mvl::loaded("numpy");
-  for (py::handle c : a.varargs()) {
-    py::object col = get_column(pdx, a[1], "float", c);
+// count (through WrangleC2, looked up at the call), combined across the
+// arguments position by position.
+//
+// Columns of numbers are folded pairwise with numpy's add or multiply, in the
+// order given: the same operations, in the same order, as the reduction over
+// the stacked columns, without building the stacked copy. A single value
+// takes part as one number instead of a constant column. Anything else
+// (texts, objects, columns of differing lengths, no column at all) goes to
+// the reduction over the stacked columns.
+enum class Reduce { Sum, NanSum, Prod, NanProd };
+
+const char* reduction_name(Reduce r) {
+  switch (r) {
+    case Reduce::Sum:
+      return "sum";
+    case Reduce::NanSum:
+      return "nansum";
+    case Reduce::Prod:
+      return "prod";
+    default:
+      return "nanprod";
+  }
+}
+
+bool host_scalar(py::handle v) {
+  PyObject* o = v.ptr();
+  return v.is_none() || PyBool_Check(o) || PyLong_CheckExact(o) || PyFloat_CheckExact(o) ||
+         PyUnicode_CheckExact(o);
+}
+
+bool numeric_kind(py::handle arr) {
+  std::string k = py::str(arr.attr("dtype").attr("kind"));
+  return k == "b" || k == "i" || k == "u" || k == "f";
+}
+
+long ndim_of(py::handle v) {
+  PyObject* nd = PyObject_GetAttrString(v.ptr(), "ndim");
+  if (!nd) {
+    PyErr_Clear();
+    return -1;
+  }
+  long dims = PyLong_AsLong(nd);
+  Py_DECREF(nd);
+  if (dims == -1 && PyErr_Occurred()) PyErr_Clear();
+  return dims;
+}
+
+// The typed column of a host scalar, as get_column builds it, taken as its
+// one float value.
+py::object scalar_as_float(py::handle pdx, py::handle value) {
+  py::object one = get_column(pdx, 1, "float", value);
+  return np_fn("asarray")(one)[py::int_(0)];
+}
+
+struct FoldOperand {
+  const double* p = nullptr;  // a column, or
+  double v = 0;               // one value for every position
+};
+
+template <bool Product, bool SkipNan>
+void fold_into(const std::vector<FoldOperand>& ops, double* out, size_t n) {
+  constexpr double identity = Product ? 1.0 : 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    double acc = identity;
+    for (const FoldOperand& o : ops) {
+      double x = o.p ? o.p[i] : o.v;
+      if (SkipNan && std::isnan(x)) x = identity;
+      acc = Product ? acc * x : acc + x;
+    }
+    out[i] = acc;
+  }
+}
+
+py::object stacked(py::handle np, py::handle pdx, py::handle row_count, std::vector<py::object>& typed,
+                   const std::vector<bool>& shortcut, const std::vector<py::object>& raw, Reduce r) {
+  py::list cols;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    py::object col = shortcut[i] ? get_column(pdx, row_count, py::str("float"), raw[i]) : typed[i];
     // A single numpy value (what a nested column-wise call returns) would make
     // the list ragged; it stands for every row, like any other single value.
-    PyObject* nd = PyObject_GetAttrString(col.ptr(), "ndim");
-    if (!nd) {
-      PyErr_Clear();
-    } else {
-      long dims = PyLong_AsLong(nd);
-      Py_DECREF(nd);
-      if (dims == -1 && PyErr_Occurred()) PyErr_Clear();
-      if (dims == 0) col = np.attr("full")(a[1], col, py::arg("dtype") = "float");
-    }
-    typed.append(col);
+    if (ndim_of(col) == 0) col = np.attr("full")(row_count, col, py::arg("dtype") = "float");
+    cols.append(col);
   }
-  return np_fn(fn)(typed, py::arg("axis") = 0, py::arg("dtype") = "float");
+  return np.attr(reduction_name(r))(cols, py::arg("axis") = 0, py::arg("dtype") = "float");
+}
+
+py::object reduce(Args& a, Reduce r) {
+  py::object cls = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2");
+  py::object pdx = cls.attr("get_pdx")(a[0]);
+  py::object get_column_fn = cls.attr("get_column");
+  // Our own helper builds a constant column from a host scalar; the fold
+  // needs only its one value. A replaced helper is called as it is.
+  bool own_helper = mvl::is_func(get_column_fn) &&
+                    py::str(get_column_fn.attr("__qualname__")).cast<std::string>() == "WrangleC2.get_column";
+  py::object np = mvl::loaded("numpy");
+  py::object row_count = py::reinterpret_borrow<py::object>(a[1]);
+  std::vector<py::object> typed, raw;
+  std::vector<bool> shortcut;
+  for (py::handle c : a.varargs()) {
+    raw.push_back(py::reinterpret_borrow<py::object>(c));
+    bool sc = own_helper && host_scalar(c);
+    shortcut.push_back(sc);
+    typed.push_back(sc ? scalar_as_float(pdx, c) : get_column_fn(pdx, row_count, "float", c));
+  }
+  // The operands of the fold: arrays of numbers of one length, and numbers.
+  std::vector<py::object> ops;
+  long long length = -1;
+  bool fold = !typed.empty(), any_scalar = false;
+  for (size_t i = 0; fold && i < typed.size(); ++i) {
+    if (shortcut[i]) {
+      ops.push_back(typed[i]);
+      any_scalar = true;
+      continue;
+    }
+    long dims = ndim_of(typed[i]);
+    py::object arr = dims == 0 || dims == 1 ? np.attr("asarray")(typed[i]) : py::object();
+    if (!arr || !numeric_kind(arr)) {
+      fold = false;
+      break;
+    }
+    if (dims == 0) {
+      any_scalar = true;
+    } else {
+      long long n = py::len(arr);
+      if (length >= 0 && n != length) fold = false;
+      length = n;
+    }
+    ops.push_back(arr);
+  }
+  if (fold && (length < 0 || (any_scalar && length != py::int_(row_count).cast<long long>()))) fold = false;
+  if (!fold) return stacked(np, pdx, row_count, typed, shortcut, raw, r);
+
+  // The fold, one native pass: each position starts from the reduction's
+  // identity (0.0 or 1.0, so a sum of negative zeros is 0.0 as numpy's is)
+  // and takes the arguments in order, as float64.
+  std::vector<FoldOperand> operands;
+  std::vector<py::object> keep;
+  for (py::object& x : ops) {
+    FoldOperand o;
+    if (ndim_of(x) == 1) {
+      keep.push_back(np.attr("ascontiguousarray")(x, py::arg("dtype") = "float64"));
+      o.p = static_cast<const double*>(py::reinterpret_borrow<py::buffer>(keep.back()).request().ptr);
+    } else {
+      o.v = py::float_(np.attr("asarray")(x, py::arg("dtype") = "float64").attr("item")()).cast<double>();
+    }
+    operands.push_back(o);
+  }
+  py::object out = np.attr("empty")(length, py::arg("dtype") = "float64");
+  double* dst = static_cast<double*>(py::reinterpret_borrow<py::buffer>(out).request(true).ptr);
+  {
+    py::gil_scoped_release nogil;
+    switch (r) {
+      case Reduce::Sum:
+        fold_into<false, false>(operands, dst, (size_t)length);
+        break;
+      case Reduce::NanSum:
+        fold_into<false, true>(operands, dst, (size_t)length);
+        break;
+      case Reduce::Prod:
+        fold_into<true, false>(operands, dst, (size_t)length);
+        break;
+      default:
+        fold_into<true, true>(operands, dst, (size_t)length);
+    }
+  }
+  return out;
 }
 
 const bool registered = register_bodies({
@@ -81,10 +226,10 @@ const bool registered = register_bodies({
     {"mvl_nanprod", [](Args& a) { return fold(a, Fold::NanProd); }},
     {"mvl_sumsq", [](Args& a) { return fold(a, Fold::SumSq); }},
     {"mvl_median", median},
-    {"mvl_sum_fast", [](Args& a) { return reduce(a, "sum"); }},
-    {"mvl_nansum_fast", [](Args& a) { return reduce(a, "nansum"); }},
-    {"mvl_product_fast", [](Args& a) { return reduce(a, "prod"); }},
-    {"mvl_nanprod_fast", [](Args& a) { return reduce(a, "nanprod"); }},
+    {"mvl_sum_fast", [](Args& a) { return reduce(a, Reduce::Sum); }},
+    {"mvl_nansum_fast", [](Args& a) { return reduce(a, Reduce::NanSum); }},
+    {"mvl_product_fast", [](Args& a) { return reduce(a, Reduce::Prod); }},
+    {"mvl_nanprod_fast", [](Args& a) { return reduce(a, Reduce::NanProd); }},
 });
 
 }  // namespace

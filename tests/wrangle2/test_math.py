@@ -181,6 +181,16 @@ EXP = [
     ("mvl_abs", (True,), 1),
     ("mvl_abs", (-(10**30),), 10**30),
     ("mvl_abs_fast", (P, 2, S([-3, 4], index=[1, 2])), S([3, 4], index=[1, 2])),
+    # -2**63 has no positive in int64 (numpy wraps it to itself): decimals.
+    ("mvl_abs_fast", (P, 2, S([-(2**63), 4], name="a")), S([2.0**63, 4.0], name="a")),
+    ("mvl_abs_fast", (P, 1, -(2**63)), f64(2.0**63)),
+    ("mvl_abs_fast", (P, 1, S([-128], dtype="int8")), S([128])),
+    ("mvl_abs", (np.int64(-(2**63)),), 2**63),
+    ("mvl_negative", (np.int64(-(2**63)),), 2**63),
+    ("mvl_negative_fast", (P, 2, S([-(2**63), 4])), S([2.0**63, -4.0])),
+    ("mvl_negative_fast", (P, 2, S([5, 2**63], dtype="uint64")), S([-5.0, -(2.0**63)])),
+    ("mvl_negative_fast", (P, 2, S([5, 0], dtype="uint64")), S([-5, 0])),
+    ("mvl_negative_fast", (P, 1, S([-128], dtype="int8")), S([128])),
     ("mvl_negative", (3,), -3),
     ("mvl_negative", (0.0,), -0.0),
     ("mvl_negative", (True,), -1),
@@ -296,8 +306,16 @@ PARAM = [
     ("mvl_power_fast", (P, 1, 2, 70), f64(2.0**70)),
     ("mvl_power_fast", (P, 3, S([-3, 2**31, 0]), 2), S([9, 2**62, 0])),
     ("mvl_power_fast", (P, 2, S([-2, 3]), np.int64(63)), S([-(2.0**63), 3.0**63])),
-    ("mvl_power_fast", (P, 1, S([2]), -1), Raises(ValueError)),
-    ("mvl_power_fast", (P, 1, 2, -1), Raises(ValueError)),
+    # Integers to negative integer powers are their float values, as row-wise.
+    ("mvl_power_fast", (P, 2, S([2, 4], index=[5, 6], name="n"), -1), S([0.5, 0.25], index=[5, 6], name="n")),
+    ("mvl_power_fast", (P, 2, A([2, 4]), -2), A([0.25, 0.0625])),
+    ("mvl_power_fast", (P, 1, 2, -1), f64(0.5)),
+    ("mvl_power_fast", (P, 1, np.int64(2), np.int64(-1)), f64(0.5)),
+    ("mvl_power_fast", (P, 2, S([2, 4]), S([-1, 2])), S([0.5, 16.0])),
+    ("mvl_power_fast", (P, 2, S([2, 4], dtype="int32"), -1), S([0.5, 0.25])),
+    ("mvl_power_fast", (P, 1, S([0]), -1), S([INF])),  # a zero divisor: infinity, as for decimals
+    ("mvl_power_fast", (P, 2, S([2**40, 3]), 2), S([2.0**80, 9.0])),
+    ("mvl_power_fast", (P, 1, S([100000], dtype="int32"), 2), S([10**10])),
     ("mvl_power_fast", (P, 1, S([-8.0]), 0.5), S([NAN])),
     ("mvl_power_fast", (P, 1, S([0.0]), -1.0), S([INF])),
     ("mvl_mod", (7, 3), 1),
@@ -573,6 +591,14 @@ INTEGER = [
     ("mvl_gcd_fast", (P, 1, 12, 18), np.int64(6)),
     ("mvl_gcd_fast", (P, 2, S([6.0, 10.0]), 4), Raises(TypeError)),
     ("mvl_lcm_fast", (P, 2, S([4, 3]), S([6, 5])), S([12, 15])),
+    # Past int64 the exact values come as decimals instead of wrapping.
+    ("mvl_lcm_fast", (P, 2, S([2**32 + 1, 3]), S([2**32 - 1, 4])), S([18446744073709551615.0, 12.0])),
+    ("mvl_lcm_fast", (P, 1, 2**32 + 1, 2**32 - 1), f64(18446744073709551615.0)),
+    ("mvl_gcd_fast", (P, 3, S([-(2**63), -(2**63), 6]), S([0, 6, -4])), S([2.0**63, 2.0, 2.0])),
+    ("mvl_gcd_fast", (P, 2, S([-(2**63), 6]), S([6, 0])), S([2, 6])),
+    ("mvl_gcd_fast", (P, 2, S([2**64 - 1, 6], dtype="uint64"), S([3, 4])), S([3, 2])),
+    ("mvl_lcm", (2**32 + 1, 2**32 - 1), 18446744073709551615),
+    ("mvl_gcd", (np.int64(-(2**63)), 0), 2**63),
     ("mvl_iseven", (4,), True),
     ("mvl_iseven", (-4,), True),
     ("mvl_iseven", (0,), True),
@@ -790,3 +816,107 @@ def test_integer_cell_counts_are_bounded_too():
         W.mvl_multiply("ab", np.int64(10**9))
     with pytest.raises(OverflowError, match="POWER"):
         W.mvl_power(np.int64(10), np.int64(10**8))
+
+
+# The integer twins at the 64-bit edges: a twin never wraps. Where the exact
+# value passes 64 bits it gives the nearest decimal; an integer result is the
+# exact one. The row-wise form, given the cells as numpy integers, is exact.
+EDGES = [-(2**63), -(2**63) + 1, -(2**32) - 1, -6, -1, 0, 1, 7, 2**32 - 1, 2**32 + 1, 2**53 + 1, 2**62, 2**63 - 1]
+
+
+def _no_wrap(got, exact):
+    if isinstance(got, float) and math.isinf(got):  # past the largest decimal
+        assert abs(exact) > 2**1024 and (got > 0) == (exact > 0), (got, exact)
+    elif isinstance(exact, float):
+        assert float(got) == pytest.approx(exact, rel=1e-15), (got, exact)
+    elif isinstance(got, (np.integer, int)):
+        assert int(got) == exact, (got, exact)
+    else:  # a decimal standing for a whole number: within the rounding of a decimal
+        assert abs(int(got) - exact) <= (abs(exact) >> 50) + 4096, (got, exact)
+
+
+def _sweep(fast, row, exact, operands):
+    got = np.asarray(fast(P, len(operands[0]), *[S(o, dtype="int64") for o in operands]))
+    for i, values in enumerate(zip(*operands)):
+        want = exact(*values)
+        _no_wrap(got[i].item() if got.dtype.kind == "f" else got[i], want)
+        if row is not None:
+            r = row(*[np.int64(v) for v in values])
+            assert r == want and isinstance(r, float if isinstance(want, float) else (int, np.integer)), \
+                (values, r, want)
+
+
+UNARY_EXACT = {
+    "abs": abs, "negative": lambda x: -x, "square": lambda x: x * x, "sign": lambda x: (x > 0) - (x < 0),
+    "int2": lambda x: x, "int": lambda x: x, "fix": lambda x: x, "around": lambda x: x,
+    "ceiling2": lambda x: x, "floor2": lambda x: x,
+}
+ROW_EXACT = {"abs", "negative", "square", "sign", "int2", "ceiling2", "floor2"}
+
+
+@pytest.mark.parametrize("fn", sorted(UNARY_EXACT))
+def test_integer_twins_of_one_value_never_wrap(fn):
+    row = getattr(W, "mvl_" + fn) if fn in ROW_EXACT else None
+    _sweep(getattr(W, "mvl_%s_fast" % fn), row, UNARY_EXACT[fn], [EDGES])
+
+
+@pytest.mark.parametrize("fn,params,exact", [
+    ("power", [0, 1, 2, 3, 63, 64], lambda x, p: x ** p),
+    ("power", [-1, -2], lambda x, p: float(x) ** p),
+    ("round", [0, -1, -2, -18, -19, -20], round),
+    ("quotient", [-1, 1, 2, -7, 2**62], lambda x, d: x // d),
+    ("mod", [-1, 1, 2, -7, 2**62], lambda x, d: x % d),
+])
+def test_integer_twins_with_a_parameter_never_wrap(fn, params, exact):
+    values = [v for v in EDGES if not (fn == "power" and min(params) < 0 and v == 0)]  # 0 ** -1 divides by zero
+    for p in params:
+        _sweep(lambda e, n, col: getattr(W, "mvl_%s_fast" % fn)(e, n, col, p),
+               lambda x: getattr(W, "mvl_" + fn)(x, np.int64(p)), lambda x: exact(x, p), [values])
+
+
+@pytest.mark.parametrize("fn,exact", [
+    ("gcd", math.gcd), ("lcm", math.lcm), ("add", lambda x, y: x + y), ("subtract", lambda x, y: x - y),
+    ("multiply", lambda x, y: x * y), ("sum", lambda x, y: x + y), ("product", lambda x, y: x * y),
+    ("nansum", lambda x, y: x + y), ("nanprod", lambda x, y: x * y),
+])
+def test_integer_twins_of_two_columns_never_wrap(fn, exact):
+    pairs = [(x, y) for x in EDGES for y in EDGES]
+    row = getattr(W, "mvl_" + fn) if fn not in ("nansum", "nanprod") else None
+    _sweep(getattr(W, "mvl_%s_fast" % fn), row, exact, [[p[0] for p in pairs], [p[1] for p in pairs]])
+
+
+# The sum and product twins fold the columns one after the other: the values
+# are those of the reduction over the stacked columns, bit for bit.
+@pytest.mark.parametrize("fn,reduction", [("sum", np.sum), ("nansum", np.nansum), ("product", np.prod),
+                                          ("nanprod", np.nanprod)])
+def test_several_argument_twins_equal_the_stacked_reduction(fn, reduction):
+    rng = np.random.default_rng(11)
+    n = 2000
+    cols = [S(rng.normal(size=n) * 10.0 ** rng.integers(-8, 8, n), index=range(n, 2 * n)),
+            S(rng.integers(-1000, 1000, n)), S(rng.random(n) > 0.5), S(np.where(rng.random(n) < 0.2, NAN, -0.0)),
+            S(rng.normal(size=n).astype("float32"))]
+    for args in [cols, cols[::-1], [3, cols[0], f64(-2.5)], [cols[3], cols[3]], [cols[1]], [None, cols[0]]]:
+        stacked = [np.full(n, np.nan if a is None else a, dtype=float) if not hasattr(a, "__len__") else
+                   np.asarray(a) for a in args]
+        want = reduction(stacked, axis=0, dtype="float")
+        got = getattr(W, "mvl_%s_fast" % fn)(P, n, *args)
+        assert isinstance(got, np.ndarray) and got.dtype == np.float64
+        assert got.tobytes() == want.tobytes()
+
+
+@pytest.mark.parametrize("args,exc", [((S([1.0, 2.0]), S([1.0, 2.0, 3.0])), ValueError),
+                                      ((S(["1", "x"]), S([1.0, 2.0])), Exception),
+                                      ((S([1.0, 2.0]), "x"), ValueError)])
+def test_several_argument_twins_refuse_what_the_reduction_refuses(args, exc):
+    with pytest.raises(exc):
+        W.mvl_sum_fast(P, 2, *args)
+
+
+def test_int2_twin_gives_integers_or_the_truncated_decimals():
+    big = S([1.7, -2.9, 9.3e18])
+    got = W.mvl_int2_fast(P, 3, big)
+    assert got.dtype == np.float64 and got.tolist() == [1.0, -2.0, 9.3e18]
+    got = W.mvl_int2_fast(P, 3, S([1.7, -2.9, -9.223372036854775808e18], index=[4, 5, 6]))
+    assert isinstance(got, np.ndarray) and got.dtype == np.int64 and got.tolist() == [1, -2, -(2**63)]
+    assert np.isnan(W.mvl_int2_fast(P, 2, S([1.5, NAN]))).tolist() == [False, True]
+    assert W.mvl_int2_fast(P, 0, S([], dtype=float)).dtype == np.int64
