@@ -106,16 +106,19 @@ py::object connect(Args& a) {
 
   py::dict kw;
   kw["timeout"] = timeout;
-  if (scheme == "wss") {
-    py::dict sslopt;
-    sslopt["context"] = tls_context(node);
-    kw["sslopt"] = sslopt;
-  }
+  py::list header;
+  header.append(py::str("X-Worker-Id: " + str(worker_id)));
+  kw["header"] = header;
+  kw["skip_utf8_validation"] = true;
+  const std::string url = scheme + "://" + dns + ":" + str(port) + "/w" + str(worker_id);
+  py::object tls = scheme == "wss" ? tls_context(node) : py::object(py::none());
 
   bool local = false;
   for (const char* p : {"local", "127.0", "10.0", "172.16", "192.168"})
     if (starts_with(dns, p)) local = true;
   py::object conf = self.attr("base_conf");
+  py::object create = attr("websocket", "create_connection");
+  PyObject* ws = nullptr;
   if (!local && PyObject_IsTrue(conf.attr("proxy_enabled").ptr()) == 1) {
     kw["http_proxy_host"] = conf.attr("network__proxy_host");
     kw["http_proxy_port"] = conf.attr("network__proxy_port");
@@ -125,21 +128,26 @@ py::object connect(Args& a) {
       kw["http_proxy_auth"] = py::make_tuple(user, pwd.is_none() ? py::str("") : pwd);
     }
     kw["proxy_type"] = "http";
+    if (!tls.is_none()) {
+      py::dict sslopt;
+      sslopt["context"] = tls;
+      kw["sslopt"] = sslopt;
+    }
+    ws = PyObject_Call(create.ptr(), py::make_tuple(url).ptr(), kw.ptr());
   } else {
-    // Only the settings choose a proxy: the environment's proxy variables
-    // must not reach the library.
-    py::list none_of_them;
-    none_of_them.append("*");
-    kw["http_no_proxy"] = none_of_them;
+    // Only the settings choose a proxy: the socket is opened here, so the
+    // library never consults the environment's proxy variables.
+    py::object sock = attr("socket", "create_connection")(py::make_tuple(dns, port), timeout);
+    try {
+      if (!tls.is_none()) sock = tls.attr("wrap_socket")(sock, py::arg("server_hostname") = dns);
+      kw["socket"] = sock;
+      ws = PyObject_Call(create.ptr(), py::make_tuple(url).ptr(), kw.ptr());
+      if (!ws) throw py::error_already_set();
+    } catch (py::error_already_set&) {
+      sock.attr("close")();
+      throw;
+    }
   }
-  py::list header;
-  header.append(py::str("X-Worker-Id: " + str(worker_id)));
-  kw["header"] = header;
-  kw["skip_utf8_validation"] = true;
-
-  std::string url = scheme + "://" + dns + ":" + str(port) + "/w" + str(worker_id);
-  py::object create = attr("websocket", "create_connection");
-  PyObject* ws = PyObject_Call(create.ptr(), py::make_tuple(url).ptr(), kw.ptr());
   if (!ws) throw py::error_already_set();
   self.attr("webs") = py::reinterpret_steal<py::object>(ws);
   return py::none();

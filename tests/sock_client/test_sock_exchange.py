@@ -21,7 +21,7 @@ from _sock_helpers import *  # noqa: F401,F403
 def test_compression_rule(node, client, message, compress, frame, footer):
     client.connect()
     client._send_message(message, None, compress)
-    conn = node.connections[-1]
+    conn = node.wait_connections(1)[-1]
     assert conn.wait_messages(1) == [frame]
     assert conn.footers == [footer]
     assert conn.bodies == [message]  # what the node reads back is what was sent
@@ -31,7 +31,7 @@ def test_footer_keys_follow_the_callers_keys(node, client):
     client.connect()
     mine = {"NODE_PATH": "/n/a", "FILE_CHUNK": True}
     client._send_message("y" * 20000, mine)
-    conn = node.connections[-1]
+    conn = node.wait_connections(1)[-1]
     conn.wait_messages(1)
     assert list(conn.footers[0]) == ["NODE_PATH", "FILE_CHUNK", "IS_STR_BEFORE_COMPRESSION", "COMPRESSION"]
     assert list(mine) == list(conn.footers[0])  # the caller's dictionary got the keys too

@@ -38,6 +38,11 @@ Switches: `reply_delay` (seconds before each reply), NO_REPLY and DROP above,
 `drop_after_chunks` (close a download stream after that many chunks),
 `refuse()` (stop listening: connections are refused until `listen()`),
 `compress_replies`.
+
+Upload sinks. `sink(request_class_name, fn)`: the chunks of an accepted upload
+stream of that class go to store = fn(request, connection) instead of the node
+folder: store(footer, body) for each chunk, store(None, None) at the stop
+message (a test keeps S3 uploads in a bucket this way).
 """
 import io
 import os
@@ -154,6 +159,7 @@ class WorkerNode:
         self._want_port = port
         self._tls_versions = tls_versions
         self.answers = {}
+        self.sinks = {}
         self.connections = []
         self.reply_delay = 0.0
         self.drop_after_chunks = None
@@ -165,6 +171,7 @@ class WorkerNode:
         self.node_version = "1.2.3"
         self._stop = threading.Event()
         self._lock = threading.Lock()
+        self._arrived = threading.Condition(self._lock)
         self._live = set()
         self._threads = []
         self._server = None
@@ -224,6 +231,16 @@ class WorkerNode:
         """Answer every request of that class with fn(request, connection)."""
         self.answers[request_class_name] = fn
 
+    def sink(self, request_class_name, fn):
+        """Send the chunks of that class's upload streams to fn(request, connection) (see above)."""
+        self.sinks[request_class_name] = fn
+
+    def wait_connections(self, n, timeout=WAIT):
+        """Wait until n connections have been opened; the connections."""
+        with self._arrived:
+            self._arrived.wait_for(lambda: len(self.connections) >= n, timeout)
+        return self.connections
+
     def sky_node(self, uuid="test-node", dns_address=None, port=None):
         """A SkyNode record for this node; with TLS, its files are saved in the
         node's instance folder (as a launch would)."""
@@ -255,6 +272,7 @@ class WorkerNode:
             self._live.add(ws)
             self._threads.append(t)
             self.connections.append(conn)
+            self._arrived.notify_all()
         try:
             while not self._stop.is_set():
                 message = ws.recv()
@@ -303,7 +321,7 @@ class WorkerNode:
         self._send_reply(ws, reply)
         accepted = isinstance(reply, Result) and reply.status == "success"
         if kind == "stream_to_node" and accepted and footer and footer.get("START_MULTI_PART_APP_TO_NODE"):
-            self._receive_upload(ws, conn)
+            self._receive_upload(ws, conn, request)
 
     def _send(self, ws, body, footer=None, compress=None):
         size = len(body) if body is not None else 0
@@ -370,11 +388,19 @@ class WorkerNode:
                                               file_size=rec.file_size, file_epoch=rec.file_epoch))
         return out
 
-    def _receive_upload(self, ws, conn):
+    def _receive_upload(self, ws, conn, request=None):
+        sink = self.sinks.get(type(request).__name__)
+        store = sink(request, conn) if sink else None
         while True:
             body, footer = self._record(conn, ws.recv(timeout=WAIT))
             if footer and footer.get("STOP_MULTI_PART_APP_TO_NODE"):
+                if store:
+                    store(None, None)
                 return
+            if store:
+                store(footer, body)
+                conn.chunks.append((footer, len(body)))
+                continue
             key = "NODE_PATH" if "NODE_PATH" in footer else "CLOUD_PATH"
             target = self.node_path_to_disk(footer[key])
             os.makedirs(os.path.dirname(target), exist_ok=True)
