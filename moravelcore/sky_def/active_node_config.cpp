@@ -19,18 +19,15 @@ void add_active_node_config(const Globals& g) {
         return d;
       },
       type_obj(&PyDict_Type));
-  {
-    // By position or by name, as every other method here.
-    FuncDef d = b.def("from_dict", {Param("d").dict()}, [g](Args& a) -> py::object {
-      // The node first: a faulty node dictionary fails before "auth" is read.
-      py::object node = g("SkyNodeFactory").attr("from_dict")(item(a[0], "node"));
-      py::object auth = g("CloudAuthFactory").attr("from_dict")(item(a[0], "auth"));
-      return g("ActiveNodeConfig")(py::arg("node") = node, py::arg("auth") = auth);
-    });
-    d.return_annotation = py::str("ActiveNodeConfig");
-    d.style = Style::General;
-    b.func("from_dict", staticmethod(make_func(std::move(d))));
-  }
+  b.static_method(
+      "from_dict", {Param("d").dict().posonly()},
+      [g](Args& a) -> py::object {
+        // The node first: a faulty node dictionary fails before "auth" is read.
+        py::object node = g("SkyNodeFactory").attr("from_dict")(item(a[0], "node"));
+        py::object auth = g("CloudAuthFactory").attr("from_dict")(item(a[0], "auth"));
+        return g("ActiveNodeConfig")(py::arg("node") = node, py::arg("auth") = auth);
+      },
+      py::str("ActiveNodeConfig"));
   g.bind("ActiveNodeConfig", b.build());
 }
 

@@ -131,14 +131,9 @@ void add_instance_template(const Globals& g) {
     d.style = Style::General;
     b.func("create_from", staticmethod(make_func(std::move(d))));
   }
-  {
-    // By position or by name, as every other method here.
-    FuncDef d = b.def("_get_pay_type", {Param("product_code_id").hint(opt_str)},
-                      [g](Args& a) -> py::object { return pay_type(g, a[0]); });
-    d.return_annotation = pay_types;
-    d.style = Style::General;
-    b.func("_get_pay_type", staticmethod(make_func(std::move(d))));
-  }
+  b.static_method(
+      "_get_pay_type", {Param("product_code_id").posonly().hint(opt_str)},
+      [g](Args& a) -> py::object { return pay_type(g, a[0]); }, pay_types);
   b.prop("product_url", [g](Args& a) -> py::object { return product_url(g, a[0]); });
   g.bind("InstanceTemplate", b.build());
 }

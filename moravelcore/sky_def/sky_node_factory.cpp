@@ -38,12 +38,9 @@ py::object from_dict(const Globals& g, py::handle d) {
 
 void add_sky_node_factory(const Globals& g) {
   ClassBuilder b("SkyNodeFactory", g.module_name());
-  // By position or by name, as every other method here.
-  FuncDef d =
-      b.def("from_dict", {Param("d").dict()}, [g](Args& a) -> py::object { return from_dict(g, a[0]); });
-  d.return_annotation = g("Union")[py::make_tuple(g("AWSSkyNode"), g("LocalTestSkyNode"))];
-  d.style = Style::General;
-  b.func("from_dict", staticmethod(make_func(std::move(d))));
+  b.static_method(
+      "from_dict", {Param("d").dict().posonly()}, [g](Args& a) -> py::object { return from_dict(g, a[0]); },
+      g("Union")[py::make_tuple(g("AWSSkyNode"), g("LocalTestSkyNode"))]);
   g.bind("SkyNodeFactory", b.build());
 }
 

@@ -186,11 +186,8 @@ void add_udf_listing(mvl::ClassBuilder& cb) {
 }
 
 void add_udf_registration_code(mvl::ClassBuilder& cb) {
-  // By position or by name, as the other methods of the class.
-  mvl::FuncDef d = cb.def("_get_udf_registration_code", {"arr_udf_code"},
-                          [](Args& a) -> py::object { return udf_registration_code(a[0]); });
-  d.style = mvl::Style::General;
-  cb.func("_get_udf_registration_code", mvl::staticmethod(mvl::make_func(std::move(d))));
+  cb.static_method("_get_udf_registration_code", {mvl::Param("arr_udf_code").posonly()},
+                   [](Args& a) -> py::object { return udf_registration_code(a[0]); });
 }
 
 void add_udf_code_registry(mvl::ClassBuilder& cb) {
@@ -210,10 +207,8 @@ void add_udf_code_registry(mvl::ClassBuilder& cb) {
 }
 
 void add_udf_metadata(mvl::ClassBuilder& cb) {
-  mvl::FuncDef d = cb.def("_get_udf_function_metadata", {mvl::Param("udf_file_path").str()},
-                          [](Args& a) -> py::object { return udf_metadata(a[0]); });
-  d.style = mvl::Style::General;
-  cb.func("_get_udf_function_metadata", mvl::staticmethod(mvl::make_func(std::move(d))));
+  cb.static_method("_get_udf_function_metadata", {mvl::Param("udf_file_path").str().posonly()},
+                   [](Args& a) -> py::object { return udf_metadata(a[0]); });
   cb.static_method("_get_udf_lists", {}, [](Args&) -> py::object { return udf_lists(); });
 }
 

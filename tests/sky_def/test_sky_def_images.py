@@ -95,9 +95,8 @@ def test_create_from_and_pay_type_argument_errors():
         InstanceTemplate.create_from("ami", NAME, LISTED, US_EAST, None, 1)
     with pytest.raises(TypeError):
         InstanceTemplate._get_pay_type()
-    assert InstanceTemplate._get_pay_type(product_code_id="x") == InstanceTemplate._get_pay_type("x")
-    with pytest.raises(TypeError, match=r"takes exactly 1 positional argument \(0 given\)"):
-        InstanceTemplate._get_pay_type(code="x")
+    with pytest.raises(TypeError):
+        InstanceTemplate._get_pay_type(product_code_id="x")
     # A product code that is no text cannot be judged: the error is not hidden.
     with pytest.raises(TypeError, match="has no len"):
         read(NAME, 42)

@@ -327,13 +327,11 @@ def test_node_dictionary_errors(d, exc, msg):
         SkyNodeFactory.from_dict(d)
 
 
-def test_from_dict_takes_its_dictionary_by_position_or_by_name():
-    assert SkyNodeFactory.from_dict(d=node_dict()).to_dict() == node_dict()
-    conf = ActiveNodeConfig(LocalTestSkyNode(), LocalCloudAuth()).to_dict()
-    assert ActiveNodeConfig.from_dict(d=conf).to_dict() == conf
-    for f in (SkyNodeFactory.from_dict, ActiveNodeConfig.from_dict):
-        with pytest.raises(TypeError, match="unexpected keyword argument 'dd'"):
-            f(node_dict(), dd=1)
+def test_from_dict_takes_its_dictionary_by_position_only():
+    with pytest.raises(TypeError):
+        SkyNodeFactory.from_dict(d=node_dict())
+    with pytest.raises(TypeError):
+        ActiveNodeConfig.from_dict(d={})
 
 
 # --- the active node configuration ---------------------------------------------

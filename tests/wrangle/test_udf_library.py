@@ -213,9 +213,6 @@ def test_metadata_of_missing_file(tmp_path, capsys):
     assert W._get_udf_function_metadata(None) == (None, None)
     with pytest.raises(TypeError):
         W._get_udf_function_metadata(3)
-    assert W._get_udf_function_metadata(udf_file_path=None) == (None, None)
-    with pytest.raises(TypeError, match="Argument 'udf_file_path' has incorrect type"):
-        W._get_udf_function_metadata(udf_file_path=3)
 
 
 # --- listing ------------------------------------------------------------------
@@ -270,7 +267,6 @@ def test_registration_code():
     b = "def udf_b(x):\n    return datetime(2020, 1, x).day + udf_a(1)\n"
     assert W._get_udf_registration_code([]) == ""
     assert W._get_udf_registration_code([a]) == a + "\n\n__udf_dict['udf_a'] = udf_a\n"
-    assert W._get_udf_registration_code(arr_udf_code=[a]) == W._get_udf_registration_code([a])
     code = W._get_udf_registration_code([a, b])
     assert code == ("from datetime import datetime\n" + a + "\n\n" + b + "\n\n"
                     "__udf_dict['udf_a'] = udf_a\n__udf_dict['udf_b'] = udf_b\n")
