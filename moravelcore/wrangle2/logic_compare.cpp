@@ -24,7 +24,7 @@ void refuse_text(py::handle v) {
   if (PyUnicode_Check(v.ptr())) nth_text("str");
   if (!is_column(v)) return;
   py::object dtype = v.attr("dtype");
-  if (py::isinstance(dtype, pd().attr("StringDtype"))) nth_text("a text column");
+  if (is_text_dtype(dtype)) nth_text("a text column");
   bool object = is_object_dtype(dtype);
   std::string kind = py::str(dtype.attr("kind")).cast<std::string>();
   if (kind == "U" || kind == "S") nth_text("a text column");

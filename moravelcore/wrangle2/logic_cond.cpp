@@ -54,8 +54,7 @@ py::object truth_values(py::handle v) {
   }
   py::object dtype = v.attr("dtype");
   bool object = is_object_dtype(dtype);
-  if (!object && !py::isinstance(dtype, pd().attr("StringDtype")))
-    return py::reinterpret_borrow<py::object>(v);
+  if (!object && !is_text_dtype(dtype)) return py::reinterpret_borrow<py::object>(v);
   Column c = column_of(v, Need::Any);
   py::object vals = np().attr("zeros")(c.n, py::arg("dtype") = "bool");
   py::object mask = np().attr("zeros")(c.n, py::arg("dtype") = "bool");
@@ -97,8 +96,7 @@ py::object if_row(Args& a) { return choose(a[0], a[1], a[2]); }
 // the branch's own value (a number stays a number beside a text branch).
 py::object if_fast(Args& a) {
   py::handle logic = a[2], yes = a[3], no = a[4];
-  if (!is_column(logic) && !is_column(yes) && !is_column(no))
-    return choose(logic, yes, no);
+  if (!is_column(logic) && !is_column(yes) && !is_column(no)) return choose(logic, yes, no);
   Operands o = operands_of({logic, yes, no}, Need::Any, "mvl_if_fast");
   py::object out = empty_array(o.n, "O");
   PyObject** d = static_cast<PyObject**>(array_data(out));

@@ -21,8 +21,7 @@ py::object isblank_fast(Args& a) {
   py::handle col = a[2];
   if (!is_column(col)) return py::bool_(blank(col));
   py::object dtype = col.attr("dtype");
-  if (!is_object_dtype(dtype) && !py::isinstance(dtype, pd().attr("StringDtype")))
-    return pd().attr("isna")(col);
+  if (!is_object_dtype(dtype) && !is_text_dtype(dtype)) return pd().attr("isna")(col);
   Column c = column_of(col, Need::Any);
   Column shape = c;
   shape.nullable = false;

@@ -1,5 +1,7 @@
 // UPPER, LOWER, PROPER, TITLE, CASEFOLD and SWAPCASE: the host's case
 // operations, one text at a time or over a whole column.
+#include <string>
+
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -48,10 +50,59 @@ py::object row(Args& a, const char* param, const char* method) {
   return a[0].attr(method)();
 }
 
+// The same operations on the bytes of an ASCII Arrow element, where each
+// one maps every character on its own (title and capitalize by the word
+// rule the host applies: a letter after a letter is lowered, others raised).
+enum class Ascii : unsigned char { Upper, Lower, Capitalize, Title, Swap };
+
+struct CaseKernel {
+  Ascii mode;
+  int operator()(const Utf8& u, ArrowTextBuilder& b) const {
+    if (!u.ascii) return 0;
+    char* q = b.open((size_t)u.n);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    bool prev_cased = false;
+    for (Py_ssize_t i = 0; i < u.n; ++i) {
+      unsigned char ch = p[i];
+      bool up = ch >= 'A' && ch <= 'Z', lo = ch >= 'a' && ch <= 'z';
+      switch (mode) {
+        case Ascii::Upper:
+          if (lo) ch ^= 0x20;
+          break;
+        case Ascii::Lower:
+          if (up) ch ^= 0x20;
+          break;
+        case Ascii::Swap:
+          if (up || lo) ch ^= 0x20;
+          break;
+        case Ascii::Capitalize:
+          if (i == 0 ? lo : up) ch ^= 0x20;
+          break;
+        case Ascii::Title:
+          if (prev_cased ? up : lo) ch ^= 0x20;
+          prev_cased = up || lo;
+          break;
+      }
+      q[i] = (char)ch;
+    }
+    b.close();
+    return 1;
+  }
+};
+
+Ascii ascii_mode(const char* method) {
+  std::string m(method);
+  if (m == "upper") return Ascii::Upper;
+  if (m == "capitalize") return Ascii::Capitalize;
+  if (m == "title") return Ascii::Title;
+  if (m == "swapcase") return Ascii::Swap;
+  return Ascii::Lower;  // lower, and casefold, which is lower on ASCII
+}
+
 py::object twin(Args& a, const char* method, int ascii) {
   Column c = text_column(a[0], a[1], a[2]);
   CaseOp op(method, ascii);
-  return map_text(c, "col", op);
+  return map_text(c, "col", op, true, CaseKernel{ascii_mode(method)});
 }
 
 const bool registered = register_bodies({

@@ -1,5 +1,7 @@
 // ISALNUM, ISAlPHA, ISDIGIT, ISSPACE, ISLOWER, ISUPPER, ISTITLE, ISNUMERIC
 // and ISDECIMAL: the host's character-class tests of str.
+#include <string>
+
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -13,9 +15,46 @@ py::object row(Args& a, const char* method) {
   return a[0].attr(method)();
 }
 
+// The host's tests on an ASCII text, character by character.
+bool ascii_test(const std::string& m, const unsigned char* p, Py_ssize_t n) {
+  if (n == 0) return false;
+  auto all = [&](auto pred) {
+    for (Py_ssize_t i = 0; i < n; ++i)
+      if (!pred(p[i])) return false;
+    return true;
+  };
+  auto upper = [](unsigned char c) { return c >= 'A' && c <= 'Z'; };
+  auto lower = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
+  auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  if (m == "isalnum") return all([&](unsigned char c) { return upper(c) || lower(c) || digit(c); });
+  if (m == "isalpha") return all([&](unsigned char c) { return upper(c) || lower(c); });
+  if (m == "isdigit" || m == "isnumeric" || m == "isdecimal") return all(digit);
+  if (m == "isspace")
+    return all([](unsigned char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); });
+  bool any_upper = false, any_lower = false;
+  for (Py_ssize_t i = 0; i < n; ++i) any_upper |= upper(p[i]), any_lower |= lower(p[i]);
+  if (m == "islower") return any_lower && !any_upper;
+  if (m == "isupper") return any_upper && !any_lower;
+  // istitle: capitals start words, small letters follow a letter.
+  bool cased = false, prev = false;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (upper(p[i])) {
+      if (prev) return false;
+      prev = cased = true;
+    } else if (lower(p[i])) {
+      if (!prev) return false;
+      prev = cased = true;
+    } else {
+      prev = false;
+    }
+  }
+  return cased;
+}
+
 py::object twin(Args& a, const char* method) {
   Column c = text_column(a[0], a[1], a[2]);
   StrMethod test(method);
+  std::string m(method);
   return map_bool(
       c, "col",
       [&](PyObject* s) {
@@ -25,7 +64,12 @@ py::object twin(Args& a, const char* method) {
         Py_DECREF(r);
         return t;
       },
-      true);
+      true,
+      [&](const Utf8& u, bool& v) {
+        if (!u.ascii) return 0;
+        v = ascii_test(m, reinterpret_cast<const unsigned char*>(u.p), u.n);
+        return 1;
+      });
 }
 
 #define MVL_CLASS_TEST(m)                                  \

@@ -72,7 +72,8 @@ PyObject* char_of(PyObject* n, const char* fn) {
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     if (std::isnan(d)) return nullptr;
     if (!std::isfinite(d) || d != std::floor(d))
-      mvl::value_error(std::string(fn) + " needs a whole number as the code, got " + mvl::repr(py::handle(n)));
+      mvl::value_error(std::string(fn) + " needs a whole number as the code, got " +
+                       mvl::repr(py::handle(n)));
     code = (d < -1.0 || d > 2e6) ? -1 : (long long)d;
   } else {
     if (missing_scalar(py::handle(n))) return nullptr;

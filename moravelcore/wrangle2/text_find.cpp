@@ -1,5 +1,8 @@
 // FIND, FIND2, SEARCH and SEARCH2: the position of one text in another, by
 // the host's str.find, counted from 1 (0: not found) or from 0 (-1).
+#include <cstring>
+#include <string>
+
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -46,20 +49,77 @@ py::object find_twin(Args& a, bool fold, bool from1) {
   py::object f = fold ? steal(upper(sub.ptr())) : py::reinterpret_borrow<py::object>(sub);
   PyObject* fp = f.ptr();
   UpperLatin1 latin1;
-  return map_int(c, "within", [&](PyObject* s, int64_t& v) {
-    Py_ssize_t r;
-    if (fold) {
-      PyObject* u = upper(s, &latin1);
-      if (!u) return false;
-      r = PyUnicode_Find(u, fp, lo, hi, 1);
-      Py_DECREF(u);
-    } else {
-      r = PyUnicode_Find(s, fp, lo, hi, 1);
+  // ASCII elements: the search on their bytes (with the needle in capitals
+  // for SEARCH), positions counted as the host counts them.
+  std::string needle;
+  Py_ssize_t needle_chars = PyUnicode_GET_LENGTH(fp);
+  bool needle_ascii = PyUnicode_IS_ASCII(fp);
+  if (needle_ascii)
+    needle.assign(reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(fp)), (size_t)needle_chars);
+  auto kernel = [&](const Utf8& u, int64_t& v) {
+    if (!u.ascii) return 0;
+    // str.find's bounds: a start past the end finds nothing, not even "".
+    Py_ssize_t a = lo, b = hi, n = u.n;
+    if (b > n) {
+      b = n;
+    } else if (b < 0) {
+      b += n;
+      if (b < 0) b = 0;
     }
-    if (r == -2) return false;
+    if (a < 0) {
+      a += n;
+      if (a < 0) a = 0;
+    }
+    Py_ssize_t m = needle_chars;
+    Py_ssize_t r = -1;
+    if (b - a >= m) {
+      if (m == 0) {
+        r = a;
+      } else if (needle_ascii) {
+        const char* p = u.p;
+        for (Py_ssize_t i = a; i + m <= b; ++i) {
+          Py_ssize_t j = 0;
+          if (fold) {
+            while (j < m) {
+              unsigned char ch = (unsigned char)p[i + j];
+              if (ch >= 'a' && ch <= 'z') ch ^= 0x20;
+              if (ch != (unsigned char)needle[j]) break;
+              ++j;
+            }
+          } else {
+            const void* hit = memchr(p + i, needle[0], (size_t)(b - m + 1 - i));
+            if (!hit) break;
+            i = static_cast<const char*>(hit) - p;
+            while (j < m && p[i + j] == needle[j]) ++j;
+          }
+          if (j == m) {
+            r = i;
+            break;
+          }
+        }
+      }
+      // A needle with a character beyond ASCII is in no ASCII text.
+    }
     v = r + shift;
-    return true;
-  });
+    return 1;
+  };
+  return map_int(
+      c, "within",
+      [&](PyObject* s, int64_t& v) {
+        Py_ssize_t r;
+        if (fold) {
+          PyObject* u = upper(s, &latin1);
+          if (!u) return false;
+          r = PyUnicode_Find(u, fp, lo, hi, 1);
+          Py_DECREF(u);
+        } else {
+          r = PyUnicode_Find(s, fp, lo, hi, 1);
+        }
+        if (r == -2) return false;
+        v = r + shift;
+        return true;
+      },
+      kernel);
 }
 
 const bool registered = register_bodies({

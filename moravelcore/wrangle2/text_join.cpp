@@ -1,7 +1,10 @@
 // TEXTJOIN, TEXTJOIN2, TEXTCONCAT, CONCAT and CONCATENATE: joining the text
 // forms of values, one row at a time or column by column.
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -80,6 +83,73 @@ py::object concat_row(py::tuple values) {
 // Column-wise joining: the same text forms, row by row; single values take
 // part in every row. With no column among the values the result is the
 // row-wise one, a single text.
+// Joining Arrow text columns (and single values) on their bytes. Null when
+// a column among them is not an Arrow text column read in place.
+py::object concat_arrow(const std::vector<py::handle>& hs) {
+  std::vector<Column> cols;
+  std::vector<std::string> texts(hs.size());
+  std::vector<int> which(hs.size(), -1);
+  bool none = false;
+  const Column* like = nullptr;
+  for (size_t k = 0; k < hs.size(); ++k) {
+    py::handle h = hs[k];
+    if (is_column(h)) {
+      if (!is_series(h) || !is_arrow(storage_of(h.attr("dtype")))) return {};
+      cols.push_back(column_of(h, Need::Any, true));
+      if (!cols.back().arrow) return {};
+      if (cols.back().n != cols.front().n) return {};  // the general path words the error
+      which[k] = (int)cols.size() - 1;
+    } else if (missing_scalar(h)) {
+      none = true;
+    } else {
+      py::object t = steal(text_form(h.ptr()));
+      Py_ssize_t n = 0;
+      const char* p = PyUnicode_AsUTF8AndSize(t.ptr(), &n);
+      if (!p) {
+        PyErr_Clear();
+        return {};
+      }
+      texts[k].assign(p, (size_t)n);
+    }
+  }
+  like = &cols.front();
+  TextOut out(*like);
+  ArrowTextBuilder& b = *out.arrow();
+  std::vector<ArrowCursor> cur;
+  cur.reserve(cols.size());
+  for (const Column& c : cols) cur.emplace_back(*c.arrow);
+  std::vector<Utf8> row(cols.size());
+  for (Py_ssize_t i = 0; i < like->n; ++i) {
+    bool miss = none;
+    size_t size = 0;
+    for (size_t j = 0; j < cols.size(); ++j) {
+      if (!cur[j].next(row[j]))
+        miss = true;
+      else
+        size += (size_t)row[j].n;
+    }
+    if (miss) {
+      b.null();
+      continue;
+    }
+    for (size_t k = 0; k < hs.size(); ++k)
+      if (which[k] < 0) size += texts[k].size();
+    char* q = b.open(size);
+    for (size_t k = 0; k < hs.size(); ++k) {
+      if (which[k] < 0) {
+        std::memcpy(q, texts[k].data(), texts[k].size());
+        q += texts[k].size();
+      } else {
+        const Utf8& u = row[(size_t)which[k]];
+        std::memcpy(q, u.p, (size_t)u.n);
+        q += u.n;
+      }
+    }
+    b.close();
+  }
+  return out.finish();
+}
+
 py::object concat_twin(Args& a) {
   py::tuple values = a.varargs();
   if (values.empty()) no_values();
@@ -87,6 +157,8 @@ py::object concat_twin(Args& a) {
   bool any_col = false;
   for (py::handle h : hs) any_col = any_col || is_column(h);
   if (!any_col) return concat_row(values);
+  py::object joined = concat_arrow(hs);
+  if (joined) return joined;
   Operands o = operands_of(hs, Need::Any, "concat");
   Column shape = *o.like;
   shape.nullable = o.any_nullable;

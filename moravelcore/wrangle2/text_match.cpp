@@ -1,6 +1,9 @@
 // EXACT, CONTAINS, COUNTT, STARTSWITH and ENDSWITH: comparing texts, testing
 // for a pattern (a regular expression of the host's `re`) and counting its
 // matches, with the same rules in both forms.
+#include <cstring>
+#include <string>
+
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -61,6 +64,47 @@ struct Pattern {
     }
     search = compiled.attr("search");
     findall = compiled.attr("findall");
+    if (literal) {
+      Py_ssize_t n = 0;
+      const char* p = PyUnicode_AsUTF8AndSize(text.ptr(), &n);
+      // A lone surrogate has no UTF-8 form: the host searches then.
+      if (p)
+        bytes.assign(p, (size_t)n);
+      else
+        PyErr_Clear();
+      bytes_ok = p != nullptr;
+    }
+  }
+  bool bytes_ok = false;
+  // A literal on UTF-8 bytes: a match of valid UTF-8 in valid UTF-8 always
+  // starts on a character, so bytes find what the host finds.
+  std::string bytes;
+  Py_ssize_t find_in(const char* p, Py_ssize_t n, Py_ssize_t from) const {
+    Py_ssize_t m = (Py_ssize_t)bytes.size();
+    if (m == 0) return from;
+    const char* hit =
+        from + m <= n
+            ? static_cast<const char*>(memmem(p + from, (size_t)(n - from), bytes.data(), (size_t)m))
+            : nullptr;
+    return hit ? hit - p : -1;
+  }
+  int contains_kernel(const Utf8& u, bool& v) const {
+    if (!bytes_ok) return 0;
+    v = find_in(u.p, u.n, 0) >= 0;
+    return 1;
+  }
+  int count_kernel(const Utf8& u, int64_t& v) const {
+    if (!bytes_ok) return 0;
+    Py_ssize_t m = (Py_ssize_t)bytes.size();
+    if (m == 0) {
+      // Between every two characters and at both ends.
+      v = (u.ascii ? u.n : utf8_chars(u.p, u.n)) + 1;
+      return 1;
+    }
+    int64_t k = 0;
+    for (Py_ssize_t at = find_in(u.p, u.n, 0); at >= 0; at = find_in(u.p, u.n, at + m)) ++k;
+    v = k;
+    return 1;
   }
   int contains(PyObject* s) const {
     if (literal) {
@@ -109,14 +153,17 @@ py::object contains_fast(Args& a) {
   if (missing_scalar(a[3])) return all_missing_bool(c);
   Pattern p(a[3]);
   return map_bool(
-      c, "col", [&](PyObject* s) { return p.contains(s); }, !p.literal);
+      c, "col", [&](PyObject* s) { return p.contains(s); }, !p.literal,
+      [&](const Utf8& u, bool& v) { return p.contains_kernel(u, v); });
 }
 
 py::object countt_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
   if (missing_scalar(a[3])) return all_missing_int(c);
   Pattern p(a[3]);
-  return map_int(c, "col", [&](PyObject* s, int64_t& v) { return p.count(s, v); });
+  return map_int(
+      c, "col", [&](PyObject* s, int64_t& v) { return p.count(s, v); },
+      [&](const Utf8& u, int64_t& v) { return p.count_kernel(u, v); });
 }
 
 // --- STARTSWITH and ENDSWITH -----------------------------------------------------------
@@ -132,10 +179,24 @@ py::object affix_fast(Args& a, const char* method, int direction) {
   if (missing_scalar(affix)) return all_missing_bool(c);
   if (PyUnicode_Check(affix.ptr())) {
     PyObject* x = affix.ptr();
-    return map_bool(c, "col", [=](PyObject* s) {
-      Py_ssize_t r = PyUnicode_Tailmatch(s, x, 0, PY_SSIZE_T_MAX, direction);
-      return r < 0 ? -1 : (int)r;
-    });
+    Py_ssize_t m = 0;
+    const char* ap = PyUnicode_AsUTF8AndSize(x, &m);
+    if (!ap) PyErr_Clear();
+    std::string bytes(ap ? ap : "", ap ? (size_t)m : 0);
+    return map_bool(
+        c, "col",
+        [=](PyObject* s) {
+          Py_ssize_t r = PyUnicode_Tailmatch(s, x, 0, PY_SSIZE_T_MAX, direction);
+          return r < 0 ? -1 : (int)r;
+        },
+        false,
+        [&](const Utf8& u, bool& v) {
+          // Prefixes and suffixes of valid UTF-8 compare as bytes.
+          if (!ap) return 0;
+          Py_ssize_t k = (Py_ssize_t)bytes.size();
+          v = k <= u.n && std::memcmp(direction < 0 ? u.p : u.p + u.n - k, bytes.data(), (size_t)k) == 0;
+          return 1;
+        });
   }
   // A tuple of texts (or anything else) goes to the host method, which
   // accepts tuples and refuses other values with its own error.

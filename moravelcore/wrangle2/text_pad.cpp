@@ -1,7 +1,9 @@
 // PAD, LJUST, RJUST, ZFILL and REPT: widening texts to a width and
 // repeating them, within the size bound of one formula call.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "fn_registry.hpp"
 #include "text_column.hpp"
@@ -58,6 +60,56 @@ struct Pad {
       fill = PyUnicode_READ_CHAR(fillchar.ptr(), 0);
       method = py::str(pad_method(s));
     }
+    py::object f = steal(PyUnicode_FromOrdinal((int)fill));
+    Py_ssize_t k = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(f.ptr(), &k);
+    if (p)
+      fill_bytes.assign(p, (size_t)k);
+    else
+      PyErr_Clear();  // a lone surrogate: no UTF-8 form, no byte path
+  }
+  std::string fill_bytes;
+  // On UTF-8 bytes: widths count characters; the fill is copied as bytes.
+  int operator()(const Utf8& u, ArrowTextBuilder& out) const {
+    if (fill_bytes.empty()) return 0;
+    Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
+    if (n >= width) {
+      out.append(u.p, (size_t)u.n);
+      return 1;
+    }
+    Py_ssize_t marg = width - n;
+    if (zeros && n > 0 && (u.p[0] == '+' || u.p[0] == '-')) {
+      char* q = out.open((size_t)(u.n + marg));
+      q[0] = u.p[0];
+      std::memset(q + 1, '0', (size_t)marg);
+      std::memcpy(q + 1 + marg, u.p + 1, (size_t)(u.n - 1));
+      out.close();
+      return 1;
+    }
+    Py_ssize_t left = side == Right ? 0 : side == Left ? marg : marg / 2 + (marg & width & 1);
+    size_t fb = fill_bytes.size();
+    char* q = out.open((size_t)u.n + (size_t)marg * fb);
+    auto put_fill = [&](Py_ssize_t k) {
+      if (fb == 1) {
+        std::memset(q, fill_bytes[0], (size_t)k);
+        q += k;
+      } else {
+        for (Py_ssize_t j = 0; j < k; ++j, q += fb) std::memcpy(q, fill_bytes.data(), fb);
+      }
+    };
+    put_fill(left);
+    std::memcpy(q, u.p, (size_t)u.n);
+    q += u.n;
+    put_fill(marg - left);
+    out.close();
+    return 1;
+  }
+  // Room the padded texts of a column take, as a first reservation.
+  int64_t hint(const Column& c) const {
+    if (!c.arrow) return -1;
+    double b =
+        (double)c.arrow->bytes + (double)c.n * (double)width * (double)std::max<size_t>(fill_bytes.size(), 1);
+    return (int64_t)std::min(b, 268435456.0);
   }
   PyObject* operator()(PyObject* s) const {
     Py_ssize_t n = PyUnicode_GET_LENGTH(s);
@@ -123,19 +175,19 @@ py::object pad_fast(Args& a) {
   Side s = side_of(a[4]);
   if (s == Bad) bad_side(a[4]);
   Pad f(s, a[3], a[5], false);
-  return map_text(c, "col", f);
+  return map_text(c, "col", f, true, f, f.hint(c));
 }
 
 py::object just_fast(Args& a, Side s) {
   Column c = text_column(a[0], a[1], a[2]);
   Pad f(s, a[3], a[4], false);
-  return map_text(c, "col", f);
+  return map_text(c, "col", f, true, f, f.hint(c));
 }
 
 py::object zfill_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
   Pad f(Left, a[3], py::none(), true);
-  return map_text(c, "col", f);
+  return map_text(c, "col", f, true, f, f.hint(c));
 }
 
 // --- REPT ----------------------------------------------------------------------------
@@ -186,12 +238,27 @@ py::object rept(Args& a) {
 }
 
 py::object rept_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
   py::handle n = a[3];
+  // Counts from a column pair with elements one by one: Arrow texts are read
+  // as host texts then.
+  Column c = text_column(a[0], a[1], a[2], !is_column(n));
   if (!is_column(n)) {
     long long k = 0;
     if (!copies(n.ptr(), k)) return all_missing_text(c);
-    return map_text(c, "t", [k](PyObject* s) { return repeat(s, k); });
+    return map_text(
+        c, "t", [k](PyObject* s) { return repeat(s, k); }, true,
+        [k](const Utf8& u, ArrowTextBuilder& out) {
+          Py_ssize_t chars = u.ascii ? u.n : utf8_chars(u.p, u.n);
+          if (k <= 0 || chars == 0) {
+            out.append(u.p, 0);
+            return 1;
+          }
+          check_text_size((double)chars * (double)k, "REPT");
+          char* q = out.open((size_t)u.n * (size_t)k);
+          for (long long j = 0; j < k; ++j, q += u.n) std::memcpy(q, u.p, (size_t)u.n);
+          out.close();
+          return 1;
+        });
   }
   Column counts = column_of(n, Need::Any);
   if (counts.n != c.n) mvl::value_error("REPT: the counts and the texts have different lengths");

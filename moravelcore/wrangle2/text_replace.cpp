@@ -1,5 +1,8 @@
 // REPLACE, REPLACE2, SUBSTITUTE and SUBSTITUTE2: new text in place of a
 // run of characters or of occurrences of a literal text.
+#include <cstring>
+#include <vector>
+
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -57,7 +60,37 @@ py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col
   if (m_old || m_new) return all_missing_text(c);
   PyObject* o = old.ptr();
   PyObject* w = neu.ptr();
-  return map_text(c, "col", [=](PyObject* s) { return PyUnicode_Replace(s, o, w, n); });
+  Py_ssize_t ob = 0, wb = 0;
+  const char* op = PyUnicode_AsUTF8AndSize(o, &ob);
+  const char* wp = op ? PyUnicode_AsUTF8AndSize(w, &wb) : nullptr;
+  if (!wp) PyErr_Clear();
+  // On UTF-8 bytes (a non-empty old text): matches of valid UTF-8 start on
+  // characters, so replacing bytes replaces what the host replaces.
+  auto kernel = [&](const Utf8& u, ArrowTextBuilder& out) {
+    if (!wp || ob == 0) return 0;
+    std::vector<Py_ssize_t> at;
+    for (Py_ssize_t i = 0; (n < 0 || (Py_ssize_t)at.size() < n) && i + ob <= u.n;) {
+      const char* hit = static_cast<const char*>(memmem(u.p + i, (size_t)(u.n - i), op, (size_t)ob));
+      if (!hit) break;
+      at.push_back(hit - u.p);
+      i = hit - u.p + ob;
+    }
+    size_t size = (size_t)u.n + at.size() * (size_t)wb - at.size() * (size_t)ob;
+    char* q = out.open(size);
+    Py_ssize_t from = 0;
+    for (Py_ssize_t h : at) {
+      std::memcpy(q, u.p + from, (size_t)(h - from));
+      q += h - from;
+      std::memcpy(q, wp, (size_t)wb);
+      q += wb;
+      from = h + ob;
+    }
+    std::memcpy(q, u.p + from, (size_t)(u.n - from));
+    out.close();
+    return 1;
+  };
+  return map_text(
+      c, "col", [=](PyObject* s) { return PyUnicode_Replace(s, o, w, n); }, true, kernel);
 }
 
 // SUBSTITUTE(text, old_text, new_text, instance_num): all occurrences for

@@ -28,6 +28,23 @@ struct Cut {
     PySlice_AdjustIndices(PyUnicode_GET_LENGTH(s), &a, &b, 1);
     return PyUnicode_Substring(s, a, b);
   }
+  // On UTF-8 bytes: the same bounds counted in code points.
+  int operator()(const Utf8& u, ArrowTextBuilder& out) const {
+    if (step != 1) return 0;
+    Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
+    Py_ssize_t a = start, b = stop;
+    if (PySlice_AdjustIndices(n, &a, &b, 1) <= 0) {
+      out.append(u.p, 0);
+      return 1;
+    }
+    Py_ssize_t from = a, to = b;
+    if (!u.ascii) {
+      from = utf8_at(u.p, u.n, a);
+      to = from + utf8_at(u.p + from, u.n - from, b - a);
+    }
+    out.append(u.p + from, (size_t)(to - from));
+    return 1;
+  }
 };
 
 py::object left(Args& a) {
@@ -38,7 +55,7 @@ py::object left(Args& a) {
 py::object left_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
   Cut f(make_slice(py::none(), a[3]));
-  return map_text(c, "col", f);
+  return map_text(c, "col", f, true, f);
 }
 
 py::object right(Args& a) {
@@ -63,7 +80,7 @@ py::object mid(Args& a) {
 py::object mid_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
   Cut f(mid_bounds(a[3], a[4]));
-  return map_text(c, "s", f);
+  return map_text(c, "s", f, true, f);
 }
 
 py::object len(Args& a) {
@@ -73,10 +90,16 @@ py::object len(Args& a) {
 
 py::object len_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
-  return map_int(c, "col", [](PyObject* s, int64_t& v) {
-    v = PyUnicode_GET_LENGTH(s);
-    return true;
-  });
+  return map_int(
+      c, "col",
+      [](PyObject* s, int64_t& v) {
+        v = PyUnicode_GET_LENGTH(s);
+        return true;
+      },
+      [](const Utf8& u, int64_t& v) {
+        v = u.ascii ? u.n : utf8_chars(u.p, u.n);
+        return 1;
+      });
 }
 
 py::object slice(Args& a) {
@@ -87,7 +110,7 @@ py::object slice(Args& a) {
 py::object slice_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
   Cut f(make_slice(a[3], a[4], a[5]));
-  return map_text(c, "col", f);
+  return map_text(c, "col", f, true, f);
 }
 
 // Replaces the characters from start to stop by repl. A missing bound means

@@ -27,6 +27,7 @@ struct Strip {
       std::string msg = std::string(e == 1 ? "lstrip" : "rstrip") + " arg must be None or str";
       mvl::type_error(msg);
     }
+    load_set();
   }
   PyObject* operator()(PyObject* s) const {
     if (chars.is_none() && PyUnicode_IS_ASCII(s)) {
@@ -53,6 +54,32 @@ struct Strip {
     }
     return host(s, chars.ptr());
   }
+  // On UTF-8 bytes. White space: ASCII white space goes from the ends; an end
+  // that then shows a non-ASCII character may hold more white space, which
+  // the host decides. Given characters, all ASCII: a non-ASCII character is
+  // never one of them, so bytes decide every text.
+  int operator()(const Utf8& u, ArrowTextBuilder& out) const {
+    if (!chars.is_none() && !ascii_set) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    Py_ssize_t a = 0, b = u.n;
+    auto strip = [&](unsigned char c) { return chars.is_none() ? ascii_space(c) : c < 128 && set[c] != 0; };
+    if (ends & 1)
+      while (a < b && strip(p[a])) ++a;
+    if (ends & 2)
+      while (b > a && strip(p[b - 1])) --b;
+    if (chars.is_none() && a < b && (((ends & 1) && p[a] >= 0x80) || ((ends & 2) && p[b - 1] >= 0x80)))
+      return 0;
+    out.append(u.p + a, (size_t)(b - a));
+    return 1;
+  }
+  bool ascii_set = false;
+  unsigned char set[128] = {};
+  void load_set() {
+    if (chars.is_none() || !PyUnicode_IS_ASCII(chars.ptr())) return;
+    const Py_UCS1* c = PyUnicode_1BYTE_DATA(chars.ptr());
+    for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(chars.ptr()); ++i) set[c[i]] = 1;
+    ascii_set = true;
+  }
 };
 
 py::object trim(Args& a) {
@@ -62,7 +89,8 @@ py::object trim(Args& a) {
 
 py::object trim_fast(Args& a) {
   Column c = text_column(a[0], a[1], a[2]);
-  return map_text(c, "col", Strip(3, py::none()), /*memo_on=*/false);
+  Strip f(3, py::none());
+  return map_text(c, "col", f, /*memo_on=*/false, f);
 }
 
 py::object side_trim(Args& a, int ends) {
@@ -77,7 +105,7 @@ py::object side_trim_fast(Args& a, int ends) {
   Column c = text_column(a[0], a[1], a[2]);
   Strip f(ends, a[3]);
   // Stripping white space costs less than looking the text up.
-  return map_text(c, "col", f, !f.chars.is_none());
+  return map_text(c, "col", f, !f.chars.is_none(), f);
 }
 
 // Keeps the characters of general category Lu and Ll, as the host's Unicode

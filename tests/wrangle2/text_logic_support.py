@@ -5,6 +5,7 @@ import math
 
 import numpy as np
 import pandas as pd
+import pyarrow as pa
 
 from moravelcore.wrangle2 import WrangleC2 as W
 
@@ -28,13 +29,43 @@ def as_list(result):
     return [None if is_missing(v) else v for v in list(result)]
 
 
+# Every storage a text column arrives in; each builds [value, missing, missing].
+ARROW_KINDS = ("pyarrow", "pyarrow_numpy", "arrow_string", "arrow_large", "chunked", "sliced")
+
+
+def _arrow(kind, value):
+    if kind == "pyarrow":
+        return pd.array([value, None, None], dtype="string[pyarrow]")
+    if kind == "pyarrow_numpy":
+        return pd.array([value, None, None], dtype="string[pyarrow_numpy]")
+    if kind == "arrow_string":
+        return pd.array([value, None, None], dtype=pd.ArrowDtype(pa.string()))
+    if kind == "arrow_large":
+        return pd.array([value, None, None], dtype=pd.ArrowDtype(pa.large_string()))
+    if kind == "chunked":
+        # Several chunks, one of them empty, the first one sliced.
+        chunks = [pa.array(["x", value]).slice(1), pa.array([], pa.string()), pa.array([None, None], pa.string())]
+        return pd.arrays.ArrowExtensionArray(pa.chunked_array(chunks))
+    # A slice of a longer array: the buffers start before the data.
+    return pd.arrays.ArrowStringArray(pa.array(["a", "bc", value, None, None, "d"], pa.large_string()).slice(2, 3))
+
+
 def text_columns(value):
-    """`value` followed by missing entries, as an object column (None and NaN)
-    and as a "string" column, both with a non-default index and a name."""
-    return {
+    """`value` followed by missing entries, as an object column (None and NaN),
+    a "string" column and every Arrow-backed storage, all with a non-default
+    index and a name."""
+    cols = {
         "object": pd.Series([value, None, np.nan], dtype=object, index=INDEX, name="c"),
         "string": pd.Series([value, None, None], dtype="string", index=INDEX, name="c"),
     }
+    for kind in ARROW_KINDS:
+        cols[kind] = pd.Series(_arrow(kind, value), index=INDEX, name="c")
+    return cols
+
+
+def numpy_semantics(kind):
+    """Storages whose number and truth results follow NumPy's missing value."""
+    return kind in ("object", "pyarrow_numpy")
 
 
 def same(a, b):
@@ -55,15 +86,16 @@ def check_both(name, args, expected, pos=0):
         assert list(r.index) == INDEX and r.name == "c"
         vals = as_list(r)
         first = vals[0].item() if isinstance(vals[0], np.generic) else vals[0]
-        if kind == "object" and type(expected) is int:
+        if numpy_semantics(kind) and type(expected) is int:
             # pandas' convention: integers beside missing entries are float64.
             assert r.dtype == "float64", r.dtype
             first = int(first) if first == int(first) else first
         assert first == expected and type(first) is type(expected), (name, kind, args, vals)
         assert vals[1:] == [None, None], (name, kind, vals)
-        if kind == "string" and isinstance(expected, str):
-            assert r.dtype == "string"
-        if kind == "string" and isinstance(expected, bool):
-            assert r.dtype == "boolean"
-        if kind == "string" and isinstance(expected, int) and not isinstance(expected, bool):
-            assert r.dtype == "Int64"
+        if kind != "object" and isinstance(expected, str):
+            # Text results keep the input's dtype and storage.
+            assert r.dtype == col.dtype, (name, kind, r.dtype)
+        if not numpy_semantics(kind) and isinstance(expected, bool):
+            assert r.dtype == "boolean", (name, kind, r.dtype)
+        if not numpy_semantics(kind) and isinstance(expected, int) and not isinstance(expected, bool):
+            assert r.dtype == "Int64", (name, kind, r.dtype)

@@ -1,0 +1,253 @@
+"""Text twins on Arrow-backed columns: the same values as on object columns,
+text results in the input's own dtype and storage, number and truth results
+in pandas' nullable dtypes, and no conversion of the column to host objects."""
+import random
+
+import numpy as np
+import pandas as pd
+import pyarrow as pa
+import pytest
+
+from text_logic_support import W, as_list, twin
+
+COL = object()  # where the column goes among a twin's arguments
+
+# (twin, arguments): the byte paths and the host path of every twin that
+# takes a text column.
+CASES = [
+    ("upper", [COL]), ("lower", [COL]), ("proper", [COL]), ("title", [COL]),
+    ("casefold", [COL]), ("swapcase", [COL]),
+    ("left", [COL, 3]), ("left", [COL, 0]), ("left", [COL, -2]), ("left", [COL, None]),
+    ("mid", [COL, 2, 3]), ("mid", [COL, 0, 2]), ("mid", [COL, 9, 2]),
+    ("len", [COL]),
+    ("slice", [COL, 1, None, None]), ("slice", [COL, -3, -1, None]), ("slice", [COL, None, None, 2]),
+    ("slice", [COL, 5, 2, None]), ("slice", [COL, None, None, -1]),
+    ("slice_repl", [COL, 1, 3, "ß"]),
+    ("trim", [COL]), ("ltrim", [COL, None]), ("rtrim", [COL, None]), ("ltrim", [COL, " xa"]),
+    ("rtrim", [COL, "ß \u00a0"]),
+    ("find", ["a", COL]), ("find", ["ß", COL]), ("find", ["", COL, 4]), ("find", ["Z", COL, 3]),
+    ("search", ["A", COL]), ("search", ["ss", COL]), ("search", ["ı", COL]),
+    ("find2", ["a", COL, 1, 4]), ("find2", ["", COL, 9, None]), ("find2", ["", COL, -3, -1]),
+    ("search2", ["z0", COL, -5, None]),
+    ("contains", [COL, "a"]), ("contains", [COL, "ß"]), ("contains", [COL, ""]), ("contains", [COL, "a.Z"]),
+    ("contains", [COL, "^[a-z]+$"]), ("countt", [COL, "a"]), ("countt", [COL, ""]), ("countt", [COL, "aa"]),
+    ("countt", [COL, "[0-9]"]),
+    ("startswith", [COL, "a"]), ("startswith", [COL, "é"]), ("endswith", [COL, "a"]), ("endswith", [COL, ""]),
+    ("startswith", [COL, ("a", "ß")]),
+    ("pad", [COL, 6, "both", "*"]), ("pad", [COL, 7, "left", "é"]), ("pad", [COL, 5, "right", "😀"]),
+    ("ljust", [COL, 6, "-"]), ("rjust", [COL, 6, "ß"]), ("zfill", [COL, 6]),
+    ("rept", [COL, 2]), ("rept", [COL, 0]),
+    ("replace2", [COL, "a", "XY", None]), ("replace2", [COL, "a", "", 1]), ("replace2", [COL, "ß", "ss", None]),
+    ("replace2", [COL, "", "-", None]), ("substitute2", [COL, "aa", "b"]),
+    ("isalnum", [COL]), ("isalpha", [COL]), ("isdigit", [COL]), ("isspace", [COL]), ("islower", [COL]),
+    ("isupper", [COL]), ("istitle", [COL]), ("isnumeric", [COL]), ("isdecimal", [COL]),
+    ("concat", [COL, "-", COL]), ("concat", [COL, 1.5, COL]), ("concat", [COL, None]),
+    ("exact", [COL, "aa"]), ("text", [COL]), ("str", [COL]),
+]
+
+# ASCII and beyond: white space the host knows beyond ASCII, case mappings
+# that change lengths or have no one-character form, 4-byte characters,
+# combining marks, digits of other scripts, signs.
+ALPHABET = list("aaZz09 \t\n-+_.'A") + ["ß", "é", "ǅ", "İ", "ı", "Σ", "ς", "\u00a0", "\u2028", "\u0085",
+                                        "😀", "\u0301", "ﬁ", "٣", "²", "Ⅳ"]
+
+
+def texts(n, seed, ascii_only=False):
+    rng = random.Random(seed)
+    alphabet = [c for c in ALPHABET if c.isascii()] if ascii_only else ALPHABET
+    out = []
+    for _ in range(n):
+        if rng.random() < 0.1:
+            out.append(None)
+        else:
+            out.append("".join(rng.choice(alphabet) for _ in range(rng.randint(0, 9))))
+    return out
+
+
+def storages(values):
+    """The same values in every Arrow storage, with an index and a name."""
+    index = pd.RangeIndex(100, 100 + len(values))
+    half = len(values) // 2
+    chunked = pa.chunked_array([pa.array(["pad"] + values[:half], pa.string()).slice(1),
+                                pa.array([], pa.string()), pa.array(values[half:], pa.string())])
+    sliced = pa.array(["x", "yy"] + values + ["z"], pa.large_string()).slice(2, len(values))
+    arrays = {
+        "string[pyarrow]": pd.array(values, dtype="string[pyarrow]"),
+        "string[pyarrow_numpy]": pd.array(values, dtype="string[pyarrow_numpy]"),
+        "ArrowDtype(string)": pd.array(values, dtype=pd.ArrowDtype(pa.string())),
+        "ArrowDtype(large_string)": pd.array(values, dtype=pd.ArrowDtype(pa.large_string())),
+        "chunked with offsets": pd.arrays.ArrowExtensionArray(chunked),
+        "sliced string[pyarrow]": pd.arrays.ArrowStringArray(sliced),
+    }
+    return {k: pd.Series(a, index=index, name="c") for k, a in arrays.items()}
+
+
+def call(name, col, args):
+    return twin(name, len(col), *[col if a is COL else a for a in args])
+
+
+def plain(values):
+    return [None if v is None or v is pd.NA or (isinstance(v, float) and np.isnan(v)) else
+            (v.item() if isinstance(v, np.generic) else v) for v in values]
+
+
+@pytest.fixture(scope="module")
+def data():
+    values = texts(300, 1) + texts(100, 2, ascii_only=True)
+    obj = pd.Series(values, dtype=object, index=pd.RangeIndex(100, 100 + len(values)), name="c")
+    return obj, storages(values)
+
+
+@pytest.mark.parametrize("name,args", CASES, ids=[f"{n}{i}" for i, (n, _) in enumerate(CASES)])
+def test_arrow_storages_give_the_object_values(data, name, args):
+    obj, cols = data
+    expected = plain(call(name, obj, args))
+    for kind, col in cols.items():
+        r = call(name, col, args)
+        assert isinstance(r, pd.Series) and r.index.equals(col.index) and r.name == "c", kind
+        assert plain(r) == expected, (name, args, kind)
+        first = next((v for v in expected if v is not None), "")
+        numpy_semantics = kind == "string[pyarrow_numpy]"
+        if isinstance(first, str):
+            assert r.dtype == col.dtype, (kind, r.dtype)
+        elif isinstance(first, bool):
+            assert r.dtype == (object if numpy_semantics else "boolean"), (kind, r.dtype)
+        else:
+            assert r.dtype == ("float64" if numpy_semantics else "Int64"), (kind, r.dtype)
+
+
+def test_storage_of_every_text_result_is_kept():
+    values = ["ab", None, "Straße"]
+    for dtype in ("object", "string", "string[pyarrow]", "string[pyarrow_numpy]",
+                  pd.ArrowDtype(pa.string()), pd.ArrowDtype(pa.large_string())):
+        col = pd.Series(values, dtype=dtype)
+        for r in (W.mvl_upper_fast("pandas", 3, col), W.mvl_left_fast("pandas", 3, col, 2),
+                  W.mvl_concat_fast("pandas", 3, col, "-", col)):
+            assert r.dtype == col.dtype and type(r.array) is type(col.array), (dtype, r.dtype)
+    r = W.mvl_upper_fast("pandas", 3, pd.Series(values, dtype=pd.ArrowDtype(pa.string())))
+    assert r.array._pa_array.type == pa.string()
+
+
+def test_missing_values_and_empty_columns():
+    for dtype in ("string[pyarrow]", pd.ArrowDtype(pa.string())):
+        empty = pd.Series([], dtype=dtype)
+        r = W.mvl_upper_fast("pandas", 0, empty)
+        assert len(r) == 0 and r.dtype == empty.dtype
+        assert W.mvl_len_fast("pandas", 0, empty).dtype == "Int64"
+        nulls = pd.Series([None] * 20, dtype=dtype)
+        assert as_list(W.mvl_trim_fast("pandas", 20, nulls)) == [None] * 20
+        assert as_list(W.mvl_contains_fast("pandas", 20, nulls, "a")) == [None] * 20
+    # A missing pattern or text to find: missing in every row, as on object columns.
+    col = pd.Series(["a", "b"], dtype="string[pyarrow]")
+    assert as_list(W.mvl_contains_fast("pandas", 2, col, None)) == [None, None]
+    assert as_list(W.mvl_find_fast("pandas", 2, None, col)) == [None, None]
+
+
+def test_columns_mixing_storages():
+    arrow = pd.Series(["a", None, "c"], dtype="string[pyarrow]", index=[5, 6, 7])
+    obj = pd.Series([1, 2, None], dtype=object, index=[5, 6, 7])
+    r = W.mvl_concat_fast("pandas", 3, arrow, obj)
+    assert as_list(r) == ["a1", None, None] and r.dtype == arrow.dtype and list(r.index) == [5, 6, 7]
+    r = W.mvl_concat_fast("pandas", 3, obj, "-", arrow)
+    assert as_list(r) == ["1-a", None, None]
+    with pytest.raises(ValueError, match="different lengths"):
+        W.mvl_concat_fast("pandas", 3, arrow, pd.Series(["x"], dtype="string[pyarrow]"))
+    counts = pd.Series([2, 0, 1], index=[5, 6, 7])
+    r = W.mvl_rept_fast("pandas", 3, arrow, counts)
+    assert as_list(r) == ["aa", None, "c"] and r.dtype == arrow.dtype
+
+
+def test_logic_twins_read_arrow_text():
+    for dtype in ("string[pyarrow]", pd.ArrowDtype(pa.string())):
+        col = pd.Series(["ab", "", None], dtype=dtype)
+        assert W.mvl_isblank_fast("pandas", 3, col).tolist() == [False, True, True]
+        assert as_list(W.mvl_and_fast("pandas", 3, col, True)) == [True, False, None]
+        assert as_list(W.mvl_if_fast("pandas", 3, W.mvl_exact_fast("pandas", 3, col, "ab"), "y", "n")) == \
+            ["y", "n", None]
+        with pytest.raises(TypeError, match="IS_NTH_ELEMENT needs numbers, got a text column"):
+            W.mvl_is_nth_element_fast("pandas", 3, col, 2)
+
+
+def test_columns_without_text_are_refused():
+    for col in (pd.Series([1, 2], dtype=pd.ArrowDtype(pa.int64())), pd.Series([1.5, 2.5])):
+        with pytest.raises(AttributeError, match="Can only use .str accessor with string values!"):
+            W.mvl_upper_fast("pandas", 2, col)
+
+
+def test_bounds_apply_to_arrow_texts():
+    col = pd.Series(["ab" * 1000, "x"], dtype="string[pyarrow]")
+    with pytest.raises(ValueError, match="REPT: the result would hold more than 100000000 characters"):
+        W.mvl_rept_fast("pandas", 2, col, 60000)
+    with pytest.raises(ValueError, match="PAD side must be"):
+        W.mvl_pad_fast("pandas", 2, col, 5, "middle", "*")
+    with pytest.raises(TypeError, match="character"):
+        W.mvl_ljust_fast("pandas", 2, col, 5, "--")
+
+
+def refuse_object_conversion(monkeypatch):
+    """Arrow string arrays refuse every conversion to host objects from now on."""
+    from pandas.core.arrays.arrow.array import ArrowExtensionArray
+
+    def refuse(*a, **k):
+        raise AssertionError("an Arrow text column was converted to host objects")
+
+    for name in ("__array__", "to_numpy", "__iter__", "tolist"):
+        monkeypatch.setattr(ArrowExtensionArray, name, refuse)
+
+
+def test_twins_never_turn_arrow_columns_into_objects(monkeypatch):
+    refuse_object_conversion(monkeypatch)
+    col = pd.Series(["ab", None, "Straße ", "x"] * 5, dtype="string[pyarrow]")
+    for r in (W.mvl_upper_fast("pandas", 20, col), W.mvl_trim_fast("pandas", 20, col),
+              W.mvl_concat_fast("pandas", 20, col, "-", col), W.mvl_pad_fast("pandas", 20, col, 9, "both", "*")):
+        assert r.dtype == col.dtype
+    assert W.mvl_len_fast("pandas", 20, col).dtype == "Int64"
+    assert W.mvl_contains_fast("pandas", 20, col, "a.").dtype == "boolean"
+
+
+def test_dask_formula_step_keeps_arrow_strings(monkeypatch):
+    import dask
+    import dask.dataframe as dd
+
+    from pandas.core.arrays.arrow.array import ArrowExtensionArray
+
+    from moravelcore.steps import Step, StepParam, StepType
+    from moravelcore.wrangle import WrangleC
+
+    # Dask itself turns columns into objects here and there (its sample
+    # frames); inside the twins nothing may.
+    inside, calls = [0], []
+    for name in ("mvl_upper_fast", "mvl_trim_fast", "mvl_left_fast"):
+        original = getattr(W, name)
+
+        def wrapped(*args, _f=original):
+            inside[0] += 1
+            calls.append(args[2])
+            try:
+                return _f(*args)
+            finally:
+                inside[0] -= 1
+
+        monkeypatch.setattr(W, name, staticmethod(wrapped))
+    for name in ("__array__", "to_numpy", "__iter__", "tolist"):
+        original = getattr(ArrowExtensionArray, name)
+
+        def guarded(self, *a, _f=original, **k):
+            assert not inside[0], "an Arrow text column was converted to host objects"
+            return _f(self, *a, **k)
+
+        monkeypatch.setattr(ArrowExtensionArray, name, guarded)
+
+    frame = pd.DataFrame({"name": ["alice", "Bob", None, "dave ", "ève"], "n": [1, 2, 3, 4, 5]})
+    with dask.config.set({"dataframe.convert-string": True, "scheduler": "sync"}):
+        ddf = dd.from_pandas(frame, npartitions=2)
+        assert ddf["name"].dtype == "string[pyarrow]"
+        step = Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out",
+                                           StepParam.FORMULA_EXPRESSION: "UPPER(TRIM(LEFT(col[name], 4)))"})
+        out = WrangleC().run_step(ddf, step)
+        assert out["out"].dtype == "string[pyarrow]"
+        got = out.compute()
+    assert got["out"].dtype == "string[pyarrow]"
+    assert got["out"].tolist() == ["ALIC", "BOB", pd.NA, "DAVE", "ÈVE"]
+    # The twins ran on the partitions as they are.
+    assert calls and all(getattr(c, "dtype", None) == "string[pyarrow]" for c in calls)
