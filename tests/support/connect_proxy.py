@@ -3,7 +3,10 @@ reach through it.
 
 The proxy sends every tunnel to 127.0.0.1 whatever host was asked for (so names
 such as "target.test" need no DNS), records each request, and can demand Basic
-credentials. Both peers are context managers; close() joins every thread.
+credentials. Plain-HTTP requests in absolute form ("GET http://host:port/path")
+are forwarded as well, one request per connection (sent upstream with
+"Connection: close"), and recorded the same way with their method and URL.
+Both peers are context managers; close() joins every thread.
 
     with ConnectProxy(user="ann", password="pw") as proxy:
         ... proxy.port ..., proxy.requests == [("target.test:443", "Basic ...")]
@@ -68,8 +71,9 @@ class ConnectProxy:
             method, target, _ = lines[0].split(" ", 2)
             headers = {k.strip().lower(): v.strip() for k, v in (ln.split(":", 1) for ln in lines[1:] if ":" in ln)}
             auth = headers.get("proxy-authorization")
-            self.requests.append((target, auth))
-            if method != "CONNECT":
+            forward = method != "CONNECT" and target.startswith("http://")
+            self.requests.append((f"{method} {target}" if forward else target, auth))
+            if method != "CONNECT" and not forward:
                 conn.sendall(b"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
                 return
             if self.user is not None:
@@ -78,6 +82,9 @@ class ConnectProxy:
                     conn.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
                                  b"Proxy-Authenticate: Basic\r\nContent-Length: 0\r\n\r\n")
                     return
+            if forward:
+                self._forward(conn, lines, head.split(b"\r\n\r\n", 1)[1], target)
+                return
             port = int(target.rsplit(":", 1)[1])
             upstream = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
             self._track(upstream)
@@ -88,6 +95,19 @@ class ConnectProxy:
         finally:
             self._track(conn, False)
             conn.close()
+
+    def _forward(self, conn, lines, rest, url):
+        from urllib.parse import urlsplit
+
+        parts = urlsplit(url)
+        path = (parts.path or "/") + (f"?{parts.query}" if parts.query else "")
+        keep = [ln for ln in lines[1:] if ln.split(":", 1)[0].strip().lower()
+                not in ("proxy-authorization", "proxy-connection", "connection")]
+        head = "\r\n".join([f"{lines[0].split(' ', 1)[0]} {path} HTTP/1.1"] + keep + ["Connection: close", "", ""])
+        upstream = socket.create_connection(("127.0.0.1", parts.port or 80), timeout=WAIT)
+        self._track(upstream)
+        upstream.sendall(head.encode("latin-1") + rest)
+        self._relay(conn, upstream)
 
     def _relay(self, a, b):
         try:

@@ -9,6 +9,7 @@ import moravelcore.base_conf as bc
 import moravelcore.req_base as rb
 import moravelcore.req_def as rd
 import moravelcore.xfer_handler as xh
+from tests.support.moto_server import moto_server, s3_endpoint  # noqa: F401
 
 SECRET = "SENTINEL-S3-SECRET-7f3a"
 SHIPPED = os.path.join(os.path.dirname(bc.__file__), "base.conf")
@@ -78,8 +79,73 @@ class Progress:
         return sum(n for p, n in self.calls if p == path)
 
 
+@pytest.fixture(scope="session")
+def node_tls():
+    from tests.support.tls_certs import NodeTLS
+
+    return NodeTLS()
+
+
+@pytest.fixture
+def node(tmp_path, node_tls):
+    """The test Worker Node over TLS, its files under tmp_path/node, answering the file and S3 requests."""
+    from tests.support.node_files import serve_files
+    from tests.support.worker_node import WorkerNode
+
+    with WorkerNode(tmp_path / "node", tls=node_tls) as n:
+        serve_files(n)
+        yield n
+
+
+@pytest.fixture
+def client(node):
+    import uuid
+
+    from moravelcore.sock_client import WebSocketClient
+
+    c = WebSocketClient(node.sky_node(uuid="x-" + uuid.uuid4().hex[:12]), 1, 30)
+    yield c
+    if c.webs is not None:
+        c.webs.shutdown()
+
+
+@pytest.fixture
+def all_logs():
+    """Every log record of the process (any logger, debug level included)."""
+    import logging
+
+    got = []
+
+    class Keep(logging.Handler):
+        def emit(self, record):
+            got.append(record)
+
+    root = logging.getLogger()
+    h = Keep(logging.DEBUG)
+    old = root.level
+    root.addHandler(h)
+    root.setLevel(logging.DEBUG)
+    moravel = logging.getLogger("moravel")
+    old_m = moravel.level
+    moravel.setLevel(logging.DEBUG)
+    moravel.addHandler(h)
+    yield got
+    root.removeHandler(h)
+    moravel.removeHandler(h)
+    root.setLevel(old)
+    moravel.setLevel(old_m)
+
+
+def log_text(records):
+    import logging
+
+    f = logging.Formatter()
+    return "\n".join(f.format(r) for r in records)
+
+
 def messages(records, level=None):
     return [r.getMessage() for r in records if level is None or r.levelname == level]
 
 
-__all__ = ["xh", "rd", "rb", "bc", "SECRET", "fs", "s3conf", "make_settings", "windows", "Progress", "messages"]
+__all__ = ["xh", "rd", "rb", "bc", "SECRET", "fs", "s3conf", "make_settings", "windows", "Progress", "messages",
+           "node_tls", "node", "client", "all_logs", "log_text", "moto_server", "s3_endpoint"]
