@@ -1,13 +1,15 @@
 """Locating the message footer at the end of large messages.
 
 Ours: `APIFooter.locate`, a bounded backward search from the end.
-Theirs: the plain Python a user would write: `endswith`, `rfind` of the
-opening tag before the closing one, then `json.loads` of the slice.
+Theirs: the plain Python a careful user would write: `endswith`, `rfind` of
+the opening tag before the closing one, bounded to the same search window
+(`BaseDef.API_MAX_MESSAGE_FOOTER_LEN` positions), then `json.loads` of the
+slice.
 
 Two cases per size and kind: a well-formed message (the footer is found) and
 a message that ends with the tag but has no opening tag (a malformed peer
-message): there `rfind` scans the whole body, while ours stops after the
-search limit. Prints a markdown section; ratios are ours / theirs.
+message): both sides then search the whole window and fail. Prints a
+markdown section; ratios are ours / theirs.
 """
 import json
 import os
@@ -16,6 +18,7 @@ import timeit
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+from moravelcore.base_def import BaseDef  # noqa: E402
 from moravelcore.sock_protocol import APIFooter  # noqa: E402
 
 MB = 1_000_000
@@ -29,7 +32,10 @@ def plain_locate(message):
     if not message.endswith(tag):
         return None, None
     end = len(message) - len(tag)
-    start = message.rfind(tag, 0, end)
+    # the same window ours searches: opening tags starting at most `limit`
+    # positions before the last place one fits
+    limit = BaseDef.API_MAX_MESSAGE_FOOTER_LEN
+    start = message.rfind(tag, max(0, end - len(tag) - limit + 1), end) if limit > 0 else -1
     if start < 0:
         raise SystemError("Could not get message footer. Found the end tag but not the opening tag")
     return json.loads(message[start + len(tag):end]), start
@@ -70,12 +76,12 @@ def main():
             rows.append((size // MB, kind, case, ours * 1e6, theirs * 1e6, ours / theirs))
         del cases, body
 
-    print("## Message footer search (`APIFooter.locate` vs plain `rfind`)")
+    print("## Message footer search (`APIFooter.locate` vs a bounded `rfind`)")
     print()
     print("Footer of %d characters at the end of the message; times per call, best of 7 runs; "
           "ratio = ours / plain (below 1 is faster)." % len(footer))
     print()
-    print("| body | kind | case | ours (us) | plain rfind (us) | ratio |")
+    print("| body | kind | case | ours (us) | bounded rfind (us) | ratio |")
     print("|---:|---|---|---:|---:|---:|")
     for mb, kind, case, o, t, r in rows:
         print("| %d MB | %s | %s | %.2f | %.2f | %.3g |" % (mb, kind, case, o, t, r))
@@ -85,8 +91,9 @@ def main():
             times = [o for mb, k, c, o, _, _ in rows if k == kind and c == case]
             print("- ours, %s, %s: 100 MB / 1 MB time = %.2f" % (kind, case, times[-1] / times[0]))
     print("- footer found: both sides are a few microseconds, mostly `json.loads` of the footer; ours also "
-          "looks up `json` and the search limit at each call. No opening tag: `rfind` scans the whole body, "
-          "ours stops after the search limit.")
+          "looks up `json` and the search limit at each call. No opening tag: both sides search the "
+          "window of %d positions and stop. Target: footer located <= 1.0 of the bounded `rfind`."
+          % BaseDef.API_MAX_MESSAGE_FOOTER_LEN)
 
 
 if __name__ == "__main__":

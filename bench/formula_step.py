@@ -3,13 +3,17 @@ would write by hand.
 
 Column-wise: UPPER(LEFT(col[name], 3)) and ROUND(col[a] * 1.2, 2) on 10^6
 rows. Row by row: RIGHT(col[s], 2) (RIGHT has no column-wise twin) on 10^5
-rows against `df.apply(..., axis=1)`. Also the translation, checks and
-compilation of a 2 kB formula. Each case checks that both sides give the same
-values, then times the best of 11 runs (column-wise: ours and theirs
-alternating, so a change in the machine's load hits both sides). Prints a
-markdown section; ratio = ours / theirs (below 1 is faster).
+rows against a list comprehension of the same function calls (bare, as the
+assigned column, and over `s.tolist()`), with `df.apply(..., axis=1)` beside;
+STDEV(col[a], col[b], col[c]) (no column-wise twin) on 10^5 rows against
+`df[cols].std(axis=1)`. Also the translation, checks and compilation of a 2 kB
+formula. Each case checks that ours gives the expected values, then times the
+best of 11 runs (ours and theirs alternating, so a change in the machine's load
+hits both sides; apply: 3 runs). Prints a markdown section; ratio = ours /
+theirs (below 1 is faster).
 """
 import os
+import statistics
 import sys
 
 import numpy as np
@@ -89,13 +93,38 @@ def main():
     small = frame(N_ROW)
     formula = "RIGHT(col[s], 2)"
     ours = w.run_step(small, step(formula))["out"]
-    by_apply = small.apply(lambda r: r["s"][-2:], axis=1)
-    assert ours.tolist() == by_apply.tolist()
-    o = best(lambda: w.run_step(small, step(formula)))
-    t = best(lambda: small.apply(lambda r: r["s"][-2:], axis=1), 3)
-    rows.append((formula, "row by row", N_ROW, "`df.apply(lambda r: r['s'][-2:], axis=1)`", o, t))
-    t2 = best(lambda: small.apply(lambda r: WrangleC2.mvl_right(r["s"], 2), axis=1), 3)
-    rows.append((formula, "row by row", N_ROW, "`df.apply(lambda r: WrangleC2.mvl_right(r['s'], 2), axis=1)`", o, t2))
+    assert ours.tolist() == [WrangleC2.mvl_right(x, 2) for x in small["s"]]
+
+    def run_ours():
+        w.run_step(small, step(formula))
+
+    def assigned():
+        small["out"] = [WrangleC2.mvl_right(x, 2) for x in small["s"]]
+
+    row_cases = [
+        ("`[WrangleC2.mvl_right(x, 2) for x in s]`", lambda: [WrangleC2.mvl_right(x, 2) for x in small["s"]]),
+        ("the same, assigned: `df['out'] = [... for x in df['s']]`", assigned),
+        ("`[WrangleC2.mvl_right(x, 2) for x in s.tolist()]`",
+         lambda: [WrangleC2.mvl_right(x, 2) for x in small["s"].tolist()]),
+    ]
+    for against, theirs in row_cases:
+        o, t = best_alternating(run_ours, theirs)
+        rows.append((formula, "row by row", N_ROW, against, o, t))
+    o = best(run_ours)
+    t = best(lambda: small.apply(lambda r: WrangleC2.mvl_right(r["s"], 2), axis=1), 3)
+    rows.append((formula, "row by row", N_ROW, "`df.apply(lambda r: WrangleC2.mvl_right(r['s'], 2), axis=1)`", o, t))
+
+    rng = np.random.default_rng(3)
+    numbers = pd.DataFrame({c: rng.normal(100, 30, N_ROW) for c in "abc"})
+    cols = ["a", "b", "c"]
+    formula = "STDEV(col[a], col[b], col[c])"
+    ours = w.run_step(numbers, step(formula))["out"]
+    by_host = [statistics.stdev(r) for r in numbers[cols].itertuples(index=False)]
+    assert ours.tolist() == by_host
+    differs = int((numbers[cols].std(axis=1) != ours).sum())
+    o, t = best_alternating(lambda: w.run_step(numbers, step(formula)), lambda: numbers[cols].std(axis=1))
+    rows.append((formula, "row by row", N_ROW, "`df[cols].std(axis=1)` (differs from `statistics.stdev` in %d rows)"
+                 % differs, o, t))
 
     big = two_kb_formula()
     translated = WrangleC._convert_to_pandas_function(MVLEng.PANDAS, N_COL, big, True)
@@ -118,7 +147,8 @@ def main():
         n_text = "10^%d" % round(np.log10(n)) if n != "-" else "-"
         print("| `%s` | %s | %s | %s | %.2f | %.2f | %.2f |" % (formula, path, n_text, against, o * 1e3, t * 1e3, o / t))
     print()
-    print("Targets: column-wise within 1.2x of the hand-written pandas; row by row faster than `apply`.")
+    print("Targets: column-wise within 1.2x of the hand-written pandas; row by row <= 1.0 of the list "
+          "comprehension of the same calls; row-wise STDEV of 3 columns <= 3x `df[cols].std(axis=1)`.")
 
 
 if __name__ == "__main__":
