@@ -26,6 +26,16 @@ def best(fn):
     return timing.best(fn, REPEAT)
 
 
+def best_alternating(ours, theirs):
+    """Best of REPEAT rounds, ours and theirs taking turns, so that a busy
+    machine slows both sides alike."""
+    o, t = [], []
+    for _ in range(REPEAT):
+        o.append(timing.best(ours, 1))
+        t.append(timing.best(theirs, 1))
+    return min(o), min(t)
+
+
 def py_sin(n):
     return math.sin(n)
 
@@ -66,16 +76,24 @@ def column_cases():
     return [
         ("SIN(col)", lambda: W.mvl_sin_fast(e, ROWS, a), lambda: np.sin(a)),
         ("ADD(col1, col2)", lambda: W.mvl_add_fast(e, ROWS, a, b), lambda: np.add(a, b, dtype="float")),
-        ("SUM(col1, col2, 5)", lambda: W.mvl_sum_fast(e, ROWS, a, b, 5),
-         lambda: np.sum([a, b, np.full(ROWS, 5.0)], axis=0)),
+        # a + b + 5 gives the same bits as the twin (the columns added in order).
+        ("SUM(col1, col2, 5)", lambda: W.mvl_sum_fast(e, ROWS, a, b, 5), lambda: a + b + 5),
+        ("SUM(col1, col2)", lambda: W.mvl_sum_fast(e, ROWS, a, b), lambda: a + b),
+        ("PRODUCT(col1, col2, 5)", lambda: W.mvl_product_fast(e, ROWS, a, b, 5), lambda: a * b * 5),
         ("POWER(intcol, 3)", lambda: W.mvl_power_fast(e, ROWS, ints, 3), lambda: np.power(ints, 3)),
+        ("POWER(col, 3)", lambda: W.mvl_power_fast(e, ROWS, a, 3), lambda: np.power(a, 3)),
+        ("SQUARE(intcol)", lambda: W.mvl_square_fast(e, ROWS, ints), lambda: np.square(ints)),
         ("ROUND(col, 2)", lambda: W.mvl_round_fast(e, ROWS, a, 2), lambda: np.round(a, 2)),
-        ("INT2(col)", lambda: W.mvl_int2_fast(e, ROWS, a), lambda: np.trunc(a.to_numpy()).astype(int)),
+        # astype truncates toward zero: the plain path to whole numbers.
+        ("INT2(col)", lambda: W.mvl_int2_fast(e, ROWS, a), lambda: a.to_numpy().astype(int)),
     ]
 
 
 def same(x, y):
-    x, y = np.asarray(x, dtype=float), np.asarray(y, dtype=float)
+    x, y = np.asarray(x), np.asarray(y)
+    if x.dtype == y.dtype:
+        return x.shape == y.shape and x.tobytes() == y.tobytes()
+    x, y = x.astype(float), y.astype(float)
     return x.shape == y.shape and np.allclose(x, y, rtol=1e-15, atol=0, equal_nan=True)
 
 
@@ -87,7 +105,7 @@ def main():
         rows.append(("row-wise", name, "%d calls" % CALLS, o, t))
     for name, ours, theirs in column_cases():
         assert same(ours(), theirs()), name
-        o, t = best(ours), best(theirs)
+        o, t = best_alternating(ours, theirs)
         rows.append(("column-wise", name, "%d rows" % ROWS, o, t))
     print("## MATH formula functions (`mvl_<name>` vs a Python function, `mvl_<name>_fast` vs numpy)")
     print()

@@ -112,6 +112,18 @@ py::object as_ndarray(py::handle col) {
   return np_fn("asarray")(col);
 }
 
+namespace {
+MVL_VECTOR_CLONES void min_max(const int64_t* p, size_t n, int64_t& lo, int64_t& hi) {
+  int64_t a = p[0], b = p[0];
+  for (size_t i = 1; i < n; ++i) {
+    a = p[i] < a ? p[i] : a;
+    b = p[i] > b ? p[i] : b;
+  }
+  lo = a;
+  hi = b;
+}
+}  // namespace
+
 bool int64_range(py::handle col, int64_t& lo, int64_t& hi) {
   int size = 0;
   if (num_kind(col, &size) != 'i' || size != 8 || !has_dtype(col)) return false;
@@ -120,16 +132,8 @@ bool int64_range(py::handle col, int64_t& lo, int64_t& hi) {
   const int64_t* p = static_cast<const int64_t*>(info.ptr);
   size_t n = (size_t)info.size;
   if (n == 0) return false;
-  int64_t a = p[0], b = p[0];
-  {
-    py::gil_scoped_release nogil;
-    for (size_t i = 1; i < n; ++i) {
-      a = p[i] < a ? p[i] : a;
-      b = p[i] > b ? p[i] : b;
-    }
-  }
-  lo = a;
-  hi = b;
+  py::gil_scoped_release nogil;
+  min_max(p, n, lo, hi);
   return true;
 }
 

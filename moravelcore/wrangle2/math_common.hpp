@@ -5,6 +5,14 @@
 
 #include <mvl/mvl.hpp>
 
+// Hot native loops are built for each vector unit the machine may have and
+// chosen when the module loads, as numpy's own loops are.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define MVL_VECTOR_CLONES __attribute__((target_clones("arch=skylake-avx512", "avx2", "default")))
+#else
+#define MVL_VECTOR_CLONES
+#endif
+
 namespace mvl::wrangle2::mathfn {
 
 namespace py = pybind11;

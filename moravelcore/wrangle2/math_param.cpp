@@ -157,7 +157,7 @@ py::object no_wrap(py::object r, py::handle col, py::handle p) {
 }
 
 // x ** e for every x, exactly; true when some result passes 64 bits.
-bool int_powers(const int64_t* in, int64_t* out, size_t n, uint64_t e) {
+bool checked_powers(const int64_t* in, int64_t* out, size_t n, uint64_t e) {
   for (size_t i = 0; i < n; ++i) {
     int64_t b = in[i], r = 1;
     bool over = false;
@@ -170,6 +170,58 @@ bool int_powers(const int64_t* in, int64_t* out, size_t n, uint64_t e) {
     out[i] = r;
   }
   return false;
+}
+
+// The largest b with b ** e below 2**63, for e >= 2.
+int64_t power_bound(uint64_t e) {
+  auto fits = [e](int64_t b) {
+    int64_t r;
+    return !checked_powers(&b, &r, 1, e);
+  };
+  int64_t b = (int64_t)std::pow(9.223372036854775807e18, 1.0 / (double)e);
+  while (b > 1 && !fits(b)) --b;
+  while (fits(b + 1)) ++b;
+  return b;
+}
+
+// Small exponents: plain products (wrapping arithmetic, which the bound keeps
+// from wrapping), no per-element branch.
+template <int E>
+MVL_VECTOR_CLONES bool bounded_powers(const int64_t* in, int64_t* out, size_t n, int64_t bound) {
+  int outside = 0;
+  for (size_t i = 0; i < n; ++i) {
+    int64_t x = in[i];
+    outside |= (x > bound) | (x < -bound);
+    uint64_t u = (uint64_t)x, r = u;
+    for (int k = 1; k < E; ++k) r *= u;
+    out[i] = (int64_t)r;
+  }
+  return outside != 0;
+}
+
+bool int_powers(const int64_t* in, int64_t* out, size_t n, uint64_t e) {
+  if (e == 0 || e == 1) {
+    for (size_t i = 0; i < n; ++i) out[i] = e == 0 ? 1 : in[i];
+    return false;
+  }
+  int64_t bound = power_bound(e);
+  bool outside;
+  switch (e) {
+    case 2:
+      outside = bounded_powers<2>(in, out, n, bound);
+      break;
+    case 3:
+      outside = bounded_powers<3>(in, out, n, bound);
+      break;
+    case 4:
+      outside = bounded_powers<4>(in, out, n, bound);
+      break;
+    default:
+      outside = true;
+  }
+  // Past the bound (or a larger exponent) each power is checked exactly;
+  // (-2) ** 63 still fits.
+  return outside ? checked_powers(in, out, n, e) : false;
 }
 
 // The float64 powers that stand for the integer ones past 64 bits.

@@ -1,5 +1,10 @@
 // Integer part and rounding to whole numbers (INT, INT2, FIX, AROUND,
 // CEILING2, FLOOR2, CEILING, FLOOR).
+#include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "math_common.hpp"
@@ -76,13 +81,45 @@ py::object values_of(py::handle col) {
 
 py::object int_fast(Args& a) { return np_fn("trunc")(values_of(a[2])); }
 
-// Truncation toward zero and the cast in one pass; false at the first value
-// the cast would invent (NaN, an infinity, beyond 64 bits).
+// Whether every value truncates to an int64 the cast does not invent (NaN,
+// an infinity, beyond 64 bits give no number).
+bool all_castable(const double* in, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!(in[i] >= -9223372036854775808.0 && in[i] < 9223372036854775808.0)) return false;
+  return true;
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// One pass with the vector cast, which marks every value it cannot hold by
+// -2**63; only when that mark appears are the values checked one by one.
+__attribute__((target("avx512f,avx512dq"))) bool trunc_to_int64_avx512(const double* in, int64_t* out,
+                                                                       size_t n) {
+  const __m512i mark = _mm512_set1_epi64(INT64_MIN);
+  __mmask8 marked = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m512i v = _mm512_cvttpd_epi64(_mm512_loadu_pd(in + i));
+    marked |= _mm512_cmpeq_epi64_mask(v, mark);
+    _mm512_storeu_si512(out + i, v);
+  }
+  if (!all_castable(in + i, n - i)) return false;
+  for (; i < n; ++i) out[i] = (int64_t)in[i];
+  return !marked || all_castable(in, n);
+}
+#endif
+
+// Truncation toward zero and the cast in one pass; false when a value would
+// make the cast invent a number.
 bool trunc_to_int64(const double* in, int64_t* out, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    double x = in[i];
-    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return false;
-    out[i] = (int64_t)x;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  if (avx512) return trunc_to_int64_avx512(in, out, n);
+#endif
+  constexpr size_t kBlock = 256;
+  for (size_t start = 0; start < n; start += kBlock) {
+    size_t end = std::min(n, start + kBlock);
+    if (!all_castable(in + start, end - start)) return false;
+    for (size_t i = start; i < end; ++i) out[i] = (int64_t)in[i];
   }
   return true;
 }

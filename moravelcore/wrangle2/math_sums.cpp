@@ -1,4 +1,5 @@
 // Sums, products and median over any number of arguments.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -110,17 +111,29 @@ struct FoldOperand {
   double v = 0;               // one value for every position
 };
 
+// A block of positions at a time, one argument after the other: each inner
+// loop is a plain vector operation and the block stays in the cache, so the
+// columns are read once.
 template <bool Product, bool SkipNan>
-void fold_into(const std::vector<FoldOperand>& ops, double* out, size_t n) {
+MVL_VECTOR_CLONES void fold_into(const std::vector<FoldOperand>& ops, double* out, size_t n) {
   constexpr double identity = Product ? 1.0 : 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    double acc = identity;
+  constexpr size_t kBlock = 2048;
+  for (size_t start = 0; start < n; start += kBlock) {
+    size_t m = std::min(n - start, kBlock);
+    double* acc = out + start;
+    for (size_t j = 0; j < m; ++j) acc[j] = identity;
     for (const FoldOperand& o : ops) {
-      double x = o.p ? o.p[i] : o.v;
-      if (SkipNan && std::isnan(x)) x = identity;
-      acc = Product ? acc * x : acc + x;
+      if (o.p) {
+        const double* x = o.p + start;
+        for (size_t j = 0; j < m; ++j) {
+          double v = SkipNan && std::isnan(x[j]) ? identity : x[j];
+          acc[j] = Product ? acc[j] * v : acc[j] + v;
+        }
+      } else {
+        double v = SkipNan && std::isnan(o.v) ? identity : o.v;
+        for (size_t j = 0; j < m; ++j) acc[j] = Product ? acc[j] * v : acc[j] + v;
+      }
     }
-    out[i] = acc;
   }
 }
 
