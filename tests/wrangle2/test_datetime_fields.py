@@ -233,3 +233,22 @@ def test_wrong_argument_counts():
         W.mvl_year()
     with pytest.raises(TypeError):
         W.mvl_year_fast("PANDAS", 1)
+
+
+# Through a formula step: column-wise, and row by row (FACT has no twin, so a
+# formula using it is evaluated a row at a time); a missing date-time gives a
+# missing value on both paths instead of failing on one of them.
+@pytest.mark.parametrize("formula", ["DAYS_IN_MONTH(col[d])", "DAY_OF_YEAR(col[d])", "WEEK_OF_YEAR(col[d])",
+                                     "MONTH_NAME(col[d])", "DAY_NAME(col[d])", "EDATE_Y(col[d], 1)"])
+def test_formula_steps_with_a_missing_date_on_both_paths(formula):
+    from moravelcore.steps import Step, StepParam, StepType
+    from moravelcore.wrangle import WrangleC
+
+    frame = pd.DataFrame({"d": pd.to_datetime(["2021-01-01", None])})
+    results = []
+    for text in (formula, "IF(FACT(1) > 0, %s, None)" % formula):
+        step = Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: text})
+        out = WrangleC().run_step(frame.copy(), step)["out"]
+        assert pd.isna(out.iloc[1]) and not pd.isna(out.iloc[0]), text
+        results.append(out.iloc[0])
+    assert results[0] == results[1]

@@ -920,3 +920,22 @@ def test_int2_twin_gives_integers_or_the_truncated_decimals():
     assert isinstance(got, np.ndarray) and got.dtype == np.int64 and got.tolist() == [1, -2, -(2**63)]
     assert np.isnan(W.mvl_int2_fast(P, 2, S([1.5, NAN]))).tolist() == [False, True]
     assert W.mvl_int2_fast(P, 0, S([], dtype=float)).dtype == np.int64
+
+
+# Through a formula step: column-wise, and row by row (FACT has no twin, so a
+# formula using it is evaluated a row at a time); both give the same values.
+@pytest.mark.parametrize("formula,expected", [
+    ("POWER(col[n], -1)", [0.5, 0.25]),
+    ("LCM(col[p], col[q])", [18446744073709551615, 0]),
+    ("ABS(col[p])", [4294967297, 2**63]),
+    ("NEGATIVE(col[p])", [-4294967297, 2**63]),
+])
+def test_formula_steps_give_the_same_values_on_both_paths(formula, expected):
+    from moravelcore.steps import Step, StepParam, StepType
+    from moravelcore.wrangle import WrangleC
+
+    frame = pd.DataFrame({"n": [2, 4], "p": [2**32 + 1, -(2**63)], "q": [2**32 - 1, 0]})
+    for text in (formula, "%s * FACT(1)" % formula):
+        step = Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: text})
+        got = WrangleC().run_step(frame.copy(), step)["out"].tolist()
+        assert [float(v) for v in got] == [float(v) for v in expected], text
