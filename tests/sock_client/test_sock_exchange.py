@@ -41,3 +41,163 @@ def test_send_without_connection(client):
     with pytest.raises(AssertionError) as ei:
         client._send_message("x")
     assert str(ei.value) == ""
+
+
+def reply_with(node, *messages):
+    node.answer("PingRequest", lambda req, conn: list(messages))
+
+
+def status(r):
+    return None if r is None else (r.status, r.msg, r.details)
+
+
+LONG = "Traceback (most recent call last):\n" + "  File \"x.py\", line 1\n" * 5000  # beyond the footer search bound
+
+
+@pytest.mark.parametrize("messages,body,result", [
+    ([Message("plain text")], "plain text", ("success", None, None)),
+    ([Message(b"raw bytes")], b"raw bytes", ("success", None, None)),
+    ([Message("", None)], "", ("success", None, None)),
+    ([Message(")NO_BODY(", {"OP_RESULT": "error", "OP_RESULT_MSG": "m"})], None, ("error", "m", None)),
+    ([Message(b")NO_BODY(", {"OP_RESULT": "warning"})], b")NO_BODY(", ("warning", None, None)),  # bytes never
+    ([Message("x" * 20000, {"OP_RESULT": "success"}, compress=True)], "x" * 20000, ("success", None, None)),
+    ([Message(b"x" * 20000, {"OP_RESULT_MSG": "no status"}, compress=True)], b"x" * 20000, ("success", None, None)),
+    ([Message("ok", {"OP_RESULT": "still_working", "OP_RESULT_DETAILS": "d"})], "ok", ("still_working", None, "d")),
+    ([Message(")NO_BODY(", {"OP_RESULT": "error", "OP_RESULT_MSG": "failed", "OP_RESULT_DETAILS": LONG})],
+     None, ("error", "failed", LONG)),
+    ([Message(")NO_BODY(", {"OP_RESULT": "weird", "OP_RESULT_MSG": "m", "OP_RESULT_DETAILS": "d"})],
+     None, ("error", "The Worker Node sent an unknown result status 'weird': m", "d")),
+    ([Message(")NO_BODY(", {"OP_RESULT": None})], None,
+     ("error", "The Worker Node sent an unknown result status None", None)),
+], ids=["text", "bytes", "empty", "no-body-error", "bytes-marker", "lz4-text", "lz4-bytes", "still-working",
+        "long-footer", "unknown-status", "null-status"])
+def test_reply_decoding(node, client, messages, body, result):
+    reply_with(node, *messages)
+    got, r = client._api_primitive(req_def.PingRequest())
+    assert got == body and type(got) is type(body)
+    assert status(r) == result
+
+
+def test_compressed_text_flag(node, client):
+    import lz4.frame
+    packed = lz4.frame.compress("grüße".encode())
+    for flag, want in [(None, "grüße".encode()), (False, "grüße".encode()), (True, "grüße")]:
+        footer = {"COMPRESSION": "lz4"} if flag is None else {"COMPRESSION": "lz4", "IS_STR_BEFORE_COMPRESSION": flag}
+        reply_with(node, Message(packed, footer))
+        assert client._api_primitive(req_def.PingRequest())[0] == want
+
+
+@pytest.mark.parametrize("message,error,text", [
+    (Message(b"data", {"COMPRESSION": "zip"}), AssertionError, ""),
+    (Message(b"not lz4", {"COMPRESSION": "lz4"}), RuntimeError, None),
+    (Message("body}<)(>"), SystemError, "Could not get message footer. Found the end tag but not the opening tag"),
+    (Message('body<)(>{"a": <)(>'), ValueError, None),   # not JSON
+    (Message(")NO_BODY(<)(>[1, 2]<)(>"), ValueError, None),  # not an object
+])
+def test_reply_errors(node, client, message, error, text):
+    reply_with(node, message)
+    with pytest.raises(error) as ei:
+        client._api_primitive(req_def.PingRequest())
+    if text is not None:
+        assert str(ei.value) == text
+
+
+def test_refused_connection_is_retried(monkeypatch, node, debug_lines):
+    sleeps = []
+    monkeypatch.setattr("time.sleep", lambda s: sleeps.append(s))
+    c = client_of(node, port=free_port())
+    calls = []
+    real = c.connect
+    c.connect = lambda: calls.append(1) or real()
+    with pytest.raises(ConnectionRefusedError):
+        c._api_primitive(req_def.PingRequest())
+    assert (len(calls), sleeps) == (4, [1.0, 1.0, 1.0])
+    assert [m for _, m in debug_lines].count("Could not connect to Worker Node, will retry..") == 3
+    calls.clear(), sleeps.clear()
+    with pytest.raises(ConnectionRefusedError):
+        c._api_primitive(req_def.PingRequest(), retry_connecting=False)
+    assert (len(calls), sleeps) == (1, [])
+
+
+def test_node_that_comes_up_during_the_retries(monkeypatch, node):
+    node.refuse()
+    c = client_of(node)
+    monkeypatch.setattr("time.sleep", lambda s: node.listen())  # listening again by the second attempt
+    assert c.api_get_op_result(req_def.PingRequest()).success
+
+
+def test_reconnect_false_reuses_the_connection(node, client):
+    client._api_primitive(req_def.PingRequest(), reconnect=False)
+    first = client.webs
+    client._api_primitive(req_def.PingRequest(), reconnect=False)
+    assert client.webs is first and len(node.connections) == 1
+    client._api_primitive(req_def.PingRequest())
+    assert client.webs is not first and len(node.wait_connections(2)) == 2
+
+
+def test_both_stream_flags(node, client):
+    with pytest.raises(AssertionError) as ei:
+        client._api_primitive(req_def.PingRequest(), start_multi_part_app_to_node=True,
+                              start_multi_part_node_to_app=True)
+    assert str(ei.value) == "Cannot start a multi-part send and receive in the same communication"
+    assert client.webs is None
+
+
+def chunk(i):
+    return Message(f"chunk {i}".encode(), {"NODE_PATH": f"/n/{i}"})
+
+
+def test_node_to_app_stream_loop(node, client):
+    stop = Message(")NO_BODY(", {"STOP_MULTI_PART_NODE_TO_APP": True, "OP_RESULT": "warning", "OP_RESULT_MSG": "w"})
+    reply_with(node, chunk(1), chunk(2), chunk(3), stop)
+    got = []
+    client.multi_part_node_to_app_receive_handler = lambda body, result, footer: got.append((body, result, footer))
+    body, r = client._api_primitive(req_def.PingRequest(), start_multi_part_node_to_app=True)
+    assert (body, status(r)) == (None, ("warning", "w", None))
+    assert [(b, res, f) for b, res, f in got] == [(f"chunk {i}".encode(), None, {"NODE_PATH": f"/n/{i}"})
+                                                  for i in (1, 2, 3)]
+    assert client.multi_part_node_to_app is False and client.multi_part_node_to_app_receive_handler is None
+    assert node.connections[-1].footers[0] == {"START_MULTI_PART_NODE_TO_APP": True}
+
+
+def test_stream_ends_on_a_stop_message_with_body_or_an_empty_body(node, client):
+    got = []
+    handler = lambda *a: got.append(a)  # noqa: E731
+    reply_with(node, chunk(1), Message("last words", {"STOP_MULTI_PART_NODE_TO_APP": True}))
+    client.multi_part_node_to_app_receive_handler = handler
+    assert client._api_primitive(req_def.PingRequest(), start_multi_part_node_to_app=True)[0] == "last words"
+    assert len(got) == 1
+    reply_with(node, chunk(1), Message(b""))
+    client.multi_part_node_to_app_receive_handler = handler
+    body, r = client._api_primitive(req_def.PingRequest(), start_multi_part_node_to_app=True)
+    assert (body, r.success, len(got)) == (b"", True, 2)
+    assert client.multi_part_node_to_app is True and client.multi_part_node_to_app_receive_handler is handler
+
+
+def test_stream_message_without_handler(node, client):
+    reply_with(node, chunk(1))
+    with pytest.raises(AssertionError) as ei:
+        client._api_primitive(req_def.PingRequest(), start_multi_part_node_to_app=True)
+    assert str(ei.value) == "Started multi_part_receive but not provided handler in init()"
+
+
+@pytest.mark.parametrize("kb,shown", [(0.0, None), (0.5, 512)])
+def test_traffic_log(node, client, debug_lines, kb, shown):
+    client.log_websocket_traffic_kb = kb
+    node.answer("PingRequest", lambda req, conn: [Message("r" * 2000)])
+    client._api_primitive(req_def.PingRequest())
+    text = req_def.PingRequest().to_json()
+    lines = [m for _, m in debug_lines]
+    if shown is None:
+        assert f"Sending message. Size: {len(text)}" in lines and not any(m.startswith("Top ") for m in lines)
+    else:
+        assert f"Sending message. Size: {len(text)}. Top 0.5k:\n{text[:512]}" in lines
+        assert "Top 0.5Kb of message:\n" + "r" * 512 in lines
+    assert "Received message. Size: 2000" in lines
+
+
+def test_traffic_log_of_undecodable_bytes(node, client, debug_lines):
+    client.log_websocket_traffic_kb = 1.0
+    reply_with(node, Message(b"\xff\xfe binary"))
+    assert client._api_primitive(req_def.PingRequest())[0] == b"\xff\xfe binary"
+    assert ("ERROR", "Could not log traffic") in debug_lines

@@ -14,7 +14,7 @@ its reply kind:
   result          ")NO_BODY(" + {"OP_RESULT": "success"}
   typed           <Name>Response() as JSON; GetFileStatus lists real files
                   under the node folder, GetSystemStat sends `system_stat`
-  csv             `df` as CSV
+  csv             `df` as CSV (no body while `df` is None)
   stream_to_node  a success reply, then each chunk is stored under the node
                   folder until the stop message
   stream_to_app   the requested files, in chunks of `chunk_size` bytes, then
@@ -88,6 +88,7 @@ class Message:
 
 NO_REPLY = object()
 DROP = object()
+_SERVED = object()
 
 
 class Connection:
@@ -314,7 +315,7 @@ class WorkerNode:
         reply = fn(request, conn) if fn else None
         if reply is None:
             reply = self._default(request, kind, conn, ws)
-            if reply is None:  # a stream was served in full
+            if reply is _SERVED:  # a stream was sent in full
                 return
         if self.reply_delay and self._stop.wait(self.reply_delay):
             return
@@ -364,10 +365,10 @@ class WorkerNode:
         if kind in ("result", "stream_to_node"):
             return Result()
         if kind == "csv":
-            return self.df
+            return Result() if self.df is None else self.df
         if kind == "stream_to_app":
             self._send_download(ws, request)
-            return None
+            return _SERVED
         if name == "GetFileStatusRequest":
             return req_def.GetFileStatusResponse(file_status_list=self.file_status(request.node_path_list,
                                                                                    request.recursive))
