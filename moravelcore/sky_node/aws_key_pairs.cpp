@@ -1,0 +1,103 @@
+// EC2 key pairs of the Worker Nodes.
+#include "sky_node_common.hpp"
+
+namespace mvl::sky_node {
+
+namespace {
+
+py::object filter_record(Args& a);
+
+// botocore writes whole response bodies at debug level; a new key pair's
+// private key is cut out of that record before any handler sees it. One
+// filter per process, found again by its class's name.
+void guard_botocore_log() {
+  py::object logger = mvl::attr("logging", "getLogger")("botocore.parsers");
+  for (py::handle f : logger.attr("filters")) {
+    py::object t = py::reinterpret_borrow<py::object>((PyObject*)Py_TYPE(f.ptr()));
+    if (mvl::str(t.attr("__qualname__")) == "KeyMaterialLogFilter" &&
+        mvl::str(t.attr("__module__")) == "moravelcore.sky_node")
+      return;
+  }
+  ClassBuilder b("KeyMaterialLogFilter", "moravelcore.sky_node");
+  b.base(mvl::attr("logging", "Filter"));
+  b.method("filter", {"self", "record"}, filter_record);
+  logger.attr("addFilter")(b.build()());
+}
+
+py::object create_key_pair(Args& a) {
+  py::handle self = a[0], region = a[1], auth = a[2], key_pair_name = a[3], username = a[4];
+  assert_aws_auth(auth);
+  try {
+    py::object client = ec2(self, region, auth);
+    py::dict t;
+    t["Key"] = "moravel_username";
+    t["Value"] = username;
+    py::list tags;
+    tags.append(t);
+    py::dict spec;
+    spec["ResourceType"] = "key-pair";
+    spec["Tags"] = tags;
+    py::list specs;
+    specs.append(spec);
+    guard_botocore_log();
+    py::object resp = client.attr("create_key_pair")(py::arg("KeyName") = key_pair_name,
+                                                     py::arg("TagSpecifications") = specs);
+    return py::make_tuple(resp[py::str("KeyMaterial")], base_def("OPResult")(py::arg("success") = true));
+  } catch (py::error_already_set& e) {
+    if (!is_client_error(e)) throw;
+    log_exc(self, "error",
+            py::str("Exception occurred when tyring to create key_pair_name: " + mvl::str(key_pair_name) +
+                    " username: " + mvl::str(username)),
+            e);
+    py::object msg = error_entry(e.value(), "Message");
+    if (msg.is_none()) msg = py::str(e.value());
+    if (mvl::eq(error_entry(e.value(), "Code"), py::str("UnauthorizedOperation")))
+      return py::make_tuple(
+          py::none(), base_def("OPResult")(py::arg("error") = true, py::arg("msg") = msg,
+                                           py::arg("error_code") =
+                                               base_def("OPResultErrorCode").attr("UNAUTHORIZED_OPERATION")));
+    return py::make_tuple(py::none(), base_def("OPResult")(py::arg("error") = true, py::arg("msg") = msg));
+  }
+}
+
+py::object delete_key_pair(Args& a) {
+  py::handle self = a[0], region = a[1], auth = a[2];
+  assert_aws_auth(auth);
+  ec2(self, region, auth).attr("delete_key_pair")(py::arg("KeyName") = a[3]);
+  return py::none();
+}
+
+// The filter's one method: rewrites a record argument that holds a key pair.
+py::object filter_record(Args& a) {
+  py::handle record = a[1];
+  py::object args = record.attr("args");
+  if (!PyTuple_Check(args.ptr())) return py::bool_(true);
+  py::object sub = mvl::attr("re", "sub");
+  py::list out;
+  bool changed = false;
+  for (py::handle v : args) {
+    py::object nv = py::reinterpret_borrow<py::object>(v);
+    if (PyBytes_Check(v.ptr()) && py::bool_(v.attr("__contains__")(py::bytes("<keyMaterial>")))) {
+      nv = sub(py::bytes("<keyMaterial>.*?</keyMaterial>"),
+               py::bytes("<keyMaterial>(not shown)</keyMaterial>"), v,
+               py::arg("flags") = mvl::attr("re", "S"));
+      changed = true;
+    } else if (mvl::is_str(v) && py::bool_(v.attr("__contains__")("<keyMaterial>"))) {
+      nv = sub(py::str("<keyMaterial>.*?</keyMaterial>"), py::str("<keyMaterial>(not shown)</keyMaterial>"),
+               v, py::arg("flags") = mvl::attr("re", "S"));
+      changed = true;
+    }
+    out.append(nv);
+  }
+  if (changed) record.attr("args") = py::tuple(out);
+  return py::bool_(true);
+}
+
+}  // namespace
+
+void add_aws_key_pairs(const Globals&, ClassBuilder& b) {
+  b.method("create_key_pair", {"self", "region", "auth", "key_pair_name", "username"}, create_key_pair);
+  b.method("delete_key_pair", {"self", "region", "auth", "key_pair_name"}, delete_key_pair);
+}
+
+}  // namespace mvl::sky_node

@@ -1,0 +1,39 @@
+#include "sky_node_common.hpp"
+
+namespace mvl::sky_node {
+
+py::object error_entry(py::handle client_error, const char* key) {
+  py::object resp = py::getattr(client_error, "response", py::none());
+  if (!PyDict_Check(resp.ptr())) return py::none();
+  py::object err = py::reinterpret_borrow<py::dict>(resp).attr("get")("Error");
+  if (!PyDict_Check(err.ptr())) return py::none();
+  return err.attr("get")(key);
+}
+
+void log(py::handle self, const char* level, py::handle msg) { self.attr("logger").attr(level)(msg); }
+
+void log_exc(py::handle self, const char* level, py::handle msg, py::error_already_set& e) {
+  Handling h(e);
+  self.attr("logger").attr(level)(msg, py::arg("exc_info") = true);
+}
+
+bool custom_network(py::handle self, py::object* vpc, py::object* subnet) {
+  py::object conf = self.attr("base_conf");
+  py::object v = conf.attr("network__aws_custom_vpc");
+  py::object s = conf.attr("network__aws_custom_subnet");
+  if (!nonempty_text(v) || !nonempty_text(s)) return false;
+  if (vpc) *vpc = v;
+  if (subnet) *subnet = s;
+  return true;
+}
+
+py::dict filter_of(const char* name, py::handle value) {
+  py::dict f;
+  f["Name"] = name;
+  py::list values;
+  values.append(value);
+  f["Values"] = values;
+  return f;
+}
+
+}  // namespace mvl::sky_node
