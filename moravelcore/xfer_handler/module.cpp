@@ -19,7 +19,9 @@ MVL_MODULE(xfer_handler, m) {
   mvl::pkg("base_def");
   mvl::pkg("req_base");
   mvl::pkg("req_def");
+  mvl::pkg("disk_file");
   mvl::pkg("util");
+  mvl::pkg("sock_client");
   mvl::imp("boto3");
   mvl::imp("botocore.client");
   Ns ns(m);

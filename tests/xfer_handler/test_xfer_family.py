@@ -6,7 +6,7 @@ import inspect
 import pytest
 
 from _xh_fixtures import *  # noqa: F401,F403
-from tests.conftest import run_fresh
+from conftest import run_fresh
 
 CLASSES = ["FileStatusLoader", "DiskFileStatusLoader", "NodeFileStatusLoader", "CloudFileStatusLoader",
            "XferHandler", "UploadXferHandler", "NodeToLocalXferHandler", "LocalToLocalXferHandler",

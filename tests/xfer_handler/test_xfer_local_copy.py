@@ -134,3 +134,26 @@ def test_a_callback_error_stops_the_copy(tmp_path):
     with pytest.raises(RuntimeError, match="stop"):
         h.transfer()
     assert sorted(os.listdir(tmp_path / "t")) == ["a.csv"]
+
+
+def test_disk_listing_keeps_order_and_duplicates(tree):
+    root, files = tree
+    folder = str(root / "data" / "in")
+    out = xh.DiskFileStatusLoader().load([folder, files[0], str(root / "missing")])
+    assert [r.file_path for r in out] == [files[0], files[1], files[0]]
+    assert xh.DiskFileStatusLoader().load([]) == []
+
+
+def test_end_to_end_with_listings_then_unchanged(tree, moravel_records):
+    root, files = tree
+    target = str(root / "backup")
+    src = str(root / "data" / "in")
+    got = Progress()
+    for _ in range(2):
+        h = xh.LocalToLocalXferHandler([src], target, got, str(root / "data") + "/")
+        h.load_source_file_status()
+        h.load_target_file_status()
+        h.transfer()
+    assert h.target_path_list == [os.path.join(target, "in")]
+    assert [p for p, _ in got.calls] == files  # the second run copies nothing
+    assert messages(moravel_records)[-2:] == ["File not changed, will not be copied. " + f for f in files]
