@@ -77,6 +77,11 @@ def test_node_listing_failures(node, client, reply, want):
     assert xh.NodeFileStatusLoader(client).load(["/x"]) == want
 
 
+def test_cloud_listing_success_without_body_lists_nothing(node, client):
+    node.answer("GetObjectStorageMetaRequest", lambda req, conn: Result())
+    assert xh.CloudFileStatusLoader(client, s3conf()).load(["raw/"]) == []
+
+
 def test_cloud_listing_per_prefix_in_order_failed_prefix_dropped(node, client, s3_endpoint):
     s3 = boto3.client("s3", region_name="us-east-1")
     s3.create_bucket(Bucket="src-bucket")
@@ -312,6 +317,24 @@ def test_download_writes_chunks_sets_times_and_reports(node, client, tmp_path, n
     h2.transfer()
     assert len(node.connections) == n >= before and "Have no files to download" in messages(moravel_records)
     assert client.multi_part_node_to_app_receive_handler is None
+
+
+@pytest.mark.parametrize("targets,asked", [
+    ([(4, UNCHANGED + 0.00005)], False),
+    ([(4, UNCHANGED + 0.00011)], True),
+    ([(5, UNCHANGED)], True),
+    ([(5, UNCHANGED), (4, UNCHANGED)], True),     # the first record decides
+    ([(4, UNCHANGED), (5, UNCHANGED)], False),
+    (None, True),                                  # a failed local listing counts as empty
+])
+def test_download_skip_rule(node, client, tmp_path, moravel_records, targets, asked):
+    h = xh.NodeToLocalXferHandler(client, ["/n"], str(tmp_path / "dl"), None, "/n/")
+    h.source_file_status_list = [fs("/n/a.csv", 4, UNCHANGED), fs("/n/b.csv", 9, UNCHANGED)]
+    local = str(tmp_path / "dl" / "a.csv")
+    h.target_file_status_list = None if targets is None else [fs(local, n, e) for n, e in targets]
+    h.transfer()
+    (req,) = node.connections[-1].requests
+    assert req.node_path_list == (["/n/a.csv", "/n/b.csv"] if asked else ["/n/b.csv"])
 
 
 def test_download_without_skipping_asks_for_the_chosen_paths(node, client, tmp_path, node_tree):

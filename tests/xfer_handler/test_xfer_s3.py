@@ -186,6 +186,7 @@ def test_s3_errors_stop_the_transfer(s3_endpoint, tmp_path):
     with pytest.raises(Exception) as e:
         h.transfer()
     assert "404" in str(e.value) or "Not Found" in str(e.value)
+    assert SECRET not in str(e.value) and SECRET not in repr(e.value)
     assert os.listdir(tmp_path / "dl") == ["a.csv"] and h.current_source_key == "raw/missing.csv"
     with pytest.raises(TypeError):
         xh.CloudToLocalXferHandler("S", s3conf(), "D", [], "/dl").transfer()  # nothing listed yet
