@@ -1,17 +1,26 @@
 """Column-wise text formula functions against the pandas `.str` call a user
-would write, on 10^6-row columns of dtype object and "string".
+would write, on 10^6-row columns of every storage pandas gives text: object,
+"string", "string[pyarrow]", "string[pyarrow_numpy]" and
+pd.ArrowDtype(pa.string()).
 
 Two data sets: texts that repeat (8000 distinct values, as a column of
 names, codes or categories has) and texts that are all different. Each case
 checks that both sides give the same values, then times the best of 5 runs of
-each. Prints a markdown section; ratio = ours / pandas (below 1 is faster;
-0.33 is three times as fast).
+each. A second table times columns freshly read by read_csv before every run
+(texts whose hashes nobody has computed yet), and a third shows the host
+memory a call allocates (tracemalloc) on Arrow input. Prints a markdown
+section; ratio = ours / pandas (below 1 is faster; 0.33 is three times as
+fast).
 """
+import io
 import os
 import sys
+import time
+import tracemalloc
 
 import numpy as np
 import pandas as pd
+import pyarrow as pa
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -20,35 +29,50 @@ from moravelcore.wrangle2 import WrangleC2 as W  # noqa: E402
 
 N = 1_000_000
 REPEAT = 5
+WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Straße", "x", "sample text 42", "ünïcode"]
 
 
 def best(fn):
     return timing.best(fn, REPEAT)
 
 
-def make_columns(distinct):
+def make_values(distinct):
     rng = np.random.default_rng(7)
-    words = np.array(["alpha", "Beta", "gamma delta", "  padded  ", "Straße", "x", "sample text 42", "ünïcode"],
-                     dtype=object)
-    values = words[rng.integers(0, len(words), N)]
-    values = np.array([f"{w} {i if distinct else i % 1000}" for i, w in enumerate(values)], dtype=object)
+    words = np.array(WORDS, dtype=object)[rng.integers(0, len(WORDS), N)]
+    values = np.array([f"{w} {i if distinct else i % 1000}" for i, w in enumerate(words)], dtype=object)
     values[rng.random(N) < 0.05] = None
+    return values
+
+
+def make_columns(values):
     obj = pd.Series(values, dtype=object)
-    return {"object": obj, "string": obj.astype("string")}
+    return {
+        "object": obj,
+        "string": obj.astype("string"),
+        "string[pyarrow]": obj.astype("string[pyarrow]"),
+        "string[pyarrow_numpy]": obj.astype("string[pyarrow_numpy]"),
+        "ArrowDtype(string)": obj.astype(pd.ArrowDtype(pa.string())),
+    }
 
 
-def cases(col):
-    other = col.str[::-1]
+def cases(col, other):
     e = "pandas"
     return [
         ("UPPER", lambda: W.mvl_upper_fast(e, N, col), lambda: col.str.upper()),
+        ("LOWER", lambda: W.mvl_lower_fast(e, N, col), lambda: col.str.lower()),
         ("LEFT(5)", lambda: W.mvl_left_fast(e, N, col, 5), lambda: col.str[:5]),
+        # RIGHT has no twin (formulas with it go row by row): SLICE is the
+        # column-wise form of the same cut.
+        ("RIGHT(2) as SLICE(-2)", lambda: W.mvl_slice_fast(e, N, col, -2, None, None), lambda: col.str[-2:]),
+        ("MID(2, 4)", lambda: W.mvl_mid_fast(e, N, col, 2, 4), lambda: col.str[1:5]),
+        ("LEN", lambda: W.mvl_len_fast(e, N, col), lambda: col.str.len()),
         ("FIND(\"a\")", lambda: W.mvl_find_fast(e, N, "a", col), lambda: col.str.find("a") + 1),
         ("TRIM", lambda: W.mvl_trim_fast(e, N, col), lambda: col.str.strip()),
         ("PAD(20, both, *)", lambda: W.mvl_pad_fast(e, N, col, 20, "both", "*"), lambda: col.str.pad(20, "both", "*")),
-        ("CONTAINS(\"ta\")", lambda: W.mvl_contains_fast(e, N, col, "ta"), lambda: col.str.contains("ta")),
-        ("CONTAINS(\"t.x\")", lambda: W.mvl_contains_fast(e, N, col, "t.x"), lambda: col.str.contains("t.x")),
         ("CONCAT(col, \"-\", col2)", lambda: W.mvl_concat_fast(e, N, col, "-", other), lambda: col + "-" + other),
+        ("CONTAINS(\"ta\")", lambda: W.mvl_contains_fast(e, N, col, "ta"),
+         lambda: col.str.contains("ta", regex=False)),
+        ("CONTAINS(\"t.x\") regex", lambda: W.mvl_contains_fast(e, N, col, "t.x"), lambda: col.str.contains("t.x")),
     ]
 
 
@@ -58,24 +82,121 @@ def same(a, b):
     return (ma == mb).all() and (a[~ma].astype(object).to_numpy() == b[~mb].astype(object).to_numpy()).all()
 
 
+def fresh_best(read, fn):
+    """Best time of fn(column) over columns read anew before each run."""
+    times = []
+    for _ in range(REPEAT):
+        col = read()
+        t = time.perf_counter()
+        r = fn(col)
+        times.append(time.perf_counter() - t)
+        del r, col
+    return min(times)
+
+
+def fresh_rows():
+    rows = []
+    e = "pandas"
+    fresh_cases = [
+        ("UPPER", lambda c: W.mvl_upper_fast(e, N, c), lambda c: c.str.upper()),
+        ("LEFT(5)", lambda c: W.mvl_left_fast(e, N, c, 5), lambda c: c.str[:5]),
+        ("CONTAINS(\"ta\")", lambda c: W.mvl_contains_fast(e, N, c, "ta"), lambda c: c.str.contains("ta", regex=False)),
+    ]
+    for distinct in (False, True):
+        data = "all distinct" if distinct else "8000 distinct"
+        buf = io.StringIO()
+        pd.DataFrame({"t": make_values(distinct)}).to_csv(buf, index=False)
+        text = buf.getvalue()
+        for kind in ("object", "string"):
+            def read(kind=kind):
+                return pd.read_csv(io.StringIO(text), dtype=kind, keep_default_na=False, na_values=[""])["t"]
+            for name, ours, theirs in fresh_cases:
+                col = read()
+                assert same(ours(col), theirs(col)), (kind, name)
+                del col
+                o, t = fresh_best(read, ours), fresh_best(read, theirs)
+                rows.append((name, data, kind, o * 1e3, t * 1e3, o / t))
+    return rows
+
+
+def peak_of(fn):
+    tracemalloc.start()
+    tracemalloc.reset_peak()
+    before = tracemalloc.get_traced_memory()[0]
+    r = fn()
+    peak = tracemalloc.get_traced_memory()[1] - before
+    tracemalloc.stop()
+    del r
+    return peak
+
+
+def memory_rows():
+    values = make_values(True)
+    cols = {"object": pd.Series(values, dtype=object), "string[pyarrow]": pd.Series(values, dtype="string[pyarrow]")}
+    e = "pandas"
+    calls = [
+        ("UPPER", lambda c: W.mvl_upper_fast(e, N, c)),
+        ("LEFT(5)", lambda c: W.mvl_left_fast(e, N, c, 5)),
+        ("LEN", lambda c: W.mvl_len_fast(e, N, c)),
+        ("CONTAINS(\"ta\")", lambda c: W.mvl_contains_fast(e, N, c, "ta")),
+        ("TITLE (host path for non-ASCII rows)", lambda c: W.mvl_title_fast(e, N, c)),
+    ]
+    rows = []
+    for name, fn in calls:
+        for kind, col in cols.items():
+            rows.append((name, kind, peak_of(lambda: fn(col)) / 2**20))
+    return rows
+
+
 def main():
     rows = []
     for distinct in (False, True):
         data = "all distinct" if distinct else "8000 distinct"
-        for kind, col in make_columns(distinct).items():
-            for name, ours, theirs in cases(col):
-                assert same(ours(), theirs()), (kind, name)
+        cols = make_columns(make_values(distinct))
+        # The values to give: pandas on an object column (the host's own str
+        # operations). pandas on Arrow storage uses Arrow's kernels, which map
+        # case by other rules (ß stays ß in UPPER); such rows are marked.
+        reversed_texts = cols["object"].str[::-1]
+        expected = [theirs() for _, _, theirs in cases(cols["object"], reversed_texts)]
+        for kind, col in cols.items():
+            other = reversed_texts.astype(col.dtype)
+            for (name, ours, theirs), ref in zip(cases(col, other), expected):
+                assert same(ours(), ref), (kind, name)
+                note = "" if same(theirs(), ref) else " (pandas differs from the host)"
                 o, t = best(ours), best(theirs)
-                rows.append((name, data, kind, o * 1e3, t * 1e3, o / t))
+                rows.append((name + note, data, kind, o * 1e3, t * 1e3, o / t))
     print("## Column-wise text functions (`mvl_<name>_fast` vs pandas `.str`)")
     print()
     print("%d rows, 5%% missing, mixed ASCII and non-ASCII texts; best of %d runs; "
-          "ratio = ours / pandas (below 1 is faster)." % (N, REPEAT))
+          "ratio = ours / pandas (below 1 is faster). Literal CONTAINS is compared with "
+          "`str.contains(..., regex=False)`." % (N, REPEAT))
     print()
     print("| function | texts | dtype | ours (ms) | pandas (ms) | ratio |")
     print("|---|---|---|---:|---:|---:|")
     for name, data, kind, o, t, r in rows:
         print("| %s | %s | %s | %.1f | %.1f | %.2f |" % (name, data, kind, o, t, r))
+    print()
+    print("### Freshly read columns")
+    print()
+    print("Each run gets a column just read by `pd.read_csv` (repeated texts are then shared objects whose "
+          "hashes are not yet computed); best of %d runs." % REPEAT)
+    print()
+    print("| function | texts | dtype | ours (ms) | pandas (ms) | ratio |")
+    print("|---|---|---|---:|---:|---:|")
+    for name, data, kind, o, t, r in fresh_rows():
+        print("| %s | %s | %s | %.1f | %.1f | %.2f |" % (name, data, kind, o, t, r))
+    print()
+    print("### Host memory of one call (all distinct texts)")
+    print()
+    small = sys.getsizeof("sample text 1")
+    print("Peak of the host allocations during the call (tracemalloc: host objects and NumPy arrays; "
+          "Arrow buffers are not host objects). One small str per row would take %d x %d B = %.0f MiB."
+          % (N, small, N * small / 2**20))
+    print()
+    print("| function | dtype | peak (MiB) |")
+    print("|---|---|---:|")
+    for name, kind, mib in memory_rows():
+        print("| %s | %s | %.1f |" % (name, kind, mib))
 
 
 if __name__ == "__main__":
