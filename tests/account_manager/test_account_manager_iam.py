@@ -24,6 +24,12 @@ IAMF = "arn:aws:iam::aws:policy/IAMFullAccess"
 TYPE_TEXT = "Argument '{}' has incorrect type (expected str, got {})"
 
 
+@pytest.fixture(autouse=True)
+def managed_policies(monkeypatch):
+    """The three AWS managed policies the groups and roles get must exist in moto."""
+    monkeypatch.setenv("MOTO_IAM_LOAD_MANAGED_POLICIES", "true")
+
+
 @pytest.fixture
 def calls(monkeypatch):
     """Records every IAM and STS request of the back ends the facade builds."""

@@ -11,7 +11,9 @@ REGION = "us-east-1"
 @pytest.fixture
 def aws(tmp_path, monkeypatch):
     """moto's mock_aws around the test; AWS_PROFILE cleared, the AWS config and credentials files private to
-    the test, managed policies loaded. Yields the folder of the two files."""
+    the test. AWS's managed policies are loaded only where a test sets MOTO_IAM_LOAD_MANAGED_POLICIES (moto
+    reads it when its IAM back end is first used; loading costs about a second). Yields the folder of the two
+    files."""
     from moto import mock_aws
 
     cfg = tmp_path / "aws"
@@ -25,7 +27,6 @@ def aws(tmp_path, monkeypatch):
     monkeypatch.setenv("AWS_SECRET_ACCESS_KEY", "testing")
     monkeypatch.setenv("AWS_SESSION_TOKEN", "testing")
     monkeypatch.setenv("AWS_DEFAULT_REGION", REGION)
-    monkeypatch.setenv("MOTO_IAM_LOAD_MANAGED_POLICIES", "true")
     with mock_aws():
         yield cfg
 

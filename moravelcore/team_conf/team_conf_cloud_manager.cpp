@@ -1,0 +1,103 @@
+#include "tc_common.hpp"
+
+namespace mvl::team_conf {
+
+namespace {
+
+py::object init(Args& a) {
+  py::handle self = a[0];
+  self.attr("base_conf") = own("base_conf_glbl");
+  self.attr("logger") = named_logger("TeamConf");
+  self.attr("_region") = a[1];
+  self.attr("_auth") = a[2];
+  self.attr("_account_manager") = own("AccountManager")();
+  self.attr("_s3_client") = self.attr("_create_s3_client")();
+  return py::none();
+}
+
+py::object create_s3_client(Args& a) {
+  py::handle self = a[0];
+  py::object auth = self.attr("_auth");
+  host_assert(is_instance(auth, own("AWSCloudAuth")));
+  py::object session = mvl::attr("boto3.session", "Session")();
+  py::object config = py::none();
+  bool verify = true;
+  py::object bc = self.attr("base_conf");
+  if (truthy(bc.attr("proxy_enabled"))) {
+    py::object pair = bc.attr("get_proxy_conf_tuple")();
+    if (!PyTuple_Check(pair.ptr()) || PyTuple_GET_SIZE(pair.ptr()) != 2)
+      value_error("proxy settings must be a pair, not " + mvl::repr(pair));
+    py::dict proxies;
+    proxies["http"] = py::tuple(pair)[0];
+    proxies["https"] = py::tuple(pair)[1];
+    config = mvl::attr("botocore.config", "Config")(py::arg("proxies") = proxies);
+    verify = !truthy(bc.attr("network__disable_ssl_check"));
+    if (!verify)
+      self.attr("logger").attr("warning")(
+          "Certificate checks are off for the s3 client: a proxy is enabled and disable_ssl_check is set");
+  }
+  py::object key_id = auth.attr("aws_access_key_id");
+  py::object secret = auth.attr("aws_secret_access_key");
+  // Temporary and single sign-on keys sign only together with their token.
+  py::object token = auth.attr("aws_session_token");
+  return session.attr("client")(
+      "s3", py::arg("region_name") = self.attr("_region").attr("name"), py::arg("aws_access_key_id") = key_id,
+      py::arg("aws_secret_access_key") = secret, py::arg("aws_session_token") = token,
+      py::arg("config") = config, py::arg("verify") = verify);
+}
+
+// One object's text, and whether the read failed (None without a failure
+// means there was nothing to read).
+std::pair<py::object, bool> read_resource(py::handle self, py::handle uri) {
+  try {
+    self.attr("logger").attr("debug")("Getting resource text from uri : " + mvl::str(uri));
+    py::object pair = own("ObjectMetaTextUtil").attr("parse_s3_uri")(uri);
+    if (!PyTuple_Check(pair.ptr()) || PyTuple_GET_SIZE(pair.ptr()) != 2)
+      value_error("an S3 address must split into bucket and key, not " + mvl::repr(pair));
+    py::object bucket = py::tuple(pair)[0], key = py::tuple(pair)[1];
+    if (empty_text(bucket) || empty_text(key)) return {py::none(), false};
+    py::object answer =
+        self.attr("_s3_client").attr("get_object")(py::arg("Bucket") = bucket, py::arg("Key") = key);
+    if (!truthy(answer.attr("__contains__")("Body"))) return {py::none(), false};
+    py::object data = answer["Body"].attr("read")();
+    return {data.attr("decode")("utf-8", "strict"), false};
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    self.attr("logger").attr("warning")("Could not read from uri : " + mvl::str(uri),
+                                        py::arg("exc_info") = true);
+    return {py::none(), true};
+  }
+}
+
+py::object get_resource_text(Args& a) { return read_resource(a[0], a[1]).first; }
+
+py::object get_config_text(Args& a) { return a[0].attr("_get_resource_text")(a[1]); }
+
+py::object read_team_config_index(Args& a) {
+  py::handle self = a[0];
+  py::object uri = self.attr("_account_manager")
+                       .attr("get_user_team_config_resource_uri")(self.attr("_region"), self.attr("_auth"));
+  if (empty_text(uri)) return py::make_tuple(py::none(), false);
+  auto [text, failed] = read_resource(self, uri);
+  return py::make_tuple(text, py::bool_(failed));
+}
+
+py::object get_my_team_config_text(Args& a) { return py::tuple(a[0].attr("_read_team_config_index")())[0]; }
+
+}  // namespace
+
+void add_team_conf_cloud_manager(py::module_& m) {
+  ClassBuilder b("TeamConfCloudManager", kModule);
+  b.method("__init__", {"self", "region", "auth"}, init);
+  b.method("get_my_team_config_text", {"self"}, get_my_team_config_text);
+  b.method("get_config_text", {"self", Param("uri").str()}, get_config_text);
+  b.method("_get_resource_text", {"self", Param("resource_uri").str()}, get_resource_text);
+  // The index and whether its read failed: a failed read keeps the cache,
+  // while no address means there is no organisation configuration.
+  b.method("_read_team_config_index", {"self"}, read_team_config_index);
+  b.method("_create_s3_client", {"self"}, create_s3_client);
+  m.attr("TeamConfCloudManager") = b.build();
+}
+
+}  // namespace mvl::team_conf
