@@ -215,8 +215,11 @@ class WorkerNode:
             self.refuse()
         with self._lock:
             live = list(self._live)
-        for ws in live:
-            ws.close()
+        for ws in live:  # no closing handshake: a client that is not reading would hold it up
+            try:
+                ws.socket.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
         for t in list(self._threads):
             t.join(WAIT)
 
