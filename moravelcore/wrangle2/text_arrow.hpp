@@ -77,7 +77,8 @@ inline bool is_arrow(Storage s) {
 // column asks for (pandas' own Arrow strings are always large).
 Storage storage_of(py::handle dtype, bool* large = nullptr);
 
-// One element: its UTF-8 bytes.
+// One element: its UTF-8 bytes. `ascii` is true when its chunk is known to
+// hold ASCII only (false: not known; all_ascii() tells).
 struct Utf8 {
   const char* p;
   Py_ssize_t n;
@@ -94,6 +95,42 @@ inline bool ascii_bytes(const char* p, Py_ssize_t n) {
   for (; i < n; ++i)
     if ((unsigned char)p[i] & 0x80) return false;
   return true;
+}
+
+inline bool all_ascii(const Utf8& u) { return u.ascii || ascii_bytes(u.p, u.n); }
+
+// The code point at p[i] (a lead byte); -1 for a malformed sequence.
+inline int32_t utf8_decode(const char* s, Py_ssize_t n, Py_ssize_t& i) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  unsigned char c = p[i];
+  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (!len || i + len > n) return -1;
+  int32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+  for (int k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (p[i + k] & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+inline char* utf8_encode(char* q, uint32_t cp) {
+  if (cp < 0x80) {
+    *q++ = (char)cp;
+  } else if (cp < 0x800) {
+    *q++ = (char)(0xC0 | (cp >> 6));
+    *q++ = (char)(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *q++ = (char)(0xE0 | (cp >> 12));
+    *q++ = (char)(0x80 | ((cp >> 6) & 0x3F));
+    *q++ = (char)(0x80 | (cp & 0x3F));
+  } else {
+    *q++ = (char)(0xF0 | (cp >> 18));
+    *q++ = (char)(0x80 | ((cp >> 12) & 0x3F));
+    *q++ = (char)(0x80 | ((cp >> 6) & 0x3F));
+    *q++ = (char)(0x80 | (cp & 0x3F));
+  }
+  return q;
 }
 
 // Code points in valid UTF-8: every byte that does not continue a sequence.
@@ -129,9 +166,7 @@ struct ArrowChunk {
   Utf8 at(int64_t j) const {
     int64_t a = off64 ? off64[offset + j] : off32[offset + j];
     int64_t b = off64 ? off64[offset + j + 1] : off32[offset + j + 1];
-    Utf8 u{data + a, (Py_ssize_t)(b - a), ascii};
-    if (!ascii) u.ascii = ascii_bytes(u.p, u.n);
-    return u;
+    return Utf8{data + a, (Py_ssize_t)(b - a), ascii};
   }
 };
 
@@ -242,6 +277,8 @@ class ArrowTextBuilder {
     data_.shrink(asked - used);
     end_element();
   }
+  // Gives back the room of an element opened and not written.
+  void abandon(size_t asked) { data_.shrink(asked); }
   void null();
   // A host text (borrowed). False with an error set when it cannot be encoded.
   bool append_text(PyObject* s);

@@ -57,8 +57,38 @@ enum class Ascii : unsigned char { Upper, Lower, Capitalize, Title, Swap };
 
 struct CaseKernel {
   Ascii mode;
+  // Upper, lower and casefold map each character on its own by the host's
+  // full mappings (lower's one context rule, the final sigma, is the host's).
+  int mapped(const Utf8& u, ArrowTextBuilder& b) const {
+    size_t asked = (size_t)u.n * 6;
+    char* q0 = b.open(asked);
+    char* q = q0;
+    Py_UCS4 to[3];
+    for (Py_ssize_t i = 0; i < u.n;) {
+      unsigned char c = (unsigned char)u.p[i];
+      if (c < 0x80) {
+        if (mode == Ascii::Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z')) c ^= 0x20;
+        *q++ = (char)c;
+        ++i;
+        continue;
+      }
+      int32_t cp = utf8_decode(u.p, u.n, i);
+      if (cp < 0 || (mode == Ascii::Lower && cp == 0x3A3)) {
+        b.abandon(asked);  // the host writes this element
+        return 0;
+      }
+      int k = mode == Ascii::Upper ? _PyUnicode_ToUpperFull((Py_UCS4)cp, to)
+              : fold               ? _PyUnicode_ToFoldedFull((Py_UCS4)cp, to)
+                                   : _PyUnicode_ToLowerFull((Py_UCS4)cp, to);
+      for (int j = 0; j < k; ++j) q = utf8_encode(q, to[j]);
+    }
+    b.close((size_t)(q - q0), asked);
+    return 1;
+  }
+  bool fold = false;
   int operator()(const Utf8& u, ArrowTextBuilder& b) const {
-    if (!u.ascii) return 0;
+    if (!u.ascii && (mode == Ascii::Upper || mode == Ascii::Lower)) return mapped(u, b);
+    if (!all_ascii(u)) return 0;
     char* q = b.open((size_t)u.n);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
     bool prev_cased = false;
@@ -102,7 +132,9 @@ Ascii ascii_mode(const char* method) {
 py::object twin(Args& a, const char* method, int ascii) {
   Column c = text_column(a[0], a[1], a[2]);
   CaseOp op(method, ascii);
-  return map_text(c, "col", op, true, CaseKernel{ascii_mode(method)});
+  CaseKernel k{ascii_mode(method)};
+  k.fold = std::string(method) == "casefold";
+  return map_text(c, "col", op, true, k);
 }
 
 const bool registered = register_bodies({

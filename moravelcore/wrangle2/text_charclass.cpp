@@ -66,7 +66,7 @@ py::object twin(Args& a, const char* method) {
       },
       true,
       [&](const Utf8& u, bool& v) {
-        if (!u.ascii) return 0;
+        if (!all_ascii(u)) return 0;
         v = ascii_test(m, reinterpret_cast<const unsigned char*>(u.p), u.n);
         return 1;
       });

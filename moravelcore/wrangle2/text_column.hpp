@@ -259,7 +259,7 @@ class Memo {
 
 // An element as a new host text (a temporary: it lives for one operation).
 inline PyObject* host_text(const Utf8& u) {
-  if (u.ascii) {
+  if (all_ascii(u)) {
     PyObject* s = PyUnicode_New(u.n, 127);
     if (s) std::memcpy(PyUnicode_1BYTE_DATA(s), u.p, (size_t)u.n);
     return s;

@@ -56,8 +56,46 @@ py::object find_twin(Args& a, bool fold, bool from1) {
   bool needle_ascii = PyUnicode_IS_ASCII(fp);
   if (needle_ascii)
     needle.assign(reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(fp)), (size_t)needle_chars);
+  // Without case folding any element: the needle's UTF-8 bytes are found
+  // where the host finds the needle, and positions count characters.
+  std::string needle_utf8;
+  bool utf8_ok = false;
+  if (!fold) {
+    Py_ssize_t k = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(fp, &k);
+    if (p)
+      needle_utf8.assign(p, (size_t)k), utf8_ok = true;
+    else
+      PyErr_Clear();
+  }
   auto kernel = [&](const Utf8& u, int64_t& v) {
-    if (!u.ascii) return 0;
+    if (!u.ascii && !fold && utf8_ok && !all_ascii(u)) {
+      Py_ssize_t n = utf8_chars(u.p, u.n), a = lo, b = hi;
+      if (b > n) {
+        b = n;
+      } else if (b < 0) {
+        b += n;
+        if (b < 0) b = 0;
+      }
+      if (a < 0) {
+        a += n;
+        if (a < 0) a = 0;
+      }
+      Py_ssize_t r = -1;
+      if (b - a >= needle_chars) {
+        if (needle_chars == 0) {
+          r = a;
+        } else {
+          Py_ssize_t ba = utf8_at(u.p, u.n, a), bb = ba + utf8_at(u.p + ba, u.n - ba, b - a);
+          const char* hit = static_cast<const char*>(
+              memmem(u.p + ba, (size_t)(bb - ba), needle_utf8.data(), needle_utf8.size()));
+          if (hit) r = a + utf8_chars(u.p + ba, hit - (u.p + ba));
+        }
+      }
+      v = r + shift;
+      return 1;
+    }
+    if (!all_ascii(u)) return 0;
     // str.find's bounds: a start past the end finds nothing, not even "".
     Py_ssize_t a = lo, b = hi, n = u.n;
     if (b > n) {

@@ -31,6 +31,13 @@ struct Cut {
   // On UTF-8 bytes: the same bounds counted in code points.
   int operator()(const Utf8& u, ArrowTextBuilder& out) const {
     if (step != 1) return 0;
+    if (!u.ascii && start >= 0 && stop >= 0) {
+      // Bounds from the start: walk to them, no count needed.
+      Py_ssize_t from = utf8_at(u.p, u.n, start);
+      Py_ssize_t to = stop > start ? from + utf8_at(u.p + from, u.n - from, stop - start) : from;
+      out.append(u.p + from, (size_t)(to - from));
+      return 1;
+    }
     Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
     Py_ssize_t a = start, b = stop;
     if (PySlice_AdjustIndices(n, &a, &b, 1) <= 0) {
