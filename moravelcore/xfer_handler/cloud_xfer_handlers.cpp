@@ -68,13 +68,15 @@ void copy_all(py::handle self) {
   py::object target_bucket = self.attr("target_conn_conf").attr("s3_bucket");
   py::object client = self.attr("s3_client");
   py::object callback = self.attr("_on_cloud_transfer");
+  RecordNames n;
+  DebugLines skipped(self);
   for (py::handle rec : self.attr("source_file_status_list")) {
-    py::object key = rec.attr("file_path"), size = rec.attr("file_size");
+    py::object key = get(rec, n.file_path), size = get(rec, n.file_size);
     py::object target = bucket_target(prefix, key, cut);
     PyObject* found = PyDict_GetItemWithError(index.ptr(), target.ptr());
     if (!found && PyErr_Occurred()) throw py::error_already_set();
-    if (found && skip && unchanged(size, rec.attr("file_epoch"), found)) {
-      log_debug(self, "File not changed, will not be copied. ", key);
+    if (found && skip && unchanged(size, get(rec, n.file_epoch), found)) {
+      skipped.line("File not changed, will not be copied. ", key);
       continue;
     }
     self.attr("current_source_key") = key;

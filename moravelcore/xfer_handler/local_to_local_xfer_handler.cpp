@@ -38,16 +38,18 @@ void copy_all(py::handle self) {
   py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
   py::object os = mvl::imp("os");
   py::object exists = os.attr("path").attr("exists"), makedirs = os.attr("makedirs");
-  py::object pm = local_path_module();
-  py::object dirname = pm.attr("dirname");
+  PathCtx ctx = path_ctx();
+  py::object dirname = local_path_module().attr("dirname");
   py::object made;  // the last folder known to exist
+  RecordNames n;
+  DebugLines skipped(self);
   for (py::handle rec : sources) {
-    py::object path = rec.attr("file_path"), size = rec.attr("file_size");
-    py::object target = local_copy_target(path, folder, cut);
+    py::object path = get(rec, n.file_path), size = get(rec, n.file_size);
+    py::object target = local_copy_target(path, folder, cut, ctx);
     PyObject* found = PyDict_GetItemWithError(index.ptr(), target.ptr());
     if (!found && PyErr_Occurred()) throw py::error_already_set();
-    if (found && skip && unchanged(size, rec.attr("file_epoch"), found)) {
-      log_debug(self, "File not changed, will not be copied. ", path);
+    if (found && skip && unchanged(size, get(rec, n.file_epoch), found)) {
+      skipped.line("File not changed, will not be copied. ", path);
       continue;
     }
     py::object parent = dirname(target);

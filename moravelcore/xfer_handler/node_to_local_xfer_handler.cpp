@@ -114,12 +114,14 @@ void download(py::handle self) {
       py::dict index = first_record_index(self.attr("target_file_status_list"));
       py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
       py::list paths;
+      PathCtx ctx = path_ctx();
+      RecordNames n;
       for (py::handle rec : sources) {
-        py::object node_path = rec.attr("file_path");
-        py::object local = local_path(node_path, folder, cut);
+        py::object node_path = get(rec, n.file_path);
+        py::object local = local_path(node_path, folder, cut, ctx);
         PyObject* found = PyDict_GetItemWithError(index.ptr(), local.ptr());
         if (!found && PyErr_Occurred()) throw py::error_already_set();
-        if (found && unchanged(rec.attr("file_size"), rec.attr("file_epoch"), found)) continue;
+        if (found && unchanged(get(rec, n.file_size), get(rec, n.file_epoch), found)) continue;
         paths.append(node_path);
       }
       download_list = paths;

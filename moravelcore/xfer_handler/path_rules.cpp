@@ -5,19 +5,21 @@ namespace mvl::xfer_handler {
 namespace {
 
 py::object cut_first(py::handle path, py::handle cut) {
-  if (!truthy(cut)) return py::reinterpret_borrow<py::object>(path);
-  return replace(path, cut, py::str(""), 1);
+  if (cut.is_none() || !truthy(cut)) return py::reinterpret_borrow<py::object>(path);
+  return replace(path, cut, text_empty(), 1);
 }
 
 }  // namespace
 
-py::object local_path(py::handle node_path, py::handle client_path, py::handle cut) {
+py::object local_path(py::handle node_path, py::handle client_path, py::handle cut, const PathCtx& ctx) {
   py::object p = cut_first(node_path, cut);
   if (startswith(p, "/")) p = tail(p, 1);
-  bool windows = is_windows();
-  if (windows) p = replace(p, "/", "\\");
-  py::object pm = windows ? mvl::imp("ntpath") : mvl::imp("os").attr("path");
-  return pm.attr("join")(client_path, p);
+  if (ctx.windows) p = replace(p, text_slash(), text_backslash());
+  return call2(ctx.join, client_path, p);
+}
+
+py::object local_path(py::handle node_path, py::handle client_path, py::handle cut) {
+  return local_path(node_path, client_path, cut, path_ctx());
 }
 
 py::object upload_target(py::handle target_dir, py::handle source_path, py::handle cut) {
@@ -36,12 +38,17 @@ py::object bucket_target(py::handle target_dir, py::handle source_path, py::hand
 }
 
 py::object local_copy_target(py::handle source_path, py::handle target_dir, py::handle cut) {
+  return local_copy_target(source_path, target_dir, cut, path_ctx());
+}
+
+py::object local_copy_target(py::handle source_path, py::handle target_dir, py::handle cut,
+                             const PathCtx& ctx) {
   py::object p = cut_first(source_path, cut);
   if (startswith(p, "/"))
     p = tail(p, 1);
   else if (startswith(p, "\\"))
     p = tail(p, 1);
-  return local_path_module().attr("join")(target_dir, p);
+  return call2(ctx.join, target_dir, p);
 }
 
 py::list cut_and_join(py::handle self, bool local_target) {

@@ -9,6 +9,7 @@ namespace mvl::xfer_handler {
 // occurrence removed, one leading "/" dropped, "/" as "\" on Windows, joined
 // with the platform's join.
 py::object local_path(py::handle node_path, py::handle client_path, py::handle cut);
+py::object local_path(py::handle node_path, py::handle client_path, py::handle cut, const PathCtx& ctx);
 // A local file's target on a Worker Node or in S3: cut once, "\" and ":" as
 // "/", appended to the folder, "//" reduced in one pass, blanks as "_".
 py::object upload_target(py::handle target_dir, py::handle source_path, py::handle cut);
@@ -17,6 +18,8 @@ py::object bucket_target(py::handle target_dir, py::handle source_path, py::hand
 // A local file's copy below a local folder: cut once, one leading "/" or "\"
 // dropped, joined with the platform's join.
 py::object local_copy_target(py::handle source_path, py::handle target_dir, py::handle cut);
+py::object local_copy_target(py::handle source_path, py::handle target_dir, py::handle cut,
+                             const PathCtx& ctx);
 // Every occurrence of the cut text removed from each source path, joined to
 // the target folder: with "/" for node paths and S3 keys, with the
 // platform's join for local paths.

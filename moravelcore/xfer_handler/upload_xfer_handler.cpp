@@ -89,14 +89,16 @@ void upload(py::handle self) {
     py::dict index = skip ? first_record_index(self.attr("target_file_status_list")) : py::dict();
     py::object target_dir = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
     py::object send_file = self.attr("_send_file_in_chunks");
+    RecordNames n;
+    DebugLines skipped(self);
     for (py::handle rec : self.attr("source_file_status_list")) {
-      py::object path = rec.attr("file_path"), size = rec.attr("file_size"), epoch = rec.attr("file_epoch");
+      py::object path = get(rec, n.file_path), size = get(rec, n.file_size), epoch = get(rec, n.file_epoch);
       py::object target = upload_target(target_dir, path, cut);
       if (skip) {
         PyObject* found = PyDict_GetItemWithError(index.ptr(), target.ptr());
         if (!found && PyErr_Occurred()) throw py::error_already_set();
         if (found && unchanged(size, epoch, found)) {
-          log_debug(self, "File not changed, will not be sent. ", path);
+          skipped.line("File not changed, will not be sent. ", path);
           continue;
         }
       }

@@ -23,9 +23,31 @@ py::object replace(py::handle s, const char* old, const char* repl, Py_ssize_t c
   return replace(s, py::str(old), py::str(repl), count);
 }
 
+namespace {
+const py::str& interned(const char* t) {
+  // Kept for the life of the process, as the host keeps interned texts.
+  return *new py::str(py::reinterpret_steal<py::str>(PyUnicode_InternFromString(t)));
+}
+}  // namespace
+
+const py::str& text_slash() {
+  static const py::str& s = interned("/");
+  return s;
+}
+const py::str& text_backslash() {
+  static const py::str& s = interned("\\");
+  return s;
+}
+const py::str& text_empty() {
+  static const py::str& s = interned("");
+  return s;
+}
+
 bool startswith(py::handle s, const char* prefix) {
   if (PyUnicode_Check(s.ptr())) {
-    py::str p(prefix);
+    py::str p = prefix[0] == '/' && !prefix[1]
+                    ? text_slash()
+                    : (prefix[0] == '\\' && !prefix[1] ? text_backslash() : py::str(prefix));
     Py_ssize_t r = PyUnicode_Tailmatch(s.ptr(), p.ptr(), 0, PY_SSIZE_T_MAX, -1);
     if (r < 0) throw py::error_already_set();
     return r == 1;
@@ -40,26 +62,47 @@ py::object tail(py::handle s, Py_ssize_t from) {
 
 py::object concat(py::handle a, py::handle b) { return steal(PyNumber_Add(a.ptr(), b.ptr())); }
 
-bool is_windows() { return truthy(mvl::pkg("util").attr("OSHelper").attr("is_windows")()); }
+bool is_windows() { return truthy(mvl::loaded("moravelcore.util").attr("OSHelper").attr("is_windows")()); }
 
-py::object local_path_module() { return is_windows() ? mvl::imp("ntpath") : mvl::imp("os").attr("path"); }
+py::object local_path_module() {
+  return is_windows() ? mvl::loaded("ntpath") : mvl::loaded("os").attr("path");
+}
+
+PathCtx path_ctx() {
+  bool w = is_windows();
+  py::object pm = w ? mvl::loaded("ntpath") : mvl::loaded("os").attr("path");
+  return PathCtx{w, pm.attr("join")};
+}
+
+DebugLines::DebugLines(py::handle self) {
+  py::object logger = self.attr("logger");
+  debug_ = logger.attr("debug");
+  on_ = truthy(logger.attr("isEnabledFor")(10));
+}
+
+void DebugLines::line(const char* prefix, py::handle value) {
+  if (on_) debug_(concat(py::str(prefix), py::str(value)));
+}
 
 py::dict first_record_index(py::handle status_list) {
   py::dict index;
   if (status_list.is_none()) return index;
+  py::str name("file_path");
   for (py::handle rec : status_list) {
-    py::object path = rec.attr("file_path");
+    py::object path = get(rec, name);
     if (!PyDict_SetDefault(index.ptr(), path.ptr(), rec.ptr())) throw py::error_already_set();
   }
   return index;
 }
 
 bool unchanged(py::handle size, py::handle epoch, py::handle target_record) {
-  py::object t_size = target_record.attr("file_size");
+  static PyObject* k_size = PyUnicode_InternFromString("file_size");
+  static PyObject* k_epoch = PyUnicode_InternFromString("file_epoch");
+  py::object t_size = get(target_record, py::reinterpret_borrow<py::str>(k_size));
   int same = PyObject_RichCompareBool(size.ptr(), t_size.ptr(), Py_EQ);
   if (same < 0) throw py::error_already_set();
   if (!same) return false;
-  py::object t_epoch = target_record.attr("file_epoch");
+  py::object t_epoch = get(target_record, py::reinterpret_borrow<py::str>(k_epoch));
   if (exact_float(epoch) && exact_float(t_epoch)) {
     double d = PyFloat_AS_DOUBLE(epoch.ptr()) - PyFloat_AS_DOUBLE(t_epoch.ptr());
     return (d < 0 ? -d : d) < 0.0001;
