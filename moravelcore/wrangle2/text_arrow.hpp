@@ -135,9 +135,15 @@ inline char* utf8_encode(char* q, uint32_t cp) {
 
 // Code points in valid UTF-8: every byte that does not continue a sequence.
 inline Py_ssize_t utf8_chars(const char* p, Py_ssize_t n) {
-  Py_ssize_t k = 0;
-  for (Py_ssize_t i = 0; i < n; ++i) k += ((unsigned char)p[i] & 0xC0) != 0x80;
-  return k;
+  Py_ssize_t cont = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // Continuation bytes: top bit set, the next one clear.
+    cont += __builtin_popcountll(w & ~(w << 1) & 0x8080808080808080ULL);
+  }
+  for (; i < n; ++i) cont += ((unsigned char)p[i] & 0xC0) == 0x80;
+  return n - cont;
 }
 
 // Byte position of code point `k` (0..chars) in valid UTF-8.
