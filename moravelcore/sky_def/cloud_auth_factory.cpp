@@ -22,9 +22,12 @@ py::object from_dict(const Globals& g, py::handle d) {
 
 void add_cloud_auth_factory(const Globals& g) {
   ClassBuilder b("CloudAuthFactory", g.module_name());
-  b.static_method(
-      "from_dict", {Param("d").dict()}, [g](Args& a) -> py::object { return from_dict(g, a[0]); },
-      g("Union")[py::make_tuple(g("AWSCloudAuth"), g("LocalCloudAuth"))]);
+  // By position or by name, as the other methods here.
+  FuncDef d =
+      b.def("from_dict", {Param("d").dict()}, [g](Args& a) -> py::object { return from_dict(g, a[0]); });
+  d.return_annotation = g("Union")[py::make_tuple(g("AWSCloudAuth"), g("LocalCloudAuth"))];
+  d.style = Style::General;
+  b.func("from_dict", staticmethod(make_func(std::move(d))));
   g.bind("CloudAuthFactory", b.build());
 }
 

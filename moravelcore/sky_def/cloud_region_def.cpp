@@ -25,26 +25,30 @@ void add_cloud_region_def(const Globals& g) {
         return d;
       },
       type_obj(&PyDict_Type));
-  b.static_method(
-      "from_dict", {Param("d").dict()},
-      [g](Args& a) -> py::object {
-        // Items first, in field order, so the first missing key is the one reported.
-        py::dict kw;
-        for (const char* f : kFields) {
-          PyObject* v = PyObject_GetItem(a[0].ptr(), py::str(f).ptr());
-          if (!v) throw py::error_already_set();
-          kw[f] = py::reinterpret_steal<py::object>(v);
-        }
-        return g("CloudRegionDef")(**kw);
-      },
-      py::str("CloudRegionDef"));
+  {
+    // By position or by name, as the other methods here.
+    FuncDef d = b.def("from_dict", {Param("d").dict()}, [g](Args& a) -> py::object {
+      // Items first, in field order, so the first missing key is the one reported.
+      py::dict kw;
+      for (const char* f : kFields) {
+        PyObject* v = PyObject_GetItem(a[0].ptr(), py::str(f).ptr());
+        if (!v) throw py::error_already_set();
+        kw[f] = py::reinterpret_steal<py::object>(v);
+      }
+      return g("CloudRegionDef")(**kw);
+    });
+    d.return_annotation = py::str("CloudRegionDef");
+    d.style = Style::General;
+    b.func("from_dict", staticmethod(make_func(std::move(d))));
+  }
   b.method(
       "__str__", {"self"},
       [](Args& a) -> py::object {
         return py::str("cloud: {}, name : {}").format(a[0].attr("cloud"), a[0].attr("name"));
       },
       type_obj(&PyUnicode_Type));
-  b.prop("is_local", [](Args& a) -> py::object { return py::bool_(eq(a[0].attr("cloud"), py::str("local"))); });
+  b.prop("is_local",
+         [](Args& a) -> py::object { return py::bool_(eq(a[0].attr("cloud"), py::str("local"))); });
   g.bind("CloudRegionDef", b.build());
 }
 

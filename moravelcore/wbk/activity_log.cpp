@@ -4,12 +4,16 @@ namespace mvl::wbk {
 
 ActivityClasses build_activity_classes(const std::string& module) {
   ActivityClasses c;
-  c.type = make_str_enum({.name = "ActivityType", .module = module,
-                          .members = named_members({"SYS_LOG", "COMMENT"}), .text = EnumText::Upper,
+  c.type = make_str_enum({.name = "ActivityType",
+                          .module = module,
+                          .members = named_members({"SYS_LOG", "COMMENT"}),
+                          .text = EnumText::Upper,
                           .kind_word = "ActivityType"});
-  c.state = make_str_enum({.name = "ActivityState", .module = module,
+  c.state = make_str_enum({.name = "ActivityState",
+                           .module = module,
                            .members = named_members({"IN_PROGRESS", "SUCCESSFUL", "WARNING", "ERROR"}),
-                           .text = EnumText::Upper, .kind_word = "ActivityState"});
+                           .text = EnumText::Upper,
+                           .kind_word = "ActivityState"});
   py::object type = c.type, state = c.state;
 
   ClassBuilder b("ActivityLog", module);
@@ -26,7 +30,7 @@ ActivityClasses build_activity_classes(const std::string& module) {
              self.attr("activity_username") = a[4];
              return py::none();
            });
-  b.static_method("create_from_dict", {Param("activity_log_dict").dict()}, [](Args& a) -> py::object {
+  static_method_by_name(b, "create_from_dict", Param("activity_log_dict").dict(), [](Args& a) -> py::object {
     py::object wbk = mvl::pkg("wbk");
     py::object rec = wbk.attr("ActivityLog")();
     py::dict date_opt, state_opt, type_opt;
@@ -40,9 +44,8 @@ ActivityClasses build_activity_classes(const std::string& module) {
     deserialize(rec, a[0], "activity_username");
     return rec;
   });
-  b.method("belongs_to", {"self", Param("username").str()}, [](Args& a) -> py::object {
-    return py::bool_(mvl::eq(a[0].attr("activity_username"), a[1]));
-  });
+  b.method("belongs_to", {"self", Param("username").str()},
+           [](Args& a) -> py::object { return py::bool_(mvl::eq(a[0].attr("activity_username"), a[1])); });
   b.prop("is_comment", [](Args& a) -> py::object {
     return py::bool_(mvl::eq(a[0].attr("activity_type"), cls("ActivityType").attr("COMMENT")));
   });

@@ -9,14 +9,14 @@ const char* const kFields[] = {"col_name", "view_index", "is_hidden", "is_select
 py::object build_col_view_stat(const std::string& module) {
   ClassBuilder b("ColViewStat", module);
   b.method("__init__",
-           {"self", Param("col_name").none(), Param("view_index").none(), Param("is_hidden").def(py::bool_(false)),
-            Param("is_selected").def(py::bool_(false)), Param("width").def(py::int_(-1)),
-            Param("select_order").def(py::int_(-1)), varargs(), varkw()},
+           {"self", Param("col_name").none(), Param("view_index").none(),
+            Param("is_hidden").def(py::bool_(false)), Param("is_selected").def(py::bool_(false)),
+            Param("width").def(py::int_(-1)), Param("select_order").def(py::int_(-1)), varargs(), varkw()},
            [](Args& a) -> py::object {
              for (size_t i = 0; i < 6; ++i) a[0].attr(kFields[i]) = a[i + 1];
              return py::none();
            });
-  b.static_method("create_from_dict", {Param("col_view_stat_dict").dict()}, [](Args& a) -> py::object {
+  static_method_by_name(b, "create_from_dict", Param("col_view_stat_dict").dict(), [](Args& a) -> py::object {
     py::object rec = cls("ColViewStat")();
     for (const char* k : kFields) deserialize(rec, a[0], k);
     return rec;

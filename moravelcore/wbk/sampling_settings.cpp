@@ -30,10 +30,10 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
   ClassBuilder b("SamplingSettings", module);
 
   b.method("__init__",
-           {"self", Param("total_rows").none(), Param("sample_size_app").none(), Param("sample_size_node").none(),
-            Param("total_size_in_bytes").none(), Param("sampling_technique").str().def(py::str("All")),
-            Param("engine").def(engine_default), Param("run_steps_only_on_cloud").def(py::bool_(false)), varargs(),
-            varkw()},
+           {"self", Param("total_rows").none(), Param("sample_size_app").none(),
+            Param("sample_size_node").none(), Param("total_size_in_bytes").none(),
+            Param("sampling_technique").str().def(py::str("All")), Param("engine").def(engine_default),
+            Param("run_steps_only_on_cloud").def(py::bool_(false)), varargs(), varkw()},
            [](Args& a) -> py::object {
              py::handle self = a[0];
              self.attr("sampling_technique") = a[5];
@@ -47,17 +47,18 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
              return py::none();
            });
 
-  b.static_method("create_from_dict", {Param("sampling_settings_dict").dict()}, [](Args& a) -> py::object {
-    py::object s = cls("SamplingSettings")();
-    for (const char* k : {"total_rows", "sample_size_app", "sample_size_node", "total_size_in_bytes",
-                          "sampling_technique"})
-      deserialize(s, a[0], k);
-    py::dict eng;
-    eng["enum_class"] = mvl::pkg("base_def").attr("MVLEng");
-    deserialize(s, a[0], "engine", eng);
-    deserialize(s, a[0], "run_steps_only_on_cloud");
-    return s;
-  });
+  static_method_by_name(b, "create_from_dict", Param("sampling_settings_dict").dict(),
+                        [](Args& a) -> py::object {
+                          py::object s = cls("SamplingSettings")();
+                          for (const char* k : {"total_rows", "sample_size_app", "sample_size_node",
+                                                "total_size_in_bytes", "sampling_technique"})
+                            deserialize(s, a[0], k);
+                          py::dict eng;
+                          eng["enum_class"] = mvl::pkg("base_def").attr("MVLEng");
+                          deserialize(s, a[0], "engine", eng);
+                          deserialize(s, a[0], "run_steps_only_on_cloud");
+                          return s;
+                        });
 
   b.static_method("create_empty", {}, [](Args&) -> py::object {
     return cls("SamplingSettings")(py::none(), py::none(), py::none(), py::none());
@@ -66,7 +67,8 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
   b.method("initialize", {"self"}, [](Args& a) -> py::object {
     py::handle self = a[0];
     py::object total = self.attr("total_rows");
-    long all_threshold = mvl::pkg("base_def").attr("BaseDef").attr("SAMPLING_SIZE_DEFAULT_ALL_THRESHOLD").cast<long>();
+    long all_threshold =
+        mvl::pkg("base_def").attr("BaseDef").attr("SAMPLING_SIZE_DEFAULT_ALL_THRESHOLD").cast<long>();
     if (total.is_none() || cmp(total, py::int_(all_threshold), Py_LE))
       self.attr("_initialize_for_all")();
     else
@@ -90,12 +92,13 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
     return py::none();
   });
 
-  b.method("change_with_sampling_technique", {"self", Param("sampling_technique").str()}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    self.attr("sampling_technique") = a[1];
-    if (!a[1].is_none() && a[1].cast<std::string>() == "All") self.attr("_initialize_for_all")();
-    return py::none();
-  });
+  b.method("change_with_sampling_technique", {"self", Param("sampling_technique").str()},
+           [](Args& a) -> py::object {
+             py::handle self = a[0];
+             self.attr("sampling_technique") = a[1];
+             if (!a[1].is_none() && a[1].cast<std::string>() == "All") self.attr("_initialize_for_all")();
+             return py::none();
+           });
 
   b.method("change_with_percentage", {"self", Param("percentage").hint("int")}, [](Args& a) -> py::object {
     py::handle self = a[0];
@@ -169,8 +172,8 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
 
   b.static_method("_calculate_initial_row_count_percentage", {Param("estimated_total_rows").hint("int")},
                   [](Args& a) -> py::object {
-                    static const std::pair<long, int> table[] = {
-                        {10000, 100}, {25000, 50}, {50000, 20}, {100000, 10}, {250000, 5}, {500000, 2}};
+                    static const std::pair<long, int> table[] = {{10000, 100}, {25000, 50}, {50000, 20},
+                                                                 {100000, 10}, {250000, 5}, {500000, 2}};
                     for (auto [bound, pct] : table)
                       if (cmp(a[0], py::int_(bound), Py_LT)) return py::int_(pct);
                     return py::int_(1);
@@ -195,7 +198,7 @@ py::object build_sampling_settings(const std::string& module, py::object engine_
     py::object mvl_eng = mvl::pkg("base_def").attr("MVLEng");
     py::module_ rb = mvl::pkg("req_base");
     static const std::pair<const char*, const char*> table[] = {
-        {"AUTO", "AutoEngConf"},   {"PANDAS", "PandasEngConf"},         {"DASK", "DaskEngConf"},
+        {"AUTO", "AutoEngConf"},     {"PANDAS", "PandasEngConf"},          {"DASK", "DaskEngConf"},
         {"RAPIDS", "RapidsEngConf"}, {"RAPIDS_DASK", "RapidsDaskEngConf"}, {"SPARK", "SparkEngConf"}};
     for (auto [member, klass] : table)
       if (mvl::eq(eng, mvl_eng.attr(member))) return rb.attr(klass)();

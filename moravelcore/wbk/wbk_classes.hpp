@@ -20,4 +20,11 @@ py::object cls(const char* name);
 // MvlDeserializer.deserialize(obj, d, key, **options)
 void deserialize(py::handle obj, py::handle d, const char* key, py::dict options = py::dict());
 
+// A static method of one argument, taken by position or by name.
+inline void static_method_by_name(ClassBuilder& b, const std::string& name, Param p, Body body) {
+  FuncDef d = b.def(name, {std::move(p)}, std::move(body));
+  d.style = Style::General;
+  b.func(name, staticmethod(make_func(std::move(d))));
+}
+
 }  // namespace mvl::wbk

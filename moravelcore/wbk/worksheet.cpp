@@ -1,8 +1,8 @@
-#include "wbk_classes.hpp"
-
 #include <algorithm>
 #include <cctype>
 #include <string>
+
+#include "wbk_classes.hpp"
 
 namespace mvl::wbk {
 
@@ -162,14 +162,15 @@ py::object build_worksheet(const std::string& module) {
              return py::none();
            });
 
-  b.static_method("create_from_dict", {Param("wbk_dict").dict()}, [](Args& a) -> py::object {
+  static_method_by_name(b, "create_from_dict", Param("wbk_dict").dict(), [](Args& a) -> py::object {
     py::handle d = a[0];
     py::object w = cls("Worksheet")();
     py::object step_cls = mvl::pkg("steps").attr("Step");
     deserialize(w, d, "wbk_uuid");
     // Steps are read one by one: an invalid step is reported and left out,
     // and the valid ones are kept (a later save must not lose them).
-    py::object stored = d.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(d).attr("get")("step_list");
+    py::object stored =
+        d.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(d).attr("get")("step_list");
     if (stored && PyList_Check(stored.ptr())) {
       py::list steps;
       py::object report = mvl::pkg("base_def").attr("MvlDeserializer").attr("report_error");
@@ -294,7 +295,8 @@ py::object build_worksheet(const std::string& module) {
       [](Args& a) -> py::object {
         py::object lock = a[0].attr("busy_internal_lock");
         if (!lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout).cast<bool>())
-          mvl::raise(PyExc_TimeoutError, "Could not set the worksheet busy flag: its lock was not free within 2 seconds");
+          mvl::raise(PyExc_TimeoutError,
+                     "Could not set the worksheet busy flag: its lock was not free within 2 seconds");
         try {
           a[0].attr("busy_internal") = a[1];
         } catch (...) {
@@ -311,7 +313,8 @@ py::object build_worksheet(const std::string& module) {
     py::handle self = a[0];
     if (a[1].is_none()) mvl::assertion_error("Dataframe to load = None");
     self.attr("df") = a[1];
-    if (PyObject_IsTrue(self.attr("keep_original_df").ptr()) == 1) self.attr("original_df") = a[1].attr("copy")();
+    if (PyObject_IsTrue(self.attr("keep_original_df").ptr()) == 1)
+      self.attr("original_df") = a[1].attr("copy")();
     if (!a[2].is_none()) self.attr("step_list").attr("append")(a[2]);
     return py::none();
   });
@@ -380,7 +383,8 @@ py::object build_worksheet(const std::string& module) {
       if (mvl::eq(t, run_code)) {
         py::object block = params[code_key];
         // An encoded block is shown as the code it holds, so a reviewer reads the real thing.
-        if (contains(params, enc_key) && PyObject_IsTrue(py::object(params[enc_key]).ptr()) == 1 && py::isinstance<py::str>(block))
+        if (contains(params, enc_key) && PyObject_IsTrue(py::object(params[enc_key]).ptr()) == 1 &&
+            py::isinstance<py::str>(block))
           block = mvl::attr("base64", "b64decode")(block).attr("decode")("utf-8");
         gather(py::str(block));
       } else if (mvl::eq(t, run_formula) && !params.is_none() && contains(params, udf_key)) {
@@ -390,36 +394,38 @@ py::object build_worksheet(const std::string& module) {
     return py::str("").attr("join")(parts);
   });
 
-  b.method("get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))}, [](Args& a) -> py::object {
-    const bool md = PyObject_IsTrue(a[1].ptr()) == 1;
-    py::object escape = mvl::attr("html", "escape");
-    py::object error = cls("ActivityState").attr("ERROR");
-    // Assembled from host texts, so an entry may hold any code point.
-    py::list parts;
-    auto put = [&](py::handle piece) { parts.append(piece); };
-    const py::str red("<span style='color:red'>"), end_span("</span>"), sep("\n\n");
-    for (py::handle e : a[0].attr("activity_log_list")) {
-      py::object time_str = e.attr("log_time").attr("strftime")("%Y-%m-%d %I:%M:%S");
-      py::object text = e.attr("activity_text");
-      const bool is_error = mvl::eq(e.attr("activity_state"), error);
-      // Entry texts are escaped in the markdown form: they may hold anything.
-      py::object shown = md ? (text.is_none() ? py::str("None") : escape(py::str(text))) : py::object(py::str(text));
-      if (md) {
-        put(py::str("*"));
-        if (is_error) put(red);
-        put(time_str);
-        if (is_error) put(end_span);
-        put(py::str("* : "));
-        if (is_error) put(py::str("<span style='color:red'>ERROR:</span>\n"));
-      } else {
-        put(time_str);
-        put(py::str(is_error ? " : ERROR: " : " : "));
-      }
-      put(shown);
-      put(sep);
-    }
-    return py::str("").attr("join")(parts);
-  });
+  b.method(
+      "get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))}, [](Args& a) -> py::object {
+        const bool md = PyObject_IsTrue(a[1].ptr()) == 1;
+        py::object escape = mvl::attr("html", "escape");
+        py::object error = cls("ActivityState").attr("ERROR");
+        // Assembled from host texts, so an entry may hold any code point.
+        py::list parts;
+        auto put = [&](py::handle piece) { parts.append(piece); };
+        const py::str red("<span style='color:red'>"), end_span("</span>"), sep("\n\n");
+        for (py::handle e : a[0].attr("activity_log_list")) {
+          py::object time_str = e.attr("log_time").attr("strftime")("%Y-%m-%d %I:%M:%S");
+          py::object text = e.attr("activity_text");
+          const bool is_error = mvl::eq(e.attr("activity_state"), error);
+          // Entry texts are escaped in the markdown form: they may hold anything.
+          py::object shown =
+              md ? (text.is_none() ? py::str("None") : escape(py::str(text))) : py::object(py::str(text));
+          if (md) {
+            put(py::str("*"));
+            if (is_error) put(red);
+            put(time_str);
+            if (is_error) put(end_span);
+            put(py::str("* : "));
+            if (is_error) put(py::str("<span style='color:red'>ERROR:</span>\n"));
+          } else {
+            put(time_str);
+            put(py::str(is_error ? " : ERROR: " : " : "));
+          }
+          put(shown);
+          put(sep);
+        }
+        return py::str("").attr("join")(parts);
+      });
 
   return b.build();
 }

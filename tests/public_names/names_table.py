@@ -181,6 +181,8 @@ SIGNATURES = {
         ('ColViewStat', '(col_name=None, view_index=None, is_hidden=False, is_selected=False, width=-1, select_order=-1, *args, **kwargs)'),
         ('ColViewStat.create_from_dict', '(col_view_stat_dict)'),
         ('ConnConf.copy_secure', '()'),
+        ('SamplingSettings.create_from_dict', '(sampling_settings_dict)'),
+        ('Worksheet.create_from_dict', '(wbk_dict)'),
         ('Worksheet.get_activity_text', '(use_markdown=False)'),
         ('Worksheet.get_all_custom_code_to_review', '()'),
         ('Worksheet.secure_load_step', '()'),

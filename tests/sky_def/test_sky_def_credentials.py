@@ -368,6 +368,7 @@ def test_keys_round_trip_through_the_factory():
     a = AWSCloudAuth("AKIA3", "s3", "t3")
     assert vars(CloudAuthFactory.from_dict(a.to_dict())) == vars(a)
     assert vars(CloudAuthFactory.from_dict(LocalCloudAuth().to_dict())) == {"cloud": "local"}
+    assert vars(CloudAuthFactory.from_dict(d=a.to_dict())) == vars(a)  # by name too
 
 
 @pytest.mark.parametrize("d, exc, msg", [

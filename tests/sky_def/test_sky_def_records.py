@@ -35,6 +35,7 @@ def test_region_from_dict_round_trip_builds_a_new_unequal_record():
     r = CloudRegions.region_list[0]
     back = CloudRegionDef.from_dict(r.to_dict())
     assert vars(back) == vars(r) and back is not r and back != r
+    assert vars(CloudRegionDef.from_dict(d=r.to_dict())) == vars(back)  # by name too
     extra = CloudRegionDef.from_dict({**r.to_dict(), "other": 1})
     assert vars(extra) == vars(r)
     assert list(CloudRegionDef(*vars(r).values()).__dict__) == list(vars(r))

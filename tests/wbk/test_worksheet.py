@@ -488,3 +488,13 @@ def test_module_binds_its_neighbours_names_as_the_same_objects():
     assert (wbk.threading, wbk.uuid, wbk.datetime, wbk.Enum, wbk.pd) == (threading, uuid, datetime.datetime,
                                                                        enum.Enum, pandas)
     from moravelcore.wbk import Step  # noqa: F401 (the import itself is the check)
+
+
+def test_create_from_dict_takes_its_dictionary_by_position_or_by_name():
+    assert wbk.Worksheet.create_from_dict(wbk_dict={"wbk_uuid": "u-1"}).wbk_uuid == "u-1"
+    assert wbk.ActivityLog.create_from_dict(activity_log_dict={"activity_text": "t"}).activity_text == "t"
+    assert wbk.ColViewStat.create_from_dict(col_view_stat_dict={"col_name": "c"}).col_name == "c"
+    s = wbk.SamplingSettings.create_from_dict(sampling_settings_dict={"total_rows": 5})
+    assert s.total_rows == 5
+    with pytest.raises(TypeError, match="unexpected keyword argument 'd'"):
+        wbk.ColViewStat.create_from_dict({}, d=1)
