@@ -91,7 +91,7 @@ py::object create_response_obj(Args& a) {
 py::object api_get_response(Args& a) {
   return guarded(
       a, " API to get response. Error: ",
-      [](py::handle self, py::handle body, py::handle result) -> py::object {
+      [](py::handle self, py::object body, py::handle result) -> py::object {
         if (empty_body(body)) return empty_response(result);
         if (!is_str(body)) assertion_error("Expecting none or a string response object");
         py::object obj = loaded("json").attr("loads")(body);
@@ -130,11 +130,13 @@ py::object api_get_str(Args& a) {
 py::object api_get_df(Args& a) {
   return guarded(
       a, " API to receive df. Error: ",
-      [](py::handle, py::handle body, py::handle result) -> py::object {
+      [](py::handle, py::object body, py::handle result) -> py::object {
         py::object df = py::none();
         if (!empty_body(body)) {
           if (!is_str(body)) assertion_error("Expecting none, or a csv string response object");
-          df = attr("pandas", "read_csv")(attr("io", "StringIO")(body));
+          py::object stream = attr("io", "StringIO")(body);
+          body = py::object();  // the stream has the text; the reader's copy is the only one left
+          df = attr("pandas", "read_csv")(stream);
         }
         return py::make_tuple(df, result);
       },
