@@ -81,7 +81,7 @@ def random_value(rng):
     if r < 0.8:
         return rng.choice([math.nan, math.inf, -math.inf])
     if r < 0.85:
-        return rng.choice([True, False, np.float64(rng.random()), np.int64(rng.randint(-99, 99))])
+        return rng.choice([True, False, np.float64(rng.random()), np.int64(rng.randint(-99, 99)), "x", None, "2.5"])
     if r < 0.9:
         return rng.choice([5e-324, -5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, -1.5e308, 0.0, -0.0])
     return round(rng.uniform(-100, 100), rng.randint(0, 3))
