@@ -87,7 +87,9 @@ py::object gcd_lcm_fast(Args& a, bool lcm) {
     y = pair[1];
   }
   py::object np = mvl::loaded("numpy");
-  py::tuple both = np.attr("broadcast_arrays")(np.attr("asarray")(x), np.attr("asarray")(y));
+  py::object ax = np.attr("asarray")(x), ay = np.attr("asarray")(y);
+  if (!int_kind(num_kind(ax)) || !int_kind(num_kind(ay)) || !int_kind(num_kind(r))) return r;
+  py::tuple both = np.attr("broadcast_arrays")(ax, ay);
   py::object shape = both[0].attr("shape");
   Operand ox, oy;
   py::object kx, ky;

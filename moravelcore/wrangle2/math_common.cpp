@@ -79,6 +79,10 @@ char num_kind(py::handle v, int* itemsize) {
     return 0;
   }
   py::object dtype = py::reinterpret_steal<py::object>(dt);
+  // pandas' own dtypes (nullable integers, Arrow) keep their own arithmetic.
+  int numpy_dtype = PyObject_IsInstance(dt, np_fn("dtype").ptr());
+  if (numpy_dtype < 0) throw py::error_already_set();
+  if (!numpy_dtype) return 0;
   PyObject* kind = PyObject_GetAttrString(dt, "kind");
   if (!kind) {
     PyErr_Clear();
@@ -128,6 +132,7 @@ bool int64_range(py::handle col, int64_t& lo, int64_t& hi) {
   int size = 0;
   if (num_kind(col, &size) != 'i' || size != 8 || !has_dtype(col)) return false;
   py::object arr = np_fn("ascontiguousarray")(as_ndarray(col));
+  if (num_kind(arr, &size) != 'i' || size != 8) return false;
   py::buffer_info info = py::reinterpret_borrow<py::buffer>(arr).request();
   const int64_t* p = static_cast<const int64_t*>(info.ptr);
   size_t n = (size_t)info.size;

@@ -246,7 +246,7 @@ py::object int64_power(py::handle col, py::handle p) {
   if (exp == -1 && PyErr_Occurred()) throw py::error_already_set();
   if (overflow || exp < 0) return {};
   py::object arr = np_fn("ascontiguousarray")(as_ndarray(col));
-  if (py::int_(arr.attr("ndim")).cast<int>() != 1) return {};
+  if (py::int_(arr.attr("ndim")).cast<int>() != 1 || num_kind(arr, &size) != 'i' || size != 8) return {};
   py::buffer_info in = py::reinterpret_borrow<py::buffer>(arr).request();
   py::object out = np_fn("empty")(in.size, py::arg("dtype") = "int64");
   py::buffer_info o = py::reinterpret_borrow<py::buffer>(out).request(true);
@@ -270,8 +270,18 @@ bool negative_exponent(py::handle p) {
   return PyObject_RichCompareBool(np_fn("min")(arr).ptr(), py::int_(0).ptr(), Py_LT) == 1;
 }
 
+// A column of pandas' nullable integers (Int64 ...), whose own arithmetic
+// refuses negative powers as numpy's does.
+bool nullable_int(py::handle col) {
+  if (!is_series(col) || num_kind(col) != 0) return false;
+  return mvl::attr("pandas.api.types", "is_integer_dtype")(col.attr("dtype")).cast<bool>();
+}
+
 py::object power_fast(Args& a) {
   py::object col = widen_int(a[2]), p = widen_int(a[3]);
+  if (nullable_int(col) && int_kind(num_kind(p)) && negative_exponent(p))
+    return np_fn("power")(col.attr("astype")("Float64"),
+                          is_array_like(p) ? p.attr("astype")("float64") : own(PyNumber_Float(p.ptr())));
   if (int_kind(num_kind(col)) && int_kind(num_kind(p))) {
     // numpy refuses integers to negative integer powers; the row-wise form
     // gives their float values (2 ** -1 is 0.5), and so does the twin.

@@ -314,6 +314,10 @@ PARAM = [
     ("mvl_power_fast", (P, 2, S([2, 4]), S([-1, 2])), S([0.5, 16.0])),
     ("mvl_power_fast", (P, 2, S([2, 4], dtype="int32"), -1), S([0.5, 0.25])),
     ("mvl_power_fast", (P, 1, S([0]), -1), S([INF])),  # a zero divisor: infinity, as for decimals
+    ("mvl_power_fast", (P, 3, S([2, None, -4], dtype="Int64"), -1), S([0.5, None, -0.25], dtype="Float64")),
+    # pandas' nullable integers otherwise keep their own arithmetic and missing values
+    ("mvl_power_fast", (P, 2, S([3, None], dtype="Int64"), 2), S([9, None], dtype="Int64")),
+    ("mvl_quotient_fast", (P, 2, S([-7, None], dtype="Int64"), 2), S([-4, None], dtype="Int64")),
     ("mvl_power_fast", (P, 2, S([2**40, 3]), 2), S([2.0**80, 9.0])),
     ("mvl_power_fast", (P, 1, S([100000], dtype="int32"), 2), S([10**10])),
     ("mvl_power_fast", (P, 1, S([-8.0]), 0.5), S([NAN])),
@@ -599,6 +603,8 @@ INTEGER = [
     ("mvl_gcd_fast", (P, 2, S([2**64 - 1, 6], dtype="uint64"), S([3, 4])), S([3, 2])),
     ("mvl_lcm", (2**32 + 1, 2**32 - 1), 18446744073709551615),
     ("mvl_gcd", (np.int64(-(2**63)), 0), 2**63),
+    ("mvl_gcd_fast", (P, 2, S([6, None], dtype="Int64"), 4), S([2, None], dtype="Int64")),
+    ("mvl_abs_fast", (P, 2, S([-6, None], dtype="Int64")), S([6, None], dtype="Int64")),
     ("mvl_iseven", (4,), True),
     ("mvl_iseven", (-4,), True),
     ("mvl_iseven", (0,), True),
