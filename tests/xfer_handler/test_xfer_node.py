@@ -409,6 +409,24 @@ def test_file_chunk_only_for_true_and_times_only_above_zero(node, client, tmp_pa
     assert leftovers(dl) == []
 
 
+def test_receive_handler_called_on_its_own(tmp_path):
+    got = Progress()
+    h = xh.NodeToLocalXferHandler(None, [], str(tmp_path / "dl"), got, "/n/")
+    recv = h._api_download_files_request_handler
+    recv(b"ab", None, {"NODE_PATH": "/n/x/a.csv", "FILE_CHUNK": True})       # missing file: created
+    recv(b"cd", None, {"NODE_PATH": "/n/x/a.csv", "FILE_CHUNK": True, "FILE_MODIFIED_EPOCH": 1400000000.5})
+    target = tmp_path / "dl" / "x" / "a.csv"
+    assert target.read_bytes() == b"abcd" and os.stat(target).st_mtime == 1400000000.5
+    recv(file_data=b"new", _=None, footer_dict={"NODE_PATH": "/n/x/a.csv"})
+    assert target.read_bytes() == b"new"
+    with pytest.raises(TypeError):  # a time that is not a number
+        recv(b"zz", None, {"NODE_PATH": "/n/x/a.csv", "FILE_MODIFIED_EPOCH": "soon"})
+    assert target.read_bytes() == b"new" and leftovers(tmp_path / "dl") == []
+    assert got.calls == [("/n/x/a.csv", 2), ("/n/x/a.csv", 2), ("/n/x/a.csv", 3)]
+    with pytest.raises(AssertionError):
+        recv(b"x", None, None)
+
+
 @pytest.mark.parametrize("msg,text", [("Node folder missing", "Cloud not download files. Node folder missing"),
                                       (None, "Cloud not download files. None")])
 def test_failed_stream_result(node, client, tmp_path, msg, text):
