@@ -16,7 +16,7 @@ py::object init(Args& a) {
 py::object get_iam_manager(Args& a) {
   py::handle region = a[1], auth = a[2];
   py::object cloud = region.attr("cloud");
-  if (is_exact_str(cloud) && eq(cloud, py::str("AWS"))) {
+  if (eq(cloud, py::str("AWS"))) {
     if (!is_instance(auth, mvl::pkg("sky_def").attr("AWSCloudAuth")) && assertions_on())
       raise(PyExc_AssertionError, py::type::of(auth));
     return own("AWSIAMManager")(region, auth);

@@ -7,6 +7,7 @@ import socket
 
 import boto3
 import pytest
+from botocore.exceptions import ClientError
 from botocore.stub import Stubber
 
 from moravelcore import account_manager as am_mod
@@ -724,3 +725,33 @@ def test_session_from_profile_or_keys(aws, monkeypatch):
     made.clear()
     AWSIAMManager(REGION, AWSCloudAuth())
     assert made == [{"aws_access_key_id": None, "aws_secret_access_key": None, "aws_session_token": None}] * 2
+
+
+def test_back_end_group_and_user_operations(aws, records):
+    mgr = AWSIAMManager(REGION, AWSCloudAuth())
+    assert mgr.has_group(None) is False
+    assert texts(records, logging.DEBUG)[-1] == "AWS Group None not exists"
+    mgr.create_group("g")
+    assert texts(records, logging.DEBUG)[-1] == "AWS Group Created g"
+    records.clear()
+    with pytest.raises(ClientError):  # moto words the code its own way
+        mgr.create_group("g")
+    assert mgr.has_group("G") is False and texts(records) == ["AWS Group G not exists"]
+    user = mgr.create_user("ann", "ann@example.com")
+    assert (user.username, user.account_id) == ("ann", ACCOUNT)
+    records.clear()
+    with pytest.raises(mgr.iam_client.exceptions.EntityAlreadyExistsException):
+        mgr.create_user("ann", "x")
+    assert texts(records) == []
+    found = mgr.get_user("ann")
+    assert (found.username, found.account_id) == ("ann", ACCOUNT)
+    assert texts(records) == ["AWS user ann exists"]
+    mgr.add_user_to_group("ann", "g")
+    mgr.attach_group_policy("g", S3)
+    mgr.attach_group_policy("g", S3)  # attached already: sent again, accepted
+    assert mgr.get_groups_for_user("ann") == ["g"]
+    assert texts(records)[-3:] == ["AWS user ann added to group : g",
+                                   f"AWS Group policy attached. Group: g - Policy : {S3}",
+                                   f"AWS Group policy attached. Group: g - Policy : {S3}"]
+    with pytest.raises(mgr.iam_client.exceptions.NoSuchEntityException):
+        mgr.add_user_to_group("ghost", "g")

@@ -344,3 +344,27 @@ def test_valid_cache_needs_no_usable_credentials(org, logs):
     with pytest.raises(Exception) as e:
         manager(org).configure()
     assert type(e.value).__name__ == "ProfileNotFound"
+
+
+@pytest.mark.parametrize("host, disable, verify", [("", True, True), ("10.0.0.1", False, True),
+                                                   ("10.0.0.1", True, False)])
+def test_s3_client_follows_the_proxy_settings(org, logs, monkeypatch, host, disable, verify):
+    got = []
+    original = boto3.session.Session.client
+
+    def spy(self, service, **kw):
+        got.append(kw)
+        return original(self, service, **kw)
+
+    monkeypatch.setattr(boto3.session.Session, "client", spy)
+    org.network__proxy_host, org.network__proxy_port, org.network__disable_ssl_check = host, "3128", disable
+    TeamConfCloudManager(CloudRegionDef("AWS", "us-east-1", "x", "y"), AWSCloudAuth(aws_access_key_id="K",
+                                                                                   aws_secret_access_key="S"))
+    kw = got[-1]
+    assert kw["verify"] is verify
+    if host:
+        # A host that begins with a digit gets "http" for both schemes.
+        assert kw["config"].proxies == {"http": "http://10.0.0.1:3128", "https": "http://10.0.0.1:3128"}
+    else:
+        assert kw["config"] is None
+    assert len([m for m in msgs(logs, logging.WARNING) if "Certificate checks are off" in m]) == (0 if verify else 1)
