@@ -73,6 +73,13 @@ char num_kind(py::handle v, int* itemsize) {
   if (PyLong_Check(o)) return 'i';
   if (PyFloat_Check(o)) return 'f';
   if (PyUnicode_Check(o) || v.is_none()) return 0;
+  // Columns of other engines (Dask, Spark) stay with their own library: no
+  // value of theirs is read here.
+  if (!is_array_like(v)) {
+    int scalar = PyObject_IsInstance(o, np_fn("generic").ptr());
+    if (scalar < 0) throw py::error_already_set();
+    if (!scalar) return 0;
+  }
   PyObject* dt = PyObject_GetAttrString(o, "dtype");
   if (!dt) {
     PyErr_Clear();

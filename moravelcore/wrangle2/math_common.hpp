@@ -59,7 +59,8 @@ py::object exact_int(py::handle v);
 
 // The numpy kind of a column argument ('b', 'i', 'u', 'f', 'O' ...), with its
 // item size; a host integer counts as 'i' (8), a host float as 'f' (8);
-// 0 for a value without a numpy dtype (pandas' nullable and Arrow dtypes).
+// 0 for a value without a numpy dtype (pandas' nullable and Arrow dtypes)
+// and for columns of other engines.
 char num_kind(py::handle v, int* itemsize = nullptr);
 inline bool int_kind(char k) { return k == 'i' || k == 'u' || k == 'b'; }
 // An integer column narrower than 64 bits as int64 (same values), so it wraps

@@ -138,6 +138,8 @@ bool fits_int64(py::handle np, py::handle col, py::handle p, bool is_unsigned) {
 // silently past its range; where that would happen, the decimal result is
 // returned instead.
 py::object no_wrap(py::object r, py::handle col, py::handle p) {
+  // A column of another engine (Dask) is its library's to compute.
+  if (num_kind(r) == 0) return r;
   PyObject* dt = PyObject_GetAttrString(r.ptr(), "dtype");
   if (!dt) {
     PyErr_Clear();

@@ -945,3 +945,15 @@ def test_formula_steps_give_the_same_values_on_both_paths(formula, expected):
         step = Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: text})
         got = WrangleC().run_step(frame.copy(), step)["out"].tolist()
         assert [float(v) for v in got] == [float(v) for v in expected], text
+
+
+@pytest.mark.parametrize("fn,args,expected", [
+    ("power", (3,), [8, -64, 27]), ("square", (), [4, 16, 9]), ("abs", (), [2, 4, 3]),
+    ("negative", (), [-2, 4, -3]), ("gcd", (4,), [2, 4, 1]),
+])
+def test_integer_twins_leave_dask_columns_to_dask(fn, args, expected):
+    dd = pytest.importorskip("dask.dataframe")
+    col = dd.from_pandas(pd.Series([2, -4, 3]), npartitions=2)
+    got = getattr(W, "mvl_%s_fast" % fn)("DASK", 3, col, *args)
+    assert isinstance(got, dd.Series)  # still lazy: no value was read to check it
+    assert got.compute().tolist() == expected
