@@ -570,7 +570,11 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = df.attr("index"),
                                          py::arg("dtype") = "object");
   py::object cols = df.attr("columns");
-  if (!truthy(cols.attr("is_unique")) || mvl::str(cols.attr("dtype")) != "object") return {};
+  // Labels of several levels select groups of columns, which only the
+  // frame's own rows present as apply does.
+  if (!truthy(cols.attr("is_unique")) || mvl::str(cols.attr("dtype")) != "object" ||
+      py::cast<int>(cols.attr("nlevels")) != 1)
+    return {};
   RowFunction rf = make_row_function(statement, globals);
   for (const py::object& k : rf.keys)
     if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return {};

@@ -89,6 +89,12 @@ def test_the_first_failing_row_raises_what_the_expression_raises(formula, udfs):
     pd.testing.assert_frame_equal(df, before)
 
 
+def test_columns_of_several_levels_are_read_as_apply_reads_them():
+    df = pd.DataFrame([[1, 2.5, "x"], [3, 4.5, "y"]], columns=pd.MultiIndex.from_tuples([("a", 1), ("a", 2), ("s", 1)]))
+    out = WrangleC().run_step(df.copy(), formula_step("UDF_KIND(col[a]) + UDF_KIND(col[s])", [UDF_KIND]))
+    assert list(out["out"]) == ["SeriesSeries"] * 2
+
+
 def test_a_reference_in_a_branch_never_taken_is_never_read():
     df = FRAMES["ints"]
     out = WrangleC().run_step(df.copy(), formula_step("UDF_KIND(col[a]) or col[nope]", [UDF_KIND]))
