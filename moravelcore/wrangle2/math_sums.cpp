@@ -55,12 +55,13 @@ py::object median(Args& a) {
 // count (through WrangleC2, looked up at the call), combined across the
 // arguments position by position.
 //
-// Columns of numbers are folded pairwise with numpy's add or multiply, in the
-// order given: the same operations, in the same order, as the reduction over
-// the stacked columns, without building the stacked copy. A single value
-// takes part as one number instead of a constant column. Anything else
-// (texts, objects, columns of differing lengths, no column at all) goes to
-// the reduction over the stacked columns.
+// Columns of numbers are folded one after the other from the reduction's
+// identity, in the order given: the additions (or multiplications) numpy's
+// reduction over the stacked columns makes, in the same order, so the same
+// bits, without building the stacked copy. A single value takes part as one
+// number instead of a constant column. Anything else (texts, objects,
+// columns of differing lengths, no column at all) goes to the reduction over
+// the stacked columns.
 enum class Reduce { Sum, NanSum, Prod, NanProd };
 
 const char* reduction_name(Reduce r) {
