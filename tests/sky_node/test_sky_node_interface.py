@@ -114,3 +114,12 @@ def test_building_back_ends_runs_nothing(monkeypatch):
     a, b = sn.AWSNodeManager(), sn.LocalContainerNodeManager()
     assert a.base_conf is b.base_conf is bc.base_conf_glbl
     assert list(vars(b)) == ["base_conf", "logger", "runtime_helper"]
+
+
+def test_import_loads_no_sdk_and_starts_nothing():
+    from conftest import run_fresh
+    r = run_fresh("import sys, threading\nimport moravelcore.sky_node\n"
+                  "print([m for m in ('boto3', 'botocore', 'dateutil.parser', 'requests') if m in sys.modules],"
+                  " threading.active_count())")
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "[] 1"

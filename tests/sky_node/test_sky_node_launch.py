@@ -82,6 +82,7 @@ def test_launch_request_and_tags(mgr, region, auth, key_pair, requests_seen):
     assert (p["DryRun"], p["ImageId"], p["InstanceType"], p["KeyName"], p["MaxCount"], p["MinCount"]) == (
         False, AMI, _type().instance_type, "kp-1", 1, 1)
     assert p["SecurityGroupIds"] == [gid]
+    assert "DescribeInstanceStatus" not in requests_seen.ops()  # no waiter without the flag
     assert p["IamInstanceProfile"] == {"Name": "moravel-node-profile"}
     assert p["TagSpecifications"] == [{"ResourceType": "instance", "Tags": [
         {"Key": "moravel_uuid", "Value": cfg.uuid}, {"Key": "Name", "Value": "node one"},
