@@ -1,8 +1,8 @@
 """The user's default cloud configuration read from base.conf in a temporary HOME: no section, an AWS profile,
 the local cloud, an unknown region; keys never come from base.conf and nothing is written to it."""
-import os
 
 import pytest
+from conftest import run_fresh
 
 from moravelcore import sky_conf
 from moravelcore.base_conf import base_conf_glbl
@@ -98,8 +98,6 @@ def test_settings_failure_propagates(monkeypatch):
 
 
 def test_base_conf_thin_method_and_fresh_home():
-    from tests.conftest import run_fresh
-
     code = ("from moravelcore.base_conf import base_conf_glbl\n"
             "try:\n    base_conf_glbl.get_default_sky_conf()\nexcept SystemError as e:\n    print('E', e)\n"
             "base_conf_glbl.add_sky_config_as_default({'cloud': 'AWS', 'cloud_region': 'us-east-1', "
@@ -114,8 +112,6 @@ def test_base_conf_thin_method_and_fresh_home():
 
 
 def test_import_loads_no_cloud_model():
-    from tests.conftest import run_fresh
-
     r = run_fresh("import sys, moravelcore.sky_conf\nprint('moravelcore.sky_def' in sys.modules)")
     assert r.returncode == 0, r.stderr
     assert r.stdout.strip() == "False"
