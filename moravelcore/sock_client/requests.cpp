@@ -53,7 +53,9 @@ py::object guarded(Args& a, const char* variant, Body body, OnError on_error) {
   try {
     py::tuple pair =
         self.attr("_api_primitive")(request, py::arg("reconnect") = a[2], py::arg("compress") = a[4]);
-    out = body(self, pair[0], pair[1]);
+    py::object reply_body = pair[0], result = pair[1];
+    pair = py::tuple();  // the body is now held once: a reader may let it go early
+    out = body(self, std::move(reply_body), result);
   } catch (py::error_already_set& e) {
     if (!reportable(e)) throw;
     // Worded outside the guard: a request without a name fails as itself.

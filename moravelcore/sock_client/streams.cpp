@@ -50,13 +50,20 @@ bool truthy(py::handle o) {
 
 }  // namespace
 
-py::object path_for_node(py::handle node_path, py::handle client_path, py::handle cut) {
-  std::string node = utf8_arg(node_path, "node_path");
+std::string node_path_text(const std::string& node_dir, py::handle client_path, const std::string& cut) {
   std::string client = utf8_arg(client_path, "client_path");
-  cut_first(client, cut_arg(cut, "client_path_to_cut"));
+  cut_first(client, cut);
   client = node_separators(client);
   if (client.empty() || client[0] != '/') client.insert(client.begin(), '/');
-  return to_str(node_separators(node + client));
+  return node_separators(node_dir + client);
+}
+
+std::string text_arg(py::handle v, const char* name) { return utf8_arg(v, name); }
+std::string cut_text(py::handle v, const char* name) { return cut_arg(v, name); }
+
+py::object path_for_node(py::handle node_path, py::handle client_path, py::handle cut) {
+  std::string node = utf8_arg(node_path, "node_path");
+  return to_str(node_path_text(node, client_path, cut_arg(cut, "client_path_to_cut")));
 }
 
 py::object path_for_local(py::handle node_path, py::handle client_path, py::handle cut) {

@@ -135,20 +135,26 @@ py::object api_upload_files(Args& a) {
     }
     py::object send = self.attr("_send_file_in_chunks");
     py::object logger = self.attr("logger");
+    // One level check for the whole list: a skipped file costs no message text.
+    const bool debug_on = truthy(logger.attr("isEnabledFor")(10));
+    const std::string dir_text = text_arg(node_dir, "node_dir_path");
+    const std::string cut_str = cut_text(cut, "client_path_to_cut");
+    const py::int_ zero(0);
     for (py::handle rec : local) {
       py::object path = rec.attr("file_path");
       py::object size = rec.attr("file_size");
       py::object epoch = rec.attr("file_epoch");
-      py::object target = path_for_node(node_dir, path, cut);
-      if (skipping && index.unchanged(utf8(target), size, seconds(epoch))) {
-        logger.attr("debug")("File not changed, will not be sent. " + str(path));
+      const std::string target_text = node_path_text(dir_text, path, cut_str);
+      if (skipping && index.unchanged(target_text, size, seconds(epoch))) {
+        if (debug_on) logger.attr("debug")("File not changed, will not be sent. " + str(path));
         continue;
       }
       // An empty body ends a stream on the node's side: an empty file sends nothing.
-      if (eq(size, py::int_(0))) {
+      if (eq(size, zero)) {
         logger.attr("warning")("Empty file not sent: " + str(path));
         continue;
       }
+      py::str target(target_text.data(), target_text.size());
       send(path, target, epoch);
       logger.attr("debug")("Sent file: " + str(path));
     }

@@ -137,8 +137,13 @@ py::object connect(Args& a) {
   } else {
     // Only the settings choose a proxy: the socket is opened here, so the
     // library never consults the environment's proxy variables.
-    py::object sock = attr("socket", "create_connection")(py::make_tuple(dns, port), timeout);
+    py::module_ socket_mod = imp("socket");
+    py::object sock = socket_mod.attr("create_connection")(py::make_tuple(dns, port), timeout);
     try {
+      // As the library sets its own sockets: small frames (a request, the
+      // stop message, the close) must not wait for delayed acknowledgements.
+      sock.attr("setsockopt")(socket_mod.attr("IPPROTO_TCP"), socket_mod.attr("TCP_NODELAY"), 1);
+      sock.attr("setsockopt")(socket_mod.attr("SOL_SOCKET"), socket_mod.attr("SO_KEEPALIVE"), 1);
       if (!tls.is_none()) sock = tls.attr("wrap_socket")(sock, py::arg("server_hostname") = dns);
       kw["socket"] = sock;
       ws = PyObject_Call(create.ptr(), py::make_tuple(url).ptr(), kw.ptr());

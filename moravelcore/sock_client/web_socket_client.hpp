@@ -45,6 +45,11 @@ py::object api_stop_multipart_app_to_node(Args& a);
 py::object generate_path_for_node(Args& a);
 py::object generate_path_for_local(Args& a);
 py::object path_for_node(py::handle node_path, py::handle client_path, py::handle cut);
+// The same mapping on UTF-8 text, for loops over many files; the argument
+// checks name the arguments as the static methods do.
+std::string node_path_text(const std::string& node_dir, py::handle client_path, const std::string& cut);
+std::string text_arg(py::handle v, const char* name);
+std::string cut_text(py::handle v, const char* name);
 py::object path_for_local(py::handle node_path, py::handle client_path, py::handle cut);
 
 // File upload and download (transfers.cpp).
