@@ -15,7 +15,7 @@ from moravelcore.account_manager import AccountManager, AWSIAMManager, CloudUser
 from moravelcore.base_conf import base_conf_glbl
 from moravelcore.base_def import OPResultErrorCode
 from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef, LocalCloudAuth
-from tests.support.moto_aws import ACCOUNT, Calls, add_profile, aws  # noqa: F401
+from tests.support.moto_aws import ACCOUNT, Calls, add_profile, aws, private_settings  # noqa: F401
 
 REGION = CloudRegionDef("AWS", "us-east-1", "US East (N. Virginia)", "N. Virginia")
 LOCAL = CloudRegionDef("local", "container", "Local", "Container")
@@ -673,19 +673,16 @@ def client_kwargs(monkeypatch):
 
 
 @pytest.fixture
-def network(monkeypatch):
-    """Proxy settings in base.conf, restored afterwards."""
-    saved = {k: getattr(base_conf_glbl, k) for k in ("network__proxy_host", "network__proxy_port",
-                                                       "network__disable_ssl_check")}
+def network(monkeypatch, tmp_path):
+    """Proxy settings in a private base.conf."""
+    conf = private_settings(monkeypatch, tmp_path / "home")
 
     def put(host, port, disable):
-        base_conf_glbl.network__proxy_host = host
-        base_conf_glbl.network__proxy_port = port
-        base_conf_glbl.network__disable_ssl_check = disable
+        conf.network__proxy_host = host
+        conf.network__proxy_port = port
+        conf.network__disable_ssl_check = disable
 
-    yield put
-    put(saved["network__proxy_host"] or "", saved["network__proxy_port"] or "",
-        bool(saved["network__disable_ssl_check"]))
+    return put
 
 
 @pytest.mark.parametrize("host, disable, proxies, verify", [

@@ -10,7 +10,7 @@ from moravelcore import cred_token as ct_mod
 from moravelcore.base_conf import base_conf_glbl
 from moravelcore.cred_token import AWSCredTokenService, CredToken, CredTokenManager, CredTokenService
 from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef, LocalCloudAuth
-from tests.support.moto_aws import add_profile, aws  # noqa: F401
+from tests.support.moto_aws import add_profile, aws, private_settings  # noqa: F401
 
 REGION = CloudRegionDef("AWS", "us-east-1", "US East (N. Virginia)", "N. Virginia")
 NOW = datetime(2026, 6, 1, 10, 0, 0, tzinfo=timezone.utc)
@@ -192,7 +192,7 @@ def test_manager_refuses_other_credentials(aws):
 
 @pytest.mark.parametrize("host, disable, verify", [("", True, True), ("proxy.example", False, True),
                                                    ("proxy.example", True, False)])
-def test_sts_client_follows_proxy_settings(aws, moravel_records, monkeypatch, host, disable, verify):
+def test_sts_client_follows_proxy_settings(aws, moravel_records, monkeypatch, tmp_path, host, disable, verify):
     got = []
     original = boto3.session.Session.client
 
@@ -201,16 +201,10 @@ def test_sts_client_follows_proxy_settings(aws, moravel_records, monkeypatch, ho
         return original(self, service, **kw)
 
     monkeypatch.setattr(boto3.session.Session, "client", spy)
-    saved = (base_conf_glbl.network__proxy_host, base_conf_glbl.network__proxy_port,
-             base_conf_glbl.network__disable_ssl_check)
-    base_conf_glbl.network__proxy_host, base_conf_glbl.network__proxy_port = host, "8080"
-    base_conf_glbl.network__disable_ssl_check = disable
-    try:
-        AWSCredTokenService(REGION, AWSCloudAuth())
-    finally:
-        base_conf_glbl.network__proxy_host = saved[0] or ""
-        base_conf_glbl.network__proxy_port = saved[1] or ""
-        base_conf_glbl.network__disable_ssl_check = bool(saved[2])
+    conf = private_settings(monkeypatch, tmp_path / "home", ct_mod)
+    conf.network__proxy_host, conf.network__proxy_port = host, "8080"
+    conf.network__disable_ssl_check = disable
+    AWSCredTokenService(REGION, AWSCloudAuth())
     kw = got[0]
     assert kw["verify"] is verify and kw["region_name"] == "us-east-1"
     if host:

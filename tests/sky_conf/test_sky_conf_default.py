@@ -5,27 +5,32 @@ import pytest
 from conftest import run_fresh
 
 from moravelcore import sky_conf
-from moravelcore.base_conf import base_conf_glbl
 from moravelcore.sky_conf import SkyConf, SkyConfManager
 from moravelcore.sky_def import AWSCloudAuth, LocalCloudAuth
+from tests.support.moto_aws import private_settings
 
 
 @pytest.fixture
-def saved_configs():
-    """Cloud configurations written for one test, the user's own restored afterwards."""
-    before = (base_conf_glbl.sky_config_list, base_conf_glbl.cloud__default_config_index)
+def settings(monkeypatch, tmp_path):
+    """base.conf in a temporary HOME, in place of the user's."""
+    return private_settings(monkeypatch, tmp_path / "home")
+
+
+@pytest.fixture
+def saved_configs(settings):
+    """The default cloud configuration of the temporary base.conf."""
 
     def put(section):
-        base_conf_glbl.sky_config_list = []
-        base_conf_glbl.add_sky_config_as_default(section)
+        settings.sky_config_list = []
+        settings.add_sky_config_as_default(section)
 
-    yield put
-    base_conf_glbl.sky_config_list = before[0]
-    base_conf_glbl.cloud__default_config_index = before[1]
+    return put
 
 
 def conf_bytes():
-    return open(base_conf_glbl.get_config_file_path(), "rb").read()
+    from moravelcore import base_conf
+
+    return open(base_conf.base_conf_glbl.get_config_file_path(), "rb").read()
 
 
 def test_manager_keeps_its_argument():
@@ -37,9 +42,8 @@ def test_manager_keeps_its_argument():
                        "instance_profile_name": None}
 
 
-def test_no_default_section_gives_none(saved_configs):
-    base_conf_glbl.sky_config_list = []
-    assert base_conf_glbl.cloud_default_config is None
+def test_no_default_section_gives_none(settings):
+    assert settings.cloud_default_config is None
     assert SkyConfManager().get_default_sky_conf() is None
 
 
@@ -50,7 +54,7 @@ def test_no_default_section_gives_none(saved_configs):
     ({"cloud_region": "us-east-2", "aws_profile": "sso-dev"}, ("AWS", "us-east-2", AWSCloudAuth, "sso-dev", None, None)),
     ({"cloud": "local", "cloud_region": "container"}, ("local", "container", LocalCloudAuth, None, None, None)),
 ])
-def test_default_configuration(saved_configs, section, expected):
+def test_default_configuration(settings, saved_configs, section, expected):
     saved_configs(section)
     conf = SkyConfManager().get_default_sky_conf()
     cloud, region, auth_cls, profile, user, profile_name = expected
@@ -59,7 +63,7 @@ def test_default_configuration(saved_configs, section, expected):
     assert type(conf.cloud_auth) is auth_cls
     if auth_cls is AWSCloudAuth:
         assert conf.cloud_auth.aws_profile == profile
-    assert conf.user_name == (user or base_conf_glbl.current_username)
+    assert conf.user_name == (user or settings.current_username)
     assert conf.instance_profile_name == profile_name
     # Read on every call: a changed section is seen at once.
     saved_configs({"cloud": "AWS", "cloud_region": "nowhere-9", "aws_profile": "dev"})
@@ -88,11 +92,11 @@ def test_keys_in_base_conf_are_never_used_and_nothing_is_written(saved_configs):
     assert conf_bytes() == before
 
 
-def test_settings_failure_propagates(monkeypatch):
+def test_settings_failure_propagates(settings, monkeypatch):
     def broken(self):
         raise OSError("base.conf unreadable")
 
-    monkeypatch.setattr(type(base_conf_glbl), "cloud_default_config", property(broken))
+    monkeypatch.setattr(type(settings), "cloud_default_config", property(broken))
     with pytest.raises(OSError, match="base.conf unreadable"):
         SkyConfManager().get_default_sky_conf()
 

@@ -1,5 +1,6 @@
-"""AWS on moto in-process for tests: fake credentials, private AWS config files, and a recorder of the
-requests that real boto3 clients send (botocore event hooks)."""
+"""AWS on moto in-process for tests: fake credentials, private AWS config files, a recorder of the requests
+that real boto3 clients send (botocore event hooks), and a private base.conf for the settings the clients
+read."""
 import os
 
 import pytest
@@ -54,3 +55,18 @@ class Calls:
     def ops(self, service=None):
         """The names without service, of one service when given."""
         return [n.split(":", 1)[1] for n in self.names if service is None or n.startswith(service + ":")]
+
+
+def private_settings(monkeypatch, home, *modules):
+    """A real settings object over base.conf in `home`, put in place of base_conf_glbl for the test (in the
+    settings module and in each of `modules` that bound it at import), so the user's own settings stay
+    untouched. HOME stays pointed at `home` for the test."""
+    from moravelcore import base_conf
+
+    os.makedirs(home, exist_ok=True)
+    monkeypatch.setenv("HOME", str(home))
+    conf = base_conf.BaseConf()
+    monkeypatch.setattr(base_conf, "base_conf_glbl", conf)
+    for m in modules:
+        monkeypatch.setattr(m, "base_conf_glbl", conf)
+    return conf

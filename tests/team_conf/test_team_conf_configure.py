@@ -17,7 +17,7 @@ from moravelcore.sky_conf import SkyConfManager
 from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef
 from moravelcore.team_conf import (TeamConf, TeamConfCloudManager, TeamConfManager, TeamConfReader,
                                    TeamConfWriter)
-from tests.support.moto_aws import Calls, add_profile, aws  # noqa: F401
+from tests.support.moto_aws import Calls, add_profile, aws, private_settings  # noqa: F401
 
 DEV, PROD = MVLEnvironment.DEV, MVLEnvironment.PROD
 APP, CORE, NODE = ConfType.APP, ConfType.CORE, ConfType.NODE
@@ -39,12 +39,7 @@ OBJECTS = {"app/one.conf": "[app]\nx = 1\n", "core/base.conf": "[network]\nproxy
 @pytest.fixture
 def org(aws, tmp_path, monkeypatch):
     """The organisation in moto, and a settings object over a temporary HOME in place of base_conf_glbl."""
-    home = tmp_path / "home"
-    home.mkdir()
-    monkeypatch.setenv("HOME", str(home))
-    conf = base_conf_mod.BaseConf()
-    monkeypatch.setattr(base_conf_mod, "base_conf_glbl", conf)
-    monkeypatch.setattr(tc_mod, "base_conf_glbl", conf)
+    conf = private_settings(monkeypatch, tmp_path / "home", tc_mod)
     iam = boto3.client("iam", region_name="us-east-1")
     iam.create_group(GroupName="moravel-user-group")
     doc = {"Version": "2012-10-17", "Statement": [{"Effect": "Allow", "Action": "s3:GetObject",
