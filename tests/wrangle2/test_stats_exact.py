@@ -118,6 +118,7 @@ def test_sweep_of_random_rows_matches_the_host():
         (-math.inf, -math.inf),
         (math.nan,),
         tuple(float(i) * 0.1 for i in range(1000)),  # more values than are kept inline
+        tuple(float(i) * 0.1 for i in range(3000)),  # more than the 256-bit sums are sized for
         tuple(range(-50, 50)),
     ],
 )
