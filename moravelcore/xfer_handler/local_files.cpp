@@ -5,7 +5,12 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <random>
+#include <string>
 #endif
 #if defined(__linux__)
 #include <sys/sendfile.h>
@@ -95,6 +100,98 @@ int copy_fd(int src, int dst) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+std::string fs_bytes(py::handle path) {
+  PyObject* b = PyUnicode_EncodeFSDefault(path.ptr());
+  if (!b) throw py::error_already_set();
+  py::bytes owned = py::reinterpret_steal<py::bytes>(b);
+  return std::string(PyBytes_AS_STRING(b), (size_t)PyBytes_GET_SIZE(b));
+}
+
+std::string part_name(const std::string& target) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  if (dir.empty()) dir = "/";
+  char token[17];
+  snprintf(token, sizeof token, "%016llx", (unsigned long long)rng());
+  return dir + (dir.back() == '/' ? "" : "/") + ".mvl-" + std::string(token, 12) + ".part";
+}
+
+struct CopyFailure {
+  int err = 0;
+  int which = 0;  // 1 source, 2 temporary file, 3 target
+};
+
+// Runs without the GIL.
+CopyFailure copy_native(const std::string& source, const std::string& target) {
+  CopyFailure f;
+  int src = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (src < 0) return {errno, 1};
+  std::string temp;
+  int dst = -1;
+  for (int attempt = 0; attempt < 8 && dst < 0; ++attempt) {
+    temp = part_name(target);
+    dst = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (dst < 0 && errno != EEXIST) break;
+  }
+  if (dst < 0) {
+    f = {errno, 3};
+    ::close(src);
+    return f;
+  }
+  struct stat st;
+  if (int e = copy_fd(src, dst)) {
+    f = {e, 1};
+  } else if (::fstat(src, &st) != 0) {
+    f = {errno, 1};
+  } else if (::fchmod(dst, st.st_mode & 07777) != 0) {
+    f = {errno, 2};
+  } else {
+    struct timespec times[2] = {st.st_mtim, st.st_mtim};
+    if (::futimens(dst, times) != 0) f = {errno, 2};
+  }
+  if (::close(dst) != 0 && !f.err) f = {errno, 2};
+  ::close(src);
+  if (!f.err && ::rename(temp.c_str(), target.c_str()) != 0) f = {errno, 3};
+  if (f.err) ::unlink(temp.c_str());
+  return f;
+}
+
+}  // namespace
+
+void copy_file_whole(py::handle source, py::handle target) {
+  std::string s = fs_bytes(source), t = fs_bytes(target);
+  CopyFailure f;
+  {
+    py::gil_scoped_release nogil;
+    f = copy_native(s, t);
+  }
+  if (!f.err) return;
+  errno = f.err;
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, (f.which == 1 ? source : target).ptr());
+  throw py::error_already_set();
+}
+#else
+void copy_file_whole(py::handle source, py::handle target) {
+  py::object os = os_mod();
+  int src = os.attr("open")(source, os.attr("O_RDONLY").cast<int>() | os_flag(os, "O_BINARY")).cast<int>();
+  try {
+    PartFile part(target);
+    part.copy_from_fd(src);
+    py::object st = os.attr("fstat")(src);
+    py::object mtime = st.attr("st_mtime_ns");
+    part.commit(py::make_tuple(mtime, mtime), mvl::attr("stat", "S_IMODE")(st.attr("st_mode")));
+  } catch (...) {
+    os.attr("close")(src);
+    throw;
+  }
+  os.attr("close")(src);
+}
+#endif
 
 void require_inside(py::handle folder, py::handle local, py::handle source) {
   py::object pm = local_path_module();

@@ -15,6 +15,12 @@ void require_inside(py::handle folder, py::handle local, py::handle source);
 // The folder of `path` with its missing parents.
 void make_parent_folder(py::handle path);
 
+// One local file copied onto `target` through a temporary file beside it:
+// content and permission bits, both times set to the source's modification
+// time as the disk has it after the copy, then the rename. OSError on failure,
+// with nothing left under the temporary name.
+void copy_file_whole(py::handle source, py::handle target);
+
 // A file being built in its target's folder. The temporary name is created
 // exclusively, so no existing file or link is ever opened.
 class PartFile {

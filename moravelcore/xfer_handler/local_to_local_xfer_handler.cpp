@@ -10,27 +10,6 @@ namespace {
 
 py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); }
 
-// Content and permission bits, then both times set to the source's
-// modification time as the disk has it now, then the rename.
-void copy_one(py::handle os, py::handle source, py::handle target) {
-  int flags = os.attr("O_RDONLY").cast<int>() |
-              (py::hasattr(os, "O_CLOEXEC") ? os.attr("O_CLOEXEC").cast<int>() : 0) |
-              (py::hasattr(os, "O_BINARY") ? os.attr("O_BINARY").cast<int>() : 0);
-  int src = os.attr("open")(source, flags).cast<int>();
-  try {
-    py::object st = os.attr("fstat")(src);
-    PartFile part(target);
-    part.copy_from_fd(src);
-    py::object mtime = st.attr("st_mtime_ns");
-    py::object mode = mvl::attr("stat", "S_IMODE")(st.attr("st_mode"));
-    part.commit(py::make_tuple(mtime, mtime), mode);
-  } catch (...) {
-    os.attr("close")(src);
-    throw;
-  }
-  os.attr("close")(src);
-}
-
 void copy_all(py::handle self) {
   py::object sources = self.attr("source_file_status_list");
   py::dict index = first_record_index(self.attr("target_file_status_list"));
@@ -42,14 +21,14 @@ void copy_all(py::handle self) {
   py::object dirname = local_path_module().attr("dirname");
   py::object made;  // the last folder known to exist
   RecordNames n;
-  DebugLines skipped(self);
+  DebugLines lines(self);
   for (py::handle rec : sources) {
     py::object path = get(rec, n.file_path), size = get(rec, n.file_size);
     py::object target = local_copy_target(path, folder, cut, ctx);
     PyObject* found = PyDict_GetItemWithError(index.ptr(), target.ptr());
     if (!found && PyErr_Occurred()) throw py::error_already_set();
     if (found && skip && unchanged(size, get(rec, n.file_epoch), found)) {
-      skipped.line("File not changed, will not be copied. ", path);
+      lines.line("File not changed, will not be copied. ", path);
       continue;
     }
     py::object parent = dirname(target);
@@ -57,9 +36,9 @@ void copy_all(py::handle self) {
       if (!truthy(exists(parent))) makedirs(parent, py::arg("exist_ok") = true);
       made = parent;
     }
-    copy_one(os, path, target);
+    copy_file_whole(path, target);
     report(self, path, size);
-    log_debug(self, "Saved file ", target);
+    lines.line("Saved file ", target);
   }
 }
 
