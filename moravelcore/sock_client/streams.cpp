@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "web_socket_client.hpp"
 
 namespace mvl::sock_client {
@@ -26,18 +28,16 @@ void cut_first(std::string& s, const std::string& cut) {
 }
 
 // "\" and ":" become "/", then one left-to-right pass halves runs of "/"
-// (as str.replace("//", "/") does).
-std::string node_separators(const std::string& s) {
-  std::string t;
-  t.reserve(s.size());
-  for (char c : s) t += (c == '\\' || c == ':') ? '/' : c;
-  std::string out;
-  out.reserve(t.size());
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '/' && i + 1 < t.size() && t[i + 1] == '/') ++i;
-    out += t[i];
+// (as str.replace("//", "/") does), in one walk over the text.
+void node_separators(std::string_view in, std::string& out) {
+  out.clear();
+  out.reserve(in.size());
+  auto mapped = [&](size_t i) { return (in[i] == '\\' || in[i] == ':') ? '/' : in[i]; };
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char c = mapped(i);
+    if (c == '/' && i + 1 < in.size() && mapped(i + 1) == '/') ++i;
+    out += c;
   }
-  return out;
 }
 
 py::str to_str(const std::string& s) { return py::str(s.data(), s.size()); }
@@ -50,12 +50,29 @@ bool truthy(py::handle o) {
 
 }  // namespace
 
+void node_path_into(std::string& out, std::string_view node_dir, py::handle client_path,
+                    std::string_view cut) {
+  if (!is_str(client_path)) utf8_arg(client_path, "client_path");  // raises the argument's error
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(client_path.ptr(), &n);
+  if (!p) throw py::error_already_set();
+  thread_local std::string client, mapped;
+  client.assign(p, (size_t)n);
+  if (!cut.empty()) {
+    size_t pos = client.find(cut);
+    if (pos != std::string::npos) client.erase(pos, cut.size());
+  }
+  node_separators(client, mapped);
+  client.assign(node_dir);
+  if (mapped.empty() || mapped[0] != '/') client += '/';
+  client += mapped;
+  node_separators(client, out);
+}
+
 std::string node_path_text(const std::string& node_dir, py::handle client_path, const std::string& cut) {
-  std::string client = utf8_arg(client_path, "client_path");
-  cut_first(client, cut);
-  client = node_separators(client);
-  if (client.empty() || client[0] != '/') client.insert(client.begin(), '/');
-  return node_separators(node_dir + client);
+  std::string out;
+  node_path_into(out, node_dir, client_path, cut);
+  return out;
 }
 
 std::string text_arg(py::handle v, const char* name) { return utf8_arg(v, name); }

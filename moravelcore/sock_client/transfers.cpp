@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "web_socket_client.hpp"
@@ -36,21 +37,27 @@ py::object call_kw(py::handle f, py::tuple args, py::dict kw) {
 }
 
 // The first record of each path decides, as a scan from the start would.
+// Keys view the records' own UTF-8 text: the record list outlives the index.
 struct StatusIndex {
   struct Entry {
-    py::object size;
+    PyObject* size;
     double epoch;
   };
-  std::unordered_map<std::string, Entry> by_path;
+  std::unordered_map<std::string_view, Entry> by_path;
 
   void add(py::handle rec) {
     py::object path = rec.attr("file_path");
     if (!is_str(path)) return;  // no text path: nothing can match it
-    by_path.try_emplace(utf8(path), Entry{rec.attr("file_size"), seconds(rec.attr("file_epoch"))});
+    Py_ssize_t n = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(path.ptr(), &n);
+    if (!p) throw py::error_already_set();
+    py::object size = rec.attr("file_size");
+    // Borrowed: the record holds both its path and its size.
+    by_path.try_emplace(std::string_view(p, (size_t)n), Entry{size.ptr(), seconds(rec.attr("file_epoch"))});
   }
 
   // Same size and a modification time less than 0.0001 s away.
-  bool unchanged(const std::string& path, py::handle size, double epoch) const {
+  bool unchanged(std::string_view path, py::handle size, double epoch) const {
     auto it = by_path.find(path);
     if (it == by_path.end()) return false;
     return eq(it->second.size, size) && std::fabs(epoch - it->second.epoch) < kSameTime;
@@ -140,11 +147,12 @@ py::object api_upload_files(Args& a) {
     const std::string dir_text = text_arg(node_dir, "node_dir_path");
     const std::string cut_str = cut_text(cut, "client_path_to_cut");
     const py::int_ zero(0);
+    std::string target_text;
     for (py::handle rec : local) {
       py::object path = rec.attr("file_path");
       py::object size = rec.attr("file_size");
       py::object epoch = rec.attr("file_epoch");
-      const std::string target_text = node_path_text(dir_text, path, cut_str);
+      node_path_into(target_text, dir_text, path, cut_str);
       if (skipping && index.unchanged(target_text, size, seconds(epoch))) {
         if (debug_on) logger.attr("debug")("File not changed, will not be sent. " + str(path));
         continue;

@@ -5,6 +5,7 @@
 
 #include <mvl/mvl.hpp>
 #include <string>
+#include <string_view>
 
 namespace mvl::sock_client {
 
@@ -48,6 +49,8 @@ py::object path_for_node(py::handle node_path, py::handle client_path, py::handl
 // The same mapping on UTF-8 text, for loops over many files; the argument
 // checks name the arguments as the static methods do.
 std::string node_path_text(const std::string& node_dir, py::handle client_path, const std::string& cut);
+void node_path_into(std::string& out, std::string_view node_dir, py::handle client_path,
+                    std::string_view cut);
 std::string text_arg(py::handle v, const char* name);
 std::string cut_text(py::handle v, const char* name);
 py::object path_for_local(py::handle node_path, py::handle client_path, py::handle cut);
