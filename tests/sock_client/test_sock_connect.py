@@ -213,3 +213,15 @@ def test_proxy_off_ignores_the_environment(tmp_path, monkeypatch, proxy, node_tl
         r = c.api_get_op_result(req_def.PingRequest())
         assert r.success, r.msg
         assert proxy.requests == []
+
+
+def test_connect_needs_a_node_with_an_address(node):
+    c = client_of(node)
+    c.node = None
+    with pytest.raises(AssertionError):
+        c.connect()
+    c = client_of(node)
+    c.node.dns_address = None
+    with pytest.raises(TypeError):
+        c.connect()
+    assert c.webs is None

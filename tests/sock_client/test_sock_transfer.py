@@ -272,3 +272,23 @@ def test_reader_preconditions(client, tmp_path, folder, footer):
 def test_download_folder_type(client):
     with pytest.raises(TypeError, match="'client_dir_path'"):
         client.api_download_files([UP], 5)
+
+
+@pytest.mark.parametrize("epoch,want", [(0, None), (None, None), (1700000000.123456, 1700000000.123456)])
+def test_chunk_times(node, client, chunk_mb, tmp_path, epoch, want):
+    src = write(tmp_path / "a.bin", MIB + 10)
+    assert client.api_start_multipart_app_to_node(req_def.UploadFilesRequest()).success
+    client._send_file_in_chunks(src, "/n/a.bin", epoch)
+    client.api_stop_multipart_app_to_node()
+    conn = node.connections[-1]
+    assert conn.closed.wait(20)
+    assert [f.get("FILE_MODIFIED_EPOCH") for f, _ in conn.chunks] == [want, want]
+    assert client.multi_part_app_to_node is True  # the stop leaves the flags to the caller
+
+
+def test_stop_on_a_closed_socket(node, client):
+    client.api_start_multipart_app_to_node(req_def.UploadFilesRequest())
+    client.webs.shutdown()
+    with pytest.raises(websocket.WebSocketConnectionClosedException):
+        client.api_stop_multipart_app_to_node()
+    assert client.multi_part_app_to_node is True and client.webs.connected is False
