@@ -34,6 +34,9 @@ Node paths ("/home/ubuntu/up/a.csv") live under `folder` (folder + node path);
 the node never reads or writes outside it. Every connection is recorded as a
 Connection (path, X-Worker-Id, frame kinds, footers, requests).
 
+An exception raised while serving ends that connection and is kept in
+`Connection.error` and `WorkerNode.errors`.
+
 Switches: `reply_delay` (seconds before each reply), NO_REPLY and DROP above,
 `drop_after_chunks` (close a download stream after that many chunks),
 `refuse()` (stop listening: connections are refused until `listen()`),
@@ -52,6 +55,7 @@ import ssl
 import threading
 
 import lz4.frame
+from websockets.exceptions import ConnectionClosed
 from websockets.sync.server import serve
 
 WAIT = 30  # seconds: every wait of the node is bounded
@@ -102,6 +106,7 @@ class Connection:
         self.requests = []   # parsed request objects, in order
         self.chunks = []     # (footer, body length) of each stored upload chunk
         self.bodies = []     # the body of each received message, decompressed
+        self.error = None    # what ended the connection, unless the client hung up
         self.closed = threading.Event()
         self._seen = threading.Condition()
 
@@ -284,8 +289,11 @@ class WorkerNode:
                 if body is None and footer and footer.get("STOP_MULTI_PART_APP_TO_NODE"):
                     continue
                 self._serve_request(ws, conn, body, footer)
-        except Exception:  # the client hung up, or the node was told to drop: the connection ends
+        except ConnectionClosed:  # the client hung up
             pass
+        except Exception as e:  # a drop the test asked for, or a fault of an answer function
+            conn.error = e
+            self.errors.append(e)
         finally:
             with conn._seen:
                 conn.closed.set()
