@@ -1,0 +1,49 @@
+#include "member_node_conf.hpp"
+
+namespace mvl::member_node_conf {
+
+namespace {
+
+constexpr const char* kFileName = "member_node.conf";
+
+py::object init(Args& a) {
+  a[0].attr("conf_path") = a[1];
+  return py::none();
+}
+
+// The file is read at every call, so an edit shows at the next launch.
+py::object get_conf_text(Args& a) {
+  py::object path = a[0].attr("conf_path");
+  if (path.is_none()) {
+    py::object dir = mvl::pkg("base_conf").attr("base_conf_glbl").attr("get_config_dir")();
+    path = mvl::attr("os.path", "join")(dir, kFileName);
+  }
+  py::object f;
+  try {
+    f = mvl::attr("io", "open")(path, "r", py::arg("encoding") = "utf-8");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_FileNotFoundError)) throw;
+    return py::str("");
+  }
+  py::object text;
+  try {
+    text = f.attr("read")();
+  } catch (...) {
+    f.attr("close")();
+    throw;
+  }
+  f.attr("close")();
+  return text;
+}
+
+}  // namespace
+
+py::object make_member_node_conf() {
+  ClassBuilder b("MemberNodeConf", mod("member_node_conf"));
+  b.method("__init__", {"self", Param("conf_path").none()}, init);
+  b.method("get_conf_text", {"self"}, get_conf_text,
+           py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type));
+  return b.build();
+}
+
+}  // namespace mvl::member_node_conf
