@@ -78,6 +78,7 @@ std::shared_ptr<ArrowText> ArrowText::read(py::handle array) {
       int64_t hi = c.off64 ? c.off64[c.offset + c.length] : c.off32[c.offset + c.length];
       c.ascii = ascii_bytes(c.data + lo, (Py_ssize_t)(hi - lo));
       t->bytes += hi - lo;
+      c.data_end = c.data + hi;
     }
     t->n += c.length;
     t->chunks.push_back(c);

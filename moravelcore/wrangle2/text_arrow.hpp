@@ -83,6 +83,7 @@ struct Utf8 {
   const char* p;
   Py_ssize_t n;
   bool ascii;
+  const char* end = nullptr;  // bytes up to here may be read (the chunk's texts end there)
 };
 
 inline bool ascii_bytes(const char* p, Py_ssize_t n) {
@@ -133,6 +134,20 @@ inline char* utf8_encode(char* q, uint32_t cp) {
   return q;
 }
 
+// Position of needle (m > 0 bytes) in p[from, n), or -1; for the short
+// texts of data columns a scan for the first byte beats a general search.
+inline Py_ssize_t find_bytes(const char* p, Py_ssize_t n, Py_ssize_t from, const char* needle, Py_ssize_t m) {
+  const char first = needle[0];
+  for (Py_ssize_t i = from; i + m <= n;) {
+    const void* hit = std::memchr(p + i, first, (size_t)(n - m + 1 - i));
+    if (!hit) return -1;
+    i = static_cast<const char*>(hit) - p;
+    if (std::memcmp(p + i + 1, needle + 1, (size_t)(m - 1)) == 0) return i;
+    ++i;
+  }
+  return -1;
+}
+
 // Code points in valid UTF-8: every byte that does not continue a sequence.
 inline Py_ssize_t utf8_chars(const char* p, Py_ssize_t n) {
   Py_ssize_t cont = 0, i = 0;
@@ -140,7 +155,8 @@ inline Py_ssize_t utf8_chars(const char* p, Py_ssize_t n) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
     // Continuation bytes: top bit set, the next one clear.
-    cont += __builtin_popcountll(w & ~(w << 1) & 0x8080808080808080ULL);
+    uint64_t m = (w & ~(w << 1) & 0x8080808080808080ULL) >> 7;
+    cont += (Py_ssize_t)((m * 0x0101010101010101ULL) >> 56);
   }
   for (; i < n; ++i) cont += ((unsigned char)p[i] & 0xC0) == 0x80;
   return n - cont;
@@ -164,6 +180,7 @@ struct ArrowChunk {
   const char* data = nullptr;
   int64_t offset = 0, length = 0;
   bool ascii = false;  // every byte of the chunk's texts is ASCII
+  const char* data_end = nullptr;
 
   bool is_valid(int64_t j) const {
     int64_t b = offset + j;
@@ -172,7 +189,7 @@ struct ArrowChunk {
   Utf8 at(int64_t j) const {
     int64_t a = off64 ? off64[offset + j] : off32[offset + j];
     int64_t b = off64 ? off64[offset + j + 1] : off32[offset + j + 1];
-    return Utf8{data + a, (Py_ssize_t)(b - a), ascii};
+    return Utf8{data + a, (Py_ssize_t)(b - a), ascii, data_end};
   }
 };
 

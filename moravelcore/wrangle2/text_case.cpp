@@ -1,5 +1,6 @@
 // UPPER, LOWER, PROPER, TITLE, CASEFOLD and SWAPCASE: the host's case
 // operations, one text at a time or over a whole column.
+#include <cstring>
 #include <string>
 
 #include "fn_registry.hpp"
@@ -87,7 +88,42 @@ struct CaseKernel {
   }
   bool fold = false;
   int operator()(const Utf8& u, ArrowTextBuilder& b) const {
-    if (!u.ascii && (mode == Ascii::Upper || mode == Ascii::Lower)) return mapped(u, b);
+    if (mode == Ascii::Upper || mode == Ascii::Lower) {
+      // ASCII runs flip the case bit of the letters; the first character
+      // beyond ASCII sends the text to the full mappings.
+      const unsigned char lo = mode == Ascii::Upper ? 'a' : 'A';
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+      // Eight bytes at a time (the last word may read past the text, inside
+      // the chunk's bytes, and writes into room asked for beyond it).
+      const size_t room = (size_t)u.n + 8;
+      unsigned char* q = reinterpret_cast<unsigned char*>(b.open(room));
+      const uint64_t ge = 0x0101010101010101ULL * (0x80 - lo), gt = 0x0101010101010101ULL * (0x80 - lo - 26);
+      Py_ssize_t i = 0;
+      for (; i < u.n && u.p + i + 8 <= u.end; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (u.n - i < 8) w &= ~0ULL >> (8 * (8 - (u.n - i)));
+        if (w & 0x8080808080808080ULL) break;
+        uint64_t letters = (w + ge) & ~(w + gt) & 0x8080808080808080ULL;
+        w ^= letters >> 2;
+        std::memcpy(q + i, &w, 8);
+      }
+      if (i >= u.n) {
+        b.close((size_t)u.n, room);
+        return 1;
+      }
+      for (; i < u.n; ++i) {
+        unsigned char c = p[i];
+        if (c >= 0x80) break;
+        q[i] = (unsigned char)(c ^ ((unsigned char)(c - lo) < 26 ? 0x20 : 0));
+      }
+      if (i == u.n) {
+        b.close((size_t)u.n, room);
+        return 1;
+      }
+      b.abandon(room);
+      return mapped(u, b);
+    }
     if (!all_ascii(u)) return 0;
     char* q = b.open((size_t)u.n);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <mvl/mvl.hpp>
+#include <string>
 #include <vector>
 
 #include "text_arrow.hpp"
@@ -267,6 +269,72 @@ inline PyObject* host_text(const Utf8& u) {
   return PyUnicode_DecodeUTF8(u.p, u.n, nullptr);
 }
 
+// Results of the host operation for Arrow texts already seen, keyed by
+// their bytes (which stay in place for the call), under the same rule as
+// Memo: a column whose first 65536 texts are mostly new stops looking.
+template <class V>
+class ByteMemo {
+ public:
+  explicit ByteMemo(bool on) : on_(on) {}
+  const V* get(const Utf8& u) {
+    if (!on_) return nullptr;
+    if (++lookups_ == kProbe && hits_ * 4 < kProbe) {
+      on_ = false;
+      std::vector<Slot>().swap(slots_);
+      return nullptr;
+    }
+    if (slots_.empty()) return nullptr;
+    h_ = hash(u);
+    for (size_t k = h_ & mask_;; k = (k + 1) & mask_) {
+      const Slot& s = slots_[k];
+      if (!s.p) return nullptr;
+      if (s.h == h_ && s.n == u.n && std::memcmp(s.p, u.p, (size_t)u.n) == 0) {
+        ++hits_;
+        return &s.v;
+      }
+    }
+  }
+  void put(const Utf8& u, V v) {
+    if (!on_ || used_ >= kMaxEntries) return;
+    if (slots_.empty()) {
+      slots_.resize(2 * kMaxEntries);
+      mask_ = slots_.size() - 1;
+    }
+    uint64_t h = hash(u);
+    size_t k = h & mask_;
+    while (slots_[k].p) k = (k + 1) & mask_;
+    slots_[k] = Slot{u.p ? u.p : "", u.n, h, std::move(v)};
+    ++used_;
+  }
+
+ private:
+  struct Slot {
+    const char* p = nullptr;
+    Py_ssize_t n = 0;
+    uint64_t h = 0;
+    V v{};
+  };
+  static uint64_t hash(const Utf8& u) {
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ (uint64_t)u.n;
+    Py_ssize_t i = 0;
+    for (; i + 8 <= u.n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, u.p + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+      h ^= h >> 32;
+    }
+    for (; i < u.n; ++i) h = (h ^ (unsigned char)u.p[i]) * 0x100000001B3ULL;
+    return h ^ (h >> 29);
+  }
+  static constexpr Py_ssize_t kProbe = 1 << 16;
+  static constexpr Py_ssize_t kMaxEntries = 1 << 16;
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  uint64_t h_ = 0;
+  bool on_;
+  Py_ssize_t used_ = 0, lookups_ = 0, hits_ = 0;
+};
+
 // No byte path: every element takes the host operation.
 struct NoKernel {
   template <class... A>
@@ -279,10 +347,11 @@ struct NoKernel {
 // 0 not handled here (the host operation runs on the element), -1 error set.
 // A kernel must give exactly what the host operation gives.
 template <class F, class K>
-py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint) {
+py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint, bool memo_on) {
   TextOut out(c, bytes_hint);
   ArrowTextBuilder& b = *out.arrow();
   ArrowCursor cur(*c.arrow);
+  ByteMemo<std::string> memo(memo_on);
   Utf8 u;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
     if (!cur.next(u)) {
@@ -292,6 +361,10 @@ py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint) 
     int k = kernel(u, b);
     if (k > 0) continue;
     if (k < 0) throw py::error_already_set();
+    if (const std::string* seen = memo.get(u)) {
+      b.append(seen->data(), seen->size());
+      continue;
+    }
     PyObject* s = host_text(u);
     if (!s) throw py::error_already_set();
     PyObject* r = f(s);
@@ -299,6 +372,13 @@ py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint) 
     if (!r) throw py::error_already_set();
     bool ok = PyUnicode_Check(r) && b.append_text(r);
     if (!ok && !PyErr_Occurred()) bad_text_result(r);
+    if (ok && memo_on) {
+      Py_ssize_t len = 0;
+      const char* p = PyUnicode_IS_ASCII(r) ? reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(r))
+                                            : PyUnicode_AsUTF8AndSize(r, &len);
+      if (PyUnicode_IS_ASCII(r)) len = PyUnicode_GET_LENGTH(r);
+      memo.put(u, std::string(p, (size_t)len));
+    }
     Py_DECREF(r);
     if (!ok) throw py::error_already_set();
   }
@@ -310,7 +390,7 @@ py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint) 
 template <class F, class K = NoKernel>
 py::object map_text(const Column& c, const char* param, F&& f, bool memo_on = true, K kernel = {},
                     int64_t bytes_hint = -1) {
-  if (c.arrow) return map_text_arrow(c, f, kernel, bytes_hint);
+  if (c.arrow) return map_text_arrow(c, f, kernel, bytes_hint, memo_on);
   TextOut out(c);
   Memo memo(memo_on ? c.n : 0);
   for (Py_ssize_t i = 0; i < c.n; ++i) {
@@ -386,6 +466,7 @@ py::object map_bool(const Column& c, const char* param, F&& f, bool memo_on = fa
     ArrowCursor cur(*c.arrow);
     Utf8 u;
     PyObject* marker = c.nullable ? c.na : c.arrow_na.ptr();
+    ByteMemo<bool> memo(memo_on);
     for (Py_ssize_t i = 0; i < c.n; ++i) {
       if (!cur.next(u)) {
         out.missing(i, marker);
@@ -395,12 +476,17 @@ py::object map_bool(const Column& c, const char* param, F&& f, bool memo_on = fa
       int k = kernel(u, v);
       if (k < 0) throw py::error_already_set();
       if (k == 0) {
+        if (const bool* seen = memo.get(u)) {
+          out.put(i, *seen);
+          continue;
+        }
         PyObject* s = host_text(u);
         if (!s) throw py::error_already_set();
         int r = f(s);
         Py_DECREF(s);
         if (r < 0) throw py::error_already_set();
         v = r != 0;
+        memo.put(u, v);
       }
       out.put(i, v);
     }

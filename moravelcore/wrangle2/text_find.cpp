@@ -69,6 +69,17 @@ py::object find_twin(Args& a, bool fold, bool from1) {
       PyErr_Clear();
   }
   auto kernel = [&](const Utf8& u, int64_t& v) {
+    if (!u.ascii && !fold && utf8_ok && lo == 0 && hi >= u.n) {
+      // The whole text (a text has no more characters than bytes).
+      Py_ssize_t r = 0;
+      if (!needle_utf8.empty()) {
+        const char* hit =
+            static_cast<const char*>(memmem(u.p, (size_t)u.n, needle_utf8.data(), needle_utf8.size()));
+        r = hit ? utf8_chars(u.p, hit - u.p) : -1;
+      }
+      v = r + shift;
+      return 1;
+    }
     if (!u.ascii && !fold && utf8_ok && !all_ascii(u)) {
       Py_ssize_t n = utf8_chars(u.p, u.n), a = lo, b = hi;
       if (b > n) {

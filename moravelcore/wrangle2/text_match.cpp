@@ -82,11 +82,7 @@ struct Pattern {
   Py_ssize_t find_in(const char* p, Py_ssize_t n, Py_ssize_t from) const {
     Py_ssize_t m = (Py_ssize_t)bytes.size();
     if (m == 0) return from;
-    const char* hit =
-        from + m <= n
-            ? static_cast<const char*>(memmem(p + from, (size_t)(n - from), bytes.data(), (size_t)m))
-            : nullptr;
-    return hit ? hit - p : -1;
+    return find_bytes(p, n, from, bytes.data(), m);
   }
   int contains_kernel(const Utf8& u, bool& v) const {
     if (!bytes_ok) return 0;

@@ -62,13 +62,27 @@ struct Strip {
     if (!chars.is_none() && !ascii_set) return 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
     Py_ssize_t a = 0, b = u.n;
-    auto strip = [&](unsigned char c) { return chars.is_none() ? ascii_space(c) : c < 128 && set[c] != 0; };
+    const bool space = chars.is_none();
+    auto strip = [&](unsigned char c) { return space ? ascii_space(c) : c < 128 && set[c] != 0; };
     if (ends & 1)
       while (a < b && strip(p[a])) ++a;
     if (ends & 2)
       while (b > a && strip(p[b - 1])) --b;
-    if (chars.is_none() && a < b && (((ends & 1) && p[a] >= 0x80) || ((ends & 2) && p[b - 1] >= 0x80)))
-      return 0;
+    if (chars.is_none() && a < b) {
+      // A character beyond ASCII at an end: white space by the host's own
+      // test means the host strips this text.
+      if ((ends & 1) && p[a] >= 0x80) {
+        Py_ssize_t i = a;
+        int32_t cp = utf8_decode(u.p, u.n, i);
+        if (cp < 0 || Py_UNICODE_ISSPACE((Py_UCS4)cp)) return 0;
+      }
+      if ((ends & 2) && p[b - 1] >= 0x80) {
+        Py_ssize_t j = b - 1;
+        while (j > a && (p[j] & 0xC0) == 0x80) --j;
+        int32_t cp = utf8_decode(u.p, b, j);
+        if (cp < 0 || Py_UNICODE_ISSPACE((Py_UCS4)cp)) return 0;
+      }
+    }
     out.append(u.p + a, (size_t)(b - a));
     return 1;
   }

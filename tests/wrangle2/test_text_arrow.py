@@ -251,3 +251,28 @@ def test_dask_formula_step_keeps_arrow_strings(monkeypatch):
     assert got["out"].tolist() == ["ALIC", "BOB", pd.NA, "DAVE", "ÈVE"]
     # The twins ran on the partitions as they are.
     assert calls and all(getattr(c, "dtype", None) == "string[pyarrow]" for c in calls)
+
+
+def test_repeated_and_many_distinct_texts_on_the_host_path():
+    # Results the host computed once are reused for equal bytes; a column of
+    # mostly new texts stops looking them up. Either way the values are the host's.
+    repeated = ["ǅa straße", "ΣΑΣ", "İx", None, "\u00a0b\u2028"] * 40
+    many = ["ǅ%d ß" % i for i in range(70000)]
+    for values in (repeated, many):
+        obj = pd.Series(values, dtype=object)
+        col = pd.Series(values, dtype="string[pyarrow]")
+        for name, args in (("title", []), ("lower", []), ("trim", []), ("contains", ["[a-z]$"]),
+                           ("swapcase", [])):
+            assert plain(twin(name, len(col), col, *args)) == plain(twin(name, len(obj), obj, *args)), name
+
+
+@pytest.mark.parametrize("name", ["upper", "lower", "proper", "title", "swapcase", "casefold", "trim", "isalnum",
+                                  "isalpha", "isdigit", "isspace", "islower", "isupper", "istitle", "len"])
+def test_every_ascii_character_at_every_position(name):
+    # Texts of every length up to 19 around each ASCII character: the word
+    # paths read eight bytes at a time and must give the host's values.
+    values = ["".join(chr((c + k) % 128) for k in range(length)) for c in range(128) for length in range(20)]
+    obj = pd.Series(values, dtype=object)
+    expected = plain(twin(name, len(obj), obj))
+    for col in storages(values).values():
+        assert plain(twin(name, len(col), col)) == expected
