@@ -1,0 +1,149 @@
+"""The worker processes of the test Worker Node (tests/support/worker_node.py),
+answered as a Worker Node's service would: worker 0 creates workers and kills
+lists of them, a worker ends itself on KillWorker, pings reach live workers
+only, and the node serves its logs, the log clone, the service restart and the
+replication.
+
+    workers = NodeWorkers(node)          # registers the answers on `node`
+    client, wid, r = gateway.create_worker(sky_node)
+    assert wid in workers.live
+    ...
+    join_gateway_threads(); assert workers.live == set()
+
+Switches:
+  create_reply      a Result that answers CreateWorker instead (a refusal)
+  kill_reply        a Result that answers KillWorker(s) instead; nothing is ended
+  silent            worker ids whose pings are answered with an error
+  logs              (main log text, audit log text), sent base64-encoded
+  logs_reply        a Result for the ViewLogs footer (the log fields are still sent)
+  clone_reply       a Result that answers CloneLogs
+Records: `created` (ids in order), `killed` (ids, one entry per kill request
+that ended a live worker), `kill_requests` ((connection worker id, request)),
+`restarts` and `replications` ((connection worker id, request)).
+"""
+import base64
+import threading
+
+from tests.support.worker_node import WAIT, Result
+
+THREAD_PREFIX = "GatewayManager."
+
+
+class NodeWorkers:
+    def __init__(self, node, first_id=1):
+        self.node = node
+        self._lock = threading.Lock()
+        self._next = first_id
+        self.live = set()
+        self.created = []
+        self.killed = []
+        self.kill_requests = []
+        self.restarts = []
+        self.replications = []
+        self.silent = set()
+        self.create_reply = None
+        self.kill_reply = None
+        self.logs = ("", "")
+        self.logs_reply = None
+        self.clone_reply = None
+        for name, fn in (("CreateWorkerRequest", self._create), ("KillWorkerRequest", self._kill),
+                         ("KillWorkersRequest", self._kill_list), ("PingRequest", self._ping),
+                         ("ViewLogsRequest", self._view_logs), ("CloneLogsRequest", self._clone),
+                         ("RestartNodeSvcRequest", self._restart), ("ReplicateNodeRequest", self._replicate)):
+            node.answer(name, fn)
+
+    @staticmethod
+    def worker_of(conn):
+        return int(conn.worker_id)
+
+    def _end(self, worker_id):
+        if worker_id in self.live:
+            self.live.discard(worker_id)
+            self.killed.append(worker_id)
+
+    def _create(self, request, conn):
+        from moravelcore import req_def
+        if self.worker_of(conn) != 0:
+            return Result("error", "Only worker 0 creates workers")
+        if self.create_reply is not None:
+            return self.create_reply
+        with self._lock:
+            wid = self._next
+            self._next += 1
+            self.live.add(wid)
+            self.created.append(wid)
+        return req_def.CreateWorkerResponse(worker_id=wid)
+
+    def _kill(self, request, conn):
+        with self._lock:
+            self.kill_requests.append((self.worker_of(conn), request))
+            if self.kill_reply is not None:
+                return self.kill_reply
+            if self.worker_of(conn) != request.worker_id:
+                return Result("error", "A worker ends only itself")
+            # Ending a worker that is gone already is no failure.
+            self._end(request.worker_id)
+        return Result()
+
+    def _kill_list(self, request, conn):
+        with self._lock:
+            self.kill_requests.append((self.worker_of(conn), request))
+            if self.kill_reply is not None:
+                return self.kill_reply
+            if self.worker_of(conn) != 0:
+                return Result("error", "Only worker 0 ends other workers")
+            for wid in request.worker_id_list:
+                self._end(wid)
+        return Result()
+
+    def _ping(self, request, conn):
+        wid = self.worker_of(conn)
+        if wid in self.silent:
+            return Result("error", f"Worker {wid} is busy")
+        if wid != 0 and wid not in self.live:
+            return Result("error", f"Worker {wid} is not running")
+        return Result()
+
+    def _view_logs(self, request, conn):
+        from moravelcore import req_def
+        main, audit = self.logs
+        resp = req_def.ViewLogsResponse(moravel_log=base64.b64encode(main.encode()).decode(),
+                                        moravel_audit_log=base64.b64encode(audit.encode()).decode())
+        return (resp, self.logs_reply or Result())
+
+    def _clone(self, request, conn):
+        return self.clone_reply or Result()
+
+    def _restart(self, request, conn):
+        self.restarts.append((self.worker_of(conn), request))
+        return Result()
+
+    def _replicate(self, request, conn):
+        self.replications.append((self.worker_of(conn), request))
+        return Result()
+
+
+def gateway_threads():
+    return [t for t in threading.enumerate() if t.name.startswith(THREAD_PREFIX)]
+
+
+def join_gateway_threads(timeout=WAIT):
+    """Wait for the gateway's refill and kill threads; the ones still running after `timeout`."""
+    import time
+    end = time.monotonic() + timeout
+    while True:
+        running = gateway_threads()
+        if not running or time.monotonic() >= end:
+            return running
+        for t in running:
+            t.join(max(0.0, end - time.monotonic()))
+
+
+def drain_pool(cloud_manager, node_uuid):
+    """Take every pooled client of the node out of the pool; the clients."""
+    out = []
+    while True:
+        c = cloud_manager.get_from_sock_client_pool(node_uuid)
+        if c is None:
+            return out
+        out.append(c)
