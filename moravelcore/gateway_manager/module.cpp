@@ -30,9 +30,7 @@ MVL_MODULE(gateway_manager, m) {
   for (const char* n : {"SkyNode", "CloudRegionDef", "CloudAuth", "CloudInstanceTypeDef",
                         "CloudInstanceConfig", "InstanceTemplate", "NodeState", "InstanceTemplatePayType"})
     m.attr(n) = sky_def.attr(n);
-  py::module_ sky_node = mvl::pkg("sky_node");
-  // TODO(cloud manager): bind strictly once it is part of the node module.
-  if (py::hasattr(sky_node, "CloudManager")) m.attr("CloudManager") = sky_node.attr("CloudManager");
+  m.attr("CloudManager") = mvl::pkg("sky_node").attr("CloudManager");
   py::module_ base_conf = mvl::pkg("base_conf");
   m.attr("log_manager_glbl") = base_conf.attr("log_manager_glbl");
   m.attr("base_conf_glbl") = base_conf.attr("base_conf_glbl");

@@ -5,7 +5,6 @@ import uuid
 
 import pytest
 
-import moravelcore.sky_node as sn
 from moravelcore.base_def import BaseDef
 from moravelcore.gateway_manager import GatewayManager
 from tests.support.node_workers import NodeWorkers, drain_pool, join_gateway_threads
@@ -56,15 +55,9 @@ def channel():
     return GatewayManager(NoCloud())
 
 
-def needs_cloud_manager():
-    if not hasattr(sn, "CloudManager"):
-        pytest.skip("the node module has no CloudManager yet")
-
-
 @pytest.fixture
 def gateway(workers, sky):
     """A gateway with its own cloud manager; at the end no worker is left on the node."""
-    needs_cloud_manager()
     gw = GatewayManager()
     yield gw
     end_all_workers(gw, workers, sky)
