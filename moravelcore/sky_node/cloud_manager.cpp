@@ -50,7 +50,13 @@ void add_cloud_manager(const Globals& g) {
   b.method("_set_node_list", {"self", Param("node_list").hint(list_of(node_t))}, cm_set_node_list);
   b.method("refresh_node_list", {"self", region(), auth_or_none(), username_or_none()},
            with(g, cm_refresh_node_list));
-  b.static_method("_get_node_manager", {region()}, with(g, cm_get_node_manager), g("NodeManager"));
+  {
+    // One parameter, still taken by name as well.
+    FuncDef d = b.def("_get_node_manager", {region()}, with(g, cm_get_node_manager));
+    d.return_annotation = g("NodeManager");
+    d.style = Style::General;
+    b.func("_get_node_manager", mvl::staticmethod(make_func(std::move(d))));
+  }
   b.method("launch_node",
            {"self", region(), auth(), Param("instance_type_def").hint(type_def_t),
             Param("instance_config").hint(config_t), Param("username").str(), wait()},
