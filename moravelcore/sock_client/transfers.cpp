@@ -137,6 +137,11 @@ py::object api_upload_files(Args& a) {
     StatusIndex index;
     bool skipping = false;
     if (!node_list.is_none()) {
+      Py_ssize_t n = PyObject_Length(node_list.ptr());
+      if (n < 0)
+        PyErr_Clear();  // a sequence without a length is simply walked
+      else
+        index.by_path.reserve((size_t)n);
       for (py::handle rec : node_list) index.add(rec);
       skipping = !index.by_path.empty();
     }
