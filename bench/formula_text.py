@@ -3,8 +3,9 @@ would write, on 10^6-row columns of every storage pandas gives text: object,
 "string", "string[pyarrow]", "string[pyarrow_numpy]" and
 pd.ArrowDtype(pa.string()).
 
-Two data sets: texts that repeat (8000 distinct values, as a column of
-names, codes or categories has) and texts that are all different. Each case
+Data sets: texts that repeat (8000 distinct values, as a column of names,
+codes or categories has), texts that are all different, and all-different
+ASCII-only texts (Arrow storages). Each case
 checks that both sides give the same values, then times the best of 5 runs of
 each. A second table times columns freshly read by read_csv before every run
 (texts whose hashes nobody has computed yet), and a third shows the host
@@ -30,15 +31,16 @@ from moravelcore.wrangle2 import WrangleC2 as W  # noqa: E402
 N = 1_000_000
 REPEAT = 5
 WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Straße", "x", "sample text 42", "ünïcode"]
+ASCII_WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Strasse", "x", "sample text 42", "unicode"]
 
 
 def best(fn):
     return timing.best(fn, REPEAT)
 
 
-def make_values(distinct):
+def make_values(distinct, vocabulary=WORDS):
     rng = np.random.default_rng(7)
-    words = np.array(WORDS, dtype=object)[rng.integers(0, len(WORDS), N)]
+    words = np.array(vocabulary, dtype=object)[rng.integers(0, len(vocabulary), N)]
     values = np.array([f"{w} {i if distinct else i % 1000}" for i, w in enumerate(words)], dtype=object)
     values[rng.random(N) < 0.05] = None
     return values
@@ -150,15 +152,18 @@ def memory_rows():
 
 def main():
     rows = []
-    for distinct in (False, True):
-        data = "all distinct" if distinct else "8000 distinct"
-        cols = make_columns(make_values(distinct))
+    data_sets = [("8000 distinct", False, WORDS, False), ("all distinct", True, WORDS, False),
+                 ("all distinct, ASCII only", True, ASCII_WORDS, True)]
+    for data, distinct, vocabulary, arrow_only in data_sets:
+        cols = make_columns(make_values(distinct, vocabulary))
         # The values to give: pandas on an object column (the host's own str
         # operations). pandas on Arrow storage uses Arrow's kernels, which map
         # case by other rules (ß stays ß in UPPER); such rows are marked.
         reversed_texts = cols["object"].str[::-1]
         expected = [theirs() for _, _, theirs in cases(cols["object"], reversed_texts)]
         for kind, col in cols.items():
+            if arrow_only and kind in ("object", "string"):
+                continue
             other = reversed_texts.astype(col.dtype)
             for (name, ours, theirs), ref in zip(cases(col, other), expected):
                 assert same(ours(), ref), (kind, name)
@@ -167,9 +172,11 @@ def main():
                 rows.append((name + note, data, kind, o * 1e3, t * 1e3, o / t))
     print("## Column-wise text functions (`mvl_<name>_fast` vs pandas `.str`)")
     print()
-    print("%d rows, 5%% missing, mixed ASCII and non-ASCII texts; best of %d runs; "
+    print("%d rows, 5%% missing; mixed texts have a quarter of their rows beyond ASCII (Straße, ünïcode), "
+          "the ASCII-only set (Arrow storages only) none; best of %d runs; "
           "ratio = ours / pandas (below 1 is faster). Literal CONTAINS is compared with "
-          "`str.contains(..., regex=False)`." % (N, REPEAT))
+          "`str.contains(..., regex=False)`. pandas on Arrow storage runs Arrow's own kernels: "
+          "regular expressions there are RE2, not the host's `re` that the twins must use." % (N, REPEAT))
     print()
     print("| function | texts | dtype | ours (ms) | pandas (ms) | ratio |")
     print("|---|---|---|---:|---:|---:|")

@@ -104,7 +104,7 @@ py::object len_fast(Args& a) {
         return true;
       },
       [](const Utf8& u, int64_t& v) {
-        v = u.ascii ? u.n : utf8_chars(u.p, u.n);
+        v = u.ascii ? u.n : utf8_chars_in(u);
         return 1;
       });
 }
