@@ -19,6 +19,17 @@ constexpr Py_ssize_t kBlock = 1 << 18;
   raise(attr("websocket", "WebSocketConnectionClosedException"), msg);
 }
 
+// As the library reports a socket time-out on its own connections.
+template <typename F>
+auto timed(F f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_TimeoutError)) throw;
+    raise(attr("websocket", "WebSocketTimeoutException"), "Connection timed out");
+  }
+}
+
 py::object socket_of(py::handle webs) {
   py::object sock = webs.attr("sock");
   if (sock.is_none())
@@ -76,12 +87,12 @@ void send_frame(py::handle webs, int opcode, const std::vector<Part>& parts) {
   Py_ssize_t fill = (Py_ssize_t)h + 4;
   auto flush = [&]() {
     if (fill == cap) {
-      sendall(buf);
+      timed([&] { return sendall(buf); });
     } else {
       py::object view =
           py::reinterpret_steal<py::object>(PyMemoryView_FromMemory((char*)out, fill, PyBUF_READ));
       if (!view) throw py::error_already_set();
-      sendall(view);
+      timed([&] { return sendall(view); });
     }
     fill = 0;
   };
@@ -114,7 +125,7 @@ class Reader {
       py::object view =
           py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(dst + pos, n - pos, PyBUF_WRITE));
       if (!view) throw py::error_already_set();
-      Py_ssize_t got = recv_into_(view).cast<Py_ssize_t>();
+      Py_ssize_t got = timed([&] { return recv_into_(view); }).cast<Py_ssize_t>();
       if (got <= 0) connection_closed(webs_, "Connection to remote host was lost.");
       pos += got;
     }
