@@ -225,3 +225,14 @@ def test_connect_needs_a_node_with_an_address(node):
     with pytest.raises(TypeError):
         c.connect()
     assert c.webs is None
+
+
+def test_node_refuses_a_client_certificate_of_another_app_ca(node, node_tls):
+    class Mixed:  # the node's own root CA, but a client certificate the node's App CA did not sign
+        root_ca_pem = node_tls.root_ca_pem
+        app_user_pem = NodeTLS().app_user_pem
+
+    sky = node.sky_node(uuid="foreign-user")
+    save_instance_files("foreign-user", Mixed)
+    r = WebSocketClient(sky, 0, 10).api_get_op_result(req_def.PingRequest())
+    assert not r.success and "alert" in r.msg.lower()
