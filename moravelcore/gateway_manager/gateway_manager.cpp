@@ -91,78 +91,119 @@ py::object is_webs_error(Args& a) {
 
 py::object build_gateway_manager() {
   const py::object F = py::bool_(false), Y = py::bool_(true);
-  auto none = [](const char* n) { return Param(n).none(); };
+  py::module_ typing = mvl::imp("typing");
+  auto optional = [&](py::handle t) -> py::object { return typing.attr("Optional")[t]; };
+  auto list_of = [&](py::handle t) -> py::object { return typing.attr("List")[t]; };
+  auto tuple_of = [&](std::initializer_list<py::object> ts) -> py::object {
+    py::list l;
+    for (auto& t : ts) l.append(t);
+    return typing.attr("Tuple")[py::tuple(l)];
+  };
+  const py::object str_t = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type);
+  const py::object int_t = py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type);
+  const py::object bool_t = py::reinterpret_borrow<py::object>((PyObject*)&PyBool_Type);
+  const py::object float_t = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type);
+  const py::object nothing = py::none();
+  const py::object node_t = g()("SkyNode"), client_t = g()("WebSocketClient"), result_t = g()("OPResult");
+  const py::object region_t = g()("CloudRegionDef"), auth_t = g()("CloudAuth");
+
   auto yes = [&](const char* n) { return Param(n).def(Y); };
   auto no = [&](const char* n) { return Param(n).def(F); };
+  auto node = [&]() { return Param("node").hint(node_t); };
+  auto node_or_none = [&]() { return Param("node").none().hint(optional(node_t)); };
+  auto worker_or_none = [&]() { return Param("worker_id").none().hint(optional(int_t)); };
+  auto client_or_none = [&]() { return Param("sock_client").none().hint(optional(client_t)); };
+  auto region = [&]() { return Param("region").hint(region_t); };
+  auto auth = [&]() { return Param("auth").hint(auth_t); };
+  auto auth_or_none = [&]() { return Param("auth").none().hint(optional(auth_t)); };
+  auto username_or_none = [&]() { return Param("username").none().hint(optional(str_t)); };
+  auto instance_id = [&]() { return Param("instance_id").str(); };
   const std::vector<Param> channel = {"self",
-                                      "request",
-                                      none("node"),
-                                      none("worker_id"),
-                                      none("sock_client"),
+                                      Param("request").hint(g()("MVLRequest")),
+                                      node_or_none(),
+                                      worker_or_none(),
+                                      client_or_none(),
                                       yes("reconnect"),
                                       yes("auto_shutdown"),
                                       yes("compress")};
+  const py::object triple = tuple_of({optional(client_t), optional(int_t), result_t});
 
   ClassBuilder b("GatewayManager", kModule);
-  b.method("__init__", {"self", none("cloud_manager")}, init);
-  b.static_method("api_get_sock_client", {"node", none("worker_id"), none("client_timeout_sec")},
-                  api_get_sock_client);
-  b.method("get_str", channel, get_str);
-  b.method("get_response", channel, get_response);
+  b.method("__init__", {"self", Param("cloud_manager").none().hint(optional(g()("CloudManager")))}, init,
+           nothing);
+  b.static_method("api_get_sock_client",
+                  {node(), worker_or_none(), Param("client_timeout_sec").none().hint(optional(int_t))},
+                  api_get_sock_client, client_t);
+  b.method("get_str", channel, get_str, tuple_of({optional(str_t), result_t}));
+  b.method("get_response", channel, get_response, g()("MVLResponse"));
   b.method(
       "ping",
-      {"self", none("node"), none("worker_id"), none("sock_client"), yes("reconnect"), yes("auto_shutdown")},
-      ping);
+      {"self", node_or_none(), worker_or_none(), client_or_none(), yes("reconnect"), yes("auto_shutdown")},
+      ping, tuple_of({optional(float_t), result_t}));
   b.method("view_logs",
            {"self", yes("view_moravel_log"), yes("view_moravel_audit_log"),
-            Param("log_size_mb").def(py::int_(10)), none("node"), none("worker_id"), none("sock_client")},
-           view_logs);
-  b.static_method("is_webs_error", {"op_result"}, is_webs_error);
-  b.method("get_df", channel, get_df);
-  b.method("get_op_result", channel, get_op_result);
+            Param("log_size_mb").def(py::int_(10)), node_or_none(), worker_or_none(), client_or_none()},
+           view_logs, tuple_of({optional(str_t), optional(str_t), result_t}));
+  b.static_method("is_webs_error", {Param("op_result").hint(result_t)}, is_webs_error, bool_t);
+  b.method("get_df", channel, get_df, tuple_of({optional(g()("pd").attr("DataFrame")), result_t}));
+  b.method("get_op_result", channel, get_op_result, result_t);
   b.method("start_multipart_node_to_app",
-           {"self", "request", "node_to_app_receive_handler", none("node"), none("worker_id"),
-            none("sock_client"), yes("reconnect"), yes("compress")},
-           start_multipart_node_to_app);
+           {"self", Param("request").hint(g()("MVLRequest")),
+            Param("node_to_app_receive_handler").hint(typing.attr("Callable")), node_or_none(),
+            worker_or_none(), client_or_none(), yes("reconnect"), yes("compress")},
+           start_multipart_node_to_app, result_t);
   b.method("upload_files",
-           {"self", "client_path_list", Param("node_path").str(), none("client_path_to_cut"), no("recursive"),
-            yes("skip_unmodified_files"), none("node"), none("sock_client")},
-           upload_files);
+           {"self", Param("client_path_list").hint(list_of(str_t)), Param("node_path").str(),
+            Param("client_path_to_cut").none().hint(optional(str_t)), no("recursive"),
+            yes("skip_unmodified_files"), node_or_none(), client_or_none()},
+           upload_files, nothing);
   b.method("download_files",
-           {"self", "node_path_list", Param("client_dir_path").str(), none("node_path_to_cut"),
-            no("recursive"), yes("skip_unmodified_files"), none("node"), none("sock_client")},
-           download_files);
-  b.static_method("clone_logs", {none("sock_client"), none("node"), none("worker_id")}, clone_logs);
+           {"self", Param("node_path_list").hint(list_of(str_t)), Param("client_dir_path").str(),
+            Param("node_path_to_cut").none().hint(optional(str_t)), no("recursive"),
+            yes("skip_unmodified_files"), node_or_none(), client_or_none()},
+           download_files, nothing);
+  b.static_method("clone_logs", {client_or_none(), node_or_none(), worker_or_none()}, clone_logs,
+                  optional(str_t));
   b.method("launch_node",
-           {"self", "region", "instance_type_def", "instance_config", none("auth"), none("username"),
+           {"self", region(), Param("instance_type_def").hint(g()("CloudInstanceTypeDef")),
+            Param("instance_config").hint(g()("CloudInstanceConfig")), auth_or_none(), username_or_none(),
             no("wait_until_ready"), no("wait_until_cloud_provider_ready")},
-           launch_node);
+           launch_node, tuple_of({optional(node_t), result_t}));
   b.method("try_launch_node",
-           {"self", "region", "auth", "instance_type_def", "instance_config",
-            no("wait_until_cloud_provider_ready")},
-           try_launch_node);
-  b.method("_get_default_instance_template", {"self", "region", "auth", "is_gpu"},
-           get_default_instance_template);
+           {"self", region(), auth(), Param("instance_type_def").hint(g()("CloudInstanceTypeDef")),
+            Param("instance_config").hint(g()("CloudInstanceConfig")), no("wait_until_cloud_provider_ready")},
+           try_launch_node, result_t);
+  b.method("_get_default_instance_template", {"self", region(), auth(), Param("is_gpu").hint(bool_t)},
+           get_default_instance_template, g()("InstanceTemplate"));
   b.method("wait_until_node_to_be_ready",
-           {"self", "region", Param("instance_id").str(), none("auth"), none("username"),
-            none("initial_wait_secs"), no("wait_until_cloud_provider_ready")},
-           wait_until_node_to_be_ready);
+           {"self", region(), instance_id(), auth_or_none(), username_or_none(),
+            Param("initial_wait_secs").none().hint(optional(int_t)), no("wait_until_cloud_provider_ready")},
+           wait_until_node_to_be_ready, bool_t);
   b.method("start_node",
-           {"self", "region", "auth", Param("instance_id").str(), no("wait_until_cloud_provider_ready"),
-            no("reboot")},
-           start_node);
-  b.method("stop_node", {"self", "region", "auth", Param("instance_id").str()}, stop_node);
-  b.method("terminate_node", {"self", "region", "auth", Param("instance_id").str()}, terminate_node);
-  b.method("_add_to_worker_pool", {"self", "node"}, add_to_worker_pool);
-  b.method("_add_to_worker_pool_async", {"self", "node"}, add_to_worker_pool_async);
-  b.method("_create_worker", {"self", "node", no("auto_ping")}, create_worker_private);
-  b.method("create_worker", {"self", "node", no("auto_ping"), yes("pool")}, create_worker);
-  b.method("kill_worker", {"self", "node", "worker_id", yes("kill_async"), none("worker_uuid")}, kill_worker);
-  b.method("_kill_worker_sync", {"self", "node", "worker_id", none("worker_uuid")}, kill_worker_sync);
-  b.method("kill_workers", {"self", "node", "worker_id_list", yes("kill_async")}, kill_workers);
-  b.method("_kill_workers_sync", {"self", "node", "worker_id_list"}, kill_workers_sync);
-  b.method("restart_node_svc", {"self", "node", none("restart_reason_to_log")}, restart_node_svc);
-  b.method("replicate_node", {"self", "source_node", "target_node"}, replicate_node);
+           {"self", region(), auth(), instance_id(), no("wait_until_cloud_provider_ready"), no("reboot")},
+           start_node, nothing);
+  b.method("stop_node", {"self", region(), auth(), instance_id()}, stop_node, nothing);
+  b.method("terminate_node", {"self", region(), auth(), instance_id()}, terminate_node);
+  b.method("_add_to_worker_pool", {"self", node()}, add_to_worker_pool, nothing);
+  b.method("_add_to_worker_pool_async", {"self", node()}, add_to_worker_pool_async);
+  b.method("_create_worker", {"self", node(), no("auto_ping")}, create_worker_private, triple);
+  b.method("create_worker", {"self", node(), no("auto_ping"), yes("pool")}, create_worker, triple);
+  b.method("kill_worker",
+           {"self", node(), Param("worker_id").hint(int_t), yes("kill_async"),
+            Param("worker_uuid").none().hint(optional(str_t))},
+           kill_worker, result_t);
+  b.method(
+      "_kill_worker_sync",
+      {"self", node(), Param("worker_id").hint(int_t), Param("worker_uuid").none().hint(optional(str_t))},
+      kill_worker_sync, result_t);
+  b.method("kill_workers", {"self", node(), Param("worker_id_list").hint(list_of(int_t)), yes("kill_async")},
+           kill_workers, result_t);
+  b.method("_kill_workers_sync", {"self", node(), Param("worker_id_list").hint(list_of(int_t))},
+           kill_workers_sync, result_t);
+  b.method("restart_node_svc", {"self", node(), Param("restart_reason_to_log").none().hint(optional(str_t))},
+           restart_node_svc, result_t);
+  b.method("replicate_node", {"self", Param("source_node").hint(node_t), Param("target_node").hint(node_t)},
+           replicate_node, result_t);
   return b.build();
 }
 
