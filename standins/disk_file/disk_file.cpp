@@ -66,6 +66,11 @@ py::object make_disk_file() {
   ClassBuilder b("DiskFile", mod("disk_file"));
   b.static_method("get_file_status", {Param("path"), Param("recursive").def(py::bool_(false))},
                   get_file_status);
+  b.method("load_csv",
+           {"self", "file_path", Param("encoding").def(py::str("utf-8")), Param("sampling").none(),
+            Param("samples").none(), Param("estimated_row_count").def(py::int_(0))},
+           load_csv);
+  b.method("load_non_csv", {"self", "path"}, load_non_csv);
   return b.build();
 }
 

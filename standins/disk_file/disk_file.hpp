@@ -1,4 +1,5 @@
-// DiskFile: the local file listing the transfers compare against.
+// DiskFile: the local file listing the transfers compare against and the
+// readers of local data files; WbkFile: the worksheet file container.
 #pragma once
 
 #include <mvl/mvl.hpp>
@@ -6,5 +7,11 @@
 namespace mvl::disk_file {
 
 py::object make_disk_file();
+py::object make_wbk_file();
+py::object make_wbk_file_content();
+
+// DiskFile's readers (readers.cpp).
+py::object load_csv(Args& a);
+py::object load_non_csv(Args& a);
 
 }  // namespace mvl::disk_file

@@ -1,0 +1,135 @@
+// Loading data into the worksheet: a worksheet file, a local data file, a
+// data frame in memory, or a dedicated worker on the Worker Node.
+#include "wbkm_common.hpp"
+
+namespace mvl::wbkm {
+
+namespace {
+
+bool ends_with(py::handle s, const char* suffix) { return truthy(s.attr("endswith")(suffix)); }
+
+std::string took(py::handle self) { return text(self.attr("timer").attr("seconds_passed")()); }
+
+}  // namespace
+
+// self, conn_conf, node_eng_conf, encoding, estimated_row_count, pool
+py::object load(Args& a) {
+  py::handle self = a[0], conf = a[1], eng = a[2];
+  const bool on_disk = is_instance(conf, "DiskFileConnConf");
+  const bool in_memory = !on_disk && is_instance(conf, "InMemoryConnConf");
+  if (!on_disk && !in_memory && self.attr("node").is_none())
+    system_error("Need a Worker Node for connection: " + text(conf.attr("friendly_desc")));
+  self.attr("timer").attr("start")();
+  py::dict params;
+  params[step_param("CONN_CONF")] = conf;
+  if (!eng.is_none()) params[step_param("NODE_ENG_CONF")] = eng;
+  py::object load_step = g()("Step")(step_type("LOAD"), py::arg("step_params") = params);
+
+  py::object result;
+  if (on_disk) {
+    if (ends_with(conf.attr("file_path"),
+                  py::cast<std::string>(g()("BaseDef").attr("APP_FILE_TYPE")).c_str())) {
+      result = self.attr("load_wbk")(conf);
+      load_step = py::none();
+    } else {
+      result = self.attr("_load_from_local")(load_step, a[3], a[4]);
+    }
+  } else if (in_memory) {
+    self.attr("load_df")(py::arg("df") = conf.attr("df"));
+    result = op_success();
+  } else {
+    result = self.attr("_load_from_node")(load_step, a[5]);
+  }
+
+  if (truthy(result.attr("success"))) {
+    std::string msg;
+    if (!load_step.is_none()) {
+      self.attr("wbk").attr("step_list").attr("append")(load_step);
+      msg = text(load_step.attr("get_friendly_name")()) + " completed in " + took(self) + " seconds";
+    } else {
+      msg = "Worksheet load completed in " + took(self) + " seconds";
+    }
+    result.attr("msg") = py::str(msg);
+    self.attr("add_sys_log_loading_success")(py::str(msg));
+  } else {
+    std::string err = text(result.attr("msg"));
+    if (!load_step.is_none()) err = text(load_step.attr("get_friendly_name")()) + ". " + err;
+    self.attr("add_sys_log_err")(py::str(err));
+  }
+  return result;
+}
+
+// self, load_step, encoding, estimated_row_count
+py::object load_from_local(Args& a) {
+  py::handle self = a[0];
+  try {
+    py::object conf = a[1].attr("step_params")[step_param("CONN_CONF")];
+    host_assert(is_instance(conf, "DiskFileConnConf"));
+    py::object path = conf.attr("file_path");
+    // Only the leading "~" stands for the home folder ("~2/x.csv" of files
+    // saved earlier is the home folder followed by "2/x.csv").
+    if (truthy(path.attr("startswith")("~"))) {
+      path = home_dir() + path[py::slice(1, PyObject_Length(path.ptr()), 1)];
+      conf.attr("file_path") = path;
+    }
+    py::object disk = self.attr("disk_file");
+    py::object df;
+    if (ends_with(path, ".csv") || ends_with(path, ".part"))
+      df = disk.attr("load_csv")(py::arg("file_path") = path, py::arg("encoding") = a[2],
+                                 py::arg("sampling") = conf.attr("sampling_method"),
+                                 py::arg("samples") = conf.attr("sample_size"),
+                                 py::arg("estimated_row_count") = a[3]);
+    else
+      df = disk.attr("load_non_csv")(path);
+    self.attr("load_df")(py::arg("df") = df);
+    return op_success();
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    return op_exc("Error while loading file");
+  }
+}
+
+// self, load_step, pool
+py::object load_from_node(Args& a) {
+  py::handle self = a[0];
+  try {
+    py::object params = a[1].attr("step_params");
+    py::object conf = params[step_param("CONN_CONF")];
+    py::object eng = params.attr("get")(step_param("NODE_ENG_CONF"));
+    py::object gateway = self.attr("gateway_manager");
+    if (self.attr("sock_client").is_none()) {
+      py::tuple made = gateway.attr("create_worker")(py::arg("node") = self.attr("node"),
+                                                     py::arg("auto_ping") = false, py::arg("pool") = a[2]);
+      py::object client = made[0], r = made[2];
+      if (truthy(r.attr("error"))) {
+        r.attr("msg") = py::str("Couldn't get new worker from node. Message :  " + text(r.attr("msg")));
+        return r;
+      }
+      self.attr("sock_client") = client;
+      self.attr("_append_latency_activity_log")(client);
+    }
+    py::object request =
+        pkg("req_def").attr("LoadRequest")(py::arg("conn_conf") = conf, py::arg("eng_conf") = eng,
+                                           py::arg("wbk_uuid") = self.attr("wbk").attr("wbk_uuid"));
+    py::tuple got = gateway.attr("get_df")(py::arg("request") = request,
+                                           py::arg("sock_client") = self.attr("sock_client"));
+    py::object df = got[0], r = got[1];
+    // A table that came with a failed reply is loaded all the same.
+    if (!df.is_none()) self.attr("load_df")(py::arg("df") = df);
+    py::object wu = r.attr("worker_uuid");
+    if (!wu.is_none()) self.attr("worker_uuid") = wu;
+    if (!truthy(r.attr("success"))) {
+      py::str msg(text(request.attr("name")) + " had an issue. Message: " + text(r.attr("msg")));
+      r.attr("msg") = msg;
+      logger(self).attr("debug")(msg);
+    }
+    return r;
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    return op_exc("Error while loading from Worker Node.");
+  }
+}
+
+}  // namespace mvl::wbkm

@@ -1,0 +1,118 @@
+// What the manager's method families share: the module's namespace, read at
+// call time, and small helpers over the host objects they pass around.
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <string>
+
+namespace mvl::wbkm {
+
+// The module's globals, as a function's globals would be: a name a test
+// replaces on the module is seen at the next call.
+class Globals {
+ public:
+  explicit Globals(py::module_& m) : ns_(py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))) {}
+  py::object operator()(const char* name) const {
+    PyObject* v = PyDict_GetItemString(ns_.ptr(), name);  // borrowed
+    if (!v) name_error(std::string("name '") + name + "' is not defined");
+    return py::reinterpret_borrow<py::object>(v);
+  }
+
+ private:
+  py::dict ns_;
+};
+
+const Globals& g();
+void set_globals(py::module_& m);
+
+inline constexpr const char* kModule = "moravelcore.wbkm";
+
+// Host errors a catch may handle; interrupts, exits and memory errors pass.
+inline bool ordinary(py::error_already_set& e) {
+  return e.matches(PyExc_Exception) && !e.matches(PyExc_MemoryError);
+}
+inline bool truthy(py::handle o) {
+  int t = PyObject_IsTrue(o.ptr());
+  if (t < 0) throw py::error_already_set();
+  return t == 1;
+}
+inline bool is_instance(py::handle o, const char* cls) {
+  int r = PyObject_IsInstance(o.ptr(), g()(cls).ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+// The plain printed form: None as "None".
+inline std::string text(py::handle o) { return mvl::str(o); }
+inline py::object op_success() { return g()("OPResult")(py::arg("success") = true); }
+// An error result carrying the exception in hand (call inside a Handling scope).
+inline py::object op_exc(const char* msg) {
+  return g()("OPResult")(py::arg("msg") = msg, py::arg("exc_info") = true);
+}
+// list(o): a new list of the items of any iterable.
+inline py::list as_list(py::handle o) {
+  PyObject* l = PySequence_List(o.ptr());
+  if (!l) throw py::error_already_set();
+  return py::reinterpret_steal<py::list>(l);
+}
+inline py::object step_param(const char* name) { return g()("StepParam").attr(name); }
+inline py::object step_type(const char* name) { return g()("StepType").attr(name); }
+inline py::object logger(py::handle self) { return self.attr("logger"); }
+// The user's home folder as the system reports it.
+inline py::object home_dir() { return g()("os").attr("path").attr("expanduser")("~"); }
+
+// ---- member bodies, one family a file; the class table is in worksheet_manager.cpp ----
+
+// worksheet state (worksheet_manager.cpp)
+py::object init(Args& a);
+py::object create_worksheet(Args& a);
+py::object current_username(Args& a);
+py::object delete_(Args& a);
+py::object load_df(Args& a);
+py::object update_df(Args& a);
+py::object update_steps(Args& a);
+py::object reset_col_view_stat_list(Args& a);
+py::object refresh_col_view_stat(Args& a);
+py::object reorder_col_view_index(Args& a);
+
+// activity log (activity_entries.cpp)
+py::object has_others_comment(Args& a);
+py::object add_sys_log_loading_success(Args& a);
+py::object add_sys_log_success(Args& a);
+py::object add_sys_log_err(Args& a);
+py::object add_comment(Args& a);
+py::object success(Args& a);
+py::object error(Args& a);
+py::object append_latency_activity_log(Args& a);
+
+// local step running (local_steps.cpp)
+py::object run_step(Args& a);
+py::object run_step_list(Args& a);
+py::object has_node_only_step(Args& a);
+py::object reset_steps(Args& a);
+py::object get_steps_dict(Args& a);
+py::object get_steps_from_dict(Args& a);
+
+// steps on a Worker Node (node_steps.cpp)
+py::object upload_model_files(Args& a);
+py::object run_step_list_on_node_pre_processing(Args& a);
+py::object run_step_list_on_node(Args& a);
+py::object create_profile(Args& a);
+
+// column statistics (col_stats.cpp)
+py::object get_unique_values(Args& a);
+py::object get_unique_values_count(Args& a);
+py::object get_col_stats(Args& a);
+
+// data loading (data_loading.cpp)
+py::object load(Args& a);
+py::object load_from_node(Args& a);
+py::object load_from_local(Args& a);
+
+// the worksheet file (worksheet_file.cpp)
+py::object replace_home_dir(Args& a);
+py::object save_wbk(Args& a);
+py::object save_wbk_simple(Args& a);
+py::object load_wbk(Args& a);
+py::object get_code_friendly_wbk_name(Args& a);
+
+}  // namespace mvl::wbkm

@@ -1,0 +1,160 @@
+// The worksheet file: saving (home-folder rule, sampled data parts), opening,
+// and the identifier-safe form of the tab name.
+#include "wbkm_common.hpp"
+
+namespace mvl::wbkm {
+
+namespace {
+
+// The sampled table as a CSV text stream at its start, or None when there is
+// no row to store.
+py::object data_part(py::handle df, py::handle dest) {
+  if (df.is_none() || PyObject_Length(df.ptr()) <= 0) {
+    if (PyErr_Occurred()) throw py::error_already_set();
+    return py::none();
+  }
+  py::object sample =
+      g()("WrangleC")
+          .attr("sample")(py::arg("df") = df, py::arg("sampling_method") = dest.attr("sampling_method"),
+                          py::arg("sample_size") = dest.attr("sample_size"));
+  Py_ssize_t rows = PyObject_Length(sample.ptr());
+  if (rows < 0) throw py::error_already_set();
+  if (rows == 0) return py::none();
+  py::object stream = g()("io").attr("StringIO")();
+  sample.attr("to_csv")(stream, py::arg("index") = false, py::arg("encoding") = "utf-8");
+  stream.attr("seek")(0);
+  return stream;
+}
+
+// The rows read back from a data part, at most `limit` (None: all).
+py::object read_part(py::handle stream, py::handle limit) {
+  return g()("pd").attr("read_csv")(stream, py::arg("encoding") = "utf-8", py::arg("nrows") = limit);
+}
+
+}  // namespace
+
+py::object replace_home_dir(Args& a) {
+  py::object wbk = a[0].attr("wbk");
+  py::object steps = wbk.attr("step_list");
+  const Py_ssize_t n = PyObject_Length(steps.ptr());
+  if (n < 0) throw py::error_already_set();
+  py::object load = step_type("LOAD"), save = step_type("SAVE");
+  py::object sep = g()("os").attr("sep"), altsep = g()("os").attr("altsep");
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    py::object step = steps[py::int_(i)];
+    py::object kind = step.attr("step_type");
+    if (!eq(kind, load) && !eq(kind, save)) continue;
+    py::object conf = step.attr("get_conn_conf")();
+    if (conf.is_none() || !is_instance(conf, "DiskFileConnConf")) continue;
+    py::object path = conf.attr("file_path");
+    if (!is_str(path)) continue;
+    // The home folder itself, or home and a separator: /home/user2 is not
+    // below /home/user.
+    py::object seps = altsep.is_none() ? sep : sep + altsep;
+    py::object home = home_dir().attr("rstrip")(seps);
+    const Py_ssize_t hn = PyObject_Length(home.ptr());
+    if (hn <= 0 || !truthy(path.attr("startswith")(home))) continue;
+    const Py_ssize_t pn = PyObject_Length(path.ptr());
+    if (pn > hn) {
+      py::object next = path[py::int_(hn)];
+      if (!eq(next, sep) && !(altsep.is_none() ? false : eq(next, altsep))) continue;
+    }
+    conf.attr("file_path") = py::str("~") + path[py::slice(hn, pn, 1)];
+    step.attr("step_params")[step_param("CONN_CONF")] = conf;
+    steps[py::int_(i)] = step;
+  }
+  return py::none();
+}
+
+// self, dest_conn_conf, include_data
+py::object save_wbk(Args& a) {
+  py::handle self = a[0], dest = a[1];
+  if (!is_instance(dest, "DiskFileConnConf"))
+    not_implemented("Saving worksheets to cloud locations is not supported yet");
+  logger(self).attr("debug")("Saving Worksheet to " + text(dest.attr("file_path")));
+  self.attr("add_sys_log_success")(py::str("Saving to " + text(dest.attr("friendly_desc"))));
+  return self.attr("save_wbk_simple")(dest, py::arg("include_data") = a[2]);
+}
+
+py::object save_wbk_simple(Args& a) {
+  py::handle self = a[0], dest = a[1];
+  try {
+    self.attr("_replace_home_dir")();
+    py::object wbk = self.attr("wbk");
+    py::object trimmed = wbk.attr("get_trimmed_wbk_for_json")();
+    py::object wbk_json = g()("json").attr("dumps")(
+        trimmed, py::arg("default") = g()("Worksheet").attr("json_converter"), py::arg("indent") = 2);
+    trimmed = py::none();
+    py::object original = py::none(), present = py::none();
+    if (truthy(a[2])) {
+      original = data_part(wbk.attr("original_df"), dest);
+      present = data_part(wbk.attr("df"), dest);
+    }
+    g()("WbkFile").attr("save_wbk_file")(
+        py::arg("path") = dest.attr("file_path"), py::arg("wbk_data_json") = wbk_json,
+        py::arg("original_df_str_io") = original, py::arg("present_df_str_io") = present);
+    logger(self).attr("debug")("Completed saving Worksheet");
+    return g()("OPResult")(py::arg("msg") = "Completed saving Worksheet", py::arg("success") = true);
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    logger(self).attr("error")("Could not save Worksheet", py::arg("exc_info") = true);
+    return op_exc("Could not save Worksheet");
+  }
+}
+
+// self, source_conn_conf
+py::object load_wbk(Args& a) {
+  py::handle self = a[0], source = a[1];
+  try {
+    if (!is_instance(source, "DiskFileConnConf"))
+      not_implemented("Loading Moravel AI worksheet from cloud location is not supported yet");
+    py::object limit = source.attr("sample_size");
+    if (!limit.is_none() && !(limit > py::int_(0))) limit = py::none();
+    py::object content = g()("WbkFile").attr("read_wbk_file")(source.attr("file_path"));
+    // Everything is read before the manager's worksheet is replaced: a file
+    // that fails half-way must not take the place of unsaved work.
+    py::object wbk = g()("Worksheet").attr("create_from_dict")(content.attr("wbk_data_dict"));
+    py::object original = py::none(), present = py::none();
+    bool keep_original = false;
+    py::object stream = content.attr("original_data_bytes_io");
+    if (!stream.is_none()) {
+      original = read_part(stream, limit);
+      keep_original = true;
+      stream = py::none();
+      py::delattr(content, "original_data_bytes_io");
+    } else {
+      original = g()("pd").attr("DataFrame")();
+    }
+    stream = content.attr("present_data_bytes_io");
+    if (!stream.is_none()) {
+      present = read_part(stream, limit);
+      stream = py::none();
+      py::delattr(content, "present_data_bytes_io");
+    }
+    wbk.attr("original_df") = original;
+    wbk.attr("keep_original_df") = py::bool_(keep_original);
+    wbk.attr("df") = present;
+    self.attr("wbk") = wbk;
+    return op_success();
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    logger(self).attr("debug")("Could not load Worksheet", py::arg("exc_info") = true);
+    return op_exc("Could not load Worksheet");
+  }
+}
+
+py::object get_code_friendly_wbk_name(Args& a) {
+  py::object name = a[0].attr("tab_name");
+  if (name.is_none()) value_error("The worksheet has no tab name to make a code name of");
+  name = name.attr("replace")(" ", "_").attr("lower")();
+  name = g()("re").attr("sub")("[^a-zA-Z0-9_]", "", name);
+  const Py_ssize_t n = PyObject_Length(name.ptr());
+  if (n < 0) throw py::error_already_set();
+  if (n == 0) return py::str("_");
+  if (truthy(name[py::int_(0)].attr("isdigit")())) name = py::str("_") + name;
+  return name;
+}
+
+}  // namespace mvl::wbkm

@@ -1,0 +1,357 @@
+// WorksheetManager: construction, the changes made under the busy flag, the
+// column view state, and the class table that puts every member in its place.
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "wbkm_common.hpp"
+
+namespace mvl::wbkm {
+
+namespace {
+Globals* globals = nullptr;
+}
+
+const Globals& g() { return *globals; }
+void set_globals(py::module_& m) {
+  // Lives as long as the process: the module cannot be unloaded.
+  globals = new Globals(m);
+}
+
+// self, wbk, node, cloud_manager, running_on_node, sampling_settings
+py::object init(Args& a) {
+  py::handle self = a[0];
+  self.attr("logger") = g()("log_manager_glbl").attr("get_logger")();
+  self.attr("running_on_node") = a[4];
+  py::object wbk = a.obj(1);
+  if (wbk.is_none()) wbk = self.attr("create_worksheet")();
+  self.attr("wbk") = wbk;
+  py::object settings = a.obj(5);
+  if (settings.is_none()) settings = g()("SamplingSettings").attr("create_empty")();
+  wbk.attr("sampling_settings") = settings;
+  self.attr("node") = a[2];
+  // Looked up on its module at each construction: the gateway is a neighbour
+  // that may be replaced (or still missing) when this module loads.
+  self.attr("gateway_manager") = pkg("gateway_manager").attr("GatewayManager")(a[3]);
+  self.attr("sock_client") = py::none();
+  self.attr("disk_file") = g()("DiskFile")();
+  self.attr("timer") = g()("MVLTimer")();
+  self.attr("_save_conn_conf") = py::none();
+  self.attr("worker_uuid") = py::none();
+  self.attr("tab_name") = py::none();
+  return py::none();
+}
+
+py::object create_worksheet(Args&) { return g()("Worksheet")(); }
+
+py::object current_username(Args&) { return g()("base_conf_glbl").attr("current_username"); }
+
+py::object delete_(Args& a) {
+  a[0].attr("wbk").attr("delete")();
+  return py::none();
+}
+
+namespace {
+
+// One change under the busy flag: a free worksheet is busy while it runs and
+// free afterwards, a busy one stays busy; the change's failure passes on.
+template <class Change>
+void busy_while(py::handle self, Change&& change) {
+  py::object wbk = self.attr("wbk");
+  const bool was_busy = truthy(wbk.attr("busy"));
+  wbk.attr("busy") = py::bool_(true);
+  try {
+    change(wbk);
+  } catch (...) {
+    if (!was_busy) wbk.attr("busy") = py::bool_(false);
+    throw;
+  }
+  if (!was_busy) wbk.attr("busy") = py::bool_(false);
+}
+
+}  // namespace
+
+// self, df, load_step
+py::object load_df(Args& a) {
+  busy_while(a[0],
+             [&](py::handle wbk) { wbk.attr("load_df")(py::arg("df") = a[1], py::arg("load_step") = a[2]); });
+  return py::none();
+}
+
+py::object update_df(Args& a) {
+  host_assert(!a.is_none(1), "Dataframe to update = None");
+  busy_while(a[0], [&](py::handle wbk) { wbk.attr("df") = a[1]; });
+  return py::none();
+}
+
+py::object update_steps(Args& a) {
+  busy_while(a[0], [&](py::handle wbk) { wbk.attr("step_list") = as_list(a[1]); });
+  return py::none();
+}
+
+namespace {
+
+py::object new_view_stat(py::handle label, Py_ssize_t i) {
+  return g()("ColViewStat")(py::arg("col_name") = label, py::arg("view_index") = py::int_(i));
+}
+
+py::list columns_of(py::handle df) { return as_list(df.attr("columns")); }
+
+}  // namespace
+
+py::object reset_col_view_stat_list(Args& a) {
+  py::handle self = a[0];
+  if (truthy(self.attr("running_on_node"))) return py::none();
+  py::object wbk = self.attr("wbk");
+  py::object lst = wbk.attr("col_view_stat_list");
+  lst.attr("clear")();  // in place: holders of the list see the new state
+  py::object df = wbk.attr("df");
+  py::list cols = columns_of(df);
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cols.ptr()); ++i)
+    lst.attr("append")(new_view_stat(PyList_GET_ITEM(cols.ptr(), i), i));
+  return py::none();
+}
+
+namespace {
+
+// Each entry serves one column at most: a repeated label takes the next
+// unused entry of that label in list order, so no entry stands at two places.
+class EntryMatcher {
+ public:
+  explicit EntryMatcher(py::list entries) : entries_(std::move(entries)) {
+    const Py_ssize_t n = PyList_GET_SIZE(entries_.ptr());
+    used_.assign(n, false);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      py::object name = py::handle(PyList_GET_ITEM(entries_.ptr(), i)).attr("col_name");
+      names_.push_back(name);
+      PyObject* slot = PyDict_GetItemWithError(slots_.ptr(), name.ptr());
+      if (!slot) {
+        if (PyErr_Occurred()) {  // an unhashable name: found by a scan
+          if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+          PyErr_Clear();
+          unhashed_.push_back(i);
+          continue;
+        }
+        slots_[name] = py::int_(positions_.size());
+        positions_.emplace_back();
+        cursor_.push_back(0);
+        positions_.back().push_back(i);
+      } else {
+        positions_[PyLong_AsSsize_t(slot)].push_back(i);
+      }
+    }
+  }
+
+  // The entry for `label`, or a null object.
+  py::object take(py::handle label) {
+    PyObject* slot = PyDict_GetItemWithError(slots_.ptr(), label.ptr());
+    if (slot) {
+      Py_ssize_t k = PyLong_AsSsize_t(slot);
+      while (cursor_[k] < positions_[k].size()) {
+        Py_ssize_t i = positions_[k][cursor_[k]++];
+        if (!used_[i]) return use(i);
+      }
+    } else if (PyErr_Occurred()) {
+      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+      PyErr_Clear();
+      for (size_t i = 0; i < names_.size(); ++i)
+        if (!used_[i] && eq(names_[i], label)) return use(static_cast<Py_ssize_t>(i));
+      return {};
+    }
+    for (Py_ssize_t i : unhashed_)
+      if (!used_[i] && eq(names_[i], label)) return use(i);
+    return {};
+  }
+
+ private:
+  py::object use(Py_ssize_t i) {
+    used_[i] = true;
+    return py::reinterpret_borrow<py::object>(PyList_GET_ITEM(entries_.ptr(), i));
+  }
+  py::list entries_;
+  std::vector<py::object> names_;
+  std::vector<bool> used_;
+  py::dict slots_;
+  std::vector<std::vector<Py_ssize_t>> positions_;
+  std::vector<size_t> cursor_;
+  std::vector<Py_ssize_t> unhashed_;
+};
+
+}  // namespace
+
+py::object refresh_col_view_stat(Args& a) {
+  py::handle self = a[0];
+  if (truthy(self.attr("running_on_node"))) return py::none();
+  py::object wbk = self.attr("wbk");
+  if (wbk.is_none()) return py::none();
+  py::object df = wbk.attr("df");
+  if (df.is_none()) return py::none();
+  py::list cols = columns_of(df);
+  EntryMatcher matcher(as_list(wbk.attr("col_view_stat_list")));
+  py::list out;
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cols.ptr()); ++i) {
+    py::handle label = PyList_GET_ITEM(cols.ptr(), i);
+    py::object entry = matcher.take(label);
+    out.append(entry ? entry : new_view_stat(label, i));
+  }
+  wbk.attr("col_view_stat_list") = out;
+  self.attr("reorder_col_view_index")();
+  return py::none();
+}
+
+namespace {
+
+constexpr int kMaxAttempts = 10000;
+
+double index_value(py::handle v) {
+  if (PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) {
+    double d = PyFloat_AsDouble(v.ptr());
+    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return d;
+  }
+  type_error("view_index must be a number, not " + std::string(Py_TYPE(v.ptr())->tp_name));
+}
+
+}  // namespace
+
+// The indexes are read once into slots (one per distinct entry object, so an
+// entry listed twice moves in both places) and written back at the end: each
+// attempt is then one pass over plain numbers.
+py::object reorder_col_view_index(Args& a) {
+  py::handle self = a[0];
+  py::list lst = as_list(self.attr("wbk").attr("col_view_stat_list"));
+  const Py_ssize_t n = PyList_GET_SIZE(lst.ptr());
+  if (n == 0) return py::none();
+  std::unordered_map<PyObject*, size_t> slot_of;
+  std::vector<size_t> slot(n);
+  std::vector<double> value;
+  std::vector<py::handle> owner;
+  for (Py_ssize_t k = 0; k < n; ++k) {
+    PyObject* e = PyList_GET_ITEM(lst.ptr(), k);
+    auto [it, fresh] = slot_of.emplace(e, value.size());
+    if (fresh) {
+      value.push_back(index_value(py::handle(e).attr("view_index")));
+      owner.push_back(e);
+    }
+    slot[k] = it->second;
+  }
+  std::vector<bool> changed(value.size(), false);
+  auto set = [&](size_t s, double v) {
+    value[s] = v;
+    changed[s] = true;
+  };
+  auto write_back = [&] {
+    for (size_t s = 0; s < value.size(); ++s)
+      if (changed[s]) owner[s].attr("view_index") = py::int_(static_cast<long long>(value[s]));
+  };
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    const double di = static_cast<double>(i);
+    int attempts = 0;
+    for (;;) {
+      if (++attempts > kMaxAttempts) {
+        write_back();
+        logger(self).attr("debug")("Could not exit loop..");
+        return py::none();
+      }
+      int at_i = 0;
+      Py_ssize_t above = -1;
+      double above_v = 0;
+      for (Py_ssize_t k = 0; k < n; ++k) {
+        const double v = value[slot[k]];
+        if (v == di) {
+          ++at_i;
+        } else if (v > di && (above < 0 || v < above_v)) {
+          above = k;
+          above_v = v;
+        }
+      }
+      if (at_i == 0) {
+        set(slot[above >= 0 ? above : n - 1], di);
+        continue;
+      }
+      if (at_i >= 2) {
+        bool first = true;
+        for (Py_ssize_t k = 0; k < n; ++k) {
+          if (value[slot[k]] != di) continue;
+          if (first) {
+            first = false;
+            continue;
+          }
+          set(slot[k], di + 1);
+        }
+        continue;
+      }
+      break;
+    }
+  }
+  write_back();
+  return py::none();
+}
+
+// ---- the class ----
+
+py::object build_worksheet_manager() {
+  const py::object F = py::bool_(false), Y = py::bool_(true);
+  auto none = [](const char* n) { return Param(n).none(); };
+  auto yes = [&](const char* n) { return Param(n).def(Y); };
+  auto no = [&](const char* n) { return Param(n).def(F); };
+
+  ClassBuilder b("WorksheetManager", kModule);
+  b.method("__init__",
+           {"self", none("wbk"), none("node"), none("cloud_manager"), no("running_on_node"),
+            none("sampling_settings")},
+           init);
+  b.static_method("create_worksheet", {}, create_worksheet);
+  b.prop("_current_username", current_username);
+  b.method("delete", {"self"}, delete_);
+  b.method("load_df", {"self", "df", none("load_step")}, load_df);
+  b.method("update_df", {"self", "df"}, update_df);
+  b.method("update_steps", {"self", "new_step_list"}, update_steps);
+  b.method("reset_col_view_stat_list", {"self"}, reset_col_view_stat_list);
+  b.method("refresh_col_view_stat", {"self"}, refresh_col_view_stat);
+  b.method("reorder_col_view_index", {"self"}, reorder_col_view_index);
+
+  b.prop("has_others_comment_in_activities", has_others_comment);
+  b.method("add_sys_log_loading_success", {"self", Param("success_log_message").str()},
+           add_sys_log_loading_success);
+  b.method("add_sys_log_success", {"self", Param("success_log_message").str()}, add_sys_log_success);
+  b.method("add_sys_log_err", {"self", Param("err_log_message").str()}, add_sys_log_err);
+  b.method("add_comment", {"self", Param("comment_text").str()}, add_comment);
+  b.method("success", {"self", none("msg"), none("details")}, success);
+  b.method("error", {"self", none("msg"), none("details")}, error);
+  b.method("run_step", {"self", "step", none("dpc"), yes("record_step")}, run_step);
+  b.method("run_step_list", {"self", "step_list", none("dpc"), no("reset_steps"), yes("record_step")},
+           run_step_list);
+  b.method("_upload_model_files", {"self", Param("model_conf_path").str()}, upload_model_files);
+  b.method("_run_step_list_on_node_pre_processing", {"self", "step_list"},
+           run_step_list_on_node_pre_processing);
+  b.method("run_step_list_on_node", {"self", "step_list", no("reset_steps")}, run_step_list_on_node);
+  b.static_method("has_node_only_step", {"step_list"}, has_node_only_step);
+  b.method("get_unique_values", {"self", Param("col_name").str(), "rows_to_return"}, get_unique_values);
+  b.method("get_unique_values_count", {"self", Param("col_name").str()}, get_unique_values_count);
+  b.method("get_col_stats", {"self", Param("col_name").str()}, get_col_stats);
+  b.method("load",
+           {"self", "conn_conf", none("node_eng_conf"), Param("encoding").def(py::str("utf-8")),
+            Param("estimated_row_count").def(py::int_(0)), yes("pool")},
+           load);
+  b.method("_load_from_node", {"self", "load_step", yes("pool")}, load_from_node);
+  b.method("_load_from_local", {"self", "load_step", Param("encoding").str(), "estimated_row_count"},
+           load_from_local);
+  b.method("_append_latency_activity_log", {"self", "sock_client"}, append_latency_activity_log);
+  b.method("reset_steps", {"self"}, reset_steps);
+  b.method("get_steps_dict", {"self"}, get_steps_dict);
+  b.method("get_steps_from_dict", {"self", "step_dict_list"}, get_steps_from_dict);
+  // The export, import and command-script members take their place here.
+  b.method("create_profile",
+           {"self", "sock_client", Param("profile_uuid").str(), Param("profile_title").str(),
+            no("compare_to_original")},
+           create_profile);
+  b.method("_replace_home_dir", {"self"}, replace_home_dir);
+  b.method("save_wbk", {"self", "dest_conn_conf", yes("include_data")}, save_wbk);
+  b.method("save_wbk_simple", {"self", "dest_conn_conf", yes("include_data")}, save_wbk_simple);
+  b.method("load_wbk", {"self", "source_conn_conf"}, load_wbk);
+  b.method("get_code_friendly_wbk_name", {"self"}, get_code_friendly_wbk_name);
+  return b.build();
+}
+
+}  // namespace mvl::wbkm

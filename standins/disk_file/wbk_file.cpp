@@ -1,0 +1,174 @@
+// WbkFile: the ".mvl" container, a ZIP archive of the worksheet JSON and the
+// two CSV data parts, replaced whole on every save.
+#include "disk_file.hpp"
+
+namespace mvl::disk_file {
+
+namespace {
+
+constexpr const char* kJson = "worksheet.json";
+constexpr const char* kOriginal = "original.csv";
+constexpr const char* kPresent = "present.csv";
+constexpr Py_ssize_t kChunk = Py_ssize_t(1) << 22;  // characters encoded at a time
+
+int os_flag(py::handle os, const char* name) {
+  return py::hasattr(os, name) ? py::cast<int>(os.attr(name)) : 0;
+}
+
+// The stream's whole text, encoded a chunk at a time: the bytes of a large
+// table are never held twice.
+void write_part(py::handle zf, const char* name, py::handle stream) {
+  py::object textv = stream.attr("getvalue")();
+  const Py_ssize_t n = PyObject_Length(textv.ptr());
+  if (n < 0) throw py::error_already_set();
+  // UTF-8 takes at most 4 bytes a character; ZIP64 only where it may be needed.
+  const bool big = n >= (Py_ssize_t(1) << 29);
+  py::object member = zf.attr("open")(name, "w", py::arg("force_zip64") = big);
+  try {
+    py::object write = member.attr("write");
+    for (Py_ssize_t i = 0; i < n; i += kChunk) {
+      py::object part = textv[py::slice(i, std::min(n, i + kChunk), 1)];
+      write(part.attr("encode")("utf-8"));
+    }
+  } catch (...) {
+    try {
+      member.attr("close")();
+    } catch (py::error_already_set&) {
+    }
+    throw;
+  }
+  member.attr("close")();
+}
+
+void close_quietly(py::handle o) {
+  if (!o || o.is_none()) return;
+  try {
+    o.attr("close")();
+  } catch (py::error_already_set&) {
+  }
+}
+
+}  // namespace
+
+// path, wbk_data_json, original_df_str_io, present_df_str_io
+py::object save_wbk_file(Args& a) {
+  py::module_ os = imp("os");
+  py::object ospath = os.attr("path");
+  py::object path = os.attr("fspath")(a[0]);
+  py::object folder = ospath.attr("dirname")(ospath.attr("abspath")(path));
+  py::object base = ospath.attr("basename")(path);
+  // A replaced file keeps its mode; a new one gets what a plain write gives.
+  py::object mode = py::none();
+  try {
+    mode = imp("stat").attr("S_IMODE")(os.attr("stat")(path).attr("st_mode"));
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_FileNotFoundError)) throw;
+  }
+  const int flags = os_flag(os, "O_WRONLY") | os_flag(os, "O_CREAT") | os_flag(os, "O_EXCL") |
+                    os_flag(os, "O_NOFOLLOW") | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY");
+  py::object token = attr("secrets", "token_hex");
+  py::object tmp, fd;
+  for (int attempt = 0; !fd; ++attempt) {
+    tmp = ospath.attr("join")(folder, py::str(".") + base + py::str(".") + token(8) + py::str(".tmp"));
+    try {
+      fd = os.attr("open")(tmp, flags, 0666);
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_FileExistsError) || attempt >= 100) throw;
+    }
+  }
+  py::object f, zf;
+  try {
+    try {
+      f = os.attr("fdopen")(fd, "wb");
+    } catch (...) {
+      try {
+        os.attr("close")(fd);
+      } catch (py::error_already_set&) {
+      }
+      throw;
+    }
+    py::module_ zipfile = imp("zipfile");
+    zf = zipfile.attr("ZipFile")(f, "w", py::arg("compression") = zipfile.attr("ZIP_DEFLATED"));
+    zf.attr("writestr")(kJson, py::reinterpret_borrow<py::object>(a[1]).attr("encode")("utf-8"));
+    if (!a.is_none(2)) write_part(zf, kOriginal, a[2]);
+    if (!a.is_none(3)) write_part(zf, kPresent, a[3]);
+    zf.attr("close")();
+    f.attr("flush")();
+    py::object fileno = f.attr("fileno")();
+    if (!mode.is_none() && py::hasattr(os, "fchmod")) os.attr("fchmod")(fileno, mode);
+    os.attr("fsync")(fileno);
+    f.attr("close")();
+    os.attr("replace")(tmp, path);
+  } catch (...) {
+    close_quietly(zf);
+    close_quietly(f);
+    try {
+      os.attr("unlink")(tmp);
+    } catch (py::error_already_set&) {
+    }
+    throw;
+  }
+  // The rename itself made durable; a folder that cannot be opened is left as it is.
+  try {
+    py::object dfd = os.attr("open")(folder, os_flag(os, "O_RDONLY"));
+    try {
+      os.attr("fsync")(dfd);
+    } catch (py::error_already_set&) {
+    }
+    os.attr("close")(dfd);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_OSError)) throw;
+  }
+  return py::none();
+}
+
+// file_path
+py::object read_wbk_file(Args& a) {
+  py::object zf = imp("zipfile").attr("ZipFile")(a[0]);
+  py::object content;
+  try {
+    py::object names = imp("builtins").attr("set")(zf.attr("namelist")());
+    py::object wbk_json = zf.attr("read")(kJson);
+    py::object io = imp("io");
+    auto part = [&](const char* name) -> py::object {
+      if (PySequence_Contains(names.ptr(), py::str(name).ptr()) != 1) return py::none();
+      return io.attr("BytesIO")(zf.attr("read")(name));
+    };
+    py::object wbk_dict = imp("json").attr("loads")(wbk_json.attr("decode")("utf-8"));
+    content = pkg("disk_file").attr("WbkFileContent")(wbk_dict, part(kOriginal), part(kPresent));
+  } catch (...) {
+    close_quietly(zf);
+    throw;
+  }
+  zf.attr("close")();
+  return content;
+}
+
+py::object wbk_file_content_init(Args& a) {
+  py::handle self = a[0];
+  self.attr("wbk_data_dict") = a[1];
+  self.attr("original_data_bytes_io") = a[2];
+  self.attr("present_data_bytes_io") = a[3];
+  return py::none();
+}
+
+py::object make_wbk_file_content() {
+  ClassBuilder b("WbkFileContent", mod("disk_file"));
+  b.method("__init__",
+           {"self", Param("wbk_data_dict").none(), Param("original_data_bytes_io").none(),
+            Param("present_data_bytes_io").none()},
+           wbk_file_content_init);
+  return b.build();
+}
+
+py::object make_wbk_file() {
+  ClassBuilder b("WbkFile", mod("disk_file"));
+  b.static_method(
+      "save_wbk_file",
+      {"path", "wbk_data_json", Param("original_df_str_io").none(), Param("present_df_str_io").none()},
+      save_wbk_file);
+  b.static_method("read_wbk_file", {"file_path"}, read_wbk_file);
+  return b.build();
+}
+
+}  // namespace mvl::disk_file
