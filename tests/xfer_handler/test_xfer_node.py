@@ -3,6 +3,7 @@ node and S3 listings, the upload stream (to the node's disk and into S3), the
 download stream with scripted bad peers, and the transfers the node performs."""
 import os
 import pathlib
+import shutil
 
 import boto3
 import pytest
@@ -159,10 +160,11 @@ def test_upload_chunks_footers_progress_and_files(node, client, tmp_path, chunk_
     assert "File not changed, will not be sent. " + big in messages(moravel_records)
 
 
-def test_chunk_size_is_read_before_every_chunk_and_home_is_expanded(node, client, chunk_mb, test_home, monkeypatch):
-    monkeypatch.setenv("HOME", test_home)
+def test_chunk_size_is_read_before_every_chunk_and_home_is_expanded(node, client, chunk_mb):
+    test_home = str(pathlib.Path.home())  # the session's home, where the client keeps its TLS files
+    folder = "xfer-up-" + os.urandom(4).hex()
     data = os.urandom(3 * MIB + 5)
-    put(pathlib.Path(test_home) / "xfer-up" / "a~b.bin", data, 0)
+    put(pathlib.Path(test_home) / folder / "a~b.bin", data, 0)
     got = Progress()
     chunk_mb["mb"] = 1
 
@@ -171,14 +173,15 @@ def test_chunk_size_is_read_before_every_chunk_and_home_is_expanded(node, client
         chunk_mb["mb"] = 2
 
     h = xh.LocalToNodeXferHandler(client, [], "/in/", report)
-    h.source_file_status_list = [fs("~/xfer-up/a~b.bin", len(data), 0.0)]
+    h.source_file_status_list = [fs("~/" + folder + "/a~b.bin", len(data), 0.0)]
     h.target_file_status_list = None
     h.transfer()
-    expanded = os.path.join(test_home, "xfer-up", "a~b.bin")
+    expanded = os.path.join(test_home, folder, "a~b.bin")
     assert got.calls == [(expanded, MIB), (expanded, 2 * MIB), (expanded, 5)]
     footers = chunk_footers(node.connections[-1])
-    assert footers[0] == {"NODE_PATH": "/in/~/xfer-up/a~b.bin"}  # epoch 0: no time in any footer
-    assert (node.folder / "in/~/xfer-up/a~b.bin").read_bytes() == data
+    assert footers[0] == {"NODE_PATH": "/in/~/" + folder + "/a~b.bin"}  # epoch 0: no time in any footer
+    assert (node.folder / ("in/~/" + folder + "/a~b.bin")).read_bytes() == data
+    shutil.rmtree(os.path.join(test_home, folder))
 
 
 UNCHANGED = 1700000000.25
