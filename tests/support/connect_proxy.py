@@ -1,8 +1,9 @@
 """An HTTP CONNECT proxy on 127.0.0.1 for tests, and a small TLS web server to
 reach through it.
 
-The proxy sends every tunnel to 127.0.0.1 whatever host was asked for (so names
-such as "target.test" need no DNS), records each request, and can demand Basic
+The proxy sends a tunnel to the loopback address asked for (127.x.y.z), and
+every other tunnel to 127.0.0.1 whatever host was asked for (so names such as
+"target.test" need no DNS); it records each request, and can demand Basic
 credentials. Plain-HTTP requests in absolute form ("GET http://host:port/path")
 are forwarded as well, one request per connection (sent upstream with
 "Connection: close"), and recorded the same way with their method and URL.
@@ -13,6 +14,7 @@ Both peers are context managers; close() joins every thread.
 """
 import base64
 import http.server
+import ipaddress
 import select
 import socket
 import ssl
@@ -20,6 +22,14 @@ import threading
 
 
 WAIT = 10  # seconds: every socket wait is bounded
+
+
+def _loopback_or_default(host):
+    try:
+        ip = ipaddress.ip_address(host)
+    except ValueError:
+        return "127.0.0.1"
+    return host if ip.version == 4 and ip.is_loopback else "127.0.0.1"
 
 
 class ConnectProxy:
@@ -85,8 +95,8 @@ class ConnectProxy:
             if forward:
                 self._forward(conn, lines, head.split(b"\r\n\r\n", 1)[1], target)
                 return
-            port = int(target.rsplit(":", 1)[1])
-            upstream = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+            host, port = target.rsplit(":", 1)
+            upstream = socket.create_connection((_loopback_or_default(host), int(port)), timeout=WAIT)
             self._track(upstream)
             conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
             self._relay(conn, upstream)

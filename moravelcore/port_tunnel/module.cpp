@@ -1,0 +1,32 @@
+#include <mvl/mvl.hpp>
+
+#include "tunnel_common.hpp"
+
+namespace py = pybind11;
+namespace pt = mvl::port_tunnel;
+
+// MVL_MODULE: a neighbour that cannot load fails this import with its own error.
+MVL_MODULE(port_tunnel, m) {
+  // Host facilities are looked up here at each use, so a test can shrink the
+  // waits or replace the clock.
+  for (const char* n : {"os", "re", "shlex", "signal", "socket", "subprocess", "threading"})
+    m.attr(n) = mvl::imp(n);
+  m.attr("sleep") = mvl::attr("time", "sleep");
+  m.attr("datetime") = mvl::attr("datetime", "datetime");
+
+  py::module_ base_def = mvl::pkg("base_def");
+  m.attr("BaseDef") = base_def.attr("BaseDef");
+  m.attr("OPResult") = base_def.attr("OPResult");
+  py::module_ base_conf = mvl::pkg("base_conf");
+  m.attr("log_manager_glbl") = base_conf.attr("log_manager_glbl");
+  m.attr("base_conf_glbl") = base_conf.attr("base_conf_glbl");
+  py::module_ sky_def = mvl::pkg("sky_def");
+  for (const char* n : {"SkyNode", "AWSSkyNode", "LocalTestSkyNode"}) m.attr(n) = sky_def.attr(n);
+  m.attr("GatewayManager") = mvl::pkg("gateway_manager").attr("GatewayManager");
+
+  pt::set_namespace(m);
+  m.attr("_tunnel_worker") = pt::build_worker_target();
+  m.attr("_tunnel_keep_alive") = pt::build_keep_alive_target();
+  m.attr("PortTunnel") = pt::build_port_tunnel();
+  m.attr("PortTunnelManager") = pt::build_port_tunnel_manager();
+}

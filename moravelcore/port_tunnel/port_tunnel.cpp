@@ -1,0 +1,465 @@
+// PortTunnel: one ssh local forward to a service on a Worker Node, run by a
+// worker thread and watched by a keep-alive thread.
+#include <string>
+
+#include "tunnel_common.hpp"
+
+namespace mvl::port_tunnel {
+
+namespace {
+
+constexpr const char* kHostKeyPolicy = "-oStrictHostKeyChecking=accept-new";
+// A forward that cannot bind its local port would leave ssh connected and
+// useless; ending it lets the keep-alive loop see the failure.
+constexpr const char* kForwardFailure = "-oExitOnForwardFailure=yes";
+constexpr double kProbeTimeoutSec = 5.0;
+constexpr double kFirstHttpProbeWaitSec = 3.0;
+
+// The tunnel's lock guards start_disconnect, ssh_proc and the list of live ssh
+// processes together, so a disconnect cannot fall between a start's check and
+// its process.
+class Locked {
+ public:
+  explicit Locked(py::handle self) : lock_(self.attr("_lock")) { lock_.attr("acquire")(); }
+  ~Locked() {
+    try {
+      lock_.attr("release")();
+    } catch (py::error_already_set& e) {
+      e.discard_as_unraisable("PortTunnel lock release");
+    }
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  py::object lock_;
+};
+
+// ssh expands "%" in file options; "%%" is a literal percent sign.
+std::string ssh_percent(const std::string& s) {
+  std::string r;
+  for (char c : s) r += c == '%' ? std::string("%%") : std::string(1, c);
+  return r;
+}
+
+// A value of an -o option is split by ssh's own rules: double quotes keep
+// blanks, a backslash escapes a quote or a backslash.
+std::string ssh_quoted(const std::string& s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + "\"";
+}
+
+std::string text_or_none(py::handle o) { return o.is_none() ? std::string("None") : mvl::str(o); }
+
+std::string decoded(py::handle b) { return mvl::str(b.attr("decode")("utf-8", "backslashreplace")); }
+
+// Ends an ssh process and what it started (a proxy command) where process
+// groups exist. A process already reaped is left alone: its id may be reused.
+void kill_proc(py::handle proc) {
+  if (proc.is_none() || !proc.attr("returncode").is_none()) return;
+  py::object os = ns("os");
+  if (py::hasattr(os, "killpg")) {
+    try {
+      os.attr("killpg")(proc.attr("pid"), ns("signal").attr("SIGKILL"));
+      return;
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_OSError)) throw;
+    }
+  }
+  proc.attr("kill")();
+}
+
+enum class Run { Ended, Skipped, Failed };
+
+// One ssh process from start to end. `epoch` (the disconnect count the start
+// was decided on) or None: a start whose epoch is stale is not made.
+Run run_ssh(py::handle self, py::handle epoch) {
+  py::object proc;
+  {
+    Locked l(self);
+    if (!epoch.is_none() && !mvl::eq(epoch, self.attr("_disconnects"))) return Run::Skipped;
+    self.attr("start_disconnect") = py::bool_(false);
+    debug(self, "Connecting to port tunnel");
+    py::object sp = ns("subprocess");
+    py::dict kw;
+    kw["stdout"] = sp.attr("PIPE");
+    kw["stderr"] = sp.attr("PIPE");
+    // Its own process group, so a kill reaches the proxy command too, and no
+    // terminal from which ssh could ask anything.
+    if (py::hasattr(ns("os"), "killpg")) kw["start_new_session"] = true;
+    try {
+      proc = sp.attr("Popen")(self.attr("_ssh_args"), **kw);
+    } catch (py::error_already_set& e) {
+      if (!ordinary(e)) throw;
+      mvl::Handling h(e);
+      self.attr("logger").attr("error")("Could not start port tunnel: ssh cannot be run",
+                                        py::arg("exc_info") = true);
+      return Run::Failed;
+    }
+    self.attr("ssh_proc") = proc;
+    self.attr("_ssh_procs").attr("append")(proc);
+  }
+  py::object out = py::bytes(""), err = py::bytes("");
+  try {
+    py::tuple r = proc.attr("communicate")();
+    out = r[0];
+    err = r[1];
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    proc.attr("wait")();
+  }
+  self.attr("std_out") = out;
+  self.attr("std_err") = err;
+  {
+    Locked l(self);
+    py::list live = self.attr("_ssh_procs");
+    for (Py_ssize_t i = 0; i < (Py_ssize_t)py::len(live); ++i)
+      if (live[i].ptr() == proc.ptr()) {
+        PySequence_DelItem(live.ptr(), i);
+        break;
+      }
+  }
+  debug(self, "Stopped port tunnel. std_out:" + decoded(out) + " std_err:" + decoded(err));
+  return Run::Ended;
+}
+
+// The keep-alive loop; `keep_alive_thread_working` is false whenever it ends.
+void keep_alive_loop(py::handle self) {
+  if (self.attr("is_http_connection").is_none()) {
+    ns("sleep")(kFirstHttpProbeWaitSec);
+    py::object r = self.attr("test_http_connection")();
+    self.attr("is_http_connection") = r;
+    if (truthy(r)) debug(self, "HTTP connection detected");
+  }
+  self.attr("keep_alive_thread_working") = py::bool_(true);
+  long counter = 0;
+  py::object last = py::none();
+  for (;;) {
+    {
+      Locked l(self);
+      if (truthy(self.attr("start_disconnect"))) {
+        self.attr("keep_alive_thread_working") = py::bool_(false);
+        return;
+      }
+    }
+    py::object healthy = self.attr("test_tcp_connection")();
+    self.attr("healthy_connection") = healthy;
+    if (truthy(healthy) && truthy(self.attr("is_http_connection")) &&
+        counter >= base_def("TEST_TUNNEL_HTTP_CONNECTION_NTH_TIME").cast<long>()) {
+      counter = 0;
+      healthy = self.attr("test_http_connection")();
+      self.attr("healthy_connection") = healthy;
+    }
+    if (truthy(healthy)) {
+      last = now();
+    } else {
+      debug(self, "Connection issue detected");
+      py::object epoch = py::none();
+      bool restart = false;
+      {
+        Locked l(self);
+        kill_proc(self.attr("ssh_proc"));
+        if (!truthy(self.attr("start_disconnect"))) {
+          epoch = self.attr("_disconnects");
+          restart = true;
+        }
+      }
+      if (restart && run_ssh(self, epoch) == Run::Failed) {
+        self.attr("keep_alive_thread_working") = py::bool_(false);
+        return;
+      }
+    }
+    py::object limit = base_def("TRY_RECONNECTING_FOR_SEC");
+    if (!last.is_none() && elapsed_since(last) > limit.cast<double>()) {
+      debug(self, "Cannot reconnect port tunnel " + text_or_none(self.attr("svc_name")) + " for " +
+                      mvl::str(limit) + " seconds. Giving up");
+      self.attr("keep_alive_thread_working") = py::bool_(false);
+      return;
+    }
+    ++counter;
+    ns("sleep")(base_def("TEST_TUNNEL_CONNECTION_SEC"));
+  }
+}
+
+// ---- members ----
+
+py::object init(Args& a) {
+  py::handle self = a[0];
+  py::handle svc_name = a[1], instance_id = a[2], host_dns = a[3], key_path = a[4];
+  py::handle remote_port = a[5], local_port = a[6];
+  const bool compress = truthy(a[9]);
+
+  // The proxy settings are read once: every start runs the same command.
+  std::string proxy;
+  py::object conf = ns("base_conf_glbl");
+  if (truthy(conf.attr("proxy_enabled"))) {
+    py::object p = conf.attr("get_proxy_conf_for_ssh")();
+    if (!p.is_none()) proxy = mvl::str(p);
+  }
+  py::list proxy_args;
+  if (!proxy.empty()) {
+    try {
+      proxy_args = ns("shlex").attr("split")(proxy);
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_ValueError)) throw;
+      // The text may hold a password: only the parser's own words are shown.
+      mvl::value_error("The ssh proxy option text cannot be read as ssh arguments: " + mvl::str(e.value()));
+    }
+  }
+
+  const std::string forward = mvl::str(local_port) + ":localhost:" + mvl::str(remote_port);
+  const std::string dest = "ubuntu@" + text_or_none(host_dns);
+  const std::string key = text_or_none(key_path);
+  // The node's own known hosts, beside its key in its instance folder: a reused
+  // address of another node is not refused, a changed key of this one is.
+  py::object path = ns("os").attr("path");
+  const std::string known =
+      mvl::str(path.attr("join")(path.attr("dirname")(path.attr("abspath")(key)), "known_hosts"));
+  const std::string known_opt = "-oUserKnownHostsFile=" + ssh_quoted(ssh_percent(known));
+
+  py::list args;
+  for (const char* s : {"ssh", "-N"}) args.append(s);
+  if (compress) args.append("-C");
+  args.append("-L");
+  args.append(forward);
+  args.append(dest);
+  args.append(kHostKeyPolicy);
+  args.append(known_opt);
+  args.append(kForwardFailure);
+  args.append("-i");
+  args.append(ssh_percent(key));
+  for (py::handle p : proxy_args) args.append(p);
+
+  const std::string line = std::string("ssh -N ") + (compress ? "-C" : "") + " -L " + forward + " " + dest +
+                           " " + kHostKeyPolicy + " -oUserKnownHostsFile=\"" + known + "\" " +
+                           kForwardFailure + " -i \"" + key + "\" " + proxy;
+
+  self.attr("logger") = ns("log_manager_glbl").attr("get_logger")();
+  self.attr("base_conf") = conf;
+  self.attr("ssh_proc") = py::none();
+  self.attr("svc_name") = svc_name;
+  self.attr("instance_id") = instance_id;
+  self.attr("host_dns") = host_dns;
+  self.attr("key_path") = key_path;
+  self.attr("remote_port") = remote_port;
+  self.attr("local_port") = local_port;
+  self.attr("keep_alive") = a[7];
+  self.attr("keep_alive_thread_working") = py::bool_(false);
+  self.attr("open_browser") = a[8];
+  self.attr("ssh_conn_str") = py::str(line);
+  self.attr("is_http_connection") = py::none();
+  self.attr("healthy_connection") = py::none();
+  self.attr("start_disconnect") = py::bool_(false);
+  self.attr("std_out") = py::bytes("");
+  self.attr("std_err") = py::bytes("");
+  self.attr("_ssh_args") = args;
+  self.attr("_lock") = ns("threading").attr("Lock")();
+  self.attr("_ssh_procs") = py::list();
+  self.attr("_disconnects") = py::int_(0);
+
+  if (truthy(base_def("DEBUG"))) {
+    // "user:password@" of a proxy text never reaches the log.
+    py::object masked = ns("re").attr("sub")(R"([^\s"'@/:=]+:[^\s"'@]*@)", "***:***@", py::str(line));
+    debug(self, "Opening SStunnel using command:" + mvl::str(masked));
+  }
+  return py::none();
+}
+
+py::object del(Args& a) {
+  try {
+    a[0].attr("disconnect")();
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+  }
+  return py::none();
+}
+
+py::object tcp_on_port(Args& a) {
+  py::object socket = ns("socket");
+  py::object s = socket.attr("socket")(socket.attr("AF_INET"), socket.attr("SOCK_STREAM"));
+  bool ok = false;
+  try {
+    s.attr("settimeout")(kProbeTimeoutSec);
+    s.attr("connect")(py::make_tuple("127.0.0.1", a[0]));
+    ok = true;
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) {
+      s.attr("close")();
+      throw;
+    }
+  }
+  s.attr("close")();
+  return py::bool_(ok);
+}
+
+py::object http_on_port(Args& a) {
+  try {
+    py::object r =
+        mvl::loaded("requests")
+            .attr("head")("http://localhost:" + mvl::str(a[0]), py::arg("timeout") = kProbeTimeoutSec,
+                          py::arg("allow_redirects") = false);
+    bool found = false;
+    for (py::handle name : r.attr("headers")) {
+      const std::string n = mvl::str(name);
+      if (n == "Server" || n == "Content-Type" || n == "Content-Length") {
+        found = true;
+        break;
+      }
+    }
+    r.attr("close")();
+    return py::bool_(found);
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    return py::bool_(false);
+  }
+}
+
+py::object test_tcp(Args& a) { return a[0].attr("test_tcp_connection_on_port")(a[0].attr("local_port")); }
+py::object test_http(Args& a) { return a[0].attr("test_http_connection_on_port")(a[0].attr("local_port")); }
+
+py::object connect_worker(Args& a) {
+  run_ssh(a[0], py::none());
+  return py::none();
+}
+
+py::object connect(Args& a) {
+  py::handle self = a[0];
+  py::object epoch;
+  bool loop = false;
+  {
+    Locked l(self);
+    // A disconnect that comes after this point ends this start's ssh.
+    self.attr("start_disconnect") = py::bool_(false);
+    epoch = self.attr("_disconnects");
+    if (truthy(self.attr("keep_alive")) && !truthy(self.attr("keep_alive_thread_working"))) {
+      // Marked now, so a second connect starts no second loop.
+      self.attr("keep_alive_thread_working") = py::bool_(true);
+      loop = true;
+    }
+  }
+  start_thread(ns("_tunnel_worker"), py::make_tuple(self, epoch), "PortTunnel._connect_worker");
+  if (loop) {
+    debug(self, "Keeping port tunnel alive");
+    try {
+      start_thread(ns("_tunnel_keep_alive"), py::make_tuple(self), "PortTunnel._keep_alive_async");
+    } catch (py::error_already_set&) {
+      self.attr("keep_alive_thread_working") = py::bool_(false);
+      throw;
+    }
+  }
+  if (truthy(self.attr("open_browser"))) {
+    try {
+      mvl::imp("webbrowser")
+          .attr("open")("http://localhost:" + mvl::str(self.attr("local_port")) + "/", py::arg("new") = 2);
+    } catch (py::error_already_set& e) {
+      if (!ordinary(e)) throw;
+      mvl::Handling h(e);
+      debug_exc(self, "Could not open the web browser");
+    }
+  }
+  return py::none();
+}
+
+py::object disconnect(Args& a) {
+  py::handle self = a[0];
+  try {
+    Locked l(self);
+    self.attr("start_disconnect") = py::bool_(true);
+    self.attr("_disconnects") = py::object(self.attr("_disconnects")) + py::int_(1);
+    // Every ssh this tunnel started that still runs, not only the latest.
+    kill_proc(self.attr("ssh_proc"));
+    py::list live = self.attr("_ssh_procs");
+    for (py::handle p : py::list(live)) kill_proc(p);
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    mvl::Handling h(e);
+    debug_exc(self, "Could not disconnect port tunnel");
+  }
+  return py::none();
+}
+
+py::object keep_alive_async(Args& a) {
+  py::handle self = a[0];
+  try {
+    keep_alive_loop(self);
+  } catch (py::error_already_set&) {
+    // A later connect must be able to start a loop again.
+    try {
+      self.attr("keep_alive_thread_working") = py::bool_(false);
+    } catch (py::error_already_set& e2) {
+      e2.discard_as_unraisable("PortTunnel._keep_alive_async");
+    }
+    throw;
+  }
+  return py::none();
+}
+
+}  // namespace
+
+py::object build_worker_target() {
+  FuncDef d;
+  d.name = "_tunnel_worker";
+  d.module = kModule;
+  d.params = {"tunnel", "epoch"};
+  d.body = [](Args& a) -> py::object {
+    try {
+      run_ssh(a[0], a[1]);
+    } catch (py::error_already_set& e) {
+      if (!ordinary(e)) throw;
+      mvl::Handling h(e);
+      try {
+        debug_exc(a[0], "Port tunnel worker stopped");
+      } catch (py::error_already_set&) {
+      }
+    }
+    return py::none();
+  };
+  return make_func(std::move(d));
+}
+
+py::object build_keep_alive_target() {
+  FuncDef d;
+  d.name = "_tunnel_keep_alive";
+  d.module = kModule;
+  d.params = {"tunnel"};
+  d.body = [](Args& a) -> py::object {
+    try {
+      a[0].attr("_keep_alive_async")();
+    } catch (py::error_already_set& e) {
+      if (!ordinary(e)) throw;
+      mvl::Handling h(e);
+      try {
+        debug_exc(a[0], "Port tunnel keep-alive stopped");
+      } catch (py::error_already_set&) {
+      }
+    }
+    return py::none();
+  };
+  return make_func(std::move(d));
+}
+
+py::object build_port_tunnel() {
+  const py::object F = py::bool_(false), Y = py::bool_(true);
+  ClassBuilder b("PortTunnel", kModule);
+  b.method("__init__",
+           {"self", Param("svc_name").str(), Param("instance_id").str(), Param("host_dns").str(),
+            Param("key_path").str(), "remote_port", "local_port", Param("keep_alive").def(Y),
+            Param("open_browser").def(F), Param("compress").def(Y)},
+           init);
+  b.method("__del__", {"self"}, del);
+  b.static_method("test_tcp_connection_on_port", {"local_port"}, tcp_on_port);
+  b.method("test_tcp_connection", {"self"}, test_tcp);
+  b.static_method("test_http_connection_on_port", {"local_port"}, http_on_port);
+  b.method("test_http_connection", {"self"}, test_http);
+  b.method("_connect_worker", {"self"}, connect_worker);
+  b.method("connect", {"self"}, connect);
+  b.method("disconnect", {"self"}, disconnect);
+  b.method("_keep_alive_async", {"self"}, keep_alive_async);
+  return b.build();
+}
+
+}  // namespace mvl::port_tunnel
