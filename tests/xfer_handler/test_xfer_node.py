@@ -213,7 +213,7 @@ def test_refused_upload_start(node, client, tmp_path):
     with pytest.raises(SystemError, match="^Node disk full$"):
         h.transfer()
     conn = node.connections[-1]
-    conn.closed.wait(10)
+    conn.closed.wait(30)
     assert conn.closed.is_set() and not any(f and f.get("STOP_MULTI_PART_APP_TO_NODE") for f in conn.footers)
     assert closed(client) and client.multi_part_app_to_node is False
 

@@ -147,6 +147,7 @@ def test_s3_to_s3_copy_end_to_end(objects, client):
         assert s3.get_object(Bucket="dst-bucket", Key=target)["Body"].read() == data
         assert got.total(key) == len(data)
     assert h.current_source_key == "raw/big.bin"
+    assert got.threads - {threading.get_ident()}  # the multipart copy reports from the library's threads
 
 
 SRC_EPOCH = 1700000000.25
