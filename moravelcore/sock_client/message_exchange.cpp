@@ -208,6 +208,8 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
 
   py::object footer = py::reinterpret_borrow<py::object>(footer_dict);
   if (footer.is_none() || !truthy(footer)) footer = py::dict();
+  if (!PyDict_Check(footer.ptr()))
+    type_error("footer_dict must be a dict, not " + std::string(Py_TYPE(footer.ptr())->tp_name));
 
   // The bytes that go out: a text's UTF-8 form (ASCII text is used in place),
   // a bytes-like message's own buffer, or the compressed frame.

@@ -201,3 +201,12 @@ def test_traffic_log_of_undecodable_bytes(node, client, debug_lines):
     reply_with(node, Message(b"\xff\xfe binary"))
     assert client._api_primitive(req_def.PingRequest())[0] == b"\xff\xfe binary"
     assert ("ERROR", "Could not log traffic") in debug_lines
+
+
+def test_footer_must_be_a_dict(node, client):
+    client.connect()
+    with pytest.raises(TypeError):
+        client._send_message("x", [("NODE_PATH", "/a")])
+    client._send_message("x", {})  # an empty footer: nothing appended
+    conn = node.wait_connections(1)[-1]
+    assert conn.wait_messages(1) == ["text"] and conn.bodies == ["x"] and conn.footers == [None]
