@@ -17,6 +17,7 @@ Prints a markdown section; ratios are ours / theirs.
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -269,6 +270,7 @@ def main():
             stop_server(server)
     print(f"\nGrowth from 10000 to 50000 files: ours {growth[50_000]['ours'] / growth[10_000]['ours']:.1f}x, "
           f"theirs {growth[50_000]['theirs'] / growth[10_000]['theirs']:.1f}x.\n")
+    shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
