@@ -107,30 +107,9 @@ ArrowTextBuilder::~ArrowTextBuilder() {
   for (Chunk* c : chunks_) delete c;
 }
 
-char* ArrowTextBuilder::open(size_t n) {
-  // Offsets of a "string" chunk are 32-bit: a result too big for one chunk
-  // goes on in the next.
-  if (!large_ && data_.size() + n > (size_t)INT32_MAX) {
-    if (n > (size_t)INT32_MAX)
-      mvl::value_error("a text of more than 2 GB cannot be stored in an Arrow string");
-    seal();
-  }
-  return data_.grow(n);
-}
-
-void ArrowTextBuilder::end_element() {
-  if (valid_.size() || nulls_) {
-    if ((rows_ & 7) == 0) *valid_.grow(1) = 0;
-    valid_.data()[rows_ >> 3] |= (char)(1 << (rows_ & 7));
-  }
-  ++rows_;
-  if (large_) {
-    int64_t v = (int64_t)data_.size();
-    std::memcpy(offsets_.grow(8), &v, 8);
-  } else {
-    int32_t v = (int32_t)data_.size();
-    std::memcpy(offsets_.grow(4), &v, 4);
-  }
+void ArrowTextBuilder::next_chunk(size_t n) {
+  if (n > (size_t)INT32_MAX) mvl::value_error("a text of more than 2 GB cannot be stored in an Arrow string");
+  seal();
 }
 
 void ArrowTextBuilder::null() {

@@ -308,8 +308,23 @@ class ArrowTextBuilder {
   ArrowTextBuilder& operator=(const ArrowTextBuilder&) = delete;
 
   void append(const char* p, size_t n) { std::memcpy(open(n), p, n), close(); }
+  // Part of an element: short texts go as whole words (reading on inside
+  // the chunk's bytes, writing into room given back at once).
+  void append_part(const Utf8& u, Py_ssize_t from, Py_ssize_t to) {
+    size_t n = (size_t)(to - from), words = (n + 7) / 8;
+    const char* src = u.p + from;
+    if (n > 64 || src + words * 8 > u.end) return append(src, n);
+    char* q = open(words * 8);
+    for (size_t k = 0; k < words; ++k) std::memcpy(q + 8 * k, src + 8 * k, 8);
+    close(n, words * 8);
+  }
   // Room for an element of at most `n` bytes, then close(used bytes).
-  char* open(size_t n);
+  char* open(size_t n) {
+    // Offsets of a "string" chunk are 32-bit: a result too big for one
+    // chunk goes on in the next.
+    if (!large_ && data_.size() + n > (size_t)INT32_MAX) next_chunk(n);
+    return data_.grow(n);
+  }
   void close() { end_element(); }
   void close(size_t used, size_t asked) {
     data_.shrink(asked - used);
@@ -328,7 +343,21 @@ class ArrowTextBuilder {
   struct Chunk;
 
  private:
-  void end_element();
+  void end_element() {
+    if (valid_.size()) {
+      if ((rows_ & 7) == 0) *valid_.grow(1) = 0;
+      valid_.data()[rows_ >> 3] |= (char)(1 << (rows_ & 7));
+    }
+    ++rows_;
+    if (large_) {
+      int64_t v = (int64_t)data_.size();
+      std::memcpy(offsets_.grow(8), &v, 8);
+    } else {
+      int32_t v = (int32_t)data_.size();
+      std::memcpy(offsets_.grow(4), &v, 4);
+    }
+  }
+  void next_chunk(size_t n);
   void seal();
   bool large_;
   int64_t rows_ = 0, done_ = 0, nulls_ = 0;

@@ -74,7 +74,7 @@ struct Pad {
     if (fill_bytes.empty()) return 0;
     Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
     if (n >= width) {
-      out.append(u.p, (size_t)u.n);
+      out.append_part(u, 0, u.n);
       return 1;
     }
     Py_ssize_t marg = width - n;

@@ -35,7 +35,7 @@ struct Cut {
       // Bounds from the start: walk to them, no count needed.
       Py_ssize_t from = utf8_at(u.p, u.n, start);
       Py_ssize_t to = stop > start ? from + utf8_at(u.p + from, u.n - from, stop - start) : from;
-      out.append(u.p + from, (size_t)(to - from));
+      out.append_part(u, from, to);
       return 1;
     }
     Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
@@ -49,7 +49,7 @@ struct Cut {
       from = utf8_at(u.p, u.n, a);
       to = from + utf8_at(u.p + from, u.n - from, b - a);
     }
-    out.append(u.p + from, (size_t)(to - from));
+    out.append_part(u, from, to);
     return 1;
   }
 };

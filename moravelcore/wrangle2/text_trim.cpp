@@ -83,7 +83,7 @@ struct Strip {
         if (cp < 0 || Py_UNICODE_ISSPACE((Py_UCS4)cp)) return 0;
       }
     }
-    out.append(u.p + a, (size_t)(b - a));
+    out.append_part(u, a, b);
     return 1;
   }
   bool ascii_set = false;
