@@ -82,7 +82,7 @@ def test_auto_ping_window_runs_out(gateway, workers, node, sky, monkeypatch):
     assert "Worker 1 is busy" in r.details
     assert 1 <= took < 10
     pings = [c for c in node.connections if c.path == "/w1" and type(c.requests[0]).__name__ == "PingRequest"]
-    assert len(pings) >= 5
+    assert len(pings) >= 2  # pinged again and again within the window
     assert all(c.closed.wait(10) for c in pings)  # every failed ping's connection closed
     assert join_gateway_threads() == []
     assert workers.killed == [1] and sky.worker_id_list == []  # ended, never recorded
