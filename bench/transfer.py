@@ -91,7 +91,7 @@ def bench_local_copy():
         settle()
 
     settle()
-    t_ours, t_theirs = alternate(ours, theirs, 3, clean)
+    t_ours, t_theirs = alternate(ours, theirs, 5, clean)
     shutil.rmtree(os.path.join(WORK, "copy"))
     return [("local copy, 2,000 files", "1 GiB", 1024 / t_ours, 1024 / t_theirs, "MB/s", ">= 1.0")]
 
