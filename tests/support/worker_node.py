@@ -395,9 +395,13 @@ class WorkerNode:
         from moravelcore.disk_file import DiskFile
         out = []
         for p in node_paths or []:
-            for rec in DiskFile.get_file_status(self.node_path_to_disk(p), recursive=recursive):
-                out.append(req_def.FileStatus(file_path=self.disk_to_node_path(rec.file_path),
-                                              file_size=rec.file_size, file_epoch=rec.file_epoch))
+            disk = self.node_path_to_disk(p)
+            for rec in DiskFile.get_file_status(disk, recursive=recursive):
+                node_path = self.disk_to_node_path(rec.file_path)
+                if str(p).startswith("~"):  # a home-folder path keeps the caller's spelling, as a node's does
+                    node_path = str(p).rstrip("/") + rec.file_path[len(disk):].replace(os.sep, "/")
+                out.append(req_def.FileStatus(file_path=node_path, file_size=rec.file_size,
+                                              file_epoch=rec.file_epoch))
         return out
 
     def _receive_upload(self, ws, conn, request=None):
