@@ -244,7 +244,8 @@ def test_tunnel_carries_traffic_and_records_the_host_key_per_node(sshd, service,
     assert wait_http(t) and t.ssh_proc is not proc
 
 
-def test_changed_host_key_is_refused_and_a_reused_address_of_another_node_is_not(service, tunnels):
+def test_changed_host_key_is_refused_and_a_reused_address_of_another_node_is_not(service, tunnels,
+                                                                                  moravel_records):
     if not sshd_support.available():
         pytest.skip("sshd and root are needed for real tunnels")
     first = sshd_support.Sshd("ubuntu")
@@ -267,6 +268,9 @@ def test_changed_host_key_is_refused_and_a_reused_address_of_another_node_is_not
         assert wait_until(lambda: again.ssh_proc is not None and again.ssh_proc.returncode is not None)
         assert wait_until(lambda: b"Host key verification failed" in again.std_err), again.std_err
         assert b"REMOTE HOST IDENTIFICATION HAS CHANGED" in again.std_err
+        stops = [r.getMessage() for r in moravel_records if r.getMessage().startswith("Stopped port tunnel.")]
+        assert wait_until(lambda: any("Host key verification failed" in r.getMessage() for r in moravel_records))
+        assert stops[0].startswith("Stopped port tunnel. std_out: std_err:")
         # a new node at the reused address has its own record: reachable
         other = tunnels("jupyter_lab", "i-2", second.address, node_key(second.client_key), service.port,
                         free_port(), keep_alive=False)
