@@ -210,8 +210,9 @@ def main():
     os.remove(big)
 
     # -- unchanged-file rule ----------------------------------------------
-    print("N files of 100 bytes in 100 folders, all unchanged on the node (nothing is sent); best of 3. The")
-    print("listing, the status exchange and the matching are timed together on both sides.\n")
+    print("N files of 100 bytes in 100 folders, all unchanged on the node (nothing is sent); best of 7 with")
+    print("the two sides alternating. The listing, the status exchange and the matching are timed together on")
+    print("both sides.\n")
     print("| files | ours s | theirs s | ratio |")
     print("|---|---|---|---|")
     growth = {}
@@ -256,14 +257,13 @@ def main():
                 ws.close()
 
             ours(), theirs()
-            res = {}
-            for name, fn in (("ours", ours), ("theirs", theirs)):
-                times = []
-                for _ in range(3):
+            times = {"ours": [], "theirs": []}
+            for _ in range(7):  # alternating, so a busy moment hits both sides alike
+                for name, fn in (("ours", ours), ("theirs", theirs)):
                     t = time.perf_counter()
                     fn()
-                    times.append(time.perf_counter() - t)
-                res[name] = min(times)
+                    times[name].append(time.perf_counter() - t)
+            res = {k: min(v) for k, v in times.items()}
             growth[n] = res
             print(f"| {n} | {res['ours']:.3f} | {res['theirs']:.3f} | {res['ours'] / res['theirs']:.2f} |")
         finally:
