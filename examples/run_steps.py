@@ -4,6 +4,9 @@ Each step is a step dictionary, the form in which a worksheet records its
 steps; `WrangleC.run_step` applies one at a time. The script prints every
 step's description with the time it took, then the resulting table.
 
+Then the same steps go through a worksheet: saved to a worksheet file, opened
+again and replayed (examples/worksheet_file.py).
+
 Run it with `make demo` (or `.venv/bin/python examples/run_steps.py`).
 """
 import os
@@ -72,6 +75,9 @@ def main():
     print(f"{total * 1000:8.2f} ms  in all\n")
     with pd.option_context("display.width", 120, "display.max_columns", 20, "display.precision", 2):
         print(df)
+    print("\nThe worksheet file:")
+    import worksheet_file
+    worksheet_file.main()
 
 
 if __name__ == "__main__":
