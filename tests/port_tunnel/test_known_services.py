@@ -131,26 +131,44 @@ def test_unreachable_node_gives_the_connection_error(aws, mgr):
     assert mgr.port_tunnel_list == []
 
 
-def serve_on(port):
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_HEAD(self):
-            self.send_response(200)
-            self.end_headers()
+class Reserved:
+    """An HTTP service on `port`, bound at once (nothing else can take the port)
+    and answering only once `start()` is called."""
 
-        def log_message(self, *a):
-            pass
+    def __init__(self, port):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_HEAD(self):
+                self.send_response(200)
+                self.end_headers()
 
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    threading.Thread(target=httpd.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
-    return httpd
+            def log_message(self, *a):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler, bind_and_activate=False)
+        try:
+            self.httpd.server_bind()
+        except OSError:
+            self.httpd.server_close()
+            pytest.skip(f"port {port} is taken on this machine")
+        self.thread = None
+
+    def start(self, *_):
+        self.httpd.server_activate()
+        self.thread = threading.Thread(target=self.httpd.serve_forever, kwargs={"poll_interval": 0.05},
+                                       daemon=True)
+        self.thread.start()
+
+    def close(self):
+        if self.thread:
+            self.httpd.shutdown()
+            self.thread.join(WAIT)
+        self.httpd.server_close()
 
 
 def test_local_node_on_its_default_port(local, mgr, monkeypatch):
     wn, node = local
-    if PortTunnelManager._port_already_used(9000):
-        pytest.skip("port 9000 is taken on this machine")
-    started = []
-    answers = StartAnswers(wn, port=12345, on_start=lambda req: started.append(serve_on(req.port)))
+    svc = Reserved(9000)
+    answers = StartAnswers(wn, port=12345, on_start=svc.start)
     monkeypatch.setattr(pt, "sleep", lambda s: None)
     try:
         assert mgr.is_svc_connection_healthy("jupyter_lab", node) == (False, 9000)
@@ -160,9 +178,7 @@ def test_local_node_on_its_default_port(local, mgr, monkeypatch):
         assert mgr.is_svc_connection_healthy("jupyter_lab", node) == (True, 9000)
         assert mgr.is_svc_connection_healthy("jupyter_lab", node, False) == (True, 9000)
     finally:
-        for h in started:
-            h.shutdown()
-            h.server_close()
+        svc.close()
 
 
 class Clock:
@@ -184,13 +200,15 @@ class Clock:
 
 def test_wait_of_sixty_seconds_returns_the_port(local, mgr, monkeypatch):
     wn, node = local
-    if PortTunnelManager._port_already_used(9000):
-        pytest.skip("port 9000 is taken on this machine")
+    svc = Reserved(9000)  # never answers
     StartAnswers(wn, port=9000)
     clock = Clock()
     monkeypatch.setattr(pt, "sleep", clock.sleep)
     monkeypatch.setattr(pt, "datetime", clock)
-    assert mgr.get_or_start_known_service("jupyter_lab", node, GatewayManager()) == 9000
+    try:
+        assert mgr.get_or_start_known_service("jupyter_lab", node, GatewayManager()) == 9000
+    finally:
+        svc.close()
     assert clock.sleeps == [3.0] * 21  # returns on the first look past 60 s
 
 

@@ -38,33 +38,30 @@ def add(mgr, svc, iid, port=None):
     return mgr.port_tunnel_list[-1]
 
 
-def listen(port):
+def reserve(port):
+    """The port bound without listening: it counts as free, and no other program can take it."""
+    s = socket.socket()
     try:
-        return socket.create_server(("127.0.0.1", port))
+        s.bind(("127.0.0.1", port))
     except OSError:
+        s.close()
         pytest.skip(f"port {port} is taken on this machine")
+    return s
 
 
 def test_find_port_from_the_default_port():
-    if PortTunnelManager._port_already_used(5500):
-        pytest.skip("port 5500 is taken on this machine")
-    assert PortTunnelManager._find_port("mlflow") == 5500
-    a, b = listen(5500), listen(5501)
+    socks = [reserve(p) for p in (5500, 5501, 5502)]
     try:
+        # bound without listening: not used
+        assert PortTunnelManager._find_port("mlflow") == 5500
+        assert PortTunnelManager._port_already_used(5500) is False
+        for s in socks[:2]:
+            s.listen()
         assert PortTunnelManager._port_already_used(5500) is True
         assert PortTunnelManager._find_port("mlflow") == 5502
     finally:
-        a.close()
-        b.close()
-
-
-def test_bound_but_not_listening_counts_as_free():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    try:
-        assert PortTunnelManager._port_already_used(s.getsockname()[1]) is False
-    finally:
-        s.close()
+        for s in socks:
+            s.close()
 
 
 def test_find_port_errors(monkeypatch):
