@@ -1,6 +1,10 @@
 // WorksheetManager: construction, the changes made under the busy flag, the
 // column view state, and the class table that puts every member in its place.
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -212,11 +216,89 @@ double index_value(py::handle v) {
   type_error("view_index must be a number, not " + std::string(Py_TYPE(v.ptr())->tp_name));
 }
 
+// Positions sharing one index value, in list order.
+struct Group {
+  double key;
+  std::set<Py_ssize_t> pos;
+};
+
+// The reorder over distinct entries: every position settles in at most two
+// attempts, so the outcome of the attempt loop is reached directly from a
+// map of index values to the list positions holding them. Moving the later
+// holders of a repeated index up by one moves their whole group; groups that
+// meet are merged smaller into larger.
+std::vector<double> settle_distinct(const std::vector<double>& start) {
+  const Py_ssize_t n = static_cast<Py_ssize_t>(start.size());
+  std::vector<std::unique_ptr<Group>> owned;
+  std::map<double, Group*> by_key;
+  std::vector<Group*> group_of(n);
+  auto group_at = [&](double key) -> Group* {
+    auto it = by_key.find(key);
+    if (it != by_key.end()) return it->second;
+    owned.push_back(std::make_unique<Group>(Group{key, {}}));
+    by_key.emplace(key, owned.back().get());
+    return owned.back().get();
+  };
+  auto leave = [&](Py_ssize_t p) {
+    Group* gr = group_of[p];
+    gr->pos.erase(p);
+    if (gr->pos.empty()) by_key.erase(gr->key);
+  };
+  for (Py_ssize_t k = 0; k < n; ++k) {
+    Group* gr = group_at(start[k]);
+    gr->pos.insert(k);
+    group_of[k] = gr;
+  }
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    const double di = static_cast<double>(i);
+    auto it = by_key.find(di);
+    if (it == by_key.end()) {
+      auto above = by_key.upper_bound(di);
+      const Py_ssize_t p = above != by_key.end() ? *above->second->pos.begin() : n - 1;
+      leave(p);
+      Group* gr = group_at(di);
+      gr->pos.insert(p);
+      group_of[p] = gr;
+      continue;  // exactly one entry holds i now
+    }
+    Group* here = it->second;
+    if (here->pos.size() < 2) continue;
+    const Py_ssize_t first = *here->pos.begin();
+    owned.push_back(std::make_unique<Group>(Group{di + 1, {}}));
+    Group* moved = owned.back().get();
+    moved->pos.swap(here->pos);
+    moved->pos.erase(first);
+    here->pos.insert(first);
+    auto next = by_key.find(di + 1);
+    if (next == by_key.end()) {
+      by_key.emplace(di + 1, moved);
+      for (Py_ssize_t p : moved->pos) group_of[p] = moved;
+      continue;
+    }
+    Group* into = next->second;
+    Group* from = moved;
+    if (from->pos.size() > into->pos.size()) {
+      std::swap(from, into);
+      next->second = into;
+      into->key = di + 1;
+      for (Py_ssize_t p : into->pos) group_of[p] = into;
+    }
+    for (Py_ssize_t p : from->pos) {
+      into->pos.insert(p);
+      group_of[p] = into;
+    }
+    from->pos.clear();
+  }
+  std::vector<double> out(n);
+  for (auto& [key, gr] : by_key)
+    for (Py_ssize_t p : gr->pos) out[p] = key;
+  return out;
+}
+
 }  // namespace
 
 // The indexes are read once into slots (one per distinct entry object, so an
-// entry listed twice moves in both places) and written back at the end: each
-// attempt is then one pass over plain numbers.
+// entry listed twice moves in both places) and written back at the end.
 py::object reorder_col_view_index(Args& a) {
   py::handle self = a[0];
   py::list lst = as_list(self.attr("wbk").attr("col_view_stat_list"));
@@ -226,14 +308,39 @@ py::object reorder_col_view_index(Args& a) {
   std::vector<size_t> slot(n);
   std::vector<double> value;
   std::vector<py::handle> owner;
+  bool plain = true;  // distinct entries and ordered numbers
   for (Py_ssize_t k = 0; k < n; ++k) {
     PyObject* e = PyList_GET_ITEM(lst.ptr(), k);
     auto [it, fresh] = slot_of.emplace(e, value.size());
     if (fresh) {
       value.push_back(index_value(py::handle(e).attr("view_index")));
       owner.push_back(e);
+      if (std::isnan(value.back())) plain = false;
+    } else {
+      plain = false;
     }
     slot[k] = it->second;
+  }
+  if (plain) {
+    // Distinct non-negative whole numbers settle to their rank: each missing
+    // position takes the next higher index.
+    std::vector<Py_ssize_t> order(n);
+    for (Py_ssize_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](Py_ssize_t x, Py_ssize_t y) { return value[x] < value[y]; });
+    bool ranked = true;
+    for (Py_ssize_t r = 0; r < n && ranked; ++r) {
+      const double v = value[order[r]];
+      ranked = v >= 0 && v == std::floor(v) && (r == 0 || v != value[order[r - 1]]);
+    }
+    if (ranked) {
+      for (Py_ssize_t r = 0; r < n; ++r)
+        if (value[order[r]] != static_cast<double>(r)) owner[order[r]].attr("view_index") = py::int_(r);
+      return py::none();
+    }
+    std::vector<double> settled = settle_distinct(value);
+    for (Py_ssize_t k = 0; k < n; ++k)
+      if (settled[k] != value[k]) owner[k].attr("view_index") = py::int_(static_cast<long long>(settled[k]));
+    return py::none();
   }
   std::vector<bool> changed(value.size(), false);
   auto set = [&](size_t s, double v) {

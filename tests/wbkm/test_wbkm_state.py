@@ -204,3 +204,36 @@ def test_reorder_gives_up_on_an_entry_listed_twice(mgr, moravel_records):
 def test_delete_releases_both_frames(loaded):
     loaded.delete()
     assert getattr(loaded.wbk, "df", None) is None and getattr(loaded.wbk, "original_df", None) is None
+
+
+def reorder_as_described(values):
+    """The attempt loop, step by step, on plain numbers (distinct entries)."""
+    v = list(values)
+    n = len(v)
+    for i in range(n):
+        for _ in range(10000):
+            at = [k for k in range(n) if v[k] == i]
+            if not at:
+                above = [k for k in range(n) if v[k] > i]
+                k = min(above, key=lambda k: (v[k], k)) if above else n - 1
+                v[k] = i
+                continue
+            if len(at) >= 2:
+                for k in at[1:]:
+                    v[k] = i + 1
+                continue
+            break
+    return v
+
+
+def test_reorder_matches_the_attempt_loop_on_random_indexes(mgr):
+    import random
+    rng = random.Random(11)
+    for _ in range(400):
+        n = rng.randint(1, 12)
+        values = [rng.choice([rng.randint(-3, 15), rng.randint(0, 3)]) for _ in range(n)]
+        if rng.random() < 0.2:
+            values = [float(x) + rng.choice([0, 0.5]) for x in values]
+        mgr.wbk.col_view_stat_list = [ColViewStat(col_name=f"c{i}", view_index=x) for i, x in enumerate(values)]
+        mgr.reorder_col_view_index()
+        assert [c.view_index for c in mgr.wbk.col_view_stat_list] == reorder_as_described(values), values
