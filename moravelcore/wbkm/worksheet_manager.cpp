@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "wbkm_common.hpp"
+#include "export_ops.hpp"
 
 namespace mvl::wbkm {
 
@@ -448,7 +449,17 @@ py::object build_worksheet_manager() {
   b.method("reset_steps", {"self"}, reset_steps);
   b.method("get_steps_dict", {"self"}, get_steps_dict);
   b.method("get_steps_from_dict", {"self", "step_dict_list"}, get_steps_from_dict);
-  // The export, import and command-script members take their place here.
+  b.static_method("process_dp_commands", {Param("dp_content").str().posonly()}, process_dp_commands);
+  b.method("export_to_xl",
+           {"self", Param("export_file_path").str(), Param("sampling_method").def(py::str("ALL")),
+            Param("sample_size").def(py::int_(50000)), yes("for_xl_prep")},
+           export_to_xl);
+  b.method("export_to_csv", {"self", Param("file_path").str()}, export_to_csv);
+  b.method("export_to_json", {"self", Param("file_path").str()}, export_to_json);
+  b.method("import_from_xl", {"self", Param("import_file_path").str()}, import_from_xl);
+  b.method("export_to_xl_model",
+           {"self", Param("model_conf_path").str(), Param("xl_path").str(), Param("num_rows").hint("int")},
+           export_to_xl_model);
   b.method("create_profile",
            {"self", "sock_client", Param("profile_uuid").str(), Param("profile_title").str(),
             no("compare_to_original")},

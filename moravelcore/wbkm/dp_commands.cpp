@@ -1,0 +1,185 @@
+// The command script of an Excel import turned into recorded steps. Every cut
+// goes through the host's own str operations (splitlines, strip, find, slices,
+// replace), so line boundaries, whitespace and index clamping match Python.
+#include "wbkm_common.hpp"
+
+namespace mvl::wbkm {
+namespace {
+
+py::str S(const char* s) { return py::str(s); }
+
+Py_ssize_t find(py::handle t, const py::str& s, Py_ssize_t start = 0) {
+  Py_ssize_t r = PyUnicode_Find(t.ptr(), s.ptr(), start, PY_SSIZE_T_MAX, 1);
+  if (r == -2) throw py::error_already_set();
+  return r;
+}
+Py_ssize_t rfind(py::handle t, const py::str& s) {
+  Py_ssize_t r = PyUnicode_Find(t.ptr(), s.ptr(), 0, PY_SSIZE_T_MAX, -1);
+  if (r == -2) throw py::error_already_set();
+  return r;
+}
+// t[a:b] with the host's clamping of negative and out-of-range bounds.
+py::str cut(py::handle t, Py_ssize_t a, Py_ssize_t b = PY_SSIZE_T_MAX) {
+  PyObject* r = PySequence_GetSlice(t.ptr(), a, b);
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(r);
+}
+py::str remove_all(py::handle t, const py::str& s) {
+  PyObject* r = PyUnicode_Replace(t.ptr(), s.ptr(), S("").ptr(), -1);
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(r);
+}
+bool begins(py::handle t, const py::str& s) {
+  Py_ssize_t r = PyUnicode_Tailmatch(t.ptr(), s.ptr(), 0, PY_SSIZE_T_MAX, -1);
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+py::str strip(py::handle t) { return t.attr("strip")(); }
+py::str lstrip(py::handle t) { return t.attr("lstrip")(); }
+py::list splitlines(py::handle t) { return t.attr("splitlines")(); }
+Py_ssize_t count_of(py::handle t, const py::str& s) {
+  Py_ssize_t r = PyUnicode_Count(t.ptr(), s.ptr(), 0, PY_SSIZE_T_MAX);
+  if (r < 0) throw py::error_already_set();
+  return r;
+}
+py::str fmt_line(const char* head, Py_ssize_t count, py::handle line) {
+  PyObject* r = PyUnicode_FromFormat("%s%zd: %U\n", head, count, line.ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(r);
+}
+
+struct Ctx {
+  py::object Step = g()("Step");
+  py::str col = S("col["), close = S("]"), eq = S("="), to = S(" to "), paren = S(")"), quote = S("\"");
+  py::list messages;
+
+  py::object step(const char* kind, py::dict params) { return Step(step_type(kind), params); }
+
+  py::object rename(py::handle line) {
+    Py_ssize_t fb = find(line, col) + 4;
+    Py_ssize_t fe = find(line, close, fb);
+    py::str from = cut(line, fb, fe);
+    Py_ssize_t tb = find(line, col, fe) + 4;
+    Py_ssize_t te = find(line, close, tb);
+    py::dict p;
+    p[step_param("FROM_COLUMN_NAME")] = from;
+    p[step_param("TO_COLUMN_NAME")] = cut(line, tb, te);
+    return step("RENAME_COLUMN", p);
+  }
+  py::object formula(py::handle line) {
+    Py_ssize_t nb = find(line, col) + 4;
+    Py_ssize_t ne = find(line, close, nb);
+    py::str name = cut(line, nb, ne);
+    Py_ssize_t fb = find(line, eq, ne) + 1;
+    py::dict p;
+    p[step_param("NEW_COLUMN_NAME")] = name;
+    p[step_param("FORMULA_EXPRESSION")] = lstrip(cut(line, fb));
+    return step("RUN_FORMULA", p);
+  }
+  py::object filter(py::handle line) {
+    py::dict p;
+    p[step_param("FILTER_EXPRESSION")] = cut(remove_all(line, S("Filter(")), 0, -1);
+    return step("RUN_FILTER", p);
+  }
+  py::object update(py::handle line, Py_ssize_t count) {
+    Py_ssize_t cb = find(line, col) + 4;
+    Py_ssize_t ce = find(line, close, cb);
+    py::str name = cut(line, cb, ce);
+    Py_ssize_t from = ce;
+    Py_ssize_t quotes = count_of(line, quote);
+    if (quotes > 0) {
+      if (quotes > 4) {
+        messages.append(fmt_line("Could not process no ", count, line));
+        messages.append(S("  Too many \" characters. Max 4 is supported\n"));
+        return py::none();
+      }
+      from = quotes >= 2 ? find(line, quote, find(line, quote) + 1) : -1;
+    }
+    Py_ssize_t tp = find(line, to, from);
+    Py_ssize_t cp = rfind(line, paren);
+    py::dict p;
+    p[step_param("COLUMN_NAME")] = name;
+    p[step_param("OLD_VALUE")] = remove_all(strip(cut(line, ce + 1, tp)), quote);
+    p[step_param("NEW_VALUE")] = remove_all(strip(cut(line, tp + 4, cp)), quote);
+    return step("UPDATE_VALUES", p);
+  }
+  py::object reorder(py::handle line) {
+    py::str order = remove_all(remove_all(line, S("Reorder_Columns(")), paren);
+    messages.append(S("Reordering of columns as the below will be ignored:\n"));
+    messages.append(order + S("\n"));
+    return py::none();
+  }
+  py::object drop(py::handle line, const char* head) {
+    py::str name = remove_all(remove_all(line, S(head)), S("])"));
+    py::list cols;
+    cols.append(name);
+    py::dict p;
+    p[step_param("COLUMN_LIST")] = cols;
+    return step("DELETE_COLUMNS", p);
+  }
+  py::object hide(py::handle line) {
+    py::object s = drop(line, "Hide_Column(col[");
+    py::str name = remove_all(remove_all(line, S("Hide_Column(col[")), S("])"));
+    messages.append(S("Deleting hidden column '") + name + S("'. Remove this step if column is needed.\n"));
+    return s;
+  }
+};
+
+}  // namespace
+
+// dp_content (positional only, text or None)
+py::object process_dp_commands(Args& a) {
+  py::handle content = a[0];
+  // Pass 1: an indented physical line continues the logical line above it.
+  py::list parts;
+  const py::str nl = S("\n");
+  for (py::handle line : splitlines(content)) {
+    Py_ssize_t n = PyUnicode_GET_LENGTH(line.ptr());
+    if (n > 0) {
+      Py_UCS4 c = PyUnicode_READ_CHAR(line.ptr(), 0);
+      if ((c == ' ' || c == '\t') && PyList_GET_SIZE(parts.ptr()) > 0) {
+        // the joined text always ends in the line feed of its last line
+        if (PyList_SetSlice(parts.ptr(), PyList_GET_SIZE(parts.ptr()) - 1, PY_SSIZE_T_MAX, nullptr) < 0)
+          throw py::error_already_set();
+      }
+    }
+    parts.append(strip(line));
+    parts.append(nl);
+  }
+  py::str joined = S("").attr("join")(parts);
+
+  // Pass 2: one logical line at a time, by its leading command word.
+  Ctx c;
+  py::list steps;
+  const py::str p_comment = S("#"), p_input = S("Input_Columns"), p_rename = S("Rename_Column"),
+                p_filter = S("Filter"), p_update = S("Update"), p_reorder = S("Reorder_Columns"),
+                p_drop = S("Drop_Column"), p_hide = S("Hide_Column");
+  Py_ssize_t count = 0;
+  for (py::handle raw : splitlines(joined)) {
+    ++count;
+    py::str line = strip(raw);
+    if (PyUnicode_GET_LENGTH(line.ptr()) == 0) continue;
+    py::object s;
+    if (begins(line, p_comment) || begins(line, p_input)) continue;
+    if (begins(line, p_rename))
+      s = c.rename(line);
+    else if (begins(line, c.col))
+      s = c.formula(line);
+    else if (begins(line, p_filter))
+      s = c.filter(line);
+    else if (begins(line, p_update))
+      s = c.update(line, count);
+    else if (begins(line, p_reorder))
+      s = c.reorder(line);
+    else if (begins(line, p_drop))
+      s = c.drop(line, "Drop_Column(col[");
+    else if (begins(line, p_hide))
+      s = c.hide(line);
+    else
+      c.messages.append(fmt_line("Could not process line ", count, line));
+    if (s && !s.is_none()) steps.append(s);
+  }
+  return py::make_tuple(steps, S("").attr("join")(c.messages));
+}
+
+}  // namespace mvl::wbkm

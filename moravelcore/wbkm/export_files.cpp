@@ -1,0 +1,75 @@
+// CSV and JSON exports of the working table, written to a temporary file
+// beside the target and moved onto it.
+#include "export_ops.hpp"
+
+namespace mvl::wbkm {
+
+py::str create_temp_beside(py::handle target) {
+  py::object os = g()("os");
+  // target + ".tmp" fails for None with the host's own type error
+  PyObject* base = PyNumber_Add(target.ptr(), py::str(".").ptr());
+  if (!base) throw py::error_already_set();
+  py::object stem = py::reinterpret_steal<py::object>(base);
+  const int flags = PyLong_AsLong(os.attr("O_WRONLY").ptr()) | PyLong_AsLong(os.attr("O_CREAT").ptr()) |
+                    PyLong_AsLong(os.attr("O_EXCL").ptr());
+  py::object uuid4 = mvl::attr("uuid", "uuid4");
+  for (int attempt = 0;; ++attempt) {
+    py::str tmp =
+        stem + py::str(uuid4().attr("hex")).attr("__getitem__")(py::slice(0, 12, 1)) + py::str(".tmp");
+    try {
+      // 0o666 under the umask: the target gets the mode a plain write gives
+      py::object fd = os.attr("open")(tmp, flags, 0666);
+      os.attr("close")(fd);
+      return tmp;
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_FileExistsError) || attempt >= 16) throw;
+    }
+  }
+}
+
+void replace_onto(py::handle tmp, py::handle target) { g()("os").attr("replace")(tmp, target); }
+
+void discard_temp(py::handle tmp) {
+  if (!tmp || tmp.is_none()) return;
+  try {
+    g()("os").attr("unlink")(tmp);
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+  }
+}
+
+namespace {
+
+py::object export_file(Args& a, bool csv) {
+  py::handle self = a[0];
+  py::handle path = a[1];
+  const char* kind = csv ? "csv" : "json";
+  self.attr("add_sys_log_success")(py::str(std::string("Saving ") + kind + " to " + text(path)));
+  py::object tmp = py::none();
+  try {
+    tmp = create_temp_beside(path);
+    py::object df = self.attr("wbk").attr("df");
+    if (csv)
+      df.attr("to_csv")(tmp, py::arg("index") = false, py::arg("encoding") = "utf-8");
+    else
+      df.attr("to_json")(tmp);
+    replace_onto(tmp, path);
+    std::string done = std::string("Completed saving to ") + kind;
+    logger(self).attr("debug")(done);
+    return g()("OPResult")(py::arg("msg") = done, py::arg("success") = true);
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    discard_temp(tmp);
+    std::string failed = std::string("Could not save to ") + kind;
+    logger(self).attr("error")(failed, py::arg("exc_info") = true);
+    return op_exc(failed.c_str());
+  }
+}
+
+}  // namespace
+
+py::object export_to_csv(Args& a) { return export_file(a, true); }
+py::object export_to_json(Args& a) { return export_file(a, false); }
+
+}  // namespace mvl::wbkm

@@ -1,0 +1,230 @@
+// The Excel export: the working table, whole or sampled, written through
+// openpyxl's write-only workbook. The row loop, the missing-cell test and the
+// cell conversion run here; only the header row of "Data" carries a style.
+#include <cmath>
+#include <vector>
+
+#include "export_ops.hpp"
+
+namespace mvl::wbkm {
+namespace {
+
+constexpr Py_ssize_t kMaxRows = 1048576;
+constexpr Py_ssize_t kMaxCols = 16384;
+
+struct Cells {
+  py::object WriteOnlyCell;
+  py::object na;  // pandas.NA: no equality of its own, so tested by identity
+  py::str text_type = py::str("s");
+
+  bool missing(PyObject* v) const {
+    if (v == Py_None || v == na.ptr()) return true;
+    if (PyFloat_CheckExact(v)) return std::isnan(PyFloat_AS_DOUBLE(v));
+    if (PyLong_CheckExact(v) || PyUnicode_CheckExact(v) || PyBool_Check(v)) return false;
+    int r = PyObject_RichCompareBool(v, v, Py_EQ);
+    if (r < 0) {  // a value without a plain equality is a value
+      PyErr_Clear();
+      return false;
+    }
+    return r == 0;
+  }
+  static bool formula_like(PyObject* v) {
+    return PyUnicode_Check(v) && PyUnicode_GET_LENGTH(v) > 0 && PyUnicode_READ_CHAR(v, 0) == '=';
+  }
+  // A text starting with "=" stays text: openpyxl would take it for a formula.
+  py::object as_text_cell(py::handle ws, py::handle v) const {
+    py::object c = WriteOnlyCell(ws, py::arg("value") = v);
+    c.attr("data_type") = text_type;
+    return c;
+  }
+};
+
+// Every value of each column as a host list: missing values None, "=" texts
+// left for the row loop.
+std::vector<py::list> column_values(py::handle table, Py_ssize_t ncols) {
+  std::vector<py::list> cols;
+  cols.reserve(ncols);
+  py::object iloc = table.attr("iloc");
+  for (Py_ssize_t j = 0; j < ncols; ++j) {
+    py::object s = iloc[py::make_tuple(py::slice(py::none(), py::none(), py::none()), j)];
+    cols.push_back(s.attr("tolist")());
+  }
+  return cols;
+}
+
+const char* type_word(const std::string& dtype) {
+  if (dtype.find("int") != std::string::npos) return "Integer";
+  if (dtype.find("float") != std::string::npos) return "Float";
+  if (dtype.find("bool") != std::string::npos) return "Bool";
+  return "String";
+}
+
+py::object select_rows(py::handle df, py::handle method, py::handle size) {
+  std::string m = text(method.attr("upper")());
+  py::object sel;
+  if (m == "TOP") {
+    sel = df.attr("head")(size);
+  } else if (m == "RANDOM") {
+    // as the executor's sampling: a small table gives all its rows
+    py::object n = py::reinterpret_borrow<py::object>(size);
+    py::object rows = py::int_(PyObject_Length(df.ptr()));
+    if (PyLong_Check(size.ptr())) {
+      int gt = PyObject_RichCompareBool(size.ptr(), rows.ptr(), Py_GT);
+      if (gt < 0) throw py::error_already_set();
+      if (gt) n = rows;
+    }
+    sel = df.attr("sample")(py::arg("n") = n);
+  } else if (m == "BOTTOM") {
+    sel = df.attr("tail")(size);
+  } else {
+    sel = df.attr("copy")();
+  }
+  return sel.attr("reset_index")(py::arg("drop") = true);
+}
+
+}  // namespace
+
+// self, export_file_path, sampling_method, sample_size, for_xl_prep
+py::object export_to_xl(Args& a) {
+  py::handle self = a[0];
+  py::handle path = a[1];
+  py::object tmp = py::none();
+  try {
+    self.attr("timer").attr("start")();
+    py::object Workbook, WriteOnlyCell;
+    try {
+      Workbook = mvl::attr("openpyxl", "Workbook");
+      WriteOnlyCell = mvl::attr("openpyxl.cell.cell", "WriteOnlyCell");
+      mvl::attr("openpyxl.utils.dataframe", "dataframe_to_rows");
+    } catch (py::error_already_set& e) {
+      if (!ordinary(e)) throw;
+      Handling h(e);
+      PyObject* err = PyObject_CallFunction(PyExc_SystemError, "sO",
+                                            "Could not import openpyxl. Please try to manually install it",
+                                            h.value().ptr());
+      if (!err) throw py::error_already_set();
+      PyErr_SetObject(PyExc_SystemError, err);
+      Py_DECREF(err);
+      throw py::error_already_set();
+    }
+    const bool prep = truthy(a[4]);
+    py::object table = select_rows(self.attr("wbk").attr("df"), a[2], a[3]);
+    py::object columns = table.attr("columns");
+    const Py_ssize_t ncols = PyObject_Length(columns.ptr());
+    const Py_ssize_t nrows = PyObject_Length(table.ptr());
+    if (ncols < 0 || nrows < 0) throw py::error_already_set();
+    if (nrows + 1 > kMaxRows || ncols + (prep ? 1 : 0) > kMaxCols)
+      value_error("The table does not fit a sheet: " + std::to_string(nrows + 1) + " rows and " +
+                  std::to_string(ncols + (prep ? 1 : 0)) + " columns, at most " + std::to_string(kMaxRows) +
+                  " rows and " + std::to_string(kMaxCols) + " columns");
+
+    Cells cells{WriteOnlyCell, mvl::attr("pandas", "NA")};
+    py::object wb = Workbook(py::arg("write_only") = true);
+    py::object data = wb.attr("create_sheet")(py::arg("title") = "Data");
+    data.attr("freeze_panes") = "A2";
+    py::object orig = py::none(), types;
+    py::list names = columns.attr("tolist")();
+    if (prep) {
+      orig = wb.attr("create_sheet")(py::arg("title") = "__Original_Data");
+      types = wb.attr("create_sheet")(py::arg("title") = "__Data_Types");
+      orig.attr("sheet_state") = "veryHidden";
+      types.attr("sheet_state") = "veryHidden";
+      data.attr("column_dimensions")["A"].attr("hidden") = true;
+      types.attr("append")(py::make_tuple("index", "Integer"));
+      py::object dtypes = table.attr("dtypes").attr("tolist")();
+      for (Py_ssize_t j = 1; j < ncols; ++j) {
+        py::handle name = names[j];
+        py::object cell = Cells::formula_like(name.ptr()) ? cells.as_text_cell(types, name)
+                                                          : py::reinterpret_borrow<py::object>(name);
+        types.attr("append")(py::make_tuple(cell, type_word(text(dtypes[py::int_(j)]))));
+      }
+    }
+
+    const Py_ssize_t width = ncols + (prep ? 1 : 0);
+    // The header: "index" over the row numbers in the prepared form.
+    {
+      py::list head(width);
+      Py_ssize_t k = 0;
+      if (prep) PyList_SET_ITEM(head.ptr(), k++, py::str("index").release().ptr());
+      for (Py_ssize_t j = 0; j < ncols; ++j)
+        PyList_SET_ITEM(head.ptr(), k++, py::object(names[j]).release().ptr());
+      if (prep) {
+        py::list plain(width);
+        for (Py_ssize_t i = 0; i < width; ++i) {
+          py::handle v = PyList_GET_ITEM(head.ptr(), i);
+          py::object c = Cells::formula_like(v.ptr()) ? cells.as_text_cell(orig, v)
+                                                      : py::reinterpret_borrow<py::object>(v);
+          PyList_SET_ITEM(plain.ptr(), i, c.release().ptr());
+        }
+        orig.attr("append")(plain);
+      }
+      py::str style("Pandas");
+      for (Py_ssize_t i = 0; i < width; ++i) {
+        py::handle v = PyList_GET_ITEM(head.ptr(), i);
+        py::object c = WriteOnlyCell(data, py::arg("value") = v);
+        if (Cells::formula_like(v.ptr())) c.attr("data_type") = cells.text_type;
+        c.attr("style") = style;
+        if (PyList_SetItem(head.ptr(), i, c.release().ptr()) < 0) throw py::error_already_set();
+      }
+      data.attr("append")(head);
+    }
+
+    std::vector<py::list> cols = column_values(table, ncols);
+    py::object append_data = data.attr("append");
+    py::object append_orig = py::none();
+    if (prep) append_orig = orig.attr("append");
+    for (Py_ssize_t r = 0; r < nrows; ++r) {
+      py::list row(width);
+      Py_ssize_t k = 0;
+      bool texts = false;
+      if (prep) PyList_SET_ITEM(row.ptr(), k++, PyLong_FromSsize_t(r));
+      for (Py_ssize_t j = 0; j < ncols; ++j) {
+        PyObject* v = PyList_GET_ITEM(cols[j].ptr(), r);
+        if (cells.missing(v)) v = Py_None;
+        texts = texts || Cells::formula_like(v);
+        Py_INCREF(v);
+        PyList_SET_ITEM(row.ptr(), k++, v);
+      }
+      // An all-missing row of the plain form stays as an empty row.
+      if (!texts) {
+        if (prep) append_orig(row);
+        append_data(row);
+        continue;
+      }
+      auto with_text_cells = [&](py::handle ws) {
+        py::list out(width);
+        for (Py_ssize_t i = 0; i < width; ++i) {
+          PyObject* v = PyList_GET_ITEM(row.ptr(), i);
+          py::object c =
+              Cells::formula_like(v) ? cells.as_text_cell(ws, v) : py::reinterpret_borrow<py::object>(v);
+          PyList_SET_ITEM(out.ptr(), i, c.release().ptr());
+        }
+        return out;
+      };
+      if (prep) append_orig(with_text_cells(orig));
+      append_data(with_text_cells(data));
+    }
+
+    if (prep) {
+      py::object letter = mvl::attr("openpyxl.utils.cell", "get_column_letter")(ncols + 1);
+      data.attr("auto_filter").attr("ref") =
+          py::str("A1:") + py::str(letter) + py::str(std::to_string(nrows + 2));
+    }
+    tmp = create_temp_beside(path);
+    wb.attr("save")(tmp);
+    wb.attr("close")();
+    replace_onto(tmp, path);
+    std::string msg = "Excel export completed in " + text(self.attr("timer").attr("seconds_passed")()) +
+                      " seconds. File: " + text(path);
+    return self.attr("success")(py::str(msg));
+  } catch (py::error_already_set& e) {
+    if (!ordinary(e)) throw;
+    Handling h(e);
+    discard_temp(tmp);
+    std::string msg = "Excel Export Failed failed (" + text(h.value()) + ")";
+    py::object details = g()("Err").attr("get_err_traceback")();
+    return self.attr("error")(py::str(msg), details);
+  }
+}
+
+}  // namespace mvl::wbkm
