@@ -8,7 +8,7 @@ import uuid
 import pandas as pd
 import pytest
 
-from _wbkm_fixtures import SP, ST, sort_step, step
+from _wbkm_fixtures import SP, ST, every_kind, sort_step, step
 from moravelcore.base_def import BaseDef, OPResult
 from moravelcore.req_base import PandasEngConf, S3ConnConf
 from moravelcore.sky_node import CloudManager
@@ -189,6 +189,20 @@ def test_steps_travel_in_one_request(mgr, answers):
     assert mgr.run_step_list_on_node([], reset_steps=True).success
     assert run_requests(answers)[1] == (wid, [], True)
     assert snapshot(mgr) == before
+
+
+def test_one_request_holds_every_step_kind(mgr, answers, node, model, tmp_path):
+    assert mgr.load(s3()).success
+    steps = every_kind(tmp_path)
+    for s in steps:
+        if s.step_type == ST.NODE_PREDICT:
+            s.step_params[SP.NODE_MODEL_CONF_PATH] = str(model)
+    assert mgr.run_step_list_on_node(steps).success
+    (wid, kinds, reset), = run_requests(answers)
+    assert kinds == [s.step_type.value for s in steps] and reset is False
+    sent = answers.runs[0][1].step_dict_list
+    assert sent[0]["step_params"]["CONN_CONF"]["file_path"] == str(tmp_path / "data" / "sales.csv")
+    assert sent[4]["step_params"] == {"FROM_COLUMN_NAME": "a", "TO_COLUMN_NAME": "été"}
 
 
 def test_failed_run_passes_unchanged(mgr, answers):
