@@ -1,0 +1,116 @@
+"""CSV and JSON exports of the working table: read back, the temporary file
+beside the target (created anew, removed after a failure), a replaced
+target, failures as results with the start entry kept."""
+import json
+import os
+
+import pandas as pd
+import pytest
+
+from moravelcore.wbk import ActivityState
+from moravelcore.wbkm import WorksheetManager
+
+KINDS = [("csv", "export_to_csv"), ("json", "export_to_json")]
+
+
+@pytest.fixture
+def mgr():
+    m = WorksheetManager()
+    m.load_df(pd.DataFrame({"a": [1, 2, 3], "b": ["=1+1", "x,y", None], "c": [0.5, None, 2.0]},
+                           index=[10, 20, 30]))
+    return m
+
+
+def last_entry(m):
+    e = m.wbk.activity_log_list[-1]
+    return e.activity_state, e.activity_text
+
+
+def test_csv_read_back_without_row_labels(mgr, tmp_path):
+    target = tmp_path / "out.csv"
+    r = mgr.export_to_csv(str(target))
+    assert (r.status, r.msg, r.details) == ("success", "Completed saving to csv", None)
+    back = pd.read_csv(target)
+    assert back.to_csv(index=False) == mgr.wbk.df.to_csv(index=False)
+    assert target.read_text() == mgr.wbk.df.to_csv(index=False)
+    assert back["b"][0] == "=1+1"  # values are written unchanged
+    assert os.listdir(tmp_path) == ["out.csv"]
+    assert last_entry(mgr) == (ActivityState.SUCCESSFUL, f"Saving csv to {target}")
+
+
+def test_json_read_back_with_row_labels(mgr, tmp_path):
+    target = tmp_path / "out.json"
+    r = mgr.export_to_json(str(target))
+    assert (r.status, r.msg) == ("success", "Completed saving to json")
+    data = json.loads(target.read_text())
+    assert list(data["a"]) == ["10", "20", "30"]
+    assert data["b"]["10"] == "=1+1"
+    assert target.read_text() == mgr.wbk.df.to_json()
+    assert os.listdir(tmp_path) == ["out.json"]
+
+
+@pytest.mark.parametrize("kind, op", KINDS)
+def test_existing_target_replaced(mgr, tmp_path, kind, op):
+    target = tmp_path / f"out.{kind}"
+    target.write_text("old content that is longer than the new one" * 100)
+    assert getattr(mgr, op)(str(target)).success
+    assert "old content" not in target.read_text()
+    assert os.listdir(tmp_path) == [target.name]
+
+
+@pytest.mark.parametrize("kind, op", KINDS)
+def test_link_at_tmp_name_not_followed(mgr, tmp_path, kind, op):
+    target = tmp_path / f"out.{kind}"
+    victim = tmp_path / "victim.txt"
+    victim.write_text("keep me")
+    link = tmp_path / f"out.{kind}.tmp"
+    link.symlink_to(victim)
+    assert getattr(mgr, op)(str(target)).success
+    assert victim.read_text() == "keep me"
+    assert link.is_symlink() and os.readlink(link) == str(victim)
+    assert not target.is_symlink() and target.stat().st_size > 0
+
+
+@pytest.mark.parametrize("kind, op", KINDS)
+def test_missing_folder_and_none_path_are_failures(mgr, tmp_path, kind, op):
+    target = tmp_path / "no" / f"out.{kind}"
+    r = getattr(mgr, op)(str(target))
+    assert r.status == "error"
+    assert r.msg.startswith(f"Could not save to {kind}\n\nFileNotFoundError occurred: ")
+    assert "FileNotFoundError" in r.details
+    assert last_entry(mgr) == (ActivityState.SUCCESSFUL, f"Saving {kind} to {target}")
+    assert not (tmp_path / "no").exists()
+
+    r = getattr(mgr, op)(None)
+    assert r.status == "error" and "TypeError occurred: " in r.msg
+    assert last_entry(mgr) == (ActivityState.SUCCESSFUL, f"Saving {kind} to None")
+
+
+@pytest.mark.parametrize("kind, op", KINDS)
+def test_wrong_path_type_raises_before_anything(mgr, kind, op):
+    n = len(mgr.wbk.activity_log_list)
+    with pytest.raises(TypeError, match="file_path"):
+        getattr(mgr, op)(5)
+    assert len(mgr.wbk.activity_log_list) == n
+
+
+class HalfWritten(pd.DataFrame):
+    def _fail(self, path, *args, **kwargs):
+        with open(path, "w") as f:
+            f.write("partial")
+        raise OSError("disk full")
+
+    to_csv = to_json = _fail
+
+
+@pytest.mark.parametrize("kind, op", KINDS)
+def test_failed_write_leaves_no_temporary_file_and_keeps_target(mgr, tmp_path, kind, op, caplog):
+    target = tmp_path / f"out.{kind}"
+    target.write_text("previous")
+    mgr.wbk.df = HalfWritten({"a": [1]})
+    r = getattr(mgr, op)(str(target))
+    assert r.status == "error" and r.msg == f"Could not save to {kind}\n\nOSError occurred: disk full"
+    assert os.listdir(tmp_path) == [target.name]
+    assert target.read_text() == "previous"
+    assert any(rec.levelname == "ERROR" and rec.getMessage() == f"Could not save to {kind}"
+               and rec.exc_info for rec in caplog.records)
