@@ -82,13 +82,40 @@ py::object select_rows(py::handle df, py::handle method, py::handle size) {
   return sel.attr("reset_index")(py::arg("drop") = true);
 }
 
+// After a failure: the sheets' open row writers closed and their temporary
+// part files removed now, not at the process's exit.
+void discard_workbook(py::handle wb) {
+  if (!wb || wb.is_none()) return;
+  auto quietly = [](auto&& fn) {
+    try {
+      fn();
+    } catch (py::error_already_set& e) {
+      if (!ordinary(e)) throw;
+    }
+  };
+  py::list sheets;
+  quietly([&] { sheets = as_list(wb.attr("worksheets")); });
+  for (py::handle ws : sheets) {
+    quietly([&] {
+      py::object rows = py::getattr(ws, "_rows", py::none());
+      if (!rows.is_none()) rows.attr("close")();
+    });
+    quietly([&] {
+      py::object writer = py::getattr(ws, "_writer", py::none());
+      if (writer.is_none()) return;
+      quietly([&] { writer.attr("close")(); });
+      writer.attr("cleanup")();
+    });
+  }
+}
+
 }  // namespace
 
 // self, export_file_path, sampling_method, sample_size, for_xl_prep
 py::object export_to_xl(Args& a) {
   py::handle self = a[0];
   py::handle path = a[1];
-  py::object tmp = py::none();
+  py::object tmp = py::none(), wb = py::none();
   try {
     self.attr("timer").attr("start")();
     py::object Workbook, WriteOnlyCell;
@@ -119,7 +146,7 @@ py::object export_to_xl(Args& a) {
                   " rows and " + std::to_string(kMaxCols) + " columns");
 
     Cells cells{WriteOnlyCell, mvl::attr("pandas", "NA")};
-    py::object wb = Workbook(py::arg("write_only") = true);
+    wb = Workbook(py::arg("write_only") = true);
     py::object data = wb.attr("create_sheet")(py::arg("title") = "Data");
     data.attr("freeze_panes") = "A2";
     py::object orig = py::none(), types;
@@ -220,6 +247,7 @@ py::object export_to_xl(Args& a) {
   } catch (py::error_already_set& e) {
     if (!ordinary(e)) throw;
     Handling h(e);
+    discard_workbook(wb);
     discard_temp(tmp);
     std::string msg = "Excel Export Failed failed (" + text(h.value()) + ")";
     py::object details = g()("Err").attr("get_err_traceback")();
