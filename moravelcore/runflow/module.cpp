@@ -20,6 +20,11 @@ MVL_MODULE(runflow, m) {
   m.attr("WrangleC") = mvl::pkg("wrangle").attr("WrangleC");
   m.attr("Worksheet") = mvl::pkg("wbk").attr("Worksheet");
   m.attr("WorksheetManager") = mvl::pkg("wbkm").attr("WorksheetManager");
+  py::module_ sky_def = mvl::pkg("sky_def");
+  for (const char* n : {"CloudRegions", "CloudInstances", "CloudAuth", "AWSCloudAuth", "LocalCloudAuth",
+                        "CloudRegionDef", "CloudInstanceTypeDef", "ActiveNodeConfig", "CloudInstanceConfig"})
+    m.attr(n) = sky_def.attr(n);
+  m.attr("InstanceFilesManager") = mvl::pkg("host_files_mgr").attr("InstanceFilesManager");
   m.attr("GatewayManager") = mvl::pkg("gateway_manager").attr("GatewayManager");
   py::module_ req_base = mvl::pkg("req_base");
   for (const char* n : {"ConnConf", "ConnConfFactory", "EngConf", "EngConfFactory", "DiskFileConnConf"})

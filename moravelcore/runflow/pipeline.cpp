@@ -115,6 +115,14 @@ py::object build_pipeline() {
   ClassBuilder b("DataPipelineInternal", kModule);
   Table t(b);
   t.method("__init__", {"self", none("df"), none("logger")}, init);
+  t.static_method("_DataPipelineInternal__create_auth",
+                  {Param("cloud").str(), Param("access_key_id").str(), Param("secret_access_key").str()},
+                  create_auth, g()("CloudAuth"));
+  t.static_method("_DataPipelineInternal__get_region", {Param("cloud").str(), Param("region_name").str()},
+                  get_region, g()("CloudRegionDef"));
+  t.static_method("_DataPipelineInternal__get_instance_type",
+                  {Param("cloud").str(), Param("instance_type_name").str()}, get_instance_type,
+                  g()("CloudInstanceTypeDef"));
   t.method("_refresh_node_wbk_state", {"self", Param("wait_for_free_sec").def(py::int_(600))},
            refresh_node_wbk_state);
   t.method("run_step", {"self", Param("step").hint(g()("Step")), Param("record_step").def(py::bool_(true))},
@@ -130,6 +138,13 @@ py::object build_pipeline() {
            save_wbk);
   t.method("get_wbk_activity_log", {"self", Param("use_markdown").def(py::bool_(false))},
            get_wbk_activity_log, S);
+  t.static_method("is_local_moravel_svc_active", {}, is_local_moravel_svc_active, type_obj(&PyBool_Type));
+  t.static_method("terminate_node", {Param("active_node_config_dict").dict().posonly()}, terminate_node);
+  t.method("terminate_active_node", {"self"}, terminate_active_node);
+  t.method("connect_to_existing_node", {"self", Param("active_node_config_dict").dict()},
+           connect_to_existing_node);
+  t.static_method("launch_node", {Param("task_params").dict()}, launch_node, g()("ActiveNodeConfig"));
+  t.static_method("setup_node", {Param("task_params").dict()}, setup_node, type_obj(&PyDict_Type));
   t.method("_load_from_node",
            {"self", "conn_conf", none("node_eng_conf"), Param("encoding").def(py::str("utf-8")),
             Param("estimated_row_count").def(py::int_(0)), Param("pool").def(py::bool_(true))},
@@ -178,6 +193,7 @@ py::object build_pipeline() {
   t.method("wait_until_wbk_is_free", {"self", Param("timeout_min").def(py::int_(600))},
            wait_until_wbk_is_free);
   t.method("get_df_copy", {"self", Param("timeout_min").def(py::int_(600))}, get_df_copy);
+  t.method("kill_worker", {"self", Param("kill_async").def(py::bool_(false))}, kill_worker);
   return b.build();
 }
 
