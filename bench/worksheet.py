@@ -48,6 +48,11 @@ def replay_frame(rows):
                          "c": rng.choice(["Oslo", "Lima", "Osaka", "Vienna"], rows)})
 
 
+def set_column(df, name, values):
+    df[name] = values  # in place: the frame at hand is the step's own result already
+    return df
+
+
 def recorded_steps():
     """200 steps, 40 of each kind, each with the pandas call a user writes for it."""
     out = []
@@ -57,7 +62,7 @@ def recorded_steps():
         out.append((step("RUN_FILTER", FILTER_EXPRESSION=f"col[a] >= {k}"),
                     lambda df, k=k: df.query(f"a >= {k}")))
         out.append((step("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION="col[b] * 2 + col[a]"),
-                    lambda df: df.assign(f=df["b"] * 2 + df["a"])))
+                    lambda df: set_column(df, "f", df["b"] * 2 + df["a"])))
         asc = i % 2 == 0
         out.append((step("SORT", COLUMN_LIST=["a"], ASCENDING_LIST=[asc]),
                     lambda df, asc=asc: df.sort_values(["a"], ascending=[asc])))
@@ -65,7 +70,7 @@ def recorded_steps():
         out.append((step("RENAME_COLUMN", FROM_COLUMN_NAME=old, TO_COLUMN_NAME=new),
                     lambda df, old=old, new=new: df.rename(columns={old: new})))
         out.append((step("CHANGE_COLUMN_TYPE", COLUMN_NAME="b", COLUMN_TYPE="Decimal"),
-                    lambda df: df.assign(b=pd.to_numeric(df["b"]))))
+                    lambda df: set_column(df, "b", pd.to_numeric(df["b"]))))
     return out
 
 
