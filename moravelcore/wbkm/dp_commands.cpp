@@ -34,8 +34,12 @@ bool begins(py::handle t, const py::str& s) {
   if (r < 0) throw py::error_already_set();
   return r == 1;
 }
-py::str strip(py::handle t) { return t.attr("strip")(); }
-py::str lstrip(py::handle t) { return t.attr("lstrip")(); }
+py::str call0(py::handle t, const py::str& method) {
+  PyObject* r = PyObject_CallMethodNoArgs(t.ptr(), method.ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(r);
+}
+// None fails here with the host's attribute error, as the method call would.
 py::list splitlines(py::handle t) { return t.attr("splitlines")(); }
 Py_ssize_t count_of(py::handle t, const py::str& s) {
   Py_ssize_t r = PyUnicode_Count(t.ptr(), s.ptr(), 0, PY_SSIZE_T_MAX);
@@ -50,10 +54,22 @@ py::str fmt_line(const char* head, Py_ssize_t count, py::handle line) {
 
 struct Ctx {
   py::object Step = g()("Step");
+  py::str m_strip = S("strip"), m_lstrip = S("lstrip");
+  py::str strip(py::handle t) const { return call0(t, m_strip); }
+  py::str lstrip(py::handle t) const { return call0(t, m_lstrip); }
+  // the members, looked up once a call
+  py::object t_rename = step_type("RENAME_COLUMN"), t_formula = step_type("RUN_FORMULA"),
+             t_filter = step_type("RUN_FILTER"), t_update = step_type("UPDATE_VALUES"),
+             t_delete = step_type("DELETE_COLUMNS");
+  py::object p_from = step_param("FROM_COLUMN_NAME"), p_to = step_param("TO_COLUMN_NAME"),
+             p_new = step_param("NEW_COLUMN_NAME"), p_formula = step_param("FORMULA_EXPRESSION"),
+             p_filter = step_param("FILTER_EXPRESSION"), p_col = step_param("COLUMN_NAME"),
+             p_old = step_param("OLD_VALUE"), p_new_value = step_param("NEW_VALUE"),
+             p_list = step_param("COLUMN_LIST");
   py::str col = S("col["), close = S("]"), eq = S("="), to = S(" to "), paren = S(")"), quote = S("\"");
   py::list messages;
 
-  py::object step(const char* kind, py::dict params) { return Step(step_type(kind), params); }
+  py::object step(const py::object& kind, py::dict params) { return Step(kind, params); }
 
   py::object rename(py::handle line) {
     Py_ssize_t fb = find(line, col) + 4;
@@ -62,9 +78,9 @@ struct Ctx {
     Py_ssize_t tb = find(line, col, fe) + 4;
     Py_ssize_t te = find(line, close, tb);
     py::dict p;
-    p[step_param("FROM_COLUMN_NAME")] = from;
-    p[step_param("TO_COLUMN_NAME")] = cut(line, tb, te);
-    return step("RENAME_COLUMN", p);
+    p[p_from] = from;
+    p[p_to] = cut(line, tb, te);
+    return step(t_rename, p);
   }
   py::object formula(py::handle line) {
     Py_ssize_t nb = find(line, col) + 4;
@@ -72,14 +88,14 @@ struct Ctx {
     py::str name = cut(line, nb, ne);
     Py_ssize_t fb = find(line, eq, ne) + 1;
     py::dict p;
-    p[step_param("NEW_COLUMN_NAME")] = name;
-    p[step_param("FORMULA_EXPRESSION")] = lstrip(cut(line, fb));
-    return step("RUN_FORMULA", p);
+    p[p_new] = name;
+    p[p_formula] = this->lstrip(cut(line, fb));
+    return step(t_formula, p);
   }
   py::object filter(py::handle line) {
     py::dict p;
-    p[step_param("FILTER_EXPRESSION")] = cut(remove_all(line, S("Filter(")), 0, -1);
-    return step("RUN_FILTER", p);
+    p[p_filter] = cut(remove_all(line, S("Filter(")), 0, -1);
+    return step(t_filter, p);
   }
   py::object update(py::handle line, Py_ssize_t count) {
     Py_ssize_t cb = find(line, col) + 4;
@@ -98,10 +114,10 @@ struct Ctx {
     Py_ssize_t tp = find(line, to, from);
     Py_ssize_t cp = rfind(line, paren);
     py::dict p;
-    p[step_param("COLUMN_NAME")] = name;
-    p[step_param("OLD_VALUE")] = remove_all(strip(cut(line, ce + 1, tp)), quote);
-    p[step_param("NEW_VALUE")] = remove_all(strip(cut(line, tp + 4, cp)), quote);
-    return step("UPDATE_VALUES", p);
+    p[p_col] = name;
+    p[p_old] = remove_all(this->strip(cut(line, ce + 1, tp)), quote);
+    p[p_new_value] = remove_all(this->strip(cut(line, tp + 4, cp)), quote);
+    return step(t_update, p);
   }
   py::object reorder(py::handle line) {
     py::str order = remove_all(remove_all(line, S("Reorder_Columns(")), paren);
@@ -114,8 +130,8 @@ struct Ctx {
     py::list cols;
     cols.append(name);
     py::dict p;
-    p[step_param("COLUMN_LIST")] = cols;
-    return step("DELETE_COLUMNS", p);
+    p[p_list] = cols;
+    return step(t_delete, p);
   }
   py::object hide(py::handle line) {
     py::object s = drop(line, "Hide_Column(col[");
@@ -130,6 +146,7 @@ struct Ctx {
 // dp_content (positional only, text or None)
 py::object process_dp_commands(Args& a) {
   py::handle content = a[0];
+  Ctx c;
   // Pass 1: an indented physical line continues the logical line above it.
   py::list parts;
   const py::str nl = S("\n");
@@ -143,13 +160,12 @@ py::object process_dp_commands(Args& a) {
           throw py::error_already_set();
       }
     }
-    parts.append(strip(line));
+    parts.append(c.strip(line));
     parts.append(nl);
   }
   py::str joined = S("").attr("join")(parts);
 
   // Pass 2: one logical line at a time, by its leading command word.
-  Ctx c;
   py::list steps;
   const py::str p_comment = S("#"), p_input = S("Input_Columns"), p_rename = S("Rename_Column"),
                 p_filter = S("Filter"), p_update = S("Update"), p_reorder = S("Reorder_Columns"),
@@ -157,7 +173,7 @@ py::object process_dp_commands(Args& a) {
   Py_ssize_t count = 0;
   for (py::handle raw : splitlines(joined)) {
     ++count;
-    py::str line = strip(raw);
+    py::str line = c.strip(raw);
     if (PyUnicode_GET_LENGTH(line.ptr()) == 0) continue;
     py::object s;
     if (begins(line, p_comment) || begins(line, p_input)) continue;
