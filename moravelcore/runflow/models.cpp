@@ -59,7 +59,9 @@ py::object build_model(Args& a) {
       if (completed(resp)) break;
       const long long current_min =
           static_cast<long long>((loaded("time").attr("time")().cast<double>() - start) / 60.0);
-      if (truthy(py::int_(current_min).attr("__gt__")(a[3])))
+      const int over = PyObject_RichCompareBool(py::int_(current_min).ptr(), a[3].ptr(), Py_GT);
+      if (over < 0) throw py::error_already_set();
+      if (over)
         raise(
             PyExc_TimeoutError,
             "AI Model building did not finish in " + std::to_string(current_min) +

@@ -189,6 +189,15 @@ py::object build_pipeline() {
        none("conn_conf_json"), none("right_wbk_name"), Param("join_technique").def(py::str("Left")),
        Param("suffix_for_overlap").def(py::str("_right")), Param("summary_column").def(py::bool_(false))},
       join);
+  t.method(
+      "build_model",
+      {"self", none("model_conf_file"), none("model_conf_json"), Param("timeout_min").def(py::int_(300))},
+      build_model);
+  t.method("register_model", {"self"}, register_model);
+  t.method("find_model", {"self", Param("model_text").str()}, find_model);
+  t.method("predict",
+           {"self", Param("mlflow_model_uri").str(), Param("new_column_name").str(), "column_names"},
+           predict);
   t.method("_get_df_from_node", {"self"}, get_df_from_node);
   t.method("wait_until_wbk_is_free", {"self", Param("timeout_min").def(py::int_(600))},
            wait_until_wbk_is_free);
