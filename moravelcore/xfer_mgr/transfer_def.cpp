@@ -1,0 +1,103 @@
+#include "transfer_def.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace mvl::xfer_mgr {
+
+namespace {
+
+// Plain Enum classes with integer values: their text form is "Kind.NAME" on
+// every Python, where an IntEnum's changed in 3.11.
+py::object int_enum(const char* name, const std::vector<std::pair<const char*, int>>& members) {
+  py::list items;
+  for (const auto& [n, v] : members) items.append(py::make_tuple(n, v));
+  return attr("enum", "Enum")(name, items, py::arg("module") = kModule, py::arg("qualname") = name);
+}
+
+const char* kTypes[] = {"NODE_TO_LOCAL",  "LOCAL_TO_NODE",  "LOCAL_TO_LOCAL",    "LOCAL_TO_CLOUD",
+                        "CLOUD_TO_CLOUD", "CLOUD_TO_LOCAL", "NODE_TO_SAME_NODE", "NODE_TO_CLOUD"};
+
+// First matching rule decides.
+const char* classify(py::handle src, py::handle src_node, py::handle dst, py::handle dst_node) {
+  const bool s_disk = conf_is(src, "DiskFileConnConf");
+  const bool s_node = conf_is(src, "NodeFileConnConf");
+  const bool s_s3 = conf_is(src, "S3ConnConf");
+  const bool d_disk = conf_is(dst, "DiskFileConnConf");
+  const bool d_node = conf_is(dst, "NodeFileConnConf");
+  const bool d_s3 = conf_is(dst, "S3ConnConf");
+  if (s_disk && d_disk) return "LOCAL_TO_LOCAL";
+  if (s_disk && d_node) return "LOCAL_TO_NODE";
+  if (s_node && d_disk) return "NODE_TO_LOCAL";
+  if (s_disk && d_s3) return "LOCAL_TO_CLOUD";
+  if (s_s3 && d_s3) return "CLOUD_TO_CLOUD";
+  if (s_s3 && d_disk) return "CLOUD_TO_LOCAL";
+  if (s_node && d_node) return eq(src_node, dst_node) ? "NODE_TO_SAME_NODE" : nullptr;
+  if (s_node && d_s3) return "NODE_TO_CLOUD";
+  return nullptr;
+}
+
+std::string conn_type_text(py::handle conf) {
+  py::object t = py::getattr(conf, "conn_type", py::none());
+  return str(t);
+}
+
+// The node's address, or "None" for an absent record.
+std::string node_location(py::handle node) {
+  if (node.is_none()) return "None";
+  return str(node.attr("dns_address"));
+}
+
+std::string location(py::handle def, bool source) {
+  py::object t = def.attr("file_transfer_type");
+  auto is = [&](const char* m) { return eq(t, transfer_type(m)); };
+  if (source) {
+    if (is("NODE_TO_LOCAL") || is("CLOUD_TO_LOCAL") || is("NODE_TO_SAME_NODE") || is("NODE_TO_CLOUD"))
+      return node_location(def.attr("source_node"));
+    if (is("CLOUD_TO_CLOUD")) return "Cloud";
+    return "Local";
+  }
+  if (is("LOCAL_TO_NODE")) return node_location(def.attr("target_node"));
+  if (is("LOCAL_TO_CLOUD") || is("CLOUD_TO_CLOUD") || is("NODE_TO_CLOUD")) return "Cloud";
+  return "Local";
+}
+
+}  // namespace
+
+void add_enums(py::module_& m) {
+  std::vector<std::pair<const char*, int>> types;
+  for (int i = 0; i < 8; ++i) types.emplace_back(kTypes[i], i + 1);
+  m.attr("FileTransferType") = int_enum("FileTransferType", types);
+  m.attr("FileTransferStatus") =
+      int_enum("FileTransferStatus", {{"INITIAL", 1}, {"READY", 2}, {"IN_PROGRESS", 3}, {"FINISHED", 4}});
+}
+
+void add_transfer_def(py::module_& m) {
+  ClassBuilder b("FileTransferDef", kModule);
+  b.method("__init__",
+           {"self", "source_conn_conf", "source_node", "target_conn_conf", "target_node", "source_path_list",
+            "target_dir_path", Param("source_path_to_cut").none(),
+            Param("skip_unmodified_files").def(py::bool_(true))},
+           [](Args& a) -> py::object {
+             py::handle self = a[0];
+             static const char* fields[] = {"source_conn_conf",   "source_node",          "target_conn_conf",
+                                            "target_node",        "source_path_list",     "target_dir_path",
+                                            "source_path_to_cut", "skip_unmodified_files"};
+             for (size_t i = 0; i < 8; ++i) self.attr(fields[i]) = a[i + 1];
+             const char* kind = classify(a[1], a[2], a[3], a[4]);
+             if (!kind)
+               system_error("Transfer from " + conn_type_text(a[1]) + " to " + conn_type_text(a[3]) +
+                            " is not supported");
+             self.attr("file_transfer_type") = transfer_type(kind);
+             return py::none();
+           });
+  b.prop("source_text", [](Args& a) -> py::object {
+    return py::str(location(a[0], true) + " : " + str(a[0].attr("source_path_to_cut")));
+  });
+  b.prop("target_text", [](Args& a) -> py::object {
+    return py::str(location(a[0], false) + " : " + str(a[0].attr("target_dir_path")));
+  });
+  m.attr("FileTransferDef") = b.build();
+}
+
+}  // namespace mvl::xfer_mgr

@@ -1,0 +1,28 @@
+// What the transfer front shares: its namespace and a few host services.
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <string>
+
+namespace mvl::xfer_mgr {
+
+inline const char* kModule = "moravelcore.xfer_mgr";
+
+// The module's own names, looked up at the moment of the call.
+py::object own(const char* name);
+void bind_module(py::module_& m);
+
+inline bool truthy(py::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+
+// isinstance(obj, req_base.<cls>)
+bool conf_is(py::handle obj, const char* cls);
+
+// FileTransferType.<member> / FileTransferStatus.<member>
+py::object transfer_type(const char* member);
+py::object transfer_status(const char* member);
+
+}  // namespace mvl::xfer_mgr
