@@ -1,0 +1,159 @@
+// KeyPairManager: EC2 key pairs of launched nodes, each private key in a .pem
+// of mode 0600 beside a JSON index of the pairs made here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mvl/mvl.hpp>
+#include <string>
+
+namespace mvl::keypair_store {
+
+namespace {
+
+constexpr const char* kModule = "moravelcore.keypair_store";
+
+py::object ospath() { return imp("os").attr("path"); }
+py::object index_path(py::handle self) {
+  return ospath().attr("join")(self.attr("key_pairs_dir"), "key_pairs.json");
+}
+
+py::list read_index(py::handle self) {
+  py::object path = index_path(self);
+  if (!PyObject_IsTrue(ospath().attr("exists")(path).ptr())) return py::list();
+  py::object f = imp("io").attr("open")(path, "r", py::arg("encoding") = "utf-8");
+  py::object data;
+  try {
+    data = imp("json").attr("load")(f);
+  } catch (...) {
+    f.attr("close")();
+    throw;
+  }
+  f.attr("close")();
+  return data.attr("get")("key_pairs", py::list());
+}
+
+// A secret-bearing file: created 0600 from the start, renamed into place.
+void write_private(py::handle path, py::bytes content, bool exclusive) {
+  const std::string target = path.cast<std::string>();
+  const std::string tmp = exclusive ? target : target + ".tmp";
+  const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
+  int fd = ::open(tmp.c_str(), flags, 0600);
+  if (fd < 0) {
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
+    throw py::error_already_set();
+  }
+  std::string data = content;
+  size_t off = 0;
+  while (off < data.size()) {
+    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
+      throw py::error_already_set();
+    }
+    off += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!exclusive) imp("os").attr("replace")(tmp, target);
+}
+
+void write_index(py::handle self, py::list records) {
+  py::dict doc;
+  doc["key_pairs"] = records;
+  py::str text = imp("json").attr("dumps")(doc, py::arg("indent") = 2);
+  write_private(index_path(self), py::bytes(text.attr("encode")("utf-8")), false);
+}
+
+py::object init(Args& a) {
+  a[0].attr("key_pairs_dir") = a[1];
+  return py::none();
+}
+
+std::string safe_user(py::handle user) {
+  std::string s = mvl::str(user), out;
+  for (char c : s) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '-';
+  return out;
+}
+
+// self, region, auth, user_name, is_temp
+py::object get_latest(Args& a) {
+  py::handle self = a[0];
+  const bool temp = PyObject_IsTrue(a[4].ptr()) == 1;
+  py::object region_name = a[1].attr("name");
+  py::list records = read_index(self);
+  if (!temp) {
+    py::object best;
+    for (py::handle r : records) {
+      if (PyObject_IsTrue(r["is_temp"].ptr()) || !eq(r["region"], region_name) || !eq(r["user_name"], a[3]))
+        continue;
+      if (!PyObject_IsTrue(ospath().attr("exists")(r["pem_path"]).ptr())) continue;
+      if (!best || PyObject_RichCompareBool(r["created_utc"].ptr(), best["created_utc"].ptr(), Py_GE) == 1)
+        best = py::reinterpret_borrow<py::object>(r);
+    }
+    if (best) return py::make_tuple(best["name"], best["pem_path"], false);
+  }
+  py::object now = imp("datetime").attr("datetime").attr("now")(imp("datetime").attr("timezone").attr("utc"));
+  std::string name = "moravel-" + safe_user(a[3]) + (temp ? "-tmp" : "") + "-" +
+                     now.attr("strftime")("%Y%m%d%H%M%S").cast<std::string>() + "-" +
+                     imp("secrets").attr("token_hex")(3).cast<std::string>();
+  py::tuple made = pkg("sky_node").attr("CloudManager")().attr("create_key_pair")(a[1], a[2], name, a[3]);
+  py::object material = made[0];
+  if (material.is_none())
+    runtime_error("Could not create key pair " + name + ": " + mvl::str(made[1].attr("msgs")));
+  imp("os").attr("makedirs")(self.attr("key_pairs_dir"), py::arg("exist_ok") = true);
+  py::object pem = ospath().attr("join")(self.attr("key_pairs_dir"), name + ".pem");
+  write_private(pem, py::bytes(material.attr("encode")("utf-8")), true);
+  py::dict rec;
+  rec["name"] = name;
+  rec["region"] = region_name;
+  rec["user_name"] = a[3];
+  rec["is_temp"] = py::bool_(temp);
+  rec["pem_path"] = pem;
+  rec["created_utc"] = now.attr("isoformat")();
+  records.append(rec);
+  write_index(self, records);
+  return py::make_tuple(name, pem, true);
+}
+
+py::object is_temp(Args& a) {
+  for (py::handle r : read_index(a[0]))
+    if (eq(r["name"], a[1])) return py::bool_(PyObject_IsTrue(r["is_temp"].ptr()) == 1);
+  return py::bool_(false);
+}
+
+// self, region, auth, name
+py::object delete_key_pair(Args& a) {
+  py::handle self = a[0];
+  pkg("sky_node").attr("CloudManager")().attr("delete_key_pair")(a[1], a[2], a[3]);
+  py::list kept;
+  for (py::handle r : read_index(self)) {
+    if (eq(r["name"], a[3])) {
+      if (PyObject_IsTrue(ospath().attr("exists")(r["pem_path"]).ptr()))
+        imp("os").attr("remove")(r["pem_path"]);
+      continue;
+    }
+    kept.append(r);
+  }
+  py::object pem = ospath().attr("join")(self.attr("key_pairs_dir"), py::str(a[3]) + py::str(".pem"));
+  if (PyObject_IsTrue(ospath().attr("exists")(pem).ptr())) imp("os").attr("remove")(pem);
+  write_index(self, kept);
+  return py::none();
+}
+
+}  // namespace
+
+py::object build_key_pair_manager() {
+  ClassBuilder b("KeyPairManager", kModule);
+  b.method("__init__", {"self", Param("key_pairs_dir").posonly()}, init);
+  b.method("get_latest_key_pair_name_and_path",
+           {"self", "region", "auth", "user_name", Param("is_temp").def(py::bool_(true))}, get_latest);
+  b.method("is_key_pair_temp", {"self", "name"}, is_temp);
+  b.method("delete_key_pair",
+           {"self", Param("region").posonly(), Param("auth").posonly(), Param("name").posonly()},
+           delete_key_pair);
+  return b.build();
+}
+
+}  // namespace mvl::keypair_store

@@ -1,0 +1,48 @@
+"""The key pair store against moto EC2 in-process."""
+import json
+import os
+import stat
+
+import boto3
+import pytest
+
+from moravelcore.keypair_store import KeyPairManager
+from moravelcore.sky_def import AWSCloudAuth, CloudRegions
+from tests.support.moto_aws import aws  # noqa: F401
+
+REGION = next(r for r in CloudRegions.region_list if r.cloud == "AWS" and r.name == "us-east-1")
+AUTH = AWSCloudAuth(aws_access_key_id="testing", aws_secret_access_key="testing")
+
+
+def ec2_names():
+    return {k["KeyName"] for k in boto3.client("ec2", region_name="us-east-1").describe_key_pairs()["KeyPairs"]}
+
+
+def mode(p):
+    return stat.S_IMODE(os.stat(p).st_mode)
+
+
+def test_temporary_pairs_are_new_and_deleted(aws, tmp_path):  # noqa: F811
+    kpm = KeyPairManager(str(tmp_path / "kp"))
+    name, pem, created = kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "ann b@x", is_temp=True)
+    assert created is True and name.startswith("moravel-ann-b-x-tmp-") and name in ec2_names()
+    assert mode(pem) == 0o600 and "PRIVATE KEY" in open(pem).read()
+    assert mode(tmp_path / "kp" / "key_pairs.json") == 0o600
+    other, _, _ = kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "ann b@x")
+    assert other != name
+    assert kpm.is_key_pair_temp(name) is True and kpm.is_key_pair_temp("unknown") is False
+    kpm.delete_key_pair(REGION, AUTH, name)
+    assert name not in ec2_names() and not os.path.exists(pem)
+    assert [r["name"] for r in json.load(open(tmp_path / "kp" / "key_pairs.json"))["key_pairs"]] == [other]
+    with pytest.raises(TypeError):
+        kpm.delete_key_pair(REGION, AUTH, name=other)
+
+
+def test_permanent_pair_reused(aws, tmp_path):  # noqa: F811
+    kpm = KeyPairManager(str(tmp_path / "kp"))
+    first = kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "bob", is_temp=False)
+    again = KeyPairManager(str(tmp_path / "kp")).get_latest_key_pair_name_and_path(REGION, AUTH, "bob", False)
+    assert first[2] is True and again == (first[0], first[1], False)
+    assert kpm.is_key_pair_temp(first[0]) is False
+    os.remove(first[1])  # a record without its .pem is not reused
+    assert kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "bob", False)[0] != first[0]
