@@ -306,3 +306,45 @@ def test_worker_node_home_in_private_mount_namespace():
     assert r.returncode == 0, r.stderr
     assert json.loads(r.stdout) == [["/home/ubuntu/a.txt", 0, []],
                                     ["/home/ubuntu/Sub", 0, ["/home/ubuntu/Sub/s.txt"]]]
+
+
+VOLUMES_SCRIPT = """
+set -e
+mount -t tmpfs tmpfs "$OV"
+mkdir -p "$OV/u" "$OV/w" "$OV/m"
+mount -t overlay overlay -o lowerdir=/,upperdir="$OV/u",workdir="$OV/w" "$OV/m"
+mkdir -p "$OV/m/Volumes/Disk B/inner" "$OV/m/Volumes/.hidden" "$OV/m/Volumes/alpha" "$OV/m/mvl-home/h1"
+touch "$OV/m/Volumes/Disk B/inner/f.txt" "$OV/m/Volumes/Disk B/g.txt" "$OV/m/mvl-home/h.txt"
+mount --rbind /proc "$OV/m/proc"
+HOME=/mvl-home chroot "$OV/m" "$PY" -c "$CODE"
+"""
+
+
+def test_unix_roots_with_volumes_in_a_private_mount_namespace():
+    """/Volumes made in an overlay of the root file system, seen only inside the namespace."""
+    code = textwrap.dedent("""
+        import json
+        from moravelcore.disk_meta_index import DiskMetaIndex
+        out = []
+        for r in DiskMetaIndex().get_tree():
+            out.append([r.key, r.prefix, r.level, [[c.key, c.level, [g.key for g in c.children]] for c in r.children]])
+        print(json.dumps(out))
+        """)
+    probe = subprocess.run(["unshare", "--mount", "true"], capture_output=True, timeout=30)
+    if probe.returncode != 0 or not os.path.isdir("/dev/shm"):
+        pytest.skip("no private mount namespace here")
+    ov = tempfile.mkdtemp(prefix="mvl-dmi-ov-", dir="/dev/shm")
+    try:
+        env = dict(os.environ, OV=ov, PY=sys.executable, CODE=code, PYTHONPATH=ROOT)
+        r = subprocess.run(["unshare", "--mount", "sh", "-c", VOLUMES_SCRIPT], env=env, capture_output=True,
+                           text=True, timeout=120, cwd="/")
+    finally:
+        os.rmdir(ov)
+    if r.returncode != 0 and "overlay" in r.stderr:
+        pytest.skip("no overlay mounts here: " + r.stderr.strip())
+    assert r.returncode == 0, r.stderr
+    assert json.loads(r.stdout) == [
+        ["/mvl-home", "/mvl-home", 0, [["/mvl-home/h.txt", 0, []], ["/mvl-home/h1", 0, []]]],
+        ["/Volumes/alpha", "/Volumes", 0, []],
+        ["/Volumes/Disk B", "/Volumes", 0, [["/Volumes/Disk B/g.txt", 1, []], ["/Volumes/Disk B/inner", 1, []]]],
+    ]
