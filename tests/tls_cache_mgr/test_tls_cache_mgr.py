@@ -1,0 +1,87 @@
+"""The TLS package by real handshakes on 127.0.0.1."""
+import os
+import socket
+import ssl
+import stat
+import threading
+
+import pytest
+
+from moravelcore.tls_cache_mgr import SSLSessionManager
+
+
+def write(folder, name, text):
+    p = folder / name
+    p.write_text(text)
+    return str(p)
+
+
+def serve_once(tmp_path, pkg):
+    """A TLS server with items 1-2 that requires a client certificate signed by item 3."""
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(write(tmp_path, "srv.crt", pkg[0]), write(tmp_path, "srv.key", pkg[1]))
+    ctx.load_verify_locations(cafile=write(tmp_path, "app_ca.crt", pkg[2]))
+    ctx.verify_mode = ssl.CERT_REQUIRED
+    lsock = socket.create_server(("127.0.0.1", 0))
+    lsock.settimeout(30)
+    outcome = {}
+
+    def run():
+        try:
+            conn, _ = lsock.accept()
+            conn.settimeout(30)
+            with ctx.wrap_socket(conn, server_side=True) as s:
+                outcome["peer"] = s.getpeercert()
+                s.sendall(b"ok")
+        except (ssl.SSLError, OSError) as e:
+            outcome["error"] = e
+        finally:
+            lsock.close()
+
+    t = threading.Thread(target=run)
+    t.start()
+    return lsock.getsockname()[1], t, outcome
+
+
+def connect(tmp_path, port, root_pem, user_pem):
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    ctx.check_hostname = False
+    ctx.load_verify_locations(cafile=write(tmp_path, "root.pem", root_pem))
+    ctx.load_cert_chain(write(tmp_path, "user.pem", user_pem))
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as raw:
+        with ctx.wrap_socket(raw) as s:
+            return s.recv(2)
+
+
+def test_package_handshakes(tmp_path):
+    mgr = SSLSessionManager(cache_dir=str(tmp_path / "cache"))
+    pkg = mgr.get_final_package()
+    assert len(pkg) == 5 and all(isinstance(p, str) for p in pkg)
+    assert "PRIVATE KEY" in pkg[1] and pkg[4].index("CERTIFICATE") < pkg[4].index("PRIVATE KEY")
+    port, t, outcome = serve_once(tmp_path, pkg)
+    assert connect(tmp_path, port, pkg[3], pkg[4]) == b"ok"
+    t.join(30)
+    assert dict(x[0] for x in outcome["peer"]["subject"])["commonName"] == "moravel-app-user"
+    # another call: same App CA and user certificate, a new root; the old root does not trust the new node
+    other = SSLSessionManager(cache_dir=str(tmp_path / "cache")).get_final_package()
+    assert other[2] == pkg[2] and other[4] == pkg[4] and other[3] != pkg[3] and other[0] != pkg[0]
+    port, t, outcome = serve_once(tmp_path, other)
+    with pytest.raises(ssl.SSLError):
+        connect(tmp_path, port, pkg[3], pkg[4])
+    t.join(30)
+    cache = tmp_path / "cache"
+    assert stat.S_IMODE(os.stat(cache).st_mode) == 0o700
+    for f in ("app_ca.key", "app_ca.crt", "app_user.pem"):
+        assert stat.S_IMODE(os.stat(cache / f).st_mode) == 0o600
+
+
+def test_broken_cache_made_anew(tmp_path):
+    cache = tmp_path / "c"
+    first = SSLSessionManager(str(cache)).get_final_package()
+    (cache / "app_ca.key").write_text("garbage")
+    second = SSLSessionManager(str(cache)).get_final_package()
+    assert second[2] != first[2] and second[4] != first[4]
+    (cache / "app_user.pem").unlink()
+    third = SSLSessionManager(str(cache)).get_final_package()
+    assert third[2] != second[2]
+    assert SSLSessionManager(str(cache)).get_final_package()[2] == third[2]
