@@ -1,5 +1,8 @@
-"""Per-call cost of a toolkit Func against a plain Python function and a
-pybind11 cpp_function with the same parameters (a, b, c=None).
+"""Per-call cost of a toolkit Func against the fastest ways to write the same
+function (a, b, c=None) elsewhere: a C function as the host's own are written
+(METH_FASTCALL | METH_KEYWORDS, Argument Clinic's parser), a plain Python
+function, and a pybind11 cpp_function. Also a one-argument Func (a row-wise
+formula method) against a METH_O builtin and a Python function.
 
 Prints a markdown section; `make bench` appends it to bench/results.md.
 """
@@ -9,6 +12,7 @@ import sys
 import timeit
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, ROOT)
 sys.path.insert(0, os.path.join(ROOT, "tests", "native"))
 import _mvl_probe as probe  # noqa: E402
 
@@ -17,24 +21,30 @@ def plain(a, b, c=None):
     return a
 
 
+def plain1(n):
+    return n
+
+
 CALLERS = {
     "Func": probe.bench_func,
-    "Python function": plain,
-    "pybind11 cpp_function": probe.bench_cpp_function,
+    "C fastcall": probe.bench_fastcall,
+    "Python": plain,
+    "pybind11": probe.bench_cpp_function,
 }
 CALLS = {
     "positional f(1, 2)": "f(1, 2)",
     "with keyword f(1, 2, c=3)": "f(1, 2, c=3)",
     "all keywords f(a=1, b=2)": "f(a=1, b=2)",
 }
+ONE = {"Func": probe.one, "C METH_O": abs, "Python": plain1}
 NUMBER = 200_000
 REPEAT = 15
 
 
-def per_call_ns(stmt):
+def per_call_ns(stmt, callers):
     """Best-of-REPEAT time per call in ns for each caller, interleaved so
     that machine noise hits all of them alike."""
-    timers = {name: timeit.Timer(stmt, globals={"f": f}) for name, f in CALLERS.items()}
+    timers = {name: timeit.Timer(stmt, globals={"f": f}) for name, f in callers.items()}
     loop = timeit.Timer("pass")
     best = {name: float("inf") for name in timers}
     best_loop = float("inf")
@@ -49,17 +59,28 @@ def per_call_ns(stmt):
 def main():
     for f in CALLERS.values():
         assert f(1, 2) == 1 and f(1, 2, c=3) == 1 and f(a=1, b=2) == 1
+    assert all(f(1) == 1 for f in ONE.values())
     print("## Function call cost (`bench/func_call.py`)")
     print()
     print(f"Python {platform.python_version()}, {NUMBER} calls x best of {REPEAT}, empty loop subtracted; "
           "ratio < 1 means the Func is faster.")
     print()
-    print("| call | Func ns | Python ns | pybind11 ns | Func / Python | Func / pybind11 |")
-    print("|---|---|---|---|---|---|")
+    print("| call | Func ns | C fastcall ns | Python ns | pybind11 ns | Func / C fastcall | Func / Python "
+          "| Func / pybind11 |")
+    print("|---|---|---|---|---|---|---|---|")
     for label, stmt in CALLS.items():
-        ns = per_call_ns(stmt)
-        mvl, py_, pb = ns["Func"], ns["Python function"], ns["pybind11 cpp_function"]
-        print(f"| {label} | {mvl:.1f} | {py_:.1f} | {pb:.1f} | {mvl / py_:.2f} | {mvl / pb:.2f} |")
+        ns = per_call_ns(stmt, CALLERS)
+        mvl, c, py_, pb = ns["Func"], ns["C fastcall"], ns["Python"], ns["pybind11"]
+        print(f"| {label} | {mvl:.1f} | {c:.1f} | {py_:.1f} | {pb:.1f} | {mvl / c:.2f} | {mvl / py_:.2f} "
+              f"| {mvl / pb:.2f} |")
+    print()
+    print("| one argument | Func ns | C METH_O ns (abs) | Python ns | Func / C METH_O | Func / Python |")
+    print("|---|---|---|---|---|---|")
+    ns = per_call_ns("f(1)", ONE)
+    mvl, c, py_ = ns["Func"], ns["C METH_O"], ns["Python"]
+    print(f"| positional f(1) | {mvl:.1f} | {c:.1f} | {py_:.1f} | {mvl / c:.2f} | {mvl / py_:.2f} |")
+    ns = per_call_ns("f(n=1)", {"Func": probe.one, "Python": plain1})
+    print(f"| keyword f(n=1) | {ns['Func']:.1f} | - | {ns['Python']:.1f} | - | {ns['Func'] / ns['Python']:.2f} |")
 
 
 if __name__ == "__main__":

@@ -32,25 +32,6 @@ def test_home():
     return _HOME
 
 
-def run_fresh(code, home=None, env=None, optimize=False, timeout=120):
-    """Run `code` in a fresh interpreter (for import-time scenarios).
-
-    Returns the CompletedProcess; HOME is `home` (a new temporary folder when
-    not given) so the per-user folder starts empty.
-    """
-    import subprocess
-
-    e = dict(os.environ)
-    h = home or tempfile.mkdtemp(prefix="mvl-fresh-")
-    e["HOME"] = h
-    e["USERPROFILE"] = h
-    e["PYTHONPATH"] = _ROOT + os.pathsep + e.get("PYTHONPATH", "")
-    if env:
-        e.update(env)
-    cmd = [sys.executable] + (["-O"] if optimize else []) + ["-c", code]
-    return subprocess.run(cmd, env=e, capture_output=True, text=True, timeout=timeout, cwd=_ROOT)
-
-
 SPARK_START_TIMEOUT = 180
 
 

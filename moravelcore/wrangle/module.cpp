@@ -4,7 +4,7 @@
 
 namespace py = pybind11;
 
-PYBIND11_MODULE(wrangle, m) {
+MVL_MODULE(wrangle, m) {
   // The names custom code blocks see (they run in a copy of this namespace).
   m.attr("os") = mvl::imp("os");
   m.attr("sys") = mvl::imp("sys");

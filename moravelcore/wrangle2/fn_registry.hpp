@@ -24,4 +24,9 @@ bool register_bodies(std::vector<Entry> entries);
 // The body registered for `method`, or an empty Body.
 const mvl::Body* find_body(const std::string& method);
 
+// Rows and bodies meet by method name: raises ImportError naming every
+// catalogue row without a body and every body without a row, so neither
+// waits unnoticed for its first call.
+void check_pairing(const std::vector<std::string>& row_methods);
+
 }  // namespace mvl::wrangle2

@@ -4,7 +4,7 @@
 
 namespace py = pybind11;
 
-PYBIND11_MODULE(wrangle2, m) {
+MVL_MODULE(wrangle2, m) {
   m.attr("datetime") = mvl::attr("datetime", "datetime");
   py::module_ typing = mvl::imp("typing");
   m.attr("Union") = typing.attr("Union");

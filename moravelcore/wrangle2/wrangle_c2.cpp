@@ -121,14 +121,13 @@ std::string lower(const char* s) {
 
 py::object method(mvl::ClassBuilder& cb, const std::string& name, std::vector<Param> params, const char* ret,
                   const Hints& h) {
+  // check_pairing has made sure every row has its body.
   const mvl::Body* found = find_body(name);
-  mvl::Body body;
-  if (found && *found) {
-    body = *found;
-  } else {
-    body = [name](Args&) -> py::object { mvl::not_implemented(name + " is not implemented yet"); };
-  }
-  mvl::FuncDef d = cb.def(name, std::move(params), std::move(body));
+  // A lone argument is taken by position only, as compiled one-argument
+  // functions take it.
+  if (params.size() == 1 && params[0].kind == Kind::Normal && !params[0].default_value)
+    params[0].kind = Kind::PosOnly;
+  mvl::FuncDef d = cb.def(name, std::move(params), *found);
   if (ret && *ret) {
     Check c;
     d.return_annotation = h.of(ret, &c);
@@ -174,6 +173,14 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
   h.mveng = py::reinterpret_borrow<py::object>(mveng);
 
   mvl::ClassBuilder cb("WrangleC2", module);
+  std::vector<std::string> row_methods;
+  for (const Category& cat : categories()) {
+    for (const FnRow& r : cat.rows) {
+      row_methods.push_back("mvl_" + lower(r.name));
+      if (r.twin_sig) row_methods.push_back("mvl_" + lower(r.name) + "_fast");
+    }
+  }
+  check_pairing(row_methods);
   py::list arr_fn;
   cb.attr("arr_fn", arr_fn);
   for (const Category& cat : categories()) {
@@ -197,7 +204,7 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
          [](Args& a) -> py::object { return get_column(a[0], a[1], a[2], a[3]); });
   helper("get_column_n", {Param("pdx").hint(h.pd), Param("length").hint("int"), "value"},
          [](Args& a) -> py::object { return get_column_n(a[0], a[1], a[2]); });
-  helper("get_pdx", {Param("engine").hint(h.mveng)}, [](Args& a) -> py::object { return get_pdx(a[0]); });
+  helper("get_pdx", {Param("engine").hint(h.mveng).posonly()}, [](Args& a) -> py::object { return get_pdx(a[0]); });
   return cb.build();
 }
 

@@ -82,13 +82,9 @@ static void write_stream(const char* name, std::string_view s) {
 void write_stdout(std::string_view s) { write_stream("stdout", s); }
 void write_stderr(std::string_view s) { write_stream("stderr", s); }
 
-py::object getenv(const char* name) {
-  return py::module_::import("os").attr("environ").attr("get")(name);
-}
+py::object getenv(const char* name) { return py::module_::import("os").attr("environ").attr("get")(name); }
 
-void setenv(const char* name, py::handle value) {
-  py::module_::import("os").attr("environ")[name] = value;
-}
+void setenv(const char* name, py::handle value) { py::module_::import("os").attr("environ")[name] = value; }
 
 void unsetenv(const char* name) {
   py::object env = py::module_::import("os").attr("environ");
@@ -99,6 +95,34 @@ bool eq(py::handle a, py::handle b) {
   int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
   if (r < 0) throw py::error_already_set();
   return r == 1;
+}
+
+bool must_pass_type(PyObject* t) {
+  return t && (PyErr_GivenExceptionMatches(t, PyExc_KeyboardInterrupt) ||
+               PyErr_GivenExceptionMatches(t, PyExc_SystemExit) ||
+               PyErr_GivenExceptionMatches(t, PyExc_GeneratorExit) ||
+               PyErr_GivenExceptionMatches(t, PyExc_MemoryError));
+}
+
+bool must_pass(const py::error_already_set& e) { return must_pass_type(e.type().ptr()); }
+
+void catch_only(py::error_already_set& e) { catch_only(e, {py::handle(PyExc_Exception)}); }
+void catch_only(py::error_already_set& e, py::handle type) { catch_only(e, {type}); }
+
+void catch_only(py::error_already_set& e, std::initializer_list<py::handle> types) {
+  if (must_pass(e)) throw e;
+  for (py::handle t : types)
+    if (e.matches(t)) return;
+  throw e;
+}
+
+bool clear_only(py::handle type) {
+  PyObject* t = PyErr_Occurred();
+  if (!t) return false;
+  if (must_pass_type(t) || !PyErr_GivenExceptionMatches(t, type ? type.ptr() : PyExc_Exception))
+    throw py::error_already_set();
+  PyErr_Clear();
+  return true;
 }
 
 std::string str(py::handle o) { return py::cast<std::string>(py::str(o)); }

@@ -7,8 +7,8 @@ import sys
 
 import pytest
 
-from _bc_helpers import SHIPPED, home, shipped_text  # noqa: F401 (home is a fixture)
-from conftest import run_fresh
+from tests.base_conf._bc_helpers import SHIPPED, home, shipped_text  # noqa: F401 (home is a fixture)
+from tests.support.fresh import run_fresh
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 

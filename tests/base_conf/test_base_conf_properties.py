@@ -8,7 +8,7 @@ import os
 
 import pytest
 
-from _bc_helpers import *  # noqa: F401,F403
+from tests.base_conf._bc_helpers import *  # noqa: F401,F403
 
 # Every property read through the typed read with a fixed value, and that value.
 FALLBACKS = [

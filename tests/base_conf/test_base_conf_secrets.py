@@ -6,7 +6,7 @@ import traceback
 
 import pytest
 
-from _bc_helpers import *  # noqa: F401,F403
+from tests.base_conf._bc_helpers import *  # noqa: F401,F403
 
 MARK = "SeNtInEl"  # every secret below contains it
 

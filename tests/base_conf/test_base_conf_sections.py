@@ -2,7 +2,7 @@
 default configuration and the node counter."""
 import pytest
 
-from _bc_helpers import *  # noqa: F401,F403
+from tests.base_conf._bc_helpers import *  # noqa: F401,F403
 
 
 def sky(*regions, extra=None):

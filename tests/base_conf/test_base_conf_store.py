@@ -6,8 +6,8 @@ import stat
 
 import pytest
 
-from _bc_helpers import *  # noqa: F401,F403
-from conftest import run_fresh
+from tests.base_conf._bc_helpers import *  # noqa: F401,F403
+from tests.support.fresh import run_fresh
 
 
 def test_present_value_read_without_repair(make_conf, home, logs):

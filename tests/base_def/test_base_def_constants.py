@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from conftest import run_fresh
+from tests.support.fresh import run_fresh
 from moravelcore.base_def import BaseDef
 
 REGRESSION = [

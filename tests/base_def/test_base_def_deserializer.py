@@ -7,7 +7,7 @@ import types
 
 import pytest
 
-from conftest import run_fresh
+from tests.support.fresh import run_fresh
 from moravelcore.base_def import MVLEng, MvlDeserializer
 
 

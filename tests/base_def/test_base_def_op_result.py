@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from conftest import run_fresh
+from tests.support.fresh import run_fresh
 from moravelcore.base_def import OPResult, OPResultErrorCode
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(__file__)), "native"))

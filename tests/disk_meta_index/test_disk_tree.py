@@ -17,7 +17,7 @@ from moravelcore.base_def import BaseDef
 from moravelcore.disk_meta_index import DiskMetaIndex
 from moravelcore.req_def import ObjectStorageMeta, StorageMetaChildrenLoadStatus
 from moravelcore.util import OSHelper
-from tests.conftest import run_fresh
+from tests.support.fresh import run_fresh
 
 LOADED = StorageMetaChildrenLoadStatus.LOADED
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

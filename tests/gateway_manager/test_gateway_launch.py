@@ -8,8 +8,8 @@ import pytest
 import moravelcore.gateway_manager as gm
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from _gw_fixtures import *  # noqa: F401,F403
-from _gw_fixtures import AWS, LOCAL, Scripted, ops, record
+from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
+from tests.gateway_manager._gw_fixtures import AWS, LOCAL, Scripted, ops, record
 from moravelcore import base_conf
 from moravelcore.base_def import BaseDef, OPResult
 from tests.support.connect_proxy import ConnectProxy

@@ -7,8 +7,8 @@ import os
 import pytest
 
 import moravelcore.sky_def as sd
-from _gw_fixtures import *  # noqa: F401,F403
-from _gw_fixtures import AWS, ops, record
+from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
+from tests.gateway_manager._gw_fixtures import AWS, ops, record
 from moravelcore import base_conf
 from moravelcore.base_def import OPResult, OPResultErrorCode
 from moravelcore.host_files_mgr import InstanceFilesManager

@@ -24,7 +24,10 @@ import _mvl_probe as p  # noqa: E402
         (lambda: p.typed(1, 2, 3), "typed() takes at most 2 positional arguments (3 given)"),
         (lambda: p.one(), "one() takes exactly one argument (0 given)"),
         (lambda: p.one(1, 2), "one() takes exactly one argument (2 given)"),
-        (lambda: p.one(n=1), "one() takes no keyword arguments"),
+        (lambda: p.one(z=1), "one() got an unexpected keyword argument 'z'"),
+        (lambda: p.one(1, n=1), "one() got multiple values for keyword argument 'n'"),
+        (lambda: p.one_po(n=1), "one_po() takes no keyword arguments"),
+        (lambda: p.one_po(), "one_po() takes exactly one argument (0 given)"),
         (lambda: p.none(1), "none() takes no arguments (1 given)"),
         (lambda: p.none(k=1), "none() takes no keyword arguments"),
         (lambda: p.star(k=1), "star() got an unexpected keyword argument 'k'"),
@@ -44,6 +47,8 @@ def test_argument_errors(call, message):
 
 def test_binding_of_every_parameter_kind():
     assert p.full(1, d=4) == (1, 2, 3, (), 4, 5, {})
+    # One parameter that is not positional-only is taken by name too.
+    assert p.one(n=7) == 7 and p.one(7) == 7 and p.one_po(7) == 7
     assert p.full(1, 2, 3, 9, 9, d=4, e=6, z=1) == (1, 2, 3, (9, 9), 4, 6, {"z": 1})
     assert p.full(1, c=7, d=0) == (1, 2, 7, (), 0, 5, {})
     # A keyword naming a positional-only parameter goes to **kwargs.
@@ -140,5 +145,9 @@ def test_caught_exception_is_the_one_in_hand():
 def test_host_assertions_follow_optimize_flag(optimize, fails):
     code = "import _mvl_probe as p\ntry:\n    p.check(False)\n    print('passed')\nexcept AssertionError as e:\n    print('raised', e)\n"
     cmd = [sys.executable] + (["-O"] if optimize else []) + ["-c", code]
-    out = subprocess.run(cmd, cwd=os.path.dirname(__file__), capture_output=True, text=True, timeout=60).stdout
+    # The probe loads the toolkit's runtime from the package.
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    env = dict(os.environ, PYTHONPATH=root + os.pathsep + os.environ.get("PYTHONPATH", ""))
+    out = subprocess.run(cmd, cwd=os.path.dirname(__file__), env=env, capture_output=True, text=True,
+                         timeout=60).stdout
     assert out.strip() == ("raised probe check failed" if fails else "passed")

@@ -7,7 +7,7 @@ import threading
 
 import pytest
 
-from _pt_fixtures import *  # noqa: F401,F403
+from tests.port_tunnel._pt_fixtures import *  # noqa: F401,F403
 from moravelcore import port_tunnel as pt
 from moravelcore import sky_def as sd
 from moravelcore.base_def import BaseDef

@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from _pt_fixtures import *  # noqa: F401,F403
+from tests.port_tunnel._pt_fixtures import *  # noqa: F401,F403
 from moravelcore import port_tunnel as pt
 from tests.support import sshd as sshd_support
 

@@ -5,7 +5,7 @@ import inspect
 
 import pytest
 
-from names_table import NAMES, SIGNATURES
+from tests.public_names.names_table import NAMES, SIGNATURES
 
 P = inspect.Parameter
 ANY = object()  # a default whose value the table does not fix
@@ -116,27 +116,7 @@ def refuses_keywords(f):
     return False
 
 
-# One-argument functions whose descriptions let their argument be given by
-# name, but which take it by position only for now.
-BY_POSITION_FOR_NOW = {
-    ("base_conf", "data_class_list_to_dict_list"), ("base_conf", "data_class_to_dict"),
-    ("base_def", "Err.get_ex_details"), ("base_def", "Err.print_warning"), ("base_def", "MVLCoreType.python_to_mvl_type"),
-    ("base_def", "MVLEng.full_class_name"), ("base_def", "MVLEng.get_eng"), ("base_def", "MVLFileType.from_path"),
-    ("base_def", "OPResult.from_json"), ("sky_def", "static_init"),
-    ("steps", "Step.create_from_dict"), ("steps", "Step.get_developer_friendly_type"),
-    ("steps", "Step.is_valid_method_name"), ("steps", "Step.remove_code_comments"),
-    ("steps", "Step.rename_col_for_spark"), ("steps", "StepType.is_load_step"),
-    ("wrangle", "WrangleC._get_custom_function_code"), ("wrangle", "WrangleC._get_formula_col_args"),
-    ("wrangle", "WrangleC._get_lambda_compiled"), ("wrangle", "WrangleC._get_python_safe_name"),
-    ("wrangle", "WrangleC._get_spark_eval"), ("wrangle", "WrangleC._get_spark_final_formula_name"),
-    ("wrangle", "WrangleC.get_eng"), ("wrangle", "WrangleC.remove_indents"),
-}
-
-SIG_ROWS = [
-    pytest.param(m, q, t, id=f"{m}.{q}", marks=[pytest.mark.xfail(reason="takes its argument by position only")]
-                 if (m, q) in BY_POSITION_FOR_NOW else [])
-    for m, rows in SIGNATURES.items() for q, t in rows
-]
+SIG_ROWS = [pytest.param(m, q, t, id=f"{m}.{q}") for m, rows in SIGNATURES.items() for q, t in rows]
 
 
 @pytest.mark.parametrize("module, qual, text", SIG_ROWS)
@@ -147,12 +127,11 @@ def test_signatures(module, qual, text):
     assert [p.name for p in got] == [n for n, _, _ in want]
     ours = type(obj).__module__ == "moravelcore" or isinstance(obj, type)
     for p, (name, kind, default) in zip(got, want):
-        if kind == P.POSITIONAL_ONLY and p.kind == P.POSITIONAL_OR_KEYWORD and len(got) == 1 and ours:
-            assert refuses_keywords(obj), f"{name} must be taken by position only"
-        else:
-            assert p.kind == kind, name
-            if kind == P.POSITIONAL_OR_KEYWORD and len(got) == 1 and ours and name != "self":
-                assert not refuses_keywords(obj), f"{name} must be accepted by name"
+        assert p.kind == kind, name
+        # The signature tells the truth: a lone parameter it lists as
+        # positional-or-keyword is accepted by name, a positional-only one is not.
+        if len(got) == 1 and ours and name != "self":
+            assert refuses_keywords(obj) == (kind == P.POSITIONAL_ONLY), name
         if default is ANY:
             assert p.default is not P.empty, f"{name} needs a default"
         elif default is P.empty:

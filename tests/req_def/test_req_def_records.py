@@ -85,7 +85,7 @@ def test_model_factory_identity_and_search_results():
 
 
 def test_import_does_no_io_and_loads_only_what_it_may(tmp_path):
-    from conftest import run_fresh
+    from tests.support.fresh import run_fresh
 
     code = ("import sys, os\nimport moravelcore.req_def, moravelcore.steps\n"
             "print(sorted(m for m in sys.modules if m.startswith('moravelcore.')))\n"

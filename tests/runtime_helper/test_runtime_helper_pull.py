@@ -5,8 +5,8 @@ import os
 import pytest
 
 import moravelcore.util as util
-from _rh_fixtures import *  # noqa: F401,F403
-from _rh_fixtures import messages
+from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
+from tests.runtime_helper._rh_fixtures import messages
 from tests.support.fake_terminal import FakeTerminals
 
 

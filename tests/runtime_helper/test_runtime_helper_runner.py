@@ -5,8 +5,8 @@ import time
 
 import pytest
 
-from _rh_fixtures import *  # noqa: F401,F403
-from _rh_fixtures import messages
+from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
+from tests.runtime_helper._rh_fixtures import messages
 from moravelcore.runtime_helper import RuntimeHelper
 
 

@@ -2,7 +2,7 @@
 the local cloud, an unknown region; keys never come from base.conf and nothing is written to it."""
 
 import pytest
-from conftest import run_fresh
+from tests.support.fresh import run_fresh
 
 from moravelcore import sky_conf
 from moravelcore.sky_conf import SkyConf, SkyConfManager

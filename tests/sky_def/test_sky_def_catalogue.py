@@ -2,7 +2,7 @@
 import pytest
 
 from moravelcore.sky_def import CloudInstanceFamily, CloudInstances, CloudInstanceTypeDef, CloudRegionDef, CloudRegions
-from sky_def_tables import DEV_TYPES, REGIONS, TYPES
+from tests.sky_def.sky_def_tables import DEV_TYPES, REGIONS, TYPES
 
 TYPE_FIELDS = ["cloud", "instance_type", "power", "cpu_cores", "memory_gb", "gpu_cores", "local_ssd", "network",
                "instance_family_list", "available_regions", "discount", "development_instance"]

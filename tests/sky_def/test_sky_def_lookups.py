@@ -3,7 +3,7 @@ import pytest
 
 from moravelcore.base_def import BaseDef
 from moravelcore.sky_def import CloudInstanceFamily, CloudInstances, CloudRegions
-from sky_def_tables import DEV_TYPES, TYPES, names
+from tests.sky_def.sky_def_tables import DEV_TYPES, TYPES, names
 
 F = CloudInstanceFamily
 ALL = [t[1] for t in TYPES]

@@ -6,7 +6,7 @@ import threading
 import typing
 import uuid
 
-from conftest import run_fresh
+from tests.support.fresh import run_fresh
 
 from moravelcore import base_conf, base_def, sky_def, sock_protocol
 

@@ -5,7 +5,7 @@ import threading
 
 import pytest
 
-from conftest import run_fresh
+from tests.support.fresh import run_fresh
 
 from moravelcore import base_def, sky_def
 from moravelcore.sky_def import (ActiveNodeConfig, AWSCloudAuth, AWSSkyNode, CloudInstances, CloudInstanceTypeDef,

@@ -126,7 +126,7 @@ def test_every_parameter_by_name():
 
 @pytest.mark.parametrize("missing", ["boto3", "moravelcore.sky_conf", "moravelcore.sock_client"])
 def test_a_missing_import_fails_the_load(missing):
-    from conftest import run_fresh
+    from tests.support.fresh import run_fresh
     r = run_fresh(f"import sys\nsys.modules[{missing!r}] = None\n"
                   "try:\n    import moravelcore.sky_node\nexcept ImportError as e:\n    print('refused', e.name)\n"
                   "print('moravelcore.sky_node' in sys.modules)")

@@ -10,7 +10,7 @@ import pytest
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from _sn_fixtures import *  # noqa: F401,F403
+from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
 from moravelcore.sky_def import NodeState
 from tests.support.tls_certs import NodeTLS
 from tests.support.worker_node import NO_REPLY, Result, WorkerNode, save_instance_files

@@ -8,8 +8,8 @@ import pytest
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from _sn_fixtures import *  # noqa: F401,F403
-from _sn_fixtures import SENTINEL_PWD, messages, set_proxy, text_of
+from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
+from tests.sky_node._sn_fixtures import SENTINEL_PWD, messages, set_proxy, text_of
 from tests.support.moto_aws import add_profile
 
 

@@ -8,8 +8,8 @@ from botocore.stub import Stubber
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from _sn_fixtures import *  # noqa: F401,F403
-from _sn_fixtures import SENTINEL_PWD, messages, set_proxy, text_of
+from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
+from tests.sky_node._sn_fixtures import SENTINEL_PWD, messages, set_proxy, text_of
 from moravelcore.base_def import OPResultErrorCode
 from tests.support.moto_aws import ACCOUNT
 

@@ -5,7 +5,7 @@ import pytest
 
 import moravelcore.base_conf as bc
 import moravelcore.sky_node as sn
-from _sn_fixtures import *  # noqa: F401,F403
+from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
 
 
 def test_module_names_in_load_order():
@@ -119,7 +119,7 @@ def test_building_back_ends_runs_nothing(monkeypatch):
 
 def test_import_starts_nothing():
     # The AWS SDK's names are bound at load; nothing runs.
-    from conftest import run_fresh
+    from tests.support.fresh import run_fresh
     r = run_fresh("import sys, threading\nimport moravelcore.sky_node\n"
                   "print([m for m in ('boto3', 'botocore', 'requests') if m in sys.modules],"
                   " threading.active_count())")

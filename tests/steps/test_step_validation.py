@@ -1,7 +1,7 @@
 """validate_step: the per-kind rules on the presence and number of parameter keys."""
 import pytest
 
-from conftest import run_fresh
+from tests.support.fresh import run_fresh
 from moravelcore.steps import Step, StepParam, StepType
 
 JOIN6 = ["CONN_CONF", "LEFT_KEY_COLUMN_NAME", "RIGHT_KEY_COLUMN_NAME", "JOIN_TECHNIQUE",

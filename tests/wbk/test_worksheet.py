@@ -443,7 +443,7 @@ def test_col_view_stats_with_names_read_back_as_lists():
 
 
 def test_module_import_fails_when_a_bound_name_is_missing():
-    from conftest import run_fresh
+    from tests.support.fresh import run_fresh
 
     r = run_fresh("import moravelcore.req_base as rb\ndel rb.SparkEngConf\nimport moravelcore.wbk\n")
     assert r.returncode != 0 and "SparkEngConf" in r.stderr

@@ -4,7 +4,7 @@ import types
 
 import pytest
 
-from _wbkm_fixtures import *  # noqa: F401,F403
+from tests.wbkm._wbkm_fixtures import *  # noqa: F401,F403
 from moravelcore.wbk import ActivityLog, ActivityState, ActivityType
 
 OK, ERR = ActivityState.SUCCESSFUL, ActivityState.ERROR

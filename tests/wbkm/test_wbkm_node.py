@@ -8,7 +8,7 @@ import uuid
 import pandas as pd
 import pytest
 
-from _wbkm_fixtures import SP, ST, every_kind, sort_step, step
+from tests.wbkm._wbkm_fixtures import SP, ST, every_kind, sort_step, step
 from moravelcore.base_def import BaseDef, OPResult
 from moravelcore.req_base import PandasEngConf, S3ConnConf
 from moravelcore.sky_node import CloudManager

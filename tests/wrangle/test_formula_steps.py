@@ -7,7 +7,7 @@ from moravelcore.steps import Step, StepParam, StepType
 from moravelcore.wrangle import WrangleC
 from moravelcore.wrangle2 import WrangleC2
 
-import cudf_standins as cs
+import tests.wrangle.cudf_standins as cs
 
 UDF_TWICE = "def udf_twice(x):\n    return x * 2\n"
 UDF_KIND = "def udf_kind(x):\n    return type(x).__name__\n"

@@ -7,7 +7,7 @@ import pytest
 
 from moravelcore import wrangle
 
-from wrangle_helpers import mk, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
 
 W = wrangle.WrangleC
 

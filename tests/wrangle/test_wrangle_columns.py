@@ -3,7 +3,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from wrangle_helpers import mk, people, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, people, wc  # noqa: F401
 
 
 def change(name, to):

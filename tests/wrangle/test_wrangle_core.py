@@ -2,11 +2,11 @@
 import pandas as pd
 import pytest
 
-from conftest import run_fresh
+from tests.support.fresh import run_fresh
 from moravelcore import base_def, wrangle, wrangle2
 from moravelcore.steps import Step, StepType
 
-from wrangle_helpers import mk, raw, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, raw, wc  # noqa: F401
 
 WrangleC = wrangle.WrangleC
 

@@ -7,8 +7,8 @@ import pytest
 from moravelcore.base_def import MVLEng
 from moravelcore.req_base import DiskFileConnConf
 
-import cudf_standins as cs
-from wrangle_helpers import mk, wc  # noqa: F401
+import tests.wrangle.cudf_standins as cs
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
 
 ENGINES = [(cs.CudfStandInDataFrame, MVLEng.RAPIDS), (cs.DaskCudfStandInDataFrame, MVLEng.RAPIDS_DASK)]
 

@@ -9,7 +9,7 @@ import pytest
 from moravelcore.base_def import MVLEng
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
 
-from wrangle_helpers import mk, people, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, people, wc  # noqa: F401
 
 
 @pytest.fixture(autouse=True)

@@ -5,7 +5,7 @@ import pytest
 from moravelcore import wrangle
 from moravelcore.base_def import MVLEng
 
-from wrangle_helpers import mk, people, raw, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, people, raw, wc  # noqa: F401
 
 W = wrangle.WrangleC
 conv = W._convert_filter_to_query

@@ -4,7 +4,7 @@ import pytest
 
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
 
-from wrangle_helpers import mk, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
 
 LEFT = pd.DataFrame({"id": [1, 2, 3], "v": ["a", "b", "c"]})
 RIGHT = pd.DataFrame({"key": [2, 3, 4], "v": ["B", "C", "D"], "w": [20, 30, 40]})
@@ -54,7 +54,7 @@ def test_missing_key_column(wc):
 
 
 def test_with_assertions_disabled_the_missing_frame_is_reported():
-    from conftest import run_fresh
+    from tests.support.fresh import run_fresh
 
     code = (
         "import pandas as pd\n"

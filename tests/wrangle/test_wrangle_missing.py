@@ -3,7 +3,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from wrangle_helpers import mk, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
 
 
 @pytest.fixture

@@ -5,7 +5,7 @@ import pytest
 from moravelcore import wrangle
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
 
-from wrangle_helpers import mk
+from tests.wrangle.wrangle_helpers import mk
 
 W = wrangle.WrangleC
 

@@ -7,7 +7,7 @@ import pytest
 from moravelcore import wrangle
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf, S3ConnConf
 
-from wrangle_helpers import mk, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
 
 
 def save_to(path):

@@ -2,7 +2,7 @@
 import pandas as pd
 import pytest
 
-from wrangle_helpers import mk, people, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, people, wc  # noqa: F401
 
 
 def test_sort_mixed_directions_keeps_labels(wc, people):

@@ -2,7 +2,7 @@
 import pandas as pd
 import pytest
 
-from wrangle_helpers import mk, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
 
 
 @pytest.fixture

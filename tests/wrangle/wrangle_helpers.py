@@ -1,5 +1,4 @@
-"""Shared helpers of the step executor tests (a plain module: a second conftest.py
-would shadow the root one for `from conftest import run_fresh`)."""
+"""Shared helpers of the step executor tests."""
 import pandas as pd
 import pytest
 

@@ -458,7 +458,7 @@ def test_module_globals():
 
 
 def test_import_loads_no_other_engine():
-    from conftest import run_fresh
+    from tests.support.fresh import run_fresh
 
     code = ("import sys\nimport moravelcore.wrangle2\n"
             "print(sorted(m for m in ('dask', 'cudf', 'dask_cudf', 'pyspark') if m in sys.modules))")

@@ -5,7 +5,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from text_logic_support import row, twin
+from tests.wrangle2.text_logic_support import row, twin
 
 NAN = float("nan")
 OPS = {"is_equal": "==", "is_unequal": "!=", "is_lt_or_eq": "<=", "is_gt_or_eq": ">=",

@@ -3,7 +3,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from text_logic_support import W, as_list, row, twin
+from tests.wrangle2.text_logic_support import W, as_list, row, twin
 
 NAN = float("nan")
 

@@ -8,7 +8,7 @@ import pandas as pd
 import pyarrow as pa
 import pytest
 
-from text_logic_support import W, as_list, twin
+from tests.wrangle2.text_logic_support import W, as_list, twin
 
 COL = object()  # where the column goes among a twin's arguments
 

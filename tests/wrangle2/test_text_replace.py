@@ -2,7 +2,7 @@
 import pandas as pd
 import pytest
 
-from text_logic_support import as_list, check_both, row, twin
+from tests.wrangle2.text_logic_support import as_list, check_both, row, twin
 
 
 @pytest.mark.parametrize(

@@ -3,7 +3,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from text_logic_support import as_list, check_both, row, twin
+from tests.wrangle2.text_logic_support import as_list, check_both, row, twin
 
 BOTH = [
     ("trim", ("  a   b  ",), "a   b"),

@@ -5,8 +5,8 @@ import inspect
 
 import pytest
 
-from _xh_fixtures import *  # noqa: F401,F403
-from conftest import run_fresh
+from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
+from tests.support.fresh import run_fresh
 
 CLASSES = ["FileStatusLoader", "DiskFileStatusLoader", "NodeFileStatusLoader", "CloudFileStatusLoader",
            "XferHandler", "UploadXferHandler", "NodeToLocalXferHandler", "LocalToLocalXferHandler",

@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from _xh_fixtures import *  # noqa: F401,F403
+from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
 
 
 def make_file(path, data=b"x" * 100, mtime=1700000000.5, mode=0o640):

@@ -8,7 +8,7 @@ import shutil
 import boto3
 import pytest
 
-from _xh_fixtures import *  # noqa: F401,F403
+from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
 from tests.support.worker_node import DROP, Message, Result
 
 MIB = 1024 * 1024
@@ -219,7 +219,7 @@ def test_refused_upload_start(node, client, tmp_path):
 
 
 def test_refused_upload_start_also_under_optimize():
-    from conftest import run_fresh
+    from tests.support.fresh import run_fresh
 
     code = (
         "import moravelcore.xfer_handler as x, moravelcore.base_def as bd\n"

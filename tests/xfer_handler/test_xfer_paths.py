@@ -2,7 +2,7 @@
 ntpath with OSHelper.is_windows patched."""
 import pytest
 
-from _xh_fixtures import *  # noqa: F401,F403
+from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
 
 local = xh.XferHandler._generate_path_for_local
 upload = xh.UploadXferHandler._generate_path_for_target

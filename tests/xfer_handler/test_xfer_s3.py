@@ -7,7 +7,7 @@ import threading
 import boto3
 import pytest
 
-from _xh_fixtures import *  # noqa: F401,F403
+from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
 from tests.support.connect_proxy import ConnectProxy
 
 MIB = 1024 * 1024

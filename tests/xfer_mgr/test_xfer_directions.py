@@ -6,7 +6,7 @@ import os
 import boto3
 import pytest
 
-from _xm_fixtures import *  # noqa: F401,F403
+from tests.xfer_mgr._xm_fixtures import *  # noqa: F401,F403
 
 DATA = {"a.csv": b"a,b\n1,2\n", "sub/b.bin": os.urandom(5000)}
 

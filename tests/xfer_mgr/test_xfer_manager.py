@@ -6,9 +6,9 @@ import os
 
 import pytest
 
-from _xm_fixtures import *  # noqa: F401,F403
+from tests.xfer_mgr._xm_fixtures import *  # noqa: F401,F403
 from _gw_fixtures import sky_of
-from tests.conftest import run_fresh
+from tests.support.fresh import run_fresh
 import moravelcore.xfer_handler as xh
 
 S = xm.FileTransferStatus

@@ -9,9 +9,11 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace mvl {
@@ -93,7 +95,47 @@ class Args {
   std::unique_ptr<py::object[]> owned_;  // converted values (Check::Decimal), made on demand
 };
 
-using Body = std::function<py::object(Args&)>;
+inline py::tuple Args::varargs() const {
+  py::tuple t(n_extra_);
+  for (Py_ssize_t i = 0; i < n_extra_; ++i) {
+    Py_INCREF(extra_[i]);
+    PyTuple_SET_ITEM(t.ptr(), i, extra_[i]);
+  }
+  return t;
+}
+
+inline py::dict Args::varkw() const {
+  if (!varkw_) varkw_ = py::dict();
+  return py::reinterpret_borrow<py::dict>(varkw_);
+}
+
+// A Func's body: a plain function pointer where the callable captures
+// nothing (one indirect call, nothing to copy), a std::function otherwise.
+class Body {
+ public:
+  using Fn = py::object (*)(Args&);
+
+  Body() = default;
+  Body(std::nullptr_t) {}  // NOLINT
+  Body(Fn f) : fn_(f) {}   // NOLINT
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Body> &&
+                                              std::is_invocable_r_v<py::object, F&, Args&>>>
+  Body(F&& f) {  // NOLINT: lambdas convert as they did to std::function
+    if constexpr (std::is_convertible_v<F, Fn>)
+      fn_ = static_cast<Fn>(f);
+    else
+      fun_ = std::forward<F>(f);
+  }
+
+  explicit operator bool() const { return fn_ || fun_; }
+  py::object operator()(Args& a) const { return fn_ ? fn_(a) : fun_(a); }
+  // The plain function, or nullptr when the body captures state.
+  Fn fn() const { return fn_; }
+
+ private:
+  Fn fn_ = nullptr;
+  std::function<py::object(Args&)> fun_;
+};
 
 // How argument errors are worded. Auto gives a one-parameter function the
 // "takes exactly one argument" wording and a parameterless one the "takes no
@@ -116,11 +158,14 @@ struct FuncDef {
   std::string return_check_name;
 };
 
-// Build a host callable of the package's function type.
+// Build a host callable of the package's function type (the one type of the
+// process, held by the runtime moravelcore._mvl).
 py::object make_func(FuncDef def);
 
 // True when `o` is a Func.
 bool is_func(py::handle o);
+// The function type itself.
+py::handle func_type();
 
 // Wrappers as in Python.
 py::object staticmethod(py::object f);

@@ -4,6 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,69 @@ void unsetenv(const char* name);
 
 // a == b as the host compares (PyObject_RichCompareBool: identity first).
 bool eq(py::handle a, py::handle b);
+// bool(o) as the host decides it; an error raised by __bool__ or __len__
+// propagates.
+inline bool truthy(py::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+// Owns a new reference returned by the C API; nullptr means the call failed
+// with the host error set, which is thrown.
+inline py::object steal(PyObject* o) {
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+// The host's built-in types by name (new references).
+inline py::object host_type(PyTypeObject* t) { return py::reinterpret_borrow<py::object>((PyObject*)t); }
+inline py::object str_type() { return host_type(&PyUnicode_Type); }
+inline py::object bytes_type() { return host_type(&PyBytes_Type); }
+inline py::object int_type() { return host_type(&PyLong_Type); }
+inline py::object float_type() { return host_type(&PyFloat_Type); }
+inline py::object bool_type() { return host_type(&PyBool_Type); }
+inline py::object dict_type() { return host_type(&PyDict_Type); }
+inline py::object list_type() { return host_type(&PyList_Type); }
+inline py::object tuple_type() { return host_type(&PyTuple_Type); }
+inline py::object range_type() { return host_type(&PyRange_Type); }
+inline py::object type_type() { return host_type(&PyType_Type); }
+inline py::object object_type() { return host_type(&PyBaseObject_Type); }
+inline py::object none_type() { return host_type(Py_TYPE(Py_None)); }
+
+// Catching host errors. KeyboardInterrupt, SystemExit, GeneratorExit and
+// MemoryError are never a site's to handle: they always pass through.
+//
+//   try { ... } catch (py::error_already_set& e) {
+//     mvl::catch_only(e, PyExc_ValueError);  // rethrows anything else
+//     ... handle the ValueError ...
+//   }
+//
+// True for the four errors that always pass through.
+bool must_pass(const py::error_already_set& e);
+bool must_pass_type(PyObject* exc_type);
+// Rethrows `e` unless it is an instance of one of `types` (Exception when
+// none is given) and not one of the four.
+void catch_only(py::error_already_set& e);
+void catch_only(py::error_already_set& e, py::handle type);
+void catch_only(py::error_already_set& e, std::initializer_list<py::handle> types);
+// The C API form: with a host error set (a call returned NULL), clears it
+// and returns true when it is one of `types` (Exception when empty) and not
+// one of the four; else throws it as error_already_set.
+bool clear_only(py::handle type = {});
+// fn(); a host error of `types` (Exception by default, never the four) is
+// handed to on_error, whose result is returned.
+template <class F, class H>
+auto try_host(F&& fn, H&& on_error, py::handle type = {}) -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (py::error_already_set& e) {
+    if (type)
+      catch_only(e, type);
+    else
+      catch_only(e);
+    return on_error(e);
+  }
+}
 
 // str(o) and repr(o) as std::string.
 std::string str(py::handle o);

@@ -1,10 +1,13 @@
-// MVL_MODULE(name, m): PYBIND11_MODULE, except that an exception raised by
-// the module's body fails the import as itself. PYBIND11_MODULE turns it
-// into ImportError("initialization failed"); modules whose import can fail
-// for a reason the host must see (a missing settings file) use this one.
+// MVL_MODULE(name, m): how every module starts. As PYBIND11_MODULE, except
+// that an exception raised by the module's body fails the import as itself
+// (PYBIND11_MODULE turns it into ImportError("initialization failed")), and
+// that the toolkit's runtime is loaded first, so a missing or mismatched
+// runtime fails the import with its own message.
 #pragma once
 
 #include <pybind11/pybind11.h>
+
+#include "mvl/runtime.hpp"
 
 #define MVL_MODULE(name, variable)                                                                 \
   static ::pybind11::module_::module_def PYBIND11_CONCAT(mvl_module_def_, name);                  \
@@ -12,6 +15,7 @@
   PYBIND11_PLUGIN_IMPL(name) {                                                                     \
     PYBIND11_CHECK_PYTHON_VERSION                                                                  \
     PYBIND11_ENSURE_INTERNALS_READY                                                                \
+    if (!::mvl::runtime()) return nullptr;                                                         \
     auto m = ::pybind11::module_::create_extension_module(PYBIND11_TOSTRING(name), nullptr,        \
                                                           &PYBIND11_CONCAT(mvl_module_def_, name)); \
     try {                                                                                          \

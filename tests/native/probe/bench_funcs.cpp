@@ -2,6 +2,25 @@
 
 namespace py = pybind11;
 
+namespace {
+
+// def f(a, b, c=None) as the host's own C functions are written: METH_FASTCALL |
+// METH_KEYWORDS with Argument Clinic's parser (positional calls skip it).
+PyObject* bench_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const keywords[] = {"a", "b", "c", nullptr};
+  static _PyArg_Parser parser = {.keywords = keywords, .fname = "bench_fastcall"};
+  PyObject* buf[3];
+  args = _PyArg_UnpackKeywords(args, nargs, nullptr, kwnames, &parser, 2, 3, 0, buf);
+  if (!args) return nullptr;
+  Py_INCREF(args[0]);
+  return args[0];
+}
+
+PyMethodDef bench_fastcall_def = {"bench_fastcall", (PyCFunction)(void (*)())bench_fastcall,
+                                  METH_FASTCALL | METH_KEYWORDS, nullptr};
+
+}  // namespace
+
 // def f(a, b, c=None): return a  -- the shape of a row-wise formula function.
 void add_bench_funcs(py::module_& m) {
   mvl::add_func(m, {.name = "bench_func",
@@ -9,8 +28,9 @@ void add_bench_funcs(py::module_& m) {
                     .params = {"a", "b", mvl::Param("c").none()},
                     .body = [](mvl::Args& a) -> py::object { return a.obj(0); }});
   m.def(
-      "bench_cpp_function", [](py::object a, py::object, py::object) { return a; }, py::arg("a"), py::arg("b"),
-      py::arg("c") = py::none());
+      "bench_cpp_function", [](py::object a, py::object, py::object) { return a; }, py::arg("a"),
+      py::arg("b"), py::arg("c") = py::none());
+  m.attr("bench_fastcall") = py::reinterpret_steal<py::object>(PyCFunction_New(&bench_fastcall_def, nullptr));
   // A Func that calls back into a callable: the exception-in-hand probe.
   mvl::add_func(m, {.name = "handling_call",
                     .module = "_mvl_probe",

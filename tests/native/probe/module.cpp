@@ -2,11 +2,12 @@
 #include <mvl/mvl.hpp>
 
 #include "bench_funcs.hpp"
+#include "runtime_funcs.hpp"
 
 namespace py = pybind11;
 using mvl::Args;
 
-PYBIND11_MODULE(_mvl_probe, m) {
+MVL_MODULE(_mvl_probe, m) {
   const std::string M = "_mvl_probe";
 
   // def full(a, b=2, /, c=3, *args, d, e=5, **kwargs)
@@ -87,4 +88,5 @@ PYBIND11_MODULE(_mvl_probe, m) {
       "Rec", M, {{"name", py::str("str"), {}}, {"size", py::str("int"), py::int_(0)}});
   m.attr("ProbeError") = mvl::make_exception("ProbeError", M);
   add_bench_funcs(m);
+  add_runtime_funcs(m);
 }

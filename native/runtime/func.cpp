@@ -1,10 +1,13 @@
+// The function type and its binder: compiled into the runtime extension
+// moravelcore._mvl only, so the process holds one function type whatever
+// module built the function.
 #include "mvl/func.hpp"
 
 #include <structmember.h>
 
 #include <memory>
 
-#include "mvl/host.hpp"
+#include "mvl/runtime.hpp"
 
 namespace mvl {
 
@@ -24,6 +27,7 @@ struct Spec {
   // Interned names of the named parameters (same order as `named`): call
   // sites pass interned keyword names, so a pointer test finds them.
   std::vector<py::object> kw_names;
+  InvokeFn invoke = nullptr;  // runs the body in the module that defined it
 };
 
 // The position in kwnames of the keyword for `name`, or -1.
@@ -39,8 +43,7 @@ inline Py_ssize_t find_keyword(PyObject* kwnames, Py_ssize_t nkw, PyObject* name
 }
 
 struct FuncObject {
-  PyObject_HEAD
-  vectorcallfunc vectorcall;
+  PyObject_HEAD vectorcallfunc vectorcall;
   Spec* spec;
   PyObject* dict;
   PyObject* weakrefs;
@@ -58,20 +61,6 @@ struct Binder {
                    py::object& varkw);
 };
 
-py::tuple Args::varargs() const {
-  py::tuple t(n_extra_);
-  for (Py_ssize_t i = 0; i < n_extra_; ++i) {
-    Py_INCREF(extra_[i]);
-    PyTuple_SET_ITEM(t.ptr(), i, extra_[i]);
-  }
-  return t;
-}
-
-py::dict Args::varkw() const {
-  if (!varkw_) varkw_ = py::dict();
-  return py::reinterpret_borrow<py::dict>(varkw_);
-}
-
 static void raise_argtuple(const Spec& s, bool exact, Py_ssize_t num_min, Py_ssize_t num_max,
                            Py_ssize_t found) {
   Py_ssize_t expected;
@@ -84,14 +73,13 @@ static void raise_argtuple(const Spec& s, bool exact, Py_ssize_t num_min, Py_ssi
     more_or_less = "at most";
   }
   if (exact) more_or_less = "exactly";
-  PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
-               cname(s), more_or_less, expected, (expected == 1) ? "" : "s", found);
+  PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)", cname(s),
+               more_or_less, expected, (expected == 1) ? "" : "s", found);
 }
 
 // A few slots per call: plain loops beat memcpy/memset calls through the PLT.
-__attribute__((optimize("no-tree-loop-distribute-patterns")))
-bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                  py::object& varkw) {
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) bool Binder::bind(
+    Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, py::object& varkw) {
   const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
   const bool exact = !s.has_varargs && s.n_req_pos == s.n_pos;
   switch (s.mode) {
@@ -107,13 +95,37 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
       a.n_ = 0;
       return true;
     case Spec::Mode::One:
-      if (nkw) {
+      if (!nkw) {
+        if (nargs != 1) {
+          PyErr_Format(PyExc_TypeError, "%.200s() takes exactly one argument (%zd given)", cname(s), nargs);
+          return false;
+        }
+        a.n_ = 1;
+        a.vals_[0] = args[0];
+        a.given_[0] = true;
+        break;
+      }
+      if (s.def.params[s.named[0]].kind == Kind::PosOnly) {
         PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", cname(s));
         return false;
       }
-      if (nargs != 1) {
+      // By name too, as the signature says.
+      for (Py_ssize_t k = 0; k < nkw; ++k) {
+        PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+        if (key != s.kw_names[0].ptr() && PyUnicode_Compare(key, s.kw_names[0].ptr()) != 0) {
+          PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", cname(s), key);
+          return false;
+        }
+      }
+      // A call has each keyword once, so nkw == 1 here.
+      if (nargs == 1) {
+        PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'", cname(s),
+                     PyTuple_GET_ITEM(kwnames, 0));
+        return false;
+      }
+      if (nargs > 1) {
         PyErr_Format(PyExc_TypeError, "%.200s() takes exactly one argument (%zd given)", cname(s),
-                     nargs);
+                     nargs + nkw);
         return false;
       }
       a.n_ = 1;
@@ -122,11 +134,20 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
       break;
     case Spec::Mode::VarOnly:
     case Spec::Mode::General: {
+      const size_t n = s.named.size();
+      if (!nkw && (size_t)nargs == n && nargs == s.n_pos) {
+        // Every parameter by position: no keyword matching, no defaults.
+        a.n_ = n;
+        for (size_t i = 0; i < n; ++i) {
+          a.vals_[i] = args[i];
+          a.given_[i] = true;
+        }
+        break;
+      }
       if (nargs > s.n_pos && !s.has_varargs) {
         raise_argtuple(s, exact, s.n_req_pos, s.n_pos, nargs);
         return false;
       }
-      const size_t n = s.named.size();
       a.n_ = n;
       const Py_ssize_t npos_given = nargs < s.n_pos ? nargs : s.n_pos;
       for (Py_ssize_t i = 0; i < npos_given; ++i) {
@@ -156,8 +177,7 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
         } else {
           if (!p.default_value) {
             if (p.kind == Kind::KwOnly) {
-              PyErr_Format(PyExc_TypeError, "%s() needs keyword-only argument %s", cname(s),
-                           p.name.c_str());
+              PyErr_Format(PyExc_TypeError, "%s() needs keyword-only argument %s", cname(s), p.name.c_str());
             } else {
               raise_argtuple(s, exact, s.n_req_pos, s.n_pos, (Py_ssize_t)i);
             }
@@ -186,8 +206,8 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
           }
           if (used) continue;
           if (twice) {
-            PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'",
-                         cname(s), key);
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'", cname(s),
+                         key);
             return false;
           }
           if (s.has_varkw) {
@@ -195,8 +215,7 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
             if (PyDict_SetItem(varkw.ptr(), key, kwvalues[k]) < 0) return false;
             continue;
           }
-          PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", cname(s),
-                       key);
+          PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", cname(s), key);
           return false;
         }
       }
@@ -218,7 +237,10 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
         Py_DECREF(dec_mod);
         if (!dec_t) return false;
         int is = PyObject_IsInstance(a.vals_[i], dec_t);
-        if (is < 0) { Py_DECREF(dec_t); return false; }
+        if (is < 0) {
+          Py_DECREF(dec_t);
+          return false;
+        }
         if (!is) {
           PyObject* conv = PyObject_CallOneArg(dec_t, a.vals_[i]);
           Py_DECREF(dec_t);
@@ -237,8 +259,7 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
         PyObject* v = a.vals_[i];
         const bool str = p.check == Check::Str;
         if (v != Py_None && !(str ? PyUnicode_CheckExact(v) : PyDict_CheckExact(v))) {
-          PyErr_Format(PyExc_TypeError,
-                       "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
+          PyErr_Format(PyExc_TypeError, "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
                        p.name.c_str(), str ? "str" : "dict", Py_TYPE(v)->tp_name);
           return false;
         }
@@ -248,42 +269,22 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
   return true;
 }
 
-static void translate_current() {
-  try {
-    throw;
-  } catch (py::error_already_set& e) {
-    e.restore();
-  } catch (py::builtin_exception& e) {
-    e.set_error();
-  } catch (std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (std::exception& e) {
-    PyErr_SetString(PyExc_SystemError, e.what());
-  } catch (...) {
-    PyErr_SetString(PyExc_SystemError, "unknown C++ exception");
-  }
-}
-
 PyObject* Binder::call(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
   Spec& s = *reinterpret_cast<FuncObject*>(self)->spec;
   Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
   Args a;
   py::object varkw;
   if (!bind(s, a, args, nargs, kwnames, varkw)) return nullptr;
-  a.varkw_ = std::move(varkw);
-  try {
-    py::object r = s.def.body ? s.def.body(a) : py::none();
-    if (!r) r = py::none();
-    if (s.def.return_check == Check::Str && !r.is_none() && !PyUnicode_CheckExact(r.ptr())) {
-      const char* word = s.def.return_check_name.empty() ? "str" : s.def.return_check_name.c_str();
-      PyErr_Format(PyExc_TypeError, "Expected %.16s, got %.200s", word, Py_TYPE(r.ptr())->tp_name);
-      return nullptr;
-    }
-    return r.release().ptr();
-  } catch (...) {
-    translate_current();
+  if (varkw) a.varkw_ = std::move(varkw);
+  PyObject* r = s.invoke(s.def.body, a);
+  if (!r) return nullptr;
+  if (s.def.return_check == Check::Str && r != Py_None && !PyUnicode_CheckExact(r)) {
+    const char* word = s.def.return_check_name.empty() ? "str" : s.def.return_check_name.c_str();
+    PyErr_Format(PyExc_TypeError, "Expected %.16s, got %.200s", word, Py_TYPE(r)->tp_name);
+    Py_DECREF(r);
     return nullptr;
   }
+  return r;
 }
 
 namespace {
@@ -302,17 +303,45 @@ void func_dealloc(PyObject* o) {
   Py_DECREF(tp);
 }
 
+// Everything a function holds that may lead back to it: its dict
+// (__module__, __doc__, attributes), defaults, annotations, signature.
+// Objects captured by a body's closure stay out of sight, as C data does.
 int func_traverse(PyObject* o, visitproc visit, void* arg) {
   auto* f = reinterpret_cast<FuncObject*>(o);
   Py_VISIT(f->dict);
+  if (Spec* s = f->spec) {
+    for (const Param& p : s->def.params) {
+      Py_VISIT(p.default_value.ptr());
+      Py_VISIT(p.annotation.ptr());
+    }
+    Py_VISIT(s->def.return_annotation.ptr());
+    Py_VISIT(s->signature.ptr());
+  }
   Py_VISIT(Py_TYPE(o));
   return 0;
 }
 
+// Breaks cycles through what the binder never reads; defaults stay, so a
+// call made while a cycle is torn down still binds.
 int func_clear(PyObject* o) {
-  Py_CLEAR(reinterpret_cast<FuncObject*>(o)->dict);
+  auto* f = reinterpret_cast<FuncObject*>(o);
+  Py_CLEAR(f->dict);
+  if (Spec* s = f->spec) {
+    for (Param& p : s->def.params) p.annotation = py::object();
+    s->def.return_annotation = py::object();
+    s->signature = py::object();
+  }
   return 0;
 }
+
+// Pickled by qualified name, as the host's builtins are: the pickler looks
+// `__qualname__` up in `__module__` and checks it finds this very object.
+PyObject* func_reduce(PyObject* self, PyObject*) {
+  return PyUnicode_FromString(reinterpret_cast<FuncObject*>(self)->spec->def.qualname.c_str());
+}
+
+PyMethodDef func_methods[] = {{"__reduce__", func_reduce, METH_NOARGS, nullptr},
+                              {nullptr, nullptr, 0, nullptr}};
 
 PyObject* func_descr_get(PyObject* self, PyObject* obj, PyObject*) {
   if (obj == nullptr || obj == Py_None) {
@@ -378,16 +407,28 @@ PyObject* get_signature(PyObject* self, void*) {
       for (const Param& p : s.def.params) {
         const char* kind = "POSITIONAL_OR_KEYWORD";
         switch (p.kind) {
-          case Kind::PosOnly: kind = "POSITIONAL_ONLY"; break;
-          case Kind::Normal: kind = "POSITIONAL_OR_KEYWORD"; break;
-          case Kind::VarArgs: kind = "VAR_POSITIONAL"; break;
-          case Kind::KwOnly: kind = "KEYWORD_ONLY"; break;
-          case Kind::VarKw: kind = "VAR_KEYWORD"; break;
+          case Kind::PosOnly:
+            kind = "POSITIONAL_ONLY";
+            break;
+          case Kind::Normal:
+            kind = "POSITIONAL_OR_KEYWORD";
+            break;
+          case Kind::VarArgs:
+            kind = "VAR_POSITIONAL";
+            break;
+          case Kind::KwOnly:
+            kind = "KEYWORD_ONLY";
+            break;
+          case Kind::VarKw:
+            kind = "VAR_KEYWORD";
+            break;
         }
-        ps.append(P(py::str(p.name), P.attr(kind), py::arg("default") = p.default_value ? p.default_value : empty,
+        ps.append(P(py::str(p.name), P.attr(kind),
+                    py::arg("default") = p.default_value ? p.default_value : empty,
                     py::arg("annotation") = p.annotation ? p.annotation : empty));
       }
-      py::object ra = s.def.return_annotation ? s.def.return_annotation : inspect.attr("Signature").attr("empty");
+      py::object ra =
+          s.def.return_annotation ? s.def.return_annotation : inspect.attr("Signature").attr("empty");
       s.signature = inspect.attr("Signature")(ps, py::arg("return_annotation") = ra);
     }
     return s.signature.inc_ref().ptr();
@@ -397,15 +438,14 @@ PyObject* get_signature(PyObject* self, void*) {
   }
 }
 
-PyGetSetDef func_getset[] = {
-    {"__name__", get_name, nullptr, nullptr, nullptr},
-    {"__qualname__", get_qualname, nullptr, nullptr, nullptr},
-    {"__defaults__", get_defaults, nullptr, nullptr, nullptr},
-    {"__kwdefaults__", get_kwdefaults, nullptr, nullptr, nullptr},
-    {"__annotations__", get_annotations, nullptr, nullptr, nullptr},
-    {"__signature__", get_signature, nullptr, nullptr, nullptr},
-    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+PyGetSetDef func_getset[] = {{"__name__", get_name, nullptr, nullptr, nullptr},
+                             {"__qualname__", get_qualname, nullptr, nullptr, nullptr},
+                             {"__defaults__", get_defaults, nullptr, nullptr, nullptr},
+                             {"__kwdefaults__", get_kwdefaults, nullptr, nullptr, nullptr},
+                             {"__annotations__", get_annotations, nullptr, nullptr, nullptr},
+                             {"__signature__", get_signature, nullptr, nullptr, nullptr},
+                             {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+                             {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 PyMemberDef func_members[] = {
     {"__vectorcalloffset__", T_PYSSIZET, offsetof(FuncObject, vectorcall), READONLY, nullptr},
@@ -413,91 +453,111 @@ PyMemberDef func_members[] = {
     {"__weaklistoffset__", T_PYSSIZET, offsetof(FuncObject, weakrefs), READONLY, nullptr},
     {nullptr, 0, 0, 0, nullptr}};
 
-PyTypeObject* func_type() {
+PyTypeObject* the_func_type() {
   if (g_func_type) return g_func_type;
   static PyType_Slot slots[] = {
-      {Py_tp_dealloc, (void*)func_dealloc},
-      {Py_tp_traverse, (void*)func_traverse},
-      {Py_tp_clear, (void*)func_clear},
-      {Py_tp_call, (void*)PyVectorcall_Call},
-      {Py_tp_descr_get, (void*)func_descr_get},
-      {Py_tp_repr, (void*)func_repr},
-      {Py_tp_getset, (void*)func_getset},
-      {Py_tp_members, (void*)func_members},
-      {0, nullptr}};
-  static PyType_Spec spec = {"moravelcore.function", sizeof(FuncObject), 0,
-                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HAVE_VECTORCALL |
-                                 Py_TPFLAGS_METHOD_DESCRIPTOR,
-                             slots};
+      {Py_tp_dealloc, (void*)func_dealloc},     {Py_tp_traverse, (void*)func_traverse},
+      {Py_tp_clear, (void*)func_clear},         {Py_tp_call, (void*)PyVectorcall_Call},
+      {Py_tp_descr_get, (void*)func_descr_get}, {Py_tp_repr, (void*)func_repr},
+      {Py_tp_getset, (void*)func_getset},       {Py_tp_members, (void*)func_members},
+      {Py_tp_methods, (void*)func_methods},     {0, nullptr}};
+  static PyType_Spec spec = {
+      "moravelcore.function", sizeof(FuncObject), 0,
+      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_METHOD_DESCRIPTOR,
+      slots};
   PyObject* t = PyType_FromSpec(&spec);
   if (!t) throw py::error_already_set();
   g_func_type = reinterpret_cast<PyTypeObject*>(t);
   return g_func_type;
 }
 
+PyObject* make_func_impl(FuncDef* def_in, InvokeFn invoke) {
+  try {
+    auto s = std::make_unique<Spec>();
+    FuncDef def = std::move(*def_in);
+    if (def.qualname.empty()) def.qualname = def.name;
+    s->def = std::move(def);
+    s->invoke = invoke;
+    FuncDef& d = s->def;
+    bool seen_default = false;
+    for (size_t i = 0; i < d.params.size(); ++i) {
+      Param& p = d.params[i];
+      switch (p.kind) {
+        case Kind::VarArgs:
+          s->has_varargs = true;
+          continue;
+        case Kind::VarKw:
+          s->has_varkw = true;
+          continue;
+        case Kind::KwOnly:
+          s->any_kwonly = true;
+          break;
+        case Kind::PosOnly:
+          ++s->n_posonly;
+          [[fallthrough]];
+        case Kind::Normal:
+          ++s->n_pos;
+          if (p.default_value)
+            seen_default = true;
+          else if (!seen_default)
+            ++s->n_req_pos;
+          else
+            throw std::logic_error(d.name + ": non-default parameter follows default parameter");
+          break;
+      }
+      if (p.check != Check::None) s->any_check = true;
+      s->named.push_back(i);
+      PyObject* interned = PyUnicode_InternFromString(p.name.c_str());
+      if (!interned) throw py::error_already_set();
+      s->kw_names.push_back(py::reinterpret_steal<py::object>(interned));
+    }
+    if (s->named.size() > Args::kMax) throw std::logic_error(d.name + ": too many parameters");
+    const bool plain = !s->has_varargs && !s->has_varkw && !s->any_kwonly;
+    if (d.style == Style::Auto && plain && s->named.empty())
+      s->mode = Spec::Mode::NoArgs;
+    else if (d.style == Style::Auto && plain && s->named.size() == 1 && s->n_req_pos == 1)
+      s->mode = Spec::Mode::One;
+    else if (s->named.empty() && !s->has_varkw)
+      s->mode = Spec::Mode::VarOnly;
+    s->name_obj = py::str(d.name);
+
+    PyTypeObject* tp = the_func_type();
+    auto* f = PyObject_GC_New(FuncObject, tp);
+    if (!f) throw py::error_already_set();
+    f->vectorcall = Binder::call;
+    f->dict = nullptr;
+    f->weakrefs = nullptr;
+    f->spec = s.release();
+    PyObject_GC_Track(reinterpret_cast<PyObject*>(f));
+    py::object o = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
+    py::setattr(o, "__module__", py::str(f->spec->def.module));
+    py::setattr(o, "__doc__",
+                f->spec->def.doc.empty() ? py::object(py::none()) : py::object(py::str(f->spec->def.doc)));
+    return o.release().ptr();
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (std::exception& e) {
+    PyErr_SetString(PyExc_SystemError, e.what());
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-py::object make_func(FuncDef def) {
-  auto s = std::make_unique<Spec>();
-  if (def.qualname.empty()) def.qualname = def.name;
-  s->def = std::move(def);
-  FuncDef& d = s->def;
-  bool seen_default = false;
-  for (size_t i = 0; i < d.params.size(); ++i) {
-    Param& p = d.params[i];
-    switch (p.kind) {
-      case Kind::VarArgs: s->has_varargs = true; continue;
-      case Kind::VarKw: s->has_varkw = true; continue;
-      case Kind::KwOnly: s->any_kwonly = true; break;
-      case Kind::PosOnly: ++s->n_posonly; [[fallthrough]];
-      case Kind::Normal:
-        ++s->n_pos;
-        if (p.default_value) seen_default = true;
-        else if (!seen_default) ++s->n_req_pos;
-        else throw std::logic_error(d.name + ": non-default parameter follows default parameter");
-        break;
-    }
-    if (p.check != Check::None) s->any_check = true;
-    s->named.push_back(i);
-    PyObject* interned = PyUnicode_InternFromString(p.name.c_str());
-    if (!interned) throw py::error_already_set();
-    s->kw_names.push_back(py::reinterpret_steal<py::object>(interned));
-  }
-  if (s->named.size() > Args::kMax) throw std::logic_error(d.name + ": too many parameters");
-  const bool plain = !s->has_varargs && !s->has_varkw && !s->any_kwonly;
-  if (d.style == Style::Auto && plain && s->named.empty())
-    s->mode = Spec::Mode::NoArgs;
-  else if (d.style == Style::Auto && plain && s->named.size() == 1 && s->n_req_pos == 1 &&
-           d.params[s->named[0]].kind == Kind::Normal)
-    s->mode = Spec::Mode::One;
-  else if (s->named.empty() && !s->has_varkw)
-    s->mode = Spec::Mode::VarOnly;
-  s->name_obj = py::str(d.name);
-
-  PyTypeObject* tp = func_type();
-  auto* f = PyObject_GC_New(FuncObject, tp);
-  if (!f) throw py::error_already_set();
-  f->vectorcall = Binder::call;
-  f->dict = nullptr;
-  f->weakrefs = nullptr;
-  f->spec = s.release();
-  PyObject_GC_Track(reinterpret_cast<PyObject*>(f));
-  py::object o = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
-  py::setattr(o, "__module__", py::str(f->spec->def.module));
-  py::setattr(o, "__doc__", f->spec->def.doc.empty() ? py::object(py::none()) : py::object(py::str(f->spec->def.doc)));
-  return o;
-}
-
-bool is_func(py::handle o) { return g_func_type && Py_TYPE(o.ptr()) == g_func_type; }
-
-py::object staticmethod(py::object f) {
-  return py::reinterpret_borrow<py::object>((PyObject*)&PyStaticMethod_Type)(f);
-}
-py::object classmethod(py::object f) {
-  return py::reinterpret_borrow<py::object>((PyObject*)&PyClassMethod_Type)(f);
-}
-py::object property(py::object getter, py::object setter) {
-  return py::reinterpret_borrow<py::object>((PyObject*)&PyProperty_Type)(getter, setter);
-}
-
 }  // namespace mvl
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(_mvl, m) {
+  static mvl::RuntimeApi api{};
+  api.version = mvl::kRuntimeVersion;
+  api.sizeof_funcdef = sizeof(mvl::FuncDef);
+  api.sizeof_param = sizeof(mvl::Param);
+  api.sizeof_args = sizeof(mvl::Args);
+  api.sizeof_body = sizeof(mvl::Body);
+  api.func_type = mvl::the_func_type();
+  api.make_func = mvl::make_func_impl;
+  m.doc() = "The toolkit's runtime: the package's one function type.";
+  m.attr("function") = py::handle((PyObject*)api.func_type);
+  m.attr("_C_API") = py::capsule(&api, mvl::kRuntimeCapsule);
+}

@@ -1,0 +1,64 @@
+#include "runtime_funcs.hpp"
+
+namespace py = pybind11;
+using mvl::Args;
+
+namespace {
+
+// Calls fn() and returns "caught" when it raised an error the site handles.
+py::object swallow_value_error(Args& a) {
+  try {
+    a[0]();
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_ValueError);
+    return py::str("caught");
+  }
+  return py::str("returned");
+}
+
+py::object swallow_any(Args& a) {
+  return mvl::try_host([&] { return py::object(a[0]()); },
+                       [](py::error_already_set&) { return py::object(py::str("caught")); });
+}
+
+// The C API form of the same.
+py::object clear_any(Args& a) {
+  PyObject* r = PyObject_CallNoArgs(a[0].ptr());
+  if (!r) {
+    mvl::clear_only();
+    return py::str("caught");
+  }
+  return mvl::steal(r);
+}
+
+py::object truthy_of(Args& a) { return py::bool_(mvl::truthy(a[0])); }
+
+py::object first(Args& a) { return a.obj(0); }
+
+}  // namespace
+
+void add_runtime_funcs(py::module_& m) {
+  const std::string M = "_mvl_probe";
+  mvl::add_func(m, {.name = "one_po", .module = M, .params = {mvl::Param("n").posonly()}, .body = first});
+  mvl::add_func(m,
+                {.name = "swallow_value_error", .module = M, .params = {"fn"}, .body = swallow_value_error});
+  mvl::add_func(m, {.name = "swallow_any", .module = M, .params = {"fn"}, .body = swallow_any});
+  mvl::add_func(m, {.name = "clear_any", .module = M, .params = {"fn"}, .body = clear_any});
+  mvl::add_func(m, {.name = "truthy", .module = M, .params = {"o"}, .body = truthy_of});
+  // A function whose default is a fresh list: the collector must see it.
+  mvl::add_func(
+      m, {.name = "with_default", .module = M, .params = {mvl::Param("d").def(py::list())}, .body = first});
+  m.attr("Holder") = mvl::ClassBuilder("Holder", M)
+                         .method("get", {"self"}, [](Args& a) -> py::object { return a.obj(0); })
+                         .build();
+  // Builds a function whose default refers to itself (a cycle only the
+  // collector can free).
+  mvl::add_func(
+      m, {.name = "make_cycle", .module = M, .params = {}, .body = [](Args&) -> py::object {
+            py::list box;
+            py::object f = mvl::make_func(
+                {.name = "cyc", .module = "_mvl_probe", .params = {mvl::Param("x").def(box)}, .body = first});
+            box.append(f);
+            return f;
+          }});
+}

@@ -1,0 +1,120 @@
+"""The toolkit's one runtime: one function type in the process, functions
+that pickle by name and that the collector sees through, and host errors
+that a catch site never swallows."""
+import gc
+import os
+import pickle
+import sys
+import weakref
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import _mvl_pairing_probe as pairing  # noqa: E402
+import _mvl_probe as p  # noqa: E402
+
+from moravelcore import _mvl, base_conf, base_def, steps, wrangle2  # noqa: E402
+
+W = wrangle2.WrangleC2
+
+
+def test_one_function_type_across_modules():
+    fs = [W.mvl_upper, base_def.OPResult.__init__, steps.Step.__init__, base_conf.data_class_to_dict, p.one]
+    assert {type(f) for f in fs} == {_mvl.function}
+    assert all(isinstance(f, type(p.one)) for f in fs)
+
+
+PICKLED = {
+    "row-wise method": lambda: W.mvl_upper,
+    "column-wise twin": lambda: W.mvl_upper_fast,
+    "module function": lambda: base_conf.data_class_to_dict,
+    "method of a host class": lambda: base_def.OPResult.__init__,
+    "probe module function": lambda: p.one,
+}
+
+
+@pytest.mark.parametrize("protocol", range(pickle.HIGHEST_PROTOCOL + 1))
+@pytest.mark.parametrize("what", PICKLED)
+def test_functions_pickle_by_qualified_name(what, protocol):
+    f = PICKLED[what]()
+    assert pickle.loads(pickle.dumps(f, protocol)) is f
+
+
+def test_bound_method_pickles_and_unknown_names_fail():
+    h = p.Holder()
+    m = pickle.loads(pickle.dumps(h.get))
+    assert m() is not h and type(m()) is p.Holder
+    built = p.make_cycle()  # module attribute "cyc" does not exist
+    with pytest.raises(pickle.PicklingError):
+        pickle.dumps(built)
+
+
+def test_collector_sees_defaults_and_frees_cycles():
+    assert any(type(r) is list for r in gc.get_referents(p.with_default))
+    f = p.make_cycle()
+    ref = weakref.ref(f)
+    del f
+    gc.collect()
+    assert ref() is None
+
+
+def raiser(kind):
+    def fn():
+        raise kind("from the host")
+
+    return fn
+
+
+PASS_THROUGH = [KeyboardInterrupt, SystemExit, GeneratorExit, MemoryError]
+
+
+@pytest.mark.parametrize("site", [p.swallow_value_error, p.swallow_any, p.clear_any], ids=lambda f: f.__name__)
+@pytest.mark.parametrize("kind", PASS_THROUGH, ids=lambda k: k.__name__)
+def test_catch_sites_let_the_four_pass(site, kind):
+    with pytest.raises(kind, match="from the host"):
+        site(raiser(kind))
+
+
+def test_catch_sites_handle_only_what_they_mean():
+    assert p.swallow_value_error(raiser(ValueError)) == "caught"
+    with pytest.raises(TypeError):
+        p.swallow_value_error(raiser(TypeError))
+    assert p.swallow_any(raiser(LookupError)) == p.clear_any(raiser(OSError)) == "caught"
+    assert p.swallow_any(lambda: 3) == p.clear_any(lambda: 3) == 3
+
+
+def test_truthy_propagates_the_hosts_error():
+    class Bad:
+        def __bool__(self):
+            raise KeyboardInterrupt
+
+    assert p.truthy([1]) is True and p.truthy("") is False
+    with pytest.raises(KeyboardInterrupt):
+        p.truthy(Bad())
+
+
+def test_wrangle2_rows_and_bodies_pair_up():
+    pairing.check(["mvl_a", "mvl_a_fast", "mvl_b"])
+    with pytest.raises(ImportError) as ei:
+        pairing.check(["mvl_a", "mvl_c", "mvl_d_fast"])
+    assert str(ei.value) == (
+        "moravelcore.wrangle2: the formula catalogue and its bodies do not match; catalogue rows without a body: "
+        "mvl_c, mvl_d_fast; bodies without a catalogue row: mvl_a_fast, mvl_b"
+    )
+
+
+def test_twin_called_by_reference_on_the_distributed_scheduler():
+    dd = pytest.importorskip("dask.dataframe")
+    distributed = pytest.importorskip("distributed")
+    import pandas as pd
+
+    frame = pd.DataFrame({"t": ["ab", "Cd", "x y", "éf"] * 5})
+    want = W.mvl_upper_fast("pandas", len(frame), frame["t"])
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                  dashboard_address=None, protocol="tcp") as cluster, \
+            distributed.Client(cluster, timeout=120) as client:
+        # Shipped to the worker processes by pickle: the function by name.
+        got = dd.from_pandas(frame, npartitions=2).map_partitions(
+            lambda part, fn: fn("pandas", len(part), part["t"]).to_frame("t"),
+            W.mvl_upper_fast, meta={"t": object}).compute(scheduler=client)
+    assert got["t"].tolist() == list(want)
