@@ -37,6 +37,10 @@ CALLS = {
     "all keywords f(a=1, b=2)": "f(a=1, b=2)",
 }
 ONE = {"Func": probe.one, "C METH_O": abs, "Python": plain1}
+# The host's call sites specialise for its own function and builtin types
+# only; a callable of any other type that does nothing but return its first
+# argument shows what that costs every such type.
+FLOOR = {"Func": probe.bench_func, "C fastcall": probe.bench_fastcall, "bare vectorcall type": probe.bench_bare}
 NUMBER = 200_000
 REPEAT = 15
 
@@ -81,6 +85,13 @@ def main():
     print(f"| positional f(1) | {mvl:.1f} | {c:.1f} | {py_:.1f} | {mvl / c:.2f} | {mvl / py_:.2f} |")
     ns = per_call_ns("f(n=1)", {"Func": probe.one, "Python": plain1})
     print(f"| keyword f(n=1) | {ns['Func']:.1f} | - | {ns['Python']:.1f} | - | {ns['Func'] / ns['Python']:.2f} |")
+    print()
+    print("| floor, positional f(1, 2) | Func ns | C fastcall ns | bare vectorcall type ns | bare / C fastcall "
+          "| Func / bare |")
+    print("|---|---|---|---|---|---|")
+    ns = per_call_ns("f(1, 2)", FLOOR)
+    mvl, c, bare = ns["Func"], ns["C fastcall"], ns["bare vectorcall type"]
+    print(f"| | {mvl:.1f} | {c:.1f} | {bare:.1f} | {bare / c:.2f} | {mvl / bare:.2f} |")
 
 
 if __name__ == "__main__":

@@ -14,11 +14,18 @@ namespace mvl {
 namespace {
 
 struct Spec {
+  // Read on every call, so first.
+  InvokeFn invoke = nullptr;  // runs the body in the module that defined it
+  // Positional calls of a function without *args, keyword-only parameters
+  // or **kwargs bind by copying (no keyword matching).
+  bool positional_fast = false;
+  bool positional_plain = false;    // positional_fast and no argument to convert or test
+  Py_ssize_t n_pos = 0;             // positional named parameters (posonly + normal)
+  Py_ssize_t n_req_pos = 0;         // leading positional parameters without default
+  std::vector<PyObject*> defaults;  // per named parameter, borrowed from def.params; nullptr: required
   FuncDef def;
   std::vector<size_t> named;  // indexes into def.params of the named parameters
   Py_ssize_t n_posonly = 0;   // positional-only named parameters
-  Py_ssize_t n_pos = 0;       // positional named parameters (posonly + normal)
-  Py_ssize_t n_req_pos = 0;   // leading positional parameters without default
   bool has_varargs = false, has_varkw = false, any_kwonly = false;
   bool any_check = false;
   enum class Mode { NoArgs, One, VarOnly, General } mode = Mode::General;
@@ -27,7 +34,6 @@ struct Spec {
   // Interned names of the named parameters (same order as `named`): call
   // sites pass interned keyword names, so a pointer test finds them.
   std::vector<py::object> kw_names;
-  InvokeFn invoke = nullptr;  // runs the body in the module that defined it
 };
 
 // The position in kwnames of the keyword for `name`, or -1.
@@ -59,6 +65,9 @@ struct Binder {
   static PyObject* call(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames);
   static bool bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                    py::object& varkw);
+  static bool check(Spec& s, Args& a);
+  static void fill_positional(const Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs);
+  static PyObject* call_general(Spec& s, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 };
 
 static void raise_argtuple(const Spec& s, bool exact, Py_ssize_t num_min, Py_ssize_t num_max,
@@ -77,9 +86,11 @@ static void raise_argtuple(const Spec& s, bool exact, Py_ssize_t num_min, Py_ssi
                more_or_less, expected, (expected == 1) ? "" : "s", found);
 }
 
-// A few slots per call: plain loops beat memcpy/memset calls through the PLT.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) bool Binder::bind(
-    Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, py::object& varkw) {
+// A few slots per call: plain loops beat memcpy/memset calls through the PLT
+// (the runtime is built with -fno-tree-loop-distribute-patterns and
+// -fno-tree-vectorize: vector set-up costs more than two or three slots).
+bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  py::object& varkw) {
   const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
   const bool exact = !s.has_varargs && s.n_req_pos == s.n_pos;
   switch (s.mode) {
@@ -222,7 +233,11 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) bool Binder::bind(
       break;
     }
   }
-  if (s.any_check) {
+  return !s.any_check || check(s, a);
+}
+
+bool Binder::check(Spec& s, Args& a) {
+  {
     // Conversions first, in parameter order, then the type tests.
     for (size_t i = 0; i < a.n_; ++i) {
       const Param& p = s.def.params[s.named[i]];
@@ -269,22 +284,56 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) bool Binder::bind(
   return true;
 }
 
-PyObject* Binder::call(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-  Spec& s = *reinterpret_cast<FuncObject*>(self)->spec;
-  Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-  Args a;
-  py::object varkw;
-  if (!bind(s, a, args, nargs, kwnames, varkw)) return nullptr;
-  if (varkw) a.varkw_ = std::move(varkw);
-  PyObject* r = s.invoke(s.def.body, a);
-  if (!r) return nullptr;
-  if (s.def.return_check == Check::Str && r != Py_None && !PyUnicode_CheckExact(r)) {
+// The result check; steals r.
+static PyObject* finish(const Spec& s, PyObject* r) {
+  if (r && s.def.return_check == Check::Str && r != Py_None && !PyUnicode_CheckExact(r)) {
     const char* word = s.def.return_check_name.empty() ? "str" : s.def.return_check_name.c_str();
     PyErr_Format(PyExc_TypeError, "Expected %.16s, got %.200s", word, Py_TYPE(r)->tp_name);
     Py_DECREF(r);
     return nullptr;
   }
   return r;
+}
+
+inline void Binder::fill_positional(const Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs) {
+  a.n_ = (size_t)s.n_pos;
+  for (Py_ssize_t i = 0; i < nargs; ++i) {
+    a.vals_[i] = args[i];
+    a.given_[i] = true;
+  }
+  for (Py_ssize_t i = nargs; i < s.n_pos; ++i) {
+    a.vals_[i] = s.defaults[i];
+    a.given_[i] = false;
+  }
+}
+
+// Everything but a plain positional call: kept out of line so the common
+// call stays short.
+__attribute__((noinline)) PyObject* Binder::call_general(Spec& s, PyObject* const* args, Py_ssize_t nargs,
+                                                         PyObject* kwnames) {
+  Args a;
+  if (!kwnames && s.positional_fast && nargs >= s.n_req_pos && nargs <= s.n_pos) {
+    fill_positional(s, a, args, nargs);
+    if (!check(s, a)) return nullptr;
+  } else {
+    py::object varkw;
+    if (!bind(s, a, args, nargs, kwnames, varkw)) return nullptr;
+    if (varkw) a.varkw_ = std::move(varkw);
+  }
+  return finish(s, s.invoke(s.def.body, a));
+}
+
+PyObject* Binder::call(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+  Spec& s = *reinterpret_cast<FuncObject*>(self)->spec;
+  const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+  // By position, nothing to convert or test: copy the arguments and the
+  // defaults, no keyword matching.
+  if (!kwnames && s.positional_plain && nargs >= s.n_req_pos && nargs <= s.n_pos) {
+    Args a;
+    fill_positional(s, a, args, nargs);
+    return finish(s, s.invoke(s.def.body, a));
+  }
+  return call_general(s, args, nargs, kwnames);
 }
 
 namespace {
@@ -512,6 +561,9 @@ PyObject* make_func_impl(FuncDef* def_in, InvokeFn invoke) {
       s->kw_names.push_back(py::reinterpret_steal<py::object>(interned));
     }
     if (s->named.size() > Args::kMax) throw std::logic_error(d.name + ": too many parameters");
+    for (size_t i : s->named) s->defaults.push_back(d.params[i].default_value.ptr());
+    s->positional_fast = !s->has_varargs && !s->has_varkw && !s->any_kwonly;
+    s->positional_plain = s->positional_fast && !s->any_check;
     const bool plain = !s->has_varargs && !s->has_varkw && !s->any_kwonly;
     if (d.style == Style::Auto && plain && s->named.empty())
       s->mode = Spec::Mode::NoArgs;

@@ -1,5 +1,7 @@
 #include "bench_funcs.hpp"
 
+#include <structmember.h>
+
 namespace py = pybind11;
 
 namespace {
@@ -19,6 +21,39 @@ PyObject* bench_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 PyMethodDef bench_fastcall_def = {"bench_fastcall", (PyCFunction)(void (*)())bench_fastcall,
                                   METH_FASTCALL | METH_KEYWORDS, nullptr};
 
+// The least a callable of its own type can do: vectorcall returning its first
+// argument. The host's call sites specialise only for its own function and
+// builtin types, so this is the floor of any other function type.
+struct BareCallable {
+  PyObject_HEAD vectorcallfunc vectorcall;
+};
+
+PyObject* bare_call(PyObject*, PyObject* const* args, size_t nargsf, PyObject*) {
+  if (PyVectorcall_NARGS(nargsf) < 1) {
+    PyErr_SetString(PyExc_TypeError, "bare() needs an argument");
+    return nullptr;
+  }
+  Py_INCREF(args[0]);
+  return args[0];
+}
+
+PyObject* bare_callable() {
+  static PyMemberDef members[] = {
+      {"__vectorcalloffset__", T_PYSSIZET, offsetof(BareCallable, vectorcall), READONLY, nullptr},
+      {nullptr, 0, 0, 0, nullptr}};
+  static PyType_Slot slots[] = {
+      {Py_tp_call, (void*)PyVectorcall_Call}, {Py_tp_members, (void*)members}, {0, nullptr}};
+  static PyType_Spec spec = {"_mvl_probe.bare", sizeof(BareCallable), 0,
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL, slots};
+  PyObject* t = PyType_FromSpec(&spec);
+  if (!t) throw py::error_already_set();
+  auto* o = PyObject_New(BareCallable, (PyTypeObject*)t);
+  Py_DECREF(t);
+  if (!o) throw py::error_already_set();
+  o->vectorcall = bare_call;
+  return (PyObject*)o;
+}
+
 }  // namespace
 
 // def f(a, b, c=None): return a  -- the shape of a row-wise formula function.
@@ -30,6 +65,7 @@ void add_bench_funcs(py::module_& m) {
   m.def(
       "bench_cpp_function", [](py::object a, py::object, py::object) { return a; }, py::arg("a"),
       py::arg("b"), py::arg("c") = py::none());
+  m.attr("bench_bare") = py::reinterpret_steal<py::object>(bare_callable());
   m.attr("bench_fastcall") = py::reinterpret_steal<py::object>(PyCFunction_New(&bench_fastcall_def, nullptr));
   // A Func that calls back into a callable: the exception-in-hand probe.
   mvl::add_func(m, {.name = "handling_call",
