@@ -4,7 +4,7 @@ import inspect
 
 import moravelcore.gateway_manager as gm
 from moravelcore.gateway_manager import GatewayManager
-from tests.conftest import run_fresh
+from tests.support.fresh import run_fresh
 
 CHANNEL = "(self, request, node=None, worker_id=None, sock_client=None, reconnect=True, auto_shutdown=True, compress=True)"
 METHODS = [

@@ -5,7 +5,7 @@ import os
 import pytest
 
 from moravelcore.member_node_conf import MemberNodeConf
-from tests.conftest import run_fresh
+from tests.support.fresh import run_fresh
 
 
 def test_import_touches_no_disk(tmp_path):
