@@ -5,6 +5,7 @@ patched to a fake clock."""
 import base64
 import json
 import logging
+import threading
 import time
 import uuid
 
@@ -37,14 +38,25 @@ def short_client_timeout(monkeypatch):
 
 
 class Clock:
+    """A patched clock for the test's own thread only: threads left by earlier
+    tests (keep-alive loops, pool refills) keep the real time and sleep, so
+    their sleeps neither advance this clock nor spin."""
+
     def __init__(self):
         self.now = time.time()
         self.sleeps = []
+        self._thread = threading.get_ident()
+        self._real_time = time.time
+        self._real_sleep = time.sleep
 
     def time(self):
+        if threading.get_ident() != self._thread:
+            return self._real_time()
         return self.now
 
     def sleep(self, s):
+        if threading.get_ident() != self._thread:
+            return self._real_sleep(s)
         self.sleeps.append(s)
         self.now += s
 
