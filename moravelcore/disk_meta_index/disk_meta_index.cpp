@@ -364,14 +364,16 @@ void add_disk_meta_index(py::module_& m) {
     try {
       py::object ts = imp("os").attr("stat")(a[1]).attr("st_mtime");
       return attr("datetime", "datetime").attr("fromtimestamp")(ts, a[0].attr("time_zone"));
-    } catch (py::error_already_set&) {
+    } catch (py::error_already_set& err) {
+      mvl::catch_only(err);
       return py::none();
     }
   });
   b.static_method("_get_size", {"full_path"}, [](Args& a) -> py::object {
     try {
       return imp("os").attr("stat")(a[0]).attr("st_size");
-    } catch (py::error_already_set&) {
+    } catch (py::error_already_set& err) {
+      mvl::catch_only(err);
       return py::none();
     }
   });

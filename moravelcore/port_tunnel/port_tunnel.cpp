@@ -413,7 +413,8 @@ py::object build_worker_target() {
       mvl::Handling h(e);
       try {
         debug_exc(a[0], "Port tunnel worker stopped");
-      } catch (py::error_already_set&) {
+      } catch (py::error_already_set& err) {
+        mvl::catch_only(err);
       }
     }
     return py::none();
@@ -434,7 +435,8 @@ py::object build_keep_alive_target() {
       mvl::Handling h(e);
       try {
         debug_exc(a[0], "Port tunnel keep-alive stopped");
-      } catch (py::error_already_set&) {
+      } catch (py::error_already_set& err) {
+        mvl::catch_only(err);
       }
     }
     return py::none();

@@ -14,7 +14,8 @@ constexpr Py_ssize_t kBlock = 1 << 18;
   // As the library does on a lost connection: the object reports not connected.
   try {
     webs.attr("shutdown")();
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& err) {
+    mvl::catch_only(err);
   }
   raise(attr("websocket", "WebSocketConnectionClosedException"), msg);
 }
@@ -175,7 +176,8 @@ Received recv_message(py::handle webs) {
       } else if (op == 0x8) {
         try {
           send_frame(webs, 0x8, {Part{pd, len >= 2 ? (Py_ssize_t)2 : (Py_ssize_t)0}});
-        } catch (py::error_already_set&) {
+        } catch (py::error_already_set& err) {
+          mvl::catch_only(err);
         }
         connection_closed(webs, "Connection to remote host was lost.");
       }

@@ -32,11 +32,13 @@ void end_workers(py::handle self, Py_ssize_t from, Py_ssize_t to = -1) {
     try {
       self.attr("gateway_manager").attr("kill_worker")(t[0], t[1]);
     } catch (py::error_already_set& e) {
+      mvl::catch_only(e);
       try {
         attr("moravelcore.base_conf", "log_manager_glbl")
             .attr("get_logger")()
             .attr("warning")("Could not end transfer worker " + str(t[1]) + ": " + str(e.value()));
-      } catch (py::error_already_set&) {
+      } catch (py::error_already_set& err) {
+        mvl::catch_only(err);
       }
     }
   }

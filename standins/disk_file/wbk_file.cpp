@@ -44,7 +44,8 @@ void close_quietly(py::handle o) {
   if (!o || o.is_none()) return;
   try {
     o.attr("close")();
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& err) {
+    mvl::catch_only(err);
   }
 }
 
@@ -113,7 +114,8 @@ py::object save_wbk_file(Args& a) {
     py::object dfd = os.attr("open")(folder, os_flag(os, "O_RDONLY"));
     try {
       os.attr("fsync")(dfd);
-    } catch (py::error_already_set&) {
+    } catch (py::error_already_set& err) {
+      mvl::catch_only(err);
     }
     os.attr("close")(dfd);
   } catch (py::error_already_set& e) {
