@@ -108,6 +108,46 @@ inline py::object type_type() { return host_type(&PyType_Type); }
 inline py::object object_type() { return host_type(&PyBaseObject_Type); }
 inline py::object none_type() { return host_type(Py_TYPE(Py_None)); }
 
+// isinstance(o, cls), item access o[key] and list(o) as the host does them;
+// errors raised by the objects propagate.
+inline bool is_instance(py::handle o, py::handle cls) {
+  int r = PyObject_IsInstance(o.ptr(), cls.ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
+}
+inline py::object item(py::handle o, py::handle key) { return steal(PyObject_GetItem(o.ptr(), key.ptr())); }
+inline py::object item(py::handle o, const char* key) { return item(o, py::str(key)); }
+inline py::list as_list(py::handle o) { return py::reinterpret_steal<py::list>(steal(PySequence_List(o.ptr())).release()); }
+// str(o) as a host str (str subclasses' __str__ honoured).
+inline py::str host_str(py::handle o) { return py::reinterpret_steal<py::str>(steal(PyObject_Str(o.ptr())).release()); }
+// logging.getLogger(name), looked up at call time.
+inline py::object named_logger(py::handle name) { return attr("logging", "getLogger")(name); }
+inline py::object named_logger(const char* name) { return named_logger(py::str(name)); }
+
+// A module's namespace read as a function's globals are: a name a test or a
+// caller rebinds on the module is seen at the next call; an unbound name
+// raises NameError as the host words it.
+class Globals {
+ public:
+  Globals() = default;
+  explicit Globals(py::module_& m)
+      : ns_(py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))),
+        module_(py::cast<std::string>(m.attr("__name__"))) {}
+  py::object operator()(const char* name) const {
+    PyObject* v = PyDict_GetItemString(ns_.ptr(), name);  // borrowed
+    if (!v) name_error(std::string("name '") + name + "' is not defined");
+    return py::reinterpret_borrow<py::object>(v);
+  }
+  bool has(const char* name) const { return ns_ && PyDict_GetItemString(ns_.ptr(), name) != nullptr; }
+  void bind(const char* name, py::object value) const { ns_[name] = std::move(value); }
+  const std::string& module_name() const { return module_; }
+  py::dict dict() const { return ns_; }
+
+ private:
+  py::dict ns_;
+  std::string module_;
+};
+
 // Catching host errors. KeyboardInterrupt, SystemExit, GeneratorExit and
 // MemoryError are never a site's to handle: they always pass through.
 //
