@@ -18,15 +18,12 @@ namespace {
 
 const char* kModule = "moravelcore.disk_meta_index";
 
-bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
+// An integer setting or argument as the host reads it (its __index__); the
+// host error raised on the way is kept, not turned into a cast error.
+long as_long(py::handle o) {
+  long v = PyLong_AsLong(o.ptr());
+  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return v;
 }
 
 bool is_windows() { return truthy(attr("moravelcore.util", "OSHelper").attr("is_windows")()); }
@@ -146,13 +143,13 @@ py::object modified_time(const Walk& w, const struct stat& st) {
   if (w.utc) {
     PyObject* r = utc_datetime(ts, w.tz.ptr());
     if (r) return py::reinterpret_steal<py::object>(r);
-    PyErr_Clear();
+    clear_only();  // out of the C library's range: the host's own call below decides
   }
   py::object f = steal(PyFloat_FromDouble(ts));
   PyObject* args[] = {f.ptr(), w.tz.ptr()};
   PyObject* r = PyObject_Vectorcall(w.fromtimestamp.ptr(), args, 2, nullptr);
   if (!r) {
-    PyErr_Clear();
+    clear_only();
     return py::none();
   }
   return py::reinterpret_steal<py::object>(r);
@@ -281,12 +278,12 @@ py::object tree_internal(py::handle self, py::handle path, py::handle level_obj)
   w.folder_kw = names_tuple({"key", "name", "prefix", "is_folder", "level"});
   w.file_kw = names_tuple({"key", "name", "prefix", "is_folder", "level", "size", "last_modified"});
   w.windows = is_windows();
-  w.max_level = py::cast<long>(self.attr("max_level"));
+  w.max_level = as_long(self.attr("max_level"));
   py::object cls = py::reinterpret_borrow<py::object>((PyObject*)Py_TYPE(self.ptr()));
   py::object size_f = cls.attr("_get_size"), modified_f = cls.attr("_get_last_modified");
   if (!size_f.is(own_get_size())) w.get_size = size_f;
   if (!modified_f.is(own_get_modified())) w.get_modified = self.attr("_get_last_modified");
-  long level = py::cast<long>(level_obj);
+  long level = as_long(level_obj);
   py::object text = fs_text(path);
   py::object prefix = attr("pathlib", "PurePosixPath")(text).attr("__str__")();
   // The records hold no cycles: collections triggered by their allocation
@@ -316,10 +313,10 @@ void add_disk_meta_index(py::module_& m) {
   b.method(
       "__init__",
       {"self",
-       Param("max_level").def(py::int_(1)).hint(py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type)),
+       Param("max_level").def(py::int_(1)).hint(int_type()),
        Param("get_dates_in_utc")
            .def(py::bool_(true))
-           .hint(py::reinterpret_borrow<py::object>((PyObject*)&PyBool_Type))},
+           .hint(bool_type())},
       [](Args& a) -> py::object {
         a[0].attr("logger") = attr("moravelcore.base_conf", "log_manager_glbl").attr("get_logger")();
         a[0].attr("max_level") = a[1];

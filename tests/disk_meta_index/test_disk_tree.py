@@ -348,3 +348,69 @@ def test_unix_roots_with_volumes_in_a_private_mount_namespace():
         ["/Volumes/alpha", "/Volumes", 0, []],
         ["/Volumes/Disk B", "/Volumes", 0, [["/Volumes/Disk B/g.txt", 1, []], ["/Volumes/Disk B/inner", 1, []]]],
     ]
+
+
+class _Zone(datetime.tzinfo):
+    """A time zone whose conversion raises `exc`."""
+
+    def __init__(self, exc):
+        self.exc = exc
+
+    def utcoffset(self, dt):
+        raise self.exc
+
+    dst = tzname = utcoffset
+
+    def fromutc(self, dt):
+        raise self.exc
+
+
+class _Index:
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __index__(self):
+        raise self.exc
+
+
+def _walk_with_zone(path, exc):
+    idx = DiskMetaIndex()
+    idx.time_zone = _Zone(exc)
+    return idx.get_tree(path)
+
+
+def _stat_raising(exc):
+    def stat(*a, **k):
+        raise exc
+    return mock.patch("os.stat", stat)
+
+
+def _last_modified(path, exc):
+    with _stat_raising(exc):
+        return DiskMetaIndex()._get_last_modified(str(path / "f.txt"))
+
+
+def _size(path, exc):
+    with _stat_raising(exc):
+        return DiskMetaIndex._get_size(str(path / "f.txt"))
+
+
+@pytest.mark.parametrize("call", [
+    _walk_with_zone,
+    lambda p, exc: DiskMetaIndex(max_level=_Index(exc)).get_tree(p),
+    lambda p, exc: DiskMetaIndex()._get_tree_internal(p, _Index(exc)),
+    _last_modified,
+    _size,
+], ids=["zone", "max_level", "level", "last_modified", "size"])
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(tmp_path, call, exc):
+    (tmp_path / "f.txt").write_text("x")
+    with pytest.raises(exc):
+        call(tmp_path, exc())
+
+
+def test_a_failing_zone_or_stat_gives_no_date(tmp_path):
+    (tmp_path / "f.txt").write_text("x")
+    assert _walk_with_zone(tmp_path, ValueError("zone"))[0].last_modified is None
+    assert _last_modified(tmp_path, OSError("gone")) is None
+    assert _size(tmp_path, PermissionError("denied")) is None
