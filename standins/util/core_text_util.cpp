@@ -9,7 +9,10 @@ py::object make_core_text_util() {
                        if (a[0].is_none()) return py::none();
                        // The host's rfind counts code points, as callers slice with it.
                        py::object i = a[0].attr("rfind")(a[1]);
-                       if (py::cast<Py_ssize_t>(i) < 0) return py::none();
+                       // Compared as the host would: an error raised by the result reaches the caller.
+                       int missing = PyObject_RichCompareBool(i.ptr(), py::int_(0).ptr(), Py_LT);
+                       if (missing < 0) throw py::error_already_set();
+                       if (missing) return py::none();
                        return i;
                      })
       .static_method("get_hashed_text", {"text"},

@@ -6,21 +6,16 @@ namespace {
 
 // Host arithmetic keeps int/int division exact the way Python rounds it.
 py::object as_float(PyObject* r) {
-  if (!r) throw py::error_already_set();
-  py::object o = py::reinterpret_steal<py::object>(r);
-  PyObject* f = PyNumber_Float(o.ptr());
-  if (!f) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(f);
+  py::object o = steal(r);
+  return steal(PyNumber_Float(o.ptr()));
 }
 
 py::object mul_div(py::handle a, py::handle b, py::handle c, bool divide_first) {
   if (divide_first) {
-    py::object q = py::reinterpret_steal<py::object>(PyNumber_TrueDivide(a.ptr(), b.ptr()));
-    if (!q) throw py::error_already_set();
+    py::object q = steal(PyNumber_TrueDivide(a.ptr(), b.ptr()));
     return as_float(PyNumber_Multiply(q.ptr(), c.ptr()));
   }
-  py::object p = py::reinterpret_steal<py::object>(PyNumber_Multiply(a.ptr(), b.ptr()));
-  if (!p) throw py::error_already_set();
+  py::object p = steal(PyNumber_Multiply(a.ptr(), b.ptr()));
   return as_float(PyNumber_TrueDivide(p.ptr(), c.ptr()));
 }
 

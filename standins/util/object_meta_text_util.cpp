@@ -7,7 +7,11 @@ namespace {
 // Keys are UTF-8 text; "/" is ASCII, so byte positions of "/" are safe cut points.
 std::string text_of(py::handle h, const char* what) {
   if (!is_str(h)) type_error(std::string(what) + " must be str, not " + type_name(h));
-  return py::cast<std::string>(h);
+  // The C API keeps the host's error (a lone surrogate); a cast would replace it.
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(h.ptr(), &n);
+  if (!p) throw py::error_already_set();
+  return std::string(p, static_cast<size_t>(n));
 }
 
 py::object split_to_prefix_and_name(Args& a) {

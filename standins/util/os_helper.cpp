@@ -6,6 +6,28 @@ namespace {
 
 std::string platform() { return py::cast<std::string>(mvl::attr("sys", "platform")); }
 
+// The real platform decides, not a patched is_windows(): ctypes.windll exists
+// only on Windows.
+py::object make_windows_file_hidden(Args& a) {
+  if (platform() != "win32") return py::none();
+  py::module_ ctypes = imp("ctypes");
+  py::object k32 = ctypes.attr("WinDLL")("kernel32", py::arg("use_last_error") = true);
+  const long FILE_ATTRIBUTE_HIDDEN = 0x02;
+  py::object ok = k32.attr("SetFileAttributesW")(a[0], FILE_ATTRIBUTE_HIDDEN);
+  if (!truthy(ok)) {
+    py::object err = ctypes.attr("WinError")(ctypes.attr("get_last_error")());
+    PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
+    throw py::error_already_set();
+  }
+  return py::none();
+}
+
+py::object get_windows_build_number(Args&) {
+  PyObject* get = PyObject_GetAttrString(imp("sys").ptr(), "getwindowsversion");
+  if (!get && clear_only(PyExc_AttributeError)) return py::none();
+  return steal(get)().attr("build");
+}
+
 }  // namespace
 
 py::object make_os_helper() {
@@ -14,28 +36,8 @@ py::object make_os_helper() {
       .static_method("is_mac", {}, [](Args&) -> py::object { return py::bool_(platform() == "darwin"); })
       .static_method("is_linux", {},
                      [](Args&) -> py::object { return py::bool_(platform().rfind("linux", 0) == 0); })
-      .static_method("make_windows_file_hidden", {"path"},
-                     [](Args& a) -> py::object {
-                       // The real platform decides, not a patched is_windows(): ctypes.windll
-                       // exists only on Windows.
-                       if (platform() != "win32") return py::none();
-                       py::module_ ctypes = imp("ctypes");
-                       py::object k32 = ctypes.attr("WinDLL")("kernel32", py::arg("use_last_error") = true);
-                       const long FILE_ATTRIBUTE_HIDDEN = 0x02;
-                       py::object ok = k32.attr("SetFileAttributesW")(a[0], FILE_ATTRIBUTE_HIDDEN);
-                       if (!PyObject_IsTrue(ok.ptr())) {
-                         py::object err = ctypes.attr("WinError")(ctypes.attr("get_last_error")());
-                         PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
-                         throw py::error_already_set();
-                       }
-                       return py::none();
-                     })
-      .static_method("get_windows_build_number", {},
-                     [](Args&) -> py::object {
-                       py::module_ sys = imp("sys");
-                       if (!py::hasattr(sys, "getwindowsversion")) return py::none();
-                       return sys.attr("getwindowsversion")().attr("build");
-                     })
+      .static_method("make_windows_file_hidden", {"path"}, make_windows_file_hidden)
+      .static_method("get_windows_build_number", {}, get_windows_build_number)
       .build();
 }
 

@@ -9,8 +9,9 @@ py::object make_version_util() {
                        if (!is_str(a[0])) type_error("version must be str, not " + type_name(a[0]));
                        py::object t = a[0].attr("strip")();
                        py::object m = mvl::attr("re", "match")(R"(^v?(\d+)\.(\d+)\.(\d+)$)", t);
-                       if (m.is_none()) value_error("Not a version of the form major.minor.micro: " + mvl::repr(a[0]));
-                       py::object as_int = py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type);
+                       if (m.is_none())
+                         value_error("Not a version of the form major.minor.micro: " + mvl::repr(a[0]));
+                       py::object as_int = int_type();
                        return py::make_tuple(as_int(m.attr("group")(1)), as_int(m.attr("group")(2)),
                                              as_int(m.attr("group")(3)));
                      })

@@ -190,3 +190,43 @@ def test_timer():
     assert type(first) is float and 0.015 <= first < 5 and round(first, 3) == first
     t.start()
     assert t.seconds_passed() < first
+
+
+class _StripInterrupts(str):
+    """A stored text whose strip() is interrupted."""
+
+    exc = KeyboardInterrupt
+
+    def strip(self, *chars):
+        raise self.exc()
+
+
+class _IndexInterrupts(str):
+    """A text whose rfind() answers with a value that is interrupted when compared."""
+
+    exc = KeyboardInterrupt
+
+    def rfind(self, *args):
+        exc = self.exc
+
+        class Position:
+            def __lt__(self, other):
+                raise exc()
+
+            def __index__(self):
+                raise exc()
+
+        return Position()
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+@pytest.mark.parametrize(
+    "kind, call",
+    [(_StripInterrupts, lambda v: DateUtil.parse(v)),
+     (_IndexInterrupts, lambda v: CoreTextUtil.get_last_index_of(v, "/"))],
+    ids=["DateUtil.parse", "get_last_index_of"],
+)
+def test_interrupts_and_exits_reach_the_caller(kind, call, exc):
+    value = type("V", (kind,), {"exc": exc})("2024-05-06/x")
+    with pytest.raises(exc):
+        call(value)
