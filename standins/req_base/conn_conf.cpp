@@ -23,8 +23,16 @@ struct ConnKind {
 
 const std::vector<ConnKind>& kinds() {
   static const std::vector<ConnKind> t = {
-      {"DiskFileConnConf", "DISK_FILE", {"file_path", "sampling_method", "sample_size"}, {}, {{" ", "file_path"}}},
-      {"NodeFileConnConf", "NODE_FILE", {"file_path", "sampling_method", "sample_size"}, {}, {{" ", "file_path"}}},
+      {"DiskFileConnConf",
+       "DISK_FILE",
+       {"file_path", "sampling_method", "sample_size"},
+       {},
+       {{" ", "file_path"}}},
+      {"NodeFileConnConf",
+       "NODE_FILE",
+       {"file_path", "sampling_method", "sample_size"},
+       {},
+       {{" ", "file_path"}}},
       {"S3ConnConf",
        "S3",
        {"aws_region", "aws_access_key_id", "aws_secret_access_key", "s3_bucket", "s3_key", "sampling_method",
@@ -44,13 +52,11 @@ py::tuple names(const std::vector<const char*>& v) {
 
 py::object cls_attr(py::handle self, const char* name) { return py::type::handle_of(self).attr(name); }
 
+// getattr(self, name, None): only a missing attribute reads as None.
 py::object field_or_none(py::handle self, py::handle name) {
   PyObject* v = PyObject_GetAttr(self.ptr(), name.ptr());
-  if (!v) {
-    PyErr_Clear();
-    return py::none();
-  }
-  return py::reinterpret_steal<py::object>(v);
+  if (!v && clear_only(PyExc_AttributeError)) return py::none();
+  return steal(v);
 }
 
 // The display name of the kind; the kind's own text when it has none.
@@ -58,7 +64,8 @@ py::str display_name(py::handle self) {
   py::object conn_type = field_or_none(self, py::str("conn_type"));
   try {
     return py::str(pkg("base_def").attr("MVLConnNames").attr("get_name")(conn_type));
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& e) {
+    catch_only(e);
     return py::str(conn_type);
   }
 }
@@ -187,10 +194,8 @@ py::object build_from_dict(py::dict d) {
 
 py::object create_or_get(Args& a) {
   py::handle v = a[0];
-  int is_conf = PyObject_IsInstance(v.ptr(), pkg("req_base").attr("ConnConf").ptr());
-  if (is_conf < 0) throw py::error_already_set();
   // The same object: callers keep it and see what is written into it.
-  if (is_conf) return py::reinterpret_borrow<py::object>(v);
+  if (is_instance(v, pkg("req_base").attr("ConnConf"))) return py::reinterpret_borrow<py::object>(v);
   if (v.is_none()) return py::none();
   if (PyDict_Check(v.ptr())) return build_from_dict(py::reinterpret_borrow<py::dict>(v));
   if (PyUnicode_Check(v.ptr())) {

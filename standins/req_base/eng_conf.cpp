@@ -13,14 +13,12 @@ struct EngKind {
   const char* eng;  // the MVLEng member
 };
 
-constexpr EngKind kKinds[] = {{"AutoEngConf", "AUTO"},   {"PandasEngConf", "PANDAS"},
-                              {"DaskEngConf", "DASK"},   {"RapidsEngConf", "RAPIDS"},
-                              {"RapidsDaskEngConf", "RAPIDS_DASK"}, {"SparkEngConf", "SPARK"}};
+constexpr EngKind kKinds[] = {
+    {"AutoEngConf", "AUTO"},     {"PandasEngConf", "PANDAS"},          {"DaskEngConf", "DASK"},
+    {"RapidsEngConf", "RAPIDS"}, {"RapidsDaskEngConf", "RAPIDS_DASK"}, {"SparkEngConf", "SPARK"}};
 
 py::object create(py::handle v) {
-  int is_conf = PyObject_IsInstance(v.ptr(), pkg("req_base").attr("EngConf").ptr());
-  if (is_conf < 0) throw py::error_already_set();
-  if (is_conf) return py::reinterpret_borrow<py::object>(v);
+  if (is_instance(v, pkg("req_base").attr("EngConf"))) return py::reinterpret_borrow<py::object>(v);
   if (v.is_none()) return pkg("req_base").attr("AutoEngConf")();
   if (PyDict_Check(v.ptr())) {
     py::dict d = py::reinterpret_borrow<py::dict>(v);
@@ -72,10 +70,10 @@ void add_eng_confs(py::module_& m) {
                                 })
                         .build();
   }
-  m.attr("EngConfFactory") = ClassBuilder("EngConfFactory", M)
-                                 .static_method("create", {"value"},
-                                                [](Args& a) -> py::object { return create(a[0]); })
-                                 .build();
+  m.attr("EngConfFactory") =
+      ClassBuilder("EngConfFactory", M)
+          .static_method("create", {"value"}, [](Args& a) -> py::object { return create(a[0]); })
+          .build();
 }
 
 }  // namespace mvl::req_base

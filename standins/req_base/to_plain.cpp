@@ -14,10 +14,13 @@ struct Depth {
   ~Depth() { Py_LeaveRecursiveCall(); }
 };
 
-bool is_a(py::handle v, py::handle cls) {
-  int r = PyObject_IsInstance(v.ptr(), cls.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
+// hasattr(v, name), except that only AttributeError means "has none": an
+// error raised by the value's own lookup reaches the caller.
+bool has_attr(py::handle v, const char* name) {
+  PyObject* r = PyObject_GetAttrString(v.ptr(), name);
+  if (!r) return !clear_only(PyExc_AttributeError);
+  Py_DECREF(r);
+  return true;
 }
 
 bool is_data_frame(py::handle v) {
@@ -28,7 +31,7 @@ bool is_data_frame(py::handle v) {
 
 // Public attributes of the package's own records (Step and the like).
 bool is_package_record(py::handle v) {
-  if (PyType_Check(v.ptr()) || !PyObject_HasAttrString(v.ptr(), "__dict__")) return false;
+  if (PyType_Check(v.ptr()) || !has_attr(v, "__dict__")) return false;
   py::object mod = py::handle((PyObject*)Py_TYPE(v.ptr())).attr("__module__");
   return PyUnicode_Check(mod.ptr()) && str(mod).starts_with("moravelcore.");
 }
@@ -39,13 +42,13 @@ py::object to_plain(py::handle v) {
   Depth guard;
   PyObject* o = v.ptr();
   // Enumerations first: str-valued members are texts too.
-  if (is_a(v, attr("enum", "Enum"))) return to_plain(v.attr("value"));
+  if (is_instance(v, attr("enum", "Enum"))) return to_plain(v.attr("value"));
   if (o == Py_None || PyLong_Check(o) || PyFloat_Check(o) || PyUnicode_Check(o))
     return py::reinterpret_borrow<py::object>(v);
   // numpy is only consulted when it is loaded: otherwise no value can be one.
   py::object np = imp("sys").attr("modules").attr("get")("numpy");
-  if (!np.is_none() && is_a(v, np.attr("generic"))) return to_plain(v.attr("item")());
-  if (is_a(v, attr("datetime", "date"))) return v.attr("isoformat")();
+  if (!np.is_none() && is_instance(v, np.attr("generic"))) return to_plain(v.attr("item")());
+  if (is_instance(v, attr("datetime", "date"))) return v.attr("isoformat")();
   if (PyList_Check(o) || PyTuple_Check(o)) {
     py::list out;
     for (py::handle item : v) out.append(to_plain(item));
@@ -57,7 +60,7 @@ py::object to_plain(py::handle v) {
     return out;
   }
   if (is_data_frame(v)) return py::none();
-  if (PyObject_HasAttrString(o, "to_dict") && !PyType_Check(o)) return to_plain(v.attr("to_dict")());
+  if (!PyType_Check(o) && has_attr(v, "to_dict")) return to_plain(v.attr("to_dict")());
   if (is_package_record(v)) {
     py::dict out;
     for (auto [k, val] : py::dict(v.attr("__dict__"))) {

@@ -6,7 +6,7 @@ import pytest
 
 from moravelcore.base_def import MVLConn
 from moravelcore.req_base import (ConnConf, ConnConfFactory, DiskFileConnConf, InMemoryConnConf, NodeFileConnConf,
-                                  S3ConnConf)
+                                  S3ConnConf, to_plain)
 
 S3_KW = dict(aws_region="eu-west-1", aws_access_key_id="AKIAEXAMPLE", aws_secret_access_key="s3cr3t/KEY",
              s3_bucket="b", s3_key="data/x.csv", sampling_method="RANDOM", sample_size=500)
@@ -138,3 +138,46 @@ def test_subclass_objects_pass_through_and_copy_keeps_the_class():
     c = MyDisk(file_path="/a")
     assert ConnConfFactory.create_or_get(c) is c
     assert type(c.copy_secure()) is MyDisk and type(copy.deepcopy(c)) is MyDisk
+
+
+def _interrupting_field(exc):
+    class Conf(DiskFileConnConf):
+        def __getattribute__(self, name):
+            if name == "file_path":
+                raise exc()
+            return super().__getattribute__(name)
+
+    return Conf(file_path="/d/a.csv")
+
+
+def _interrupting_kind(exc):
+    class Kind:
+        def __eq__(self, other):
+            raise exc()
+
+        __hash__ = object.__hash__
+
+    return ConnConf(Kind())
+
+
+def _interrupting_lookup(exc):
+    class Value:
+        def __getattr__(self, name):
+            raise exc()
+
+    return Value()
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+@pytest.mark.parametrize("make, call", [
+    (_interrupting_field, lambda c: c.to_dict()),
+    (_interrupting_field, repr),
+    (_interrupting_field, lambda c: c.friendly_desc),
+    (_interrupting_kind, lambda c: c.friendly_desc),
+    (_interrupting_lookup, to_plain),
+], ids=["field-to_dict", "field-repr", "field-friendly_desc", "kind-friendly_desc", "to_plain-lookup"])
+def test_interrupts_and_exits_reach_the_caller(make, call, exc):
+    # A missing field reads as None and an unknown kind shows its own text;
+    # an interrupt or exit on the way is never taken for either.
+    with pytest.raises(exc):
+        call(make(exc))
