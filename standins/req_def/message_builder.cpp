@@ -107,10 +107,14 @@ py::object parse_message(Args& a) {
   else
     value_error("Unknown meta_type: " + kind);
   std::string cls_name = str(name) + kind;
-  py::object cls = py::getattr(pkg("req_def"), cls_name.c_str(), py::none());
   // Only message classes may be named: the text comes from a peer.
-  if (cls.is_none() || !PyType_Check(cls.ptr()) || PyObject_IsSubclass(cls.ptr(), base.ptr()) != 1)
-    value_error("Unknown message: " + cls_name);
+  PyObject* found = PyObject_GetAttrString(pkg("req_def").ptr(), cls_name.c_str());
+  if (!found && clear_only(PyExc_AttributeError)) value_error("Unknown message: " + cls_name);
+  py::object cls = steal(found);
+  if (!PyType_Check(cls.ptr())) value_error("Unknown message: " + cls_name);
+  int is_message = PyObject_IsSubclass(cls.ptr(), base.ptr());
+  if (is_message < 0) throw py::error_already_set();
+  if (!is_message) value_error("Unknown message: " + cls_name);
   return cls.attr("from_dict")(d);
 }
 

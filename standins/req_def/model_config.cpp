@@ -6,8 +6,8 @@ namespace {
 
 const char* const M = "moravelcore.req_def";
 
-constexpr const char* kKnown[] = {"model_name", "state", "errors", "excel_errors", "score", "excel_score",
-                                  "model_dir"};
+constexpr const char* kKnown[] = {"model_name", "state",       "errors",   "excel_errors",
+                                  "score",      "excel_score", "model_dir"};
 
 py::object from_dict(py::handle cls, py::handle d) {
   if (!PyDict_Check(d.ptr())) type_error("from_dict expects a dict, got " + type_name(d));
@@ -20,15 +20,14 @@ py::object from_dict(py::handle cls, py::handle d) {
 py::object create_or_get(Args& a) {
   py::handle v = a[0];
   py::object cls = pkg("req_def").attr("ModelConfig");
-  int is_conf = PyObject_IsInstance(v.ptr(), cls.ptr());
-  if (is_conf < 0) throw py::error_already_set();
-  if (is_conf) return py::reinterpret_borrow<py::object>(v);
+  if (is_instance(v, cls)) return py::reinterpret_borrow<py::object>(v);
   if (v.is_none()) return py::none();
   if (PyDict_Check(v.ptr())) return cls.attr("from_dict")(v);
   if (PyUnicode_Check(v.ptr())) {
     if (py::len(v.attr("strip")()) == 0) return py::none();
     py::object parsed = attr("json", "loads")(v);
-    if (!PyDict_Check(parsed.ptr())) value_error("Model configuration JSON must be an object, got " + type_name(parsed));
+    if (!PyDict_Check(parsed.ptr()))
+      value_error("Model configuration JSON must be an object, got " + type_name(parsed));
     return cls.attr("from_dict")(parsed);
   }
   type_error("Cannot make a model configuration from " + type_name(v));
@@ -53,7 +52,8 @@ void add_model_config(py::module_& m) {
                   [](Args& a) -> py::object {
                     return pkg("req_base").attr("to_plain")(py::dict(a[0].attr("__dict__")));
                   })
-          .class_method("from_dict", {"cls", "d"}, [](Args& a) -> py::object { return from_dict(a[0], a[1]); })
+          .class_method("from_dict", {"cls", "d"},
+                        [](Args& a) -> py::object { return from_dict(a[0], a[1]); })
           .method("__repr__", {"self"},
                   [](Args& a) -> py::object {
                     std::string out = "ModelConfig(";

@@ -66,7 +66,7 @@ ClassBuilder record(const char* name, const std::vector<Field>& fields, Body aft
 
 // ISO 8601 text as messages carry it; a number is a POSIX time in UTC.
 py::object parse_datetime(py::handle v) {
-  if (v.is_none() || PyObject_IsInstance(v.ptr(), attr("datetime", "datetime").ptr()) == 1)
+  if (v.is_none() || is_instance(v, attr("datetime", "datetime")))
     return py::reinterpret_borrow<py::object>(v);
   if ((PyLong_Check(v.ptr()) && !PyBool_Check(v.ptr())) || PyFloat_Check(v.ptr()))
     return attr("datetime", "datetime").attr("fromtimestamp")(v, attr("datetime", "timezone").attr("utc"));
@@ -105,20 +105,19 @@ py::object meta_from_dict(Args& a) {
 }  // namespace
 
 void add_records(py::module_& m) {
-  m.attr("StorageMetaChildrenLoadStatus") =
-      make_str_enum({.name = "StorageMetaChildrenLoadStatus",
-                     .module = M,
-                     .members = named_members({"NOT_LOADED", "LOADED"}),
-                     .text = EnumText::Value,
-                     .kind_word = "StorageMetaChildrenLoadStatus"});
+  m.attr("StorageMetaChildrenLoadStatus") = make_str_enum({.name = "StorageMetaChildrenLoadStatus",
+                                                           .module = M,
+                                                           .members = named_members({"NOT_LOADED", "LOADED"}),
+                                                           .text = EnumText::Value,
+                                                           .kind_word = "StorageMetaChildrenLoadStatus"});
 
-  ClassBuilder fs = record("FileStatus", {{"file_path", d_none}, {"file_size", d_none}, {"file_epoch", d_none}});
+  ClassBuilder fs =
+      record("FileStatus", {{"file_path", d_none}, {"file_size", d_none}, {"file_epoch", d_none}});
   fs.method("__eq__", {"self", "other"}, [](Args& a) -> py::object {
-    int same = PyObject_IsInstance(a[1].ptr(), pkg("req_def").attr("FileStatus").ptr());
-    if (same < 0) throw py::error_already_set();
-    if (!same) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    if (!is_instance(a[1], pkg("req_def").attr("FileStatus")))
+      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     for (const char* f : {"file_path", "file_size", "file_epoch"})
-      if (!a[0].attr(f).equal(a[1].attr(f))) return py::bool_(false);
+      if (!eq(a[0].attr(f), a[1].attr(f))) return py::bool_(false);
     return py::bool_(true);
   });
   fs.attr("__hash__", py::none());

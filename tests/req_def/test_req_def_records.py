@@ -95,3 +95,29 @@ def test_import_does_no_io_and_loads_only_what_it_may(tmp_path):
     loaded, listing = r.stdout.splitlines()
     assert "moravelcore.base_conf" not in loaded
     assert listing == "[]"
+
+
+def _raising_value(exc):
+    class Value:
+        """Interrupted when compared or when its class is asked for."""
+
+        def __eq__(self, other):
+            raise exc()
+
+        __hash__ = object.__hash__
+
+        @property
+        def __class__(self):
+            raise exc()
+
+    return Value()
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+@pytest.mark.parametrize("call", [
+    lambda v: FileStatus(file_path=v) == FileStatus(file_path="/a"),
+    lambda v: ObjectStorageMeta.from_dict({"key": "k", "last_modified": v}),
+], ids=["FileStatus.__eq__", "last_modified"])
+def test_interrupts_and_exits_reach_the_caller(call, exc):
+    with pytest.raises(exc):
+        call(_raising_value(exc))
