@@ -38,7 +38,7 @@ const char* classify(py::handle src, py::handle src_node, py::handle dst, py::ha
 }
 
 std::string conn_type_text(py::handle conf) {
-  py::object t = py::getattr(conf, "conn_type", py::none());
+  py::object t = attr_or(conf, "conn_type", py::none());
   return str(t);
 }
 
@@ -62,6 +62,27 @@ std::string location(py::handle def, bool source) {
   return "Local";
 }
 
+py::object def_init(Args& a) {
+  py::handle self = a[0];
+  static const char* fields[] = {"source_conn_conf",   "source_node",         "target_conn_conf",
+                                 "target_node",        "source_path_list",    "target_dir_path",
+                                 "source_path_to_cut", "skip_unmodified_files"};
+  for (size_t i = 0; i < 8; ++i) self.attr(fields[i]) = a[i + 1];
+  const char* kind = classify(a[1], a[2], a[3], a[4]);
+  if (!kind)
+    system_error("Transfer from " + conn_type_text(a[1]) + " to " + conn_type_text(a[3]) + " is not supported");
+  self.attr("file_transfer_type") = transfer_type(kind);
+  return py::none();
+}
+
+py::object def_source_text(Args& a) {
+  return py::str(location(a[0], true) + " : " + str(a[0].attr("source_path_to_cut")));
+}
+
+py::object def_target_text(Args& a) {
+  return py::str(location(a[0], false) + " : " + str(a[0].attr("target_dir_path")));
+}
+
 }  // namespace
 
 void add_enums(py::module_& m) {
@@ -76,27 +97,10 @@ void add_transfer_def(py::module_& m) {
   ClassBuilder b("FileTransferDef", kModule);
   b.method("__init__",
            {"self", "source_conn_conf", "source_node", "target_conn_conf", "target_node", "source_path_list",
-            "target_dir_path", Param("source_path_to_cut").none(),
-            Param("skip_unmodified_files").def(py::bool_(true))},
-           [](Args& a) -> py::object {
-             py::handle self = a[0];
-             static const char* fields[] = {"source_conn_conf",   "source_node",          "target_conn_conf",
-                                            "target_node",        "source_path_list",     "target_dir_path",
-                                            "source_path_to_cut", "skip_unmodified_files"};
-             for (size_t i = 0; i < 8; ++i) self.attr(fields[i]) = a[i + 1];
-             const char* kind = classify(a[1], a[2], a[3], a[4]);
-             if (!kind)
-               system_error("Transfer from " + conn_type_text(a[1]) + " to " + conn_type_text(a[3]) +
-                            " is not supported");
-             self.attr("file_transfer_type") = transfer_type(kind);
-             return py::none();
-           });
-  b.prop("source_text", [](Args& a) -> py::object {
-    return py::str(location(a[0], true) + " : " + str(a[0].attr("source_path_to_cut")));
-  });
-  b.prop("target_text", [](Args& a) -> py::object {
-    return py::str(location(a[0], false) + " : " + str(a[0].attr("target_dir_path")));
-  });
+            "target_dir_path", Param("source_path_to_cut").none(), Param("skip_unmodified_files").def(py::bool_(true))},
+           def_init);
+  b.prop("source_text", def_source_text);
+  b.prop("target_text", def_target_text);
   m.attr("FileTransferDef") = b.build();
 }
 

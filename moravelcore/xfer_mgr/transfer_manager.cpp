@@ -9,7 +9,7 @@ namespace {
 const char* kWorkers = "_workers";  // (node, worker id) of every worker obtained and not yet ended
 
 py::list workers_of(py::handle self) {
-  py::object w = py::getattr(self, kWorkers, py::none());
+  py::object w = attr_or(self, kWorkers, py::none());
   if (w.is_none() || !PyList_Check(w.ptr())) {
     w = py::list();
     self.attr(kWorkers) = w;
@@ -122,64 +122,73 @@ py::object get_handler(py::handle self) {
   not_implemented("File transfer type: " + str(def.attr("file_transfer_type")) + " not supported.");
 }
 
+py::object tm_init(Args& a) {
+  py::handle self = a[0];
+  self.attr("gateway_manager") = a[1];
+  self.attr("file_transfer_def") = a[2];
+  self.attr("on_file_package_transferred") = a[3];
+  self.attr("status") = transfer_status("INITIAL");
+  self.attr("handler") = py::none();
+  self.attr(kWorkers) = py::list();
+  return py::none();
+}
+
+py::object tm_get_ready(Args& a) {
+  py::handle self = a[0];
+  Py_ssize_t mark = PyList_GET_SIZE(workers_of(self).ptr());
+  py::object h = ending_new_workers_on_error(self, mark, [&] { return self.attr("_get_handler")(); });
+  self.attr("handler") = h;
+  end_workers(self, 0, mark);  // the replaced handler's worker
+  h.attr("load_source_file_status")();
+  h.attr("load_target_file_status")();
+  self.attr("status") = transfer_status("READY");
+  return py::none();
+}
+
+py::object tm_transfer(Args& a) {
+  py::handle self = a[0];
+  if (eq(self.attr("status"), transfer_status("INITIAL"))) self.attr("get_ready")();
+  if (!eq(self.attr("status"), transfer_status("READY")) || self.attr("handler").is_none())
+    system_error("Couldn't start transfer");
+  self.attr("status") = transfer_status("IN_PROGRESS");
+  try {
+    self.attr("handler").attr("transfer")();
+  } catch (py::error_already_set&) {
+    end_workers(self, 0);
+    throw;
+  }
+  end_workers(self, 0);
+  self.attr("status") = transfer_status("FINISHED");
+  return py::none();
+}
+
+py::object tm_create_sock_client(Args& a) {
+  py::handle self = a[0];
+  py::object triple = self.attr("gateway_manager").attr("create_worker")(a[1]);
+  py::tuple t = py::tuple(triple);
+  if (t.size() != 3) value_error("create_worker must give (client, worker id, result)");
+  py::object client = t[0], worker_id = t[1], result = t[2];
+  if (truthy(result.attr("error")) || client.is_none()) raise(PyExc_SystemError, result.attr("msg"));
+  workers_of(self).append(py::make_tuple(a[1], worker_id));
+  return client;
+}
+
+py::object tm_get_handler(Args& a) {
+  py::handle self = a[0];
+  Py_ssize_t mark = PyList_GET_SIZE(workers_of(self).ptr());
+  return ending_new_workers_on_error(self, mark, [&] { return get_handler(self); });
+}
+
 }  // namespace
 
 void add_transfer_manager(py::module_& m) {
   ClassBuilder b("FileTransferManager", kModule);
-  b.method("__init__",
-           {"self", "gateway_manager", "file_transfer_def", Param("on_file_package_transferred").none()},
-           [](Args& a) -> py::object {
-             py::handle self = a[0];
-             self.attr("gateway_manager") = a[1];
-             self.attr("file_transfer_def") = a[2];
-             self.attr("on_file_package_transferred") = a[3];
-             self.attr("status") = transfer_status("INITIAL");
-             self.attr("handler") = py::none();
-             self.attr(kWorkers) = py::list();
-             return py::none();
-           });
-  b.method("get_ready", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    Py_ssize_t mark = PyList_GET_SIZE(workers_of(self).ptr());
-    py::object h = ending_new_workers_on_error(self, mark, [&] { return self.attr("_get_handler")(); });
-    self.attr("handler") = h;
-    end_workers(self, 0, mark);  // the replaced handler's worker
-    h.attr("load_source_file_status")();
-    h.attr("load_target_file_status")();
-    self.attr("status") = transfer_status("READY");
-    return py::none();
-  });
-  b.method("transfer", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    if (eq(self.attr("status"), transfer_status("INITIAL"))) self.attr("get_ready")();
-    if (!eq(self.attr("status"), transfer_status("READY")) || self.attr("handler").is_none())
-      system_error("Couldn't start transfer");
-    self.attr("status") = transfer_status("IN_PROGRESS");
-    try {
-      self.attr("handler").attr("transfer")();
-    } catch (py::error_already_set&) {
-      end_workers(self, 0);
-      throw;
-    }
-    end_workers(self, 0);
-    self.attr("status") = transfer_status("FINISHED");
-    return py::none();
-  });
-  b.method("_create_sock_client", {"self", "node"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    py::object triple = self.attr("gateway_manager").attr("create_worker")(a[1]);
-    py::tuple t = py::tuple(triple);
-    if (t.size() != 3) value_error("create_worker must give (client, worker id, result)");
-    py::object client = t[0], worker_id = t[1], result = t[2];
-    if (truthy(result.attr("error")) || client.is_none()) raise(PyExc_SystemError, result.attr("msg"));
-    workers_of(self).append(py::make_tuple(a[1], worker_id));
-    return client;
-  });
-  b.method("_get_handler", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    Py_ssize_t mark = PyList_GET_SIZE(workers_of(self).ptr());
-    return ending_new_workers_on_error(self, mark, [&] { return get_handler(self); });
-  });
+  b.method("__init__", {"self", "gateway_manager", "file_transfer_def", Param("on_file_package_transferred").none()},
+           tm_init);
+  b.method("get_ready", {"self"}, tm_get_ready);
+  b.method("transfer", {"self"}, tm_transfer);
+  b.method("_create_sock_client", {"self", "node"}, tm_create_sock_client);
+  b.method("_get_handler", {"self"}, tm_get_handler);
   m.attr("FileTransferManager") = b.build();
 }
 

@@ -125,3 +125,52 @@ def test_enumerations():
     assert [(m.name, m.value) for m in S] == [("INITIAL", 1), ("READY", 2), ("IN_PROGRESS", 3), ("FINISHED", 4)]
     assert type(T) is enum.EnumMeta and not issubclass(T, int) and T(8) is T.NODE_TO_CLOUD
     assert str(T.NODE_TO_CLOUD) == "FileTransferType.NODE_TO_CLOUD" and T.__module__ == "moravelcore.xfer_mgr"
+
+
+class _Raising:
+    """Raises `exc` from __eq__ and __str__."""
+
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __eq__(self, other):
+        raise self.exc
+
+    __hash__ = object.__hash__
+
+    def __str__(self):
+        raise self.exc
+
+
+def _conf_raising(exc):
+    class Conf(rb.ConnConf):
+        @property
+        def conn_type(self):
+            raise exc
+
+        @conn_type.setter
+        def conn_type(self, value):
+            pass
+    return Conf()
+
+
+def _conf_typed(value):
+    c = Other()
+    c.conn_type = value
+    return c
+
+
+@pytest.mark.parametrize("make", [
+    lambda exc: xm.FileTransferDef(_conf_raising(exc), None, DISK(), None, [], "/y"),
+    lambda exc: xm.FileTransferDef(_conf_typed(_Raising(exc)), None, DISK(), None, [], "/y"),
+    lambda exc: xm.FileTransferDef(NODE(), _Raising(exc), NODE(), sky(), [], "/y"),
+], ids=["conn_type", "conn_type_str", "node_eq"])
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(make, exc):
+    with pytest.raises(exc):
+        make(exc())
+
+
+def test_a_conf_without_conn_type_is_named_none():
+    with pytest.raises(SystemError, match="^Transfer from None to DISK_FILE is not supported$"):
+        xm.FileTransferDef(_conf_raising(AttributeError("no")), None, DISK(), None, [], "/y")
