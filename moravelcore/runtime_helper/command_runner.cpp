@@ -49,7 +49,7 @@ py::object run_command_async(Args& a) {
     try {
       self.attr("_run_command")(command);
     } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
+      mvl::catch_only(e);
       report_background_failure(self, command, e);
     }
     return py::none();

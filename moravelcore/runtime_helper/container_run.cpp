@@ -63,14 +63,14 @@ py::object run_image(Args& a) {
     py::object path =
         mvl::attr("os.path", "join")(mvl::attr("os.path", "expanduser")("~"), "moravel", "container_shared");
     // Only the last level: a missing ~/moravel means no working folder.
-    if (!py::bool_(mvl::attr("os.path", "lexists")(path))) os.attr("mkdir")(path);
+    if (!mvl::truthy(mvl::attr("os.path", "lexists")(path))) os.attr("mkdir")(path);
     std::string mount =
         " --mount " + shell_quote("type=bind," + src_field(path.cast<std::string>()) + ",dst=" + kMountDst) +
         " ";
 
     py::object workers = mvl::pkg("base_def").attr("BaseDef").attr("DEFAULT_CONTAINER_WORKERS");
     std::string env_opts = " --env MAX_MORAVEL_WORKERS=" + mvl::str(workers) + " ";
-    if (py::bool_(conf.attr("debug_mode"))) env_opts += " --env DEBUG_MODE=True ";
+    if (mvl::truthy(conf.attr("debug_mode"))) env_opts += " --env DEBUG_MODE=True ";
     // Proxy addresses may hold a login: they reach the engine through its
     // environment, by name, never on the command line.
     py::tuple pair = conf.attr("get_proxy_conf_tuple")();
@@ -101,7 +101,7 @@ py::object run_image(Args& a) {
         py::arg("instance_id") = "localhost");
     return py::make_tuple(node, mvl::pkg("base_def").attr("OPResult")(py::arg("success") = true));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     std::string msg = "Error occurred while running container image : " + full + ".";
     bool hit = false;
     std::string details = masked(mvl::str(e.value()), secrets, hit);

@@ -20,7 +20,7 @@ py::object moravel_image(py::handle self, const char* suffix, const char* failur
     }
     return py::none();
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     log_exc(self, "debug", failure_text, e);
     return py::none();
   }
@@ -43,7 +43,7 @@ py::object get_local_node(Args& a) {
       return local_node(states.attr("STOPPED"));
     return py::none();
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     log_exc(self, "error", "Exception occurred while getting moravel container status from container engine.",
             e);
     return py::none();
@@ -56,7 +56,7 @@ py::object container_is_running(Args& a) {
     py::object out = self.attr("_run_command")(engine(self) + " ps");
     return py::bool_(out.cast<std::string>().find("CONTAINER") != std::string::npos);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     log_exc(self, "debug", "Error occurred while getting container status.", e);
     return py::bool_(false);
   }

@@ -43,7 +43,7 @@ py::object list_versions(Args& a) {
     }
     return result;
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     log_exc(self, "debug", "Error occurred while getting moravel container images. image_name : " + name, e);
     return py::none();
   }

@@ -29,7 +29,7 @@ void write_text_replace(py::handle folder, py::handle path, py::handle text) {
     f.attr("close")();
     os.attr("replace")(tmp, path);
   } catch (py::error_already_set&) {
-    if (py::bool_(mvl::attr("os.path", "lexists")(tmp))) os.attr("unlink")(tmp);
+    if (mvl::truthy(mvl::attr("os.path", "lexists")(tmp))) os.attr("unlink")(tmp);
     throw;
   }
 }
@@ -51,12 +51,12 @@ py::object run_pull_cmd(Args& a) {
   std::string p = path.cast<std::string>();
   py::object os_helper = mvl::pkg("util").attr("OSHelper");
   std::vector<std::string> lines;
-  if (py::bool_(os_helper.attr("is_windows")())) {
+  if (mvl::truthy(os_helper.attr("is_windows")())) {
     lines.push_back("start cmd /k " + shell_quote(p));
-  } else if (py::bool_(os_helper.attr("is_mac")())) {
+  } else if (mvl::truthy(os_helper.attr("is_mac")())) {
     lines.push_back("chmod +x " + shell_quote(p));
     lines.push_back("open -a Terminal " + shell_quote(p));
-  } else if (py::bool_(os_helper.attr("is_linux")())) {
+  } else if (mvl::truthy(os_helper.attr("is_linux")())) {
     lines.push_back("chmod +x " + shell_quote(p));
     // The script path is quoted inside the bash argument, which is quoted in
     // turn for the shell that runs the line.
@@ -77,7 +77,8 @@ py::object pull_image(Args& a) {
     log(a[0], "debug", "Pulling image using command: " + cmd);
     a[0].attr("_run_pull_cmd")(a[1]);
   } catch (py::error_already_set& e) {
-    if (ordinary(e)) log_exc(a[0], "error", "Could not start pulling image using command: " + cmd, e);
+    mvl::catch_only(e);  // an interrupt or exit passes unlogged
+    log_exc(a[0], "error", "Could not start pulling image using command: " + cmd, e);
     throw;
   }
   return py::none();

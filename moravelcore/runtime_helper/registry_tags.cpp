@@ -12,13 +12,13 @@ py::object get_proxy_settings(Args& a) {
   py::object conf = a[0].attr("base_conf");
   py::object proxies = py::none();
   bool verify = true;
-  if (py::bool_(conf.attr("proxy_enabled"))) {
+  if (mvl::truthy(conf.attr("proxy_enabled"))) {
     py::object pair = conf.attr("get_proxy_conf_tuple")();
     py::dict d;
     d["http"] = pair[py::int_(0)];
     d["https"] = pair[py::int_(1)];
     proxies = d;
-    verify = !py::bool_(conf.attr("network__disable_ssl_check"));
+    verify = !mvl::truthy(conf.attr("network__disable_ssl_check"));
   }
   return py::make_tuple(proxies, py::bool_(verify));
 }
@@ -52,7 +52,7 @@ py::object get_all_images_tags(Args& a) {
   try {
     py::tuple ps = self.attr("_get_proxy_settings")();
     py::object proxies = ps[0];
-    bool verify = py::bool_(ps[1]);
+    bool verify = mvl::truthy(ps[1]);
     secret = authorization_value(self.attr("base_conf"));
     if (!verify)
       log(self, "warning",
@@ -77,7 +77,7 @@ py::object get_all_images_tags(Args& a) {
     }
     log(self, "debug", "Available container images and their tags: " + mvl::str(tag_lists));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     std::string trace;
     {
       Handling h(e);
@@ -100,11 +100,6 @@ std::string version_text(const py::object& t) {
 
 bool gt(py::handle a, py::handle b) {
   int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_GT);
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-bool eqv(py::handle a, py::handle b) {
-  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
   if (r < 0) throw py::error_already_set();
   return r == 1;
 }
@@ -142,24 +137,25 @@ py::object get_image_tags(Args& a) {
       py::list tags = py::reinterpret_borrow<py::list>(list);
       for (size_t i = 0; i < tags.size(); ++i) {
         py::object tag = tags[i];
-        if (!py::bool_(tag[py::int_(0)].attr("isdigit")())) continue;
+        if (!mvl::truthy(tag[py::int_(0)].attr("isdigit")())) continue;
         py::tuple v;
         try {
           v = triple(parse(tag));
         } catch (py::error_already_set& e) {
-          if (!ordinary(e)) throw;
+          mvl::catch_only(e);
           log_exc(self, "error", "Could not parse image version " + mvl::str(tag), e);
           continue;
         }
-        if (eqv(app[0], v[0]) && eqv(app[1], v[1]) && each_at_least(v, s)) s = v;
-        if (has == 1 && (gt(v[0], app[0]) || (eqv(v[0], app[0]) && gt(v[1], app[1]))) && each_at_least(v, p))
+        if (mvl::eq(app[0], v[0]) && mvl::eq(app[1], v[1]) && each_at_least(v, s)) s = v;
+        if (has == 1 && (gt(v[0], app[0]) || (mvl::eq(v[0], app[0]) && gt(v[1], app[1]))) &&
+            each_at_least(v, p))
           p = v;
       }
     }
     if (gt(s[0], zero)) suitable = py::str(version_text(s));
     if (gt(p[0], zero)) possible = py::str(version_text(p));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     log_exc(self, "error",
             "Could not find the latest compatible image. Will recommend image with the tag 'latest'", e);
   }

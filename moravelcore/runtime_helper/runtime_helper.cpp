@@ -2,10 +2,6 @@
 
 namespace mvl::runtime_helper {
 
-bool ordinary(py::error_already_set& e) {
-  return e.matches(PyExc_Exception) && !e.matches(PyExc_MemoryError);
-}
-
 std::string engine(py::handle self) { return mvl::str(self.attr("base_conf").attr("cnt_eng")); }
 
 void log(py::handle self, const char* level, const std::string& msg) { self.attr("logger").attr(level)(msg); }
@@ -15,7 +11,7 @@ void log_exc(py::handle self, const char* level, const std::string& msg, py::err
   self.attr("logger").attr(level)(msg, py::arg("exc_info") = true);
 }
 
-bool is_windows() { return py::bool_(mvl::pkg("util").attr("OSHelper").attr("is_windows")()); }
+bool is_windows() { return mvl::truthy(mvl::pkg("util").attr("OSHelper").attr("is_windows")()); }
 
 namespace {
 
@@ -68,17 +64,23 @@ std::vector<std::string> fields(const std::string& line) {
   return out;
 }
 
+namespace {
+
+py::object init(Args& a) {
+  py::module_ bc = mvl::pkg("base_conf");
+  a[0].attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
+  a[0].attr("base_conf") = bc.attr("base_conf_glbl");
+  return py::none();
+}
+
+}  // namespace
+
 py::object build_runtime_helper(const std::string& module) {
   ClassBuilder b("RuntimeHelper", module);
   b.attr("MVL_CONTAINER_IMAGE_NAME", py::str("ghcr.io/moravelai/moravel"));
   // The registry's REST interface (the package-versions query goes there).
   b.attr("MVL_REGISTRY_API_URL", py::str("https://api.github.com"));
-  b.method("__init__", {"self"}, [](Args& a) -> py::object {
-    py::module_ bc = mvl::pkg("base_conf");
-    a[0].attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
-    a[0].attr("base_conf") = bc.attr("base_conf_glbl");
-    return py::none();
-  });
+  b.method("__init__", {"self"}, init);
   add_runner(b);
   add_image_versions(b);
   add_container_run(b);

@@ -21,8 +21,6 @@ void add_container_run(ClassBuilder& b);
 
 // ---- shared by the families ----
 
-// Host errors a catch may handle; interrupts, exits and memory errors pass.
-bool ordinary(py::error_already_set& e);
 // The engine command as the user configured it, read at each use.
 std::string engine(py::handle self);
 // Log through the object's logger; with_exc attaches the exception in hand.
