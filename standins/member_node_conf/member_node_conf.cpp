@@ -22,7 +22,7 @@ py::object get_conf_text(Args& a) {
   try {
     f = mvl::attr("io", "open")(path, "r", py::arg("encoding") = "utf-8");
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_FileNotFoundError)) throw;
+    catch_only(e, PyExc_FileNotFoundError);
     return py::str("");
   }
   py::object text;
@@ -41,8 +41,7 @@ py::object get_conf_text(Args& a) {
 py::object make_member_node_conf() {
   ClassBuilder b("MemberNodeConf", mod("member_node_conf"));
   b.method("__init__", {"self", Param("conf_path").none()}, init);
-  b.method("get_conf_text", {"self"}, get_conf_text,
-           py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type));
+  b.method("get_conf_text", {"self"}, get_conf_text, str_type());
   return b.build();
 }
 

@@ -2,12 +2,8 @@
 
 namespace mvl::setup_def {
 
-namespace {
-
 // The member's name in lower case: names a cache file's kind and a map key.
 py::object name_to_lower(Args& a) { return a[0].attr("name").attr("lower")(); }
-
-}  // namespace
 
 py::object make_conf_type() {
   const std::string M = mod("setup_def");

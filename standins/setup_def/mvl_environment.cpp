@@ -4,8 +4,6 @@ namespace mvl::setup_def {
 
 namespace {
 
-py::object name_to_lower(Args& a) { return a[0].attr("name").attr("lower")(); }
-
 // Every environment uses the three kinds, in this order (the order of the
 // organisation configuration's fetch and of its cache hash).
 py::object supported_conf_types(Args&) {

@@ -29,7 +29,7 @@ py::object get_default_sky_conf(Args&) {
   try {
     region = sky_def.attr("CloudRegions").attr("find")(cloud, region_name);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_SystemError)) throw;
+    catch_only(e, PyExc_SystemError);
     return py::none();
   }
   py::object auth;

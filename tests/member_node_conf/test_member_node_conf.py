@@ -50,3 +50,14 @@ def test_given_path_and_read_errors(tmp_path):
     os.mkdir(p)  # a folder where the file should be: not a missing file
     with pytest.raises(IsADirectoryError):
         conf.get_conf_text()
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(exc):
+    # Only a missing file reads as "": a path that is interrupted on the way is not one.
+    class Path:
+        def __fspath__(self):
+            raise exc()
+
+    with pytest.raises(exc):
+        MemberNodeConf(Path()).get_conf_text()

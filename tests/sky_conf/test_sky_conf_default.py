@@ -120,3 +120,20 @@ def test_import_loads_no_cloud_model():
     assert r.returncode == 0, r.stderr
     assert r.stdout.strip() == "False"
     assert sky_conf.SkyConfManager.__module__ == "moravelcore.sky_conf"
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit, SystemError])
+def test_region_lookup_errors(saved_configs, monkeypatch, exc):
+    # An unknown region (SystemError) reads as no default; an interrupt or an exit reaches the caller.
+    from moravelcore.sky_def import CloudRegions
+
+    def find(cloud, region):
+        raise exc("No such region")
+
+    saved_configs({"cloud": "AWS", "cloud_region": "us-east-1", "aws_profile": "dev"})
+    monkeypatch.setattr(CloudRegions, "find", staticmethod(find))
+    if exc is SystemError:
+        assert SkyConfManager().get_default_sky_conf() is None
+    else:
+        with pytest.raises(exc):
+            SkyConfManager().get_default_sky_conf()
