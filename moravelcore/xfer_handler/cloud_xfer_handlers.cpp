@@ -8,7 +8,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); }
 
 std::vector<Param> init_params() {
   std::vector<Param> p = {"self", "sock_client", "source_conn_conf", "target_conn_conf"};
@@ -16,7 +15,7 @@ std::vector<Param> init_params() {
   return p;
 }
 
-Body init_body(const Ns& ns) {
+Body init_body(const Globals& ns) {
   return [ns](Args& a) -> py::object {
     py::handle self = a[0];
     init_base(ns, a, 4);
@@ -38,7 +37,7 @@ py::object on_cloud_transfer(Args& a) {
   return py::none();
 }
 
-void load_cloud(const Ns& ns, py::handle self, const char* conf, const char* paths, const char* field) {
+void load_cloud(const Globals& ns, py::handle self, const char* conf, const char* paths, const char* field) {
   py::object loader = ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr(conf));
   self.attr(field) = loader.attr("load")(self.attr(paths));
 }
@@ -90,7 +89,7 @@ void copy_all(py::handle self) {
 
 }  // namespace
 
-void add_cloud_xfer_handlers(const Ns& ns) {
+void add_cloud_xfer_handlers(const Globals& ns) {
   const std::string& mod = ns.module_name();
   {
     ClassBuilder b("CloudToCloudXferHandler", mod);

@@ -6,6 +6,6 @@
 
 namespace mvl::xfer_handler {
 
-void add_cloud_xfer_handlers(const Ns& ns);
+void add_cloud_xfer_handlers(const Globals& ns);
 
 }  // namespace mvl::xfer_handler

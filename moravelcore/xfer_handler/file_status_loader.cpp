@@ -52,9 +52,60 @@ py::list flatten(py::handle meta_list) {
 
 py::object nothing(Args&) { return py::none(); }
 
+py::object disk_load(Args& a) {
+  py::object get_status = mvl::pkg("disk_file").attr("DiskFile").attr("get_file_status");
+  py::list out;
+  for (py::handle path : a[1]) {
+    py::object records = get_status(path, py::arg("recursive") = true);
+    for (py::handle r : records) out.append(r);
+  }
+  return out;
+}
+
+py::object node_init(Args& a) {
+  a[0].attr("sock_client") = a[1];
+  return py::none();
+}
+
+py::object node_load(Args& a) {
+  py::object request = req_def("GetFileStatusRequest")(py::arg("node_path_list") = a[1], py::arg("recursive") = true);
+  py::object response = ask(a[0].attr("sock_client"), request);
+  if (!reply_ok(response)) return py::none();
+  // A success without a body lists nothing.
+  if (!mvl::is_instance(response, req_def("GetFileStatusResponse"))) return py::list();
+  py::object records = response.attr("file_status_list");
+  return records.is_none() ? py::list() : records;
+}
+
+py::object cloud_init(Args& a) {
+  a[0].attr("sock_client") = a[1];
+  a[0].attr("conn_conf") = a[2];
+  return py::none();
+}
+
+py::object cloud_load(Args& a) {
+  py::handle self = a[0];
+  py::list out;
+  for (py::handle path : a[1]) {
+    py::object request = req_def("GetObjectStorageMetaRequest")(py::arg("conn_conf") = self.attr("conn_conf"),
+                                                                py::arg("prefix") = path);
+    py::object response = ask(self.attr("sock_client"), request);
+    if (!reply_ok(response)) continue;
+    if (!mvl::is_instance(response, req_def("GetObjectStorageMetaResponse"))) continue;
+    py::object meta_list = response.attr("meta_list");
+    if (meta_list.is_none()) continue;
+    py::object records = self.attr("_convert_recursive")(meta_list);
+    for (py::handle r : records) out.append(r);
+  }
+  return out;
+}
+
+py::object cloud_convert_recursive(Args& a) { return flatten(a[1]); }
+py::object cloud_convert_to_file_status(Args& a) { return to_file_status(a[0]); }
+
 }  // namespace
 
-void add_file_status_loaders(const Ns& ns) {
+void add_file_status_loaders(const Globals& ns) {
   const std::string& mod = ns.module_name();
   {
     ClassBuilder b("FileStatusLoader", mod);
@@ -65,64 +116,23 @@ void add_file_status_loaders(const Ns& ns) {
   {
     ClassBuilder b("DiskFileStatusLoader", mod);
     b.base(ns("FileStatusLoader"));
-    b.method("load", {"self", "path_list"}, [](Args& a) -> py::object {
-      py::object get_status = mvl::pkg("disk_file").attr("DiskFile").attr("get_file_status");
-      py::list out;
-      for (py::handle path : a[1]) {
-        py::object records = get_status(path, py::arg("recursive") = true);
-        for (py::handle r : records) out.append(r);
-      }
-      return out;
-    });
+    b.method("load", {"self", "path_list"}, disk_load);
     ns.bind("DiskFileStatusLoader", b.build());
   }
   {
     ClassBuilder b("NodeFileStatusLoader", mod);
     b.base(ns("FileStatusLoader"));
-    b.method("__init__", {"self", "sock_client"}, [](Args& a) -> py::object {
-      a[0].attr("sock_client") = a[1];
-      return py::none();
-    });
-    b.method("load", {"self", "path_list"}, [](Args& a) -> py::object {
-      py::object request =
-          req_def("GetFileStatusRequest")(py::arg("node_path_list") = a[1], py::arg("recursive") = true);
-      py::object response = ask(a[0].attr("sock_client"), request);
-      if (!reply_ok(response)) return py::none();
-      // A success without a body lists nothing.
-      if (!py::isinstance(response, req_def("GetFileStatusResponse"))) return py::list();
-      py::object records = response.attr("file_status_list");
-      return records.is_none() ? py::list() : records;
-    });
+    b.method("__init__", {"self", "sock_client"}, node_init);
+    b.method("load", {"self", "path_list"}, node_load);
     ns.bind("NodeFileStatusLoader", b.build());
   }
   {
     ClassBuilder b("CloudFileStatusLoader", mod);
     b.base(ns("FileStatusLoader"));
-    b.method("__init__", {"self", "sock_client", "conn_conf"}, [](Args& a) -> py::object {
-      a[0].attr("sock_client") = a[1];
-      a[0].attr("conn_conf") = a[2];
-      return py::none();
-    });
-    b.method("load", {"self", "path_list"}, [](Args& a) -> py::object {
-      py::handle self = a[0];
-      py::list out;
-      for (py::handle path : a[1]) {
-        py::object request = req_def("GetObjectStorageMetaRequest")(
-            py::arg("conn_conf") = self.attr("conn_conf"), py::arg("prefix") = path);
-        py::object response = ask(self.attr("sock_client"), request);
-        if (!reply_ok(response)) continue;
-        if (!py::isinstance(response, req_def("GetObjectStorageMetaResponse"))) continue;
-        py::object meta_list = response.attr("meta_list");
-        if (meta_list.is_none()) continue;
-        py::object records = self.attr("_convert_recursive")(meta_list);
-        for (py::handle r : records) out.append(r);
-      }
-      return out;
-    });
-    b.method("_convert_recursive", {"self", "meta_list"},
-             [](Args& a) -> py::object { return flatten(a[1]); });
-    b.static_method("_convert_to_file_status", {Param("meta").posonly()},
-                    [](Args& a) -> py::object { return to_file_status(a[0]); });
+    b.method("__init__", {"self", "sock_client", "conn_conf"}, cloud_init);
+    b.method("load", {"self", "path_list"}, cloud_load);
+    b.method("_convert_recursive", {"self", "meta_list"}, cloud_convert_recursive);
+    b.static_method("_convert_to_file_status", {Param("meta").posonly()}, cloud_convert_to_file_status);
     ns.bind("CloudFileStatusLoader", b.build());
   }
 }

@@ -6,6 +6,6 @@
 
 namespace mvl::xfer_handler {
 
-void add_file_status_loaders(const Ns& ns);
+void add_file_status_loaders(const Globals& ns);
 
 }  // namespace mvl::xfer_handler

@@ -22,7 +22,23 @@ namespace {
 
 py::object os_mod() { return mvl::imp("os"); }
 
-int os_flag(py::handle os, const char* name) { return py::hasattr(os, name) ? os.attr(name).cast<int>() : 0; }
+// An int from the os module (a flag, a descriptor) read with the host error
+// kept: a patched os whose value fails to convert fails as itself.
+int os_int(py::handle v) {
+  long r = PyLong_AsLong(v.ptr());
+  if (r == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return (int)r;
+}
+
+// os.<name> when this platform has the flag, else 0.
+int os_flag(py::handle os, const char* name) {
+  PyObject* v = PyObject_GetAttrString(os.ptr(), name);
+  if (!v) {
+    clear_only(PyExc_AttributeError);
+    return 0;
+  }
+  return os_int(py::reinterpret_steal<py::object>(v));
+}
 
 bool inside(py::handle pm, py::handle folder, py::handle path) {
   py::object f = pm.attr("normcase")(folder), p = pm.attr("normcase")(path);
@@ -178,7 +194,7 @@ void copy_file_whole(py::handle source, py::handle target) {
 #else
 void copy_file_whole(py::handle source, py::handle target) {
   py::object os = os_mod();
-  int src = os.attr("open")(source, os.attr("O_RDONLY").cast<int>() | os_flag(os, "O_BINARY")).cast<int>();
+  int src = os_int(os.attr("open")(source, os_int(os.attr("O_RDONLY")) | os_flag(os, "O_BINARY")));
   try {
     PartFile part(target);
     part.copy_from_fd(src);
@@ -220,10 +236,9 @@ PartFile::PartFile(py::handle final_path) : final_(py::reinterpret_borrow<py::ob
   py::object pm = local_path_module();
   py::object token = os.attr("urandom")(6).attr("hex")();
   temp_ = pm.attr("join")(pm.attr("dirname")(final_path), py::str(".mvl-") + token + py::str(".part"));
-  int flags = os.attr("O_WRONLY").cast<int>() | os.attr("O_CREAT").cast<int>() |
-              os.attr("O_EXCL").cast<int>() | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") |
-              os_flag(os, "O_NOFOLLOW");
-  fd_ = os.attr("open")(temp_, flags, 0666).cast<int>();
+  int flags = os_int(os.attr("O_WRONLY")) | os_int(os.attr("O_CREAT")) | os_int(os.attr("O_EXCL")) |
+              os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") | os_flag(os, "O_NOFOLLOW");
+  fd_ = os_int(os.attr("open")(temp_, flags, 0666));
 }
 
 PartFile::~PartFile() {
@@ -254,9 +269,9 @@ void PartFile::copy_from_fd(int src_fd) {
 void PartFile::seed_from_target() {
   py::object os = os_mod();
   if (!truthy(os.attr("path").attr("isfile")(final_))) return;
-  int flags = os.attr("O_RDONLY").cast<int>() | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") |
+  int flags = os_int(os.attr("O_RDONLY")) | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") |
               os_flag(os, "O_NOFOLLOW");
-  int src = os.attr("open")(final_, flags).cast<int>();
+  int src = os_int(os.attr("open")(final_, flags));
   try {
     copy_from_fd(src);
   } catch (...) {

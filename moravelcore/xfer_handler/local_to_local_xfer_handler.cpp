@@ -8,7 +8,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); }
 
 void copy_all(py::handle self) {
   py::object sources = self.attr("source_file_status_list");
@@ -44,7 +43,7 @@ void copy_all(py::handle self) {
 
 }  // namespace
 
-void add_local_to_local_xfer_handler(const Ns& ns) {
+void add_local_to_local_xfer_handler(const Globals& ns) {
   ClassBuilder b("LocalToLocalXferHandler", ns.module_name());
   b.base(ns("XferHandler"));
   std::vector<Param> init = {"self"};

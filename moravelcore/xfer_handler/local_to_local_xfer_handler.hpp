@@ -5,6 +5,6 @@
 
 namespace mvl::xfer_handler {
 
-void add_local_to_local_xfer_handler(const Ns& ns);
+void add_local_to_local_xfer_handler(const Globals& ns);
 
 }  // namespace mvl::xfer_handler

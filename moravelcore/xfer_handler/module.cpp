@@ -24,7 +24,8 @@ MVL_MODULE(xfer_handler, m) {
   mvl::pkg("sock_client");
   mvl::imp("boto3");
   mvl::imp("botocore.client");
-  Ns ns(m);
+  set_globals(m);
+  const mvl::Globals& ns = globals();
   add_file_status_loaders(ns);
   add_xfer_handler(ns);
   add_upload_xfer_handler(ns);

@@ -7,8 +7,8 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-void load_node(const Ns& ns, py::handle self, const char* paths, const char* field) {
-  self.attr(field) = ns("NodeFileStatusLoader")(self.attr("sock_client")).attr("load")(self.attr(paths));
+void load_node(py::handle self, const char* paths, const char* field) {
+  self.attr(field) = globals()("NodeFileStatusLoader")(self.attr("sock_client")).attr("load")(self.attr(paths));
 }
 
 void run_on_node(py::handle self, py::handle request, const char* what) {
@@ -33,73 +33,77 @@ py::dict common_fields(py::handle self) {
   return kw;
 }
 
+// The methods the two handlers share.
+py::object node_paths_to_targets(Args& a) { return cut_and_join(a[0], false); }
+
+py::object node_load_source(Args& a) {
+  load_node(a[0], "source_path_list", "source_file_status_list");
+  return py::none();
+}
+
+// (self, sock_client, <conn_conf field>, the five): the conn_conf field is
+// the handler's own.
+template <const char* const& Field>
+py::object node_handler_init(Args& a) {
+  init_base(globals(), a, 3);
+  a[0].attr("sock_client") = a[1];
+  a[0].attr(Field) = a[2];
+  return py::none();
+}
+
+const char* const kSourceConnConf = "source_conn_conf";
+const char* const kTargetConnConf = "target_conn_conf";
+
+py::object same_node_load_target(Args& a) {
+  load_node(a[0], "target_path_list", "target_file_status_list");
+  return py::none();
+}
+
+py::object same_node_transfer(Args& a) {
+  py::object request = mvl::pkg("req_def").attr("CopyFilesRequest")(**common_fields(a[0]));
+  run_on_node(a[0], request, "Worker Node could not copy the files");
+  return py::none();
+}
+
+py::object to_cloud_load_target(Args& a) {
+  py::handle self = a[0];
+  py::object loader = globals()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf"));
+  self.attr("target_file_status_list") = loader.attr("load")(self.attr("target_path_list"));
+  return py::none();
+}
+
+py::object to_cloud_transfer(Args& a) {
+  py::handle self = a[0];
+  py::dict kw;
+  kw["conn_conf"] = self.attr("target_conn_conf");
+  for (auto item : common_fields(self)) kw[item.first] = item.second;
+  py::object request = mvl::pkg("req_def").attr("UploadNodeFilesToCloudRequest")(**kw);
+  run_on_node(self, request, "Worker Node could not upload the files");
+  return py::none();
+}
+
+// One node-side handler: (self, sock_client, <conn_conf>, the five).
+void add_node_side(const Globals& ns, const char* name, const char* conn_conf, Body init, Body load_target,
+                   Body transfer) {
+  ClassBuilder b(name, ns.module_name());
+  b.base(ns("XferHandler"));
+  std::vector<Param> params = {"self", "sock_client", conn_conf};
+  for (Param& p : base_five()) params.push_back(std::move(p));
+  b.method("__init__", std::move(params), std::move(init));
+  b.method("convert_source_paths_to_target_paths", {"self"}, node_paths_to_targets);
+  b.method("load_source_file_status", {"self"}, node_load_source);
+  b.method("load_target_file_status", {"self"}, std::move(load_target));
+  b.method("transfer", {"self"}, std::move(transfer));
+  ns.bind(name, b.build());
+}
+
 }  // namespace
 
-void add_node_side_xfer_handlers(const Ns& ns) {
-  const std::string& mod = ns.module_name();
-  {
-    ClassBuilder b("NodeToSameNodeXferHandler", mod);
-    b.base(ns("XferHandler"));
-    std::vector<Param> init = {"self", "sock_client", "source_conn_conf"};
-    for (Param& p : base_five()) init.push_back(std::move(p));
-    b.method("__init__", std::move(init), [ns](Args& a) -> py::object {
-      init_base(ns, a, 3);
-      a[0].attr("sock_client") = a[1];
-      a[0].attr("source_conn_conf") = a[2];
-      return py::none();
-    });
-    b.method("convert_source_paths_to_target_paths", {"self"},
-             [](Args& a) -> py::object { return cut_and_join(a[0], false); });
-    b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-      load_node(ns, a[0], "source_path_list", "source_file_status_list");
-      return py::none();
-    });
-    b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-      load_node(ns, a[0], "target_path_list", "target_file_status_list");
-      return py::none();
-    });
-    b.method("transfer", {"self"}, [](Args& a) -> py::object {
-      py::object request = mvl::pkg("req_def").attr("CopyFilesRequest")(**common_fields(a[0]));
-      run_on_node(a[0], request, "Worker Node could not copy the files");
-      return py::none();
-    });
-    ns.bind("NodeToSameNodeXferHandler", b.build());
-  }
-  {
-    ClassBuilder b("NodeToCloudXferHandler", mod);
-    b.base(ns("XferHandler"));
-    std::vector<Param> init = {"self", "sock_client", "target_conn_conf"};
-    for (Param& p : base_five()) init.push_back(std::move(p));
-    b.method("__init__", std::move(init), [ns](Args& a) -> py::object {
-      init_base(ns, a, 3);
-      a[0].attr("sock_client") = a[1];
-      a[0].attr("target_conn_conf") = a[2];
-      return py::none();
-    });
-    b.method("convert_source_paths_to_target_paths", {"self"},
-             [](Args& a) -> py::object { return cut_and_join(a[0], false); });
-    b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-      load_node(ns, a[0], "source_path_list", "source_file_status_list");
-      return py::none();
-    });
-    b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-      py::handle self = a[0];
-      py::object loader =
-          ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf"));
-      self.attr("target_file_status_list") = loader.attr("load")(self.attr("target_path_list"));
-      return py::none();
-    });
-    b.method("transfer", {"self"}, [](Args& a) -> py::object {
-      py::handle self = a[0];
-      py::dict kw;
-      kw["conn_conf"] = self.attr("target_conn_conf");
-      for (auto item : common_fields(self)) kw[item.first] = item.second;
-      py::object request = mvl::pkg("req_def").attr("UploadNodeFilesToCloudRequest")(**kw);
-      run_on_node(self, request, "Worker Node could not upload the files");
-      return py::none();
-    });
-    ns.bind("NodeToCloudXferHandler", b.build());
-  }
+void add_node_side_xfer_handlers(const Globals& ns) {
+  add_node_side(ns, "NodeToSameNodeXferHandler", kSourceConnConf, node_handler_init<kSourceConnConf>,
+                same_node_load_target, same_node_transfer);
+  add_node_side(ns, "NodeToCloudXferHandler", kTargetConnConf, node_handler_init<kTargetConnConf>,
+                to_cloud_load_target, to_cloud_transfer);
 }
 
 }  // namespace mvl::xfer_handler

@@ -144,7 +144,7 @@ void download(py::handle self) {
 
 }  // namespace
 
-void add_node_to_local_xfer_handler(const Ns& ns) {
+void add_node_to_local_xfer_handler(const Globals& ns) {
   ClassBuilder b("NodeToLocalXferHandler", ns.module_name());
   b.base(ns("XferHandler"));
   std::vector<Param> init = {"self", "sock_client"};

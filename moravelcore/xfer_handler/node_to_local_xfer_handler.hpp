@@ -6,6 +6,6 @@
 
 namespace mvl::xfer_handler {
 
-void add_node_to_local_xfer_handler(const Ns& ns);
+void add_node_to_local_xfer_handler(const Globals& ns);
 
 }  // namespace mvl::xfer_handler

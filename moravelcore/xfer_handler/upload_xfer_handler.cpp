@@ -7,7 +7,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); }
 py::object nothing(Args&) { return py::none(); }
 py::object footer_key(const char* name) { return mvl::pkg("sock_protocol").attr("APIFooter").attr(name); }
 
@@ -72,8 +71,7 @@ void abandon_stream(py::handle sock) {
     sock.attr("reset_multi_part_state")();
     sock.attr("disconnect")();
   } catch (py::error_already_set& e) {
-    if (e.matches(PyExc_KeyboardInterrupt) || e.matches(PyExc_SystemExit) || e.matches(PyExc_MemoryError))
-      throw;
+    mvl::catch_only(e);
     e.discard_as_unraisable("closing the connection of a failed upload");
   }
 }
@@ -119,7 +117,7 @@ void upload(py::handle self) {
 
 }  // namespace
 
-void add_upload_xfer_handler(const Ns& ns) {
+void add_upload_xfer_handler(const Globals& ns) {
   const std::string& mod = ns.module_name();
   {
     ClassBuilder b("UploadXferHandler", mod);
@@ -161,7 +159,7 @@ void add_upload_xfer_handler(const Ns& ns) {
   }
 }
 
-void add_upload_directions(const Ns& ns) {
+void add_upload_directions(const Globals& ns) {
   const std::string& mod = ns.module_name();
   {
     ClassBuilder b("LocalToNodeXferHandler", mod);

@@ -6,7 +6,7 @@
 
 namespace mvl::xfer_handler {
 
-void add_upload_xfer_handler(const Ns& ns);
-void add_upload_directions(const Ns& ns);
+void add_upload_xfer_handler(const Globals& ns);
+void add_upload_directions(const Globals& ns);
 
 }  // namespace mvl::xfer_handler

@@ -4,14 +4,17 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 bool exact_float(py::handle o) { return PyFloat_CheckExact(o.ptr()); }
 
+Globals& module_globals() {
+  static Globals* g = new Globals();  // the module lives as long as the process
+  return *g;
+}
+
 }  // namespace
+
+const Globals& globals() { return module_globals(); }
+void set_globals(py::module_& m) { module_globals() = Globals(m); }
 
 py::object replace(py::handle s, py::handle old, py::handle repl, Py_ssize_t count) {
   if (PyUnicode_Check(s.ptr()) && PyUnicode_Check(old.ptr()) && PyUnicode_Check(repl.ptr()))

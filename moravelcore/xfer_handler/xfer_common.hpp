@@ -8,29 +8,10 @@
 namespace mvl::xfer_handler {
 
 // Member bodies reach the module's classes through its namespace at the
-// moment of the call, as a function's globals would.
-class Ns {
- public:
-  explicit Ns(py::module_& m) : ns_(py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))) {}
-
-  py::object operator()(const char* name) const {
-    PyObject* v = PyDict_GetItemString(ns_.ptr(), name);  // borrowed
-    if (!v) name_error(std::string("name '") + name + "' is not defined");
-    return py::reinterpret_borrow<py::object>(v);
-  }
-  void bind(const char* name, py::object value) const { ns_[name] = std::move(value); }
-  const std::string& module_name() const { return module_; }
-
- private:
-  py::dict ns_;
-  std::string module_ = "moravelcore.xfer_handler";
-};
-
-inline bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
+// moment of the call, as a function's globals would; bound once when the
+// module is made.
+const Globals& globals();
+void set_globals(py::module_& m);
 
 // str methods with the host's own results and errors: the C API when every
 // argument is a str, the method itself otherwise (so None fails as it would).

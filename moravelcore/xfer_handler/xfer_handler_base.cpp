@@ -6,7 +6,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-py::object str_type() { return py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); }
 
 py::object nothing(Args&) { return py::none(); }
 
@@ -36,6 +35,30 @@ py::object create_s3_client(py::handle self, py::handle conn_conf) {
                                 py::arg("config") = config, py::arg("verify") = py::bool_(verify));
 }
 
+py::object handler_init(Args& a) {
+  py::handle self = a[0];
+  py::module_ bc = mvl::pkg("base_conf");
+  self.attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
+  self.attr("base_conf") = bc.attr("base_conf_glbl");
+  self.attr("source_path_list") = a[1];
+  self.attr("target_dir_path") = a[2];
+  self.attr("on_file_package_transferred") = a[3];
+  self.attr("source_path_to_cut") = a[4];
+  self.attr("skip_unmodified_files") = a[5];
+  self.attr("source_file_status_list") = py::none();
+  self.attr("target_file_status_list") = py::none();
+  self.attr("target_path_list") = self.attr("convert_source_paths_to_target_paths")();
+  return py::none();
+}
+
+py::object handler_send_info(Args& a) {
+  report(a[0], a[1], a[2]);
+  return py::none();
+}
+
+py::object handler_local_path(Args& a) { return local_path(a[0], a[1], a[2]); }
+py::object handler_s3_client(Args& a) { return create_s3_client(a[0], a[1]); }
+
 }  // namespace
 
 std::vector<Param> base_five() {
@@ -43,7 +66,7 @@ std::vector<Param> base_five() {
           Param("source_path_to_cut").none(), Param("skip_unmodified_files").def(py::bool_(true))};
 }
 
-void init_base(const Ns& ns, Args& a, size_t first) {
+void init_base(const Globals& ns, Args& a, size_t first) {
   ns("XferHandler").attr("__init__")(a[0], a[first], a[first + 1], a[first + 2], a[first + 3], a[first + 4]);
 }
 
@@ -56,43 +79,25 @@ void report(py::handle self, py::handle file_path, py::handle length) {
   callback(file_path, length);
 }
 
-void add_xfer_handler(const Ns& ns) {
+void add_xfer_handler(const Globals& ns) {
   ClassBuilder b("XferHandler", ns.module_name());
   b.base(mvl::attr("abc", "ABC"));
   std::vector<Param> init = {"self"};
   for (Param& p : base_five()) init.push_back(std::move(p));
-  b.method("__init__", std::move(init), [](Args& a) -> py::object {
-    py::handle self = a[0];
-    py::module_ bc = mvl::pkg("base_conf");
-    self.attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
-    self.attr("base_conf") = bc.attr("base_conf_glbl");
-    self.attr("source_path_list") = a[1];
-    self.attr("target_dir_path") = a[2];
-    self.attr("on_file_package_transferred") = a[3];
-    self.attr("source_path_to_cut") = a[4];
-    self.attr("skip_unmodified_files") = a[5];
-    self.attr("source_file_status_list") = py::none();
-    self.attr("target_file_status_list") = py::none();
-    self.attr("target_path_list") = self.attr("convert_source_paths_to_target_paths")();
-    return py::none();
-  });
+  b.method("__init__", std::move(init), handler_init);
   b.abstract_method("convert_source_paths_to_target_paths", {"self"}, nothing);
   b.abstract_method("load_source_file_status", {"self"}, nothing);
   b.abstract_method("load_target_file_status", {"self"}, nothing);
   b.abstract_method("transfer", {"self"}, nothing);
   b.method("_send_file_transfer_info", {"self", Param("file_path").str(), "transferred_length"},
-           [](Args& a) -> py::object {
-             report(a[0], a[1], a[2]);
-             return py::none();
-           });
+           handler_send_info);
   b.static_method(
       "_generate_path_for_local",
       {Param("node_path").str(), Param("client_path").str(), Param("node_path_to_cut").none()},
-      [](Args& a) -> py::object { return local_path(a[0], a[1], a[2]); }, str_type());
+      handler_local_path, str_type());
   b.method(
       "_create_s3_client", {"self", "conn_conf"},
-      [](Args& a) -> py::object { return create_s3_client(a[0], a[1]); },
-      mvl::attr("botocore.client", "BaseClient"));
+      handler_s3_client, mvl::attr("botocore.client", "BaseClient"));
   ns.bind("XferHandler", b.build());
 }
 

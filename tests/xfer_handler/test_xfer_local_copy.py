@@ -1,8 +1,11 @@
 """The local copy: content, permission bits and times, the skip rule, progress,
 and files that take their name only when whole."""
 import os
+from unittest import mock
 
 import pytest
+
+from moravelcore.base_def import OPResult
 
 from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
 
@@ -157,3 +160,56 @@ def test_end_to_end_with_listings_then_unchanged(tree, moravel_records):
     assert h.target_path_list == [os.path.join(target, "in")]
     assert [p for p, _ in got.calls] == files  # the second run copies nothing
     assert messages(moravel_records)[-2:] == ["File not changed, will not be copied. " + f for f in files]
+
+
+class _Index:
+    """An int-like value whose conversion raises `exc`."""
+
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __index__(self):
+        raise self.exc
+
+
+def _receive_with_flag(tmp_path, exc):
+    h = xh.NodeToLocalXferHandler(None, [], str(tmp_path / "dl"), None, "/n/")
+    with mock.patch.object(os, "O_NOFOLLOW", _Index(exc)):
+        h._api_download_files_request_handler(b"ab", None, {"NODE_PATH": "/n/a.csv"})
+
+
+class _RefusingSock:
+    """Refuses the upload; dropping the connection raises `exc`."""
+
+    def __init__(self, exc):
+        self.exc = exc
+
+    def api_start_multipart_app_to_node(self, request, reconnect=True):
+        return OPResult(error=True, msg="no")
+
+    def reset_multi_part_state(self):
+        pass
+
+    def disconnect(self):
+        raise self.exc
+
+
+def _upload_with_failing_close(tmp_path, exc):
+    h = xh.LocalToNodeXferHandler(_RefusingSock(exc), [], "/in/")
+    h.source_file_status_list = []
+    h.transfer()
+
+
+@pytest.mark.parametrize("run", [_receive_with_flag, _upload_with_failing_close], ids=["os_flag", "close"])
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit, GeneratorExit])
+def test_interrupts_and_exits_reach_the_caller(tmp_path, run, exc):
+    with pytest.raises(exc):
+        run(tmp_path, exc())
+    assert leftovers(str(tmp_path)) == []
+
+
+def test_a_failing_close_keeps_the_refusal(tmp_path):
+    seen, err = [], OSError("reset")
+    with mock.patch("sys.unraisablehook", seen.append), pytest.raises(SystemError, match="^no$"):
+        _upload_with_failing_close(tmp_path, err)
+    assert [u.exc_value for u in seen] == [err]
