@@ -20,7 +20,7 @@ py::object index_path(py::handle self) {
 
 py::list read_index(py::handle self) {
   py::object path = index_path(self);
-  if (!PyObject_IsTrue(ospath().attr("exists")(path).ptr())) return py::list();
+  if (!truthy(ospath().attr("exists")(path))) return py::list();
   py::object f = imp("io").attr("open")(path, "r", py::arg("encoding") = "utf-8");
   py::object data;
   try {
@@ -35,7 +35,9 @@ py::list read_index(py::handle self) {
 
 // A secret-bearing file: created 0600 from the start, renamed into place.
 void write_private(py::handle path, py::bytes content, bool exclusive) {
-  const std::string target = path.cast<std::string>();
+  // The path's file-system bytes, as the host's open() would use them.
+  const std::string target = py::bytes(imp("os").attr("fsencode")(path));
+  if (target.find('\0') != std::string::npos) value_error("embedded null byte");
   const std::string tmp = exclusive ? target : target + ".tmp";
   const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
   int fd = ::open(tmp.c_str(), flags, 0600);
@@ -80,17 +82,15 @@ std::string safe_user(py::handle user) {
 // self, region, auth, user_name, is_temp
 py::object get_latest(Args& a) {
   py::handle self = a[0];
-  const bool temp = PyObject_IsTrue(a[4].ptr()) == 1;
+  const bool temp = truthy(a[4]);
   py::object region_name = a[1].attr("name");
   py::list records = read_index(self);
   if (!temp) {
     py::object best;
     for (py::handle r : records) {
-      if (PyObject_IsTrue(r["is_temp"].ptr()) || !eq(r["region"], region_name) || !eq(r["user_name"], a[3]))
-        continue;
-      if (!PyObject_IsTrue(ospath().attr("exists")(r["pem_path"]).ptr())) continue;
-      if (!best || PyObject_RichCompareBool(r["created_utc"].ptr(), best["created_utc"].ptr(), Py_GE) == 1)
-        best = py::reinterpret_borrow<py::object>(r);
+      if (truthy(r["is_temp"]) || !eq(r["region"], region_name) || !eq(r["user_name"], a[3])) continue;
+      if (!truthy(ospath().attr("exists")(r["pem_path"]))) continue;
+      if (!best || r["created_utc"] >= best["created_utc"]) best = py::reinterpret_borrow<py::object>(r);
     }
     if (best) return py::make_tuple(best["name"], best["pem_path"], false);
   }
@@ -119,7 +119,7 @@ py::object get_latest(Args& a) {
 
 py::object is_temp(Args& a) {
   for (py::handle r : read_index(a[0]))
-    if (eq(r["name"], a[1])) return py::bool_(PyObject_IsTrue(r["is_temp"].ptr()) == 1);
+    if (eq(r["name"], a[1])) return py::bool_(truthy(r["is_temp"]));
   return py::bool_(false);
 }
 
@@ -130,14 +130,13 @@ py::object delete_key_pair(Args& a) {
   py::list kept;
   for (py::handle r : read_index(self)) {
     if (eq(r["name"], a[3])) {
-      if (PyObject_IsTrue(ospath().attr("exists")(r["pem_path"]).ptr()))
-        imp("os").attr("remove")(r["pem_path"]);
+      if (truthy(ospath().attr("exists")(r["pem_path"]))) imp("os").attr("remove")(r["pem_path"]);
       continue;
     }
     kept.append(r);
   }
   py::object pem = ospath().attr("join")(self.attr("key_pairs_dir"), py::str(a[3]) + py::str(".pem"));
-  if (PyObject_IsTrue(ospath().attr("exists")(pem).ptr())) imp("os").attr("remove")(pem);
+  if (truthy(ospath().attr("exists")(pem))) imp("os").attr("remove")(pem);
   write_index(self, kept);
   return py::none();
 }

@@ -46,3 +46,16 @@ def test_permanent_pair_reused(aws, tmp_path):  # noqa: F811
     assert kpm.is_key_pair_temp(first[0]) is False
     os.remove(first[1])  # a record without its .pem is not reused
     assert kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "bob", False)[0] != first[0]
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupted_flag_reaches_the_caller(tmp_path, exc):
+    # bool(is_temp) is asked first: an interrupt there is neither "temporary" nor "permanent".
+    class Flag:
+        def __bool__(self):
+            raise exc()
+
+    kpm = KeyPairManager(str(tmp_path / "kp"))
+    with pytest.raises(exc):
+        kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "ann", is_temp=Flag())
+    assert not (tmp_path / "kp").exists()
