@@ -80,8 +80,11 @@ py::object make_cert(py::handle subject, py::handle issuer, py::handle pub, py::
   return b.attr("sign")(signer, imp("cryptography.hazmat.primitives.hashes").attr("SHA256")());
 }
 
-void write_private(const std::string& path, const std::string& data) {
-  const std::string tmp = path + ".tmp";
+void write_private(py::handle path, const std::string& data) {
+  // The path's file-system bytes, as the host's open() would use them.
+  const std::string target = py::bytes(imp("os").attr("fsencode")(path));
+  if (target.find('\0') != std::string::npos) value_error("embedded null byte");
+  const std::string tmp = target + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) {
     PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
@@ -99,12 +102,10 @@ void write_private(const std::string& path, const std::string& data) {
     off += static_cast<size_t>(n);
   }
   ::close(fd);
-  imp("os").attr("replace")(tmp, path);
+  imp("os").attr("replace")(py::bytes(tmp), py::bytes(target));
 }
 
-std::string join(py::handle dir, const char* file) {
-  return imp("os").attr("path").attr("join")(dir, file).cast<std::string>();
-}
+py::object join(py::handle dir, const char* file) { return imp("os").attr("path").attr("join")(dir, file); }
 
 py::object init(Args& a) {
   a[0].attr("cache_dir") = a[1];
@@ -129,7 +130,7 @@ std::tuple<py::object, py::object, std::string> app_identity(py::handle dir) {
     for (int i = 0; i < 3; ++i) {
       py::object f = imp("io").attr("open")(join(dir, kCacheFiles[i]), "r", py::arg("encoding") = "ascii");
       try {
-        parts[i] = f.attr("read")().cast<std::string>();
+        parts[i] = py::bytes(f.attr("read")().attr("encode")("ascii"));
       } catch (...) {
         f.attr("close")();
         throw;
@@ -142,7 +143,7 @@ std::tuple<py::object, py::object, std::string> app_identity(py::handle dir) {
     s.attr("load_pem_private_key")(py::bytes(parts[2]), py::arg("password") = py::none());
     return {key, cert, parts[2]};
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_Exception) || e.matches(PyExc_MemoryError)) throw;
+    catch_only(e);
   }
   py::object ca_key = new_key();
   py::object ca_name = name_of("moravel-app-ca");

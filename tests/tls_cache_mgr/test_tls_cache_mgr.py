@@ -85,3 +85,22 @@ def test_broken_cache_made_anew(tmp_path):
     third = SSLSessionManager(str(cache)).get_final_package()
     assert third[2] != second[2]
     assert SSLSessionManager(str(cache)).get_final_package()[2] == third[2]
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit, MemoryError])
+def test_interrupted_cache_read_is_not_a_broken_cache(tmp_path, monkeypatch, exc):
+    # A cache that fails to load is made anew; an interrupt, an exit or a memory error
+    # while loading it reaches the caller and leaves the cache as it was.
+    import cryptography.x509
+
+    cache = tmp_path / "c"
+    SSLSessionManager(str(cache)).get_final_package()
+    before = {f: (cache / f).read_bytes() for f in ("app_ca.key", "app_ca.crt", "app_user.pem")}
+
+    def load(data, *args, **kwargs):
+        raise exc()
+
+    monkeypatch.setattr(cryptography.x509, "load_pem_x509_certificate", load)
+    with pytest.raises(exc):
+        SSLSessionManager(str(cache)).get_final_package()
+    assert {f: (cache / f).read_bytes() for f in before} == before
