@@ -11,7 +11,7 @@ py::object get_custom_function_code(Args& a) {
       attribute_error("Parameter passed as custom code is not a function (not callable)");
     return inspect.attr("getsource")(a[0]);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     py::raise_from(e, PyExc_AttributeError, "Could not capture custom code");
     throw py::error_already_set();
   }

@@ -45,7 +45,7 @@ py::object build_model(Args& a) {
     py::object check = req("CreateModelRequest")(py::arg("model_config") = resp.attr("model_config"),
                                                  py::arg("status_check") = true);
     int retry = 0;
-    const double start = loaded("time").attr("time")().cast<double>();
+    const double start = as_double(loaded("time").attr("time")());
     for (;;) {
       loaded("time").attr("sleep")(py::int_(20));
       resp = send(wbkm, "get_response", check);
@@ -58,7 +58,7 @@ py::object build_model(Args& a) {
       retry = 0;
       if (completed(resp)) break;
       const long long current_min =
-          static_cast<long long>((loaded("time").attr("time")().cast<double>() - start) / 60.0);
+          static_cast<long long>((as_double(loaded("time").attr("time")()) - start) / 60.0);
       const int over = PyObject_RichCompareBool(py::int_(current_min).ptr(), a[3].ptr(), Py_GT);
       if (over < 0) throw py::error_already_set();
       if (over)

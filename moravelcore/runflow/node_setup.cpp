@@ -203,7 +203,7 @@ py::object kill_worker(Args& a) {
     else
       log.attr("warning")("Could not kill worker process! " + text(op.attr("msgs")));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     log.attr("warning")("Could not kill worker process!", py::arg("exc_info") = true);
   }

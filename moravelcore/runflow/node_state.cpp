@@ -29,9 +29,9 @@ py::object wait_until_wbk_is_free(Args& a) {
   py::handle self = a[0];
   if (!using_node(self)) return py::none();
   // The clock and the pause are the host's, looked up at each use.
-  auto now = [] { return loaded("time").attr("time")().cast<double>(); };
+  auto now = [] { return as_double(loaded("time").attr("time")()); };
   const double start = now();
-  const double limit = a[1].cast<double>() * 60.0;
+  const double limit = as_double(a[1]) * 60.0;
   int wait_sec = 3;
   for (;;) {
     if (!truthy(self.attr("_refresh_node_wbk_state")(py::int_(wait_sec)))) return py::none();

@@ -105,13 +105,11 @@ class Table {
   ClassBuilder& b_;
 };
 
-py::object type_obj(PyTypeObject* t) { return py::reinterpret_borrow<py::object>((PyObject*)t); }
-
 }  // namespace
 
 py::object build_pipeline() {
   auto none = [](const char* n) { return Param(n).none(); };
-  const py::object S = type_obj(&PyUnicode_Type), L = type_obj(&PyList_Type);
+  const py::object S = str_type(), L = list_type();
   ClassBuilder b("DataPipelineInternal", kModule);
   Table t(b);
   t.method("__init__", {"self", none("df"), none("logger")}, init);
@@ -138,13 +136,13 @@ py::object build_pipeline() {
            save_wbk);
   t.method("get_wbk_activity_log", {"self", Param("use_markdown").def(py::bool_(false))},
            get_wbk_activity_log, S);
-  t.static_method("is_local_moravel_svc_active", {}, is_local_moravel_svc_active, type_obj(&PyBool_Type));
+  t.static_method("is_local_moravel_svc_active", {}, is_local_moravel_svc_active, bool_type());
   t.static_method("terminate_node", {Param("active_node_config_dict").dict().posonly()}, terminate_node);
   t.method("terminate_active_node", {"self"}, terminate_active_node);
   t.method("connect_to_existing_node", {"self", Param("active_node_config_dict").dict()},
            connect_to_existing_node);
   t.static_method("launch_node", {Param("task_params").dict()}, launch_node, g()("ActiveNodeConfig"));
-  t.static_method("setup_node", {Param("task_params").dict()}, setup_node, type_obj(&PyDict_Type));
+  t.static_method("setup_node", {Param("task_params").dict()}, setup_node, dict_type());
   t.method("_load_from_node",
            {"self", "conn_conf", none("node_eng_conf"), Param("encoding").def(py::str("utf-8")),
             Param("estimated_row_count").def(py::int_(0)), Param("pool").def(py::bool_(true))},

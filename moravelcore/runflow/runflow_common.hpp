@@ -9,32 +9,18 @@ namespace mvl::runflow {
 
 // The module's globals, as a function's globals would be: a name a test
 // replaces on the module is seen at the next call.
-class Globals {
- public:
-  explicit Globals(py::module_& m) : ns_(py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))) {}
-  py::object operator()(const char* name) const {
-    PyObject* v = PyDict_GetItemString(ns_.ptr(), name);  // borrowed
-    if (!v) name_error(std::string("name '") + name + "' is not defined");
-    return py::reinterpret_borrow<py::object>(v);
-  }
-
- private:
-  py::dict ns_;
-};
-
 const Globals& g();
 void set_globals(py::module_& m);
 
 inline constexpr const char* kModule = "moravelcore.runflow";
 inline constexpr const char* kDpc = "_DataPipelineInternal__dpc";
 
-inline bool ordinary(py::error_already_set& e) {
-  return e.matches(PyExc_Exception) && !e.matches(PyExc_MemoryError);
-}
-inline bool truthy(py::handle o) {
-  int t = PyObject_IsTrue(o.ptr());
-  if (t < 0) throw py::error_already_set();
-  return t == 1;
+// float(o) as a C double; an error raised by o's __float__ (or __index__)
+// propagates unchanged.
+inline double as_double(py::handle o) {
+  double d = PyFloat_AsDouble(o.ptr());
+  if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return d;
 }
 inline std::string text(py::handle o) { return mvl::str(o); }
 inline py::object step_param(const char* name) { return g()("StepParam").attr(name); }
