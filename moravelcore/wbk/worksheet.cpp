@@ -19,6 +19,19 @@ bool contains(py::handle mapping, py::handle key) {
   return r == 1;
 }
 
+// hasattr(o, name) as the host decides it: only an AttributeError means the
+// attribute is missing; an interrupt or any other error raised by a
+// property propagates.
+bool has_attr(py::handle o, const char* name) {
+  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
+  if (v) {
+    Py_DECREF(v);
+    return true;
+  }
+  mvl::clear_only(PyExc_AttributeError);
+  return false;
+}
+
 // Field names under which a credential is kept in the clear.
 bool secret_name(py::handle key) {
   if (!PyUnicode_Check(key.ptr())) return false;
@@ -67,7 +80,7 @@ py::object secure_value(py::handle v, Walk& walk) {
   if (v.is_none() || PyUnicode_Check(v.ptr()) || PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) return {};
   if (walk.on_path(v.ptr()) || written_empty(v)) return {};
   Walk::Enter enter(walk, v.ptr());
-  if (py::hasattr(v, "copy_secure") && !PyType_Check(v.ptr())) return v.attr("copy_secure")();
+  if (has_attr(v, "copy_secure") && !PyType_Check(v.ptr())) return v.attr("copy_secure")();
   if (PyDict_Check(v.ptr())) {
     py::dict out;
     bool changed = false;
@@ -93,7 +106,7 @@ py::object secure_value(py::handle v, Walk& walk) {
     if (!changed) return {};
     return PyTuple_Check(v.ptr()) ? py::object(py::tuple(out)) : py::object(out);
   }
-  if (py::hasattr(v, "__dict__") && !PyType_Check(v.ptr()) && !PyModule_Check(v.ptr())) {
+  if (has_attr(v, "__dict__") && !PyType_Check(v.ptr()) && !PyModule_Check(v.ptr())) {
     py::dict d = v.attr("__dict__");
     py::dict repl;
     for (auto kv : d) {
@@ -138,295 +151,307 @@ py::object secured_step(py::handle step) {
   return c;
 }
 
+
+py::object ws_init(Args& a) {
+  py::handle self = a[0];
+  py::object pd = mvl::imp("pandas");
+  self.attr("wbk_uuid") = py::str(mvl::attr("uuid", "uuid4")());
+  self.attr("activity_log_list") = py::list();
+  self.attr("df") = pd.attr("DataFrame")();
+  self.attr("original_df") = pd.attr("DataFrame")();
+  self.attr("keep_original_df") = a[1];
+  self.attr("step_list") = py::list();
+  self.attr("col_view_stat_list") = py::list();
+  self.attr("export_data_step") = py::none();
+  self.attr("build_model_step") = py::none();
+  self.attr("busy_internal") = py::bool_(false);
+  self.attr("busy_internal_lock") = mvl::attr("threading", "Lock")();
+  self.attr("sampling_settings") = py::none();
+  return py::none();
+}
+
+py::object ws_create_from_dict(Args& a) {
+  py::handle d = a[0];
+  py::object w = cls("Worksheet")();
+  py::object step_cls = mvl::pkg("steps").attr("Step");
+  deserialize(w, d, "wbk_uuid");
+  // Steps are read one by one: an invalid step is reported and left out,
+  // and the valid ones are kept (a later save must not lose them).
+  py::object stored = d.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(d).attr("get")("step_list");
+  if (stored && PyList_Check(stored.ptr())) {
+    py::list steps;
+    py::object report = mvl::pkg("base_def").attr("MvlDeserializer").attr("report_error");
+    Py_ssize_t i = 0;
+    for (py::handle e : stored) {
+      try {
+        steps.append(step_cls.attr("create_from_dict")(e));
+      } catch (py::error_already_set& err) {
+        mvl::catch_only(err);
+        mvl::Handling h(err);
+        report("Could not deserialize step_list entry " + std::to_string(i) + "; the step is left out",
+               py::arg("exc_info") = true);
+      }
+      ++i;
+    }
+    w.attr("step_list") = steps;
+  } else {
+    py::dict opt;
+    opt["child_class"] = step_cls;
+    opt["is_list"] = true;
+    deserialize(w, d, "step_list", opt);
+  }
+  py::dict step_opt;
+  step_opt["child_class"] = step_cls;
+  deserialize(w, d, "export_data_step", step_opt);
+  deserialize(w, d, "build_model_step", step_opt);
+  py::dict ss_opt;
+  ss_opt["child_class"] = cls("SamplingSettings");
+  deserialize(w, d, "sampling_settings", ss_opt);
+  py::dict al_opt, cv_opt;
+  al_opt["child_class"] = cls("ActivityLog");
+  al_opt["is_list"] = true;
+  deserialize(w, d, "activity_log_list", al_opt);
+  cv_opt["child_class"] = cls("ColViewStat");
+  cv_opt["is_list"] = true;
+  deserialize(w, d, "col_view_stat_list", cv_opt);
+  w.attr("original_df") = py::none();
+  w.attr("df") = py::none();
+  return w;
+}
+
+py::object ws_get_trimmed_wbk_for_json(Args& a) {
+  py::handle self = a[0];
+  py::object c = cls("Worksheet")();
+  c.attr("wbk_uuid") = self.attr("wbk_uuid");
+  // The copy carries secured steps; the worksheet's own steps, its live
+  // load step included, keep their connection settings.
+  py::object steps = self.attr("step_list");
+  if (PyList_Check(steps.ptr())) {
+    py::list out;
+    bool changed = false;
+    for (py::handle s : steps) {
+      py::object ns = secured_step(s);
+      if (!ns.is(s)) changed = true;
+      out.append(ns);
+    }
+    c.attr("step_list") = changed ? py::object(out) : steps;
+  } else {
+    c.attr("step_list") = steps;
+  }
+  c.attr("activity_log_list") = self.attr("activity_log_list");
+  c.attr("export_data_step") = secured_step(self.attr("export_data_step"));
+  c.attr("build_model_step") = secured_step(self.attr("build_model_step"));
+  c.attr("col_view_stat_list") = self.attr("col_view_stat_list");
+  c.attr("sampling_settings") = self.attr("sampling_settings");
+  c.attr("df") = py::none();
+  c.attr("original_df") = py::none();
+  c.attr("busy_internal") = py::none();
+  c.attr("busy_internal_lock") = py::none();
+  return c;
+}
+
+py::object ws_load_step(Args& a) {
+  py::object steps = a[0].attr("step_list");
+  if (steps.is_none() || py::len(steps) == 0) return py::none();
+  py::object first = steps[py::int_(0)];
+  return mvl::eq(first.attr("step_type"), step_type("LOAD")) ? first : py::object(py::none());
+}
+
+py::object ws_load_step_conn_conf(Args& a) {
+  py::object step = a[0].attr("load_step");
+  if (step.is_none()) return py::none();
+  py::object params = step.attr("step_params");
+  py::object key = step_param("CONN_CONF");
+  if (params.is_none() || !contains(params, key)) return py::none();
+  return mvl::pkg("req_base").attr("ConnConfFactory").attr("create_or_get")(params[key]);
+}
+
+py::object ws_secure_load_step(Args& a) {
+  py::object step = a[0].attr("load_step");
+  if (step.is_none()) return py::none();
+  py::object conf = a[0].attr("load_step_conn_conf");
+  if (conf.is_none()) return py::none();
+  step.attr("step_params")[step_param("CONN_CONF")] = conf.attr("copy_secure")();
+  return py::none();
+}
+
+py::object ws_json_converter(Args& a) {
+  py::handle o = a[1];
+  if (py::isinstance(o, mvl::attr("datetime", "datetime"))) return o.attr("timestamp")();
+  // numpy scalars are written as their plain values.
+  if (py::isinstance(o, mvl::attr("numpy", "generic"))) return o.attr("item")();
+  if (written_empty(o)) return py::str("");
+  return mvl::imp("builtins").attr("vars")(o);
+}
+
+py::object ws_busy(Args& a) {
+  py::object lock = a[0].attr("busy_internal_lock");
+  if (!mvl::truthy(lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout)))
+    return py::bool_(true);  // someone holds the flag's lock: treat as busy
+  py::object v;
+  try {
+    v = a[0].attr("busy_internal");
+  } catch (...) {
+    lock.attr("release")();
+    throw;
+  }
+  lock.attr("release")();
+  return v;
+}
+
+py::object ws_set_busy(Args& a) {
+  py::object lock = a[0].attr("busy_internal_lock");
+  if (!mvl::truthy(lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout)))
+    mvl::raise(PyExc_TimeoutError, "Could not set the worksheet busy flag: its lock was not free within 2 seconds");
+  try {
+    a[0].attr("busy_internal") = a[1];
+  } catch (...) {
+    lock.attr("release")();
+    throw;
+  }
+  lock.attr("release")();
+  return py::none();
+}
+
+py::object ws_row_count(Args& a) { return a[0].attr("df").attr("shape")[py::int_(0)]; }
+
+py::object ws_load_df(Args& a) {
+  py::handle self = a[0];
+  if (a[1].is_none()) mvl::assertion_error("Dataframe to load = None");
+  self.attr("df") = a[1];
+  if (mvl::truthy(self.attr("keep_original_df"))) self.attr("original_df") = a[1].attr("copy")();
+  if (!a[2].is_none()) self.attr("step_list").attr("append")(a[2]);
+  return py::none();
+}
+
+py::object ws_delete(Args& a) {
+  py::handle self = a[0];
+  self.attr("df") = py::none();
+  self.attr("original_df") = py::none();
+  py::delattr(self, "df");
+  py::delattr(self, "original_df");
+  return py::none();
+}
+
+// A label's hash, or false when it has none (a list read back from a saved
+// tuple label); an interrupt raised by __hash__ propagates.
+bool hashable(py::handle label) {
+  if (PyObject_Hash(label.ptr()) != -1) return true;
+  mvl::clear_only();
+  return false;
+}
+
+py::object ws_update_col_view_stat_list_for_new_columns(Args& a) {
+  py::handle self = a[0];
+  py::list stats = self.attr("col_view_stat_list");
+  long index = (long)py::len(stats);
+  // Names by hash; a name read back that cannot be hashed is compared one by one.
+  py::dict known;
+  py::list unhashable;
+  auto remember = [&](py::handle name) {
+    if (hashable(name))
+      known[name] = py::none();
+    else
+      unhashable.append(name);
+  };
+  auto is_known = [&](py::handle label) {
+    if (!hashable(label)) {
+      for (py::handle r : stats)
+        if (mvl::eq(r.attr("col_name"), label)) return true;
+      return false;
+    }
+    return contains(known, label) || contains(unhashable, label);
+  };
+  for (py::handle r : stats) remember(r.attr("col_name"));
+  py::object view_stat = cls("ColViewStat");
+  for (py::handle label : self.attr("df").attr("columns")) {
+    if (is_known(label)) continue;
+    stats.append(view_stat(label, index, false, false));
+    remember(label);
+    ++index;
+  }
+  return py::none();
+}
+
+py::object ws_get_all_custom_code_to_review(Args& a) {
+  py::list seen, parts;
+  auto gather = [&](py::object code) {
+    if (!PyUnicode_Check(code.ptr()))
+      mvl::type_error("UDF_DEF_CODE_LIST entries are code texts, got " + mvl::type_name(code));
+    if (contains(seen, code)) return;
+    parts.append(code);
+    parts.append(py::str("\n\n"));
+    seen.append(code);
+  };
+  py::object run_code = step_type("RUN_CODE"), run_formula = step_type("RUN_FORMULA");
+  py::object code_key = step_param("CODE_BLOCK"), enc_key = step_param("CODE_BLOCK_IS_ENCODED"),
+             udf_key = step_param("UDF_DEF_CODE_LIST");
+  for (py::handle s : a[0].attr("step_list")) {
+    py::object t = s.attr("step_type");
+    py::object params = s.attr("step_params");
+    if (mvl::eq(t, run_code)) {
+      py::object block = params[code_key];
+      // An encoded block is shown as the code it holds, so a reviewer reads the real thing.
+      if (contains(params, enc_key) && mvl::truthy(params[enc_key]) && py::isinstance<py::str>(block))
+        block = mvl::attr("base64", "b64decode")(block).attr("decode")("utf-8");
+      gather(mvl::host_str(block));
+    } else if (mvl::eq(t, run_formula) && !params.is_none() && contains(params, udf_key)) {
+      for (py::handle code : params[udf_key]) gather(py::reinterpret_borrow<py::object>(code));
+    }
+  }
+  return py::str("").attr("join")(parts);
+}
+
+py::object ws_get_activity_text(Args& a) {
+  const bool md = mvl::truthy(a[1]);
+  py::object escape = mvl::attr("html", "escape");
+  py::object error = cls("ActivityState").attr("ERROR");
+  // Assembled from host texts, so an entry may hold any code point.
+  py::list parts;
+  auto put = [&](py::handle piece) { parts.append(piece); };
+  const py::str red("<span style='color:red'>"), end_span("</span>"), sep("\n\n");
+  for (py::handle e : a[0].attr("activity_log_list")) {
+    py::object time_str = e.attr("log_time").attr("strftime")("%Y-%m-%d %I:%M:%S");
+    py::object text = e.attr("activity_text");
+    const bool is_error = mvl::eq(e.attr("activity_state"), error);
+    // Entry texts are escaped in the markdown form: they may hold anything.
+    py::object shown = md ? (text.is_none() ? py::str("None") : escape(mvl::host_str(text)))
+                          : py::object(mvl::host_str(text));
+    if (md) {
+      put(py::str("*"));
+      if (is_error) put(red);
+      put(time_str);
+      if (is_error) put(end_span);
+      put(py::str("* : "));
+      if (is_error) put(py::str("<span style='color:red'>ERROR:</span>\n"));
+    } else {
+      put(time_str);
+      put(py::str(is_error ? " : ERROR: " : " : "));
+    }
+    put(shown);
+    put(sep);
+  }
+  return py::str("").attr("join")(parts);
+}
+
 }  // namespace
 
 py::object build_worksheet(const std::string& module) {
   ClassBuilder b("Worksheet", module);
-
-  b.method("__init__", {"self", Param("keep_original_df").def(py::bool_(true)), varargs(), varkw()},
-           [](Args& a) -> py::object {
-             py::handle self = a[0];
-             py::object pd = mvl::imp("pandas");
-             self.attr("wbk_uuid") = py::str(mvl::attr("uuid", "uuid4")());
-             self.attr("activity_log_list") = py::list();
-             self.attr("df") = pd.attr("DataFrame")();
-             self.attr("original_df") = pd.attr("DataFrame")();
-             self.attr("keep_original_df") = a[1];
-             self.attr("step_list") = py::list();
-             self.attr("col_view_stat_list") = py::list();
-             self.attr("export_data_step") = py::none();
-             self.attr("build_model_step") = py::none();
-             self.attr("busy_internal") = py::bool_(false);
-             self.attr("busy_internal_lock") = mvl::attr("threading", "Lock")();
-             self.attr("sampling_settings") = py::none();
-             return py::none();
-           });
-
-  static_method_by_name(b, "create_from_dict", Param("wbk_dict").dict(), [](Args& a) -> py::object {
-    py::handle d = a[0];
-    py::object w = cls("Worksheet")();
-    py::object step_cls = mvl::pkg("steps").attr("Step");
-    deserialize(w, d, "wbk_uuid");
-    // Steps are read one by one: an invalid step is reported and left out,
-    // and the valid ones are kept (a later save must not lose them).
-    py::object stored =
-        d.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(d).attr("get")("step_list");
-    if (stored && PyList_Check(stored.ptr())) {
-      py::list steps;
-      py::object report = mvl::pkg("base_def").attr("MvlDeserializer").attr("report_error");
-      Py_ssize_t i = 0;
-      for (py::handle e : stored) {
-        try {
-          steps.append(step_cls.attr("create_from_dict")(e));
-        } catch (py::error_already_set& err) {
-          mvl::Handling h(err);
-          report("Could not deserialize step_list entry " + std::to_string(i) + "; the step is left out",
-                 py::arg("exc_info") = true);
-        }
-        ++i;
-      }
-      w.attr("step_list") = steps;
-    } else {
-      py::dict opt;
-      opt["child_class"] = step_cls;
-      opt["is_list"] = true;
-      deserialize(w, d, "step_list", opt);
-    }
-    py::dict step_opt;
-    step_opt["child_class"] = step_cls;
-    deserialize(w, d, "export_data_step", step_opt);
-    deserialize(w, d, "build_model_step", step_opt);
-    py::dict ss_opt;
-    ss_opt["child_class"] = cls("SamplingSettings");
-    deserialize(w, d, "sampling_settings", ss_opt);
-    py::dict al_opt, cv_opt;
-    al_opt["child_class"] = cls("ActivityLog");
-    al_opt["is_list"] = true;
-    deserialize(w, d, "activity_log_list", al_opt);
-    cv_opt["child_class"] = cls("ColViewStat");
-    cv_opt["is_list"] = true;
-    deserialize(w, d, "col_view_stat_list", cv_opt);
-    w.attr("original_df") = py::none();
-    w.attr("df") = py::none();
-    return w;
-  });
-
-  b.method("get_trimmed_wbk_for_json", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    py::object c = cls("Worksheet")();
-    c.attr("wbk_uuid") = self.attr("wbk_uuid");
-    // The copy carries secured steps; the worksheet's own steps, its live
-    // load step included, keep their connection settings.
-    py::object steps = self.attr("step_list");
-    if (PyList_Check(steps.ptr())) {
-      py::list out;
-      bool changed = false;
-      for (py::handle s : steps) {
-        py::object ns = secured_step(s);
-        if (!ns.is(s)) changed = true;
-        out.append(ns);
-      }
-      c.attr("step_list") = changed ? py::object(out) : steps;
-    } else {
-      c.attr("step_list") = steps;
-    }
-    c.attr("activity_log_list") = self.attr("activity_log_list");
-    c.attr("export_data_step") = secured_step(self.attr("export_data_step"));
-    c.attr("build_model_step") = secured_step(self.attr("build_model_step"));
-    c.attr("col_view_stat_list") = self.attr("col_view_stat_list");
-    c.attr("sampling_settings") = self.attr("sampling_settings");
-    c.attr("df") = py::none();
-    c.attr("original_df") = py::none();
-    c.attr("busy_internal") = py::none();
-    c.attr("busy_internal_lock") = py::none();
-    return c;
-  });
-
-  b.prop("load_step", [](Args& a) -> py::object {
-    py::object steps = a[0].attr("step_list");
-    if (steps.is_none() || py::len(steps) == 0) return py::none();
-    py::object first = steps[py::int_(0)];
-    return mvl::eq(first.attr("step_type"), step_type("LOAD")) ? first : py::object(py::none());
-  });
-
-  b.prop("load_step_conn_conf", [](Args& a) -> py::object {
-    py::object step = a[0].attr("load_step");
-    if (step.is_none()) return py::none();
-    py::object params = step.attr("step_params");
-    py::object key = step_param("CONN_CONF");
-    if (params.is_none() || !contains(params, key)) return py::none();
-    return mvl::pkg("req_base").attr("ConnConfFactory").attr("create_or_get")(params[key]);
-  });
-
-  b.method("secure_load_step", {"self"}, [](Args& a) -> py::object {
-    py::object step = a[0].attr("load_step");
-    if (step.is_none()) return py::none();
-    py::object conf = a[0].attr("load_step_conn_conf");
-    if (conf.is_none()) return py::none();
-    step.attr("step_params")[step_param("CONN_CONF")] = conf.attr("copy_secure")();
-    return py::none();
-  });
-
-  b.class_method("json_converter", {"cls", "o"}, [](Args& a) -> py::object {
-    py::handle o = a[1];
-    if (py::isinstance(o, mvl::attr("datetime", "datetime"))) return o.attr("timestamp")();
-    // numpy scalars are written as their plain values.
-    if (py::isinstance(o, mvl::attr("numpy", "generic"))) return o.attr("item")();
-    if (written_empty(o)) return py::str("");
-    return mvl::imp("builtins").attr("vars")(o);
-  });
-
-  b.prop(
-      "busy",
-      [](Args& a) -> py::object {
-        py::object lock = a[0].attr("busy_internal_lock");
-        if (!lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout).cast<bool>())
-          return py::bool_(true);  // someone holds the flag's lock: treat as busy
-        py::object v;
-        try {
-          v = a[0].attr("busy_internal");
-        } catch (...) {
-          lock.attr("release")();
-          throw;
-        }
-        lock.attr("release")();
-        return v;
-      },
-      [](Args& a) -> py::object {
-        py::object lock = a[0].attr("busy_internal_lock");
-        if (!lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout).cast<bool>())
-          mvl::raise(PyExc_TimeoutError,
-                     "Could not set the worksheet busy flag: its lock was not free within 2 seconds");
-        try {
-          a[0].attr("busy_internal") = a[1];
-        } catch (...) {
-          lock.attr("release")();
-          throw;
-        }
-        lock.attr("release")();
-        return py::none();
-      });
-
-  b.prop("row_count", [](Args& a) -> py::object { return a[0].attr("df").attr("shape")[py::int_(0)]; });
-
-  b.method("load_df", {"self", "df", Param("load_step").none()}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    if (a[1].is_none()) mvl::assertion_error("Dataframe to load = None");
-    self.attr("df") = a[1];
-    if (PyObject_IsTrue(self.attr("keep_original_df").ptr()) == 1)
-      self.attr("original_df") = a[1].attr("copy")();
-    if (!a[2].is_none()) self.attr("step_list").attr("append")(a[2]);
-    return py::none();
-  });
-
-  b.method("delete", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    self.attr("df") = py::none();
-    self.attr("original_df") = py::none();
-    py::delattr(self, "df");
-    py::delattr(self, "original_df");
-    return py::none();
-  });
-
-  b.method("update_col_view_stat_list_for_new_columns", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    py::list stats = self.attr("col_view_stat_list");
-    long index = (long)py::len(stats);
-    // Names by hash; a name read back that cannot be hashed (a list from a
-    // saved tuple label) is compared one by one.
-    py::dict known;
-    py::list unhashable;
-    auto remember = [&](py::handle name) {
-      if (PyObject_Hash(name.ptr()) == -1) {
-        PyErr_Clear();
-        unhashable.append(name);
-      } else {
-        known[name] = py::none();
-      }
-    };
-    auto is_known = [&](py::handle label) {
-      if (PyObject_Hash(label.ptr()) == -1) {
-        PyErr_Clear();
-        for (py::handle r : stats)
-          if (mvl::eq(r.attr("col_name"), label)) return true;
-        return false;
-      }
-      return contains(known, label) || contains(unhashable, label);
-    };
-    for (py::handle r : stats) remember(r.attr("col_name"));
-    py::object view_stat = cls("ColViewStat");
-    for (py::handle label : self.attr("df").attr("columns")) {
-      if (is_known(label)) continue;
-      stats.append(view_stat(label, index, false, false));
-      remember(label);
-      ++index;
-    }
-    return py::none();
-  });
-
-  b.method("get_all_custom_code_to_review", {"self"}, [](Args& a) -> py::object {
-    py::list seen, parts;
-    auto gather = [&](py::object code) {
-      if (!PyUnicode_Check(code.ptr()))
-        mvl::type_error("UDF_DEF_CODE_LIST entries are code texts, got " + mvl::type_name(code));
-      if (contains(seen, code)) return;
-      parts.append(code);
-      parts.append(py::str("\n\n"));
-      seen.append(code);
-    };
-    py::object run_code = step_type("RUN_CODE"), run_formula = step_type("RUN_FORMULA");
-    py::object code_key = step_param("CODE_BLOCK"), enc_key = step_param("CODE_BLOCK_IS_ENCODED"),
-               udf_key = step_param("UDF_DEF_CODE_LIST");
-    for (py::handle s : a[0].attr("step_list")) {
-      py::object t = s.attr("step_type");
-      py::object params = s.attr("step_params");
-      if (mvl::eq(t, run_code)) {
-        py::object block = params[code_key];
-        // An encoded block is shown as the code it holds, so a reviewer reads the real thing.
-        if (contains(params, enc_key) && PyObject_IsTrue(py::object(params[enc_key]).ptr()) == 1 &&
-            py::isinstance<py::str>(block))
-          block = mvl::attr("base64", "b64decode")(block).attr("decode")("utf-8");
-        gather(py::str(block));
-      } else if (mvl::eq(t, run_formula) && !params.is_none() && contains(params, udf_key)) {
-        for (py::handle code : params[udf_key]) gather(py::reinterpret_borrow<py::object>(code));
-      }
-    }
-    return py::str("").attr("join")(parts);
-  });
-
-  b.method(
-      "get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))}, [](Args& a) -> py::object {
-        const bool md = PyObject_IsTrue(a[1].ptr()) == 1;
-        py::object escape = mvl::attr("html", "escape");
-        py::object error = cls("ActivityState").attr("ERROR");
-        // Assembled from host texts, so an entry may hold any code point.
-        py::list parts;
-        auto put = [&](py::handle piece) { parts.append(piece); };
-        const py::str red("<span style='color:red'>"), end_span("</span>"), sep("\n\n");
-        for (py::handle e : a[0].attr("activity_log_list")) {
-          py::object time_str = e.attr("log_time").attr("strftime")("%Y-%m-%d %I:%M:%S");
-          py::object text = e.attr("activity_text");
-          const bool is_error = mvl::eq(e.attr("activity_state"), error);
-          // Entry texts are escaped in the markdown form: they may hold anything.
-          py::object shown =
-              md ? (text.is_none() ? py::str("None") : escape(py::str(text))) : py::object(py::str(text));
-          if (md) {
-            put(py::str("*"));
-            if (is_error) put(red);
-            put(time_str);
-            if (is_error) put(end_span);
-            put(py::str("* : "));
-            if (is_error) put(py::str("<span style='color:red'>ERROR:</span>\n"));
-          } else {
-            put(time_str);
-            put(py::str(is_error ? " : ERROR: " : " : "));
-          }
-          put(shown);
-          put(sep);
-        }
-        return py::str("").attr("join")(parts);
-      });
-
+  b.method("__init__", {"self", Param("keep_original_df").def(py::bool_(true)), varargs(), varkw()}, ws_init);
+  static_method_by_name(b, "create_from_dict", Param("wbk_dict").dict(), ws_create_from_dict);
+  b.method("get_trimmed_wbk_for_json", {"self"}, ws_get_trimmed_wbk_for_json);
+  b.prop("load_step", ws_load_step);
+  b.prop("load_step_conn_conf", ws_load_step_conn_conf);
+  b.method("secure_load_step", {"self"}, ws_secure_load_step);
+  b.class_method("json_converter", {"cls", "o"}, ws_json_converter);
+  b.prop("busy", ws_busy, ws_set_busy);
+  b.prop("row_count", ws_row_count);
+  b.method("load_df", {"self", "df", Param("load_step").none()}, ws_load_df);
+  b.method("delete", {"self"}, ws_delete);
+  b.method("update_col_view_stat_list_for_new_columns", {"self"}, ws_update_col_view_stat_list_for_new_columns);
+  b.method("get_all_custom_code_to_review", {"self"}, ws_get_all_custom_code_to_review);
+  b.method("get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))}, ws_get_activity_text);
   return b.build();
 }
 
