@@ -53,7 +53,7 @@ py::object create_mvl_user(Args& a) {
     logger(self).attr("info")("Creating new user finished");
     return py::make_tuple(user, ok_result());
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     Handling h(e);
     logger(self).attr("error")(kCheckCredentials, py::arg("exc_info") = true);
     return py::make_tuple(py::none(), unknown_result(kCheckCredentials));
@@ -66,7 +66,7 @@ py::object create_user_auth(Args& a) {
     py::object mgr = self.attr("_get_iam_manager")(a[1], a[2]);
     return py::make_tuple(mgr.attr("create_auth")(a[3]), ok_result());
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     Handling h(e);
     logger(self).attr("error")(kCheckCredentials, py::arg("exc_info") = true);
     return py::make_tuple(py::none(), unknown_result(kCheckCredentials));
@@ -136,7 +136,7 @@ py::object get_my_instance_profile(Args& a) {
       mgr.attr("attach_policy_to_instance_profile")(name, policies);
     return name;
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     raise_from(PyExc_SystemError, "Could not get instance profile name", e);
   }
 }

@@ -43,40 +43,14 @@ py::object init(Args& a) {
 }
 
 py::object make_client(py::handle self, const char* service) {
-  py::object config = py::none();
-  bool verify = true;
-  py::object bc = self.attr("base_conf");
-  if (truthy(bc.attr("proxy_enabled"))) {
-    py::tuple pair = bc.attr("get_proxy_conf_tuple")();
-    py::dict proxies;
-    proxies["http"] = pair[0];
-    proxies["https"] = pair[1];
-    config = mvl::attr("botocore.config", "Config")(py::arg("proxies") = proxies);
-    verify = !truthy(bc.attr("network__disable_ssl_check"));
-    if (!verify)
-      logger(self).attr("warning")(std::string("Certificate checks are off for the ") + service +
-                                   " client: a proxy is enabled and disable_ssl_check is set");
-  }
-  py::object session = self.attr("_create_session")();
-  return session.attr("client")(service, py::arg("region_name") = self.attr("region").attr("name"),
-                                py::arg("config") = config, py::arg("verify") = verify);
+  return mvl::aws::client(self.attr("base_conf"), logger(self), service, self.attr("region"),
+                          self.attr("_create_session"));
 }
 
 py::object get_iam_client(Args& a) { return make_client(a[0], "iam"); }
 py::object get_sts_client(Args& a) { return make_client(a[0], "sts"); }
 
-py::object create_session(Args& a) {
-  py::object auth = a[0].attr("auth");
-  py::object profile = auth.attr("aws_profile");
-  py::object session_cls = mvl::attr("boto3.session", "Session");
-  if (!profile.is_none() && truthy(profile)) return session_cls(py::arg("profile_name") = profile);
-  // The keys are read in this order; a profile-backed value fills itself.
-  py::object key_id = auth.attr("aws_access_key_id");
-  py::object secret = auth.attr("aws_secret_access_key");
-  py::object token = auth.attr("aws_session_token");
-  return session_cls(py::arg("aws_access_key_id") = key_id, py::arg("aws_secret_access_key") = secret,
-                     py::arg("aws_session_token") = token);
-}
+py::object create_session(Args& a) { return mvl::aws::session(a[0].attr("auth")); }
 
 // --- groups and group policies ---------------------------------------------
 
@@ -115,7 +89,7 @@ py::object get_group_policy_resource_arn(Args& a) {
       doc = mvl::attr("json", "loads")(mvl::attr("urllib.parse", "unquote")(doc));
     return item(item(doc, "Statement"), "Resource");
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     warn_group_policy(a[0], e, a[1], a[2]);
     return py::none();
   }
@@ -142,7 +116,7 @@ py::object get_group_policy_resource_uri(Args& a) {
       return py::none();
     }
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     warn_group_policy(self, e, group, wanted);
     return py::none();
   }
@@ -162,7 +136,7 @@ py::object get_group_policy_resource_uri(Args& a) {
       type_error("Policy statement Resource must be one text, not " + type_name(resource));
     return mvl::pkg("util").attr("ObjectMetaTextUtil").attr("convert_s3_arn_to_s3_uri")(resource);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     warn_group_policy(self, e, group, wanted);
     return py::none();
   }
@@ -253,10 +227,8 @@ py::object create_user(Args& a) {
 // The "Message" of an AWS error answer whose "Error" holds a "Code" (and, when
 // `code` is given, that code); None otherwise.
 py::object error_message(py::handle exc, const char* code) {
-  py::object response = py::getattr(exc, "response", py::none());
-  if (!PyDict_Check(response.ptr())) return py::none();
-  py::object err = response.attr("get")("Error");
-  if (!PyDict_Check(err.ptr()) || !py::bool_(err.attr("__contains__")("Code"))) return py::none();
+  py::object err = mvl::aws::error_record(exc);
+  if (err.is_none() || !truthy(err.attr("__contains__")("Code"))) return py::none();
   if (code && !eq(err.attr("get")("Code"), py::str(code))) return py::none();
   return err.attr("get")("Message");
 }
@@ -270,7 +242,7 @@ py::object who_am_i(Args& a) {
     py::object user = self.attr("_get_user_from_aws_sts_response_dict")(answer);
     return py::make_tuple(user, op_result(py::arg("success") = true));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     Handling h(e);
     py::object exceptions = mvl::imp("botocore.exceptions");
     if (e.matches(exceptions.attr("SSOTokenLoadError")) ||
@@ -302,7 +274,7 @@ py::object get_user(Args& a) {
     logger(a[0]).attr("debug")("AWS user " + s(a[1]) + " exists");
     return user_from_record(a[0], answer);
   } catch (py::error_already_set& e) {
-    if (!is_client_error(e, client, "NoSuchEntityException")) throw;
+    mvl::catch_only(e, client_error(client, "NoSuchEntityException"));
     Handling h(e);
     logger(a[0]).attr("error")("AWS user " + s(a[1]) + " not exists", py::arg("exc_info") = true);
     return py::none();
@@ -323,7 +295,7 @@ py::object get_groups_for_user(Args& a) {
     for (py::handle page : pages(a[0], "list_groups_for_user", params))
       for (py::handle g : item(page, "Groups")) names.append(item(g, "GroupName"));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     Handling h(e);
     logger(a[0]).attr("warning")("Exception occurred while getting groups of user : " + s(a[1]),
                                  py::arg("exc_info") = true);
@@ -364,7 +336,7 @@ py::object instance_profile_exists(Args& a) {
   try {
     client.attr("get_instance_profile")(py::arg("InstanceProfileName") = a[1]);
   } catch (py::error_already_set& e) {
-    if (!is_client_error(e, client, "NoSuchEntityException")) throw;
+    mvl::catch_only(e, client_error(client, "NoSuchEntityException"));
     logger(a[0]).attr("debug")("Instance Profile name : " + s(a[1]) + " not exists");
     return py::bool_(false);
   }
@@ -379,7 +351,7 @@ bool created(py::handle self, py::handle name, const char* step, const char* wha
     self.attr(step)(name);
     return true;
   } catch (py::error_already_set& e) {
-    if (!is_client_error(e, iam(self), "EntityAlreadyExistsException")) throw;
+    mvl::catch_only(e, client_error(iam(self), "EntityAlreadyExistsException"));
     logger(self).attr("debug")(std::string(what) + " : " + s(name) + " already exists");
     return false;
   }

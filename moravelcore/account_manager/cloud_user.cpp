@@ -20,7 +20,7 @@ py::object printed(Args& a) {
 void add_cloud_user(py::module_& m) {
   ClassBuilder b("CloudUser", kModule);
   b.method("__init__", {"self", Param("username").str(), "account_id"}, init);
-  b.method("__str__", {"self"}, printed, py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type));
+  b.method("__str__", {"self"}, printed, mvl::str_type());
   m.attr("CloudUser") = b.build();
 }
 

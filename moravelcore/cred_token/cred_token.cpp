@@ -36,7 +36,7 @@ void add_cred_token(py::module_& m) {
            {"self", Param("access_key_id").str(), Param("secret_access_key").str(),
             Param("session_token").str(), "expiration"},
            init);
-  b.method("is_valid", {"self"}, is_valid, py::reinterpret_borrow<py::object>((PyObject*)&PyBool_Type));
+  b.method("is_valid", {"self"}, is_valid, mvl::bool_type());
   b.method("to_cloud_auth", {"self"}, to_cloud_auth);
   m.attr("CredToken") = b.build();
 }

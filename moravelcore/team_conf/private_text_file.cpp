@@ -20,10 +20,13 @@ void write_private_text(py::handle path, py::handle text) {
     }
     f.attr("close")();
     os.attr("replace")(tmp, path);
-  } catch (py::error_already_set& e) {
+  } catch (py::error_already_set&) {
+    // The write's own error is the one to report; a temporary file that
+    // cannot be removed is left behind.
     try {
       os.attr("unlink")(tmp);
-    } catch (py::error_already_set&) {
+    } catch (py::error_already_set& gone) {
+      mvl::catch_only(gone);
     }
     throw;
   }

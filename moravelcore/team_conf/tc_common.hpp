@@ -1,6 +1,7 @@
 // What the organisation configuration's classes share.
 #pragma once
 
+#include <mvl/aws_client.hpp>
 #include <mvl/mvl.hpp>
 #include <string>
 
@@ -12,22 +13,6 @@ inline constexpr const char* kModule = "moravelcore.team_conf";
 // looked up at call time so a test's replacement is seen.
 inline py::object own(const char* name) { return mvl::loaded(kModule).attr(name); }
 
-inline bool ordinary(py::error_already_set& e) {
-  return e.matches(PyExc_Exception) && !e.matches(PyExc_MemoryError);
-}
-
-inline bool truthy(py::handle o) {
-  int t = PyObject_IsTrue(o.ptr());
-  if (t < 0) throw py::error_already_set();
-  return t == 1;
-}
-
-inline bool is_instance(py::handle o, py::handle cls) {
-  int r = PyObject_IsInstance(o.ptr(), cls.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
 inline bool empty_text(py::handle o) {
   return o.is_none() || (is_str(o) && PyUnicode_GET_LENGTH(o.ptr()) == 0);
 }
@@ -35,8 +20,6 @@ inline bool empty_text(py::handle o) {
 inline py::object join(py::handle a, py::handle b) { return mvl::attr("os.path", "join")(a, b); }
 inline bool exists(py::handle p) { return truthy(mvl::attr("os.path", "exists")(p)); }
 inline bool lexists(py::handle p) { return truthy(mvl::attr("os.path", "lexists")(p)); }
-
-inline py::object named_logger(const char* name) { return mvl::attr("logging", "getLogger")(name); }
 
 // Replaces `path` whole with `text` (UTF-8): a new 0600 file in the same folder,
 // renamed into place, so a reader never sees half a file and a CORE text

@@ -20,22 +20,7 @@ py::object create_s3_client(Args& a) {
   py::object auth = self.attr("_auth");
   host_assert(is_instance(auth, own("AWSCloudAuth")));
   py::object session = mvl::attr("boto3.session", "Session")();
-  py::object config = py::none();
-  bool verify = true;
-  py::object bc = self.attr("base_conf");
-  if (truthy(bc.attr("proxy_enabled"))) {
-    py::object pair = bc.attr("get_proxy_conf_tuple")();
-    if (!PyTuple_Check(pair.ptr()) || PyTuple_GET_SIZE(pair.ptr()) != 2)
-      value_error("proxy settings must be a pair, not " + mvl::repr(pair));
-    py::dict proxies;
-    proxies["http"] = py::tuple(pair)[0];
-    proxies["https"] = py::tuple(pair)[1];
-    config = mvl::attr("botocore.config", "Config")(py::arg("proxies") = proxies);
-    verify = !truthy(bc.attr("network__disable_ssl_check"));
-    if (!verify)
-      self.attr("logger").attr("warning")(
-          "Certificate checks are off for the s3 client: a proxy is enabled and disable_ssl_check is set");
-  }
+  mvl::aws::ClientOptions o = mvl::aws::client_options(self.attr("base_conf"), self.attr("logger"), "s3");
   py::object key_id = auth.attr("aws_access_key_id");
   py::object secret = auth.attr("aws_secret_access_key");
   // Temporary and single sign-on keys sign only together with their token.
@@ -43,7 +28,7 @@ py::object create_s3_client(Args& a) {
   return session.attr("client")(
       "s3", py::arg("region_name") = self.attr("_region").attr("name"), py::arg("aws_access_key_id") = key_id,
       py::arg("aws_secret_access_key") = secret, py::arg("aws_session_token") = token,
-      py::arg("config") = config, py::arg("verify") = verify);
+      py::arg("config") = o.config, py::arg("verify") = o.verify);
 }
 
 // One object's text, and whether the read failed (None without a failure
@@ -62,7 +47,7 @@ std::pair<py::object, bool> read_resource(py::handle self, py::handle uri) {
     py::object data = answer["Body"].attr("read")();
     return {data.attr("decode")("utf-8", "strict"), false};
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     Handling h(e);
     self.attr("logger").attr("warning")("Could not read from uri : " + mvl::str(uri),
                                         py::arg("exc_info") = true);

@@ -20,7 +20,7 @@ py::object read_file(Args& a) {
   try {
     f = mvl::attr("builtins", "open")(a[0], "r", py::arg("encoding") = "utf-8");
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_FileNotFoundError)) throw;
+    mvl::catch_only(e, PyExc_FileNotFoundError);
     return py::none();
   }
   py::object text;

@@ -752,3 +752,75 @@ def test_back_end_group_and_user_operations(aws, records):
                                    f"AWS Group policy attached. Group: g - Policy : {S3}"]
     with pytest.raises(mgr.iam_client.exceptions.NoSuchEntityException):
         mgr.add_user_to_group("ghost", "g")
+
+
+# --- interrupts and exits pass every guard ----------------------------------------------------------------
+
+
+def _interrupting(client, exc):
+    """Every request of the real client raises `exc` before it is sent."""
+    def stop(**kwargs):
+        raise exc
+    client.meta.events.register(f"before-call.{client.meta.service_model.service_name}.*", stop)
+
+
+class _Flag:
+    """A value whose truth test raises."""
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __bool__(self):
+        raise self.exc
+
+
+class _DeniedWithoutResponse(ClientError):
+    """A client error whose response cannot be read."""
+    def __init__(self, exc):
+        self.exc = exc
+        super().__init__({"Error": {"Code": "AccessDenied", "Message": "m"}}, "GetCallerIdentity")
+
+    @property
+    def response(self):
+        raise self.exc
+
+    @response.setter
+    def response(self, value):
+        pass
+
+
+def _facade(monkeypatch, mgr):
+    monkeypatch.setattr(AccountManager, "_get_iam_manager", lambda self, region, auth: mgr)
+    return AccountManager()
+
+
+def _who_am_i_unreadable_error(mgr, exc, monkeypatch):
+    def deny(**kwargs):
+        raise _DeniedWithoutResponse(exc)
+    mgr.sts_client.meta.events.register("before-call.sts.*", deny)
+    return mgr.who_am_i()
+
+
+@pytest.mark.parametrize("call", [
+    lambda mgr, exc, mp: (_interrupting(mgr.iam_client, exc), _facade(mp, mgr).create_mvl_user(
+        REGION, AWSCloudAuth(), "ann", "a@x")),
+    lambda mgr, exc, mp: _facade(mp, mgr).create_mvl_user(REGION, AWSCloudAuth(), "ann", "a@x", _Flag(exc)),
+    lambda mgr, exc, mp: (_interrupting(mgr.iam_client, exc), _facade(mp, mgr).create_user_auth(
+        REGION, AWSCloudAuth(), "ann")),
+    lambda mgr, exc, mp: (_interrupting(mgr.sts_client, exc), _facade(mp, mgr).get_my_instance_profile(
+        REGION, AWSCloudAuth())),
+    lambda mgr, exc, mp: (_interrupting(mgr.sts_client, exc), mgr.who_am_i()),
+    _who_am_i_unreadable_error,
+    lambda mgr, exc, mp: (_interrupting(mgr.iam_client, exc), mgr.get_group_policy_resource_arn("g", "p")),
+    lambda mgr, exc, mp: (_interrupting(mgr.iam_client, exc), mgr.get_group_policy_resource_uri("g", "p")),
+    lambda mgr, exc, mp: (_interrupting(mgr.iam_client, exc), mgr.get_groups_for_user("ann")),
+    lambda mgr, exc, mp: (_interrupting(mgr.iam_client, exc), mgr.get_user("ann")),
+    lambda mgr, exc, mp: (_interrupting(mgr.iam_client, exc), mgr.instance_profile_exists("p")),
+    lambda mgr, exc, mp: (_interrupting(mgr.iam_client, exc), mgr.create_instance_profile("p", [EC2])),
+], ids=["create_mvl_user", "create_mvl_user-admin-flag", "create_user_auth", "get_my_instance_profile",
+        "who_am_i", "who_am_i-error-response", "group_policy_arn", "group_policy_uri", "groups_for_user",
+        "get_user", "instance_profile_exists", "create_instance_profile"])
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(aws, monkeypatch, call, exc):
+    mgr = AWSIAMManager(REGION, AWSCloudAuth())
+    with pytest.raises(exc):
+        call(mgr, exc(), monkeypatch)

@@ -213,3 +213,25 @@ def test_sts_client_follows_proxy_settings(aws, moravel_records, monkeypatch, tm
         assert kw["config"] is None
     warned = [r for r in moravel_records if r.levelno == logging.WARNING and "Certificate checks" in r.getMessage()]
     assert len(warned) == (0 if verify else 1)
+
+
+class _Unprintable(Exception):
+    """An ordinary error whose text raises."""
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __str__(self):
+        raise self.exc
+
+
+@pytest.mark.parametrize("raised", [lambda exc: exc, _Unprintable], ids=["request", "error-text"])
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(aws, raised, exc):
+    svc = AWSCredTokenService(REGION, AWSCloudAuth())
+
+    def stop(**kwargs):
+        raise raised(exc())
+
+    svc.client.meta.events.register("before-call.sts.GetSessionToken", stop)
+    with pytest.raises(exc):
+        svc.get_cred_token(SERIAL, "123456", 900)

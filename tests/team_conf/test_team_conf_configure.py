@@ -363,3 +363,34 @@ def test_s3_client_follows_the_proxy_settings(org, logs, monkeypatch, host, disa
     else:
         assert kw["config"] is None
     assert len([m for m in msgs(logs, logging.WARNING) if "Certificate checks are off" in m]) == (0 if verify else 1)
+
+
+def _raises(exc):
+    def stop(*args, **kwargs):
+        raise exc
+    return stop
+
+
+def _cloud_read(org, tmp_path, monkeypatch, exc):
+    cm = TeamConfCloudManager(CloudRegionDef("AWS", "us-east-1", "x", "y"), AWSCloudAuth(aws_profile="ann"))
+    cm._s3_client.meta.events.register("before-call.s3.GetObject", _raises(exc))
+    cm.get_config_text(f"s3://{BUCKET}/app/one.conf")
+
+
+def _file_read(org, tmp_path, monkeypatch, exc):
+    monkeypatch.setattr("builtins.open", _raises(exc))
+    TeamConfReader._read_file(str(tmp_path / "team.conf"))
+
+
+def _cleanup_after_failed_write(org, tmp_path, monkeypatch, exc):
+    # The rename fails; removing the temporary file is interrupted.
+    monkeypatch.setattr(os, "replace", _raises(OSError("disk full")))
+    monkeypatch.setattr(os, "unlink", _raises(exc))
+    TeamConfWriter(DEV, str(tmp_path)).write_team_config("[dev]\n")
+
+
+@pytest.mark.parametrize("call", [_cloud_read, _file_read, _cleanup_after_failed_write])
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(org, tmp_path, monkeypatch, call, exc):
+    with pytest.raises(exc):
+        call(org, tmp_path, monkeypatch, exc())

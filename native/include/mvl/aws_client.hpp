@@ -1,0 +1,46 @@
+// AWS clients as the cloud classes build them: a boto3 session from a cloud
+// auth, and the proxies and certificate check the settings (base_conf) ask
+// for. Everything is looked up at call time, so tests can patch boto3 and
+// the settings.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace mvl::aws {
+namespace py = pybind11;
+
+// boto3.session.Session for an AWSCloudAuth: its profile when it names one
+// (a true value), else its keys, read in the order key id, secret, token.
+py::object session(py::handle auth);
+
+// What the settings ask of a client's network.
+struct Network {
+  bool proxied = false;  // proxy_enabled
+  py::dict proxies;      // {"http": ..., "https": ...} when proxied, else empty
+  bool verify = true;    // false only with a proxy and network__disable_ssl_check
+};
+// Reads proxy_enabled, then get_proxy_conf_tuple() (a pair, else ValueError)
+// and network__disable_ssl_check when a proxy is enabled.
+Network network(py::handle base_conf);
+
+// The config and verify arguments of a client: botocore's Config(proxies=...)
+// with a proxy, None without. When certificate checks are off, says so on
+// `logger` (a logging.Logger) for `service`.
+struct ClientOptions {
+  py::object config;
+  bool verify = true;
+};
+ClientOptions client_options(py::handle base_conf, py::handle logger, const char* service);
+
+// make_session().client(service, region_name=region.name, config=...,
+// verify=...) with the options above; the session is made after the
+// settings are read.
+py::object client(py::handle base_conf, py::handle logger, const char* service, py::handle region,
+                  py::handle make_session);
+
+// The "Error" record (a dict) of a botocore error's response, or None when
+// the error has no response dict or the response no such record. Only an
+// AttributeError reading `response` counts as having none.
+py::object error_record(py::handle exc);
+
+}  // namespace mvl::aws
