@@ -320,3 +320,73 @@ def test_windows_connect_script_doubles_percent_signs_for_cmd(mgr, odd_instances
     key = os.path.join(odd_instances, u, "srv_aws.pem").replace("%", "%%")
     text = _script(mgr.save_ssh_connection_file(u, "fe80::1%eth0", True))
     assert text == f'ssh  -i "{key}" ubuntu@fe80::1%%eth0 '
+
+
+class _Raising:
+    """Raises `exc` from __bool__ and __str__."""
+
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __bool__(self):
+        raise self.exc
+
+    __str__ = __bool__
+
+
+def _raiser(exc):
+    def f(*a, **k):
+        raise exc
+    return f
+
+
+def _delete_with_failing_rmtree(mgr, monkeypatch, exc):
+    import shutil
+
+    monkeypatch.setattr(shutil, "rmtree", _raiser(exc))
+    mgr.delete_instance_dir(new_uuid())
+
+
+def _restrict_with_failing_run(mgr, monkeypatch, exc):
+    monkeypatch.setattr(subprocess, "run", _raiser(exc))
+    mgr._update_pem_perm_for_windows("/x/srv_aws.pem")
+
+
+def _restrict_with_failing_account(mgr, monkeypatch, exc):
+    import pwd
+
+    monkeypatch.setattr(pwd, "getpwuid", lambda uid: type("P", (), {"pw_name": _Raising(exc)})())
+    mgr._update_pem_perm_for_windows("/x/srv_aws.pem")
+
+
+def _release_with_failing_run(mgr, monkeypatch, exc):
+    monkeypatch.setattr(subprocess, "run", _raiser(exc))
+    mgr._update_pem_perm_for_windows_remove("/x/srv_aws.pem")
+
+
+def _script_with_raising_flag(mgr, monkeypatch, exc):
+    mgr.save_ssh_connection_file(new_uuid(), "10.0.0.5", _Raising(exc))
+
+
+def _script_with_raising_proxy_setting(mgr, monkeypatch, exc):
+    monkeypatch.setattr(type(mgr.base_conf), "proxy_enabled", property(lambda self: _Raising(exc)))
+    mgr.save_ssh_connection_file(new_uuid(), "10.0.0.5")
+
+
+SITES = [_delete_with_failing_rmtree, _restrict_with_failing_run, _restrict_with_failing_account,
+         _release_with_failing_run, _script_with_raising_flag, _script_with_raising_proxy_setting]
+
+
+@pytest.mark.parametrize("site", SITES, ids=lambda f: f.__name__.strip("_"))
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(mgr, monkeypatch, records, site, exc):
+    with pytest.raises(exc):
+        site(mgr, monkeypatch, exc())
+    assert not [r for r in records if r.levelno == logging.ERROR]
+
+
+@pytest.mark.parametrize("site", SITES[:4], ids=lambda f: f.__name__.strip("_"))
+def test_ordinary_errors_are_logged(mgr, monkeypatch, records, site):
+    assert site(mgr, monkeypatch, OSError("no")) is None
+    errors = [r for r in records if r.levelno == logging.ERROR]
+    assert len(errors) == 1 and errors[0].exc_info[1].args == ("no",)
