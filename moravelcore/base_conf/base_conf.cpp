@@ -68,12 +68,12 @@ const NativeCheck kChunk[] = {{Py_GT, 0, "Must be > 0"}, {Py_LE, 1000, "Must be 
 const NativeCheck kCpuDisk[] = {{Py_GE, 16, "Must be >= 16"}, {Py_LE, 100000, "Must be <= 100000"}};
 const NativeCheck kGpuDisk[] = {{Py_GE, 40, "Must be >= 40"}, {Py_LE, 100000, "Must be <= 100000"}};
 
-py::handle key_type(char t) {
+py::object key_type(char t) {
   switch (t) {
-    case 'i': return t_int();
-    case 'f': return t_float();
-    case 'b': return t_bool();
-    default: return t_str();
+    case 'i': return mvl::int_type();
+    case 'f': return mvl::float_type();
+    case 'b': return mvl::bool_type();
+    default: return mvl::str_type();
   }
 }
 
@@ -97,7 +97,8 @@ py::object read_typed(py::handle self, const Setting& s) {
     py::object v = typed_get(self, istr(s.section), istr(s.key), key_type(s.type));
     if (s.fallback == Fallback::Docker && !mvl::is_str(v)) return fallback_value(s.fallback);
     return v;
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     return fallback_value(s.fallback);
   }
 }
@@ -117,10 +118,10 @@ py::object write_typed(py::handle self, const Setting& s, py::handle value) {
       self.attr("_proxy_enabled") = py::bool_(host_enables_proxy(value));
       break;
     case Setter::TextOf:
-      store(self, s.section, s.key, py::str(value));
+      store(self, s.section, s.key, mvl::host_str(value));
       break;
     case Setter::TrueFalse:
-      store(self, s.section, s.key, py::str(truthy(value) ? "True" : "False"));
+      store(self, s.section, s.key, py::str(mvl::truthy(value) ? "True" : "False"));
       break;
     case Setter::Real: {
       if (mvl::is_str(value) || PyBytes_Check(value.ptr()) || PyByteArray_Check(value.ptr()))
@@ -150,7 +151,7 @@ void typed(mvl::ClassBuilder& cb, const char* name) {
 
 void checked(mvl::ClassBuilder& cb, const char* name, const char* key, const NativeCheck* checks) {
   add_prop(cb, name, [key, checks](Args& a) -> py::object {
-    return typed_get(a[0], istr("cloud"), istr(key), t_int(), checks, 2);
+    return typed_get(a[0], istr("cloud"), istr(key), mvl::int_type(), checks, 2);
   });
 }
 
@@ -163,10 +164,11 @@ py::object read_raw(py::handle self, const char* key) {
     py::object v;
     if (!plain_lookup(cfg, istr("development_settings"), istr(key), v))
       v = cfg[istr("development_settings")][istr(key)];
-    if constexpr (T == 'b') return convert_key_value(v, t_bool());
-    if constexpr (T == 'i') return convert_key_value(v, t_int());
-    return convert_key_value(v, t_float());
-  } catch (py::error_already_set&) {
+    if constexpr (T == 'b') return convert_key_value(v, mvl::bool_type());
+    if constexpr (T == 'i') return convert_key_value(v, mvl::int_type());
+    return convert_key_value(v, mvl::float_type());
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     if constexpr (T == 'b') return py::bool_(false);
     if constexpr (T == 'i') return py::int_(0);
     return py::float_(0.0);
@@ -175,10 +177,30 @@ py::object read_raw(py::handle self, const char* key) {
 
 py::object home() { return mvl::imp("os.path").attr("expanduser")("~"); }
 
+// debug_mode: the package logger's level; any fault of the read is "off".
+py::object debug_mode_get(Args& a) {
+  try {
+    py::object lv = typed_get(a[0], py::str("logger_moravel"), py::str("level"), mvl::str_type());
+    return py::bool_(lv.attr("lower")().equal(py::str("debug")));
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+    return py::bool_(false);
+  }
+}
+
+py::object debug_mode_set(Args& a) {
+  py::str level(mvl::truthy(a[1]) ? "DEBUG" : "INFO");
+  for (const char* s : {"handler_consoleHandler", "handler_rotatingFileHandler", "logger_root", "logger_moravel",
+                        "logger_moravelAudit"})
+    set_value(a[0], py::str(s), py::str("level"), level, false);
+  save(a[0]);
+  return py::none();
+}
+
 }  // namespace
 
 py::object make_base_conf(py::handle conf_base) {
-  py::object str_t = py::reinterpret_borrow<py::object>(t_str());
+  py::object str_t = mvl::str_type();
   mvl::ClassBuilder cb("BaseConf", kMod);
   cb.base(conf_base).doc("The package's settings object over the user's base.conf.");
   cb.method("get_default_config_dir", {"self"}, [](Args&) -> py::object { return module_dir(); }, str_t);
@@ -212,30 +234,12 @@ py::object make_base_conf(py::handle conf_base) {
   typed(cb, "network__aws_custom_vpc");
   typed(cb, "network__aws_custom_subnet");
   add_proxy_methods(cb);
-  add_prop(
-      cb, "debug_mode",
-      [](Args& a) -> py::object {
-        try {
-          py::object lv = typed_get(a[0], py::str("logger_moravel"), py::str("level"), t_str());
-          return py::bool_(lv.attr("lower")().equal(py::str("debug")));
-        } catch (py::error_already_set&) {
-          return py::bool_(false);
-        }
-      },
-      mvl::Param("debug"),
-      [](Args& a) -> py::object {
-        py::str level(truthy(a[1]) ? "DEBUG" : "INFO");
-        for (const char* s : {"handler_consoleHandler", "handler_rotatingFileHandler", "logger_root",
-                              "logger_moravel", "logger_moravelAudit"})
-          set_value(a[0], py::str(s), py::str("level"), level, false);
-        save(a[0]);
-        return py::none();
-      });
+  add_prop(cb, "debug_mode", debug_mode_get, mvl::Param("debug"), debug_mode_set);
   add_prop(
       cb, "development_settings__use_development_ami",
       [](Args& a) -> py::object { return read_raw<'b'>(a[0], "use_development_ami"); }, mvl::Param("value"),
       [](Args& a) -> py::object {
-        store(a[0], "development_settings", "use_development_ami", py::str(a[1]));
+        store(a[0], "development_settings", "use_development_ami", mvl::host_str(a[1]));
         return py::none();
       });
   add_prop(cb, "development_settings__profiler_node_second",

@@ -19,17 +19,8 @@ py::object logger_of(py::handle self) { return self.attr("logger"); }
 
 std::string conf_file_name(py::handle self) { return text(self.attr("get_conf_file_name")()); }
 
-bool type_is(py::handle kt, py::handle t) {
-  if (kt.ptr() == t.ptr()) return true;
-  int r = PyObject_RichCompareBool(kt.ptr(), t.ptr(), Py_EQ);
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
-PyObject* dict_item(PyObject* d, const char* name) {
-  PyObject* v = PyDict_GetItemString(d, name);  // borrowed; no error for a missing key
-  return v;
-}
+// An entry of a dict read with its lookup error kept (set, nullptr returned).
+PyObject* dict_item(PyObject* d, const char* name) { return PyDict_GetItemWithError(d, istr(name).ptr()); }
 
 }  // namespace
 
@@ -37,10 +28,11 @@ bool plain_lookup(py::handle cfg, py::handle section, py::handle key, py::object
   // The host's ConfigParser.get of an option present in its section whose
   // text holds no '%' returns that very text; only then is the section's
   // dict read directly. Any other parser, key form or text goes the host's
-  // way (config[section][key]).
+  // way (config[section][key]), which also meets any ordinary error of the
+  // way here again; the errors that always pass through do.
   PyObject* mod = PyImport_GetModule(istr("configparser").ptr());
   if (!mod) {
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   py::object m = py::reinterpret_steal<py::object>(mod);
@@ -48,28 +40,31 @@ bool plain_lookup(py::handle cfg, py::handle section, py::handle key, py::object
   PyObject* interp_cls = cls ? PyObject_GetAttrString(mod, "BasicInterpolation") : nullptr;
   py::object c = py::reinterpret_steal<py::object>(cls), ic = py::reinterpret_steal<py::object>(interp_cls);
   if (!cls || !interp_cls || (PyObject*)Py_TYPE(cfg.ptr()) != cls) {
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   PyObject* d = PyObject_GenericGetDict(cfg.ptr(), nullptr);
   if (!d) {
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   py::object dict = py::reinterpret_steal<py::object>(d);
   PyObject* sections = dict_item(d, "_sections");
-  PyObject* interp = dict_item(d, "_interpolation");
-  if (!sections || !interp || !PyDict_CheckExact(sections) || (PyObject*)Py_TYPE(interp) != interp_cls ||
-      dict_item(d, "optionxform"))
+  PyObject* interp = sections ? dict_item(d, "_interpolation") : nullptr;
+  PyObject* xform = interp ? dict_item(d, "optionxform") : nullptr;
+  if (!sections || !interp || xform || PyErr_Occurred() || !PyDict_CheckExact(sections) ||
+      (PyObject*)Py_TYPE(interp) != interp_cls) {
+    mvl::clear_only();
     return false;
+  }
   PyObject* sec = PyDict_GetItemWithError(sections, section.ptr());
   if (!sec || !PyDict_CheckExact(sec)) {
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   PyObject* v = PyDict_GetItemWithError(sec, key.ptr());
   if (!v || !PyUnicode_CheckExact(v) || PyUnicode_FindChar(v, '%', 0, PyUnicode_GET_LENGTH(v), 1) != -1) {
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   out = py::reinterpret_borrow<py::object>(v);
@@ -81,22 +76,10 @@ namespace {
 // config[section][key]; false (no error set) when either is missing.
 bool lookup(py::handle cfg, py::handle section, py::handle key, py::object& out) {
   PyObject* sec = PyObject_GetItem(cfg.ptr(), section.ptr());
-  if (!sec) {
-    if (PyErr_ExceptionMatches(PyExc_KeyError)) {
-      PyErr_Clear();
-      return false;
-    }
-    throw py::error_already_set();
-  }
+  if (!sec) return !mvl::clear_only(PyExc_KeyError);
   PyObject* v = PyObject_GetItem(sec, key.ptr());
   Py_DECREF(sec);
-  if (!v) {
-    if (PyErr_ExceptionMatches(PyExc_KeyError)) {
-      PyErr_Clear();
-      return false;
-    }
-    throw py::error_already_set();
-  }
+  if (!v) return !mvl::clear_only(PyExc_KeyError);
   out = py::reinterpret_steal<py::object>(v);
   return true;
 }
@@ -111,7 +94,7 @@ py::object default_text(py::handle self, py::handle section, py::handle key) {
 // settings (it may hold "%%"), the value's text form otherwise.
 py::object repair_text(py::handle self, py::handle section, py::handle key, py::handle key_type,
                        py::handle value) {
-  if (type_is(key_type, t_str()))
+  if (mvl::eq(key_type, mvl::str_type()))
     return self.attr("default_config").attr("get")(section, key, py::arg("raw") = true);
   return py::str(value);
 }
@@ -146,7 +129,8 @@ class CheckList {
     py::object pair = py::reinterpret_borrow<py::tuple>(host_)[i];
     PyObject* it = PyObject_GetIter(pair.ptr());
     if (!it) {
-      PyErr_Clear();
+      // Only the refusal of a non-iterable is reworded, as the host's unpacking does.
+      mvl::clear_only(PyExc_TypeError);
       mvl::type_error("cannot unpack non-iterable " + mvl::type_name(pair) + " object");
     }
     py::object iter = py::reinterpret_steal<py::object>(it);
@@ -198,6 +182,7 @@ py::object convert_in_read(py::handle value, py::handle key_type, py::handle sec
     return convert_key_value(value, key_type);
   } catch (py::error_already_set& e) {
     if (!is_secret(section, key) || e.matches(PyExc_SystemError)) throw;
+    mvl::catch_only(e);
     mvl::raise((PyObject*)Py_TYPE(e.value().ptr()), "[" + text(section) + "] " + text(key) +
                                                           " cannot be read as " + text(key_type) + " (not shown)");
   }
@@ -213,6 +198,7 @@ py::object get_impl(py::handle self, py::handle section, py::handle key, py::han
   try {
     found = (plain_key && plain_lookup(cfg, section, key, value)) || lookup(cfg, section, key, value);
   } catch (py::error_already_set& e) {
+    if (mvl::must_pass(e)) throw;
     std::string msg = "[" + text(section) + "] " + text(key) + " could not be read";
     if (is_secret(section, key)) {
       // Its trace would quote the value.
@@ -232,6 +218,7 @@ py::object get_impl(py::handle self, py::handle section, py::handle key, py::han
   try {
     conv = convert_key_value(value, key_type);
   } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     py::object dtext = default_text(self, section, key);
     bool secret = is_secret(section, key);
     std::string msg = "Configuration error occurred while reading [" + text(section) + "] " + text(key);
@@ -346,19 +333,19 @@ py::handle istr(const char* s) {
 }
 
 py::object convert_key_value(py::handle value, py::handle key_type) {
-  if (type_is(key_type, t_str())) return py::reinterpret_borrow<py::object>(value);
-  if (type_is(key_type, t_int())) {
+  if (mvl::eq(key_type, mvl::str_type())) return py::reinterpret_borrow<py::object>(value);
+  if (mvl::eq(key_type, mvl::int_type())) {
     PyObject* r = PyNumber_Long(value.ptr());
     if (!r) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(r);
   }
-  if (type_is(key_type, t_float())) {
+  if (mvl::eq(key_type, mvl::float_type())) {
     PyObject* r = PyNumber_Float(value.ptr());
     if (!r) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(r);
   }
-  if (type_is(key_type, t_bool())) {
-    py::object t = py::str(value).attr("lower")().attr("strip")();
+  if (mvl::eq(key_type, mvl::bool_type())) {
+    py::object t = mvl::host_str(value).attr("lower")().attr("strip")();
     return py::bool_(t.equal(py::str("true")));
   }
   mvl::system_error("Unsupported key_type: " + text(key_type));
@@ -426,10 +413,10 @@ void set_value(py::handle self, py::handle section, py::handle key, py::handle v
   try {
     cfg.attr("set")(section, key, value);
   } catch (py::error_already_set& e) {
-    if (e.matches(PyExc_ValueError) && is_secret(section, key))
-      mvl::value_error("invalid interpolation syntax in the value of [" + text(section) + "] " + text(key) +
-                       " (not shown): write a percent sign as '%%'");
-    throw;
+    if (!is_secret(section, key)) throw;
+    mvl::catch_only(e, PyExc_ValueError);
+    mvl::value_error("invalid interpolation syntax in the value of [" + text(section) + "] " + text(key) +
+                     " (not shown): write a percent sign as '%%'");
   }
 }
 
@@ -439,15 +426,16 @@ py::dict read_section(py::handle cfg, py::handle name) {
     try {
       d[k] = cfg.attr("get")(name, k);
     } catch (py::error_already_set& e) {
-      if (is_secret(name, k)) raise_secret_unreadable(name, k);
-      throw;
+      if (!is_secret(name, k)) throw;
+      mvl::catch_only(e);
+      raise_secret_unreadable(name, k);
     }
   }
   return d;
 }
 
 py::object make_conf_base() {
-  py::handle str_t = t_str();
+  py::object str_t = mvl::str_type();
   auto s = [](const char* v) { return py::object(py::str(v)); };
   return mvl::ClassBuilder("ConfBase", kMod)
       .base(mvl::attr("abc", "ABC"))
@@ -464,15 +452,15 @@ py::object make_conf_base() {
               [](Args& a) -> py::object {
                 return mvl::imp("os.path").attr("join")(a[0].attr("get_default_config_dir")(),
                                                         a[0].attr("get_conf_file_name")());
-              }, py::reinterpret_borrow<py::object>(str_t))
+              }, str_t)
       .method("get_config_dir", {"self"}, [](Args& a) -> py::object { return get_config_dir(a[0]); },
-              py::reinterpret_borrow<py::object>(str_t))
+              str_t)
       .method("get_instances_dir", {"self"}, [](Args& a) -> py::object { return sub_dir(a[0], "INSTANCES_DIR"); },
-              py::reinterpret_borrow<py::object>(str_t))
+              str_t)
       .method("get_key_pairs_dir", {"self"}, [](Args& a) -> py::object { return sub_dir(a[0], "KEY_PAIRS_DIR"); },
-              py::reinterpret_borrow<py::object>(str_t))
+              str_t)
       .method("get_config_file_path", {"self"}, [](Args& a) -> py::object { return get_config_file_path(a[0]); },
-              py::reinterpret_borrow<py::object>(str_t))
+              str_t)
       .method("_save", {"self"},
               [](Args& a) -> py::object {
                 save(a[0]);
@@ -481,12 +469,12 @@ py::object make_conf_base() {
       .static_method("_convert_key_value", {"key_value", "key_type"},
                      [](Args& a) -> py::object { return convert_key_value(a[0], a[1]); })
       .method("_get",
-              {"self", mvl::Param("section").hint(py::reinterpret_borrow<py::object>(str_t)),
-               mvl::Param("key").hint(py::reinterpret_borrow<py::object>(str_t)),
-               mvl::Param("key_type").def(py::reinterpret_borrow<py::object>(str_t)), mvl::varargs("validation_tuples")},
+              {"self", mvl::Param("section").hint(str_t),
+               mvl::Param("key").hint(str_t),
+               mvl::Param("key_type").def(str_t), mvl::varargs("validation_tuples")},
               [](Args& a) -> py::object { return typed_get_host(a[0], a[1], a[2], a[3], a.varargs()); })
       .static_method("_get_list",
-                     {mvl::Param("section_dict").hint("dict"), mvl::Param("key_format").hint(py::reinterpret_borrow<py::object>(str_t))},
+                     {mvl::Param("section_dict").hint("dict"), mvl::Param("key_format").hint(str_t)},
                      [](Args& a) -> py::object { return get_list(a[0], a[1]); }, py::str("list"))
       .method("_get_section_list", {"self", mvl::Param("section_prefix").str()},
               [](Args& a) -> py::object { return get_section_list(a[0], a[1]); }, py::str("list"))

@@ -16,19 +16,6 @@ struct NativeCheck {
   const char* msg;   // "Must be <= 1000"
 };
 
-// The host's key types, by identity.
-inline py::handle t_str() { return (PyObject*)&PyUnicode_Type; }
-inline py::handle t_int() { return (PyObject*)&PyLong_Type; }
-inline py::handle t_float() { return (PyObject*)&PyFloat_Type; }
-inline py::handle t_bool() { return (PyObject*)&PyBool_Type; }
-
-// The host's truth of `o`.
-inline bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
 py::object convert_key_value(py::handle value, py::handle key_type);
 
 // config[section][key] for an option present as plain text, read from the

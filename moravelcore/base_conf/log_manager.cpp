@@ -13,21 +13,31 @@ namespace {
 
 const char* const kMod = "moravelcore.base_conf";
 
+// hasattr(o, name) for ordinary failures of the lookup; the errors that
+// always pass through reach the caller.
+bool has_attr(py::handle o, const char* name) {
+  py::object v = py::reinterpret_steal<py::object>(PyObject_GetAttrString(o.ptr(), name));
+  return v || !mvl::clear_only();
+}
+
+// Marks a record with the context fields it lacks (None); a logging filter.
+py::object fill_context_fields(Args& a) {
+  py::handle rec = a[0];
+  for (const char* f : kContextFields)
+    if (!has_attr(rec, f)) py::setattr(rec, f, py::none());
+  return py::bool_(true);
+}
+
 // The shared record format names the context fields; records of plain
 // named loggers and of other libraries lack them and would fail to format.
 py::object context_defaults_filter() {
-  return mvl::make_func({.name = "_context_defaults", .module = kMod, .params = {"record"},
-                         .body = [](Args& a) -> py::object {
-                           py::handle rec = a[0];
-                           for (const char* f : kContextFields)
-                             if (!py::hasattr(rec, f)) py::setattr(rec, f, py::none());
-                           return py::bool_(true);
-                         }});
+  return mvl::make_func(
+      {.name = "_context_defaults", .module = kMod, .params = {"record"}, .body = fill_context_fields});
 }
 
 bool has_context_filter(py::handle handler) {
   for (py::handle f : handler.attr("filters"))
-    if (mvl::is_func(f) && py::cast<std::string>(f.attr("__name__")) == "_context_defaults") return true;
+    if (mvl::is_func(f) && mvl::eq(f.attr("__name__"), py::str("_context_defaults"))) return true;
   return false;
 }
 
@@ -55,6 +65,7 @@ void hide_new_folder(py::handle folder) {
       mvl::imp("subprocess").attr("run")(cmd);  // waits; its exit status is not looked at
     }
   } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     mvl::write_stderr("Could not hide folder " + mvl::str(folder) + "\n" + mvl::str(e.value()) + "\n");
   }
 }
@@ -81,7 +92,7 @@ py::object init(Args& a) {
         .attr("fileConfig")(conf, py::arg("disable_existing_loggers") = false, py::arg("encoding") = "utf-8");
   } catch (py::error_already_set& e) {
     // The framework looks its sections up by name and reports only the name.
-    if (!e.matches(PyExc_KeyError)) throw;
+    mvl::catch_only(e, PyExc_KeyError);
     settings_file_error(
         mvl::str(conf) + " is not a usable logging configuration: " + mvl::str(e.value()) +
             " is missing (it needs the sections [loggers], [handlers] and [formatters], each with "

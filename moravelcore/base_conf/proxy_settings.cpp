@@ -49,6 +49,7 @@ py::object conf_tuple(py::handle self) {
     const char* scheme = (h[0] >= '0' && h[0] <= '9') ? "http://" : "https://";
     return py::make_tuple(py::str("http://") + body, py::str(scheme) + body);
   } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     log_proxy_error(self, e);
     return py::make_tuple(py::none(), py::none());
   }
@@ -76,6 +77,7 @@ py::object conf_for_ssh(py::handle self) {
     // No credentials: they would be visible on the command line.
     return py::str("-o \"ProxyCommand=nc -X connect -x " + h + ":" + p + " %h %p\"");
   } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     log_proxy_error(self, e);
     return py::none();
   }
@@ -113,7 +115,7 @@ py::object apply(py::handle self, py::handle force) {
     mvl::setenv("https_proxy", https);
     ensure_no_proxy_local("NO_PROXY");
     ensure_no_proxy_local("no_proxy");
-  } else if (truthy(force)) {
+  } else if (mvl::truthy(force)) {
     for (const char* v : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy"}) mvl::unsetenv(v);
   }
   return py::none();

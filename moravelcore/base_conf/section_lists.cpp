@@ -16,7 +16,7 @@ bool starts_with(py::handle name, py::handle prefix) {
 }
 
 py::object default_index(py::handle self) {
-  return typed_get(self, py::str("cloud"), py::str("default_config"), t_int());
+  return typed_get(self, py::str("cloud"), py::str("default_config"), mvl::int_type());
 }
 
 py::str default_section_name(py::handle self) {
@@ -70,8 +70,8 @@ void save_section_list(py::handle self, py::handle prefix, py::handle value) {
       mvl::type_error("section " + mvl::str(name) + " must be given as a dict, not " + mvl::type_name(element));
     scratch.attr("add_section")(name);
     for (auto kv : py::reinterpret_borrow<py::dict>(py::dict(py::reinterpret_borrow<py::object>(element)))) {
-      py::object key = scratch.attr("optionxform")(py::str(kv.first));
-      py::object v = kv.second.is_none() ? py::object(py::none()) : py::object(py::str(kv.second));
+      py::object key = scratch.attr("optionxform")(mvl::host_str(kv.first));
+      py::object v = kv.second.is_none() ? py::object(py::none()) : py::object(mvl::host_str(kv.second));
       if (py::bool_(scratch.attr("has_option")(name, key))) {
         // Two keys that differ only in case, refused as the store's reader does.
         py::object err_t = configparser.attr("DuplicateOptionError");
@@ -83,10 +83,9 @@ void save_section_list(py::handle self, py::handle prefix, py::handle value) {
         scratch.attr("set")(name, key, v);
       } catch (py::error_already_set& e) {
         // The store's refusal would quote the value, which may be a secret.
-        if (e.matches(PyExc_ValueError))
-          mvl::value_error("invalid interpolation syntax in the value of [" + mvl::str(name) + "] " + mvl::str(key) +
-                           " (not shown): write a percent sign as '%%'");
-        throw;
+        mvl::catch_only(e, PyExc_ValueError);
+        mvl::value_error("invalid interpolation syntax in the value of [" + mvl::str(name) + "] " + mvl::str(key) +
+                         " (not shown): write a percent sign as '%%'");
       }
     }
     names.push_back(name);
@@ -108,7 +107,7 @@ void add_default_index_members(mvl::ClassBuilder& cb) {
       cb, "cloud__default_config_index", [](Args& a) -> py::object { return default_index(a[0]); }, {},
       [](Args& a) -> py::object {
         py::handle self = a[0];
-        set_value(self, py::str("cloud"), py::str("default_config"), py::str(a[1]), false);
+        set_value(self, py::str("cloud"), py::str("default_config"), mvl::host_str(a[1]), false);
         self.attr("validation_error") = py::str("");
         // Read back: a text that is no integer is repaired from the default.
         default_index(self);
@@ -146,8 +145,9 @@ void add_list_members(mvl::ClassBuilder& cb) {
       [](Args& a) -> py::object {
         py::str name = default_section_name(a[0]);
         try {
-          return typed_get(a[0], name, py::str("cloud_region"), t_str());
-        } catch (py::error_already_set&) {
+          return typed_get(a[0], name, py::str("cloud_region"), mvl::str_type());
+        } catch (py::error_already_set& e) {
+          mvl::catch_only(e);
           return py::none();
         }
       },
@@ -185,15 +185,16 @@ void add_list_members(mvl::ClassBuilder& cb) {
 void add_node_number_members(mvl::ClassBuilder& cb) {
   auto write = [](py::handle self, py::handle value) {
     mvl::host_assert(PyLong_Check(value.ptr()));
-    set_value(self, py::str("cloud"), py::str("latest_node_number"), py::str(value), false);
+    set_value(self, py::str("cloud"), py::str("latest_node_number"), mvl::host_str(value), false);
     save(self);
   };
   add_prop(
       cb, "cloud_latest_node_number",
       [write](Args& a) -> py::object {
         try {
-          return typed_get(a[0], py::str("cloud"), py::str("latest_node_number"), t_int());
-        } catch (py::error_already_set&) {
+          return typed_get(a[0], py::str("cloud"), py::str("latest_node_number"), mvl::int_type());
+        } catch (py::error_already_set& e) {
+          mvl::catch_only(e);
         }
         write(a[0], py::int_(0));
         return py::int_(0);

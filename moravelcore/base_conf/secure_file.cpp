@@ -19,7 +19,10 @@ void write_file_secure(py::handle path, py::handle data) {
     Py_ssize_t total = py::len(view), done = 0;
     while (done < total) {
       py::object chunk = view[py::slice(done, total, 1)];
-      done += py::cast<Py_ssize_t>(os.attr("write")(fd, chunk));
+      py::object wrote = os.attr("write")(fd, chunk);
+      Py_ssize_t n = PyNumber_AsSsize_t(wrote.ptr(), PyExc_OverflowError);
+      if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+      done += n;
     }
     os.attr("fsync")(fd);
     open = false;
@@ -27,14 +30,16 @@ void write_file_secure(py::handle path, py::handle data) {
     os.attr("replace")(tmp, path);
   } catch (py::error_already_set&) {
     // Leave the old file as it was and no temporary file behind.
-    // pybind11 has fetched the error already: the host may be called.
+    // pybind11 has fetched the error already: the host may be called. A
+    // failed clean-up is passed over for the first failure, unless it is
+    // one of the errors that always pass through.
     if (open) {
       PyObject* r = PyObject_CallMethod(os.ptr(), "close", "O", fd.ptr());
-      if (!r) PyErr_Clear();
+      if (!r) mvl::clear_only();
       Py_XDECREF(r);
     }
     PyObject* r = PyObject_CallMethod(os.ptr(), "unlink", "O", tmp.ptr());
-    if (!r) PyErr_Clear();
+    if (!r) mvl::clear_only();
     Py_XDECREF(r);
     throw;
   }
@@ -74,7 +79,7 @@ void check_settings_file(py::handle path) {
   try {
     mvl::imp("builtins").attr("open")(path, "rb").attr("close")();
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_OSError)) throw;
+    mvl::catch_only(e, PyExc_OSError);
     py::object why = e.value().attr("strerror");
     settings_file_error(
         mvl::str(path) + " cannot be read: " + (why.is_none() ? mvl::str(e.value()) : mvl::str(why)),

@@ -158,6 +158,25 @@ print('imported', bc.base_conf_glbl.cloud__upload_chunk_mb)
     assert f"Could not hide folder {folder}\n[Errno 2] No such file or directory: 'attrib'\n" in r.stderr
 
 
+def test_interrupt_while_hiding_reaches_the_importer(tmp_path):
+    code = """
+import subprocess
+import moravelcore.util as u
+u.OSHelper.is_windows = staticmethod(lambda: True)
+def interrupted(*args, **kwargs):
+    raise KeyboardInterrupt('while hiding')
+subprocess.run = interrupted
+try:
+    import moravelcore.base_conf
+except KeyboardInterrupt as e:
+    print('interrupted', e)
+"""
+    r = run(code, tmp_path / "h")
+    assert r.returncode == 0, r.stderr
+    assert "interrupted while hiding" in r.stdout
+    assert "Could not hide folder" not in r.stderr
+
+
 def package_copy(tmp_path, with_default):
     """The built package without (or with) its shipped base.conf."""
     pkg = tmp_path / "pkg" / "moravelcore"
