@@ -86,6 +86,7 @@ py::object run_code(Args& a) {
   try {
     return result.attr("reset_index")(py::arg("drop") = true);
   } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     mvl::write_stderr("Could not reset index. " + mvl::str(e.value()) + "\n");
     return result;
   }
@@ -97,6 +98,7 @@ py::object custom_function_code(Args& a) {
   try {
     return mvl::attr("inspect", "getsource")(f);
   } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     mvl::write_stdout(
         "Could not capture code, and therefore cannot create a step. Code execution completed as usual. " +
         mvl::str(e.value()) + "\n");

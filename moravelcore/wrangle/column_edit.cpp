@@ -33,7 +33,7 @@ py::object astype_lenient(py::handle column, py::handle eng, const char* dtype) 
   try {
     return column.attr("astype")(dtype);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_Exception)) throw;
+    mvl::catch_only(e);
     return py::reinterpret_borrow<py::object>(column);
   }
 }
@@ -54,7 +54,7 @@ py::object change_column_type(Args& a) {
 
   auto is = [&](std::initializer_list<const char*> texts) {
     for (const char* t : texts)
-      if (host_eq(type, py::str(t))) return true;
+      if (mvl::eq(type, py::str(t))) return true;
     return false;
   };
   py::object column = df[name];
@@ -84,7 +84,7 @@ ValueKind value_kind(py::handle dtype, py::module_& np) {
   py::module_ b = mvl::imp("builtins");
   auto any = [&](std::initializer_list<py::object> types) {
     for (const py::object& t : types)
-      if (host_eq(dtype, t)) return true;
+      if (mvl::eq(dtype, t)) return true;
     return false;
   };
   if (any({b.attr("float"), np.attr("double"), np.attr("longdouble")})) return ValueKind::Floating;
@@ -105,7 +105,7 @@ py::object convert_value(py::object v, ValueKind k) {
       return mvl::attr("builtins", "int")(v);
     case ValueKind::Boolean: {
       py::object t = v.attr("lower")();
-      return py::bool_(!(host_eq(t, py::str("false")) || host_eq(t, py::str("0"))));
+      return py::bool_(!(mvl::eq(t, py::str("false")) || mvl::eq(t, py::str("0"))));
     }
     case ValueKind::Other:
       break;

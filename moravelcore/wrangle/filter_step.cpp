@@ -187,8 +187,8 @@ void check_tokens(const Rewritten& r) {
   std::vector<std::pair<size_t, size_t>> values;  // where quoted values lie
   for (py::handle tok : tk.attr("generate_tokens")(readline)) {
     py::object type = tok.attr("type");
-    if (host_eq(type, comment_tok)) refuse("a comment");
-    if (host_eq(type, name_tok)) {
+    if (mvl::eq(type, comment_tok)) refuse("a comment");
+    if (mvl::eq(type, name_tok)) {
       py::tuple at = tok.attr("start");
       std::string name = py::cast<std::string>(tok.attr("string"));
       if (name == kCheckName && py::cast<long>(at[0]) == 1)
@@ -197,7 +197,7 @@ void check_tokens(const Rewritten& r) {
         dunders.push_back(name);
       continue;
     }
-    if (!host_eq(type, string_tok)) continue;
+    if (!mvl::eq(type, string_tok)) continue;
     std::string text = py::cast<std::string>(tok.attr("string"));
     py::tuple from = tok.attr("start"), to = tok.attr("end");
     if (py::cast<long>(from[0]) == 1 && py::cast<long>(to[0]) == 1)
@@ -226,7 +226,7 @@ bool check_query(const Rewritten& r) {
     check_tokens(r);
   } catch (py::error_already_set& e) {
     // tokenize reports unterminated input with its own error types
-    if (!e.matches(PyExc_SyntaxError) && !e.matches(mvl::attr("tokenize", "TokenError"))) throw;
+    mvl::catch_only(e, {PyExc_SyntaxError, mvl::attr("tokenize", "TokenError")});
     mvl::value_error("Filter expression could not be read: " + py::cast<std::string>(r.query));
   }
   bool has_call = false;

@@ -68,7 +68,7 @@ bool declared_udfs(py::handle code, std::unordered_set<std::string>& out) {
   try {
     tree = mvl::attr("ast", "parse")(code);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_SyntaxError)) throw;
+    mvl::catch_only(e, PyExc_SyntaxError);
     return false;
   }
   for (py::handle node : tree.attr("body")) {
@@ -233,8 +233,7 @@ bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
   if (mvl::type_name(owner) != "Name" || py::cast<std::string>(owner.attr("id")) != "WrangleC2") return false;
   PyObject* fn = PyObject_GetAttr(c2.ptr(), f.attr("attr").ptr());
   if (!fn) {
-    if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   out.kind = CallPlan::Kind::Call;
@@ -321,8 +320,7 @@ py::object evaluate_row(py::handle self, py::handle row) {
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* v = PyObject_GetItem(row.ptr(), PyTuple_GET_ITEM(keys.ptr(), i));
     if (!v) {
-      if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
-      PyErr_Clear();
+      mvl::clear_only();
       py::dict locals;
       locals["WrangleC2"] = c2;
       locals["_mvl_row"] = row;
@@ -348,31 +346,33 @@ py::object make_row_evaluator(py::handle statement, py::handle code, py::handle 
   return ev;
 }
 
+// Rebuilt from its texts (after unpickling): checked again before use.
+py::object evaluator_init(Args& a) {
+  py::handle self = a[0], statement = a[1], registration = a[2];
+  std::unordered_set<std::string> udfs;
+  py::object globals;
+  if (py::len(registration) > 0) {
+    py::dict d = run_registration(registration);
+    udfs = names_of(d);
+    globals = d;
+  } else {
+    globals = bare_globals();
+  }
+  guard_formula(statement, "_mvl_row", udfs);
+  self.attr("_statement") = statement;
+  self.attr("_registration_code") = registration;
+  self.attr("_code") = compile_formula(statement);
+  self.attr("_globals") = globals;
+  set_row_function(self, statement, globals);
+  return py::none();
+}
+
 py::object build_evaluator_class() {
   mvl::ClassBuilder cb(kEvaluator, "moravelcore.wrangle");
   cb.qualname(std::string("WrangleC.") + kEvaluator);
   cb.doc("Evaluates a checked, compiled formula on one row.");
   cb.method("__init__", {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str()},
-            [](Args& a) -> py::object {
-              // Rebuilt from its texts (after unpickling): checked again before use.
-              py::handle self = a[0], statement = a[1], registration = a[2];
-              std::unordered_set<std::string> udfs;
-              py::object globals;
-              if (py::len(registration) > 0) {
-                py::dict d = run_registration(registration);
-                udfs = names_of(d);
-                globals = d;
-              } else {
-                globals = bare_globals();
-              }
-              guard_formula(statement, "_mvl_row", udfs);
-              self.attr("_statement") = statement;
-              self.attr("_registration_code") = registration;
-              self.attr("_code") = compile_formula(statement);
-              self.attr("_globals") = globals;
-              set_row_function(self, statement, globals);
-              return py::none();
-            });
+            evaluator_init);
   cb.method("__call__", {"self", "row"}, [](Args& a) -> py::object { return evaluate_row(a[0], a[1]); });
   cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
     py::handle self = a[0];
@@ -415,8 +415,7 @@ py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
   locals["df"] = frame;
   locals["WrangleC2"] = wrangle_c2();
   py::object result = eval_code(code, bare_globals(), locals);
-  if (labels && py::hasattr(result, "index") && !py::isinstance<py::str>(result) &&
-      PyObject_HasAttrString(result.ptr(), "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n) {
+  if (labels && has_attr(result, "index") && !py::isinstance<py::str>(result) && has_attr(result, "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n) {
     if (eng_is(engine, {"PANDAS"}) && py::isinstance(result, mvl::attr("pandas", "Series")))
       result = result.attr("set_axis")(labels, py::arg("copy") = false);
     else
@@ -487,7 +486,7 @@ py::object eval_partitioned(py::handle df, py::handle engine, py::handle formula
     try {
       meta = ev(df.attr("_meta"));
     } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_Exception)) throw;
+      mvl::catch_only(e);
     }
   }
   if (meta) return df.attr("map_partitions")(ev, py::arg("meta") = meta);
@@ -509,8 +508,8 @@ py::object interleaved_type(py::handle df, bool& plain) {
       plain = false;
       return {};
     }
-    if (host_eq(t, object_type)) any_object = true;
-    if (!host_eq(t, types[0])) same = false;
+    if (mvl::eq(t, object_type)) any_object = true;
+    if (!mvl::eq(t, types[0])) same = false;
   }
   if (types.empty()) return {};
   if (same) return types[0];
@@ -692,7 +691,7 @@ py::object instant_eval(Args& a) {
   py::object code = check_and_compile(statement, use_fast ? "df" : "_mvl_row", names_of(udf_dict)).code;
   py::object globals = has_udf ? py::object(udf_dict) : py::object(bare_globals());
 
-  if (host_eq(row_no, py::int_(-1))) {
+  if (mvl::eq(row_no, py::int_(-1))) {
     py::dict locals;
     locals["WrangleC2"] = wrangle_c2();
     return eval_code(code, globals, locals);
@@ -721,7 +720,7 @@ void add_instant_eval(mvl::ClassBuilder& cb) {
   cb.static_method(
       "instant_eval",
       {mvl::Param("formula_statement").str(), mvl::Param("df").hint(mvl::attr("pandas", "DataFrame")),
-       mvl::Param("row_no").hint(py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type)),
+       mvl::Param("row_no").hint(mvl::int_type()),
        "arr_udf_code"},
       [](Args& a) -> py::object {
         if (a.is_none(0))

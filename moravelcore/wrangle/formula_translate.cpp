@@ -341,7 +341,7 @@ py::object find_f(py::handle name) {
       bool plain = PyList_CheckExact(entry.ptr()) && PyList_GET_SIZE(entry.ptr()) > 1;
       py::object n = plain ? py::reinterpret_borrow<py::object>(PyList_GET_ITEM(entry.ptr(), 1))
                            : py::object(entry[one]);
-      if (host_eq(n, name)) {
+      if (mvl::eq(n, name)) {
         found = entry;
         break;
       }
@@ -349,7 +349,7 @@ py::object find_f(py::handle name) {
   } else {
     for (py::handle e : arr_fn) {
       py::object entry = py::reinterpret_borrow<py::object>(e);
-      if (host_eq(entry[py::int_(1)], name)) {
+      if (mvl::eq(entry[py::int_(1)], name)) {
         found = entry;
         break;
       }
@@ -363,7 +363,7 @@ bool has_fast_f(py::handle name) {
   require_text(name, "f_name");
   py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
   std::string method = "mvl_" + mvl::str(stem) + "_fast";
-  return py::hasattr(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
+  return has_attr(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
 }
 
 bool all_f_has_fast(py::handle formula) {

@@ -24,7 +24,7 @@ py::object join(Args& a) {
   Kw kw;
   kw("suffixes", py::make_tuple(py::str(""), suffix));
   if (indicator) kw("indicator", summary);
-  if (host_eq(how, py::str("cross"))) {
+  if (mvl::eq(how, py::str("cross"))) {
     if (eng_is(eng, {"DASK", "RAPIDS_DASK", "SPARK"}))
       mvl::write_stdout("Cross join is experimental and might not work.\n");
     kw("how", py::str("cross"));

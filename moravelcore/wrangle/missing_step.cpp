@@ -12,8 +12,9 @@ py::object fill_number(py::object v) {
   try {
     py::object d = mvl::attr("builtins", "float")(v);
     py::object i = mvl::attr("builtins", "int")(d);
-    return host_eq(i, d) ? i : d;
-  } catch (py::error_already_set&) {
+    return mvl::eq(i, d) ? i : d;
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
     return v;
   }
 }
@@ -35,11 +36,11 @@ py::object handle_missing(Args& a) {
   py::object custom = param_or(step, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
   bool all_columns = !truthy(cols);
 
-  if (host_eq(technique, py::str("delete"))) {
+  if (mvl::eq(technique, py::str("delete"))) {
     if (all_columns) return df.attr("dropna")();
     return df.attr("dropna")(py::arg("subset") = cols);
   }
-  if (host_eq(technique, py::str("custom"))) {
+  if (mvl::eq(technique, py::str("custom"))) {
     py::object fill = fill_number(custom);
     if (all_columns) return df.attr("fillna")(py::arg("value") = fill);
     py::object part = df[cols];
@@ -50,13 +51,13 @@ py::object handle_missing(Args& a) {
     py::object column = df[c];
     py::object fill;
     if (is_numeric(column)) {
-      if (host_eq(technique, py::str("minimum")))
+      if (mvl::eq(technique, py::str("minimum")))
         fill = column.attr("min")();
-      else if (host_eq(technique, py::str("average")))
+      else if (mvl::eq(technique, py::str("average")))
         fill = column.attr("mean")();
-      else if (host_eq(technique, py::str("maximum")))
+      else if (mvl::eq(technique, py::str("maximum")))
         fill = column.attr("max")();
-      else if (host_eq(technique, py::str("polynomial")))
+      else if (mvl::eq(technique, py::str("polynomial")))
         set_column(df, c, column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3));
       else
         mvl::attribute_error("Unknown technique " + mvl::str(technique));

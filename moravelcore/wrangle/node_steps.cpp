@@ -16,11 +16,30 @@ bool has_node_only_step(py::handle step_list) {
     // Reading the property marks NODE_ kinds as run_on_node.
     if (truthy(step.attr("will_run_on_node"))) return true;
     if (kind_is_node(step)) return true;
-    if (host_eq(step.attr("step_type"), py::str("JOIN")) &&
+    if (mvl::eq(step.attr("step_type"), py::str("JOIN")) &&
         !is_conf(resolve_conn_conf(step), "InMemoryConnConf"))
       return true;
   }
   return false;
+}
+
+py::object analyze_node_sync_steps(Args& a) {
+  py::handle cur = a[0], neu = a[1];
+  bool any_node = truthy(mvl::pkg("wrangle").attr("WrangleC").attr("has_node_only_step")(neu));
+  size_t n_cur = py::len(cur), n_new = py::len(neu);
+  bool rerun = n_cur > n_new;
+  for (size_t i = 0; !rerun && i < n_cur; ++i) {
+    py::object c = cur[py::int_(i)], n = neu[py::int_(i)];
+    if (!mvl::eq(c.attr("__dict__"), n.attr("__dict__"))) rerun = true;
+  }
+  bool to_run = false;
+  if (rerun) {
+    to_run = any_node;
+  } else {
+    for (size_t i = n_cur; i < n_new; ++i)
+      if (kind_is_node(neu[py::int_(i)])) to_run = true;
+  }
+  return py::make_tuple(py::bool_(any_node), py::bool_(to_run), py::bool_(rerun));
 }
 
 }  // namespace
@@ -34,25 +53,8 @@ void add_node_handle_missing_infer(mvl::ClassBuilder& cb) {
 void add_node_step_analysis(mvl::ClassBuilder& cb) {
   cb.static_method("has_node_only_step", {"step_list"},
                    [](Args& a) -> py::object { return py::bool_(has_node_only_step(a[0])); });
-  cb.static_method(
-      "analyze_node_sync_steps", {"current_steps_list", "new_steps_list"}, [](Args& a) -> py::object {
-        py::handle cur = a[0], neu = a[1];
-        bool any_node = truthy(mvl::pkg("wrangle").attr("WrangleC").attr("has_node_only_step")(neu));
-        size_t n_cur = py::len(cur), n_new = py::len(neu);
-        bool rerun = n_cur > n_new;
-        for (size_t i = 0; !rerun && i < n_cur; ++i) {
-          py::object c = cur[py::int_(i)], n = neu[py::int_(i)];
-          if (!host_eq(c.attr("__dict__"), n.attr("__dict__"))) rerun = true;
-        }
-        bool to_run = false;
-        if (rerun) {
-          to_run = any_node;
-        } else {
-          for (size_t i = n_cur; i < n_new; ++i)
-            if (kind_is_node(neu[py::int_(i)])) to_run = true;
-        }
-        return py::make_tuple(py::bool_(any_node), py::bool_(to_run), py::bool_(rerun));
-      });
+  cb.static_method("analyze_node_sync_steps", {"current_steps_list", "new_steps_list"},
+                   analyze_node_sync_steps);
 }
 
 }  // namespace mvl::wrangle

@@ -10,7 +10,7 @@ py::object sample(Args& a) {
   py::handle df = a[0];
   py::object method = a.obj(1), size = a.obj(2);
   if (method.is_none() || py::len(method) == 0) method = py::str("ALL");
-  auto is = [&](const char* m) { return host_eq(method.attr("upper")(), py::str(m)); };
+  auto is = [&](const char* m) { return mvl::eq(method.attr("upper")(), py::str(m)); };
   if (is("TOP")) return df.attr("head")(size);
   if (is("RANDOM")) {
     // A small frame gives all its rows (in random order) instead of failing.

@@ -15,7 +15,8 @@ void discard(const py::object& path, bool is_dir) {
       mvl::attr("shutil", "rmtree")(path, py::arg("ignore_errors") = true);
     else if (truthy(os.attr("path").attr("lexists")(path)))
       os.attr("remove")(path);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
   }
 }
 
@@ -80,21 +81,21 @@ void save_csv(py::handle df, py::handle file_path) {
   if (tmp_dir) discard(tmp_dir, true);
 }
 
+py::object step_save(Args& a) {
+  py::handle df = a[0], step = a[1];
+  py::object conf = resolve_conn_conf(step);
+  if (is_conf(conf, "DiskFileConnConf")) {
+    save_csv(df, conf.attr("file_path"));
+  } else if (is_conf(conf, "InMemoryConnConf")) {
+    conf.attr("df") = df.attr("copy")();
+  } else {
+    mvl::system_error("Saving to " + mvl::str(conf.attr("conn_type")) + " can only happen on Worker Node");
+  }
+  return py::none();
+}
+
 }  // namespace
 
-void add_save_step(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_save", {"df", "step"}, [](Args& a) -> py::object {
-    py::handle df = a[0], step = a[1];
-    py::object conf = resolve_conn_conf(step);
-    if (is_conf(conf, "DiskFileConnConf")) {
-      save_csv(df, conf.attr("file_path"));
-    } else if (is_conf(conf, "InMemoryConnConf")) {
-      conf.attr("df") = df.attr("copy")();
-    } else {
-      mvl::system_error("Saving to " + mvl::str(conf.attr("conn_type")) + " can only happen on Worker Node");
-    }
-    return py::none();
-  });
-}
+void add_save_step(mvl::ClassBuilder& cb) { cb.static_method("_step_save", {"df", "step"}, step_save); }
 
 }  // namespace mvl::wrangle

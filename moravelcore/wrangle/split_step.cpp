@@ -13,11 +13,11 @@ py::object split_column(Args& a) {
   py::object pat = param(step, "SPLIT_USING");
   py::object n = param_or(step, "NUMBER_OF_SPLITS", py::int_(-1));
   // Dask must know the number of result columns before it computes.
-  if (host_eq(n, py::int_(-1)) && eng_is(eng, {"DASK", "RAPIDS_DASK"})) n = py::int_(10);
+  if (mvl::eq(n, py::int_(-1)) && eng_is(eng, {"DASK", "RAPIDS_DASK"})) n = py::int_(10);
   // pandas-on-Spark expands only with a positive limit: "no limit" becomes
   // the largest number of separators in the column (its split is a regular
   // expression, and so is its count).
-  if (host_eq(n, py::int_(-1)) && eng_is(eng, {"SPARK"})) {
+  if (mvl::eq(n, py::int_(-1)) && eng_is(eng, {"SPARK"})) {
     py::object most = df[name].attr("str").attr("count")(pat).attr("max")();
     n = py::int_(1);
     if (!truthy(mvl::attr("pandas", "isna")(most)) && (most > py::int_(1)))

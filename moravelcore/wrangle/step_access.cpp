@@ -27,34 +27,27 @@ py::object engine_of(py::handle df) {
   return mvl::loaded("moravelcore.base_def").attr("MVLEng").attr("get_eng")(df);
 }
 
-bool host_eq(py::handle a, py::handle b) {
-  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
 bool eng_is(py::handle eng, std::initializer_list<const char*> names) {
   for (const char* n : names)
-    if (host_eq(eng, py::str(n))) return true;
+    if (mvl::eq(eng, py::str(n))) return true;
   return false;
 }
 
-bool is_conf(py::handle obj, const char* cls) {
-  py::object c = mvl::pkg("req_base").attr(cls);
-  int r = PyObject_IsInstance(obj.ptr(), c.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
+bool is_conf(py::handle obj, const char* cls) { return mvl::is_instance(obj, mvl::pkg("req_base").attr(cls)); }
 
 py::object resolve_conn_conf(py::handle step) {
   py::object conf = step.attr("get_conn_conf")();
   return mvl::pkg("req_base").attr("ConnConfFactory").attr("create_or_get")(conf);
 }
 
-bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
+bool has_attr(py::handle o, const char* name) {
+  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
+  if (v) {
+    Py_DECREF(v);
+    return true;
+  }
+  mvl::clear_only(PyExc_AttributeError);
+  return false;
 }
 
 py::object call_kw(py::handle f, py::tuple args, Kw& kw) {
@@ -63,8 +56,13 @@ py::object call_kw(py::handle f, py::tuple args, Kw& kw) {
   return py::reinterpret_steal<py::object>(r);
 }
 
-HostContext::~HostContext() {
-  // A failure while leaving must not replace the error in flight.
+HostContext::~HostContext() noexcept(false) {
+  if (std::uncaught_exceptions() == unwinding_) {
+    cm_.attr("__exit__")(py::none(), py::none(), py::none());
+    return;
+  }
+  // Unwinding: a failure while leaving must not replace the error in flight
+  // (nothing can be thrown from here now).
   PyObject *t, *v, *tb;
   PyErr_Fetch(&t, &v, &tb);
   PyObject* r = PyObject_CallMethod(cm_.ptr(), "__exit__", "OOO", Py_None, Py_None, Py_None);
@@ -81,14 +79,11 @@ namespace {
 // option context (the context costs more than a small assignment). Read
 // without the frame's own attribute fallback, which would find a column.
 bool may_warn_on_assign(py::handle df) {
-  py::object frame_type = mvl::loaded("pandas").attr("DataFrame");
-  int r = PyObject_IsInstance(df.ptr(), frame_type.ptr());
-  if (r < 0) throw py::error_already_set();
-  if (r == 0) return true;
+  if (!mvl::is_instance(df, mvl::loaded("pandas").attr("DataFrame"))) return true;
   py::str name("_is_copy");
   PyObject* origin = PyObject_GenericGetAttr(df.ptr(), name.ptr());
   if (!origin) {
-    PyErr_Clear();
+    mvl::clear_only();
     return true;
   }
   bool none = origin == Py_None;

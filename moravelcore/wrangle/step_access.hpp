@@ -5,6 +5,7 @@
 // looked up through the import system at each call (tests patch them).
 #pragma once
 
+#include <exception>
 #include <initializer_list>
 #include <mvl/mvl.hpp>
 #include <string>
@@ -30,10 +31,9 @@ bool is_conf(py::handle obj, const char* cls);
 // ConnConfFactory.create_or_get(step.get_conn_conf())
 py::object resolve_conn_conf(py::handle step);
 
-// Host truth value.
-bool truthy(py::handle o);
-// a == b by the host's rules.
-bool host_eq(py::handle a, py::handle b);
+// hasattr(o, name) as the host decides it: only an AttributeError means
+// "no such attribute"; any other error raised by the lookup propagates.
+bool has_attr(py::handle o, const char* name);
 
 // A host keyword argument set built in C++ (`kw("how", how)("on", on)`).
 class Kw {
@@ -50,16 +50,22 @@ class Kw {
 // f(*args, **kw)
 py::object call_kw(py::handle f, py::tuple args, Kw& kw);
 
-// Enters a host context manager and leaves it on every path.
+// Enters a host context manager and leaves it on every path. Leaving on the
+// normal path raises what __exit__ raises (a file whose close fails was not
+// written); leaving while an error unwinds keeps that error.
 class HostContext {
  public:
-  explicit HostContext(py::object cm) : cm_(std::move(cm)) { cm_.attr("__enter__")(); }
-  ~HostContext();
+  explicit HostContext(py::object cm)
+      : cm_(std::move(cm)), unwinding_(std::uncaught_exceptions()) {
+    cm_.attr("__enter__")();
+  }
+  ~HostContext() noexcept(false);
   HostContext(const HostContext&) = delete;
   HostContext& operator=(const HostContext&) = delete;
 
  private:
   py::object cm_;
+  int unwinding_;
 };
 
 // df[key] = value. The operations that change the frame they are given do

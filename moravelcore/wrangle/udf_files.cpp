@@ -87,8 +87,8 @@ py::object save_udf(py::handle name, py::handle code) {
   } catch (py::error_already_set&) {
     try {
       os.attr("remove")(tmp);
-    } catch (py::error_already_set&) {
-      // the original error is the one to report
+    } catch (py::error_already_set& e2) {
+      mvl::catch_only(e2);  // else the original error is the one to report
     }
     throw;
   }

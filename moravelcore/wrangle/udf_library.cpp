@@ -108,8 +108,6 @@ py::object describe(py::handle source, py::handle func_name) {
   return entry;
 }
 
-bool ordinary(py::error_already_set& e) { return e.matches(PyExc_Exception); }
-
 py::object udf_metadata(py::handle path) {
   py::tuple nothing = py::make_tuple(py::none(), py::none());
   py::object source, func_name;
@@ -126,14 +124,14 @@ py::object udf_metadata(py::handle path) {
     }
     func_name = mvl::pkg("steps").attr("Step").attr("get_method_name_in_code")(source);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     mvl::write_stdout(mvl::str(e.value()) + "\n");
     return nothing;
   }
   try {
     return py::make_tuple(describe(source, func_name), source);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     mvl::write_stdout("UDF not valid " + mvl::str(path) + "\n" + mvl::str(e.value()) + "\n");
     return nothing;
   }
@@ -150,7 +148,7 @@ py::object udf_lists() {
   try {
     names = mvl::attr("os", "listdir")(folder);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_OSError)) throw;
+    mvl::catch_only(e, PyExc_OSError);
     return py::make_tuple(entries, sources);
   }
   py::object match = mvl::attr("fnmatch", "fnmatch");
@@ -166,24 +164,24 @@ py::object udf_lists() {
   return py::make_tuple(entries, sources);
 }
 
+py::object populate_arr_udf_related(Args& a) {
+  py::handle self = a[0];
+  py::tuple lists = self.attr("_get_udf_lists")();
+  self.attr("arr_udf_code") = lists[1];
+  py::list arr_udf = self.attr("arr_udf");
+  arr_udf.attr("clear")();
+  py::object entries = lists[0];
+  if (!truthy(entries)) return py::none();
+  py::object key = mvl::attr("operator", "itemgetter")(1);
+  py::object sorted = mvl::attr("builtins", "sorted")(entries, py::arg("key") = key);
+  py::object make = mvl::pkg("base_def").attr("MVLFunction");
+  for (py::handle e : sorted) arr_udf.append(make(e));
+  return py::none();
+}
+
 }  // namespace
 
-void add_udf_listing(mvl::ClassBuilder& cb) {
-  cb.method("populate_arr_udf_related", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    py::tuple lists = self.attr("_get_udf_lists")();
-    self.attr("arr_udf_code") = lists[1];
-    py::list arr_udf = self.attr("arr_udf");
-    arr_udf.attr("clear")();
-    py::object entries = lists[0];
-    if (!truthy(entries)) return py::none();
-    py::object key = mvl::attr("operator", "itemgetter")(1);
-    py::object sorted = mvl::attr("builtins", "sorted")(entries, py::arg("key") = key);
-    py::object make = mvl::pkg("base_def").attr("MVLFunction");
-    for (py::handle e : sorted) arr_udf.append(make(e));
-    return py::none();
-  });
-}
+void add_udf_listing(mvl::ClassBuilder& cb) { cb.method("populate_arr_udf_related", {"self"}, populate_arr_udf_related); }
 
 void add_udf_registration_code(mvl::ClassBuilder& cb) {
   cb.static_method("_get_udf_registration_code", {mvl::Param("arr_udf_code").posonly()},

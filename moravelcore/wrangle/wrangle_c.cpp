@@ -48,12 +48,12 @@ py::object run_step(Args& a) {
   if (mvl::assertions_on() && truthy(kind.attr("startswith")("NODE_")))
     mvl::assertion_error("Node steps need to be run in the child class at the Node");
 
-  if (host_eq(kind, py::str("SAVE"))) {
+  if (mvl::eq(kind, py::str("SAVE"))) {
     self.attr("_step_save")(df, step);
     return py::reinterpret_borrow<py::object>(df);
   }
   for (const Dispatch& d : kPlainKinds) {
-    if (!host_eq(kind, py::str(d.kind))) continue;
+    if (!mvl::eq(kind, py::str(d.kind))) continue;
     if (d.op) return self.attr(d.op)(df, step);
     py::object code = py::str("");
     py::object params = step.attr("step_params");
