@@ -125,7 +125,7 @@ bool clear_only(py::handle type) {
   return true;
 }
 
-std::string str(py::handle o) { return py::cast<std::string>(py::str(o)); }
-std::string repr(py::handle o) { return py::cast<std::string>(py::repr(o)); }
+std::string str(py::handle o) { return utf8(py::str(o)); }
+std::string repr(py::handle o) { return utf8(steal(PyObject_Repr(o.ptr()))); }
 
 }  // namespace mvl

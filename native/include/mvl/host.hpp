@@ -118,6 +118,27 @@ inline bool is_instance(py::handle o, py::handle cls) {
 inline py::object item(py::handle o, py::handle key) { return steal(PyObject_GetItem(o.ptr(), key.ptr())); }
 inline py::object item(py::handle o, const char* key) { return item(o, py::str(key)); }
 inline py::list as_list(py::handle o) { return py::reinterpret_steal<py::list>(steal(PySequence_List(o.ptr())).release()); }
+// getattr(o, name) or a null object when the attribute is missing: only
+// AttributeError means "missing" (hasattr would also swallow an interrupt
+// raised by a property or __getattr__).
+inline py::object attr_or_null(py::handle o, const char* name) {
+  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
+  if (!v) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::error_already_set();
+    PyErr_Clear();
+    return py::object();
+  }
+  return py::reinterpret_steal<py::object>(v);
+}
+inline bool has_attr(py::handle o, const char* name) { return static_cast<bool>(attr_or_null(o, name)); }
+// The UTF-8 text of a host str; the host's error (a lone surrogate's
+// UnicodeEncodeError, MemoryError) propagates as itself.
+inline std::string utf8(py::handle s) {
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!p) throw py::error_already_set();
+  return std::string(p, static_cast<size_t>(n));
+}
 // str(o) as a host str (str subclasses' __str__ honoured).
 inline py::str host_str(py::handle o) { return py::reinterpret_steal<py::str>(steal(PyObject_Str(o.ptr())).release()); }
 // logging.getLogger(name), looked up at call time.
@@ -134,16 +155,21 @@ class Globals {
       : ns_(py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))),
         module_(py::cast<std::string>(m.attr("__name__"))) {}
   py::object operator()(const char* name) const {
-    PyObject* v = PyDict_GetItemString(ns_.ptr(), name);  // borrowed
+    PyObject* v = lookup(name);  // borrowed
     if (!v) name_error(std::string("name '") + name + "' is not defined");
     return py::reinterpret_borrow<py::object>(v);
   }
-  bool has(const char* name) const { return ns_ && PyDict_GetItemString(ns_.ptr(), name) != nullptr; }
+  bool has(const char* name) const { return ns_ && lookup(name) != nullptr; }
   void bind(const char* name, py::object value) const { ns_[name] = std::move(value); }
   const std::string& module_name() const { return module_; }
   py::dict dict() const { return ns_; }
 
  private:
+  PyObject* lookup(const char* name) const {
+    PyObject* v = PyDict_GetItemWithError(ns_.ptr(), py::str(name).ptr());
+    if (!v && PyErr_Occurred()) throw py::error_already_set();
+    return v;
+  }
   py::dict ns_;
   std::string module_;
 };
@@ -183,7 +209,8 @@ auto try_host(F&& fn, H&& on_error, py::handle type = {}) -> decltype(fn()) {
   }
 }
 
-// str(o) and repr(o) as std::string.
+// str(o) and repr(o) as std::string (a str, or a str subclass, is taken as it
+// is; the host errors of the conversion propagate as themselves).
 std::string str(py::handle o);
 std::string repr(py::handle o);
 // Exactly a str (not a subclass).
