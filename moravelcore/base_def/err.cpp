@@ -10,7 +10,10 @@ const char* const kNoDetails = "Could not receive error details. ";
 std::string failure_text(py::error_already_set& e) {
   try {
     return mvl::str(e.value());
-  } catch (...) {
+  } catch (py::error_already_set& unprintable) {
+    catch_only(unprintable);
+    return "unprintable error";
+  } catch (const std::exception&) {  // a text the host cannot encode
     return "unprintable error";
   }
 }
@@ -19,6 +22,7 @@ std::string err_traceback() {
   try {
     return format_exc();
   } catch (py::error_already_set& e) {
+    catch_only(e);
     return kNoDetails + failure_text(e);
   }
 }
@@ -30,6 +34,7 @@ py::object get_ex_details(Args& a) {
     text += "\n" + format_exc();
     return py::str(text);
   } catch (py::error_already_set& e) {
+    catch_only(e);
     return py::str(kNoDetails + failure_text(e));
   }
 }
@@ -42,7 +47,8 @@ py::object print_err(Args& a) {
     else
       // The two items of a print() call: "Error: ", a blank, the message.
       write_stderr("Error:  " + mvl::str(m) + "\n");
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& failed) {
+    catch_only(failed);
     write_stdout(mvl::str(m) + " " + mvl::str(e) + "\n");
   }
   return py::none();

@@ -30,28 +30,25 @@ const ConnRow kRows[] = {
     {"IN_MEMORY", "In Memory", ":/rc/img/explorer_types/laptop.png"},
 };
 
-// get_name and get_icon_path: one lookup over the class's own table.
+// get_name and get_icon_path: the text paired with conn_type in the class's
+// own table (cls.<table>), read at each call.
+py::object table_lookup(Args& a, const char* table) {
+  py::handle t = a[1];
+  host_assert(truthy(t));
+  for (py::handle row : a[0].attr(table)) {
+    py::tuple pair = py::reinterpret_borrow<py::tuple>(row);
+    if (eq(pair[0], t)) return pair[1];
+  }
+  value_error(mvl::str(t) + " is not a valid connection type");
+}
+
 py::object make_holder(const char* cls_name, const char* table, const char* getter, py::handle conn,
                        const char* ConnRow::*field) {
   py::list rows;
   for (const ConnRow& r : kRows) rows.append(py::make_tuple(conn.attr(r.kind), py::str(r.*field)));
-  std::string tbl = table;
   return ClassBuilder(cls_name, mod("base_def"))
       .attr(table, rows)
-      .class_method(getter, {"cls", "conn_type"},
-                    [tbl](Args& a) -> py::object {
-                      py::handle t = a[1];
-                      int given = t.is_none() ? 0 : PyObject_IsTrue(t.ptr());
-                      if (given < 0) throw py::error_already_set();
-                      host_assert(given == 1);
-                      for (py::handle row : a[0].attr(tbl.c_str())) {
-                        py::tuple pair = py::reinterpret_borrow<py::tuple>(row);
-                        int eq = PyObject_RichCompareBool(pair[0].ptr(), t.ptr(), Py_EQ);
-                        if (eq < 0) throw py::error_already_set();
-                        if (eq) return pair[1];
-                      }
-                      value_error(mvl::str(t) + " is not a valid connection type");
-                    })
+      .class_method(getter, {"cls", "conn_type"}, [table](Args& a) { return table_lookup(a, table); })
       .build();
 }
 

@@ -17,7 +17,7 @@ py::object make_mvl_core_type() {
                        if (a.is_none(0))
                          type_error("Argument 'python_type' has incorrect type (expected str, got NoneType)");
                        // The host's strip/lower: Unicode white space and case rules.
-                       std::string t = py::cast<std::string>(a[0].attr("strip")().attr("lower")());
+                       std::string t = mvl::str(a[0].attr("strip")().attr("lower")());
                        for (auto& [py_name, mvl_name] : kTypeNames)
                          if (t == py_name) return py::str(mvl_name);
                        return py::str("Any");

@@ -11,7 +11,8 @@ void report(const char* level, py::handle msg, py::handle exc_info) {
   try {
     py::object logger = pkg("base_conf").attr("log_manager_glbl").attr("get_logger")();
     logger.attr(level)(msg, py::arg("exc_info") = exc_info);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& e) {
+    catch_only(e);
     write_stderr(mvl::str(msg) + "\n");
   } catch (std::exception&) {
     write_stderr(mvl::str(msg) + "\n");
@@ -26,10 +27,11 @@ void error(const std::string& msg, bool exc_info) {
   pkg("base_def").attr("MvlDeserializer").attr("report_error")(msg, py::arg("exc_info") = exc_info);
 }
 
-bool truthy(py::handle h) {
-  int t = PyObject_IsTrue(h.ptr());
-  if (t < 0) throw py::error_already_set();
-  return t == 1;
+// hasattr(o, name) for ordinary failures of the lookup; the errors that
+// always pass through reach the caller.
+bool has_attr(py::handle o, const char* name) {
+  py::object v = py::reinterpret_steal<py::object>(PyObject_GetAttrString(o.ptr(), name));
+  return v || !clear_only();
 }
 
 std::string class_name(py::handle cls) {
@@ -51,7 +53,7 @@ void load(Args& a, const std::string& name) {
   if (stored.is_none()) return;
   PyObject* current = PyObject_GetAttr(obj.ptr(), prop.ptr());
   if (!current) {
-    PyErr_Clear();
+    clear_only();
     return warn("Potential deserialization issue: Cannot find " + name + " in " + type_name(obj) +
                 "\nAre you using an older App version to load a newer .mvl file?");
   }
@@ -59,17 +61,17 @@ void load(Args& a, const std::string& name) {
   const bool has_child = !child.is_none(), has_enum = !enm.is_none();
   if (has_child) {
     host_assert(!has_enum, "Cannot use both child_class and enum_class");
-    if (!py::hasattr(child, "create_from_dict"))
+    if (!has_attr(child, "create_from_dict"))
       return error("Deserialization failed for " + class_name(child) + " since it did not implement create_from_dict",
                    false);
   } else if (has_enum) {
-    if (truthy(a[IsList])) return error("Enum lists are not implemented", false);
-    if (!py::hasattr(enm, "from_value"))
+    if (mvl::truthy(a[IsList])) return error("Enum lists are not implemented", false);
+    if (!has_attr(enm, "from_value"))
       return error("Deserialization failed for " + class_name(enm) + " enum since it did not implement from_value",
                    false);
   }
   py::object value;
-  if (truthy(a[IsList])) {
+  if (mvl::truthy(a[IsList])) {
     // Built whole before it is set: a failing element leaves the old value.
     py::list items;
     for (py::handle el : stored) items.append(has_child ? child.attr("create_from_dict")(el) : py::reinterpret_borrow<py::object>(el));
@@ -78,7 +80,7 @@ void load(Args& a, const std::string& name) {
     value = child.attr("create_from_dict")(stored);
   } else if (has_enum) {
     value = enm.attr("from_value")(stored);
-  } else if (truthy(a[IsDate])) {
+  } else if (mvl::truthy(a[IsDate])) {
     value = pkg("util").attr("DateUtil").attr("parse")(stored);
     if (value.is_none()) return error("Couldn't convert date value : " + mvl::str(stored), false);
   } else {
@@ -92,6 +94,7 @@ py::object deserialize(Args& a) {
   try {
     load(a, name);
   } catch (py::error_already_set& e) {
+    catch_only(e);
     Handling h(e);
     error("Could deserialize " + name, true);
   } catch (py::builtin_exception& e) {

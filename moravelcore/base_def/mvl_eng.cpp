@@ -6,7 +6,7 @@ namespace {
 
 std::string full_class_name(py::handle o) {
   py::handle cls = (PyObject*)Py_TYPE(o.ptr());
-  std::string name = py::cast<std::string>(cls.attr("__name__"));
+  std::string name = mvl::str(cls.attr("__name__"));
   py::object module = py::getattr(cls, "__module__", py::none());
   if (module.is_none()) return name;
   std::string m = mvl::str(module);
@@ -20,6 +20,17 @@ bool starts(const std::string& t, const char* p) { return t.rfind(p, 0) == 0; }
 const std::pair<const char*, const char*> kEngineByPrefix[] = {
     {"pandas", "PANDAS"}, {"dask_cudf", "RAPIDS_DASK"}, {"dask", "DASK"}, {"cudf", "RAPIDS"}, {"pyspark", "SPARK"},
 };
+
+py::object get_eng(Args& a) {
+  std::string t = full_class_name(a[0]);
+  bool frame = t.find("DataFrame") != std::string::npos;
+  if (frame)
+    for (auto& [prefix, member] : kEngineByPrefix)
+      if (starts(t, prefix)) return pkg("base_def").attr("MVLEng").attr(member);
+  attribute_error("DataFrame type " + t +
+                  " unknown.\nPlease use Pandas, DASK, RAPIDS (cudf), RAPIDS+DASK (dask_cudf) or Spark (Pandas "
+                  "compatible) DataFrames");
+}
 
 }  // namespace
 
@@ -41,17 +52,7 @@ py::object make_mvl_eng() {
                                       .qualname = "MVLEng.get_eng",
                                       .module = M,
                                       .params = {"df"},
-                                      .body = [](Args& a) -> py::object {
-                                        std::string t = full_class_name(a[0]);
-                                        bool frame = t.find("DataFrame") != std::string::npos;
-                                        if (frame)
-                                          for (auto& [prefix, member] : kEngineByPrefix)
-                                            if (starts(t, prefix)) return pkg("base_def").attr("MVLEng").attr(member);
-                                        attribute_error("DataFrame type " + t +
-                                                        " unknown.\nPlease use Pandas, DASK, RAPIDS (cudf), "
-                                                        "RAPIDS+DASK (dask_cudf) or Spark (Pandas compatible) "
-                                                        "DataFrames");
-                                      }})));
+                                      .body = get_eng})));
   return cls;
 }
 

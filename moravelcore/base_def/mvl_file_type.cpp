@@ -2,6 +2,19 @@
 
 namespace mvl::base_def {
 
+namespace {
+
+py::object from_path(Args& a) {
+  // The binder lets None through; a path is required.
+  if (a.is_none(0)) type_error("Argument 'path' has incorrect type (expected str, got NoneType)");
+  py::object cls = pkg("base_def").attr("MVLFileType");
+  for (auto [end, member] : {std::pair{".csv", "CSV"}, {".part", "PART"}, {".parquet", "PARQUET"}})
+    if (truthy(a[0].attr("endswith")(end))) return cls.attr(member);
+  return py::none();
+}
+
+}  // namespace
+
 py::object make_mvl_file_type() {
   const std::string M = mod("base_def");
   py::object cls = make_str_enum({.name = "MVLFileType",
@@ -13,16 +26,7 @@ py::object make_mvl_file_type() {
                                       .qualname = "MVLFileType.from_path",
                                       .module = M,
                                       .params = {Param("path").str()},
-                                      .body = [](Args& a) -> py::object {
-                                        // The binder lets None through; a path is required.
-                                        if (a.is_none(0))
-                                          type_error("Argument 'path' has incorrect type (expected str, got NoneType)");
-                                        py::object cls = pkg("base_def").attr("MVLFileType");
-                                        for (auto [end, member] : {std::pair{".csv", "CSV"}, {".part", "PART"},
-                                                                   {".parquet", "PARQUET"}})
-                                          if (py::cast<bool>(a[0].attr("endswith")(end))) return cls.attr(member);
-                                        return py::none();
-                                      }})));
+                                      .body = from_path})));
   return cls;
 }
 

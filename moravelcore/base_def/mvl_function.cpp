@@ -19,9 +19,7 @@ py::object construct(Args& a) {
   for (py::handle p : self.attr("arr_param")) names.push_back(bare_name(p));
   for (size_t i = 0; i + 1 < names.size(); ++i)
     for (size_t j = i + 1; j < names.size(); ++j) {
-      int eq = PyObject_RichCompareBool(names[i].ptr(), names[j].ptr(), Py_EQ);
-      if (eq < 0) throw py::error_already_set();
-      if (eq)
+      if (eq(names[i], names[j]))
         name_error("Function " + mvl::str(self.attr("name")) + " has two parameters with the same name");
     }
   return py::none();

@@ -6,21 +6,9 @@ namespace {
 
 const char* const kStatusWords[] = {"success", "warning", "error", "still_working", "unknown"};
 
-// Flags are three-valued: None (absent), false, true.
-bool truthy(py::handle h) {
-  if (h.is_none()) return false;
-  int t = PyObject_IsTrue(h.ptr());
-  if (t < 0) throw py::error_already_set();
-  return t == 1;
-}
-
 bool non_empty(py::handle h) { return !h.is_none() && !(is_str(h) && PyUnicode_GET_LENGTH(h.ptr()) == 0); }
 
-bool equals(py::handle a, const char* text) {
-  int eq = PyObject_RichCompareBool(a.ptr(), py::str(text).ptr(), Py_EQ);
-  if (eq < 0) throw py::error_already_set();
-  return eq == 1;
-}
+bool equals(py::handle a, const char* text) { return eq(a, py::str(text)); }
 
 bool is_status_word(py::handle s) {
   for (const char* w : kStatusWords)
@@ -40,10 +28,11 @@ py::object construct(Args& a) {
     host_assert(is_status_word(a[Status]));
     self.attr("status") = a[Status];
   } else {
-    bool unknown = truthy(a[Unknown]), success = truthy(a[Success]), warning = truthy(a[Warning]),
-         error = truthy(a[Error]), still = truthy(a[StillWorking]);
+    // Flags are three-valued: None (absent) is false, as in the host.
+    bool unknown = mvl::truthy(a[Unknown]), success = mvl::truthy(a[Success]), warning = mvl::truthy(a[Warning]),
+         error = mvl::truthy(a[Error]), still = mvl::truthy(a[StillWorking]);
     (void)unknown;  // "unknown" is the fallback below; a true flag overrides it
-    if (truthy(a[ExcInfo])) {
+    if (mvl::truthy(a[ExcInfo])) {
       error = true;
       py::object ex = handled_exception();
       if (ex.is_none())
@@ -89,7 +78,7 @@ Body status_is(const char* word) {
 
 Body status_set(const char* when_true, const char* when_false) {
   return [when_true, when_false](Args& a) -> py::object {
-    a[0].attr("status") = py::str(truthy(a[1]) ? when_true : when_false);
+    a[0].attr("status") = py::str(mvl::truthy(a[1]) ? when_true : when_false);
     return py::none();
   };
 }
