@@ -9,8 +9,6 @@ namespace mvl::steps {
 
 namespace {
 
-py::object type_obj(PyTypeObject* t) { return py::reinterpret_borrow<py::object>((PyObject*)t); }
-
 py::object init(Args& a) {
   py::handle self = a[0];
   // Stored as given: the step shares the caller's parameter map.
@@ -43,7 +41,7 @@ py::object will_run_on_node(Args& a) {
 }  // namespace
 
 py::object make_step_class(const std::string& module) {
-  py::object t_str = type_obj(&PyUnicode_Type), t_bool = type_obj(&PyBool_Type);
+  py::object t_str = str_type(), t_bool = bool_type();
   ClassBuilder b("Step", module);
   b.method("__init__",
            {"self", Param("step_type").none().hint("Optional[StepType]"),
@@ -70,11 +68,7 @@ py::object make_step_class(const std::string& module) {
   b.static_method(
       "get_method_name_in_code",
       {Param("code").str(), Param("can_start_with_underscore").def(py::bool_(true)).hint(t_bool)},
-      [](Args& a) -> py::object {
-        int allow = PyObject_IsTrue(a[1].ptr());
-        if (allow < 0) throw py::error_already_set();
-        return get_method_name_in_code(a[0], allow == 1);
-      },
+      [](Args& a) -> py::object { return get_method_name_in_code(a[0], truthy(a[1])); },
       t_str);
   b.method("get_conn_conf", {"self"}, [](Args& a) -> py::object { return get_conn_conf(a[0]); });
   b.method("get_model_conf", {"self"}, [](Args& a) -> py::object { return get_model_conf(a[0]); });

@@ -108,7 +108,7 @@ py::object get_developer_friendly_type(py::handle data_type) {
 
 py::object rename_col_for_spark(py::handle col_name) {
   // Host str methods: a non-text name fails with the host's AttributeError.
-  if (py::cast<bool>(col_name.attr("startswith")("Unnamed: ")))
+  if (truthy(col_name.attr("startswith")("Unnamed: ")))
     return col_name.attr("replace")("Unnamed: ", "_c");
   return py::reinterpret_borrow<py::object>(col_name);
 }

@@ -33,7 +33,7 @@ py::object resolve(py::handle step, const ConfRow& row) {
   if (!has(params, file_key)) return py::none();
 
   py::str path = py::str(params[file_key]);
-  if (py::cast<bool>(path.attr("startswith")("~"))) {
+  if (truthy(path.attr("startswith")("~"))) {
     // Only the leading "~" stands for the home folder; nothing else changes.
     py::object home = attr("os.path", "expanduser")("~");
     py::object rest = path[py::slice(1, PY_SSIZE_T_MAX, 1)];
@@ -41,7 +41,7 @@ py::object resolve(py::handle step, const ConfRow& row) {
     if (!joined) throw py::error_already_set();
     path = py::reinterpret_steal<py::str>(joined);
   }
-  if (!py::cast<bool>(attr("os.path", "exists")(path))) return py::none();
+  if (!truthy(attr("os.path", "exists")(path))) return py::none();
   // Step configuration files are UTF-8; a BOM written by an editor is tolerated.
   py::object f = attr("builtins", "open")(path, "r", py::arg("encoding") = "utf-8-sig");
   py::object result;
@@ -50,8 +50,9 @@ py::object resolve(py::handle step, const ConfRow& row) {
   } catch (py::error_already_set&) {
     try {
       f.attr("close")();
-    } catch (py::error_already_set&) {
+    } catch (py::error_already_set& close_failed) {
       // The first failure is the one the caller needs to see.
+      catch_only(close_failed);
     }
     throw;
   }

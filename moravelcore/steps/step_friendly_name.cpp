@@ -42,12 +42,6 @@ class Params {
   py::object p_;
 };
 
-bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
 // Entries' text forms, ", " between them, unquoted.
 void joined(Pieces& out, py::handle list) {
   bool first = true;
@@ -224,6 +218,7 @@ py::object get_friendly_name(py::handle step) {
   try {
     return describe(step, kind);
   } catch (py::error_already_set& e) {
+    catch_only(e);
     Handling h(e);
     py::str msg = py::str("Could not get friendly name: ") + py::str(h.value());
     attr("builtins", "print")(msg);
