@@ -55,8 +55,8 @@ py::object found(py::object footer_text, Py_ssize_t index) {
     // Cut by code points, never inside a UTF-8 sequence.
     py::str full = py::repr(footer);
     std::string shown = PyUnicode_GET_LENGTH(full.ptr()) > 200
-                            ? py::str(full[py::slice(0, 200, 1)]).cast<std::string>() + "..."
-                            : full.cast<std::string>();
+                            ? mvl::str(full[py::slice(0, 200, 1)]) + "..."
+                            : mvl::str(full);
     value_error("The message footer is not a JSON object but " + std::string(Py_TYPE(footer.ptr())->tp_name) +
                 ": " + shown);
   }
@@ -130,8 +130,7 @@ py::object build_api_footer(const std::string& module) {
   b.attr("NO_BODY", py::str(")NO_BODY("));
   for (const char* k : kKeys) b.attr(k, py::str(k));
   b.static_method("generate",
-                  {Param("footer_dict").hint(py::reinterpret_borrow<py::object>((PyObject*)&PyDict_Type))},
-                  generate, py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type));
+                  {Param("footer_dict").hint(dict_type())}, generate, str_type());
   b.static_method("locate", {"message"}, locate);
   return b.build();
 }
