@@ -7,26 +7,9 @@
 
 namespace mvl::gateway_manager {
 
-// The module's globals, as a function's globals would be: a name a test
-// replaces on the module (sleep, the clock, WebSocketClient) is seen at the
-// next call.
-class Globals {
- public:
-  explicit Globals(py::module_& m) : ns_(py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))) {}
-  Globals() = default;
-  py::object operator()(const char* name) const {
-    PyObject* v = PyDict_GetItemString(ns_.ptr(), name);  // borrowed
-    if (!v) name_error(std::string("name '") + name + "' is not defined");
-    return py::reinterpret_borrow<py::object>(v);
-  }
-  bool has(const char* name) const { return PyDict_GetItemString(ns_.ptr(), name) != nullptr; }
-  void bind(const char* name, py::object value) const { ns_[name] = std::move(value); }
-
- private:
-  py::dict ns_;
-};
-
-// Set once by the module's init; the bodies read the namespace through it.
+// The module's globals, read at call time: a name a test replaces on the
+// module (sleep, the clock, WebSocketClient) is seen at the next call. Set
+// once by the module's init; the bodies read the namespace through it.
 const Globals& g();
 void set_globals(py::module_& m);
 
@@ -34,14 +17,23 @@ inline constexpr const char* kModule = "moravelcore.gateway_manager";
 inline constexpr const char* kNoClient =
     "If no sock_client is provided Worker Node and worker_id must be provided";
 
-// Host errors a catch may handle; interrupts, exits and memory errors pass.
-inline bool ordinary(py::error_already_set& e) {
-  return e.matches(PyExc_Exception) && !e.matches(PyExc_MemoryError);
+// float(o) and an integer setting as the host converts them, with the error
+// a value's __float__ or __index__ raised kept (pybind11's casters replace it).
+inline double as_double(py::handle o) {
+  double v = PyFloat_AsDouble(o.ptr());
+  if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return v;
 }
-inline bool truthy(py::handle o) {
-  int t = PyObject_IsTrue(o.ptr());
-  if (t < 0) throw py::error_already_set();
-  return t == 1;
+inline long as_long(py::handle o) {
+  long v = PyLong_AsLong(o.ptr());
+  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return v;
+}
+// `part in text`, an error raised by the text's own __contains__ kept.
+inline bool contains(py::handle text, const char* part) {
+  int r = PySequence_Contains(text.ptr(), py::str(part).ptr());
+  if (r < 0) throw py::error_already_set();
+  return r == 1;
 }
 inline bool success(py::handle op_result) { return truthy(op_result.attr("success")); }
 inline py::object op_success() { return g()("OPResult")(py::arg("success") = true); }
@@ -49,6 +41,9 @@ inline py::object op_error(py::handle msg) {
   return g()("OPResult")(py::arg("error") = true, py::arg("msg") = msg);
 }
 inline py::object base_def(const char* name) { return g()("BaseDef").attr(name); }
+
+// Closing a client's connection; a close that fails leaves nothing to free.
+void close_quietly(py::handle client);
 
 void debug(py::handle self, const std::string& msg);
 void error_exc(py::handle self, const std::string& msg);  // with the exception in hand

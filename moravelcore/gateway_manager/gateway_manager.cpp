@@ -14,6 +14,14 @@ void set_globals(py::module_& m) {
   globals = new Globals(m);
 }
 
+void close_quietly(py::handle client) {
+  try {
+    client.attr("disconnect")();
+  } catch (py::error_already_set& e) {
+    catch_only(e);
+  }
+}
+
 void debug(py::handle self, const std::string& msg) { self.attr("logger").attr("debug")(msg); }
 void error_exc(py::handle self, const std::string& msg) {
   self.attr("logger").attr("error")(msg, py::arg("exc_info") = true);
@@ -21,11 +29,11 @@ void error_exc(py::handle self, const std::string& msg) {
 
 py::object now() { return g()("datetime").attr("now")(); }
 double elapsed_since(py::handle start) {
-  return (now() - py::reinterpret_borrow<py::object>(start)).attr("total_seconds")().cast<double>();
+  return as_double((now() - py::reinterpret_borrow<py::object>(start)).attr("total_seconds")());
 }
 
 void start_thread(py::handle target, py::tuple args) {
-  std::string name = "GatewayManager." + py::cast<std::string>(target.attr("__name__"));
+  std::string name = "GatewayManager." + mvl::str(target.attr("__name__"));
   py::object t = g()("threading")
                      .attr("Thread")(py::arg("target") = target, py::arg("args") = args,
                                      py::arg("name") = name, py::arg("daemon") = false);
@@ -84,7 +92,7 @@ py::object is_webs_error(Args& a) {
   py::object details = r.attr("details");
   if (details.is_none()) return py::bool_(false);
   py::object low = py::str(details).attr("lower")();
-  return py::bool_(PySequence_Contains(low.ptr(), py::str("websocket").ptr()) == 1);
+  return py::bool_(contains(low, "websocket"));
 }
 
 // ---- the class ----
@@ -99,10 +107,7 @@ py::object build_gateway_manager() {
     for (auto& t : ts) l.append(t);
     return typing.attr("Tuple")[py::tuple(l)];
   };
-  const py::object str_t = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type);
-  const py::object int_t = py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type);
-  const py::object bool_t = py::reinterpret_borrow<py::object>((PyObject*)&PyBool_Type);
-  const py::object float_t = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type);
+  const py::object str_t = str_type(), int_t = int_type(), bool_t = bool_type(), float_t = float_type();
   const py::object nothing = py::none();
   const py::object node_t = g()("SkyNode"), client_t = g()("WebSocketClient"), result_t = g()("OPResult");
   const py::object region_t = g()("CloudRegionDef"), auth_t = g()("CloudAuth");

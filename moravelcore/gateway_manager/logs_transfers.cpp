@@ -10,14 +10,6 @@ py::object decode_log(py::handle field) {
   return raw.attr("decode")("utf-8");
 }
 
-void close_quietly(py::handle client) {
-  try {
-    client.attr("disconnect")();
-  } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
-  }
-}
-
 // The transfer runs over a worker made for it, which is ended afterwards,
 // also when the transfer raised; the caller's client only names the node.
 template <typename Transfer>
@@ -37,8 +29,9 @@ void over_temporary_worker(py::handle self, py::handle node, py::handle sock_cli
     transfer(client);
   } catch (py::error_already_set& e) {
     Handling h(e);
-    // A stream cut half way leaves the connection of no further use.
-    if (ordinary(e)) close_quietly(client);
+    // A stream cut half way leaves the connection of no further use; on an
+    // interrupt or an exit only the worker is ended before it goes on.
+    if (!must_pass(e) && e.matches(PyExc_Exception)) close_quietly(client);
     self.attr("kill_worker")(py::arg("node") = client.attr("node"),
                              py::arg("worker_id") = client.attr("worker_id"));
     throw;

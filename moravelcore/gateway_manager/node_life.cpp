@@ -62,7 +62,7 @@ py::object launch_node(Args& a) {
     return py::make_tuple(node,
                           g()("OPResult")(py::arg("success") = true, py::arg("msg") = "Launched new node"));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     error_exc(self, "Could not launch new node");
     return py::make_tuple(py::none(), g()("OPResult")(py::arg("msg") = "Could not launch new node",
@@ -84,7 +84,7 @@ py::object wait_until_node_to_be_ready(Args& a) {
   py::object private_dns = py::none();
   py::object cm = self.attr("cloud_manager");
   try {
-    const long max_checks = base_def("LAUNCHING_NODE_STATUS_CHECK_MAX_COUNT").cast<long>();
+    const long max_checks = as_long(base_def("LAUNCHING_NODE_STATUS_CHECK_MAX_COUNT"));
     for (long checks = 0; checks < max_checks;) {
       ++checks;
       cm.attr("refresh_node_list")(py::arg("region") = region, py::arg("auth") = auth,
@@ -104,17 +104,17 @@ py::object wait_until_node_to_be_ready(Args& a) {
         }
       }
       double waited = elapsed_since(start);
-      if (waited >= base_def("START_LOGGING_NODE_CONNECTION_ISSUES_AFTER_SECS").cast<double>())
+      if (waited >= as_double(base_def("START_LOGGING_NODE_CONNECTION_ISSUES_AFTER_SECS")))
         debug(self, "Waiting for " + seconds_text(waited) + " seconds for the Worker Node to start.. ");
-      if (waited >= base_def("TIMEOUT_NODE_CONNECTION_SECS").cast<double>())
+      if (waited >= as_double(base_def("TIMEOUT_NODE_CONNECTION_SECS")))
         raise(PyExc_TimeoutError, "Waited for too long for the Worker Node to start. Timing out");
       g()("sleep")(kStatusCheckPauseSec);
     }
 
     if (!node.is_none() && eq(node.attr("state"), node_state("RUNNING"))) {
       py::object dns = node.attr("dns_address");
-      if (is_str(dns) && PySequence_Contains(dns.ptr(), py::str("internal").ptr()) == 1) private_dns = dns;
-      const long max_pings = base_def("LAUNCHING_NODE_PING_CHECK_MAX_COUNT").cast<long>();
+      if (is_str(dns) && contains(dns, "internal")) private_dns = dns;
+      const long max_pings = as_long(base_def("LAUNCHING_NODE_PING_CHECK_MAX_COUNT"));
       for (long pings = 0; pings < max_pings;) {
         ++pings;
         debug(self, "Pinging new node. Ping request #" + std::to_string(pings));
@@ -126,7 +126,7 @@ py::object wait_until_node_to_be_ready(Args& a) {
           self.attr("last_ping_sec") = res[0];
           r = res[1];
         } catch (py::error_already_set& e) {
-          if (!ordinary(e)) throw;
+          catch_only(e);
           r = op_error(e.value().attr("__str__")());
         }
         if (success(r)) {
@@ -149,7 +149,8 @@ py::object wait_until_node_to_be_ready(Args& a) {
     if (!private_dns.is_none()) raise(PyExc_ConnectionError, kPrivateDns + mvl::str(private_dns) + "\n");
     return py::bool_(false);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e) || !private_dns.is_none()) throw;
+    catch_only(e);
+    if (!private_dns.is_none()) throw;
     Handling h(e);
     error_exc(self, "Could not reach node.");
     return py::bool_(false);

@@ -15,16 +15,7 @@ void forget_worker(py::handle node, py::handle worker_id) {
   try {
     ids.attr("remove")(worker_id);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-  }
-}
-
-// Closing an idle client's connection; a close that fails leaves nothing to free.
-void close_quietly(py::handle client) {
-  try {
-    client.attr("disconnect")();
-  } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e, PyExc_ValueError);
   }
 }
 
@@ -54,7 +45,7 @@ bool wait_for_worker(py::handle self, py::handle client, std::string& details) {
     try {
       py::tuple res = self.attr("ping")(py::arg("sock_client") = client, py::arg("auto_shutdown") = false);
       py::object t = res[0], r = res[1];
-      if (success(r) && !t.is_none() && t.cast<double>() > 0) {
+      if (success(r) && !t.is_none() && as_double(t) > 0) {
         client.attr("ping_last_result_sec") = t;
         answered = true;
       } else {
@@ -62,7 +53,7 @@ bool wait_for_worker(py::handle self, py::handle client, std::string& details) {
                   ", details=" + text_of(r.attr("details"));
       }
     } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
+      catch_only(e);
       details = mvl::str(e.value());
     }
     if (answered) return true;
@@ -70,7 +61,7 @@ bool wait_for_worker(py::handle self, py::handle client, std::string& details) {
     close_quietly(client);
     py::object pause = base_def("API_WAIT_BETWEEN_PING_MSEC") / py::int_(1000);
     g()("sleep")(pause);
-    if (elapsed_since(start) > base_def("WAIT_FOR_CREATE_WORKER_TO_FINISH_SEC").cast<double>()) return false;
+    if (elapsed_since(start) > as_double(base_def("WAIT_FOR_CREATE_WORKER_TO_FINISH_SEC"))) return false;
   }
 }
 
@@ -104,7 +95,7 @@ py::object create_worker_private(Args& a) {
     node.attr("worker_id_list").attr("append")(worker_id);
     return py::make_tuple(client, worker_id, op_success());
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     py::object err = py::reinterpret_borrow<py::object>(PyExc_SystemError)("Could not create Node worker");
     err.attr("__cause__") = h.value();
@@ -135,7 +126,7 @@ py::object add_to_worker_pool_async(Args& a) {
                                         "\n" + text_of(r.attr("details")));
     }
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     error_exc(self, "Could not create worker");
   }
