@@ -10,8 +10,8 @@ py::object get_pdx(py::handle) { return pd(); }
 namespace {
 py::object constant_column(py::handle pdx, py::handle length, py::handle dtype, py::handle value) {
   py::object dt = py::reinterpret_borrow<py::object>(dtype);
-  if (!PyObject_IsTrue(dtype.ptr())) dt = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type);
-  py::object index = py::reinterpret_borrow<py::object>((PyObject*)&PyRange_Type)(0, length);
+  if (!mvl::truthy(dtype)) dt = mvl::str_type();
+  py::object index = mvl::range_type()(0, length);
   return pdx.attr("Series")(value, py::arg("dtype") = dt, py::arg("index") = index);
 }
 }  // namespace
@@ -27,7 +27,8 @@ py::object get_column(py::handle pdx, py::handle length, py::handle dtype, py::h
     if (truthy && py::reinterpret_borrow<py::object>(dtype).attr("startswith")("datetime").cast<bool>())
       return pdx.attr("to_datetime")(value);
     return py::reinterpret_borrow<py::object>(value);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
   }
   return constant_column(pdx, length, dtype, value);
 }
@@ -40,10 +41,37 @@ py::object get_column_n(py::handle, py::handle, py::handle value) {
   return py::reinterpret_borrow<py::object>(value);
 }
 
-bool has_dtype(py::handle v) {
-  int r = PyObject_HasAttrString(v.ptr(), "dtype");
+bool has_attr(py::handle v, const char* name) {
+  PyObject* r = PyObject_GetAttrString(v.ptr(), name);
+  if (r) {
+    Py_DECREF(r);
+    return true;
+  }
+  mvl::clear_only();
+  return false;
+}
+
+py::object attr_or(py::handle v, const char* name, py::handle fallback) {
+  PyObject* r = PyObject_GetAttrString(v.ptr(), name);
+  if (r) return py::reinterpret_steal<py::object>(r);
+  mvl::clear_only();
+  return py::reinterpret_borrow<py::object>(fallback);
+}
+
+bool holds(py::handle a, int op, py::handle b) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
+  if (r < 0) throw py::error_already_set();
   return r == 1;
 }
+
+Py_ssize_t row_count_of(py::handle n) {
+  py::object i = mvl::steal(PyNumber_Index(n.ptr()));
+  Py_ssize_t r = PyLong_AsSsize_t(i.ptr());
+  if (r == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return r;
+}
+
+bool has_dtype(py::handle v) { return has_attr(v, "dtype"); }
 
 bool is_series(py::handle v) {
   if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) ||
@@ -66,8 +94,9 @@ bool is_missing_scalar(py::handle v) {
   if (is_array_like(v)) return false;
   py::object r = pd().attr("isna")(v);
   int t = PyObject_IsTrue(r.ptr());
+  // A value pandas answers with an array has no single truth: not missing.
   if (t < 0) {
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   return t == 1;

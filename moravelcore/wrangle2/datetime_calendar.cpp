@@ -82,7 +82,7 @@ py::object is_leap_year_fast(Args& a) { return dt_col(a).attr("dt").attr("is_lea
 py::object week_of_year_fast(Args& a) {
   py::object week = dt_col(a).attr("dt").attr("isocalendar")().attr("__getitem__")("week");
   if (week.attr("hasnans").cast<bool>()) return week.attr("astype")("float64");
-  return week.attr("astype")(py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type));
+  return week.attr("astype")(mvl::int_type());
 }
 
 constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -95,7 +95,7 @@ constexpr const char* kDays[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
 // names the local day.
 py::object names_fast(Args& a, bool months) {
   py::object col = dt_col(a);
-  if (!is_series(col) || !py::getattr(col.attr("dtype"), "tz", py::none()).is_none())
+  if (!is_series(col) || !attr_or(col.attr("dtype"), "tz", py::none()).is_none())
     return col.attr("dt").attr(months ? "month_name" : "day_name")();
   DtColumn c = dt_column(col);
   std::vector<py::str> names;

@@ -61,9 +61,9 @@ py::object as_datetime(py::object r) {
   py::object mod = module_now("datetime");
   py::object dt_cls = mod.attr("datetime");
   if (Py_TYPE(r.ptr()) == (PyTypeObject*)dt_cls.ptr()) return r;
-  if (py::isinstance(r, dt_cls)) return py::hasattr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
+  if (py::isinstance(r, dt_cls)) return has_attr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
   if (py::isinstance(r, mod.attr("date"))) return dt_cls(r.attr("year"), r.attr("month"), r.attr("day"));
-  return py::hasattr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
+  return has_attr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
 }
 
 py::object edate_m(Args& a) {
@@ -131,7 +131,8 @@ py::object days(Args& a) {
   } catch (py::error_already_set& e) {
     py::object date_cls = module_now("datetime").attr("date");
     bool both_dates = py::isinstance(a[0], date_cls) && py::isinstance(a[1], date_cls);
-    if (!e.matches(PyExc_Exception) || both_dates) throw;
+    mvl::catch_only(e);
+    if (both_dates) throw;
     mvl::Handling h(e);
     auto as_date = [&](py::handle v) -> py::object {
       if (py::isinstance(v, date_cls)) return py::reinterpret_borrow<py::object>(v);

@@ -75,7 +75,11 @@ Parts int_parts(Args& a) {
       mvl::value_error("columns of different lengths");
     }
   }
-  if (!have_n) r.n = a[1].cast<size_t>();
+  if (!have_n) {
+    Py_ssize_t rows = row_count_of(a[1]);
+    if (rows < 0) mvl::value_error("row_count must not be negative, got " + std::to_string(rows));
+    r.n = (size_t)rows;
+  }
   py::object idx = series_index({cols[0], cols[1], cols[2]});
   r.shape.index = idx ? idx : pd().attr("RangeIndex")(r.n);
   r.shape.name = py::none();

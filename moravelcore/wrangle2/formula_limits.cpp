@@ -4,6 +4,8 @@
 #include <mvl/host.hpp>
 #include <string>
 
+#include "column_helpers.hpp"
+
 namespace mvl::wrangle2 {
 
 namespace {
@@ -77,17 +79,14 @@ void check_format(const char* fn, py::handle text) {
 
 void check_int_power(const char* fn, py::handle base, py::handle exp) {
   if (!PyLong_Check(base.ptr()) || !PyLong_Check(exp.ptr())) return;
-  if (PyObject_RichCompareBool(exp.ptr(), py::int_(0).ptr(), Py_LT) == 1) return;
+  if (holds(exp, Py_LT, py::int_(0))) return;
   // |base| <= 1 never grows.
   py::object mag = py::reinterpret_steal<py::object>(PyNumber_Absolute(base.ptr()));
   if (!mag) throw py::error_already_set();
-  if (PyObject_RichCompareBool(mag.ptr(), py::int_(1).ptr(), Py_LE) == 1) return;
+  if (holds(mag, Py_LE, py::int_(1))) return;
   int64_t bits = (int64_t)_PyLong_NumBits(mag.ptr());
   double e = PyLong_AsDouble(exp.ptr());
-  if (e == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
-    e = HUGE_VAL;
-  }
+  if (e == -1.0 && mvl::clear_only(PyExc_OverflowError)) e = HUGE_VAL;
   // The result has about log2(|base|) * exp bits; for a base too long for a
   // double, bits - 1 is that logarithm to well within one part in a thousand.
   double lb = bits <= 1000 ? std::log2(PyLong_AsDouble(mag.ptr())) : (double)(bits - 1);
@@ -100,10 +99,7 @@ void check_factorial(const char* fn, py::handle n) {
   double v;
   if (PyLong_Check(n.ptr())) {
     v = PyLong_AsDouble(n.ptr());
-    if (v == -1.0 && PyErr_Occurred()) {
-      PyErr_Clear();
-      v = HUGE_VAL;
-    }
+    if (v == -1.0 && mvl::clear_only(PyExc_OverflowError)) v = HUGE_VAL;
   } else if (PyFloat_Check(n.ptr())) {
     v = PyFloat_AS_DOUBLE(n.ptr());
   } else {

@@ -56,7 +56,7 @@ py::object nth_fast(Args& a) {
   if (is_column(nth)) {
     py::object zero = compare(nth, py::int_(0), Py_EQ);
     if (py::bool_(zero.attr("any")())) zero_step();
-  } else if (!missing_scalar(nth) && PyObject_RichCompareBool(nth.ptr(), py::int_(0).ptr(), Py_EQ) == 1) {
+  } else if (!missing_scalar(nth) && holds(nth, Py_EQ, py::int_(0))) {
     zero_step();
   }
   py::object r = steal(PyNumber_Remainder(col.ptr(), nth.ptr()));

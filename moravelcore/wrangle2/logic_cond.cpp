@@ -10,12 +10,6 @@ namespace {
 
 using mvl::Args;
 
-bool truth(py::handle v) {
-  int t = PyObject_IsTrue(v.ptr());
-  if (t < 0) throw py::error_already_set();
-  return t != 0;
-}
-
 // The truth value of a row value: 1 or 0, or -1 for pandas' NA, a missing
 // cell, which has no truth value of its own (the twins read it as a missing
 // truth value, and both forms must agree). Other errors propagate.
@@ -34,7 +28,8 @@ py::object array_module(py::handle v) {
   if (m.rfind("cudf", 0) == 0 || m.rfind("cupy", 0) == 0) {
     try {
       return mvl::imp("cupy");
-    } catch (py::error_already_set&) {
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e);
     }
   }
   return np();
@@ -50,7 +45,7 @@ py::object truth_values(py::handle v) {
     // the row-wise form (a text or None has no logical loop of its own);
     // pandas' NA, which has none, is left to pandas' rules.
     if (v.ptr() == pd().attr("NA").ptr()) return py::reinterpret_borrow<py::object>(v);
-    return py::bool_(truth(v));
+    return py::bool_(mvl::truthy(v));
   }
   py::object dtype = v.attr("dtype");
   bool object = is_object_dtype(dtype);
@@ -66,7 +61,7 @@ py::object truth_values(py::handle v) {
       m[i] = 1;
       any_na = true;
     } else {
-      d[i] = truth(c[i]);
+      d[i] = mvl::truthy(c[i]);
     }
   }
   if (!any_na) return wrap_like(c, vals);
@@ -104,7 +99,7 @@ py::object if_fast(Args& a) {
   for (Py_ssize_t i = 0; i < o.n; ++i) {
     PyObject* cond = o.ops[0].at(i);
     // A missing condition (pandas' NA) chooses nothing: the row stays missing.
-    PyObject* v = cond == na ? Py_None : truth(cond) ? o.ops[1].at(i) : o.ops[2].at(i);
+    PyObject* v = cond == na ? Py_None : mvl::truthy(cond) ? o.ops[1].at(i) : o.ops[2].at(i);
     Py_INCREF(v);
     Py_SETREF(d[i], v);
   }
@@ -162,7 +157,7 @@ bool maybe_missing(py::handle v, py::handle na) {
   if (v.ptr() == na.ptr()) return true;
   if (!is_column(v)) return false;
   py::object dtype = v.attr("dtype");
-  return !py::isinstance(dtype, np().attr("dtype")) && py::hasattr(dtype, "na_value") &&
+  return !py::isinstance(dtype, np().attr("dtype")) && has_attr(dtype, "na_value") &&
          dtype.attr("na_value").ptr() == na.ptr();
 }
 

@@ -67,7 +67,7 @@ py::object ifna(Args& a) { return py::reinterpret_borrow<py::object>(missing_sca
 // a fill column in the same row.
 py::object ifna_fast(Args& a) {
   py::handle row_count = a[1], df = a[2], fill = a[3];
-  py::object index = py::reinterpret_borrow<py::object>((PyObject*)&PyRange_Type)(0, row_count);
+  py::object index = mvl::range_type()(0, row_count);
   if (!is_column(df)) {
     if (!missing_scalar(df)) return pd().attr("Series")(df, py::arg("index") = index);
     if (is_column(fill)) return pd().attr("Series")(fill, py::arg("copy") = true);
@@ -80,7 +80,7 @@ py::object ifna_fast(Args& a) {
       return df.attr("fillna")(fill);
     } catch (py::error_already_set& e) {
       // The fill does not fit the column's dtype: fill an object copy.
-      if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError)) throw;
+      mvl::catch_only(e, {PyExc_TypeError, PyExc_ValueError});
     }
   }
   Operands o = operands_of({df, fill}, Need::Any, "mvl_ifna_fast");

@@ -13,17 +13,19 @@ namespace {
 using namespace mathfn;
 using mvl::Args;
 
-py::object add(Args& a) { return own(PyNumber_Add(exact_int(a[0]).ptr(), exact_int(a[1]).ptr())); }
-py::object subtract(Args& a) { return own(PyNumber_Subtract(exact_int(a[0]).ptr(), exact_int(a[1]).ptr())); }
+py::object add(Args& a) { return steal(PyNumber_Add(exact_int(a[0]).ptr(), exact_int(a[1]).ptr())); }
+py::object subtract(Args& a) {
+  return steal(PyNumber_Subtract(exact_int(a[0]).ptr(), exact_int(a[1]).ptr()));
+}
 py::object multiply(Args& a) {
   py::object n1 = exact_int(a[0]), n2 = exact_int(a[1]);
   check_repeat("MULTIPLY", n1, n2);
-  return own(PyNumber_Multiply(n1.ptr(), n2.ptr()));
+  return steal(PyNumber_Multiply(n1.ptr(), n2.ptr()));
 }
-py::object divide(Args& a) { return own(PyNumber_TrueDivide(a[0].ptr(), a[1].ptr())); }
+py::object divide(Args& a) { return steal(PyNumber_TrueDivide(a[0].ptr(), a[1].ptr())); }
 py::object remainder(Args& a) {
   check_format("REMAINDER", a[0]);
-  return own(PyNumber_Remainder(a[0].ptr(), a[1].ptr()));
+  return steal(PyNumber_Remainder(a[0].ptr(), a[1].ptr()));
 }
 py::object hypot(Args& a) { return host_math("hypot")(a[0], a[1]); }
 

@@ -17,7 +17,7 @@ py::object libm1d(const char* name, double (*f)(double), double x) {
     // The host raises its own domain or range error here.
     return host_math(name)(x);
   }
-  return own(PyFloat_FromDouble(r));
+  return steal(PyFloat_FromDouble(r));
 }
 
 py::object libm1(const char* name, double (*f)(double), py::handle x) {
@@ -28,22 +28,13 @@ py::object libm1(const char* name, double (*f)(double), py::handle x) {
 }
 
 py::object widen_bool(py::handle col) {
-  if (PyBool_Check(col.ptr())) return own(PyFloat_FromDouble(col.ptr() == Py_True ? 1.0 : 0.0));
+  if (PyBool_Check(col.ptr())) return steal(PyFloat_FromDouble(col.ptr() == Py_True ? 1.0 : 0.0));
   if (PyLong_CheckExact(col.ptr()) || PyFloat_CheckExact(col.ptr()) || PyUnicode_Check(col.ptr()) ||
       col.is_none())
     return py::reinterpret_borrow<py::object>(col);
-  PyObject* dt = PyObject_GetAttrString(col.ptr(), "dtype");
-  if (!dt) {
-    PyErr_Clear();
-    return py::reinterpret_borrow<py::object>(col);
-  }
-  py::object dtype = py::reinterpret_steal<py::object>(dt);
-  PyObject* kind = PyObject_GetAttrString(dtype.ptr(), "kind");
-  if (!kind) {
-    PyErr_Clear();
-    return py::reinterpret_borrow<py::object>(col);
-  }
-  py::object k = py::reinterpret_steal<py::object>(kind);
+  py::object dtype = attr_or(col, "dtype", py::none());
+  if (dtype.is_none()) return py::reinterpret_borrow<py::object>(col);
+  py::object k = attr_or(dtype, "kind", py::none());
   if (PyUnicode_Check(k.ptr()) && PyUnicode_CompareWithASCIIString(k.ptr(), "b") == 0)
     return col.attr("astype")("float64");
   return py::reinterpret_borrow<py::object>(col);
@@ -63,7 +54,7 @@ py::object exact_int(py::handle v) {
   int is_int = PyObject_IsInstance(o, mvl::loaded("numpy").attr("integer").ptr());
   if (is_int < 0) throw py::error_already_set();
   if (!is_int) return py::reinterpret_borrow<py::object>(v);
-  return own(PyNumber_Index(o));
+  return steal(PyNumber_Index(o));
 }
 
 char num_kind(py::handle v, int* itemsize) {
@@ -80,32 +71,26 @@ char num_kind(py::handle v, int* itemsize) {
     if (scalar < 0) throw py::error_already_set();
     if (!scalar) return 0;
   }
-  PyObject* dt = PyObject_GetAttrString(o, "dtype");
-  if (!dt) {
-    PyErr_Clear();
-    return 0;
-  }
-  py::object dtype = py::reinterpret_steal<py::object>(dt);
+  py::object dtype = attr_or(v, "dtype", py::none());
+  if (dtype.is_none()) return 0;
+  PyObject* dt = dtype.ptr();
   // pandas' own dtypes (nullable integers, Arrow) keep their own arithmetic.
   int numpy_dtype = PyObject_IsInstance(dt, np_fn("dtype").ptr());
   if (numpy_dtype < 0) throw py::error_already_set();
   if (!numpy_dtype) return 0;
-  PyObject* kind = PyObject_GetAttrString(dt, "kind");
-  if (!kind) {
-    PyErr_Clear();
-    return 0;
-  }
-  py::object k = py::reinterpret_steal<py::object>(kind);
+  py::object k = attr_or(dtype, "kind", py::none());
+  PyObject* kind = k.ptr();
   if (!PyUnicode_Check(kind) || PyUnicode_GetLength(kind) != 1) return 0;
   if (itemsize) {
     PyObject* size = PyObject_GetAttrString(dt, "itemsize");
     if (!size) {
-      PyErr_Clear();
+      mvl::clear_only();
       *itemsize = 0;
     } else {
-      *itemsize = (int)PyLong_AsLong(size);
+      long n = PyLong_AsLong(size);
       Py_DECREF(size);
-      if (PyErr_Occurred()) PyErr_Clear();
+      if (n == -1) mvl::clear_only();
+      *itemsize = (int)n;
     }
   }
   return (char)PyUnicode_READ_CHAR(kind, 0);
@@ -155,22 +140,23 @@ py::object like_result(py::handle values, py::handle like) {
   return py::reinterpret_borrow<py::object>(values);
 }
 
-py::object nan() { return own(PyFloat_FromDouble(std::nan(""))); }
+py::object nan() { return steal(PyFloat_FromDouble(std::nan(""))); }
 
 bool is_nan(py::handle v) {
   if (PyFloat_Check(v.ptr())) return std::isnan(PyFloat_AS_DOUBLE(v.ptr()));
   if (PyLong_Check(v.ptr()) || PyUnicode_Check(v.ptr()) || v.is_none()) return false;
   if (is_array_like(v)) return false;
   // numpy floating scalars and the like.
+  // A value whose comparison fails is not NaN; interrupts still propagate.
   PyObject* ne = PyObject_RichCompare(v.ptr(), v.ptr(), Py_NE);
   if (!ne) {
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   int t = PyObject_IsTrue(ne);
   Py_DECREF(ne);
   if (t < 0) {
-    PyErr_Clear();
+    mvl::clear_only();
     return false;
   }
   return t == 1;

@@ -17,12 +17,6 @@ namespace mvl::wrangle2::mathfn {
 
 namespace py = pybind11;
 
-// Owns a new reference from the C API; throws the pending host error on NULL.
-inline py::object own(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 // math.<name> / numpy.<name> / builtins.<name>, looked up at the call.
 py::object host_math(const char* name);
 py::object np_fn(const char* name);

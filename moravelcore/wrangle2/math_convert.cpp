@@ -14,18 +14,18 @@ using mvl::Args;
 
 py::object to_float(Args& a) {
   // None passes the binder's text check and fails in the conversion.
-  return own(PyNumber_Float(a[0].ptr()));
+  return steal(PyNumber_Float(a[0].ptr()));
 }
 
 py::object to_float_fast(Args& a) {
   py::object arr = is_ndarray(a[2]) ? py::reinterpret_borrow<py::object>(a[2]) : np_fn("array")(a[2]);
-  return arr.attr("astype")(py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type));
+  return arr.attr("astype")(mvl::float_type());
 }
 
 py::object isnumber(Args& a) {
-  py::object s = own(PyObject_Str(a[0].ptr()));
+  py::object s = steal(PyObject_Str(a[0].ptr()));
   for (const char* c : {",", ".", "-", "E", "e"})
-    s = own(PyUnicode_Replace(s.ptr(), py::str(c).ptr(), py::str("").ptr(), -1));
+    s = steal(PyUnicode_Replace(s.ptr(), py::str(c).ptr(), py::str("").ptr(), -1));
   return s.attr("isdigit")();
 }
 
@@ -40,43 +40,42 @@ py::object n_(Args& a) {
   if (x.ptr() == Py_True) return py::int_(1);
   if (x.ptr() == Py_False) return py::int_(0);
   try {
-    py::object f = own(PyNumber_Float(x.ptr()));
+    py::object f = steal(PyNumber_Float(x.ptr()));
     py::object whole = host_math("trunc")(f);
     int eq = PyObject_RichCompareBool(whole.ptr(), f.ptr(), Py_EQ);
     if (eq < 0) throw py::error_already_set();
     return eq ? whole : f;
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
   }
   try {
     py::object dt = mvl::attr("datetime", "datetime");
     py::object when = dt.attr("strptime")(x, "%Y-%m-%d %H:%M:%S");
-    py::object diff = own(PyNumber_Subtract(when.ptr(), dt(1900, 1, 1).ptr()));
-    return own(PyNumber_Add(diff.attr("days").ptr(), py::int_(2).ptr()));
-  } catch (py::error_already_set&) {
+    py::object diff = steal(PyNumber_Subtract(when.ptr(), dt(1900, 1, 1).ptr()));
+    return steal(PyNumber_Add(diff.attr("days").ptr(), py::int_(2).ptr()));
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
   }
   return py::none();
 }
 
-py::object decimal_(Args& a) {
-  return py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type)(a[0], a[1]);
-}
+py::object decimal_(Args& a) { return mvl::int_type()(a[0], a[1]); }
 
 py::object base(Args& a) {
   if (!a[2].is_none()) mvl::not_implemented("min_length is not supported");
   const char *fn, *prefix;
-  if (PyObject_RichCompareBool(a[1].ptr(), py::int_(2).ptr(), Py_EQ) == 1) {
+  if (holds(a[1], Py_EQ, py::int_(2))) {
     fn = "bin";
     prefix = "0b";
-  } else if (PyObject_RichCompareBool(a[1].ptr(), py::int_(16).ptr(), Py_EQ) == 1) {
+  } else if (holds(a[1], Py_EQ, py::int_(16))) {
     fn = "hex";
     prefix = "0x";
   } else {
-    if (PyErr_Occurred()) throw py::error_already_set();
     mvl::not_implemented("Only binary and hex (2 and 16) radix is supported");
   }
-  py::object n = own(PyNumber_Long(a[0].ptr()));
+  py::object n = steal(PyNumber_Long(a[0].ptr()));
   py::object text = builtin(fn)(n);
-  text = own(PyUnicode_Replace(text.ptr(), py::str(prefix).ptr(), py::str("").ptr(), -1));
+  text = steal(PyUnicode_Replace(text.ptr(), py::str(prefix).ptr(), py::str("").ptr(), -1));
   if (fn[0] == 'h') text = text.attr("upper")();
   return text;
 }

@@ -17,7 +17,7 @@ constexpr double kE = 2.718281828459045;
 py::object ln(Args& a) { return host_math("log")(a[0], kE); }
 
 py::object sqrtpi(Args& a) {
-  py::object prod = own(PyNumber_Multiply(a[0].ptr(), py::float_(kPi).ptr()));
+  py::object prod = steal(PyNumber_Multiply(a[0].ptr(), py::float_(kPi).ptr()));
   return libm1(
       "sqrt", [](double x) { return std::sqrt(x); }, prod);
 }
@@ -37,25 +37,27 @@ py::object cbrt(Args& a) {
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     // numpy's cube root: the C library's is not exact for exact cubes (27).
     py::object r = np_fn("cbrt")(d);
-    return own(PyFloat_FromDouble(PyFloat_AsDouble(r.ptr())));
+    return steal(PyFloat_FromDouble(PyFloat_AsDouble(r.ptr())));
   }
   // Other values: the host's operators decide (and raise).
   py::object third = py::float_(1.0 / 3.0);
   int neg = PyObject_RichCompareBool(n.ptr(), py::int_(0).ptr(), Py_LT);
   if (neg < 0) throw py::error_already_set();
   if (neg) {
-    py::object m = own(PyNumber_Absolute(n.ptr()));
-    py::object p = own(PyNumber_Power(m.ptr(), third.ptr(), Py_None));
-    return own(PyNumber_Multiply(p.ptr(), py::int_(-1).ptr()));
+    py::object m = steal(PyNumber_Absolute(n.ptr()));
+    py::object p = steal(PyNumber_Power(m.ptr(), third.ptr(), Py_None));
+    return steal(PyNumber_Multiply(p.ptr(), py::int_(-1).ptr()));
   }
-  return own(PyNumber_Power(n.ptr(), third.ptr(), Py_None));
+  return steal(PyNumber_Power(n.ptr(), third.ptr(), Py_None));
 }
 
-py::object square(Args& a) { return own(PyNumber_Power(exact_int(a[0]).ptr(), py::int_(2).ptr(), Py_None)); }
+py::object square(Args& a) {
+  return steal(PyNumber_Power(exact_int(a[0]).ptr(), py::int_(2).ptr(), Py_None));
+}
 // Integer cells (numpy integers) as exact host integers: |-2**63| and
 // -(-2**63) pass 64 bits.
-py::object absolute(Args& a) { return own(PyNumber_Absolute(exact_int(a[0]).ptr())); }
-py::object negative(Args& a) { return own(PyNumber_Multiply(exact_int(a[0]).ptr(), py::int_(-1).ptr())); }
+py::object absolute(Args& a) { return steal(PyNumber_Absolute(exact_int(a[0]).ptr())); }
+py::object negative(Args& a) { return steal(PyNumber_Multiply(exact_int(a[0]).ptr(), py::int_(-1).ptr())); }
 
 // The argument of a sign-changing twin: booleans as float64, narrower
 // integers as int64, a host integer as the numpy value numpy would make of it.
@@ -85,7 +87,7 @@ py::object negative_fast(Args& a) {
     // Unsigned numbers have no negatives: int64 holds them up to 2**63 - 1.
     py::object arr = as_ndarray(col);
     bool small = py::int_(arr.attr("size")).cast<long long>() == 0 ||
-                 PyObject_RichCompareBool(np_fn("max")(arr).ptr(), py::int_(INT64_MAX).ptr(), Py_LE) == 1;
+                 holds(np_fn("max")(arr), Py_LE, py::int_(INT64_MAX));
     col = small ? col.attr("astype")("int64") : as_float64(col);
   }
   return np_fn("negative")(col);
@@ -106,7 +108,7 @@ py::object sign(Args& a) {
 }
 
 py::object sqrtpi_fast(Args& a) {
-  py::object prod = own(PyNumber_Multiply(widen_bool(a[2]).ptr(), py::float_(kPi).ptr()));
+  py::object prod = steal(PyNumber_Multiply(widen_bool(a[2]).ptr(), py::float_(kPi).ptr()));
   return np_fn("sqrt")(prod);
 }
 

@@ -2,6 +2,7 @@
 // LCM, ISEVEN, ISODD, PI, RAND, RANDBETWEEN, CREATE_INDICES).
 #include <cmath>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "formula_limits.hpp"
 #include "math_common.hpp"
@@ -21,7 +22,7 @@ py::object factorial_arg(py::handle v) {
   if (!PyFloat_Check(v.ptr())) return py::reinterpret_borrow<py::object>(v);
   double d = PyFloat_AS_DOUBLE(v.ptr());
   if (!(std::isfinite(d) && std::floor(d) == d)) mvl::value_error("factorial() only accepts integral values");
-  return own(PyLong_FromDouble(d));
+  return steal(PyLong_FromDouble(d));
 }
 
 py::object fact(Args& a) {
@@ -33,32 +34,32 @@ py::object fact(Args& a) {
       mvl::raise(PyExc_OverflowError, "int too large to convert to float");
   }
   py::object f = host_math("factorial")(factorial_arg(a[0]));
-  return own(PyNumber_Float(f.ptr()));
+  return steal(PyNumber_Float(f.ptr()));
 }
 
 py::object multinomial(Args& a) {
   py::object factorial = host_math("factorial");
   py::object sum = py::int_(0), prod = py::int_(1);
   for (py::handle v : a.varargs()) {
-    sum = own(PyNumber_InPlaceAdd(sum.ptr(), v.ptr()));
+    sum = steal(PyNumber_InPlaceAdd(sum.ptr(), v.ptr()));
     check_factorial("MULTINOMIAL", sum);
     check_factorial("MULTINOMIAL", v);
     py::object f = factorial(factorial_arg(v));
-    prod = own(PyNumber_InPlaceMultiply(prod.ptr(), f.ptr()));
+    prod = steal(PyNumber_InPlaceMultiply(prod.ptr(), f.ptr()));
   }
   py::object top = factorial(factorial_arg(sum));
-  return own(PyNumber_TrueDivide(top.ptr(), prod.ptr()));
+  return steal(PyNumber_TrueDivide(top.ptr(), prod.ptr()));
 }
 
 py::object parity(Args& a, int op) {
   check_format(op == Py_EQ ? "ISEVEN" : "ISODD", a[0]);
-  py::object r = own(PyNumber_Remainder(a[0].ptr(), py::int_(2).ptr()));
-  return own(PyObject_RichCompare(r.ptr(), py::int_(0).ptr(), op));
+  py::object r = steal(PyNumber_Remainder(a[0].ptr(), py::int_(2).ptr()));
+  return steal(PyObject_RichCompare(r.ptr(), py::int_(0).ptr(), op));
 }
 
 py::object parity_fast(Args& a, int op) {
-  py::object r = own(PyNumber_Remainder(a[2].ptr(), py::int_(2).ptr()));
-  return own(PyObject_RichCompare(r.ptr(), py::int_(0).ptr(), op));
+  py::object r = steal(PyNumber_Remainder(a[2].ptr(), py::int_(2).ptr()));
+  return steal(PyObject_RichCompare(r.ptr(), py::int_(0).ptr(), op));
 }
 
 py::object rand(Args&) { return mvl::loaded("random").attr("uniform")(0, 1); }
@@ -70,7 +71,7 @@ py::object randbetween(Args& a) {
   if (lo > hi) std::swap(lo, hi);
   py::object math = mvl::loaded("math");
   py::object low = math.attr("ceil")(lo), high = math.attr("floor")(hi);
-  if (PyObject_RichCompareBool(low.ptr(), high.ptr(), Py_GT) == 1)
+  if (holds(low, Py_GT, high))
     mvl::value_error("RANDBETWEEN: there is no whole number between " + mvl::repr(py::float_(lo)) + " and " +
                      mvl::repr(py::float_(hi)));
   return mvl::loaded("random").attr("randint")(low, high);

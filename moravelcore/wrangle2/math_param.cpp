@@ -37,7 +37,7 @@ py::object round_(Args& a) {
         double f = power_of_ten(-dec);
         r = std::nearbyint(x / f) * f;
       }
-      return own(PyFloat_FromDouble(r));
+      return steal(PyFloat_FromDouble(r));
     }
   }
   // Integers stay exact (an integer cell too, which numpy would wrap near
@@ -51,12 +51,12 @@ py::object round_(Args& a) {
 py::object power(Args& a) {
   py::object n = exact_int(a[0]), p = exact_int(a[1]);
   check_int_power("POWER", n, p);
-  return own(PyNumber_Power(n.ptr(), p.ptr(), Py_None));
+  return steal(PyNumber_Power(n.ptr(), p.ptr(), Py_None));
 }
 
 py::object mod(Args& a) {
   check_format("MOD", a[0]);
-  return own(PyNumber_Remainder(a[0].ptr(), a[1].ptr()));
+  return steal(PyNumber_Remainder(a[0].ptr(), a[1].ptr()));
 }
 
 py::object log(Args& a) { return host_math("log")(a[0], a[1]); }
@@ -74,28 +74,28 @@ py::object quotient(Args& a) {
       d = xd;
     }
   }
-  return own(PyNumber_FloorDivide(n.ptr(), d.ptr()));
+  return steal(PyNumber_FloorDivide(n.ptr(), d.ptr()));
 }
 
 // 10.0 ** int(digits), by the host's conversions.
 py::object stepper_of(py::handle digits, py::object* as_int) {
-  py::object dig = own(PyNumber_Long(digits.ptr()));
+  py::object dig = steal(PyNumber_Long(digits.ptr()));
   if (as_int) *as_int = dig;
-  return own(PyNumber_Power(py::float_(10.0).ptr(), dig.ptr(), Py_None));
+  return steal(PyNumber_Power(py::float_(10.0).ptr(), dig.ptr(), Py_None));
 }
 
 py::object trunc(Args& a) {
   py::object dig;
   py::object stepper = stepper_of(a[1], &dig);
-  py::object prod = own(PyNumber_Multiply(stepper.ptr(), a[0].ptr()));
+  py::object prod = steal(PyNumber_Multiply(stepper.ptr(), a[0].ptr()));
   py::object t = host_math("trunc")(prod);
-  py::object q = own(PyNumber_TrueDivide(t.ptr(), stepper.ptr()));
+  py::object q = steal(PyNumber_TrueDivide(t.ptr(), stepper.ptr()));
   // Places after the point survive, as in the column-wise form; without any,
   // the result is an integer.
   int positive = PyObject_RichCompareBool(dig.ptr(), py::int_(0).ptr(), Py_GT);
   if (positive < 0) throw py::error_already_set();
   if (positive) return q;
-  return own(PyNumber_Long(q.ptr()));
+  return steal(PyNumber_Long(q.ptr()));
 }
 
 // Whether every |col| ** p fits the integer type, decided from the column's
@@ -106,32 +106,29 @@ bool fits_int64(py::handle np, py::handle col, py::handle p, bool is_unsigned) {
   if (PyLong_Check(p.ptr()))
     exp = py::reinterpret_borrow<py::object>(p);
   else if (has_dtype(p) && !is_array_like(p))
-    exp = own(PyNumber_Long(p.ptr()));
+    exp = steal(PyNumber_Long(p.ptr()));
   else
     return false;
-  if (PyObject_RichCompareBool(exp.ptr(), py::int_(0).ptr(), Py_LT) == 1) return false;
+  if (holds(exp, Py_LT, py::int_(0))) return false;
   py::object lo, hi;
   if (is_array_like(col)) {
     if (py::len(col) == 0) return true;
-    lo = own(PyNumber_Long(np.attr("min")(col).ptr()));
-    hi = own(PyNumber_Long(np.attr("max")(col).ptr()));
+    lo = steal(PyNumber_Long(np.attr("min")(col).ptr()));
+    hi = steal(PyNumber_Long(np.attr("max")(col).ptr()));
   } else {
-    lo = hi = own(PyNumber_Long(col.ptr()));
+    lo = hi = steal(PyNumber_Long(col.ptr()));
   }
-  py::object m = own(PyNumber_Absolute(lo.ptr()));
-  py::object m2 = own(PyNumber_Absolute(hi.ptr()));
-  if (PyObject_RichCompareBool(m2.ptr(), m.ptr(), Py_GT) == 1) m = m2;
-  if (PyObject_RichCompareBool(m.ptr(), py::int_(1).ptr(), Py_LE) == 1) return true;
+  py::object m = steal(PyNumber_Absolute(lo.ptr()));
+  py::object m2 = steal(PyNumber_Absolute(hi.ptr()));
+  if (holds(m2, Py_GT, m)) m = m2;
+  if (holds(m, Py_LE, py::int_(1))) return true;
   int64_t bits = (int64_t)_PyLong_NumBits(m.ptr());
   double e = PyLong_AsDouble(exp.ptr());
-  if (e == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return false;
-  }
+  if (e == -1.0 && mvl::clear_only(PyExc_OverflowError)) return false;
   if ((double)(bits - 1) * e >= 64) return false;
-  py::object top = own(PyNumber_Power(m.ptr(), exp.ptr(), Py_None));
-  py::object limit = own(PyNumber_Lshift(py::int_(1).ptr(), py::int_(is_unsigned ? 64 : 63).ptr()));
-  return PyObject_RichCompareBool(top.ptr(), limit.ptr(), Py_LT) == 1;
+  py::object top = steal(PyNumber_Power(m.ptr(), exp.ptr(), Py_None));
+  py::object limit = steal(PyNumber_Lshift(py::int_(1).ptr(), py::int_(is_unsigned ? 64 : 63).ptr()));
+  return holds(top, Py_LT, limit);
 }
 
 // numpy computes integer powers in the column's fixed-width type and wraps
@@ -140,12 +137,8 @@ bool fits_int64(py::handle np, py::handle col, py::handle p, bool is_unsigned) {
 py::object no_wrap(py::object r, py::handle col, py::handle p) {
   // A column of another engine (Dask) is its library's to compute.
   if (num_kind(r) == 0) return r;
-  PyObject* dt = PyObject_GetAttrString(r.ptr(), "dtype");
-  if (!dt) {
-    PyErr_Clear();
-    return r;
-  }
-  py::object dtype = py::reinterpret_steal<py::object>(dt);
+  py::object dtype = attr_or(r, "dtype", py::none());
+  if (dtype.is_none()) return r;
   std::string kind = py::str(dtype.attr("kind"));
   if (kind != "i" && kind != "u") return r;
   py::object np = mvl::loaded("numpy");
@@ -242,7 +235,7 @@ py::object int64_power(py::handle col, py::handle p) {
   if (!is_array_like(col) || num_kind(col, &size) != 'i' || size != 8) return {};
   char pk = num_kind(p);
   if ((pk != 'i' && pk != 'u' && pk != 'b') || is_array_like(p)) return {};
-  py::object e = own(PyNumber_Index(p.ptr()));
+  py::object e = steal(PyNumber_Index(p.ptr()));
   int overflow = 0;
   long long exp = PyLong_AsLongLongAndOverflow(e.ptr(), &overflow);
   if (exp == -1 && PyErr_Occurred()) throw py::error_already_set();
@@ -264,12 +257,12 @@ py::object int64_power(py::handle col, py::handle p) {
 
 // Whether an integer exponent (one value or a column) is below 0 anywhere.
 bool negative_exponent(py::handle p) {
-  if (!is_array_like(p)) return PyObject_RichCompareBool(p.ptr(), py::int_(0).ptr(), Py_LT) == 1;
+  if (!is_array_like(p)) return holds(p, Py_LT, py::int_(0));
   int64_t lo, hi;
   if (int64_range(p, lo, hi)) return lo < 0;
   py::object arr = as_ndarray(p);
   if (py::int_(arr.attr("size")).cast<long long>() == 0) return false;
-  return PyObject_RichCompareBool(np_fn("min")(arr).ptr(), py::int_(0).ptr(), Py_LT) == 1;
+  return holds(np_fn("min")(arr), Py_LT, py::int_(0));
 }
 
 // A column of pandas' nullable integers (Int64 ...), whose own arithmetic
@@ -283,7 +276,7 @@ py::object power_fast(Args& a) {
   py::object col = widen_int(a[2]), p = widen_int(a[3]);
   if (nullable_int(col) && int_kind(num_kind(p)) && negative_exponent(p))
     return np_fn("power")(col.attr("astype")("Float64"),
-                          is_array_like(p) ? p.attr("astype")("float64") : own(PyNumber_Float(p.ptr())));
+                          is_array_like(p) ? p.attr("astype")("float64") : steal(PyNumber_Float(p.ptr())));
   if (int_kind(num_kind(col)) && int_kind(num_kind(p))) {
     // numpy refuses integers to negative integer powers; the row-wise form
     // gives their float values (2 ** -1 is 0.5), and so does the twin.
@@ -317,8 +310,7 @@ py::object round_fast(Args& a) {
   py::object col = widen_int(a[2]);
   py::handle d = a[3];
   int64_t lo, hi;
-  if (PyLong_Check(d.ptr()) && PyObject_RichCompareBool(d.ptr(), py::int_(0).ptr(), Py_LT) == 1 &&
-      int64_range(col, lo, hi)) {
+  if (PyLong_Check(d.ptr()) && holds(d, Py_LT, py::int_(0)) && int64_range(col, lo, hi)) {
     py::object ends = np_fn("round")(np_fn("array")(py::make_tuple(lo, hi), py::arg("dtype") = "float64"), d);
     double rlo = ends[py::int_(0)].cast<double>(), rhi = ends[py::int_(1)].cast<double>();
     if (!(rlo >= -9223372036854775808.0 && rhi < 9223372036854775808.0))
@@ -344,13 +336,13 @@ py::object quotient_fast(Args& a) {
 }
 py::object log_fast(Args& a) {
   py::object num = np_fn("log")(a[2]), den = np_fn("log")(a[3]);
-  return own(PyNumber_TrueDivide(num.ptr(), den.ptr()));
+  return steal(PyNumber_TrueDivide(num.ptr(), den.ptr()));
 }
 py::object trunc_fast(Args& a) {
   py::object stepper = stepper_of(a[3], nullptr);
-  py::object scaled = own(PyNumber_Multiply(stepper.ptr(), a[2].ptr()));
+  py::object scaled = steal(PyNumber_Multiply(stepper.ptr(), a[2].ptr()));
   py::object t = np_fn("trunc")(scaled);
-  return own(PyNumber_TrueDivide(t.ptr(), stepper.ptr()));
+  return steal(PyNumber_TrueDivide(t.ptr(), stepper.ptr()));
 }
 
 const bool registered = register_bodies({

@@ -15,18 +15,18 @@ namespace {
 using namespace mathfn;
 using mvl::Args;
 
-py::object int_(Args& a) { return own(PyNumber_Long(a[0].ptr())); }
+py::object int_(Args& a) { return steal(PyNumber_Long(a[0].ptr())); }
 
 py::object int2(Args& a) {
   // A missing value stays missing.
   if (is_missing_scalar(a[0])) return nan();
-  return own(PyNumber_Long(a[0].ptr()));
+  return steal(PyNumber_Long(a[0].ptr()));
 }
 
 py::object fix(Args& a) {
   // Toward zero, as a decimal: what the column-wise form and the catalogue say.
   py::object t = host_math("trunc")(a[0]);
-  return own(PyNumber_Float(t.ptr()));
+  return steal(PyNumber_Float(t.ptr()));
 }
 
 py::object around(Args& a) {
@@ -39,9 +39,9 @@ py::object around_fast(Args& a) {
   // An object column (numbers beside None) has no rounding of its own, and
   // pandas hands it back unrounded: read it as decimals first (None is NaN,
   // a text fails the conversion).
-  if (!PyFloat_Check(col.ptr()) && !PyLong_Check(col.ptr()) && py::hasattr(col, "dtype") &&
-      py::hasattr(col, "astype")) {
-    py::object kind = py::getattr(col.attr("dtype"), "kind", py::none());
+  if (!PyFloat_Check(col.ptr()) && !PyLong_Check(col.ptr()) && has_attr(col, "dtype") &&
+      has_attr(col, "astype")) {
+    py::object kind = attr_or(col.attr("dtype"), "kind", py::none());
     if (PyUnicode_Check(kind.ptr()) && PyUnicode_CompareWithASCIIString(kind.ptr(), "O") == 0)
       col = col.attr("astype")("float64");
   }
@@ -66,7 +66,7 @@ py::object quantize(Args& a, const char* mode) {
   py::object n = Decimal(py::str(a[0]), py::arg("context") = ctx);
   py::object s = Decimal(py::str(py::float_(sig)), py::arg("context") = ctx);
   py::object q = n.attr("quantize")(s, py::arg("context") = ctx);
-  return own(PyNumber_Float(q.ptr()));
+  return steal(PyNumber_Float(q.ptr()));
 }
 
 py::object ceiling(Args& a) { return quantize(a, "ROUND_CEILING"); }
@@ -126,8 +126,8 @@ bool trunc_to_int64(const double* in, int64_t* out, size_t n) {
 
 py::object int2_fast(Args& a) {
   py::object np = mvl::loaded("numpy");
-  py::object F = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type);
-  py::object I = py::reinterpret_borrow<py::object>((PyObject*)&PyLong_Type);
+  py::object F = mvl::float_type();
+  py::object I = mvl::int_type();
   py::object vals = values_of(a[2]).attr("astype")(F, py::arg("copy") = false);
   if (py::int_(vals.attr("ndim")).cast<int>() == 1) {
     py::object in = np.attr("ascontiguousarray")(vals);

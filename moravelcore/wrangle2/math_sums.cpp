@@ -29,18 +29,18 @@ py::object fold(Args& a, Fold kind) {
     py::object exact = exact_int(a.vararg(i));
     py::handle v = exact;
     if (kind == Fold::Sum) {
-      total = own(PyNumber_InPlaceAdd(total.ptr(), v.ptr()));
+      total = steal(PyNumber_InPlaceAdd(total.ptr(), v.ptr()));
       continue;
     }
     py::object x = py::reinterpret_borrow<py::object>(v);
     if (kind == Fold::NanSum && host_isnan(v)) x = py::int_(0);
     if (kind == Fold::NanProd && host_isnan(v)) x = py::int_(1);
-    if (kind == Fold::SumSq) x = own(PyNumber_Power(v.ptr(), py::int_(2).ptr(), Py_None));
+    if (kind == Fold::SumSq) x = steal(PyNumber_Power(v.ptr(), py::int_(2).ptr(), Py_None));
     if (product) {
       check_repeat("PRODUCT", total, x);
-      total = own(PyNumber_InPlaceMultiply(total.ptr(), x.ptr()));
+      total = steal(PyNumber_InPlaceMultiply(total.ptr(), x.ptr()));
     } else {
-      total = own(PyNumber_InPlaceAdd(total.ptr(), x.ptr()));
+      total = steal(PyNumber_InPlaceAdd(total.ptr(), x.ptr()));
     }
   }
   return total;
@@ -91,12 +91,12 @@ bool numeric_kind(py::handle arr) {
 long ndim_of(py::handle v) {
   PyObject* nd = PyObject_GetAttrString(v.ptr(), "ndim");
   if (!nd) {
-    PyErr_Clear();
+    mvl::clear_only();
     return -1;
   }
   long dims = PyLong_AsLong(nd);
   Py_DECREF(nd);
-  if (dims == -1 && PyErr_Occurred()) PyErr_Clear();
+  if (dims == -1) mvl::clear_only();
   return dims;
 }
 

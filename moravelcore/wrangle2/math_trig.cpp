@@ -16,19 +16,21 @@ py::object cot(Args& a) {
   py::object t = libm1(
       "tan", [](double x) { return std::tan(x); }, a[0]);
   // 1 / math.tan(n), with the host's division error for a zero tangent.
-  return own(PyNumber_TrueDivide(py::int_(1).ptr(), t.ptr()));
+  return steal(PyNumber_TrueDivide(py::int_(1).ptr(), t.ptr()));
 }
 
 py::object acot(Args& a) {
   py::object t = libm1(
       "atan", [](double x) { return std::atan(x); }, a[0]);
-  return own(PyFloat_FromDouble(kPi / 2 - PyFloat_AS_DOUBLE(t.ptr())));
+  return steal(PyFloat_FromDouble(kPi / 2 - PyFloat_AS_DOUBLE(t.ptr())));
 }
 
-py::object cot_fast(Args& a) { return own(PyNumber_TrueDivide(py::int_(1).ptr(), ufunc("tan", a[2]).ptr())); }
+py::object cot_fast(Args& a) {
+  return steal(PyNumber_TrueDivide(py::int_(1).ptr(), ufunc("tan", a[2]).ptr()));
+}
 
 py::object acot_fast(Args& a) {
-  return own(PyNumber_Subtract(py::float_(kPi / 2).ptr(), ufunc("arctan", a[2]).ptr()));
+  return steal(PyNumber_Subtract(py::float_(kPi / 2).ptr(), ufunc("arctan", a[2]).ptr()));
 }
 
 const bool registered = register_bodies({

@@ -6,12 +6,6 @@ namespace {
 // float(v), or an empty handle with the host's error set.
 PyObject* to_float(py::handle v) { return PyNumber_Float(v.ptr()); }
 
-// Clears a conversion failure; interrupts and exits still propagate.
-void clear_conversion_error() {
-  if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
-  PyErr_Clear();
-}
-
 void append_steal(py::list& l, PyObject* o) {
   int r = PyList_Append(l.ptr(), o);
   Py_DECREF(o);
@@ -33,7 +27,7 @@ double a_float(py::handle v) {
   if (v.ptr() == Py_True) return 1.0;
   PyObject* f = to_float(v);
   if (!f) {
-    clear_conversion_error();
+    mvl::clear_only();  // a value without a number counts as 0; interrupts still propagate
     return 0.0;
   }
   double d = PyFloat_AS_DOUBLE(f);
@@ -62,7 +56,7 @@ py::list a_list(const py::tuple& args) {
     } else {
       f = to_float(v);
       if (!f) {
-        clear_conversion_error();
+        mvl::clear_only();
         f = PyLong_FromLong(0);
       }
     }
@@ -76,7 +70,7 @@ py::list skipping_list(const py::tuple& args) {
   for (py::handle v : args) {
     PyObject* f = to_float(v);
     if (!f) {
-      clear_conversion_error();
+      mvl::clear_only();
       continue;
     }
     append_steal(out, f);

@@ -26,14 +26,9 @@ py::object extreme(Args& a) {
   return have ? py::object(py::float_(best)) : py::object(py::none());
 }
 
-py::object checked(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 py::list slice_list(const py::tuple& args, size_t from, size_t to) {
-  py::object t = checked(PyTuple_GetSlice(args.ptr(), from, to));
-  return py::reinterpret_steal<py::list>(checked(PySequence_List(t.ptr())).release());
+  py::object t = steal(PyTuple_GetSlice(args.ptr(), from, to));
+  return mvl::as_list(t);
 }
 
 py::list sorted_list(py::list l) {
@@ -57,9 +52,9 @@ py::object kth(Args& a) {
   if (low || high)
     mvl::value_error(std::string(Largest ? "Wrong Kth largest: " : "Wrong Kth smallest: ") + mvl::str(k));
   py::list values = sorted_list(slice_list(args, 0, n - 1));
-  py::object pos = Largest ? checked(PyNumber_Subtract(count.ptr(), k.ptr()))
-                           : checked(PyNumber_Subtract(k.ptr(), py::int_(1).ptr()));
-  return checked(PyObject_GetItem(values.ptr(), pos.ptr()));
+  py::object pos = Largest ? steal(PyNumber_Subtract(count.ptr(), k.ptr()))
+                           : steal(PyNumber_Subtract(k.ptr(), py::int_(1).ptr()));
+  return steal(PyObject_GetItem(values.ptr(), pos.ptr()));
 }
 
 // RANK / RANK_EQ: n first, then the values; the n-th largest by list index -n.
@@ -68,11 +63,11 @@ py::object rank(Args& a) {
   py::tuple args = a.varargs();
   size_t n = py::len(args);
   if (n == 0) no_arguments();
-  py::object pos = checked(PyNumber_Long(py::object(args[0]).ptr()));
+  py::object pos = steal(PyNumber_Long(py::object(args[0]).ptr()));
   py::list values = Plain ? plain_list(args, 1, n) : slice_list(args, 1, n);
   sorted_list(values);
-  py::object neg = checked(PyNumber_Negative(pos.ptr()));
-  return checked(PyObject_GetItem(values.ptr(), neg.ptr()));
+  py::object neg = steal(PyNumber_Negative(pos.ptr()));
+  return steal(PyObject_GetItem(values.ptr(), neg.ptr()));
 }
 
 const bool registered = register_bodies({

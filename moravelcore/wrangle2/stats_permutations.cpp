@@ -7,6 +7,7 @@
 // integer result of the formula functions.
 #include <mvl/mvl.hpp>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "formula_limits.hpp"
 
@@ -20,11 +21,6 @@ using mvl::Args;
 
 // A product of more bits than this is beyond any float.
 constexpr long kFloatBits = 1025;
-
-py::object checked(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
 
 bool less_than(py::handle a, long b) {
   int r = PyObject_RichCompareBool(a.ptr(), py::int_(b).ptr(), Py_LT);
@@ -45,10 +41,10 @@ long bit_length(py::handle n) { return n.attr("bit_length")().cast<long>(); }
 
 // int(x! / (x - y)!): the float nearest the exact quotient, truncated.
 py::object permut(Args& a) {
-  py::object x = checked(PyNumber_Long(a[0].ptr()));
+  py::object x = steal(PyNumber_Long(a[0].ptr()));
   check_factorial_arg(x);
-  py::object y = checked(PyNumber_Long(a[1].ptr()));
-  py::object rest = checked(PyNumber_Subtract(x.ptr(), y.ptr()));
+  py::object y = steal(PyNumber_Long(a[1].ptr()));
+  py::object rest = steal(PyNumber_Subtract(x.ptr(), y.ptr()));
   check_factorial_arg(rest);
   // y < 0: x! over a larger factorial, a quotient between 0 and 1.
   if (less_than(y, 0)) return py::int_(0);
@@ -57,22 +53,22 @@ py::object permut(Args& a) {
   py::object product = py::int_(1);
   py::object factor = x;
   py::object one = py::int_(1);
-  while (PyObject_RichCompareBool(factor.ptr(), rest.ptr(), Py_GT) == 1) {
-    product = checked(PyNumber_Multiply(product.ptr(), factor.ptr()));
+  while (holds(factor, Py_GT, rest)) {
+    product = steal(PyNumber_Multiply(product.ptr(), factor.ptr()));
     if (bit_length(product) > kFloatBits)
       mvl::raise(PyExc_OverflowError, "integer division result too large for a float");
-    factor = checked(PyNumber_Subtract(factor.ptr(), one.ptr()));
+    factor = steal(PyNumber_Subtract(factor.ptr(), one.ptr()));
   }
-  py::object quotient = checked(PyNumber_TrueDivide(product.ptr(), one.ptr()));
-  return checked(PyNumber_Long(quotient.ptr()));
+  py::object quotient = steal(PyNumber_TrueDivide(product.ptr(), one.ptr()));
+  return steal(PyNumber_Long(quotient.ptr()));
 }
 
 // int(x) ** int(y): exact for y >= 0, a float for y < 0.
 py::object permutationa(Args& a) {
-  py::object x = checked(PyNumber_Long(a[0].ptr()));
-  py::object y = checked(PyNumber_Long(a[1].ptr()));
+  py::object x = steal(PyNumber_Long(a[0].ptr()));
+  py::object y = steal(PyNumber_Long(a[1].ptr()));
   check_int_power("PERMUTATIONA", x, y);
-  return checked(PyNumber_Power(x.ptr(), y.ptr(), Py_None));
+  return steal(PyNumber_Power(x.ptr(), y.ptr(), Py_None));
 }
 
 const bool registered = register_bodies({

@@ -83,13 +83,6 @@ bool to_double(PyObject* v, double& out) {
   return true;
 }
 
-// Conversion failures the A-rule and the skipping rule absorb; interrupts
-// and exits still propagate.
-void absorb_conversion_error() {
-  if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
-  PyErr_Clear();
-}
-
 void collect_values(Args& a, Rule rule, Collected& c) {
   const Py_ssize_t count = a.n_varargs();
   for (Py_ssize_t i = 0; i < count; ++i) {
@@ -102,7 +95,8 @@ void collect_values(Args& a, Rule rule, Collected& c) {
     } else if (rule == Rule::Plain) {
       throw py::error_already_set();
     } else {
-      absorb_conversion_error();
+      // The A-rule and the skipping rule absorb a failed conversion, never an interrupt.
+      mvl::clear_only();
       if (rule == Rule::A) c.add(0.0, true);
     }
   }

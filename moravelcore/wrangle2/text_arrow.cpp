@@ -201,6 +201,7 @@ void stream_release(ArrowArrayStream* s) {
 void capsule_free(PyObject* cap) {
   auto* s = static_cast<ArrowArrayStream*>(PyCapsule_GetPointer(cap, "arrow_array_stream"));
   if (!s) {
+    // A destructor cannot raise: a capsule of another name is not ours to free.
     PyErr_Clear();
     return;
   }

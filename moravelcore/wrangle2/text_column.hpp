@@ -88,12 +88,6 @@ bool text_none(py::handle v, const char* param);
 // Returns true when it is missing; raises the text TypeError otherwise.
 bool single_text_missing(py::handle v, const char* param);
 
-// A new reference from the C API as an object; a null one raises the error set.
-inline py::object steal(PyObject* o) {
-  if (!o) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(o);
-}
-
 // The text argument of the functions that take a missing cell as it
 // arrives, a float: true for a float or None (the result is None), false
 // for a text; anything else raises the text TypeError.
@@ -106,8 +100,7 @@ inline bool float_or_none(py::handle v, const char* param) {
 // type itself, so each call skips the lookup on the instance.
 class StrMethod {
  public:
-  explicit StrMethod(const char* name)
-      : m_(py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type).attr(name)) {}
+  explicit StrMethod(const char* name) : m_(mvl::str_type().attr(name)) {}
   PyObject* operator()(PyObject* s) const { return PyObject_Vectorcall(m_.ptr(), &s, 1, nullptr); }
   PyObject* operator()(PyObject* s, PyObject* arg) const {
     PyObject* args[2] = {s, arg};

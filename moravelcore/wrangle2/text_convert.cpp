@@ -22,7 +22,7 @@ py::object text_of(py::handle v) {
 // value gives a column of row_count rows.
 py::object text_twin(py::handle row_count, py::handle col) {
   if (!is_column(col)) {
-    py::object index = py::reinterpret_borrow<py::object>((PyObject*)&PyRange_Type)(0, row_count);
+    py::object index = mvl::range_type()(0, row_count);
     return pd().attr("Series")(text_of(col), py::arg("index") = index, py::arg("dtype") = "O");
   }
   Column c = column_of(col, Need::Any);
@@ -54,7 +54,7 @@ py::object t(Args& a) {
     Py_DECREF(f);
     return py::str("");
   }
-  PyErr_Clear();
+  mvl::clear_only(PyExc_ValueError);
   return py::reinterpret_borrow<py::object>(v);
 }
 
@@ -64,9 +64,8 @@ PyObject* char_of(PyObject* n, const char* fn) {
   long long code;
   // Floating-point numbers of any type (NumPy's float32 included) are codes
   // when they hold a whole number.
-  bool floating =
-      PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) &&
-                           PyObject_HasAttrString(n, "__float__") && !PyObject_HasAttrString(n, "__index__"));
+  bool floating = PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) && has_attr(n, "__float__") &&
+                                       !has_attr(n, "__index__"));
   if (floating) {
     double d = PyFloat_AsDouble(n);
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();

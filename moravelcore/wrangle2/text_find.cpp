@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -66,7 +67,7 @@ py::object find_twin(Args& a, bool fold, bool from1) {
     if (p)
       needle_utf8.assign(p, (size_t)k), utf8_ok = true;
     else
-      PyErr_Clear();
+      mvl::clear_only(PyExc_UnicodeEncodeError);  // a lone surrogate: no byte path
   }
   auto kernel = [&](const Utf8& u, int64_t& v) {
     if (!u.ascii && !fold && utf8_ok && lo == 0 && hi >= u.n) {

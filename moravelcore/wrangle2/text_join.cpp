@@ -106,7 +106,7 @@ py::object concat_arrow(const std::vector<py::handle>& hs) {
       Py_ssize_t n = 0;
       const char* p = PyUnicode_AsUTF8AndSize(t.ptr(), &n);
       if (!p) {
-        PyErr_Clear();
+        mvl::clear_only(PyExc_UnicodeEncodeError);  // a lone surrogate: the general path
         return {};
       }
       texts[k].assign(p, (size_t)n);

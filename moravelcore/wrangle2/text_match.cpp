@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -71,7 +72,7 @@ struct Pattern {
       if (p)
         bytes.assign(p, (size_t)n);
       else
-        PyErr_Clear();
+        mvl::clear_only(PyExc_UnicodeEncodeError);
       bytes_ok = p != nullptr;
     }
   }
@@ -177,7 +178,7 @@ py::object affix_fast(Args& a, const char* method, int direction) {
     PyObject* x = affix.ptr();
     Py_ssize_t m = 0;
     const char* ap = PyUnicode_AsUTF8AndSize(x, &m);
-    if (!ap) PyErr_Clear();
+    if (!ap) mvl::clear_only(PyExc_UnicodeEncodeError);
     std::string bytes(ap ? ap : "", ap ? (size_t)m : 0);
     return map_bool(
         c, "col",

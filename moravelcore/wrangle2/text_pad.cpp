@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -66,7 +67,7 @@ struct Pad {
     if (p)
       fill_bytes.assign(p, (size_t)k);
     else
-      PyErr_Clear();  // a lone surrogate: no UTF-8 form, no byte path
+      mvl::clear_only(PyExc_UnicodeEncodeError);  // a lone surrogate: no UTF-8 form, no byte path
   }
   std::string fill_bytes;
   // On UTF-8 bytes: widths count characters; the fill is copied as bytes.
@@ -197,8 +198,7 @@ py::object zfill_fast(Args& a) {
 bool copies(PyObject* n, long long& out) {
   py::handle h(n);
   if (PyFloat_Check(n) ||
-      (!PyLong_Check(n) && !PyUnicode_Check(n) && PyObject_HasAttrString(n, "__float__") &&
-       !PyObject_HasAttrString(n, "__index__"))) {
+      (!PyLong_Check(n) && !PyUnicode_Check(n) && has_attr(n, "__float__") && !has_attr(n, "__index__"))) {
     double d = PyFloat_AsDouble(n);
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     if (std::isnan(d)) return false;
@@ -211,7 +211,7 @@ bool copies(PyObject* n, long long& out) {
   if (missing_scalar(h)) return false;
   PyObject* idx = PyNumber_Index(n);
   if (!idx) {
-    PyErr_Clear();
+    mvl::clear_only();
     std::string msg = std::string("REPT needs a whole number of copies, got ") + Py_TYPE(n)->tp_name;
     mvl::type_error(msg);
   }

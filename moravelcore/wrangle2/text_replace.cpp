@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -23,9 +24,9 @@ py::object replace(Args& a) {
   if (t_missing || new_missing) return py::none();
   py::object start = host_int(a[1]);
   py::object count = host_int(a[2]);
-  if (PyObject_RichCompareBool(start.ptr(), py::int_(1).ptr(), Py_LT))
+  if (holds(start, Py_LT, py::int_(1)))
     mvl::value_error("REPLACE start_num must be 1 or more, got " + mvl::repr(start));
-  if (PyObject_RichCompareBool(count.ptr(), py::int_(0).ptr(), Py_LT))
+  if (holds(count, Py_LT, py::int_(0)))
     mvl::value_error("REPLACE num_chars must not be negative, got " + mvl::repr(count));
   py::object k = steal(PyNumber_Subtract(start.ptr(), py::int_(1).ptr()));
   py::object e = steal(PyNumber_Add(k.ptr(), count.ptr()));
@@ -63,7 +64,7 @@ py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col
   Py_ssize_t ob = 0, wb = 0;
   const char* op = PyUnicode_AsUTF8AndSize(o, &ob);
   const char* wp = op ? PyUnicode_AsUTF8AndSize(w, &wb) : nullptr;
-  if (!wp) PyErr_Clear();
+  if (!wp) mvl::clear_only(PyExc_UnicodeEncodeError);
   // On UTF-8 bytes (a non-empty old text): matches of valid UTF-8 start on
   // characters, so replacing bytes replaces what the host replaces.
   auto kernel = [&](const Utf8& u, ArrowTextBuilder& out) {
@@ -101,12 +102,9 @@ py::object substitute(Args& a) {
   if (m1 || m2 || m3) return py::none();
   PyObject* s = a[0].ptr();
   PyObject* old = a[1].ptr();
-  int zero = PyObject_RichCompareBool(a[3].ptr(), py::int_(0).ptr(), Py_EQ);
-  if (zero < 0) throw py::error_already_set();
-  if (zero) return steal(PyUnicode_Replace(s, old, a[2].ptr(), -1));
+  if (holds(a[3], Py_EQ, py::int_(0))) return steal(PyUnicode_Replace(s, old, a[2].ptr(), -1));
   py::object idx = steal(PyNumber_Index(a[3].ptr()));
-  int neg = PyObject_RichCompareBool(idx.ptr(), py::int_(0).ptr(), Py_LT);
-  if (neg) return py::reinterpret_borrow<py::object>(a[0]);
+  if (holds(idx, Py_LT, py::int_(0))) return py::reinterpret_borrow<py::object>(a[0]);
   int overflow = 0;
   long long wanted = PyLong_AsLongLongAndOverflow(idx.ptr(), &overflow);
   if (overflow) return py::reinterpret_borrow<py::object>(a[0]);  // more occurrences than any text has
