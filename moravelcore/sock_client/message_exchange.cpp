@@ -49,17 +49,6 @@ py::object decode_utf8(const char* p, Py_ssize_t n) {
   return py::reinterpret_steal<py::object>(s);
 }
 
-bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
-py::object dict_get(py::handle d, const char* key) {
-  PyObject* v = PyDict_GetItemString(d.ptr(), key);
-  return v ? py::reinterpret_borrow<py::object>(v) : py::object();
-}
-
 // The node's footer. A footer longer than the bounded search of
 // APIFooter.locate (a node error with a long traceback) is found by searching
 // the whole message, without copying it.
@@ -67,7 +56,7 @@ py::object locate_footer(py::handle data) {
   try {
     return loaded("moravelcore.sock_protocol").attr("APIFooter").attr("locate")(data);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_SystemError)) throw;
+    catch_only(e, PyExc_SystemError);
     View v(data);
     const auto* d = (const unsigned char*)v.view.buf;
     const Py_ssize_t n = v.view.len;
@@ -92,7 +81,7 @@ py::object result_from_footer(py::handle footer, py::handle status) {
   bool known = false;
   if (is_str(status))
     for (const char* s : kStatuses)
-      if (status.cast<std::string>() == s) known = true;
+      if (PyUnicode_CompareWithASCIIString(status.ptr(), s) == 0) known = true;
   py::dict kw;
   if (known) {
     kw["status"] = status;
@@ -131,7 +120,7 @@ Reply read_reply(py::handle self, Received& r) {
   Py_ssize_t body_end = n;
   bool have_footer = !out.footer.is_none() && PyDict_Size(out.footer.ptr()) > 0;
   if (have_footer) {
-    body_end = loc[1].cast<Py_ssize_t>();
+    body_end = as_ssize(loc[1]);
     py::object comp = dict_get(out.footer, "COMPRESSION");
     if (comp) {
       if (!eq(comp, py::str("lz4"))) assertion_error();
@@ -162,13 +151,6 @@ Reply read_reply(py::handle self, Received& r) {
   return out;
 }
 
-bool empty_body(py::handle body) {
-  if (body.is_none()) return true;
-  Py_ssize_t n = PyObject_Length(body.ptr());
-  if (n < 0) throw py::error_already_set();
-  return n == 0;
-}
-
 void traffic_log(py::handle self, py::handle body) {
   const double kb = traffic_kb(self);
   if (empty_body(body) || !(kb > 0)) return;
@@ -177,7 +159,7 @@ void traffic_log(py::handle self, py::handle body) {
     py::object head = text[py::slice(0, head_len(kb), 1)];
     debug(self, "Top " + kb_text(kb) + "Kb of message:\n" + head.cast<std::string>());
   } catch (py::error_already_set& e) {
-    if (e.matches(PyExc_MemoryError) || !e.matches(PyExc_Exception)) throw;
+    catch_only(e);
     Handling h(e);
     py::dict kw;
     kw["exc_info"] = true;
@@ -200,7 +182,7 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
   const double kb = traffic_kb(self);
   if (kb > 0) {
     py::object head = message[py::slice(0, head_len(kb), 1)];
-    std::string shown = text ? head.cast<std::string>() : mvl::repr(py::bytes(head));
+    std::string shown = text ? text_of(head) : mvl::repr(py::bytes(head));
     debug(self, "Sending message. Size: " + std::to_string(length) + ". Top " + kb_text(kb) + "k:\n" + shown);
   } else {
     debug(self, "Sending message. Size: " + std::to_string(length));
@@ -235,7 +217,7 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
   }
 
   bool compressed = false;
-  if (may_compress && length >= base_def("API_AUTO_COMPRESS_SIZE").cast<Py_ssize_t>()) {
+  if (may_compress && length >= as_ssize(base_def("API_AUTO_COMPRESS_SIZE"))) {
     if (text) footer["IS_STR_BEFORE_COMPRESSION"] = true;
     py::object packed = attr("lz4.frame", "compress")(read_only_view(body, body_len));
     footer["COMPRESSION"] = "lz4";
@@ -259,8 +241,6 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
   send_frame(webs, compressed || !text ? kOpBinary : kOpText, parts);
 }
 
-bool is_refused(py::error_already_set& e) { return e.matches(PyExc_ConnectionRefusedError); }
-
 void connect_with_retry(py::handle self, bool retry_connecting) {
   long retries = 0;
   for (;;) {
@@ -268,9 +248,8 @@ void connect_with_retry(py::handle self, bool retry_connecting) {
       self.attr("connect")();
       return;
     } catch (py::error_already_set& e) {
-      if (!is_refused(e) || !retry_connecting ||
-          retries >= base_def("RETRY_AFTER_CONNECTION_REFUSED").cast<long>())
-        throw;
+      catch_only(e, PyExc_ConnectionRefusedError);
+      if (!retry_connecting || retries >= as_ssize(base_def("RETRY_AFTER_CONNECTION_REFUSED"))) throw;
     }
     debug(self, "Could not connect to Worker Node, will retry..");
     attr("time", "sleep")(base_def("RETRY_SEC_AFTER_CONNECTION_REFUSED"));

@@ -4,25 +4,6 @@ namespace mvl::sock_client {
 
 namespace {
 
-bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
-bool empty_body(py::handle body) {
-  if (body.is_none()) return true;
-  Py_ssize_t n = PyObject_Length(body.ptr());
-  if (n < 0) throw py::error_already_set();
-  return n == 0;
-}
-
-// Only ordinary errors become error results; interruptions, exits and
-// memory exhaustion reach the caller.
-bool reportable(py::error_already_set& e) {
-  return e.matches(PyExc_Exception) && !e.matches(PyExc_MemoryError);
-}
-
 py::object failure_result(py::error_already_set& e, const std::string& request_name, const char* variant) {
   Handling h(e);
   py::object details = loaded("moravelcore.base_def").attr("Err").attr("get_ex_details")(h.value());
@@ -57,7 +38,9 @@ py::object guarded(Args& a, const char* variant, Body body, OnError on_error) {
     pair = py::tuple();  // the body is now held once: a reader may let it go early
     out = body(self, std::move(reply_body), result);
   } catch (py::error_already_set& e) {
-    if (!reportable(e)) throw;
+    // Only ordinary errors become error results; interruptions, exits and
+    // memory exhaustion reach the caller.
+    catch_only(e);
     // Worded outside the guard: a request without a name fails as itself.
     std::string name = str(request.attr("name"));
     out = on_error(failure_result(e, name, variant));
@@ -155,7 +138,7 @@ py::object refresh_system_stat(Args& a) {
     node.attr("system_stat") = py::none();
     return result;
   }
-  if (py::isinstance(reply, req_def.attr("GetSystemStatResponse"))) {
+  if (is_instance(reply, req_def.attr("GetSystemStatResponse"))) {
     py::object stat = reply.attr("system_stat");
     node.attr("system_stat") = stat;
     node.attr("version") = reply.attr("node_version");

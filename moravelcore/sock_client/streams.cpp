@@ -42,12 +42,6 @@ void node_separators(std::string_view in, std::string& out) {
 
 py::str to_str(const std::string& s) { return py::str(s.data(), s.size()); }
 
-bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
 }  // namespace
 
 void node_path_into(std::string& out, std::string_view node_dir, py::handle client_path,
@@ -122,7 +116,7 @@ py::object api_start_multipart_node_to_app(Args& a) {
     try {
       self.attr("disconnect")();
     } catch (py::error_already_set& close_error) {
-      if (!close_error.matches(PyExc_Exception)) throw;
+      catch_only(close_error);
     }
     throw;
   }

@@ -11,12 +11,6 @@ namespace {
 
 constexpr double kSameTime = 0.0001;
 
-bool truthy(py::handle o) {
-  int r = PyObject_IsTrue(o.ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
-
 std::string utf8(py::handle s) {
   Py_ssize_t n = 0;
   const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
@@ -139,7 +133,7 @@ py::object api_upload_files(Args& a) {
     if (!node_list.is_none()) {
       Py_ssize_t n = PyObject_Length(node_list.ptr());
       if (n < 0)
-        PyErr_Clear();  // a sequence without a length is simply walked
+        clear_only();  // a sequence without a length is simply walked
       else
         index.by_path.reserve((size_t)n);
       for (py::handle rec : node_list) index.add(rec);
@@ -189,7 +183,7 @@ py::object send_file_in_chunks(Args& a) {
     py::object conf_mod = loaded("moravelcore.base_conf");
     bool first = true;
     for (;;) {
-      Py_ssize_t mb = conf_mod.attr("base_conf_glbl").attr("cloud__upload_chunk_mb").cast<Py_ssize_t>();
+      Py_ssize_t mb = as_ssize(conf_mod.attr("base_conf_glbl").attr("cloud__upload_chunk_mb"));
       py::object chunk = read(mb * 1024 * 1024);
       if (PyObject_Length(chunk.ptr()) <= 0) break;
       py::dict footer;
@@ -213,13 +207,13 @@ py::object download_files_request_handler(Args& a) {
   py::object folder = self.attr("_local_dir_to_download_files");
   if (folder.is_none() || !truthy(folder)) assertion_error();
   if (footer.is_none() || !PyDict_Check(footer.ptr()) || PyDict_Size(footer.ptr()) == 0) assertion_error();
-  PyObject* node_path = PyDict_GetItemString(footer.ptr(), "NODE_PATH");
+  py::object node_path = dict_get(footer, "NODE_PATH");
   if (!node_path) assertion_error();
   const char* mode = "wb";
-  PyObject* chunk_flag = PyDict_GetItemString(footer.ptr(), "FILE_CHUNK");
-  if (chunk_flag == Py_True) mode = "ab";
-  PyObject* epoch = PyDict_GetItemString(footer.ptr(), "FILE_MODIFIED_EPOCH");
-  py::object t = epoch ? py::reinterpret_borrow<py::object>(epoch) : py::object(py::int_(-1));
+  py::object chunk_flag = dict_get(footer, "FILE_CHUNK");
+  if (chunk_flag && chunk_flag.ptr() == Py_True) mode = "ab";
+  py::object epoch = dict_get(footer, "FILE_MODIFIED_EPOCH");
+  py::object t = epoch ? epoch : py::object(py::int_(-1));
   py::object local = path_for_local(node_path, folder, self.attr("_node_path_to_cut_for_download"));
   check_inside(local, folder);
   py::module_ os = imp("os");

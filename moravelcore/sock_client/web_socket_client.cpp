@@ -21,6 +21,25 @@ py::object success_result() {
 
 std::string text_of(py::handle o) { return str(o); }
 
+Py_ssize_t as_ssize(py::handle o) {
+  Py_ssize_t v = PyNumber_AsSsize_t(o.ptr(), PyExc_OverflowError);
+  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return v;
+}
+
+py::object dict_get(py::handle d, const char* key) {
+  PyObject* v = PyDict_GetItemWithError(d.ptr(), py::str(key).ptr());  // borrowed
+  if (!v && PyErr_Occurred()) throw py::error_already_set();
+  return v ? py::reinterpret_borrow<py::object>(v) : py::object();
+}
+
+bool empty_body(py::handle body) {
+  if (body.is_none()) return true;
+  Py_ssize_t n = PyObject_Length(body.ptr());
+  if (n < 0) throw py::error_already_set();
+  return n == 0;
+}
+
 namespace {
 
 py::object init(Args& a) {
@@ -102,7 +121,7 @@ py::object connect(Args& a) {
   }
 
   py::object timeout = self.attr("client_timeout_sec");
-  if (timeout.is_none() || PyObject_IsTrue(timeout.ptr()) == 0) timeout = base_def("API_DEFAULT_TIMEOUT_SEC");
+  if (timeout.is_none() || !truthy(timeout)) timeout = base_def("API_DEFAULT_TIMEOUT_SEC");
 
   py::dict kw;
   kw["timeout"] = timeout;

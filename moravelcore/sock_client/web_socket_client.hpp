@@ -17,6 +17,14 @@ void debug(py::handle self, const std::string& text);
 py::object op_result(py::handle kwargs_dict);
 py::object success_result();
 std::string text_of(py::handle o);  // str(o) as UTF-8
+// An integer (a setting, a count) as the host reads it through __index__,
+// with the host error kept.
+Py_ssize_t as_ssize(py::handle o);
+// d.get(key) of a dict; a null object when absent. An error raised while
+// comparing keys reaches the caller.
+py::object dict_get(py::handle d, const char* key);
+// The body is None or has no length.
+bool empty_body(py::handle body);
 
 // Connection and state (web_socket_client.cpp).
 py::object reset_multi_part_state(Args& a);

@@ -1,5 +1,7 @@
 #include "ws_frames.hpp"
 
+#include "web_socket_client.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -26,7 +28,7 @@ auto timed(F f) -> decltype(f()) {
   try {
     return f();
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_TimeoutError)) throw;
+    catch_only(e, PyExc_TimeoutError);
     raise(attr("websocket", "WebSocketTimeoutException"), "Connection timed out");
   }
 }
@@ -126,7 +128,7 @@ class Reader {
       py::object view =
           py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(dst + pos, n - pos, PyBUF_WRITE));
       if (!view) throw py::error_already_set();
-      Py_ssize_t got = timed([&] { return recv_into_(view); }).cast<Py_ssize_t>();
+      Py_ssize_t got = as_ssize(timed([&] { return recv_into_(view); }));
       if (got <= 0) connection_closed(webs_, "Connection to remote host was lost.");
       pos += got;
     }

@@ -210,3 +210,86 @@ def test_footer_must_be_a_dict(node, client):
     client._send_message("x", {})  # an empty footer: nothing appended
     conn = node.wait_connections(1)[-1]
     assert conn.wait_messages(1) == ["text"] and conn.bodies == ["x"] and conn.footers == [None]
+
+
+class _Raising:
+    """Raises `exc` from __index__, __bool__ and __eq__ (hashing as `like`)."""
+
+    def __init__(self, exc, like=None):
+        self.exc, self.like = exc, like
+
+    def __index__(self):
+        raise self.exc
+
+    __bool__ = __index__
+
+    def __eq__(self, other):
+        raise self.exc
+
+    def __hash__(self):
+        return hash(self.like)
+
+
+def _base_def_setting(monkeypatch, name, exc):
+    from moravelcore.base_def import BaseDef
+
+    monkeypatch.setattr(BaseDef, name, _Raising(exc))
+
+
+def _compress_size(monkeypatch, node, exc):
+    _base_def_setting(monkeypatch, "API_AUTO_COMPRESS_SIZE", exc)
+    c = client_of(node)
+    c.connect()
+    c._send_message("x", None, True)
+
+
+def _retry_count(monkeypatch, node, exc):
+    _base_def_setting(monkeypatch, "RETRY_AFTER_CONNECTION_REFUSED", exc)
+    client_of(node, port=free_port())._api_primitive(req_def.PingRequest())
+
+
+def _chunk_size(monkeypatch, node, exc):
+    from moravelcore import base_conf
+
+    monkeypatch.setattr(type(base_conf.base_conf_glbl), "cloud__upload_chunk_mb", property(lambda self: _Raising(exc)))
+    client_of(node)._send_file_in_chunks(__file__, "/in/a.py")
+
+
+def _time_out_setting(monkeypatch, node, exc):
+    client_of(node, timeout=_Raising(exc)).connect()
+
+
+def _footer_key(monkeypatch, node, exc):
+    c = client_of(node)
+    c._local_dir_to_download_files = str(node.folder)
+    c._node_path_to_cut_for_download = None
+    c._api_download_files_request_handler(b"x", None, {_Raising(exc, "NODE_PATH"): "/a.csv"})
+
+
+def _failed_stream_close(monkeypatch, node, exc):
+    c = client_of(node)
+
+    def fail(*a, **k):
+        raise OSError("lost")
+
+    def close():
+        raise exc
+
+    monkeypatch.setattr(c, "_api_primitive", fail)
+    monkeypatch.setattr(c, "disconnect", close)
+    c.api_start_multipart_node_to_app(req_def.PingRequest())
+
+
+def _guarded_request(monkeypatch, node, exc):
+    c = client_of(node)
+    monkeypatch.setattr(c, "_api_primitive", lambda *a, **k: (_ for _ in ()).throw(exc))
+    c.api_get_op_result(req_def.PingRequest())
+
+
+@pytest.mark.parametrize("site", [_compress_size, _retry_count, _chunk_size, _time_out_setting, _footer_key,
+                                  _failed_stream_close, _guarded_request], ids=lambda f: f.__name__.strip("_"))
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit, MemoryError])
+def test_interrupts_exits_and_memory_errors_reach_the_caller(monkeypatch, node, site, exc):
+    monkeypatch.setattr("time.sleep", lambda s: None)
+    with pytest.raises(exc):
+        site(monkeypatch, node, exc())
