@@ -42,7 +42,7 @@ py::object get_col_stats(Args& a) {
                            py::arg("hist_values") = hist[0], py::arg("hist_labels") = hist[1],
                            py::arg("is_boolean_field") = is_bool);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     logger(self).attr("debug")("Could not generate histogram for column " + text(col_name),
                                py::arg("exc_info") = true);

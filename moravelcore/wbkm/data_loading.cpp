@@ -6,7 +6,7 @@ namespace mvl::wbkm {
 
 namespace {
 
-bool ends_with(py::handle s, const char* suffix) { return truthy(s.attr("endswith")(suffix)); }
+bool ends_with(py::handle s, py::handle suffix) { return truthy(s.attr("endswith")(suffix)); }
 
 std::string took(py::handle self) { return text(self.attr("timer").attr("seconds_passed")()); }
 
@@ -15,8 +15,8 @@ std::string took(py::handle self) { return text(self.attr("timer").attr("seconds
 // self, conn_conf, node_eng_conf, encoding, estimated_row_count, pool
 py::object load(Args& a) {
   py::handle self = a[0], conf = a[1], eng = a[2];
-  const bool on_disk = is_instance(conf, "DiskFileConnConf");
-  const bool in_memory = !on_disk && is_instance(conf, "InMemoryConnConf");
+  const bool on_disk = is_a(conf, "DiskFileConnConf");
+  const bool in_memory = !on_disk && is_a(conf, "InMemoryConnConf");
   if (!on_disk && !in_memory && self.attr("node").is_none())
     system_error("Need a Worker Node for connection: " + text(conf.attr("friendly_desc")));
   self.attr("timer").attr("start")();
@@ -27,8 +27,7 @@ py::object load(Args& a) {
 
   py::object result;
   if (on_disk) {
-    if (ends_with(conf.attr("file_path"),
-                  py::cast<std::string>(g()("BaseDef").attr("APP_FILE_TYPE")).c_str())) {
+    if (ends_with(conf.attr("file_path"), g()("BaseDef").attr("APP_FILE_TYPE"))) {
       result = self.attr("load_wbk")(conf);
       load_step = py::none();
     } else {
@@ -64,17 +63,19 @@ py::object load_from_local(Args& a) {
   py::handle self = a[0];
   try {
     py::object conf = a[1].attr("step_params")[step_param("CONN_CONF")];
-    host_assert(is_instance(conf, "DiskFileConnConf"));
+    host_assert(is_a(conf, "DiskFileConnConf"));
     py::object path = conf.attr("file_path");
     // Only the leading "~" stands for the home folder ("~2/x.csv" of files
     // saved earlier is the home folder followed by "2/x.csv").
     if (truthy(path.attr("startswith")("~"))) {
-      path = home_dir() + path[py::slice(1, PyObject_Length(path.ptr()), 1)];
+      const Py_ssize_t n = PyObject_Length(path.ptr());
+      if (n < 0) throw py::error_already_set();
+      path = home_dir() + path[py::slice(1, n, 1)];
       conf.attr("file_path") = path;
     }
     py::object disk = self.attr("disk_file");
     py::object df;
-    if (ends_with(path, ".csv") || ends_with(path, ".part"))
+    if (ends_with(path, py::str(".csv")) || ends_with(path, py::str(".part")))
       df = disk.attr("load_csv")(py::arg("file_path") = path, py::arg("encoding") = a[2],
                                  py::arg("sampling") = conf.attr("sampling_method"),
                                  py::arg("samples") = conf.attr("sample_size"),
@@ -84,7 +85,7 @@ py::object load_from_local(Args& a) {
     self.attr("load_df")(py::arg("df") = df);
     return op_success();
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     return op_exc("Error while loading file");
   }
@@ -126,7 +127,7 @@ py::object load_from_node(Args& a) {
     }
     return r;
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     return op_exc("Error while loading from Worker Node.");
   }

@@ -22,7 +22,8 @@ py::str create_temp_beside(py::handle target) {
       os.attr("close")(fd);
       return tmp;
     } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_FileExistsError) || attempt >= 16) throw;
+      catch_only(e, PyExc_FileExistsError);
+      if (attempt >= 16) throw;
     }
   }
 }
@@ -34,7 +35,7 @@ void discard_temp(py::handle tmp) {
   try {
     g()("os").attr("unlink")(tmp);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
   }
 }
 
@@ -58,9 +59,9 @@ py::object export_file(Args& a, bool csv) {
     logger(self).attr("debug")(done);
     return g()("OPResult")(py::arg("msg") = done, py::arg("success") = true);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    discard_temp(tmp);  // whatever the error, interrupts too
+    catch_only(e);
     Handling h(e);
-    discard_temp(tmp);
     std::string failed = std::string("Could not save to ") + kind;
     logger(self).attr("error")(failed, py::arg("exc_info") = true);
     return op_exc(failed.c_str());

@@ -23,7 +23,7 @@ struct Cells {
     if (PyLong_CheckExact(v) || PyUnicode_CheckExact(v) || PyBool_Check(v)) return false;
     int r = PyObject_RichCompareBool(v, v, Py_EQ);
     if (r < 0) {  // a value without a plain equality is a value
-      PyErr_Clear();
+      clear_only();
       return false;
     }
     return r == 0;
@@ -67,7 +67,9 @@ py::object select_rows(py::handle df, py::handle method, py::handle size) {
   } else if (m == "RANDOM") {
     // as the executor's sampling: a small table gives all its rows
     py::object n = py::reinterpret_borrow<py::object>(size);
-    py::object rows = py::int_(PyObject_Length(df.ptr()));
+    const Py_ssize_t len = PyObject_Length(df.ptr());
+    if (len < 0) throw py::error_already_set();
+    py::object rows = py::int_(len);
     if (PyLong_Check(size.ptr())) {
       int gt = PyObject_RichCompareBool(size.ptr(), rows.ptr(), Py_GT);
       if (gt < 0) throw py::error_already_set();
@@ -82,6 +84,15 @@ py::object select_rows(py::handle df, py::handle method, py::handle size) {
   return sel.attr("reset_index")(py::arg("drop") = true);
 }
 
+// getattr(o, name, None), with only the AttributeError of a missing name
+// taken for absence (py::getattr's default swallows every error).
+py::object attr_or_none(py::handle o, const char* name) {
+  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
+  if (v) return py::reinterpret_steal<py::object>(v);
+  clear_only(PyExc_AttributeError);
+  return py::none();
+}
+
 // After a failure: the sheets' open row writers closed and their temporary
 // part files removed now, not at the process's exit.
 void discard_workbook(py::handle wb) {
@@ -90,18 +101,18 @@ void discard_workbook(py::handle wb) {
     try {
       fn();
     } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
+      catch_only(e);
     }
   };
   py::list sheets;
   quietly([&] { sheets = as_list(wb.attr("worksheets")); });
   for (py::handle ws : sheets) {
     quietly([&] {
-      py::object rows = py::getattr(ws, "_rows", py::none());
+      py::object rows = attr_or_none(ws, "_rows");
       if (!rows.is_none()) rows.attr("close")();
     });
     quietly([&] {
-      py::object writer = py::getattr(ws, "_writer", py::none());
+      py::object writer = attr_or_none(ws, "_writer");
       if (writer.is_none()) return;
       quietly([&] { writer.attr("close")(); });
       writer.attr("cleanup")();
@@ -124,7 +135,7 @@ py::object export_to_xl(Args& a) {
       WriteOnlyCell = mvl::attr("openpyxl.cell.cell", "WriteOnlyCell");
       mvl::attr("openpyxl.utils.dataframe", "dataframe_to_rows");
     } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
+      catch_only(e);
       Handling h(e);
       PyObject* err = PyObject_CallFunction(PyExc_SystemError, "sO",
                                             "Could not import openpyxl. Please try to manually install it",
@@ -245,10 +256,11 @@ py::object export_to_xl(Args& a) {
                       " seconds. File: " + text(path);
     return self.attr("success")(py::str(msg));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
-    Handling h(e);
+    // whatever the error, interrupts too, nothing is left behind
     discard_workbook(wb);
     discard_temp(tmp);
+    catch_only(e);
+    Handling h(e);
     std::string msg = "Excel Export Failed failed (" + text(h.value()) + ")";
     py::object details = g()("Err").attr("get_err_traceback")();
     return self.attr("error")(py::str(msg), details);

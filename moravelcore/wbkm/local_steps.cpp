@@ -19,7 +19,7 @@ py::object run_step(Args& a) {
                       text(timer.attr("seconds_passed")()) + " seconds";
     return self.attr("success")(py::str(msg));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     std::string msg = text(step.attr("get_friendly_name")()) + " failed (" + text(h.value()) + ")";
     py::object details = g()("Err").attr("get_err_traceback")();
@@ -43,7 +43,7 @@ py::object run_step_list(Args& a) {
       self.attr("refresh_col_view_stat")();
     }
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     logger(self).attr("error")("Could not run steps", py::arg("exc_info") = true);
     py::object details = g()("Err").attr("get_ex_details")(h.value());
@@ -89,7 +89,7 @@ py::object get_steps_from_dict(Args& a) {
     try {
       out.append(create(d));
     } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
+      catch_only(e);
       Handling h(e);
       logger(a[0]).attr("error")("Could not load step from dict", py::arg("exc_info") = true);
     }

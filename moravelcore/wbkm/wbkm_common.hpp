@@ -7,52 +7,21 @@
 
 namespace mvl::wbkm {
 
-// The module's globals, as a function's globals would be: a name a test
-// replaces on the module is seen at the next call.
-class Globals {
- public:
-  explicit Globals(py::module_& m) : ns_(py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))) {}
-  py::object operator()(const char* name) const {
-    PyObject* v = PyDict_GetItemString(ns_.ptr(), name);  // borrowed
-    if (!v) name_error(std::string("name '") + name + "' is not defined");
-    return py::reinterpret_borrow<py::object>(v);
-  }
-
- private:
-  py::dict ns_;
-};
-
-const Globals& g();
+// The module's globals, read at call time: a name a test replaces on the
+// module is seen at the next call.
+const mvl::Globals& g();
 void set_globals(py::module_& m);
 
 inline constexpr const char* kModule = "moravelcore.wbkm";
 
-// Host errors a catch may handle; interrupts, exits and memory errors pass.
-inline bool ordinary(py::error_already_set& e) {
-  return e.matches(PyExc_Exception) && !e.matches(PyExc_MemoryError);
-}
-inline bool truthy(py::handle o) {
-  int t = PyObject_IsTrue(o.ptr());
-  if (t < 0) throw py::error_already_set();
-  return t == 1;
-}
-inline bool is_instance(py::handle o, const char* cls) {
-  int r = PyObject_IsInstance(o.ptr(), g()(cls).ptr());
-  if (r < 0) throw py::error_already_set();
-  return r == 1;
-}
+// isinstance(o, <name bound on the module>).
+inline bool is_a(py::handle o, const char* cls) { return is_instance(o, g()(cls)); }
 // The plain printed form: None as "None".
 inline std::string text(py::handle o) { return mvl::str(o); }
 inline py::object op_success() { return g()("OPResult")(py::arg("success") = true); }
 // An error result carrying the exception in hand (call inside a Handling scope).
 inline py::object op_exc(const char* msg) {
   return g()("OPResult")(py::arg("msg") = msg, py::arg("exc_info") = true);
-}
-// list(o): a new list of the items of any iterable.
-inline py::list as_list(py::handle o) {
-  PyObject* l = PySequence_List(o.ptr());
-  if (!l) throw py::error_already_set();
-  return py::reinterpret_steal<py::list>(l);
 }
 inline py::object step_param(const char* name) { return g()("StepParam").attr(name); }
 inline py::object step_type(const char* name) { return g()("StepType").attr(name); }

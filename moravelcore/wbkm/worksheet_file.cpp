@@ -45,7 +45,7 @@ py::object replace_home_dir(Args& a) {
     py::object kind = step.attr("step_type");
     if (!eq(kind, load) && !eq(kind, save)) continue;
     py::object conf = step.attr("get_conn_conf")();
-    if (conf.is_none() || !is_instance(conf, "DiskFileConnConf")) continue;
+    if (conf.is_none() || !is_a(conf, "DiskFileConnConf")) continue;
     py::object path = conf.attr("file_path");
     if (!is_str(path)) continue;
     // The home folder itself, or home and a separator: /home/user2 is not
@@ -53,6 +53,7 @@ py::object replace_home_dir(Args& a) {
     py::object seps = altsep.is_none() ? sep : sep + altsep;
     py::object home = home_dir().attr("rstrip")(seps);
     const Py_ssize_t hn = PyObject_Length(home.ptr());
+    if (hn < 0) throw py::error_already_set();
     if (hn <= 0 || !truthy(path.attr("startswith")(home))) continue;
     const Py_ssize_t pn = PyObject_Length(path.ptr());
     if (pn > hn) {
@@ -69,7 +70,7 @@ py::object replace_home_dir(Args& a) {
 // self, dest_conn_conf, include_data
 py::object save_wbk(Args& a) {
   py::handle self = a[0], dest = a[1];
-  if (!is_instance(dest, "DiskFileConnConf"))
+  if (!is_a(dest, "DiskFileConnConf"))
     not_implemented("Saving worksheets to cloud locations is not supported yet");
   logger(self).attr("debug")("Saving Worksheet to " + text(dest.attr("file_path")));
   self.attr("add_sys_log_success")(py::str("Saving to " + text(dest.attr("friendly_desc"))));
@@ -96,7 +97,7 @@ py::object save_wbk_simple(Args& a) {
     logger(self).attr("debug")("Completed saving Worksheet");
     return g()("OPResult")(py::arg("msg") = "Completed saving Worksheet", py::arg("success") = true);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     logger(self).attr("error")("Could not save Worksheet", py::arg("exc_info") = true);
     return op_exc("Could not save Worksheet");
@@ -107,7 +108,7 @@ py::object save_wbk_simple(Args& a) {
 py::object load_wbk(Args& a) {
   py::handle self = a[0], source = a[1];
   try {
-    if (!is_instance(source, "DiskFileConnConf"))
+    if (!is_a(source, "DiskFileConnConf"))
       not_implemented("Loading Moravel AI worksheet from cloud location is not supported yet");
     py::object limit = source.attr("sample_size");
     if (!limit.is_none() && !(limit > py::int_(0))) limit = py::none();
@@ -138,7 +139,7 @@ py::object load_wbk(Args& a) {
     self.attr("wbk") = wbk;
     return op_success();
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     Handling h(e);
     logger(self).attr("debug")("Could not load Worksheet", py::arg("exc_info") = true);
     return op_exc("Could not load Worksheet");

@@ -8,19 +8,19 @@
 #include <unordered_map>
 #include <vector>
 
-#include "wbkm_common.hpp"
 #include "export_ops.hpp"
+#include "wbkm_common.hpp"
 
 namespace mvl::wbkm {
 
 namespace {
-Globals* globals = nullptr;
+mvl::Globals* globals = nullptr;
 }
 
-const Globals& g() { return *globals; }
+const mvl::Globals& g() { return *globals; }
 void set_globals(py::module_& m) {
   // Lives as long as the process: the module cannot be unloaded.
-  globals = new Globals(m);
+  globals = new mvl::Globals(m);
 }
 
 // self, wbk, node, cloud_manager, running_on_node, sampling_settings
@@ -132,8 +132,7 @@ class EntryMatcher {
       PyObject* slot = PyDict_GetItemWithError(slots_.ptr(), name.ptr());
       if (!slot) {
         if (PyErr_Occurred()) {  // an unhashable name: found by a scan
-          if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
-          PyErr_Clear();
+          clear_only(PyExc_TypeError);
           unhashed_.push_back(i);
           continue;
         }
@@ -157,8 +156,7 @@ class EntryMatcher {
         if (!used_[i]) return use(i);
       }
     } else if (PyErr_Occurred()) {
-      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
-      PyErr_Clear();
+      clear_only(PyExc_TypeError);
       for (size_t i = 0; i < names_.size(); ++i)
         if (!used_[i] && eq(names_[i], label)) return use(static_cast<Py_ssize_t>(i));
       return {};
