@@ -18,14 +18,14 @@ py::object stat_or_none(py::handle os, py::handle path) {
   try {
     return os.attr("stat")(path);
   } catch (py::error_already_set& e) {
-    if (e.matches(PyExc_FileNotFoundError)) return py::none();
-    throw;
+    catch_only(e, PyExc_FileNotFoundError);
+    return py::none();
   }
 }
 
 py::object get_file_status(Args& a) {
   py::handle path = a[0];
-  const bool recursive = PyObject_IsTrue(a[1].ptr()) == 1;
+  const bool recursive = truthy(a[1]);
   if (!is_str(path)) type_error("path must be str, not " + std::string(Py_TYPE(path.ptr())->tp_name));
   py::module_ os = imp("os");
   py::object ospath = os.attr("path");
@@ -33,12 +33,12 @@ py::object get_file_status(Args& a) {
   py::list out;
   // "~" is expanded for the file system only; records keep the caller's spelling.
   py::object top = ospath.attr("expanduser")(path);
-  if (PyObject_IsTrue(ospath.attr("isfile")(top).ptr()) == 1) {
+  if (truthy(ospath.attr("isfile")(top))) {
     py::object st = stat_or_none(os, top);
     if (!st.is_none()) out.append(file_record(file_status_cls, path, st));
     return out;
   }
-  if (PyObject_IsTrue(ospath.attr("isdir")(top).ptr()) != 1) return out;
+  if (!truthy(ospath.attr("isdir")(top))) return out;
   const Py_ssize_t top_len = PyUnicode_GET_LENGTH(top.ptr());
   py::object join = ospath.attr("join");
   for (py::handle entry : os.attr("walk")(top, py::arg("topdown") = true, py::arg("followlinks") = false)) {

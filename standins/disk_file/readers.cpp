@@ -15,9 +15,14 @@ py::object load_csv(Args& a) {
   py::object pd = imp("pandas");
   py::handle path = a[1], encoding = a[2], sampling = a[3], samples = a[4];
   std::string method;
-  if (is_str(sampling)) method = py::cast<std::string>(py::str(sampling).attr("upper")());
+  if (is_str(sampling)) method = str(py::str(sampling).attr("upper")());
   long long n = 0;
-  if (!samples.is_none()) n = py::cast<long long>(imp("builtins").attr("int")(samples));
+  if (!samples.is_none()) {
+    // int() of the count, then its C value: an error of either is the host's own
+    py::object count = imp("builtins").attr("int")(samples);
+    n = PyLong_AsLongLong(count.ptr());
+    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+  }
   const bool cut = n > 0 && (method == "TOP" || method == "BOTTOM" || method == "RANDOM");
   if (cut && method == "TOP")
     return pd.attr("read_csv")(path, py::arg("encoding") = encoding, py::arg("nrows") = n);
@@ -33,7 +38,7 @@ py::object load_non_csv(Args& a) {
   py::object pd = imp("pandas");
   py::handle path = a[1];
   py::tuple split = imp("os").attr("path").attr("splitext")(path);
-  std::string ext = py::cast<std::string>(py::str(split[1]).attr("lower")());
+  std::string ext = str(py::str(split[1]).attr("lower")());
   if (ext == ".parquet" || ext == ".pq") return pd.attr("read_parquet")(path);
   if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xls")
     return pd.attr("read_excel")(path, py::arg("sheet_name") = 0);

@@ -11,8 +11,30 @@ constexpr const char* kOriginal = "original.csv";
 constexpr const char* kPresent = "present.csv";
 constexpr Py_ssize_t kChunk = Py_ssize_t(1) << 22;  // characters encoded at a time
 
+// os.<name>, or null where the platform has none; only that AttributeError
+// means absence (py::hasattr would take any error for it).
+py::object os_attr(py::handle os, const char* name) {
+  PyObject* v = PyObject_GetAttrString(os.ptr(), name);
+  if (v) return py::reinterpret_steal<py::object>(v);
+  clear_only(PyExc_AttributeError);
+  return {};
+}
+
 int os_flag(py::handle os, const char* name) {
-  return py::hasattr(os, name) ? py::cast<int>(os.attr(name)) : 0;
+  py::object v = os_attr(os, name);
+  if (!v) return 0;
+  const long f = PyLong_AsLong(v.ptr());
+  if (f == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return static_cast<int>(f);
+}
+
+void close_quietly(py::handle o) {
+  if (!o || o.is_none()) return;
+  try {
+    o.attr("close")();
+  } catch (py::error_already_set& err) {
+    mvl::catch_only(err);
+  }
 }
 
 // The stream's whole text, encoded a chunk at a time: the bytes of a large
@@ -31,22 +53,10 @@ void write_part(py::handle zf, const char* name, py::handle stream) {
       write(part.attr("encode")("utf-8"));
     }
   } catch (...) {
-    try {
-      member.attr("close")();
-    } catch (py::error_already_set&) {
-    }
+    close_quietly(member);
     throw;
   }
   member.attr("close")();
-}
-
-void close_quietly(py::handle o) {
-  if (!o || o.is_none()) return;
-  try {
-    o.attr("close")();
-  } catch (py::error_already_set& err) {
-    mvl::catch_only(err);
-  }
 }
 
 }  // namespace
@@ -63,7 +73,7 @@ py::object save_wbk_file(Args& a) {
   try {
     mode = imp("stat").attr("S_IMODE")(os.attr("stat")(path).attr("st_mode"));
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_FileNotFoundError)) throw;
+    catch_only(e, PyExc_FileNotFoundError);
   }
   const int flags = os_flag(os, "O_WRONLY") | os_flag(os, "O_CREAT") | os_flag(os, "O_EXCL") |
                     os_flag(os, "O_NOFOLLOW") | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY");
@@ -74,7 +84,8 @@ py::object save_wbk_file(Args& a) {
     try {
       fd = os.attr("open")(tmp, flags, 0666);
     } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_FileExistsError) || attempt >= 100) throw;
+      catch_only(e, PyExc_FileExistsError);
+      if (attempt >= 100) throw;
     }
   }
   py::object f, zf;
@@ -84,7 +95,8 @@ py::object save_wbk_file(Args& a) {
     } catch (...) {
       try {
         os.attr("close")(fd);
-      } catch (py::error_already_set&) {
+      } catch (py::error_already_set& err) {
+        catch_only(err);
       }
       throw;
     }
@@ -96,7 +108,10 @@ py::object save_wbk_file(Args& a) {
     zf.attr("close")();
     f.attr("flush")();
     py::object fileno = f.attr("fileno")();
-    if (!mode.is_none() && py::hasattr(os, "fchmod")) os.attr("fchmod")(fileno, mode);
+    if (!mode.is_none()) {
+      py::object fchmod = os_attr(os, "fchmod");
+      if (fchmod) fchmod(fileno, mode);
+    }
     os.attr("fsync")(fileno);
     f.attr("close")();
     os.attr("replace")(tmp, path);
@@ -105,7 +120,8 @@ py::object save_wbk_file(Args& a) {
     close_quietly(f);
     try {
       os.attr("unlink")(tmp);
-    } catch (py::error_already_set&) {
+    } catch (py::error_already_set& err) {
+      catch_only(err);
     }
     throw;
   }
@@ -119,7 +135,7 @@ py::object save_wbk_file(Args& a) {
     }
     os.attr("close")(dfd);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_OSError)) throw;
+    catch_only(e, PyExc_OSError);
   }
   return py::none();
 }
@@ -133,7 +149,9 @@ py::object read_wbk_file(Args& a) {
     py::object wbk_json = zf.attr("read")(kJson);
     py::object io = imp("io");
     auto part = [&](const char* name) -> py::object {
-      if (PySequence_Contains(names.ptr(), py::str(name).ptr()) != 1) return py::none();
+      const int has = PySequence_Contains(names.ptr(), py::str(name).ptr());
+      if (has < 0) throw py::error_already_set();
+      if (!has) return py::none();
       return io.attr("BytesIO")(zf.attr("read")(name));
     };
     py::object wbk_dict = imp("json").attr("loads")(wbk_json.attr("decode")("utf-8"));

@@ -27,8 +27,7 @@ py::object get_model_artifact_list(Args& a) {
   if (!is_str(given))
     type_error("model_conf_path must be str, not " + std::string(Py_TYPE(given.ptr())->tp_name));
   py::object conf = ospath.attr("realpath")(ospath.attr("expanduser")(given));
-  if (PyObject_IsTrue(ospath.attr("isfile")(conf).ptr()) != 1)
-    not_found(given, "Model configuration not found");
+  if (!truthy(ospath.attr("isfile")(conf))) not_found(given, "Model configuration not found");
   py::object folder = ospath.attr("dirname")(conf);
   py::object prefix = ospath.attr("join")(folder, "");
   py::object spec;
@@ -55,13 +54,15 @@ py::object get_model_artifact_list(Args& a) {
   for (py::handle entry : entries) {
     if (!is_str(entry)) value_error("Model artifact " + mvl::repr(entry) + " is not a path");
     py::object p = ospath.attr("realpath")(ospath.attr("join")(folder, entry));
-    if (!PyObject_IsTrue(p.attr("startswith")(prefix).ptr()))
+    if (!truthy(p.attr("startswith")(prefix)))
       value_error("Model artifact " + mvl::repr(entry) + " is outside the model configuration's folder " +
                   str(folder));
-    if (PyObject_IsTrue(ospath.attr("exists")(p).ptr()) != 1) not_found(entry, "Model artifact not found");
-    if (PyObject_IsTrue(is_reg(os.attr("stat")(p).attr("st_mode")).ptr()) != 1)
+    if (!truthy(ospath.attr("exists")(p))) not_found(entry, "Model artifact not found");
+    if (!truthy(is_reg(os.attr("stat")(p).attr("st_mode"))))
       value_error("Model artifact " + mvl::repr(entry) + " is not a regular file");
-    if (PySequence_Contains(seen.ptr(), p.ptr()) == 1) continue;
+    const int dup = PySequence_Contains(seen.ptr(), p.ptr());
+    if (dup < 0) throw py::error_already_set();
+    if (dup) continue;
     seen.add(p);
     out.append(p);
   }

@@ -6,6 +6,7 @@ import os
 import pytest
 
 from moravelcore.model_spec_parser import ModelSpecParser
+from tests.support.raising import MESSAGE, PASSING, value_raising
 
 
 @pytest.fixture
@@ -72,3 +73,13 @@ def test_missing_and_malformed(model):
     (model / "list.json").write_text("[]")
     with pytest.raises(ValueError, match="not a JSON object"):
         ModelSpecParser(model_conf_path=str(model / "list.json")).get_model_artifact_list()
+
+
+@pytest.mark.parametrize("exc", PASSING + [ValueError])
+@pytest.mark.parametrize("check", ["isfile", "exists"])
+def test_a_failing_answer_of_a_file_check_reaches_the_caller_as_itself(model, monkeypatch, check, exc):
+    # isfile is asked of the configuration, exists of each artifact
+    conf = str(write_conf(model, ["weights.bin"]))
+    monkeypatch.setattr(os.path, check, lambda p: value_raising(exc, "__bool__"))
+    with pytest.raises(exc, match=f"^{MESSAGE}$"):
+        ModelSpecParser(model_conf_path=conf).get_model_artifact_list()
