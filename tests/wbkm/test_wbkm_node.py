@@ -3,7 +3,6 @@ GatewayManager and CloudManager: loading through a dedicated worker, steps and
 profiles sent to it, and the model files uploaded by temporary workers."""
 import json
 import logging
-import uuid
 
 import pandas as pd
 import pytest
@@ -11,37 +10,16 @@ import pytest
 from tests.wbkm._wbkm_fixtures import SP, ST, every_kind, sort_step, step
 from moravelcore.base_def import BaseDef, OPResult
 from moravelcore.req_base import PandasEngConf, S3ConnConf
-from moravelcore.sky_node import CloudManager
 from moravelcore.sock_client import WebSocketClient
 from moravelcore.wbk import ActivityState
 from moravelcore.wbkm import WorksheetManager
+from tests.support.node_fixtures import (  # noqa: F401
+    cloud, node, node_manager, node_tls, short_client_timeout, sky, workers)
 from tests.support.node_wbk import NodeWbk
-from tests.support.node_workers import NodeWorkers, drain_pool, join_gateway_threads
-from tests.support.tls_certs import NodeTLS
-from tests.support.worker_node import Result, WorkerNode
+from tests.support.node_workers import drain_pool, join_gateway_threads
+from tests.support.worker_node import Result
 
 TABLE = pd.DataFrame({"a": [1, 2, 3], "b": ["x", "y", "z"]})
-
-
-@pytest.fixture(scope="module")
-def node_tls():
-    return NodeTLS()
-
-
-@pytest.fixture(autouse=True)
-def short_client_timeout(monkeypatch):
-    monkeypatch.setattr(BaseDef, "API_DEFAULT_TIMEOUT_SEC", 20)
-
-
-@pytest.fixture
-def node(tmp_path, node_tls):
-    with WorkerNode(tmp_path / "node", tls=node_tls) as n:
-        yield n
-
-
-@pytest.fixture
-def workers(node):
-    return NodeWorkers(node)
 
 
 @pytest.fixture
@@ -50,28 +28,8 @@ def answers(node):
 
 
 @pytest.fixture
-def sky(node):
-    return node.sky_node(uuid="wbkm-" + uuid.uuid4().hex[:12])
-
-
-@pytest.fixture
-def cloud():
-    return CloudManager()
-
-
-@pytest.fixture
-def mgr(sky, cloud, workers, answers):
-    m = WorksheetManager(node=sky, cloud_manager=cloud)
-    yield m
-    # every worker this test opened is ended
-    gw = m.gateway_manager
-    assert join_gateway_threads() == []
-    for c in drain_pool(cloud, sky.uuid):
-        gw.kill_worker(sky, c.worker_id, kill_async=False)
-    if workers.live:
-        gw.kill_workers(sky, sorted(workers.live), kill_async=False)
-    assert join_gateway_threads() == []
-    assert workers.live == set()
+def mgr(node_manager, answers):
+    return node_manager
 
 
 def s3():

@@ -2,45 +2,22 @@
 through a real GatewayManager: the workbook lands in the node's Excel cache
 through a temporary worker that is killed, the request goes through the
 worksheet's own worker, failed replies give None in the text places."""
-import os
 import re
-import uuid
 
 import pandas as pd
 import pytest
 
 from moravelcore.base_def import BaseDef, OPResult
 from moravelcore.req_base import S3ConnConf
-from moravelcore.sky_node import CloudManager
 from moravelcore.wbkm import WorksheetManager
+from tests.support.node_fixtures import (  # noqa: F401
+    cloud, node, node_manager, node_tls, short_client_timeout, sky, workers)
 from tests.support.node_wbk import NodeWbk
-from tests.support.node_workers import NodeWorkers, drain_pool, join_gateway_threads
+from tests.support.node_workers import join_gateway_threads
 from tests.support.node_xl import NodeXL
-from tests.support.tls_certs import NodeTLS
-from tests.support.worker_node import Result, WorkerNode
+from tests.support.worker_node import Result
 
 SCRIPT = "Drop_Column(col[A])\nHide_Column(col[N])\n"
-
-
-@pytest.fixture(scope="module")
-def node_tls():
-    return NodeTLS()
-
-
-@pytest.fixture(autouse=True)
-def short_client_timeout(monkeypatch):
-    monkeypatch.setattr(BaseDef, "API_DEFAULT_TIMEOUT_SEC", 20)
-
-
-@pytest.fixture
-def node(tmp_path, node_tls):
-    with WorkerNode(tmp_path / "node", tls=node_tls) as n:
-        yield n
-
-
-@pytest.fixture
-def workers(node):
-    return NodeWorkers(node)
 
 
 @pytest.fixture
@@ -50,27 +27,8 @@ def xl(node):
 
 
 @pytest.fixture
-def sky(node):
-    return node.sky_node(uuid="wbkx-" + uuid.uuid4().hex[:12])
-
-
-@pytest.fixture
-def cloud():
-    return CloudManager()
-
-
-@pytest.fixture
-def bare(sky, cloud, workers, xl):
-    m = WorksheetManager(node=sky, cloud_manager=cloud)
-    yield m
-    gw = m.gateway_manager
-    assert join_gateway_threads() == []
-    for c in drain_pool(cloud, sky.uuid):
-        gw.kill_worker(sky, c.worker_id, kill_async=False)
-    if workers.live:
-        gw.kill_workers(sky, sorted(workers.live), kill_async=False)
-    assert join_gateway_threads() == []
-    assert workers.live == set()
+def bare(node_manager, xl):
+    return node_manager
 
 
 @pytest.fixture

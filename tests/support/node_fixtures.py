@@ -1,0 +1,79 @@
+"""Fixtures of a worksheet manager working against the test Worker Node over
+TLS, through a real GatewayManager and CloudManager. A test module imports the
+fixtures it uses; pytest finds them in the module's namespace:
+
+    from tests.support.node_fixtures import (  # noqa: F401
+        cloud, node, node_manager, node_tls, short_client_timeout, sky, workers)
+
+    @pytest.fixture
+    def mgr(node_manager, answers):      # answers registered on the node first
+        return node_manager
+
+  node_tls              the session's node certificates, made once a module
+  short_client_timeout  (autouse) the client's request timeout cut to 20 s
+  node                  a WorkerNode on loopback, in the test's own folder
+  workers               NodeWorkers answering on `node`
+  sky                   the node as a SkyNode, under a fresh uuid
+  cloud                 a CloudManager
+  node_manager          a WorksheetManager on `sky`; at teardown the gateway's
+                        threads are joined and every worker the test opened,
+                        pooled or live, is ended
+"""
+import uuid
+
+import pytest
+
+from tests.support.node_workers import NodeWorkers, drain_pool, join_gateway_threads
+from tests.support.tls_certs import NodeTLS
+from tests.support.worker_node import WorkerNode
+
+
+@pytest.fixture(scope="module")
+def node_tls():
+    return NodeTLS()
+
+
+@pytest.fixture(autouse=True)
+def short_client_timeout(monkeypatch):
+    from moravelcore.base_def import BaseDef
+
+    monkeypatch.setattr(BaseDef, "API_DEFAULT_TIMEOUT_SEC", 20)
+
+
+@pytest.fixture
+def node(tmp_path, node_tls):
+    with WorkerNode(tmp_path / "node", tls=node_tls) as n:
+        yield n
+
+
+@pytest.fixture
+def workers(node):
+    return NodeWorkers(node)
+
+
+@pytest.fixture
+def sky(node):
+    return node.sky_node(uuid="wbkm-" + uuid.uuid4().hex[:12])
+
+
+@pytest.fixture
+def cloud():
+    from moravelcore.sky_node import CloudManager
+
+    return CloudManager()
+
+
+@pytest.fixture
+def node_manager(sky, cloud, workers):
+    from moravelcore.wbkm import WorksheetManager
+
+    m = WorksheetManager(node=sky, cloud_manager=cloud)
+    yield m
+    gw = m.gateway_manager
+    assert join_gateway_threads() == []
+    for c in drain_pool(cloud, sky.uuid):
+        gw.kill_worker(sky, c.worker_id, kill_async=False)
+    if workers.live:
+        gw.kill_workers(sky, sorted(workers.live), kill_async=False)
+    assert join_gateway_threads() == []
+    assert workers.live == set()
