@@ -157,7 +157,7 @@ void traffic_log(py::handle self, py::handle body) {
   try {
     py::object text = is_str(body) ? py::reinterpret_borrow<py::object>(body) : body.attr("decode")("utf-8");
     py::object head = text[py::slice(0, head_len(kb), 1)];
-    debug(self, "Top " + kb_text(kb) + "Kb of message:\n" + head.cast<std::string>());
+    debug(self, "Top " + kb_text(kb) + "Kb of message:\n" + utf8(head));
   } catch (py::error_already_set& e) {
     catch_only(e);
     Handling h(e);
@@ -182,7 +182,7 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
   const double kb = traffic_kb(self);
   if (kb > 0) {
     py::object head = message[py::slice(0, head_len(kb), 1)];
-    std::string shown = text ? text_of(head) : mvl::repr(py::bytes(head));
+    std::string shown = text ? utf8(head) : mvl::repr(py::bytes(head));
     debug(self, "Sending message. Size: " + std::to_string(length) + ". Top " + kb_text(kb) + "k:\n" + shown);
   } else {
     debug(self, "Sending message. Size: " + std::to_string(length));
@@ -233,7 +233,7 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
   py::object footer_bytes;
   if (PyDict_Size(footer.ptr()) > 0) {
     py::object footer_text = loaded("moravelcore.sock_protocol").attr("APIFooter").attr("generate")(footer);
-    debug(self, "Appending footer: " + footer_text.cast<std::string>());
+    debug(self, "Appending footer: " + utf8(footer_text));
     footer_bytes = py::reinterpret_steal<py::object>(PyUnicode_AsUTF8String(footer_text.ptr()));
     if (!footer_bytes) throw py::error_already_set();
     parts.push_back(Part{PyBytes_AS_STRING(footer_bytes.ptr()), PyBytes_GET_SIZE(footer_bytes.ptr())});

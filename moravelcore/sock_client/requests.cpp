@@ -64,7 +64,7 @@ py::object create_response_obj(Args& a) {
   if (!PyDict_Check(d.ptr()))
     type_error("mvl_response_dict must be dict, not " + std::string(Py_TYPE(d.ptr())->tp_name));
   py::object mod = imp("moravelcore.req_def");
-  const std::string cls_name = name.cast<std::string>() + "Response";
+  const std::string cls_name = utf8(name) + "Response";
   py::object cls = mod.attr(cls_name.c_str());
   py::object base = loaded("moravelcore.req_base").attr("MVLResponse");
   // The name comes from the node: only a response class may be built from it.
@@ -87,7 +87,7 @@ py::object api_get_response(Args& a) {
         if (name.is_none() || !truthy(name)) assertion_error("Could not locate Response name");
         py::object cls = self.attr("__class__");
         py::object resp = cls.attr("_create_response_obj")(name, obj);
-        debug(self, "Returning " + py::cast<std::string>(resp.attr("__class__").attr("__name__")));
+        debug(self, "Returning " + text_of(resp.attr("__class__").attr("__name__")));
         resp.attr("op_result") = result;
         return resp;
       },

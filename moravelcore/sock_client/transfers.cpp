@@ -11,13 +11,6 @@ namespace {
 
 constexpr double kSameTime = 0.0001;
 
-std::string utf8(py::handle s) {
-  Py_ssize_t n = 0;
-  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
-  if (!p) throw py::error_already_set();
-  return std::string(p, (size_t)n);
-}
-
 double seconds(py::handle v) {
   double d = PyFloat_AsDouble(v.ptr());
   if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();

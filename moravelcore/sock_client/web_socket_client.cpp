@@ -21,6 +21,13 @@ py::object success_result() {
 
 std::string text_of(py::handle o) { return str(o); }
 
+std::string utf8(py::handle s) {
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!p) throw py::error_already_set();
+  return std::string(p, (size_t)n);
+}
+
 Py_ssize_t as_ssize(py::handle o) {
   Py_ssize_t v = PyNumber_AsSsize_t(o.ptr(), PyExc_OverflowError);
   if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
@@ -105,7 +112,7 @@ py::object connect(Args& a) {
   if (!is_str(dns_obj))
     type_error("dns_address of the Worker Node must be str, not " +
                std::string(Py_TYPE(dns_obj.ptr())->tp_name));
-  const std::string dns = dns_obj.cast<std::string>();
+  const std::string dns = utf8(dns_obj);
   py::object port_obj = node.attr("port");
   py::object worker_id = self.attr("worker_id");
   const py::object internal =
