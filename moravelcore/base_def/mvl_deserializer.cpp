@@ -1,5 +1,7 @@
 #include "mvl_deserializer.hpp"
 
+#include "host_attr.hpp"
+
 namespace mvl::base_def {
 
 namespace {
@@ -27,15 +29,8 @@ void error(const std::string& msg, bool exc_info) {
   pkg("base_def").attr("MvlDeserializer").attr("report_error")(msg, py::arg("exc_info") = exc_info);
 }
 
-// hasattr(o, name) for ordinary failures of the lookup; the errors that
-// always pass through reach the caller.
-bool has_attr(py::handle o, const char* name) {
-  py::object v = py::reinterpret_steal<py::object>(PyObject_GetAttrString(o.ptr(), name));
-  return v || !clear_only();
-}
-
 std::string class_name(py::handle cls) {
-  py::object n = py::getattr(cls, "__name__", py::none());
+  py::object n = attr_or(cls, "__name__", py::none());
   return n.is_none() ? std::string("Unknown") : mvl::str(n);
 }
 

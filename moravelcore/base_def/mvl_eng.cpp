@@ -1,5 +1,7 @@
 #include "mvl_eng.hpp"
 
+#include "host_attr.hpp"
+
 namespace mvl::base_def {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 std::string full_class_name(py::handle o) {
   py::handle cls = (PyObject*)Py_TYPE(o.ptr());
   std::string name = mvl::str(cls.attr("__name__"));
-  py::object module = py::getattr(cls, "__module__", py::none());
+  py::object module = attr_or(cls, "__module__", py::none());
   if (module.is_none()) return name;
   std::string m = mvl::str(module);
   if (m == "builtins") return name;

@@ -7,7 +7,7 @@ import types
 
 import pytest
 
-from moravelcore.base_def import Err, MvlDeserializer
+from moravelcore.base_def import Err, MVLEng, MvlDeserializer
 
 PASSING = [KeyboardInterrupt, SystemExit, MemoryError]
 
@@ -48,6 +48,19 @@ def field_lookup(exc, monkeypatch):
     return lambda: MvlDeserializer.deserialize(holder, {"p": 1}, "p")
 
 
+def record_class_check(exc, monkeypatch):
+    """A child class lacking the factory, whose every missing name raises."""
+    child = type("NoFactory", (), {"__getattr__": raising(exc)})()
+    holder = types.SimpleNamespace(p=None)
+    return lambda: MvlDeserializer.deserialize(holder, {"p": {"a": 1}}, "p", child_class=child)
+
+
+def frame_engine(exc, monkeypatch):
+    meta = type("Meta", (type,), {"__module__": property(raising(exc))})
+    frame = meta("DataFrame", (), {})()
+    return lambda: MVLEng.get_eng(frame)
+
+
 def report(exc, monkeypatch):
     conf = types.ModuleType("moravelcore.base_conf")
     conf.log_manager_glbl = types.SimpleNamespace(get_logger=raising(exc))
@@ -63,7 +76,9 @@ ROWS = [
     ("error print", error_print, None),
     ("deserialized record field", record_field, None),
     ("deserialized field lookup", field_lookup, None),
+    ("deserialized record class check", record_class_check, None),
     ("deserializer report", report, None),
+    ("engine of a frame", frame_engine, AttributeError),
 ]
 IDS = [r[0] for r in ROWS]
 
