@@ -160,10 +160,7 @@ class CheckList {
       if (r < 0) throw py::error_already_set();
       return r == 1;
     }
-    py::object r = test_(v);
-    int t = PyObject_IsTrue(r.ptr());
-    if (t < 0) throw py::error_already_set();
-    return t == 1;
+    return mvl::truthy(test_(v));
   }
 
   py::object msg() const { return cur_native_ ? py::object(py::str(cur_native_->msg)) : msg_; }
