@@ -34,7 +34,7 @@ py::object make_step_type(const std::string& module) {
   d.qualname = "StepType.is_load_step";
   d.module = module;
   d.params = {Param("step_type").hint("StepType")};
-  d.return_annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyBool_Type);
+  d.return_annotation = bool_type();
   d.body = [](Args& a) -> py::object { return py::bool_(str(a[0]) == "LOAD"); };
   py::setattr(cls, "is_load_step", staticmethod(make_func(std::move(d))));
   return cls;

@@ -164,7 +164,7 @@ py::object describe(py::handle step, Kind kind) {
         joined(out, p["COLUMN_LIST"]);
       }
       if (p.has("HANDLE_MISSING_CUSTOM_VALUE")) {
-        py::str cv(p["HANDLE_MISSING_CUSTOM_VALUE"]);
+        py::str cv = host_str(p["HANDLE_MISSING_CUSTOM_VALUE"]);
         if (PyUnicode_GET_LENGTH(cv.ptr()) > 0) out << " custom_value: " << cv;
       }
       break;
@@ -175,7 +175,7 @@ py::object describe(py::handle step, Kind kind) {
     case RUN_CODE: {
       py::object code = p.has("CODE_BLOCK_IS_ENCODED") && truthy(p["CODE_BLOCK_IS_ENCODED"])
                             ? b64_utf8(p["CODE_BLOCK"])
-                            : py::object(py::str(p["CODE_BLOCK"]));
+                            : py::object(host_str(p["CODE_BLOCK"]));
       // Through the class, so a subclass's scan is the one used.
       py::object name = py::type::handle_of(step).attr("get_method_name_in_code")(code);
       out << "Run custom code " << name << "()";
