@@ -24,7 +24,6 @@ py::object capped(py::object size, py::handle total) {
   return size;
 }
 
-
 py::object ss_init(Args& a) {
   py::handle self = a[0];
   self.attr("sampling_technique") = a[5];
@@ -40,8 +39,8 @@ py::object ss_init(Args& a) {
 
 py::object ss_create_from_dict(Args& a) {
   py::object s = cls("SamplingSettings")();
-  for (const char* k : {"total_rows", "sample_size_app", "sample_size_node", "total_size_in_bytes",
-                        "sampling_technique"})
+  for (const char* k :
+       {"total_rows", "sample_size_app", "sample_size_node", "total_size_in_bytes", "sampling_technique"})
     deserialize(s, a[0], k);
   py::dict eng;
   eng["enum_class"] = mvl::pkg("base_def").attr("MVLEng");
@@ -194,10 +193,10 @@ py::object ss_create_eng_conf(Args& a) {
 py::object build_sampling_settings(const std::string& module, py::object engine_default) {
   ClassBuilder b("SamplingSettings", module);
   b.method("__init__",
-           {"self", Param("total_rows").none(), Param("sample_size_app").none(), Param("sample_size_node").none(),
-            Param("total_size_in_bytes").none(), Param("sampling_technique").str().def(py::str("All")),
-            Param("engine").def(engine_default), Param("run_steps_only_on_cloud").def(py::bool_(false)),
-            varargs(), varkw()},
+           {"self", Param("total_rows").none(), Param("sample_size_app").none(),
+            Param("sample_size_node").none(), Param("total_size_in_bytes").none(),
+            Param("sampling_technique").str().def(py::str("All")), Param("engine").def(engine_default),
+            Param("run_steps_only_on_cloud").def(py::bool_(false)), varargs(), varkw()},
            ss_init);
   static_method_by_name(b, "create_from_dict", Param("sampling_settings_dict").dict(), ss_create_from_dict);
   b.static_method("create_empty", {}, ss_create_empty);

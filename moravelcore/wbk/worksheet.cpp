@@ -19,19 +19,6 @@ bool contains(py::handle mapping, py::handle key) {
   return r == 1;
 }
 
-// hasattr(o, name) as the host decides it: only an AttributeError means the
-// attribute is missing; an interrupt or any other error raised by a
-// property propagates.
-bool has_attr(py::handle o, const char* name) {
-  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
-  if (v) {
-    Py_DECREF(v);
-    return true;
-  }
-  mvl::clear_only(PyExc_AttributeError);
-  return false;
-}
-
 // Field names under which a credential is kept in the clear.
 bool secret_name(py::handle key) {
   if (!PyUnicode_Check(key.ptr())) return false;
@@ -80,7 +67,7 @@ py::object secure_value(py::handle v, Walk& walk) {
   if (v.is_none() || PyUnicode_Check(v.ptr()) || PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) return {};
   if (walk.on_path(v.ptr()) || written_empty(v)) return {};
   Walk::Enter enter(walk, v.ptr());
-  if (has_attr(v, "copy_secure") && !PyType_Check(v.ptr())) return v.attr("copy_secure")();
+  if (mvl::has_attr(v, "copy_secure") && !PyType_Check(v.ptr())) return v.attr("copy_secure")();
   if (PyDict_Check(v.ptr())) {
     py::dict out;
     bool changed = false;
@@ -106,7 +93,7 @@ py::object secure_value(py::handle v, Walk& walk) {
     if (!changed) return {};
     return PyTuple_Check(v.ptr()) ? py::object(py::tuple(out)) : py::object(out);
   }
-  if (has_attr(v, "__dict__") && !PyType_Check(v.ptr()) && !PyModule_Check(v.ptr())) {
+  if (mvl::has_attr(v, "__dict__") && !PyType_Check(v.ptr()) && !PyModule_Check(v.ptr())) {
     py::dict d = v.attr("__dict__");
     py::dict repl;
     for (auto kv : d) {
@@ -151,7 +138,6 @@ py::object secured_step(py::handle step) {
   return c;
 }
 
-
 py::object ws_init(Args& a) {
   py::handle self = a[0];
   py::object pd = mvl::imp("pandas");
@@ -177,7 +163,8 @@ py::object ws_create_from_dict(Args& a) {
   deserialize(w, d, "wbk_uuid");
   // Steps are read one by one: an invalid step is reported and left out,
   // and the valid ones are kept (a later save must not lose them).
-  py::object stored = d.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(d).attr("get")("step_list");
+  py::object stored =
+      d.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(d).attr("get")("step_list");
   if (stored && PyList_Check(stored.ptr())) {
     py::list steps;
     py::object report = mvl::pkg("base_def").attr("MvlDeserializer").attr("report_error");
@@ -302,7 +289,8 @@ py::object ws_busy(Args& a) {
 py::object ws_set_busy(Args& a) {
   py::object lock = a[0].attr("busy_internal_lock");
   if (!mvl::truthy(lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout)))
-    mvl::raise(PyExc_TimeoutError, "Could not set the worksheet busy flag: its lock was not free within 2 seconds");
+    mvl::raise(PyExc_TimeoutError,
+               "Could not set the worksheet busy flag: its lock was not free within 2 seconds");
   try {
     a[0].attr("busy_internal") = a[1];
   } catch (...) {
@@ -449,7 +437,8 @@ py::object build_worksheet(const std::string& module) {
   b.prop("row_count", ws_row_count);
   b.method("load_df", {"self", "df", Param("load_step").none()}, ws_load_df);
   b.method("delete", {"self"}, ws_delete);
-  b.method("update_col_view_stat_list_for_new_columns", {"self"}, ws_update_col_view_stat_list_for_new_columns);
+  b.method("update_col_view_stat_list_for_new_columns", {"self"},
+           ws_update_col_view_stat_list_for_new_columns);
   b.method("get_all_custom_code_to_review", {"self"}, ws_get_all_custom_code_to_review);
   b.method("get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))}, ws_get_activity_text);
   return b.build();

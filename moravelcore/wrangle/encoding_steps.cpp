@@ -21,7 +21,7 @@ py::object one_hot(Args& a) {
   py::object eng = engine_of(df);
   if (eng_is(eng, {"PANDAS"})) return dummies_join(df, col, prefix, "pandas");
   if (eng_is(eng, {"RAPIDS", "RAPIDS_DASK", "SPARK"})) {
-    if (has_attr(df, "one_hot_encoding")) {
+    if (mvl::has_attr(df, "one_hot_encoding")) {
       py::object uniq = df[col].attr("unique")();
       return df.attr("one_hot_encoding")(col, prefix, uniq);
     }

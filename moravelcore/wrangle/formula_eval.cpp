@@ -415,7 +415,8 @@ py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
   locals["df"] = frame;
   locals["WrangleC2"] = wrangle_c2();
   py::object result = eval_code(code, bare_globals(), locals);
-  if (labels && has_attr(result, "index") && !py::isinstance<py::str>(result) && has_attr(result, "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n) {
+  if (labels && mvl::has_attr(result, "index") && !py::isinstance<py::str>(result) &&
+      mvl::has_attr(result, "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n) {
     if (eng_is(engine, {"PANDAS"}) && py::isinstance(result, mvl::attr("pandas", "Series")))
       result = result.attr("set_axis")(labels, py::arg("copy") = false);
     else
@@ -720,8 +721,7 @@ void add_instant_eval(mvl::ClassBuilder& cb) {
   cb.static_method(
       "instant_eval",
       {mvl::Param("formula_statement").str(), mvl::Param("df").hint(mvl::attr("pandas", "DataFrame")),
-       mvl::Param("row_no").hint(mvl::int_type()),
-       "arr_udf_code"},
+       mvl::Param("row_no").hint(mvl::int_type()), "arr_udf_code"},
       [](Args& a) -> py::object {
         if (a.is_none(0))
           mvl::type_error("Argument 'formula_statement' has incorrect type (expected str, got NoneType)");

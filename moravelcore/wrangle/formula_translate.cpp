@@ -363,7 +363,7 @@ bool has_fast_f(py::handle name) {
   require_text(name, "f_name");
   py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
   std::string method = "mvl_" + mvl::str(stem) + "_fast";
-  return has_attr(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
+  return mvl::has_attr(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
 }
 
 bool all_f_has_fast(py::handle formula) {

@@ -33,21 +33,13 @@ bool eng_is(py::handle eng, std::initializer_list<const char*> names) {
   return false;
 }
 
-bool is_conf(py::handle obj, const char* cls) { return mvl::is_instance(obj, mvl::pkg("req_base").attr(cls)); }
+bool is_conf(py::handle obj, const char* cls) {
+  return mvl::is_instance(obj, mvl::pkg("req_base").attr(cls));
+}
 
 py::object resolve_conn_conf(py::handle step) {
   py::object conf = step.attr("get_conn_conf")();
   return mvl::pkg("req_base").attr("ConnConfFactory").attr("create_or_get")(conf);
-}
-
-bool has_attr(py::handle o, const char* name) {
-  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
-  if (v) {
-    Py_DECREF(v);
-    return true;
-  }
-  mvl::clear_only(PyExc_AttributeError);
-  return false;
 }
 
 py::object call_kw(py::handle f, py::tuple args, Kw& kw) {

@@ -31,10 +31,6 @@ bool is_conf(py::handle obj, const char* cls);
 // ConnConfFactory.create_or_get(step.get_conn_conf())
 py::object resolve_conn_conf(py::handle step);
 
-// hasattr(o, name) as the host decides it: only an AttributeError means
-// "no such attribute"; any other error raised by the lookup propagates.
-bool has_attr(py::handle o, const char* name);
-
 // A host keyword argument set built in C++ (`kw("how", how)("on", on)`).
 class Kw {
  public:
@@ -55,8 +51,7 @@ py::object call_kw(py::handle f, py::tuple args, Kw& kw);
 // written); leaving while an error unwinds keeps that error.
 class HostContext {
  public:
-  explicit HostContext(py::object cm)
-      : cm_(std::move(cm)), unwinding_(std::uncaught_exceptions()) {
+  explicit HostContext(py::object cm) : cm_(std::move(cm)), unwinding_(std::uncaught_exceptions()) {
     cm_.attr("__enter__")();
   }
   ~HostContext() noexcept(false);

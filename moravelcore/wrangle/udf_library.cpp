@@ -181,7 +181,9 @@ py::object populate_arr_udf_related(Args& a) {
 
 }  // namespace
 
-void add_udf_listing(mvl::ClassBuilder& cb) { cb.method("populate_arr_udf_related", {"self"}, populate_arr_udf_related); }
+void add_udf_listing(mvl::ClassBuilder& cb) {
+  cb.method("populate_arr_udf_related", {"self"}, populate_arr_udf_related);
+}
 
 void add_udf_registration_code(mvl::ClassBuilder& cb) {
   cb.static_method("_get_udf_registration_code", {mvl::Param("arr_udf_code").posonly()},
