@@ -22,9 +22,8 @@ py::object get_column(py::handle pdx, py::handle length, py::handle dtype, py::h
   try {
     py::object probe = py::reinterpret_borrow<py::object>(value).attr("dtype");
     (void)probe;
-    int truthy = PyObject_IsTrue(dtype.ptr());
-    if (truthy < 0) throw py::error_already_set();
-    if (truthy && py::reinterpret_borrow<py::object>(dtype).attr("startswith")("datetime").cast<bool>())
+    if (mvl::truthy(dtype) &&
+        mvl::truthy(py::reinterpret_borrow<py::object>(dtype).attr("startswith")("datetime")))
       return pdx.attr("to_datetime")(value);
     return py::reinterpret_borrow<py::object>(value);
   } catch (py::error_already_set& e) {
