@@ -28,8 +28,8 @@ bool plain_lookup(py::handle cfg, py::handle section, py::handle key, py::object
   // The host's ConfigParser.get of an option present in its section whose
   // text holds no '%' returns that very text; only then is the section's
   // dict read directly. Any other parser, key form or text goes the host's
-  // way (config[section][key]), which also meets any ordinary error of the
-  // way here again; the errors that always pass through do.
+  // way (config[section][key]), as does an ordinary error met here (the
+  // host's way meets it again); interrupts, exits and memory errors pass.
   PyObject* mod = PyImport_GetModule(istr("configparser").ptr());
   if (!mod) {
     mvl::clear_only();
