@@ -81,7 +81,7 @@ py::object is_leap_year_fast(Args& a) { return dt_col(a).attr("dt").attr("is_lea
 // of floats) rather than failing the whole formula.
 py::object week_of_year_fast(Args& a) {
   py::object week = dt_col(a).attr("dt").attr("isocalendar")().attr("__getitem__")("week");
-  if (week.attr("hasnans").cast<bool>()) return week.attr("astype")("float64");
+  if (mvl::truthy(week.attr("hasnans"))) return week.attr("astype")("float64");
   return week.attr("astype")(mvl::int_type());
 }
 

@@ -113,7 +113,7 @@ void align_series(std::vector<py::object>& args) {
     py::object idx = a.attr("index");
     if (!first)
       first = idx;
-    else if (!idx.is(first) && !first.attr("equals")(idx).cast<bool>())
+    else if (!idx.is(first) && !mvl::truthy(first.attr("equals")(idx)))
       differ = true;
   }
   if (!differ) return;
@@ -298,7 +298,7 @@ NumColumn num_column(py::handle col, bool as_int) {
   if (is_series(col)) {
     py::object api = mvl::attr("pandas", "api").attr("types");
     py::object dtype = col.attr("dtype");
-    if (api.attr("is_numeric_dtype")(dtype).cast<bool>() || api.attr("is_bool_dtype")(dtype).cast<bool>()) {
+    if (mvl::truthy(api.attr("is_numeric_dtype")(dtype)) || mvl::truthy(api.attr("is_bool_dtype")(dtype))) {
       fill_from_floats(c, col.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = NAN));
       return c;
     }

@@ -83,7 +83,7 @@ py::object gcd_lcm_fast(Args& a, bool lcm) {
   py::object r = ufunc2(lcm ? "lcm" : "gcd", a[2], a[3], "int");
   py::object x = py::reinterpret_borrow<py::object>(a[2]), y = py::reinterpret_borrow<py::object>(a[3]);
   if (!int_kind(num_kind(x)) || !int_kind(num_kind(y))) return r;
-  if (is_series(x) && is_series(y) && !x.attr("index").attr("equals")(y.attr("index")).cast<bool>()) {
+  if (is_series(x) && is_series(y) && !mvl::truthy(x.attr("index").attr("equals")(y.attr("index")))) {
     py::tuple pair = x.attr("align")(y);
     x = pair[0];
     y = pair[1];

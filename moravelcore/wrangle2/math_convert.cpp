@@ -94,7 +94,7 @@ py::object replace_empty_num_fast(Args& a) {
   if (kind == "O") {
     // Texts and numbers mixed: None and NaN are the empty values.
     py::object mask = pd().attr("isna")(arr);
-    if (mask.attr("any")().cast<bool>()) {
+    if (mvl::truthy(mask.attr("any")())) {
       py::object fill = is_array_like(r) ? np.attr("asarray")(r, py::arg("dtype") = "object")[mask] : r;
       arr.attr("__setitem__")(mask, fill);
     }

@@ -146,7 +146,7 @@ py::object no_wrap(py::object r, py::handle col, py::handle p) {
   py::object f = np.attr("power")(np.attr("asarray")(col, py::arg("dtype") = "float64"),
                                   np.attr("asarray")(p, py::arg("dtype") = "float64"));
   double limit = kind == "u" ? 18446744073709551616.0 : 9223372036854775808.0;
-  bool over = np.attr("any")(np.attr("abs")(f).attr("__ge__")(limit)).cast<bool>();
+  bool over = mvl::truthy(np.attr("any")(np.attr("abs")(f).attr("__ge__")(limit)));
   if (!over) return r;
   return series_like_args(f, {col, p});
 }
@@ -269,7 +269,7 @@ bool negative_exponent(py::handle p) {
 // refuses negative powers as numpy's does.
 bool nullable_int(py::handle col) {
   if (!is_series(col) || num_kind(col) != 0) return false;
-  return mvl::attr("pandas.api.types", "is_integer_dtype")(col.attr("dtype")).cast<bool>();
+  return mvl::truthy(mvl::attr("pandas.api.types", "is_integer_dtype")(col.attr("dtype")));
 }
 
 py::object power_fast(Args& a) {
@@ -329,7 +329,7 @@ py::object quotient_fast(Args& a) {
   py::object np = mvl::loaded("numpy");
   py::object wrapped =
       np.attr("logical_and")(np.attr("equal")(as_ndarray(n), INT64_MIN), np.attr("equal")(as_ndarray(d), -1));
-  if (!np.attr("any")(wrapped).cast<bool>()) return q;
+  if (!mvl::truthy(np.attr("any")(wrapped))) return q;
   py::object f = np.attr("array")(as_ndarray(q), py::arg("dtype") = "float64");
   f = np.attr("where")(wrapped, 9223372036854775808.0, f);
   return like_result(f, q);

@@ -19,7 +19,7 @@ enum class Fold { Sum, NanSum, Product, NanProd, SumSq };
 
 bool host_isnan(py::handle v) {
   if (PyFloat_CheckExact(v.ptr())) return std::isnan(PyFloat_AS_DOUBLE(v.ptr()));
-  return host_math("isnan")(v).cast<bool>();
+  return mvl::truthy(host_math("isnan")(v));
 }
 
 py::object fold(Args& a, Fold kind) {
