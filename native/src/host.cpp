@@ -54,13 +54,13 @@ py::object handled_exception() {
 }
 
 std::string format_exc() {
-  return py::cast<std::string>(py::module_::import("traceback").attr("format_exc")());
+  return utf8(py::module_::import("traceback").attr("format_exc")());
 }
 
 std::string type_name(py::handle o) {
   PyTypeObject* t = PyType_Check(o.ptr()) ? (PyTypeObject*)o.ptr() : Py_TYPE(o.ptr());
   // The type's own name, without module prefix (tp_name may carry one).
-  return py::cast<std::string>(py::handle((PyObject*)t).attr("__name__"));
+  return utf8(py::str(py::handle((PyObject*)t).attr("__name__")));
 }
 
 py::module_ imp(const char* module) { return py::module_::import(module); }

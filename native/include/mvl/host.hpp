@@ -131,6 +131,25 @@ inline py::object attr_or_null(py::handle o, const char* name) {
   return py::reinterpret_steal<py::object>(v);
 }
 inline bool has_attr(py::handle o, const char* name) { return static_cast<bool>(attr_or_null(o, name)); }
+// getattr(o, name, fallback), with the same rule.
+inline py::object attr_or(py::handle o, const char* name, py::object fallback) {
+  py::object v = attr_or_null(o, name);
+  return v ? v : fallback;
+}
+// float(o) as a C double; the host's error (from __float__ or __index__)
+// propagates as itself.
+inline double as_double(py::handle o) {
+  double v = PyFloat_AsDouble(o.ptr());
+  if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return v;
+}
+// operator.index(o) as a C long long; OverflowError beyond 64 bits.
+inline long long as_index(py::handle o) {
+  py::object i = steal(PyNumber_Index(o.ptr()));
+  long long v = PyLong_AsLongLong(i.ptr());
+  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return v;
+}
 // The UTF-8 text of a host str; the host's error (a lone surrogate's
 // UnicodeEncodeError, MemoryError) propagates as itself.
 inline std::string utf8(py::handle s) {
