@@ -37,9 +37,11 @@ py::object on_cloud_transfer(Args& a) {
   return py::none();
 }
 
-void load_cloud(const Globals& ns, py::handle self, const char* conf, const char* paths, const char* field) {
-  py::object loader = ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr(conf));
-  self.attr(field) = loader.attr("load")(self.attr(paths));
+py::object load_source_from_cloud(Args& a) {
+  py::handle self = a[0];
+  py::object loader = globals()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("source_conn_conf"));
+  self.attr("source_file_status_list") = loader.attr("load")(self.attr("source_path_list"));
+  return py::none();
 }
 
 void download_all(py::handle self) {
@@ -97,14 +99,8 @@ void add_cloud_xfer_handlers(const Globals& ns) {
     b.method("__init__", init_params(), init_body(ns));
     b.method("convert_source_paths_to_target_paths", {"self"},
              [](Args& a) -> py::object { return cut_and_join(a[0], false); });
-    b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-      load_cloud(ns, a[0], "source_conn_conf", "source_path_list", "source_file_status_list");
-      return py::none();
-    });
-    b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-      load_cloud(ns, a[0], "target_conn_conf", "target_path_list", "target_file_status_list");
-      return py::none();
-    });
+    b.method("load_source_file_status", {"self"}, load_source_from_cloud);
+    b.method("load_target_file_status", {"self"}, load_target_from_cloud);
     b.static_method(
         "_generate_path_for_target",
         {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
@@ -120,22 +116,9 @@ void add_cloud_xfer_handlers(const Globals& ns) {
     ClassBuilder b("CloudToLocalXferHandler", mod);
     b.base(ns("XferHandler"));
     b.method("__init__", init_params(), init_body(ns));
-    b.method("convert_source_paths_to_target_paths", {"self"}, [](Args& a) -> py::object {
-      py::handle self = a[0];
-      py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
-      py::list out;
-      for (py::handle src : self.attr("source_path_list")) out.append(local_path(src, folder, cut));
-      return out;
-    });
-    b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-      load_cloud(ns, a[0], "source_conn_conf", "source_path_list", "source_file_status_list");
-      return py::none();
-    });
-    b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-      a[0].attr("target_file_status_list") =
-          ns("DiskFileStatusLoader")().attr("load")(a[0].attr("target_path_list"));
-      return py::none();
-    });
+    b.method("convert_source_paths_to_target_paths", {"self"}, node_paths_to_local);
+    b.method("load_source_file_status", {"self"}, load_source_from_cloud);
+    b.method("load_target_file_status", {"self"}, load_target_from_disk);
     b.method("transfer", {"self"}, [](Args& a) -> py::object {
       download_all(a[0]);
       return py::none();

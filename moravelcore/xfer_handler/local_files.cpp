@@ -308,7 +308,15 @@ void PartFile::commit_epoch(py::handle epoch) {
   temp_ = py::object();
 }
 
-void PartFile::discard() noexcept {
+void PartFile::discard() noexcept { drop(nullptr); }
+
+void PartFile::discard_or_pass() {
+  std::optional<py::error_already_set> kept;
+  drop(&kept);
+  if (kept) throw *kept;
+}
+
+void PartFile::drop(std::optional<py::error_already_set>* keep) noexcept {
   if (!temp_ && fd_ < 0) return;
   PyObject *t, *v, *tb;
   PyErr_Fetch(&t, &v, &tb);
@@ -322,7 +330,10 @@ void PartFile::discard() noexcept {
     if (temp_ && truthy(os.attr("path").attr("lexists")(temp_))) os.attr("unlink")(temp_);
   } catch (py::error_already_set& e) {
     // Cleanup never replaces the failure being reported.
-    e.discard_as_unraisable("removing a temporary transfer file");
+    if (keep && must_pass(e))
+      *keep = e;
+    else
+      e.discard_as_unraisable("removing a temporary transfer file");
   } catch (...) {
   }
   temp_ = py::object();

@@ -3,6 +3,8 @@
 // native copy of one file.
 #pragma once
 
+#include <optional>
+
 #include "xfer_common.hpp"
 
 namespace mvl::xfer_handler {
@@ -37,14 +39,20 @@ class PartFile {
   // Mode bits and times set first, then renamed onto the target.
   void commit(py::handle times_ns, py::handle mode = py::handle());
   void commit_epoch(py::handle epoch);  // times only when epoch > 0
-  // Removes the temporary file; keeps the error in hand, if any.
+  // Removes the temporary file; keeps the error in hand, if any. For
+  // destructors and unwinding: a failure to clean up is reported as
+  // unraisable.
   void discard() noexcept;
+  // The same in the ordinary flow, where an interrupt, exit or memory error
+  // met while cleaning up reaches the caller.
+  void discard_or_pass();
 
   const py::object& final_path() const { return final_; }
   const py::object& temp_path() const { return temp_; }
 
  private:
   void close_fd();
+  void drop(std::optional<py::error_already_set>* keep) noexcept;
   py::object final_, temp_;
   int fd_ = -1;
 };

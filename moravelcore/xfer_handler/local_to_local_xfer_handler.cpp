@@ -54,16 +54,8 @@ void add_local_to_local_xfer_handler(const Globals& ns) {
   });
   b.method("convert_source_paths_to_target_paths", {"self"},
            [](Args& a) -> py::object { return cut_and_join(a[0], true); });
-  b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-    a[0].attr("source_file_status_list") =
-        ns("DiskFileStatusLoader")().attr("load")(a[0].attr("source_path_list"));
-    return py::none();
-  });
-  b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-    a[0].attr("target_file_status_list") =
-        ns("DiskFileStatusLoader")().attr("load")(a[0].attr("target_path_list"));
-    return py::none();
-  });
+  b.method("load_source_file_status", {"self"}, load_source_from_disk);
+  b.method("load_target_file_status", {"self"}, load_target_from_disk);
   b.static_method(
       "_generate_path_for_target",
       {Param("source_path").str(), Param("target_dir_path").str(), Param("source_path_to_cut").none()},

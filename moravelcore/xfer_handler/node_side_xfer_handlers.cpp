@@ -7,10 +7,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-void load_node(py::handle self, const char* paths, const char* field) {
-  self.attr(field) = globals()("NodeFileStatusLoader")(self.attr("sock_client")).attr("load")(self.attr(paths));
-}
-
 void run_on_node(py::handle self, py::handle request, const char* what) {
   py::object result =
       self.attr("sock_client")
@@ -36,11 +32,6 @@ py::dict common_fields(py::handle self) {
 // The methods the two handlers share.
 py::object node_paths_to_targets(Args& a) { return cut_and_join(a[0], false); }
 
-py::object node_load_source(Args& a) {
-  load_node(a[0], "source_path_list", "source_file_status_list");
-  return py::none();
-}
-
 // (self, sock_client, <conn_conf field>, the five): the conn_conf field is
 // the handler's own.
 template <const char* const& Field>
@@ -54,21 +45,9 @@ py::object node_handler_init(Args& a) {
 const char* const kSourceConnConf = "source_conn_conf";
 const char* const kTargetConnConf = "target_conn_conf";
 
-py::object same_node_load_target(Args& a) {
-  load_node(a[0], "target_path_list", "target_file_status_list");
-  return py::none();
-}
-
 py::object same_node_transfer(Args& a) {
   py::object request = mvl::pkg("req_def").attr("CopyFilesRequest")(**common_fields(a[0]));
   run_on_node(a[0], request, "Worker Node could not copy the files");
-  return py::none();
-}
-
-py::object to_cloud_load_target(Args& a) {
-  py::handle self = a[0];
-  py::object loader = globals()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf"));
-  self.attr("target_file_status_list") = loader.attr("load")(self.attr("target_path_list"));
   return py::none();
 }
 
@@ -91,7 +70,7 @@ void add_node_side(const Globals& ns, const char* name, const char* conn_conf, B
   for (Param& p : base_five()) params.push_back(std::move(p));
   b.method("__init__", std::move(params), std::move(init));
   b.method("convert_source_paths_to_target_paths", {"self"}, node_paths_to_targets);
-  b.method("load_source_file_status", {"self"}, node_load_source);
+  b.method("load_source_file_status", {"self"}, load_source_from_node);
   b.method("load_target_file_status", {"self"}, std::move(load_target));
   b.method("transfer", {"self"}, std::move(transfer));
   ns.bind(name, b.build());
@@ -101,9 +80,9 @@ void add_node_side(const Globals& ns, const char* name, const char* conn_conf, B
 
 void add_node_side_xfer_handlers(const Globals& ns) {
   add_node_side(ns, "NodeToSameNodeXferHandler", kSourceConnConf, node_handler_init<kSourceConnConf>,
-                same_node_load_target, same_node_transfer);
+                load_target_from_node, same_node_transfer);
   add_node_side(ns, "NodeToCloudXferHandler", kTargetConnConf, node_handler_init<kTargetConnConf>,
-                to_cloud_load_target, to_cloud_transfer);
+                load_target_from_cloud, to_cloud_transfer);
 }
 
 }  // namespace mvl::xfer_handler

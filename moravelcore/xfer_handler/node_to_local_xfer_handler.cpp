@@ -83,7 +83,7 @@ void receive(py::handle self, py::handle data, py::handle footer) {
     bool same = r.part && mvl::eq(r.part->final_path(), local);
     if (!(same && append)) {
       if (same)
-        r.part->discard();  // the file starts anew
+        r.part->discard_or_pass();  // the file starts anew
       else
         finish(r);
       r.part.reset();
@@ -149,30 +149,10 @@ void add_node_to_local_xfer_handler(const Globals& ns) {
   b.base(ns("XferHandler"));
   std::vector<Param> init = {"self", "sock_client"};
   for (Param& p : base_five()) init.push_back(std::move(p));
-  b.method("__init__", std::move(init), [ns](Args& a) -> py::object {
-    init_base(ns, a, 2);
-    a[0].attr("sock_client") = a[1];
-    return py::none();
-  });
-  b.method("convert_source_paths_to_target_paths", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
-    py::list out;
-    for (py::handle src : self.attr("source_path_list")) out.append(local_path(src, folder, cut));
-    return out;
-  });
-  b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-    py::handle self = a[0];
-    self.attr("source_file_status_list") =
-        ns("NodeFileStatusLoader")(self.attr("sock_client")).attr("load")(self.attr("source_path_list"));
-    return py::none();
-  });
-  b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-    py::handle self = a[0];
-    self.attr("target_file_status_list") =
-        ns("DiskFileStatusLoader")().attr("load")(self.attr("target_path_list"));
-    return py::none();
-  });
+  b.method("__init__", std::move(init), init_with_sock_client);
+  b.method("convert_source_paths_to_target_paths", {"self"}, node_paths_to_local);
+  b.method("load_source_file_status", {"self"}, load_source_from_node);
+  b.method("load_target_file_status", {"self"}, load_target_from_disk);
   b.method("transfer", {"self"}, [](Args& a) -> py::object {
     download(a[0]);
     return py::none();

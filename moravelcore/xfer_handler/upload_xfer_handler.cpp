@@ -125,11 +125,7 @@ void add_upload_xfer_handler(const Globals& ns) {
     b.base(mvl::attr("abc", "ABC"));
     std::vector<Param> init = {"self", "sock_client"};
     for (Param& p : base_five()) init.push_back(std::move(p));
-    b.method("__init__", std::move(init), [ns](Args& a) -> py::object {
-      init_base(ns, a, 2);
-      a[0].attr("sock_client") = a[1];
-      return py::none();
-    });
+    b.method("__init__", std::move(init), init_with_sock_client);
     b.abstract_method("create_api_request", {"self"}, nothing);
     b.abstract_method("_get_footer_key_for_target_path", {"self"}, nothing);
     b.method("convert_source_paths_to_target_paths", {"self"}, [](Args& a) -> py::object {
@@ -143,11 +139,7 @@ void add_upload_xfer_handler(const Globals& ns) {
         "_generate_path_for_target",
         {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
         [](Args& a) -> py::object { return upload_target(a[0], a[1], a[2]); }, str_type());
-    b.method("load_source_file_status", {"self"}, [ns](Args& a) -> py::object {
-      a[0].attr("source_file_status_list") =
-          ns("DiskFileStatusLoader")().attr("load")(a[0].attr("source_path_list"));
-      return py::none();
-    });
+    b.method("load_source_file_status", {"self"}, load_source_from_disk);
     b.method("transfer", {"self"}, [](Args& a) -> py::object {
       upload(a[0]);
       return py::none();
@@ -164,12 +156,7 @@ void add_upload_directions(const Globals& ns) {
   {
     ClassBuilder b("LocalToNodeXferHandler", mod);
     b.base(ns("UploadXferHandler"));
-    b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-      py::handle self = a[0];
-      self.attr("target_file_status_list") =
-          ns("NodeFileStatusLoader")(self.attr("sock_client")).attr("load")(self.attr("target_path_list"));
-      return py::none();
-    });
+    b.method("load_target_file_status", {"self"}, load_target_from_node);
     b.method("create_api_request", {"self"},
              [](Args&) -> py::object { return mvl::pkg("req_def").attr("UploadFilesRequest")(); });
     b.method(
@@ -188,13 +175,7 @@ void add_upload_directions(const Globals& ns) {
       self.attr("target_conn_conf") = a[2];
       return py::none();
     });
-    b.method("load_target_file_status", {"self"}, [ns](Args& a) -> py::object {
-      py::handle self = a[0];
-      py::object loader =
-          ns("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf"));
-      self.attr("target_file_status_list") = loader.attr("load")(self.attr("target_path_list"));
-      return py::none();
-    });
+    b.method("load_target_file_status", {"self"}, load_target_from_cloud);
     b.method("create_api_request", {"self"}, [](Args& a) -> py::object {
       return mvl::pkg("req_def").attr("UploadFilesToCloudRequest")(py::arg("conn_conf") =
                                                                        a[0].attr("target_conn_conf"));

@@ -70,6 +70,57 @@ void init_base(const Globals& ns, Args& a, size_t first) {
   ns("XferHandler").attr("__init__")(a[0], a[first], a[first + 1], a[first + 2], a[first + 3], a[first + 4]);
 }
 
+py::object init_with_sock_client(Args& a) {
+  init_base(globals(), a, 2);
+  a[0].attr("sock_client") = a[1];
+  return py::none();
+}
+
+py::object node_paths_to_local(Args& a) {
+  py::handle self = a[0];
+  py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
+  py::list out;
+  for (py::handle src : self.attr("source_path_list")) out.append(local_path(src, folder, cut));
+  return out;
+}
+
+namespace {
+
+void load_into(py::handle self, py::object loader, const char* paths, const char* field) {
+  self.attr(field) = loader.attr("load")(self.attr(paths));
+}
+
+}  // namespace
+
+py::object load_source_from_disk(Args& a) {
+  load_into(a[0], globals()("DiskFileStatusLoader")(), "source_path_list", "source_file_status_list");
+  return py::none();
+}
+
+py::object load_target_from_disk(Args& a) {
+  load_into(a[0], globals()("DiskFileStatusLoader")(), "target_path_list", "target_file_status_list");
+  return py::none();
+}
+
+py::object load_source_from_node(Args& a) {
+  load_into(a[0], globals()("NodeFileStatusLoader")(a[0].attr("sock_client")), "source_path_list",
+            "source_file_status_list");
+  return py::none();
+}
+
+py::object load_target_from_node(Args& a) {
+  load_into(a[0], globals()("NodeFileStatusLoader")(a[0].attr("sock_client")), "target_path_list",
+            "target_file_status_list");
+  return py::none();
+}
+
+py::object load_target_from_cloud(Args& a) {
+  py::handle self = a[0];
+  load_into(self, globals()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf")),
+            "target_path_list", "target_file_status_list");
+  return py::none();
+}
+
 void report(py::handle self, py::handle file_path, py::handle length) {
   if (!file_path.is_none() && !mvl::is_exact_str(file_path))
     mvl::type_error("Argument 'file_path' has incorrect type (expected str, got " +

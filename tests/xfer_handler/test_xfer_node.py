@@ -516,3 +516,25 @@ def test_node_to_s3(node, client, node_tree, s3_endpoint, all_logs):
     assert s3.get_object(Bucket="dst-bucket", Key="in/d/s/a.csv")["Body"].read() == b"x,y\n"
     assert sorted(p for p, _ in got.calls) == sorted(node_tree)
     assert SECRET not in log_text(all_logs)
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_an_interrupt_while_dropping_a_restarted_file_reaches_the_caller(node, client, tmp_path, monkeypatch, exc):
+    import threading
+
+    real = os.unlink
+
+    def unlink(path, *a, **k):
+        # Only the handler's own temporary files, in the test's thread (the
+        # node runs in another).
+        if threading.current_thread() is threading.main_thread() and ".mvl-" in str(path):
+            raise exc()
+        return real(path, *a, **k)
+
+    monkeypatch.setattr(os, "unlink", unlink)
+    # The second message names the same file without FILE_CHUNK: the first
+    # copy is dropped and the file starts anew.
+    msgs = stream(Message(b"one", {"NODE_PATH": "/n/a.csv"}), Message(b"two", {"NODE_PATH": "/n/a.csv"}))
+    with pytest.raises(exc):
+        download_with(node, client, tmp_path, msgs)
+    assert not (tmp_path / "dl" / "a.csv").exists()
