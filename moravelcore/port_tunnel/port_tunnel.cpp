@@ -53,8 +53,6 @@ std::string ssh_quoted(const std::string& s) {
   return r + "\"";
 }
 
-std::string text_or_none(py::handle o) { return o.is_none() ? std::string("None") : mvl::str(o); }
-
 std::string decoded(py::handle b) { return mvl::str(b.attr("decode")("utf-8", "backslashreplace")); }
 
 // Ends an ssh process and what it started (a proxy command) where process
@@ -62,12 +60,12 @@ std::string decoded(py::handle b) { return mvl::str(b.attr("decode")("utf-8", "b
 void kill_proc(py::handle proc) {
   if (proc.is_none() || !proc.attr("returncode").is_none()) return;
   py::object os = ns("os");
-  if (py::hasattr(os, "killpg")) {
+  if (has_attr(os, "killpg")) {
     try {
       os.attr("killpg")(proc.attr("pid"), ns("signal").attr("SIGKILL"));
       return;
     } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_OSError)) throw;
+      catch_only(e, PyExc_OSError);
     }
   }
   proc.attr("kill")();
@@ -90,11 +88,11 @@ Run run_ssh(py::handle self, py::handle epoch) {
     kw["stderr"] = sp.attr("PIPE");
     // Its own process group, so a kill reaches the proxy command too, and no
     // terminal from which ssh could ask anything.
-    if (py::hasattr(ns("os"), "killpg")) kw["start_new_session"] = true;
+    if (has_attr(ns("os"), "killpg")) kw["start_new_session"] = true;
     try {
       proc = sp.attr("Popen")(self.attr("_ssh_args"), **kw);
     } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
+      catch_only(e);
       mvl::Handling h(e);
       self.attr("logger").attr("error")("Could not start port tunnel: ssh cannot be run",
                                         py::arg("exc_info") = true);
@@ -109,7 +107,7 @@ Run run_ssh(py::handle self, py::handle epoch) {
     out = r[0];
     err = r[1];
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     proc.attr("wait")();
   }
   self.attr("std_out") = out;
@@ -119,7 +117,7 @@ Run run_ssh(py::handle self, py::handle epoch) {
     py::list live = self.attr("_ssh_procs");
     for (Py_ssize_t i = 0; i < (Py_ssize_t)py::len(live); ++i)
       if (live[i].ptr() == proc.ptr()) {
-        PySequence_DelItem(live.ptr(), i);
+        if (PySequence_DelItem(live.ptr(), i) < 0) throw py::error_already_set();
         break;
       }
   }
@@ -149,7 +147,7 @@ void keep_alive_loop(py::handle self) {
     py::object healthy = self.attr("test_tcp_connection")();
     self.attr("healthy_connection") = healthy;
     if (truthy(healthy) && truthy(self.attr("is_http_connection")) &&
-        counter >= base_def("TEST_TUNNEL_HTTP_CONNECTION_NTH_TIME").cast<long>()) {
+        counter >= as_long(base_def("TEST_TUNNEL_HTTP_CONNECTION_NTH_TIME"))) {
       counter = 0;
       healthy = self.attr("test_http_connection")();
       self.attr("healthy_connection") = healthy;
@@ -174,7 +172,7 @@ void keep_alive_loop(py::handle self) {
       }
     }
     py::object limit = base_def("TRY_RECONNECTING_FOR_SEC");
-    if (!last.is_none() && elapsed_since(last) > limit.cast<double>()) {
+    if (!last.is_none() && elapsed_since(last) > as_double(limit)) {
       debug(self, "Cannot reconnect port tunnel " + text_or_none(self.attr("svc_name")) + " for " +
                       mvl::str(limit) + " seconds. Giving up");
       self.attr("keep_alive_thread_working") = py::bool_(false);
@@ -205,7 +203,7 @@ py::object init(Args& a) {
     try {
       proxy_args = ns("shlex").attr("split")(proxy);
     } catch (py::error_already_set& e) {
-      if (!e.matches(PyExc_ValueError)) throw;
+      catch_only(e, PyExc_ValueError);
       // The text may hold a password: only the parser's own words are shown.
       mvl::value_error("The ssh proxy option text cannot be read as ssh arguments: " + mvl::str(e.value()));
     }
@@ -273,27 +271,17 @@ py::object del(Args& a) {
   try {
     a[0].attr("disconnect")();
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
   }
   return py::none();
 }
 
 py::object tcp_on_port(Args& a) {
-  py::object socket = ns("socket");
-  py::object s = socket.attr("socket")(socket.attr("AF_INET"), socket.attr("SOCK_STREAM"));
-  bool ok = false;
-  try {
+  return py::bool_(socket_probe([&](py::handle s) {
     s.attr("settimeout")(kProbeTimeoutSec);
     s.attr("connect")(py::make_tuple("127.0.0.1", a[0]));
-    ok = true;
-  } catch (py::error_already_set& e) {
-    if (!ordinary(e)) {
-      s.attr("close")();
-      throw;
-    }
-  }
-  s.attr("close")();
-  return py::bool_(ok);
+    return true;
+  }));
 }
 
 py::object http_on_port(Args& a) {
@@ -313,7 +301,7 @@ py::object http_on_port(Args& a) {
     r.attr("close")();
     return py::bool_(found);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     return py::bool_(false);
   }
 }
@@ -356,7 +344,7 @@ py::object connect(Args& a) {
       mvl::imp("webbrowser")
           .attr("open")("http://localhost:" + mvl::str(self.attr("local_port")) + "/", py::arg("new") = 2);
     } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
+      catch_only(e);
       mvl::Handling h(e);
       debug_exc(self, "Could not open the web browser");
     }
@@ -375,7 +363,7 @@ py::object disconnect(Args& a) {
     py::list live = self.attr("_ssh_procs");
     for (py::handle p : py::list(live)) kill_proc(p);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
     mvl::Handling h(e);
     debug_exc(self, "Could not disconnect port tunnel");
   }
@@ -391,6 +379,7 @@ py::object keep_alive_async(Args& a) {
     try {
       self.attr("keep_alive_thread_working") = py::bool_(false);
     } catch (py::error_already_set& e2) {
+      catch_only(e2);
       e2.discard_as_unraisable("PortTunnel._keep_alive_async");
     }
     throw;
@@ -398,50 +387,51 @@ py::object keep_alive_async(Args& a) {
   return py::none();
 }
 
-}  // namespace
-
-py::object build_worker_target() {
-  FuncDef d;
-  d.name = "_tunnel_worker";
-  d.module = kModule;
-  d.params = {"tunnel", "epoch"};
-  d.body = [](Args& a) -> py::object {
+// A thread's failure ends the thread with a debug line (itself best effort);
+// an interrupt or an exit goes on to the thread's own handling.
+template <typename Fn>
+void logged_thread(py::handle tunnel, const char* stopped, Fn&& fn) {
+  try {
+    fn();
+  } catch (py::error_already_set& e) {
+    catch_only(e);
+    mvl::Handling h(e);
     try {
-      run_ssh(a[0], a[1]);
-    } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
-      mvl::Handling h(e);
-      try {
-        debug_exc(a[0], "Port tunnel worker stopped");
-      } catch (py::error_already_set& err) {
-        mvl::catch_only(err);
-      }
+      debug_exc(tunnel, stopped);
+    } catch (py::error_already_set& err) {
+      catch_only(err);
     }
-    return py::none();
-  };
+  }
+}
+
+// tunnel, epoch
+py::object tunnel_worker(Args& a) {
+  logged_thread(a[0], "Port tunnel worker stopped", [&] { run_ssh(a[0], a[1]); });
+  return py::none();
+}
+
+// tunnel
+py::object tunnel_keep_alive(Args& a) {
+  logged_thread(a[0], "Port tunnel keep-alive stopped", [&] { a[0].attr("_keep_alive_async")(); });
+  return py::none();
+}
+
+py::object thread_target(const char* name, std::vector<Param> params, Body body) {
+  FuncDef d;
+  d.name = name;
+  d.module = kModule;
+  d.params = std::move(params);
+  d.body = std::move(body);
   return make_func(std::move(d));
 }
 
+}  // namespace
+
+py::object build_worker_target() {
+  return thread_target("_tunnel_worker", {"tunnel", "epoch"}, tunnel_worker);
+}
 py::object build_keep_alive_target() {
-  FuncDef d;
-  d.name = "_tunnel_keep_alive";
-  d.module = kModule;
-  d.params = {"tunnel"};
-  d.body = [](Args& a) -> py::object {
-    try {
-      a[0].attr("_keep_alive_async")();
-    } catch (py::error_already_set& e) {
-      if (!ordinary(e)) throw;
-      mvl::Handling h(e);
-      try {
-        debug_exc(a[0], "Port tunnel keep-alive stopped");
-      } catch (py::error_already_set& err) {
-        mvl::catch_only(err);
-      }
-    }
-    return py::none();
-  };
-  return make_func(std::move(d));
+  return thread_target("_tunnel_keep_alive", {"tunnel"}, tunnel_keep_alive);
 }
 
 py::object build_port_tunnel() {

@@ -11,14 +11,10 @@ namespace {
 constexpr long kPortSearchLength = 100;
 constexpr double kServicePollSec = 3.0;
 
-std::string text_or_none(py::handle o) { return o.is_none() ? std::string("None") : mvl::str(o); }
-
-bool same(py::handle a, py::handle b) { return mvl::eq(a, b); }
-
 py::list tunnels(py::handle self) { return self.attr("port_tunnel_list"); }
 
-bool is_aws(py::handle node) { return PyObject_IsInstance(node.ptr(), ns("AWSSkyNode").ptr()) == 1; }
-bool is_local(py::handle node) { return PyObject_IsInstance(node.ptr(), ns("LocalTestSkyNode").ptr()) == 1; }
+bool is_aws(py::handle node) { return is_instance(node, ns("AWSSkyNode")); }
+bool is_local(py::handle node) { return is_instance(node, ns("LocalTestSkyNode")); }
 
 // The service's default port; a name the table lacks raises KeyError.
 py::object default_port(py::handle svc_name) { return base_def("EXT_SVC_DEFAULT_PORTS")[svc_name]; }
@@ -48,7 +44,7 @@ py::object remove_port_tunnel(Args& a) {
   py::list list = tunnels(self);
   for (Py_ssize_t i = 0; i < (Py_ssize_t)py::len(list); ++i) {
     py::object t = list[i];
-    if (same(t.attr("instance_id"), instance_id) && same(t.attr("svc_name"), svc_name)) {
+    if (mvl::eq(t.attr("instance_id"), instance_id) && mvl::eq(t.attr("svc_name"), svc_name)) {
       t.attr("disconnect")();
       // That very object: tunnels have no equality of their own.
       if (PySequence_DelItem(list.ptr(), i) < 0) throw py::error_already_set();
@@ -62,7 +58,7 @@ py::object remove_port_tunnel(Args& a) {
 py::object disconnect_all_port_tunnels(Args& a) {
   py::handle self = a[0], instance_id = a[1];
   for (py::handle t : py::list(tunnels(self))) {
-    if (!instance_id.is_none() && !same(t.attr("instance_id"), instance_id)) continue;
+    if (!instance_id.is_none() && !mvl::eq(t.attr("instance_id"), instance_id)) continue;
     debug(self, "Disconnecting port tunnel for " + text_or_none(t.attr("svc_name")));
     t.attr("disconnect")();
   }
@@ -70,19 +66,9 @@ py::object disconnect_all_port_tunnels(Args& a) {
 }
 
 py::object port_already_used(Args& a) {
-  py::object socket = ns("socket");
-  py::object s = socket.attr("socket")(socket.attr("AF_INET"), socket.attr("SOCK_STREAM"));
-  bool used = false;
-  try {
-    used = mvl::eq(s.attr("connect_ex")(py::make_tuple("127.0.0.1", a[0])), py::int_(0));
-  } catch (py::error_already_set& e) {
-    if (!ordinary(e)) {
-      s.attr("close")();
-      throw;
-    }
-  }
-  s.attr("close")();
-  return py::bool_(used);
+  return py::bool_(socket_probe([&](py::handle s) {
+    return mvl::eq(s.attr("connect_ex")(py::make_tuple("127.0.0.1", a[0])), py::int_(0));
+  }));
 }
 
 py::object kill_existing_tunnel_for_singleton_svc(Args& a) {
@@ -90,7 +76,7 @@ py::object kill_existing_tunnel_for_singleton_svc(Args& a) {
   py::object port = py::int_(-1);
   py::object instance_id = node.attr("instance_id");
   for (py::handle t : py::list(tunnels(a[0]))) {
-    if (same(t.attr("instance_id"), instance_id) && same(t.attr("svc_name"), svc_name)) {
+    if (mvl::eq(t.attr("instance_id"), instance_id) && mvl::eq(t.attr("svc_name"), svc_name)) {
       port = t.attr("local_port");
       t.attr("disconnect")();
     }
@@ -161,7 +147,7 @@ py::object is_svc_connection_healthy(Args& a) {
     if (is_aws(node)) {
       py::object instance_id = node.attr("instance_id");
       for (py::handle t : py::list(tunnels(self))) {
-        if (same(t.attr("instance_id"), instance_id) && same(t.attr("svc_name"), svc_name)) {
+        if (mvl::eq(t.attr("instance_id"), instance_id) && mvl::eq(t.attr("svc_name"), svc_name)) {
           t.attr("healthy_connection") = t.attr(http ? "test_http_connection" : "test_tcp_connection")();
           return py::make_tuple(t.attr("healthy_connection"), t.attr("local_port"));
         }
@@ -175,7 +161,7 @@ py::object is_svc_connection_healthy(Args& a) {
           t.attr(http ? "test_http_connection_on_port" : "test_tcp_connection_on_port")(port), port);
     }
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    catch_only(e);
   }
   return py::make_tuple(false, -1);
 }
@@ -196,7 +182,7 @@ py::object get_or_start_known_service(Args& a) {
     h = check();
     if (truthy(h[0])) return h[1];
     ns("sleep")(kServicePollSec);
-    if (elapsed_since(started) > base_def("PORT_TUNNEL_WAIT_FOR_REMOTE_SVC_TO_RESPOND_SEC").cast<double>())
+    if (elapsed_since(started) > as_double(base_def("PORT_TUNNEL_WAIT_FOR_REMOTE_SVC_TO_RESPOND_SEC")))
       return h[1];
   }
 }

@@ -3,19 +3,12 @@
 namespace mvl::port_tunnel {
 
 namespace {
-PyObject* module_dict = nullptr;  // borrowed from the module, which is never unloaded
+const Globals* globals = nullptr;  // lives as long as the process: the module cannot be unloaded
 }
 
-void set_namespace(py::module_& m) {
-  module_dict = PyModule_GetDict(m.ptr());
-  Py_INCREF(module_dict);
-}
+void set_namespace(py::module_& m) { globals = new Globals(m); }
 
-py::object ns(const char* name) {
-  PyObject* v = PyDict_GetItemString(module_dict, name);  // borrowed
-  if (!v) name_error(std::string("name '") + name + "' is not defined");
-  return py::reinterpret_borrow<py::object>(v);
-}
+py::object ns(const char* name) { return (*globals)(name); }
 
 void debug(py::handle self, const std::string& msg) { self.attr("logger").attr("debug")(msg); }
 void debug_exc(py::handle self, const std::string& msg) {
@@ -31,7 +24,7 @@ void start_thread(py::handle target, py::tuple args, const std::string& name) {
 
 py::object now() { return ns("datetime").attr("now")(); }
 double elapsed_since(py::handle start) {
-  return (now() - py::reinterpret_borrow<py::object>(start)).attr("total_seconds")().cast<double>();
+  return as_double((now() - py::reinterpret_borrow<py::object>(start)).attr("total_seconds")());
 }
 
 }  // namespace mvl::port_tunnel
