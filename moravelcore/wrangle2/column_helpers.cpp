@@ -40,37 +40,13 @@ py::object get_column_n(py::handle, py::handle, py::handle value) {
   return py::reinterpret_borrow<py::object>(value);
 }
 
-bool has_attr(py::handle v, const char* name) {
-  PyObject* r = PyObject_GetAttrString(v.ptr(), name);
-  if (r) {
-    Py_DECREF(r);
-    return true;
-  }
-  mvl::clear_only();
-  return false;
-}
-
-py::object attr_or(py::handle v, const char* name, py::handle fallback) {
-  PyObject* r = PyObject_GetAttrString(v.ptr(), name);
-  if (r) return py::reinterpret_steal<py::object>(r);
-  mvl::clear_only();
-  return py::reinterpret_borrow<py::object>(fallback);
-}
-
 bool holds(py::handle a, int op, py::handle b) {
   int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
   if (r < 0) throw py::error_already_set();
   return r == 1;
 }
 
-Py_ssize_t row_count_of(py::handle n) {
-  py::object i = mvl::steal(PyNumber_Index(n.ptr()));
-  Py_ssize_t r = PyLong_AsSsize_t(i.ptr());
-  if (r == -1 && PyErr_Occurred()) throw py::error_already_set();
-  return r;
-}
-
-bool has_dtype(py::handle v) { return has_attr(v, "dtype"); }
+bool has_dtype(py::handle v) { return mvl::has_attr(v, "dtype"); }
 
 bool is_series(py::handle v) {
   if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) ||

@@ -29,22 +29,10 @@ py::object get_column(py::handle pdx, Py_ssize_t length, const char* dtype, py::
 // Returns `value` unchanged.
 py::object get_column_n(py::handle pdx, py::handle length, py::handle value);
 
-// --- host errors -------------------------------------------------------------
-//
-// The C API forms below let KeyboardInterrupt, SystemExit, GeneratorExit and
-// MemoryError through where pybind11's own forms (py::hasattr, py::getattr
-// with a default) and a bare PyErr_Clear would swallow them.
-
-// Whether `v` has the attribute: an ordinary error while looking reads as no.
-bool has_attr(py::handle v, const char* name);
-// getattr(v, name, fallback) with the same rule.
-py::object attr_or(py::handle v, const char* name, py::handle fallback);
 // Whether `a <op> b` holds as the host compares (identity first, as in
-// PyObject_RichCompareBool); an error raised by the comparison propagates.
+// PyObject_RichCompareBool); an error raised by the comparison propagates,
+// where a result of -1 read as a plain truth value would hide it.
 bool holds(py::handle a, int op, py::handle b);
-// The row count of a column-wise call (row_count) as the host's index
-// conversion reads it: errors of the value's __index__ propagate.
-Py_ssize_t row_count_of(py::handle n);
 
 // --- value tests -----------------------------------------------------------
 

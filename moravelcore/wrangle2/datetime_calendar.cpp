@@ -95,7 +95,7 @@ constexpr const char* kDays[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
 // names the local day.
 py::object names_fast(Args& a, bool months) {
   py::object col = dt_col(a);
-  if (!is_series(col) || !attr_or(col.attr("dtype"), "tz", py::none()).is_none())
+  if (!is_series(col) || !mvl::attr_or(col.attr("dtype"), "tz", py::none()).is_none())
     return col.attr("dt").attr(months ? "month_name" : "day_name")();
   DtColumn c = dt_column(col);
   std::vector<py::str> names;

@@ -139,7 +139,7 @@ py::object series_index(std::initializer_list<py::handle> args) {
 
 py::object dt_column_arg(py::handle engine, py::handle row_count, py::handle col) {
   if (is_series(col)) {
-    py::object kind = attr_or(col.attr("dtype"), "kind", py::none());
+    py::object kind = mvl::attr_or(col.attr("dtype"), "kind", py::none());
     if (PyUnicode_Check(kind.ptr()) && PyUnicode_CompareWithASCIIString(kind.ptr(), "M") == 0)
       return py::reinterpret_borrow<py::object>(col);
   }
@@ -164,7 +164,7 @@ DtColumn dt_column(py::handle col) {
   py::object dtype = s.attr("dtype");
   if (py::str(dtype.attr("kind")).cast<std::string>() != "M")
     mvl::type_error("expected a date-time column, got dtype " + mvl::str(dtype));
-  c.tz = attr_or(dtype, "tz", py::none());
+  c.tz = mvl::attr_or(dtype, "tz", py::none());
   if (!c.tz.is_none()) s = s.attr("dt").attr("tz_localize")(py::none());
   if (mvl::str(s.attr("dtype")) != "datetime64[ns]") s = s.attr("astype")("datetime64[ns]");
   py::object arr = np().attr("ascontiguousarray")(s.attr("to_numpy")().attr("view")("int64"));

@@ -61,9 +61,9 @@ py::object as_datetime(py::object r) {
   py::object mod = module_now("datetime");
   py::object dt_cls = mod.attr("datetime");
   if (Py_TYPE(r.ptr()) == (PyTypeObject*)dt_cls.ptr()) return r;
-  if (py::isinstance(r, dt_cls)) return has_attr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
+  if (py::isinstance(r, dt_cls)) return mvl::has_attr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
   if (py::isinstance(r, mod.attr("date"))) return dt_cls(r.attr("year"), r.attr("month"), r.attr("day"));
-  return has_attr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
+  return mvl::has_attr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
 }
 
 py::object edate_m(Args& a) {

@@ -76,7 +76,7 @@ Parts int_parts(Args& a) {
     }
   }
   if (!have_n) {
-    Py_ssize_t rows = row_count_of(a[1]);
+    long long rows = mvl::as_index(a[1]);
     if (rows < 0) mvl::value_error("row_count must not be negative, got " + std::to_string(rows));
     r.n = (size_t)rows;
   }

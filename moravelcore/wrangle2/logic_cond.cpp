@@ -157,7 +157,7 @@ bool maybe_missing(py::handle v, py::handle na) {
   if (v.ptr() == na.ptr()) return true;
   if (!is_column(v)) return false;
   py::object dtype = v.attr("dtype");
-  return !py::isinstance(dtype, np().attr("dtype")) && has_attr(dtype, "na_value") &&
+  return !py::isinstance(dtype, np().attr("dtype")) && mvl::has_attr(dtype, "na_value") &&
          dtype.attr("na_value").ptr() == na.ptr();
 }
 

@@ -32,9 +32,9 @@ py::object widen_bool(py::handle col) {
   if (PyLong_CheckExact(col.ptr()) || PyFloat_CheckExact(col.ptr()) || PyUnicode_Check(col.ptr()) ||
       col.is_none())
     return py::reinterpret_borrow<py::object>(col);
-  py::object dtype = attr_or(col, "dtype", py::none());
+  py::object dtype = mvl::attr_or(col, "dtype", py::none());
   if (dtype.is_none()) return py::reinterpret_borrow<py::object>(col);
-  py::object k = attr_or(dtype, "kind", py::none());
+  py::object k = mvl::attr_or(dtype, "kind", py::none());
   if (PyUnicode_Check(k.ptr()) && PyUnicode_CompareWithASCIIString(k.ptr(), "b") == 0)
     return col.attr("astype")("float64");
   return py::reinterpret_borrow<py::object>(col);
@@ -71,24 +71,21 @@ char num_kind(py::handle v, int* itemsize) {
     if (scalar < 0) throw py::error_already_set();
     if (!scalar) return 0;
   }
-  py::object dtype = attr_or(v, "dtype", py::none());
+  py::object dtype = mvl::attr_or(v, "dtype", py::none());
   if (dtype.is_none()) return 0;
   PyObject* dt = dtype.ptr();
   // pandas' own dtypes (nullable integers, Arrow) keep their own arithmetic.
   int numpy_dtype = PyObject_IsInstance(dt, np_fn("dtype").ptr());
   if (numpy_dtype < 0) throw py::error_already_set();
   if (!numpy_dtype) return 0;
-  py::object k = attr_or(dtype, "kind", py::none());
+  py::object k = mvl::attr_or(dtype, "kind", py::none());
   PyObject* kind = k.ptr();
   if (!PyUnicode_Check(kind) || PyUnicode_GetLength(kind) != 1) return 0;
   if (itemsize) {
-    PyObject* size = PyObject_GetAttrString(dt, "itemsize");
-    if (!size) {
-      mvl::clear_only();
-      *itemsize = 0;
-    } else {
-      long n = PyLong_AsLong(size);
-      Py_DECREF(size);
+    py::object size = mvl::attr_or_null(dtype, "itemsize");
+    *itemsize = 0;
+    if (size) {
+      long n = PyLong_AsLong(size.ptr());
       if (n == -1) mvl::clear_only();
       *itemsize = (int)n;
     }

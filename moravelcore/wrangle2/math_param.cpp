@@ -137,7 +137,7 @@ bool fits_int64(py::handle np, py::handle col, py::handle p, bool is_unsigned) {
 py::object no_wrap(py::object r, py::handle col, py::handle p) {
   // A column of another engine (Dask) is its library's to compute.
   if (num_kind(r) == 0) return r;
-  py::object dtype = attr_or(r, "dtype", py::none());
+  py::object dtype = mvl::attr_or(r, "dtype", py::none());
   if (dtype.is_none()) return r;
   std::string kind = py::str(dtype.attr("kind"));
   if (kind != "i" && kind != "u") return r;

@@ -39,9 +39,9 @@ py::object around_fast(Args& a) {
   // An object column (numbers beside None) has no rounding of its own, and
   // pandas hands it back unrounded: read it as decimals first (None is NaN,
   // a text fails the conversion).
-  if (!PyFloat_Check(col.ptr()) && !PyLong_Check(col.ptr()) && has_attr(col, "dtype") &&
-      has_attr(col, "astype")) {
-    py::object kind = attr_or(col.attr("dtype"), "kind", py::none());
+  if (!PyFloat_Check(col.ptr()) && !PyLong_Check(col.ptr()) && mvl::has_attr(col, "dtype") &&
+      mvl::has_attr(col, "astype")) {
+    py::object kind = mvl::attr_or(col.attr("dtype"), "kind", py::none());
     if (PyUnicode_Check(kind.ptr()) && PyUnicode_CompareWithASCIIString(kind.ptr(), "O") == 0)
       col = col.attr("astype")("float64");
   }

@@ -89,13 +89,9 @@ bool numeric_kind(py::handle arr) {
 }
 
 long ndim_of(py::handle v) {
-  PyObject* nd = PyObject_GetAttrString(v.ptr(), "ndim");
-  if (!nd) {
-    mvl::clear_only();
-    return -1;
-  }
-  long dims = PyLong_AsLong(nd);
-  Py_DECREF(nd);
+  py::object nd = mvl::attr_or_null(v, "ndim");
+  if (!nd) return -1;
+  long dims = PyLong_AsLong(nd.ptr());
   if (dims == -1) mvl::clear_only();
   return dims;
 }

@@ -230,7 +230,7 @@ py::object TextOut::finish() {
   py::object dt = is_string_dtype(like_.dtype) ? like_.dtype : pd().attr("StringDtype")();
   py::object values;
   py::object cls = pd().attr("arrays").attr("StringArray");
-  if (py::str(dt.attr("storage")).cast<std::string>() == "python" && has_attr(cls, "_simple_new")) {
+  if (py::str(dt.attr("storage")).cast<std::string>() == "python" && mvl::has_attr(cls, "_simple_new")) {
     // Every element is a str or pd.NA by construction: the array takes the
     // object array as it is, without a validating pass and a copy.
     values = cls.attr("_simple_new")(arr_, dt);

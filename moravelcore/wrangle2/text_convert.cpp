@@ -64,8 +64,8 @@ PyObject* char_of(PyObject* n, const char* fn) {
   long long code;
   // Floating-point numbers of any type (NumPy's float32 included) are codes
   // when they hold a whole number.
-  bool floating = PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) && has_attr(n, "__float__") &&
-                                       !has_attr(n, "__index__"));
+  bool floating = PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) &&
+                                       mvl::has_attr(n, "__float__") && !mvl::has_attr(n, "__index__"));
   if (floating) {
     double d = PyFloat_AsDouble(n);
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();

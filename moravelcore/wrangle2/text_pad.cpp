@@ -197,8 +197,8 @@ py::object zfill_fast(Args& a) {
 // finite whole number. Returns false for a missing count.
 bool copies(PyObject* n, long long& out) {
   py::handle h(n);
-  if (PyFloat_Check(n) ||
-      (!PyLong_Check(n) && !PyUnicode_Check(n) && has_attr(n, "__float__") && !has_attr(n, "__index__"))) {
+  if (PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) && mvl::has_attr(n, "__float__") &&
+                           !mvl::has_attr(n, "__index__"))) {
     double d = PyFloat_AsDouble(n);
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     if (std::isnan(d)) return false;

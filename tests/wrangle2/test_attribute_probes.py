@@ -1,6 +1,6 @@
 """The formula functions probe a value's attributes (dtype) to tell a column
 from a single value. An interrupt or exit raised by the probe reaches the
-caller; an ordinary error there still reads as "not a column"."""
+caller; a missing attribute still reads as "not a column"."""
 import pandas as pd
 import pytest
 
@@ -37,12 +37,15 @@ def test_interrupts_in_the_probe_reach_the_caller(name, exc):
     assert type(e.value) is exc and e.value.args == ("raised by dtype",)
 
 
-# An ordinary failure of the probe: the value is a single value, and the
-# function's own refusal of it is what the caller sees.
+# The probe reads as the host's hasattr: an AttributeError means a single
+# value, whose refusal by the function is what the caller sees; any other
+# error of the probe is the caller's to see.
 @pytest.mark.parametrize(
     "name, refusal",
     [("CBRT", "'<' not supported"), ("ABS column", "bad operand type for abs()"), ("AROUND column", "loop of ufunc")],
 )
-def test_an_ordinary_probe_failure_reads_as_a_single_value(name, refusal):
+def test_a_missing_attribute_reads_as_a_single_value_other_errors_propagate(name, refusal):
     with pytest.raises(TypeError, match=refusal.replace("(", r"\(").replace(")", r"\)")):
+        CALLS[name](probed(AttributeError))
+    with pytest.raises(ValueError, match="raised by dtype"):
         CALLS[name](probed(ValueError))
