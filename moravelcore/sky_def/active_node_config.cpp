@@ -18,7 +18,7 @@ void add_active_node_config(const Globals& g) {
         d["auth"] = a[0].attr("auth").attr("to_dict")();
         return d;
       },
-      type_obj(&PyDict_Type));
+      dict_type());
   b.static_method(
       "from_dict", {Param("d").dict().posonly()},
       [g](Args& a) -> py::object {

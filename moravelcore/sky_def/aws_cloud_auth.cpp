@@ -27,9 +27,7 @@ void populate_keys_from_profile(const Globals& g, py::handle self) {
     self.attr("_aws_secret_access_key") = frozen.attr("secret_key");
     self.attr("_aws_session_token") = frozen.attr("token");
   } catch (py::error_already_set& e) {
-    if (!e.matches(exceptions.attr("SSOTokenLoadError")) &&
-        !e.matches(exceptions.attr("UnauthorizedSSOTokenError")))
-      throw;
+    catch_only(e, {exceptions.attr("SSOTokenLoadError"), exceptions.attr("UnauthorizedSSOTokenError")});
     Handling h(e);  // the library's error becomes the context of the new one
     raise(g("SSOException"), e.value());
   }
@@ -100,7 +98,7 @@ void login_sync(const Globals& g, py::handle self) {
       py::tuple out = proc.attr("communicate")(py::arg("timeout") = timeout);
       log_outcome(logger, profile, proc.attr("returncode"), out[0]);
     } catch (py::error_already_set& e) {
-      if (!e.matches(subprocess.attr("TimeoutExpired"))) throw;
+      catch_only(e, subprocess.attr("TimeoutExpired"));
       // The program may have ended while something it started still holds
       // the pipe open: then its own status is the outcome.
       py::object code = proc.attr("poll")();
@@ -116,10 +114,31 @@ void login_sync(const Globals& g, py::handle self) {
       proc.attr("stdout").attr("close")();
     }
   } catch (py::error_already_set& e) {
+    catch_only(e);
     Handling h(e);
     logger.attr("error")("Single sign-on login for profile %s could not run", profile,
                          py::arg("exc_info") = true);
   }
+}
+
+py::object auth_init(Args& a) {
+  py::handle self = a[0];
+  self.attr("cloud") = py::str("AWS");
+  self.attr("aws_profile") = a[4];
+  self.attr("_aws_access_key_id") = a[1];
+  self.attr("_aws_secret_access_key") = a[2];
+  self.attr("_aws_session_token") = a[3];
+  return py::none();
+}
+
+py::object start_sso_login_process(Args& a) {
+  if (a[0].attr("aws_profile").is_none()) return py::none();
+  // Runs on its own; the caller reads the keys later through get_ready.
+  py::object t = g()("threading")
+                     .attr("Thread")(py::arg("target") = a[0].attr("_start_sso_login_process_sync"),
+                                     py::arg("name") = "sso-login");
+  t.attr("start")();
+  return py::none();
 }
 
 }  // namespace
@@ -132,15 +151,7 @@ void add_aws_cloud_auth(const Globals& g) {
            {"self", Param("aws_access_key_id").none().hint(opt_str),
             Param("aws_secret_access_key").none().hint(opt_str),
             Param("aws_session_token").none().hint(opt_str), Param("aws_profile").none().hint(opt_str)},
-           [](Args& a) -> py::object {
-             py::handle self = a[0];
-             self.attr("cloud") = py::str("AWS");
-             self.attr("aws_profile") = a[4];
-             self.attr("_aws_access_key_id") = a[1];
-             self.attr("_aws_secret_access_key") = a[2];
-             self.attr("_aws_session_token") = a[3];
-             return py::none();
-           });
+           auth_init);
   b.method("get_ready", {"self"}, [](Args& a) -> py::object {
     a[0].attr("_populate_keys_from_profile")();
     return py::none();
@@ -153,9 +164,9 @@ void add_aws_cloud_auth(const Globals& g) {
   b.prop("aws_secret_access_key", [](Args& a) -> py::object { return key(a[0], "_aws_secret_access_key"); });
   b.prop("aws_session_token", [](Args& a) -> py::object { return a[0].attr("_aws_session_token"); });
   b.method(
-      "to_dict", {"self"}, [](Args& a) -> py::object { return to_dict(a[0]); }, type_obj(&PyDict_Type));
+      "to_dict", {"self"}, [](Args& a) -> py::object { return to_dict(a[0]); }, dict_type());
   b.method(
-      "__str__", {"self"}, [](Args& a) -> py::object { return printed(a[0]); }, type_obj(&PyUnicode_Type));
+      "__str__", {"self"}, [](Args& a) -> py::object { return printed(a[0]); }, str_type());
   b.method("_populate_keys_from_profile", {"self"}, [g](Args& a) -> py::object {
     populate_keys_from_profile(g, a[0]);
     return py::none();
@@ -163,16 +174,8 @@ void add_aws_cloud_auth(const Globals& g) {
   b.method(
       "_needs_populating_access_key", {"self"},
       [](Args& a) -> py::object { return py::bool_(!a[0].attr("aws_profile").is_none()); },
-      type_obj(&PyBool_Type));
-  b.method("start_sso_login_process", {"self"}, [g](Args& a) -> py::object {
-    if (a[0].attr("aws_profile").is_none()) return py::none();
-    // Runs on its own; the caller reads the keys later through get_ready.
-    py::object t = g("threading")
-                       .attr("Thread")(py::arg("target") = a[0].attr("_start_sso_login_process_sync"),
-                                       py::arg("name") = "sso-login");
-    t.attr("start")();
-    return py::none();
-  });
+      bool_type());
+  b.method("start_sso_login_process", {"self"}, start_sso_login_process);
   b.method("_start_sso_login_process_sync", {"self"}, [g](Args& a) -> py::object {
     login_sync(g, a[0]);
     return py::none();

@@ -9,7 +9,7 @@ void add_cloud_auth(const Globals& g) {
   b.abstract_method("get_ready", {"self"}, [](Args&) -> py::object { return py::none(); });
   // An abstract property whose own getter answers None.
   FuncDef ready = b.def("is_ready", {"self"}, [](Args&) -> py::object { return py::none(); });
-  ready.return_annotation = type_obj(&PyBool_Type);
+  ready.return_annotation = bool_type();
   py::object getter = make_func(std::move(ready));
   py::setattr(getter, "__isabstractmethod__", py::bool_(true));
   b.func("is_ready", property(getter));

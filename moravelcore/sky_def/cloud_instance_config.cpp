@@ -14,8 +14,8 @@ void add_cloud_instance_config(const Globals& g) {
   py::object opt_str = opt_str_hint(g);
   ClassBuilder b("CloudInstanceConfig", g.module_name());
   b.method("__init__",
-           {"self", Param("disk_size").hint(type_obj(&PyLong_Type)),
-            Param("launch_instance_settings").none().hint(optional_of(g, type_obj(&PyDict_Type))),
+           {"self", Param("disk_size").hint(int_type()),
+            Param("launch_instance_settings").none().hint(optional_of(g, dict_type())),
             Param("key_pair_name").none().hint(opt_str),
             // The image class comes later in the load: named as text.
             Param("instance_template").none().hint(optional_of(g, py::str("InstanceTemplate"))),
@@ -31,7 +31,7 @@ void add_cloud_instance_config(const Globals& g) {
         py::object n = a[0].attr("instance_profile_name");
         return n.is_none() ? py::str("") : n;
       },
-      type_obj(&PyUnicode_Type), Check::Str);
+      str_type(), Check::Str);
   g.bind("CloudInstanceConfig", b.build());
 }
 

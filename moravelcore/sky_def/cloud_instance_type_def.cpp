@@ -14,8 +14,8 @@ constexpr bool is_float_field(size_t i) { return i == 2 || i == 4 || i == 10; }
 }  // namespace
 
 void add_cloud_instance_type_def(const Globals& g) {
-  py::object opt_str = optional_of(g, type_obj(&PyUnicode_Type));
-  py::object int_t = type_obj(&PyLong_Type);
+  py::object opt_str = optional_of(g, str_type());
+  py::object int_t = int_type();
   std::vector<Param> params = {
       "self",
       Param("cloud").str(),
@@ -27,7 +27,7 @@ void add_cloud_instance_type_def(const Globals& g) {
       Param("local_ssd").hint(opt_str),
       Param("network").hint(opt_str),
       Param("instance_family_list").hint(list_of(g, g("CloudInstanceFamily"))),
-      Param("available_regions").hint(list_of(g, type_obj(&PyUnicode_Type))),
+      Param("available_regions").hint(list_of(g, str_type())),
       Param("discount").flt(),
       Param("development_instance").def(py::bool_(false)),
   };
@@ -47,7 +47,7 @@ void add_cloud_instance_type_def(const Globals& g) {
       [](Args& a) -> py::object {
         return py::str("cloud: {}, instance_type: {}").format(a[0].attr("cloud"), a[0].attr("instance_type"));
       },
-      type_obj(&PyUnicode_Type));
+      str_type());
   b.static_method(
       "get_empty", {},
       [g](Args&) -> py::object {

@@ -164,13 +164,6 @@ py::list raw_table(const Globals& g) {
   return table;
 }
 
-// str(v): an exact str, whatever kind of text or object the row holds.
-py::object text(py::handle v) {
-  PyObject* s = PyObject_Str(v.ptr());
-  if (!s) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(s);
-}
-
 py::object as_float(py::handle v) {
   PyObject* f = PyNumber_Float(v.ptr());
   if (!f) throw py::error_already_set();
@@ -185,9 +178,7 @@ py::object as_int(py::handle v) {
   return py::reinterpret_steal<py::object>(i);
 }
 
-bool starts(py::handle text, const char* prefix) {
-  return py::cast<bool>(text.attr("startswith")(prefix));
-}
+bool starts(py::handle text, const char* prefix) { return truthy(text.attr("startswith")(prefix)); }
 
 void build(const Globals& g, py::handle cls) {
   cls.attr("instance_type_list") = py::list();
@@ -195,8 +186,8 @@ void build(const Globals& g, py::handle cls) {
   for (py::handle row : cls.attr("instance_type_def_list")) {
     py::dict kw;
     auto at = [&](int i) -> py::object { return row[py::int_(i)]; };
-    py::object cloud = text(at(0));
-    py::object instance_type = text(at(1));
+    py::object cloud = host_str(at(0));
+    py::object instance_type = host_str(at(1));
     kw["cloud"] = cloud;
     kw["instance_type"] = instance_type;
     kw["power"] = as_float(at(2));
@@ -226,12 +217,6 @@ py::object find(const Globals& g, py::handle cloud, py::handle instance_type) {
   system_error("Cold not find " + str(cloud) + " " + str(instance_type));
 }
 
-bool truth(py::handle o) {
-  int t = PyObject_IsTrue(o.ptr());
-  if (t < 0) throw py::error_already_set();
-  return t == 1;
-}
-
 bool contains(py::handle seq, py::handle v) {
   int c = PySequence_Contains(seq.ptr(), v.ptr());
   if (c < 0) throw py::error_already_set();
@@ -240,70 +225,76 @@ bool contains(py::handle seq, py::handle v) {
 
 py::object filter(py::handle cls, py::handle family, py::handle region_name, py::handle include_dev) {
   py::list out;
-  const bool with_dev = truth(include_dev);
+  const bool with_dev = truthy(include_dev);
   for (py::handle t : cls.attr("instance_type_list")) {
-    if (truth(t.attr("development_instance")) && !with_dev) continue;
+    if (truthy(t.attr("development_instance")) && !with_dev) continue;
     if (!contains(t.attr("instance_family_list"), family)) continue;
     if (region_name.is_none()) {
       out.append(t);
       continue;
     }
     py::object regions = t.attr("available_regions");
-    if (!truth(regions) || contains(regions, region_name)) out.append(t);
+    if (!truthy(regions) || contains(regions, region_name)) out.append(t);
   }
   return out;
 }
+
+// --- the class's members ---------------------------------------------------
+
+py::object ci_static_init(Args& a) {
+  build(g(), a[0]);
+  return py::none();
+}
+
+// The table again with the development instances, whatever BaseDef.DEBUG
+// says; the flag is put back as it was.
+py::object ci_add_dev_instances(Args&) {
+  py::object base_def = loaded("moravelcore.base_def").attr("BaseDef");
+  py::object was = base_def.attr("DEBUG");
+  base_def.attr("DEBUG") = py::bool_(true);
+  try {
+    g()("CloudInstances").attr("static_init")();
+  } catch (...) {
+    base_def.attr("DEBUG") = was;
+    throw;
+  }
+  base_def.attr("DEBUG") = was;
+  return py::none();
+}
+
+py::object ci_find(Args& a) { return find(g(), a[0], a[1]); }
+
+py::object ci_get_local_region(Args&) {
+  for (py::handle r : g()("CloudRegions").attr("region_list"))
+    if (eq(r.attr("cloud"), py::str("local"))) return py::reinterpret_borrow<py::object>(r);
+  system_error("Cold not find local dev region");
+}
+
+py::object ci_get_default_instance_type_def(Args& a) {
+  const char* type = truthy(a[1]) ? "g4dn.xlarge" : "t3.micro";
+  return g()("CloudInstances").attr("find")(a[0], type);
+}
+
+py::object ci_filter(Args& a) { return filter(a[0], a[1], a[2], a[3]); }
 
 }  // namespace
 
 void add_cloud_instances(const Globals& g) {
   py::object type_hint = g("CloudInstanceTypeDef");
-  py::object str_t = type_obj(&PyUnicode_Type);
-
   ClassBuilder b("CloudInstances", g.module_name());
   b.attr("instance_type_def_list", raw_table(g));
   b.attr("instance_type_list", py::list());
-  b.class_method("static_init", {"cls"}, [g](Args& a) -> py::object {
-    build(g, a[0]);
-    return py::none();
-  });
-  b.static_method("add_dev_instances", {}, [g](Args&) -> py::object {
-    py::object base_def = loaded("moravelcore.base_def").attr("BaseDef");
-    py::object was = base_def.attr("DEBUG");
-    base_def.attr("DEBUG") = py::bool_(true);
-    try {
-      g("CloudInstances").attr("static_init")();
-    } catch (...) {
-      base_def.attr("DEBUG") = was;
-      throw;
-    }
-    base_def.attr("DEBUG") = was;
-    return py::none();
-  });
-  b.static_method(
-      "find", {Param("cloud").str(), Param("instance_type").str()},
-      [g](Args& a) -> py::object { return find(g, a[0], a[1]); }, type_hint);
-  b.static_method(
-      "get_local_region", {},
-      [g](Args&) -> py::object {
-        for (py::handle r : g("CloudRegions").attr("region_list"))
-          if (eq(r.attr("cloud"), py::str("local"))) return py::reinterpret_borrow<py::object>(r);
-        system_error("Cold not find local dev region");
-      },
-      g("CloudRegionDef"));
-  b.static_method(
-      "get_default_instance_type_def",
-      {Param("cloud").str(), Param("is_gpu").hint(type_obj(&PyBool_Type))},
-      [g](Args& a) -> py::object {
-        const char* type = truth(a[1]) ? "g4dn.xlarge" : "t3.micro";
-        return g("CloudInstances").attr("find")(a[0], type);
-      },
-      type_hint);
-  b.class_method(
-      "filter",
-      {"cls", Param("family").hint(g("CloudInstanceFamily")),
-       Param("region_name").none().hint(optional_of(g, str_t)), Param("include_development_instances").def(py::bool_(false))},
-      [](Args& a) -> py::object { return filter(a[0], a[1], a[2], a[3]); }, list_of(g, type_hint));
+  b.class_method("static_init", {"cls"}, ci_static_init);
+  b.static_method("add_dev_instances", {}, ci_add_dev_instances);
+  b.static_method("find", {Param("cloud").str(), Param("instance_type").str()}, ci_find, type_hint);
+  b.static_method("get_local_region", {}, ci_get_local_region, g("CloudRegionDef"));
+  b.static_method("get_default_instance_type_def", {Param("cloud").str(), Param("is_gpu").hint(bool_type())},
+                  ci_get_default_instance_type_def, type_hint);
+  b.class_method("filter",
+                 {"cls", Param("family").hint(g("CloudInstanceFamily")),
+                  Param("region_name").none().hint(optional_of(g, str_type())),
+                  Param("include_development_instances").def(py::bool_(false))},
+                 ci_filter, list_of(g, type_hint));
   py::object cls = b.build();
   // The decorator builds the records before any importer can see the class.
   g.bind("CloudInstances", g("static_init")(cls));

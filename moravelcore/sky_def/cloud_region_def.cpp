@@ -24,7 +24,7 @@ void add_cloud_region_def(const Globals& g) {
         for (const char* f : kFields) d[f] = a[0].attr(f);
         return d;
       },
-      type_obj(&PyDict_Type));
+      dict_type());
   {
     // By position or by name, as the other methods here.
     FuncDef d = b.def("from_dict", {Param("d").dict()}, [g](Args& a) -> py::object {
@@ -46,7 +46,7 @@ void add_cloud_region_def(const Globals& g) {
       [](Args& a) -> py::object {
         return py::str("cloud: {}, name : {}").format(a[0].attr("cloud"), a[0].attr("name"));
       },
-      type_obj(&PyUnicode_Type));
+      str_type());
   b.prop("is_local",
          [](Args& a) -> py::object { return py::bool_(eq(a[0].attr("cloud"), py::str("local"))); });
   g.bind("CloudRegionDef", b.build());

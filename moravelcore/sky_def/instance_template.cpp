@@ -29,7 +29,8 @@ py::object build_date(const Globals& g, py::handle date_part, py::object fallbac
     if (found.empty()) return fallback;
     py::object fmt = g("InstanceTemplate").attr("DATE_FORMAT");
     return g("datetime").attr("datetime").attr("strptime")(found[0], fmt);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& e) {
+    catch_only(e);
     return fallback;  // a date such as month 13: the listed creation time stands
   }
 }
@@ -90,7 +91,7 @@ py::object product_url(const Globals& g, py::handle self) {
 }  // namespace
 
 void add_instance_template(const Globals& g) {
-  py::object str_t = type_obj(&PyUnicode_Type), opt_str = opt_str_hint(g);
+  py::object str_t = str_type(), opt_str = opt_str_hint(g);
   py::object pay_types = g("InstanceTemplatePayType"), region_t = g("CloudRegionDef");
   py::object datetime_t = g("datetime").attr("datetime");
 
@@ -104,7 +105,7 @@ void add_instance_template(const Globals& g) {
       "__init__",
       {"self", Param("instance_template_id").str(), Param("name").str(),
        Param("product_pay_type").hint(pay_types), Param("created_date").hint(datetime_t),
-       Param("region").hint(region_t), Param("is_gpu").def(py::bool_(false)).hint(type_obj(&PyBool_Type)),
+       Param("region").hint(region_t), Param("is_gpu").def(py::bool_(false)).hint(bool_type()),
        Param("version").none().hint(opt_str), Param("min_app_version").none().hint(opt_str),
        Param("rec_app_version").none().hint(opt_str)},
       [](Args& a) -> py::object {

@@ -16,10 +16,10 @@ void add_local_cloud_auth(const Globals& g) {
         d["cloud"] = a[0].attr("cloud");
         return d;
       },
-      type_obj(&PyDict_Type));
+      dict_type());
   b.method(
       "__str__", {"self"}, [](Args&) -> py::object { return py::str("Local Cloud Auth - none needed"); },
-      type_obj(&PyUnicode_Type));
+      str_type());
   b.method("get_ready", {"self"}, [](Args&) -> py::object { return py::none(); });
   b.prop("is_ready", [](Args&) -> py::object { return py::bool_(true); });
   g.bind("LocalCloudAuth", b.build());

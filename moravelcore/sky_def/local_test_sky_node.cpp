@@ -55,7 +55,7 @@ void add_local_test_sky_node(const Globals& g) {
         d["instance_profile_name"] = a[0].attr("instance_profile_name");
         return d;
       },
-      type_obj(&PyDict_Type));
+      dict_type());
   b.prop("is_free_tier", [](Args&) -> py::object { return py::bool_(false); });
   b.prop("worker_count", [g](Args&) -> py::object { return g("BaseDef").attr("DEFAULT_CONTAINER_WORKERS"); });
   b.prop("total_mem_bytes", [g](Args& a) -> py::object { return stat_int(g, a[0], "TOTAL_MEMORY"); });

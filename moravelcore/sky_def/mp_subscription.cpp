@@ -28,7 +28,7 @@ py::object product_page(py::handle product_code) {
 }
 
 void add_mp_subscription(const Globals& g) {
-  py::object str_t = type_obj(&PyUnicode_Type);
+  py::object str_t = str_type();
   ClassBuilder b("MpSubscription", g.module_name());
   b.base(g("ABC"));
   b.method(
@@ -47,7 +47,7 @@ void add_mp_subscription(const Globals& g) {
 }
 
 void add_mp_listings(const Globals& g) {
-  py::object str_t = type_obj(&PyUnicode_Type);
+  py::object str_t = str_type();
   py::object pay_types = g("InstanceTemplatePayType");
   for (const Listing& l : kListings) {
     ClassBuilder b(l.cls, g.module_name());

@@ -9,7 +9,7 @@ constexpr const char* kFields[] = {"from_port", "to_port", "ip_protocol", "descr
 }  // namespace
 
 void add_security_group_rule(const Globals& g) {
-  py::object int_t = type_obj(&PyLong_Type);
+  py::object int_t = int_type();
   ClassBuilder b("SecurityGroupRule", g.module_name());
   b.method("__init__",
            {"self", Param("from_port").hint(int_t), Param("to_port").hint(int_t), Param("ip_protocol").str(),
@@ -27,7 +27,7 @@ void add_security_group_rule(const Globals& g) {
           if (!eq(a[0].attr(kFields[i]), a[1].attr(kFields[i]))) return py::bool_(false);
         return py::bool_(true);
       },
-      type_obj(&PyBool_Type));
+      bool_type());
   b.method(
       "__str__", {"self"},
       [](Args& a) -> py::object {
@@ -36,7 +36,7 @@ void add_security_group_rule(const Globals& g) {
                        str(r.attr("to_port")) + " , ip_protocol : " + str(r.attr("ip_protocol")) +
                        " , description: " + str(r.attr("description")));
       },
-      type_obj(&PyUnicode_Type));
+      str_type());
   g.bind("SecurityGroupRule", b.build());
 }
 

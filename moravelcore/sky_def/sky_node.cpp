@@ -108,6 +108,28 @@ void set_ready(py::handle self, py::handle value) {
   lock.attr("release")();
 }
 
+py::object node_init(Args& a) {
+  py::handle self = a[0];
+  self.attr("uuid") = a[4];
+  self.attr("instance_id") = a[2];
+  self.attr("name") = a[5];
+  self.attr("region") = a[1];
+  // Each record gets its own placeholder type.
+  self.attr("instance_type_def") =
+      truthy(a[3]) ? a.obj(3) : g()("CloudInstanceTypeDef").attr("get_empty")();
+  self.attr("dns_address") = a[6];
+  self.attr("state") = a[7];
+  self.attr("instance_profile_name") = a[8];
+  self.attr("key_pair_name") = a[9];
+  self.attr("port") = py::int_(443);
+  self.attr("_ready") = py::bool_(false);
+  self.attr("_ready_lock") = g()("threading").attr("Lock")();
+  self.attr("system_stat") = py::none();
+  self.attr("version") = py::none();
+  self.attr("worker_id_list") = py::list();
+  return py::none();
+}
+
 }  // namespace
 
 py::object stat_int(const Globals& g, py::handle self, const char* key_attr) {
@@ -125,8 +147,8 @@ py::object gib(py::handle bytes) {
 }
 
 void add_sky_node(const Globals& g) {
-  py::object str_t = type_obj(&PyUnicode_Type), int_t = type_obj(&PyLong_Type),
-             bool_t = type_obj(&PyBool_Type);
+  py::object str_t = str_type(), int_t = int_type(),
+             bool_t = bool_type();
   py::object opt_int = optional_of(g, int_t);
   py::object opt_str = opt_str_hint(g);
   py::object states = g("NodeState");
@@ -139,29 +161,9 @@ void add_sky_node(const Globals& g) {
             Param("name").str(), Param("dns_address").str(),
             Param("state").def(states.attr("UNKNOWN")).hint(states),
             Param("instance_profile_name").none().hint(opt_str), Param("key_pair_name").none().hint(opt_str)},
-           [g](Args& a) -> py::object {
-             py::handle self = a[0];
-             self.attr("uuid") = a[4];
-             self.attr("instance_id") = a[2];
-             self.attr("name") = a[5];
-             self.attr("region") = a[1];
-             // Each record gets its own placeholder type.
-             self.attr("instance_type_def") =
-                 truthy(a[3]) ? a.obj(3) : g("CloudInstanceTypeDef").attr("get_empty")();
-             self.attr("dns_address") = a[6];
-             self.attr("state") = a[7];
-             self.attr("instance_profile_name") = a[8];
-             self.attr("key_pair_name") = a[9];
-             self.attr("port") = py::int_(443);
-             self.attr("_ready") = py::bool_(false);
-             self.attr("_ready_lock") = g("threading").attr("Lock")();
-             self.attr("system_stat") = py::none();
-             self.attr("version") = py::none();
-             self.attr("worker_id_list") = py::list();
-             return py::none();
-           });
+           node_init);
   b.method(
-      "to_dict", {"self"}, [](Args& a) -> py::object { return to_dict(a[0]); }, type_obj(&PyDict_Type));
+      "to_dict", {"self"}, [](Args& a) -> py::object { return to_dict(a[0]); }, dict_type());
   {
     FuncDef get = b.def("ready", {"self"}, [](Args& a) -> py::object { return a[0].attr("_ready"); });
     get.return_annotation = bool_t;

@@ -384,3 +384,66 @@ def test_keys_round_trip_through_the_factory():
 def test_factory_errors(d, exc, msg):
     with pytest.raises(exc, match=msg):
         CloudAuthFactory.from_dict(d)
+
+
+# --- interrupts and exits pass every step that logs or falls back ----------------------------------------
+
+
+def _raises(exc):
+    def stop(*args, **kwargs):
+        raise exc
+    return stop
+
+
+def _login_cannot_start(monkeypatch, exc):
+    import subprocess
+    monkeypatch.setattr(subprocess, "Popen", _raises(exc))
+    AWSCloudAuth(aws_profile="sso")._start_sso_login_process_sync()
+
+
+def _login_wait_interrupted(monkeypatch, exc):
+    import subprocess
+
+    class Waiting:
+        def __init__(self, *args, **kwargs):
+            pass
+        communicate = _raises(exc)
+
+    monkeypatch.setattr(subprocess, "Popen", Waiting)
+    AWSCloudAuth(aws_profile="sso")._start_sso_login_process_sync()
+
+
+def _profile_fill(monkeypatch, exc):
+    import boto3
+
+    class Session:
+        def __init__(self, **kwargs):
+            pass
+        get_credentials = _raises(exc)
+
+    monkeypatch.setattr(boto3, "Session", Session)
+    AWSCloudAuth(aws_profile="p").get_ready()
+
+
+def _image_build_date(monkeypatch, exc):
+    import types
+    monkeypatch.setattr(sky_def, "datetime", types.SimpleNamespace(
+        datetime=types.SimpleNamespace(strptime=_raises(exc))))
+    sky_def.InstanceTemplate.create_from(
+        "ami-1", "MORAVEL_AI_GPU_v_22.11.0_min_app_v_22.10.1_rec_app_v_22.11.0 2022-11-21_09_15_00", None,
+        sky_def.CloudRegions.find("AWS", "us-east-1"))
+
+
+def _class_hook(monkeypatch, exc):
+    class Meta(type):
+        static_init = property(_raises(exc))
+
+    sky_def.static_init(Meta("Hooked", (), {}))
+
+
+@pytest.mark.parametrize("call", [_login_cannot_start, _login_wait_interrupted, _profile_fill, _image_build_date,
+                                  _class_hook])
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(monkeypatch, call, exc):
+    with pytest.raises(exc):
+        call(monkeypatch, exc())
