@@ -310,21 +310,17 @@ py::object loaded_root(py::handle self, py::handle name, py::handle prefix, py::
 
 void add_disk_meta_index(py::module_& m) {
   ClassBuilder b("DiskMetaIndex", kModule);
-  b.method(
-      "__init__",
-      {"self",
-       Param("max_level").def(py::int_(1)).hint(int_type()),
-       Param("get_dates_in_utc")
-           .def(py::bool_(true))
-           .hint(bool_type())},
-      [](Args& a) -> py::object {
-        a[0].attr("logger") = attr("moravelcore.base_conf", "log_manager_glbl").attr("get_logger")();
-        a[0].attr("max_level") = a[1];
-        py::object tz = imp("dateutil.tz");
-        a[0].attr("time_zone") = tz.attr("tzutc")();
-        if (!truthy(a[2])) a[0].attr("time_zone") = tz.attr("gettz")();
-        return py::none();
-      });
+  b.method("__init__",
+           {"self", Param("max_level").def(py::int_(1)).hint(int_type()),
+            Param("get_dates_in_utc").def(py::bool_(true)).hint(bool_type())},
+           [](Args& a) -> py::object {
+             a[0].attr("logger") = attr("moravelcore.base_conf", "log_manager_glbl").attr("get_logger")();
+             a[0].attr("max_level") = a[1];
+             py::object tz = imp("dateutil.tz");
+             a[0].attr("time_zone") = tz.attr("tzutc")();
+             if (!truthy(a[2])) a[0].attr("time_zone") = tz.attr("gettz")();
+             return py::none();
+           });
   b.method("get_tree", {"self", Param("prefix").none()}, [](Args& a) -> py::object {
     py::handle self = a[0];
     if (truthy(a[1])) return self.attr("_get_tree_internal")(attr("pathlib", "Path")(a[1]));

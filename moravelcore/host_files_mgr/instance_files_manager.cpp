@@ -53,7 +53,8 @@ bool valid_address(const std::string& s) {
     if (end == start || end - start > 63 || h[start] == '-' || h[end - 1] == '-') return false;
     for (size_t i = start; i < end; ++i) {
       unsigned char c = h[i];
-      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+        return false;
     }
     if (dot == std::string::npos) break;
     start = dot + 1;
@@ -288,7 +289,8 @@ py::object ifm_delete_instance_dir(Args& a) {
   py::object dir = self.attr("get_instance_dir")(a[1]);
   try {
     if (is_windows())
-      self.attr("_update_pem_perm_for_windows_remove")(self.attr("_get_key_pair_pem_instance_full_path")(a[1]));
+      self.attr("_update_pem_perm_for_windows_remove")(
+          self.attr("_get_key_pair_pem_instance_full_path")(a[1]));
     mvl::imp("shutil").attr("rmtree")(dir, py::arg("ignore_errors") = true);
     if (lexists(dir))
       logger.attr("warning")("Could not delete every file of instance directory " + mvl::str(dir) +
@@ -310,9 +312,11 @@ py::object ifm_update_pem_perm_for_windows_remove(Args& a) {
   try {
     std::string user = process_account();
     RunResult r1 = run_program(py::list(py::make_tuple("icacls", path, "/grant:r", py::str(user + ":(W)"))));
-    self.attr("logger").attr("debug")("Windows remove for .pem, step1: std_out:" + r1.out + " std_err:" + r1.err);
+    self.attr("logger").attr("debug")("Windows remove for .pem, step1: std_out:" + r1.out +
+                                      " std_err:" + r1.err);
     RunResult r2 = run_program(py::list(py::make_tuple("attrib", "-r", path)));
-    self.attr("logger").attr("debug")("Windows remove for .pem, step2: std_out:" + r2.out + " std_err:" + r2.err);
+    self.attr("logger").attr("debug")("Windows remove for .pem, step2: std_out:" + r2.out +
+                                      " std_err:" + r2.err);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
     mvl::Handling h(e);
@@ -326,7 +330,8 @@ py::object ifm_update_pem_perm_for_windows_remove(Args& a) {
 // the node with its key (and known hosts unless the check is strict).
 std::string ssh_command(py::handle self, Args& a, bool windows, const std::string& proxy_part) {
   const bool strict = mvl::truthy(a[3]);
-  if (mvl::truthy(a[4])) return mvl::str(self.attr("base_conf").attr("cnt_eng")) + " exec -it moravel /bin/bash";
+  if (mvl::truthy(a[4]))
+    return mvl::str(self.attr("base_conf").attr("cnt_eng")) + " exec -it moravel /bin/bash";
   if (a[2].is_none()) mvl::type_error("can only concatenate str (not \"NoneType\") to str");
   std::string dns = mvl::str(a[2]);
   if (!valid_address(dns))
@@ -339,8 +344,8 @@ std::string ssh_command(py::handle self, Args& a, bool windows, const std::strin
     py::object known = join(self.attr("get_instance_dir")(a[1]), py::str(kKnownHosts));
     cmd += "-oStrictHostKeyChecking=accept-new -oUserKnownHostsFile=" + dquote(mvl::str(known), windows);
   }
-  return cmd + " -i " + dquote(mvl::str(key), windows) + " ubuntu@" + (windows ? cmd_percent(dns) : dns) + " " +
-         proxy_part;
+  return cmd + " -i " + dquote(mvl::str(key), windows) + " ubuntu@" + (windows ? cmd_percent(dns) : dns) +
+         " " + proxy_part;
 }
 
 py::object ifm_save_ssh_connection_file(Args& a) {

@@ -1,10 +1,10 @@
 #include "ws_frames.hpp"
 
-#include "web_socket_client.hpp"
-
 #include <cstdint>
 #include <cstring>
 #include <random>
+
+#include "web_socket_client.hpp"
 
 namespace mvl::sock_client {
 

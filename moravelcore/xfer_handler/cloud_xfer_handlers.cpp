@@ -8,7 +8,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-
 std::vector<Param> init_params() {
   std::vector<Param> p = {"self", "sock_client", "source_conn_conf", "target_conn_conf"};
   for (Param& q : base_five()) p.push_back(std::move(q));
@@ -39,7 +38,8 @@ py::object on_cloud_transfer(Args& a) {
 
 py::object load_source_from_cloud(Args& a) {
   py::handle self = a[0];
-  py::object loader = globals()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("source_conn_conf"));
+  py::object loader =
+      globals()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("source_conn_conf"));
   self.attr("source_file_status_list") = loader.attr("load")(self.attr("source_path_list"));
   return py::none();
 }

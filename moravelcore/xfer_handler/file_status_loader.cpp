@@ -68,7 +68,8 @@ py::object node_init(Args& a) {
 }
 
 py::object node_load(Args& a) {
-  py::object request = req_def("GetFileStatusRequest")(py::arg("node_path_list") = a[1], py::arg("recursive") = true);
+  py::object request =
+      req_def("GetFileStatusRequest")(py::arg("node_path_list") = a[1], py::arg("recursive") = true);
   py::object response = ask(a[0].attr("sock_client"), request);
   if (!reply_ok(response)) return py::none();
   // A success without a body lists nothing.

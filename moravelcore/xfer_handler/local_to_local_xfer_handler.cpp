@@ -8,7 +8,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-
 void copy_all(py::handle self) {
   py::object sources = self.attr("source_file_status_list");
   py::dict index = first_record_index(self.attr("target_file_status_list"));

@@ -6,7 +6,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-
 py::object nothing(Args&) { return py::none(); }
 
 py::object create_s3_client(py::handle self, py::handle conn_conf) {
@@ -142,13 +141,11 @@ void add_xfer_handler(const Globals& ns) {
   b.abstract_method("transfer", {"self"}, nothing);
   b.method("_send_file_transfer_info", {"self", Param("file_path").str(), "transferred_length"},
            handler_send_info);
-  b.static_method(
-      "_generate_path_for_local",
-      {Param("node_path").str(), Param("client_path").str(), Param("node_path_to_cut").none()},
-      handler_local_path, str_type());
-  b.method(
-      "_create_s3_client", {"self", "conn_conf"},
-      handler_s3_client, mvl::attr("botocore.client", "BaseClient"));
+  b.static_method("_generate_path_for_local",
+                  {Param("node_path").str(), Param("client_path").str(), Param("node_path_to_cut").none()},
+                  handler_local_path, str_type());
+  b.method("_create_s3_client", {"self", "conn_conf"}, handler_s3_client,
+           mvl::attr("botocore.client", "BaseClient"));
   ns.bind("XferHandler", b.build());
 }
 

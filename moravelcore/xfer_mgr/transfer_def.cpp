@@ -64,13 +64,14 @@ std::string location(py::handle def, bool source) {
 
 py::object def_init(Args& a) {
   py::handle self = a[0];
-  static const char* fields[] = {"source_conn_conf",   "source_node",         "target_conn_conf",
-                                 "target_node",        "source_path_list",    "target_dir_path",
+  static const char* fields[] = {"source_conn_conf",   "source_node",          "target_conn_conf",
+                                 "target_node",        "source_path_list",     "target_dir_path",
                                  "source_path_to_cut", "skip_unmodified_files"};
   for (size_t i = 0; i < 8; ++i) self.attr(fields[i]) = a[i + 1];
   const char* kind = classify(a[1], a[2], a[3], a[4]);
   if (!kind)
-    system_error("Transfer from " + conn_type_text(a[1]) + " to " + conn_type_text(a[3]) + " is not supported");
+    system_error("Transfer from " + conn_type_text(a[1]) + " to " + conn_type_text(a[3]) +
+                 " is not supported");
   self.attr("file_transfer_type") = transfer_type(kind);
   return py::none();
 }
@@ -97,7 +98,8 @@ void add_transfer_def(py::module_& m) {
   ClassBuilder b("FileTransferDef", kModule);
   b.method("__init__",
            {"self", "source_conn_conf", "source_node", "target_conn_conf", "target_node", "source_path_list",
-            "target_dir_path", Param("source_path_to_cut").none(), Param("skip_unmodified_files").def(py::bool_(true))},
+            "target_dir_path", Param("source_path_to_cut").none(),
+            Param("skip_unmodified_files").def(py::bool_(true))},
            def_init);
   b.prop("source_text", def_source_text);
   b.prop("target_text", def_target_text);

@@ -183,7 +183,8 @@ py::object tm_get_handler(Args& a) {
 
 void add_transfer_manager(py::module_& m) {
   ClassBuilder b("FileTransferManager", kModule);
-  b.method("__init__", {"self", "gateway_manager", "file_transfer_def", Param("on_file_package_transferred").none()},
+  b.method("__init__",
+           {"self", "gateway_manager", "file_transfer_def", Param("on_file_package_transferred").none()},
            tm_init);
   b.method("get_ready", {"self"}, tm_get_ready);
   b.method("transfer", {"self"}, tm_transfer);
