@@ -22,8 +22,7 @@ py::object libm1d(const char* name, double (*f)(double), double x) {
 
 py::object libm1(const char* name, double (*f)(double), py::handle x) {
   // The host math facility converts its argument exactly like this.
-  double d = PyFloat_AsDouble(x.ptr());
-  if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  double d = mvl::as_double(x);
   return libm1d(name, f, d);
 }
 

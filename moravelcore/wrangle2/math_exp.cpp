@@ -33,8 +33,7 @@ py::object cbrt(Args& a) {
   // A true cube root, as the column-wise form gives; the power 1/3 is off in
   // the last digit for exact cubes such as 64.
   if (real_number(n)) {
-    double d = PyFloat_AsDouble(n.ptr());
-    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    double d = mvl::as_double(n);
     // numpy's cube root: the C library's is not exact for exact cubes (27).
     py::object r = np_fn("cbrt")(d);
     return steal(PyFloat_FromDouble(PyFloat_AsDouble(r.ptr())));

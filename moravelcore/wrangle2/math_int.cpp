@@ -28,8 +28,7 @@ py::object factorial_arg(py::handle v) {
 py::object fact(Args& a) {
   // From 171 on n! exceeds the largest decimal: refuse before computing it.
   if (PyLong_Check(a[0].ptr()) || PyFloat_Check(a[0].ptr())) {
-    double v = PyFloat_AsDouble(a[0].ptr());
-    if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    double v = mvl::as_double(a[0]);
     if (v >= 171 && !std::isinf(v) && std::floor(v) == v)
       mvl::raise(PyExc_OverflowError, "int too large to convert to float");
   }

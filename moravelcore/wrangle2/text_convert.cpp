@@ -67,8 +67,7 @@ PyObject* char_of(PyObject* n, const char* fn) {
   bool floating = PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) &&
                                        mvl::has_attr(n, "__float__") && !mvl::has_attr(n, "__index__"));
   if (floating) {
-    double d = PyFloat_AsDouble(n);
-    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    double d = mvl::as_double(n);
     if (std::isnan(d)) return nullptr;
     if (!std::isfinite(d) || d != std::floor(d))
       mvl::value_error(std::string(fn) + " needs a whole number as the code, got " +

@@ -199,8 +199,7 @@ bool copies(PyObject* n, long long& out) {
   py::handle h(n);
   if (PyFloat_Check(n) || (!PyLong_Check(n) && !PyUnicode_Check(n) && mvl::has_attr(n, "__float__") &&
                            !mvl::has_attr(n, "__index__"))) {
-    double d = PyFloat_AsDouble(n);
-    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    double d = mvl::as_double(n);
     if (std::isnan(d)) return false;
     if (!std::isfinite(d) || d != std::floor(d))
       mvl::value_error("REPT needs a finite whole number of copies, got " + mvl::repr(h));
