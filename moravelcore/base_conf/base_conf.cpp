@@ -126,9 +126,7 @@ py::object write_typed(py::handle self, const Setting& s, py::handle value) {
     case Setter::Real: {
       if (mvl::is_str(value) || PyBytes_Check(value.ptr()) || PyByteArray_Check(value.ptr()))
         mvl::type_error("must be real number, not " + mvl::type_name(value));
-      double d = PyFloat_AsDouble(value.ptr());
-      if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-      store(self, s.section, s.key, py::repr(py::float_(d)));
+      store(self, s.section, s.key, py::repr(py::float_(mvl::as_double(value))));
       break;
     }
     case Setter::None:

@@ -13,18 +13,14 @@ namespace {
 
 const char* const kMod = "moravelcore.base_conf";
 
-// hasattr(o, name) for ordinary failures of the lookup; the errors that
-// always pass through reach the caller.
-bool has_attr(py::handle o, const char* name) {
-  py::object v = py::reinterpret_steal<py::object>(PyObject_GetAttrString(o.ptr(), name));
-  return v || !mvl::clear_only();
-}
-
 // Marks a record with the context fields it lacks (None); a logging filter.
 py::object fill_context_fields(Args& a) {
   py::handle rec = a[0];
+  // A record whose lookup of a field fails for any ordinary reason is given
+  // the field too, so that formatting it cannot fail.
+  auto absent = [](py::error_already_set&) { return false; };
   for (const char* f : kContextFields)
-    if (!has_attr(rec, f)) py::setattr(rec, f, py::none());
+    if (!mvl::try_host([&] { return mvl::has_attr(rec, f); }, absent)) py::setattr(rec, f, py::none());
   return py::bool_(true);
 }
 
