@@ -1,7 +1,5 @@
 #include "mvl_deserializer.hpp"
 
-#include "host_attr.hpp"
-
 namespace mvl::base_def {
 
 namespace {
@@ -29,9 +27,18 @@ void error(const std::string& msg, bool exc_info) {
   pkg("base_def").attr("MvlDeserializer").attr("report_error")(msg, py::arg("exc_info") = exc_info);
 }
 
+// A class whose name cannot be read, for any ordinary reason, is reported
+// as "Unknown".
 std::string class_name(py::handle cls) {
-  py::object n = attr_or(cls, "__name__", py::none());
+  py::object n = try_host([&] { return mvl::attr_or(cls, "__name__", py::none()); },
+                          [](py::error_already_set&) -> py::object { return py::none(); });
   return n.is_none() ? std::string("Unknown") : mvl::str(n);
+}
+
+// Whether a class offers the factory the deserializer calls; one whose
+// lookup fails for any ordinary reason offers none and is reported.
+bool offers(py::handle cls, const char* factory) {
+  return try_host([&] { return mvl::has_attr(cls, factory); }, [](py::error_already_set&) { return false; });
 }
 
 enum Arg { Instance, Dict, Name, ChildClass, IsList, EnumClass, IsDate };
@@ -56,12 +63,12 @@ void load(Args& a, const std::string& name) {
   const bool has_child = !child.is_none(), has_enum = !enm.is_none();
   if (has_child) {
     host_assert(!has_enum, "Cannot use both child_class and enum_class");
-    if (!has_attr(child, "create_from_dict"))
+    if (!offers(child, "create_from_dict"))
       return error("Deserialization failed for " + class_name(child) + " since it did not implement create_from_dict",
                    false);
   } else if (has_enum) {
     if (mvl::truthy(a[IsList])) return error("Enum lists are not implemented", false);
-    if (!has_attr(enm, "from_value"))
+    if (!offers(enm, "from_value"))
       return error("Deserialization failed for " + class_name(enm) + " enum since it did not implement from_value",
                    false);
   }

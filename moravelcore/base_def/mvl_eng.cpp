@@ -1,7 +1,5 @@
 #include "mvl_eng.hpp"
 
-#include "host_attr.hpp"
-
 namespace mvl::base_def {
 
 namespace {
@@ -9,7 +7,9 @@ namespace {
 std::string full_class_name(py::handle o) {
   py::handle cls = (PyObject*)Py_TYPE(o.ptr());
   std::string name = mvl::str(cls.attr("__name__"));
-  py::object module = attr_or(cls, "__module__", py::none());
+  // A module that cannot be read, for any ordinary reason, leaves the bare name.
+  py::object module = try_host([&] { return mvl::attr_or(cls, "__module__", py::none()); },
+                               [](py::error_already_set&) -> py::object { return py::none(); });
   if (module.is_none()) return name;
   std::string m = mvl::str(module);
   if (m == "builtins") return name;
