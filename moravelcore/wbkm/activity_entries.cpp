@@ -79,8 +79,7 @@ const char* latency_word(long long ms) {
 py::object append_latency_activity_log(Args& a) {
   py::handle self = a[0], client = a[1];
   // float() of the reading, its own error kept (a cast would replace it)
-  const double sec = PyFloat_AsDouble(client.attr("ping_last_result_sec").ptr());
-  if (sec == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  const double sec = as_double(client.attr("ping_last_result_sec"));
   if (!(sec > 0)) return py::none();
   const long long ms = static_cast<long long>(std::trunc(sec * 1000));
   py::object node = client.attr("node");

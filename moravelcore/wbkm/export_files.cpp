@@ -10,8 +10,8 @@ py::str create_temp_beside(py::handle target) {
   PyObject* base = PyNumber_Add(target.ptr(), py::str(".").ptr());
   if (!base) throw py::error_already_set();
   py::object stem = py::reinterpret_steal<py::object>(base);
-  const int flags = PyLong_AsLong(os.attr("O_WRONLY").ptr()) | PyLong_AsLong(os.attr("O_CREAT").ptr()) |
-                    PyLong_AsLong(os.attr("O_EXCL").ptr());
+  const int flags = static_cast<int>(as_index(os.attr("O_WRONLY")) | as_index(os.attr("O_CREAT")) |
+                                     as_index(os.attr("O_EXCL")));
   py::object uuid4 = mvl::attr("uuid", "uuid4");
   for (int attempt = 0;; ++attempt) {
     py::str tmp =

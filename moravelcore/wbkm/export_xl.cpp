@@ -84,15 +84,6 @@ py::object select_rows(py::handle df, py::handle method, py::handle size) {
   return sel.attr("reset_index")(py::arg("drop") = true);
 }
 
-// getattr(o, name, None), with only the AttributeError of a missing name
-// taken for absence (py::getattr's default swallows every error).
-py::object attr_or_none(py::handle o, const char* name) {
-  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
-  if (v) return py::reinterpret_steal<py::object>(v);
-  clear_only(PyExc_AttributeError);
-  return py::none();
-}
-
 // After a failure: the sheets' open row writers closed and their temporary
 // part files removed now, not at the process's exit.
 void discard_workbook(py::handle wb) {
@@ -108,11 +99,11 @@ void discard_workbook(py::handle wb) {
   quietly([&] { sheets = as_list(wb.attr("worksheets")); });
   for (py::handle ws : sheets) {
     quietly([&] {
-      py::object rows = attr_or_none(ws, "_rows");
+      py::object rows = attr_or(ws, "_rows", py::none());
       if (!rows.is_none()) rows.attr("close")();
     });
     quietly([&] {
-      py::object writer = attr_or_none(ws, "_writer");
+      py::object writer = attr_or(ws, "_writer", py::none());
       if (writer.is_none()) return;
       quietly([&] { writer.attr("close")(); });
       writer.attr("cleanup")();

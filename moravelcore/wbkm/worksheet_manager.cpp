@@ -207,11 +207,7 @@ namespace {
 constexpr int kMaxAttempts = 10000;
 
 double index_value(py::handle v) {
-  if (PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) {
-    double d = PyFloat_AsDouble(v.ptr());
-    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return d;
-  }
+  if (PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) return as_double(v);
   type_error("view_index must be a number, not " + std::string(Py_TYPE(v.ptr())->tp_name));
 }
 
