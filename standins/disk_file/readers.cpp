@@ -19,9 +19,7 @@ py::object load_csv(Args& a) {
   long long n = 0;
   if (!samples.is_none()) {
     // int() of the count, then its C value: an error of either is the host's own
-    py::object count = imp("builtins").attr("int")(samples);
-    n = PyLong_AsLongLong(count.ptr());
-    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+    n = as_index(imp("builtins").attr("int")(samples));
   }
   const bool cut = n > 0 && (method == "TOP" || method == "BOTTOM" || method == "RANDOM");
   if (cut && method == "TOP")

@@ -11,21 +11,10 @@ constexpr const char* kOriginal = "original.csv";
 constexpr const char* kPresent = "present.csv";
 constexpr Py_ssize_t kChunk = Py_ssize_t(1) << 22;  // characters encoded at a time
 
-// os.<name>, or null where the platform has none; only that AttributeError
-// means absence (py::hasattr would take any error for it).
-py::object os_attr(py::handle os, const char* name) {
-  PyObject* v = PyObject_GetAttrString(os.ptr(), name);
-  if (v) return py::reinterpret_steal<py::object>(v);
-  clear_only(PyExc_AttributeError);
-  return {};
-}
-
+// os.<name>, or 0 where the platform has no such flag.
 int os_flag(py::handle os, const char* name) {
-  py::object v = os_attr(os, name);
-  if (!v) return 0;
-  const long f = PyLong_AsLong(v.ptr());
-  if (f == -1 && PyErr_Occurred()) throw py::error_already_set();
-  return static_cast<int>(f);
+  py::object v = attr_or_null(os, name);
+  return v ? static_cast<int>(as_index(v)) : 0;
 }
 
 void close_quietly(py::handle o) {
@@ -109,7 +98,7 @@ py::object save_wbk_file(Args& a) {
     f.attr("flush")();
     py::object fileno = f.attr("fileno")();
     if (!mode.is_none()) {
-      py::object fchmod = os_attr(os, "fchmod");
+      py::object fchmod = attr_or_null(os, "fchmod");  // none on Windows
       if (fchmod) fchmod(fileno, mode);
     }
     os.attr("fsync")(fileno);
