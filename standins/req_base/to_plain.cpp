@@ -14,15 +14,6 @@ struct Depth {
   ~Depth() { Py_LeaveRecursiveCall(); }
 };
 
-// hasattr(v, name), except that only AttributeError means "has none": an
-// error raised by the value's own lookup reaches the caller.
-bool has_attr(py::handle v, const char* name) {
-  PyObject* r = PyObject_GetAttrString(v.ptr(), name);
-  if (!r) return !clear_only(PyExc_AttributeError);
-  Py_DECREF(r);
-  return true;
-}
-
 bool is_data_frame(py::handle v) {
   std::string name = Py_TYPE(v.ptr())->tp_name;
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -8,6 +8,7 @@ import pytest
 
 from moravelcore.req_base import DiskFileConnConf, PandasEngConf, to_plain
 from moravelcore.steps import Step, StepParam, StepType
+from tests.support.raising import MESSAGE, PASSING, raiser
 
 
 class Color(enum.Enum):
@@ -54,3 +55,12 @@ def test_deep_nesting_fails_cleanly():
         v = [v]
     with pytest.raises(RecursionError):
         to_plain(v)
+
+
+@pytest.mark.parametrize("exc", [*PASSING, ValueError], ids=lambda e: e.__name__)
+def test_failing_attribute_lookup_reaches_the_caller(exc):
+    """Only AttributeError means a value has no to_dict: any other error of
+    the lookup is the caller's, an interrupt or an exit above all."""
+    value = type("Lookup", (), {"__getattr__": raiser(exc)})()
+    with pytest.raises(exc, match=MESSAGE):
+        to_plain(value)
