@@ -15,13 +15,6 @@ void set_globals(py::module_& m);
 inline constexpr const char* kModule = "moravelcore.runflow";
 inline constexpr const char* kDpc = "_DataPipelineInternal__dpc";
 
-// float(o) as a C double; an error raised by o's __float__ (or __index__)
-// propagates unchanged.
-inline double as_double(py::handle o) {
-  double d = PyFloat_AsDouble(o.ptr());
-  if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-  return d;
-}
 inline std::string text(py::handle o) { return mvl::str(o); }
 inline py::object step_param(const char* name) { return g()("StepParam").attr(name); }
 inline py::object step_type(const char* name) { return g()("StepType").attr(name); }
