@@ -18,14 +18,6 @@ namespace {
 
 const char* kModule = "moravelcore.disk_meta_index";
 
-// An integer setting or argument as the host reads it (its __index__); the
-// host error raised on the way is kept, not turned into a cast error.
-long as_long(py::handle o) {
-  long v = PyLong_AsLong(o.ptr());
-  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
-  return v;
-}
-
 bool is_windows() { return truthy(attr("moravelcore.util", "OSHelper").attr("is_windows")()); }
 
 // The platform's join of two texts: the host's ntpath on Windows; on other
@@ -278,12 +270,12 @@ py::object tree_internal(py::handle self, py::handle path, py::handle level_obj)
   w.folder_kw = names_tuple({"key", "name", "prefix", "is_folder", "level"});
   w.file_kw = names_tuple({"key", "name", "prefix", "is_folder", "level", "size", "last_modified"});
   w.windows = is_windows();
-  w.max_level = as_long(self.attr("max_level"));
+  w.max_level = (long)as_index(self.attr("max_level"));
   py::object cls = py::reinterpret_borrow<py::object>((PyObject*)Py_TYPE(self.ptr()));
   py::object size_f = cls.attr("_get_size"), modified_f = cls.attr("_get_last_modified");
   if (!size_f.is(own_get_size())) w.get_size = size_f;
   if (!modified_f.is(own_get_modified())) w.get_modified = self.attr("_get_last_modified");
-  long level = as_long(level_obj);
+  long level = (long)as_index(level_obj);
   py::object text = fs_text(path);
   py::object prefix = attr("pathlib", "PurePosixPath")(text).attr("__str__")();
   // The records hold no cycles: collections triggered by their allocation

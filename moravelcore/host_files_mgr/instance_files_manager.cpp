@@ -111,12 +111,8 @@ void write_text_replace(py::handle path, py::handle text, int mode) {
 // as. os.getlogin on POSIX names the terminal's login, which may differ.
 std::string process_account() {
   py::object os = mvl::imp("os");
-  PyObject* getuid = PyObject_GetAttrString(os.ptr(), "getuid");
-  if (getuid) {
-    py::object uid = mvl::steal(PyObject_CallNoArgs(mvl::steal(getuid).ptr()));
-    return mvl::str(mvl::imp("pwd").attr("getpwuid")(uid).attr("pw_name"));
-  }
-  mvl::clear_only(PyExc_AttributeError);
+  if (py::object getuid = mvl::attr_or_null(os, "getuid"))
+    return mvl::str(mvl::imp("pwd").attr("getpwuid")(getuid()).attr("pw_name"));
   return mvl::str(os.attr("getlogin")());
 }
 
@@ -131,9 +127,7 @@ RunResult run_program(const py::list& argv) {
   RunResult res;
   res.out = mvl::str(out.attr("decode")("utf-8"));
   res.err = mvl::str(err.attr("decode")("utf-8"));
-  long code = PyLong_AsLong(r.attr("returncode").ptr());
-  if (code == -1 && PyErr_Occurred()) throw py::error_already_set();
-  res.code = (int)code;
+  res.code = (int)mvl::as_index(r.attr("returncode"));
   return res;
 }
 

@@ -26,11 +26,7 @@ py::object read_only_view(const char* p, Py_ssize_t n) {
   return py::reinterpret_steal<py::object>(v);
 }
 
-double traffic_kb(py::handle self) {
-  double kb = PyFloat_AsDouble(self.attr("log_websocket_traffic_kb").ptr());
-  if (kb == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-  return kb;
-}
+double traffic_kb(py::handle self) { return as_double(self.attr("log_websocket_traffic_kb")); }
 
 Py_ssize_t head_len(double kb) { return (Py_ssize_t)std::floor(kb * 1024); }
 
@@ -120,7 +116,7 @@ Reply read_reply(py::handle self, Received& r) {
   Py_ssize_t body_end = n;
   bool have_footer = !out.footer.is_none() && PyDict_Size(out.footer.ptr()) > 0;
   if (have_footer) {
-    body_end = as_ssize(loc[1]);
+    body_end = (Py_ssize_t)as_index(loc[1]);
     py::object comp = dict_get(out.footer, "COMPRESSION");
     if (comp) {
       if (!eq(comp, py::str("lz4"))) assertion_error();
@@ -217,7 +213,7 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
   }
 
   bool compressed = false;
-  if (may_compress && length >= as_ssize(base_def("API_AUTO_COMPRESS_SIZE"))) {
+  if (may_compress && length >= (Py_ssize_t)as_index(base_def("API_AUTO_COMPRESS_SIZE"))) {
     if (text) footer["IS_STR_BEFORE_COMPRESSION"] = true;
     py::object packed = attr("lz4.frame", "compress")(read_only_view(body, body_len));
     footer["COMPRESSION"] = "lz4";
@@ -249,7 +245,8 @@ void connect_with_retry(py::handle self, bool retry_connecting) {
       return;
     } catch (py::error_already_set& e) {
       catch_only(e, PyExc_ConnectionRefusedError);
-      if (!retry_connecting || retries >= as_ssize(base_def("RETRY_AFTER_CONNECTION_REFUSED"))) throw;
+      if (!retry_connecting || retries >= (Py_ssize_t)as_index(base_def("RETRY_AFTER_CONNECTION_REFUSED")))
+        throw;
     }
     debug(self, "Could not connect to Worker Node, will retry..");
     attr("time", "sleep")(base_def("RETRY_SEC_AFTER_CONNECTION_REFUSED"));

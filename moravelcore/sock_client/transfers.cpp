@@ -11,12 +11,6 @@ namespace {
 
 constexpr double kSameTime = 0.0001;
 
-double seconds(py::handle v) {
-  double d = PyFloat_AsDouble(v.ptr());
-  if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-  return d;
-}
-
 py::object call_kw(py::handle f, py::tuple args, py::dict kw) {
   PyObject* r = PyObject_Call(f.ptr(), args.ptr(), kw.ptr());
   if (!r) throw py::error_already_set();
@@ -40,7 +34,7 @@ struct StatusIndex {
     if (!p) throw py::error_already_set();
     py::object size = rec.attr("file_size");
     // Borrowed: the record holds both its path and its size.
-    by_path.try_emplace(std::string_view(p, (size_t)n), Entry{size.ptr(), seconds(rec.attr("file_epoch"))});
+    by_path.try_emplace(std::string_view(p, (size_t)n), Entry{size.ptr(), as_double(rec.attr("file_epoch"))});
   }
 
   // Same size and a modification time less than 0.0001 s away.
@@ -145,7 +139,7 @@ py::object api_upload_files(Args& a) {
       py::object size = rec.attr("file_size");
       py::object epoch = rec.attr("file_epoch");
       node_path_into(target_text, dir_text, path, cut_str);
-      if (skipping && index.unchanged(target_text, size, seconds(epoch))) {
+      if (skipping && index.unchanged(target_text, size, as_double(epoch))) {
         if (debug_on) logger.attr("debug")("File not changed, will not be sent. " + str(path));
         continue;
       }
@@ -176,7 +170,7 @@ py::object send_file_in_chunks(Args& a) {
     py::object conf_mod = loaded("moravelcore.base_conf");
     bool first = true;
     for (;;) {
-      Py_ssize_t mb = as_ssize(conf_mod.attr("base_conf_glbl").attr("cloud__upload_chunk_mb"));
+      Py_ssize_t mb = (Py_ssize_t)as_index(conf_mod.attr("base_conf_glbl").attr("cloud__upload_chunk_mb"));
       py::object chunk = read(mb * 1024 * 1024);
       if (PyObject_Length(chunk.ptr()) <= 0) break;
       py::dict footer;
@@ -252,7 +246,7 @@ py::object api_download_files(Args& a) {
       for (py::handle rec : node_list) {
         py::object path = rec.attr("file_path");
         py::object target = path_for_local(path, folder, cut);
-        if (!index.unchanged(utf8(target), rec.attr("file_size"), seconds(rec.attr("file_epoch"))))
+        if (!index.unchanged(utf8(target), rec.attr("file_size"), as_double(rec.attr("file_epoch"))))
           wanted.append(path);
       }
     }

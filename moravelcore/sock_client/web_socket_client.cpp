@@ -21,19 +21,6 @@ py::object success_result() {
 
 std::string text_of(py::handle o) { return str(o); }
 
-std::string utf8(py::handle s) {
-  Py_ssize_t n = 0;
-  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
-  if (!p) throw py::error_already_set();
-  return std::string(p, (size_t)n);
-}
-
-Py_ssize_t as_ssize(py::handle o) {
-  Py_ssize_t v = PyNumber_AsSsize_t(o.ptr(), PyExc_OverflowError);
-  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
-  return v;
-}
-
 py::object dict_get(py::handle d, const char* key) {
   PyObject* v = PyDict_GetItemWithError(d.ptr(), py::str(key).ptr());  // borrowed
   if (!v && PyErr_Occurred()) throw py::error_already_set();

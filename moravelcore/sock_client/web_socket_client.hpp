@@ -17,12 +17,6 @@ void debug(py::handle self, const std::string& text);
 py::object op_result(py::handle kwargs_dict);
 py::object success_result();
 std::string text_of(py::handle o);  // str(o) as UTF-8
-// A str's UTF-8 text; a text that has none (lone surrogates) fails with the
-// host's UnicodeEncodeError.
-std::string utf8(py::handle s);
-// An integer (a setting, a count) as the host reads it through __index__,
-// with the host error kept.
-Py_ssize_t as_ssize(py::handle o);
 // d.get(key) of a dict; a null object when absent. An error raised while
 // comparing keys reaches the caller.
 py::object dict_get(py::handle d, const char* key);

@@ -128,7 +128,7 @@ class Reader {
       py::object view =
           py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(dst + pos, n - pos, PyBUF_WRITE));
       if (!view) throw py::error_already_set();
-      Py_ssize_t got = as_ssize(timed([&] { return recv_into_(view); }));
+      Py_ssize_t got = (Py_ssize_t)as_index(timed([&] { return recv_into_(view); }));
       if (got <= 0) connection_closed(webs_, "Connection to remote host was lost.");
       pos += got;
     }

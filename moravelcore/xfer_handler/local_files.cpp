@@ -24,20 +24,12 @@ py::object os_mod() { return mvl::imp("os"); }
 
 // An int from the os module (a flag, a descriptor) read with the host error
 // kept: a patched os whose value fails to convert fails as itself.
-int os_int(py::handle v) {
-  long r = PyLong_AsLong(v.ptr());
-  if (r == -1 && PyErr_Occurred()) throw py::error_already_set();
-  return (int)r;
-}
+int os_int(py::handle v) { return (int)as_index(v); }
 
 // os.<name> when this platform has the flag, else 0.
 int os_flag(py::handle os, const char* name) {
-  PyObject* v = PyObject_GetAttrString(os.ptr(), name);
-  if (!v) {
-    clear_only(PyExc_AttributeError);
-    return 0;
-  }
-  return os_int(py::reinterpret_steal<py::object>(v));
+  py::object v = attr_or_null(os, name);
+  return v ? os_int(v) : 0;
 }
 
 bool inside(py::handle pm, py::handle folder, py::handle path) {

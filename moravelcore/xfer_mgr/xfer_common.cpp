@@ -13,13 +13,6 @@ void bind_module(py::module_& m) { globals() = Globals(m); }
 
 py::object own(const char* name) { return globals()(name); }
 
-py::object attr_or(py::handle o, const char* name, py::handle dflt) {
-  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
-  if (v) return py::reinterpret_steal<py::object>(v);
-  clear_only(PyExc_AttributeError);
-  return py::reinterpret_borrow<py::object>(dflt);
-}
-
 bool conf_is(py::handle obj, const char* cls) { return is_instance(obj, attr("moravelcore.req_base", cls)); }
 
 py::object transfer_type(const char* member) { return own("FileTransferType").attr(member); }

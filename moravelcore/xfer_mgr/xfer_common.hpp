@@ -12,10 +12,6 @@ inline const char* kModule = "moravelcore.xfer_mgr";
 py::object own(const char* name);
 void bind_module(py::module_& m);
 
-// getattr(o, name, default) as the host does it: only an AttributeError
-// gives the default.
-py::object attr_or(py::handle o, const char* name, py::handle dflt);
-
 // isinstance(obj, req_base.<cls>)
 bool conf_is(py::handle obj, const char* cls);
 
