@@ -17,18 +17,6 @@ inline constexpr const char* kModule = "moravelcore.gateway_manager";
 inline constexpr const char* kNoClient =
     "If no sock_client is provided Worker Node and worker_id must be provided";
 
-// float(o) and an integer setting as the host converts them, with the error
-// a value's __float__ or __index__ raised kept (pybind11's casters replace it).
-inline double as_double(py::handle o) {
-  double v = PyFloat_AsDouble(o.ptr());
-  if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-  return v;
-}
-inline long as_long(py::handle o) {
-  long v = PyLong_AsLong(o.ptr());
-  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
-  return v;
-}
 // `part in text`, an error raised by the text's own __contains__ kept.
 inline bool contains(py::handle text, const char* part) {
   int r = PySequence_Contains(text.ptr(), py::str(part).ptr());

@@ -84,8 +84,8 @@ py::object wait_until_node_to_be_ready(Args& a) {
   py::object private_dns = py::none();
   py::object cm = self.attr("cloud_manager");
   try {
-    const long max_checks = as_long(base_def("LAUNCHING_NODE_STATUS_CHECK_MAX_COUNT"));
-    for (long checks = 0; checks < max_checks;) {
+    const long long max_checks = as_index(base_def("LAUNCHING_NODE_STATUS_CHECK_MAX_COUNT"));
+    for (long long checks = 0; checks < max_checks;) {
       ++checks;
       cm.attr("refresh_node_list")(py::arg("region") = region, py::arg("auth") = auth,
                                    py::arg("username") = username);
@@ -114,8 +114,8 @@ py::object wait_until_node_to_be_ready(Args& a) {
     if (!node.is_none() && eq(node.attr("state"), node_state("RUNNING"))) {
       py::object dns = node.attr("dns_address");
       if (is_str(dns) && contains(dns, "internal")) private_dns = dns;
-      const long max_pings = as_long(base_def("LAUNCHING_NODE_PING_CHECK_MAX_COUNT"));
-      for (long pings = 0; pings < max_pings;) {
+      const long long max_pings = as_index(base_def("LAUNCHING_NODE_PING_CHECK_MAX_COUNT"));
+      for (long long pings = 0; pings < max_pings;) {
         ++pings;
         debug(self, "Pinging new node. Ping request #" + std::to_string(pings));
         py::object r;

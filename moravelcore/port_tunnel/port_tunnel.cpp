@@ -147,7 +147,7 @@ void keep_alive_loop(py::handle self) {
     py::object healthy = self.attr("test_tcp_connection")();
     self.attr("healthy_connection") = healthy;
     if (truthy(healthy) && truthy(self.attr("is_http_connection")) &&
-        counter >= as_long(base_def("TEST_TUNNEL_HTTP_CONNECTION_NTH_TIME"))) {
+        counter >= as_index(base_def("TEST_TUNNEL_HTTP_CONNECTION_NTH_TIME"))) {
       counter = 0;
       healthy = self.attr("test_http_connection")();
       self.attr("healthy_connection") = healthy;

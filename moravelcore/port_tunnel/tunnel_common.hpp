@@ -19,31 +19,6 @@ inline py::object base_def(const char* name) { return ns("BaseDef").attr(name); 
 
 inline std::string text_or_none(py::handle o) { return o.is_none() ? std::string("None") : mvl::str(o); }
 
-// hasattr(o, name) as the host answers it: only an AttributeError means no;
-// any other error raised by the lookup goes on.
-inline bool has_attr(py::handle o, const char* name) {
-  PyObject* v = PyObject_GetAttrString(o.ptr(), name);
-  if (v) {
-    Py_DECREF(v);
-    return true;
-  }
-  clear_only(PyExc_AttributeError);
-  return false;
-}
-
-// float(o) and an integer setting as the host converts them, with the error
-// a value's __float__ or __index__ raised kept (pybind11's casters replace it).
-inline double as_double(py::handle o) {
-  double v = PyFloat_AsDouble(o.ptr());
-  if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-  return v;
-}
-inline long as_long(py::handle o) {
-  long v = PyLong_AsLong(o.ptr());
-  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
-  return v;
-}
-
 // probe(s) on a fresh TCP socket of the module's socket module, closed
 // whatever happens; a probe that fails with an Exception answers false.
 template <typename Probe>
