@@ -19,21 +19,13 @@ py::object create_session(Args& a) {
 
 py::object get_client(const Globals& g, Args& a) {
   py::handle self = a[0], region = a[1], auth = a[2];
-  py::object conf = self.attr("base_conf");
-  py::dict proxies;
-  bool verify = true;
-  if (truthy(conf.attr("proxy_enabled"))) {
-    py::object pair = conf.attr("get_proxy_conf_tuple")();
-    proxies["http"] = pair[py::int_(0)];
-    proxies["https"] = pair[py::int_(1)];
-    verify = !truthy(conf.attr("network__disable_ssl_check"));
-  }
+  mvl::aws::Network net = mvl::aws::network(self.attr("base_conf"));
   py::dict retries;
   retries["max_attempts"] = 1;
   retries["mode"] = "standard";
   py::object config =
-      mvl::attr("botocore.config", "Config")(py::arg("retries") = retries, py::arg("proxies") = proxies);
-  if (!verify)
+      mvl::attr("botocore.config", "Config")(py::arg("retries") = retries, py::arg("proxies") = net.proxies);
+  if (!net.verify)
     log(self, "warning",
         py::str("EC2 server certificates are not checked: [network] disable_ssl_check is set with a proxy"));
   py::object lock = g("aws_node_manager_client_lock");
@@ -42,7 +34,7 @@ py::object get_client(const Globals& g, Args& a) {
   try {
     py::object session = self.attr("_create_session")(auth);
     client = session.attr("client")("ec2", py::arg("region_name") = region.attr("name"),
-                                    py::arg("config") = config, py::arg("verify") = verify);
+                                    py::arg("config") = config, py::arg("verify") = net.verify);
   } catch (...) {
     lock.attr("release")();
     throw;

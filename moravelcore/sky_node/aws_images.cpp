@@ -17,14 +17,14 @@ py::object list_instance_templates(const Globals& g, Args& a) {
   if (py::len(owners) == 0) mvl::value_error("No trusted image owners are set (AWS_TRUSTED_IMAGE_OWNERS)");
   py::object resp = client.attr("describe_images")(py::arg("Owners") = owners, py::arg("Filters") = filters);
   py::list result;
-  if (!py::bool_(resp.attr("__contains__")("Images"))) return result;
+  if (!truthy(resp.attr("__contains__")("Images"))) return result;
   py::object parse = mvl::attr("dateutil.parser", "parse");
   py::object create_from = sky_def("InstanceTemplate").attr("create_from");
   for (py::handle image : resp[py::str("Images")]) {
     py::object created =
         parse(image[py::str("CreationDate")]).attr("replace")(py::arg("tzinfo") = py::none());
     py::object code = py::none();
-    if (py::bool_(image.attr("__contains__")("ProductCodes")) && truthy(image[py::str("ProductCodes")]))
+    if (truthy(image.attr("__contains__")("ProductCodes")) && truthy(image[py::str("ProductCodes")]))
       code = image[py::str("ProductCodes")][py::int_(0)][py::str("ProductCodeId")];
     py::object t = create_from(py::arg("image_template_id") = image[py::str("ImageId")],
                                py::arg("image_template_name") = image[py::str("Name")],

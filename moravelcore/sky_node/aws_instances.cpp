@@ -76,7 +76,7 @@ py::object start_node(Args& a) {
         .attr("wait")(py::arg("InstanceIds") = ids_of(instance_id));
     log(self, "debug", py::str("AWS stated Worker Node is ready"));
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     log_exc(self, "error", py::str("AWS wait failed."), e);
   }
   return py::none();

@@ -44,7 +44,7 @@ py::object create_key_pair(Args& a) {
                                                      py::arg("TagSpecifications") = specs);
     return py::make_tuple(resp[py::str("KeyMaterial")], base_def("OPResult")(py::arg("success") = true));
   } catch (py::error_already_set& e) {
-    if (!is_client_error(e)) throw;
+    mvl::catch_only(e, client_error());
     log_exc(self, "error",
             py::str("Exception occurred when tyring to create key_pair_name: " + mvl::str(key_pair_name) +
                     " username: " + mvl::str(username)),
@@ -77,12 +77,12 @@ py::object filter_record(Args& a) {
   bool changed = false;
   for (py::handle v : args) {
     py::object nv = py::reinterpret_borrow<py::object>(v);
-    if (PyBytes_Check(v.ptr()) && py::bool_(v.attr("__contains__")(py::bytes("<keyMaterial>")))) {
+    if (PyBytes_Check(v.ptr()) && truthy(v.attr("__contains__")(py::bytes("<keyMaterial>")))) {
       nv = sub(py::bytes("<keyMaterial>.*?</keyMaterial>"),
                py::bytes("<keyMaterial>(not shown)</keyMaterial>"), v,
                py::arg("flags") = mvl::attr("re", "S"));
       changed = true;
-    } else if (mvl::is_str(v) && py::bool_(v.attr("__contains__")("<keyMaterial>"))) {
+    } else if (mvl::is_str(v) && truthy(v.attr("__contains__")("<keyMaterial>"))) {
       nv = sub(py::str("<keyMaterial>.*?</keyMaterial>"), py::str("<keyMaterial>(not shown)</keyMaterial>"),
                v, py::arg("flags") = mvl::attr("re", "S"));
       changed = true;

@@ -12,7 +12,9 @@ std::string boot_script(py::handle self, py::handle settings) {
       mvl::attr("base64", "b64encode")(py::bytes(doc)).attr("decode")("ascii").cast<std::string>();
   py::object seconds = self.attr("base_conf").attr("development_settings__profiler_node_second");
   std::string profiler;
-  if (PyObject_RichCompareBool(seconds.ptr(), py::int_(0).ptr(), Py_GT) == 1) {
+  int later = PyObject_RichCompareBool(seconds.ptr(), py::int_(0).ptr(), Py_GT);
+  if (later < 0) throw py::error_already_set();
+  if (later) {
     std::string n = mvl::str(seconds);
     log(self, "warning",
         py::str("Profiler requested! Node will run profiler for " + n + " seconds and quit"));
@@ -116,7 +118,7 @@ py::object launch(Args& a) {
     }
     return py::make_tuple(node, op_result(py::arg("success") = true));
   } catch (py::error_already_set& e) {
-    if (!is_client_error(e)) throw;
+    mvl::catch_only(e, client_error());
     py::object codes = base_def("OPResultErrorCode");
     py::object code = error_entry(e.value(), "Code");
     if (mvl::eq(code, py::str("DryRunOperation")))

@@ -34,7 +34,7 @@ py::object get_security_group_id(Args& a) {
     py::object groups = resp.attr("get")("SecurityGroups");
     if (!groups.is_none() && py::len(groups) > 0) return groups[py::int_(0)][py::str("GroupId")];
   } catch (py::error_already_set& e) {
-    if (!is_client_error(e)) throw;
+    mvl::catch_only(e, client_error());
   }
   log(self, "debug", py::str(not_exists));
   return py::none();

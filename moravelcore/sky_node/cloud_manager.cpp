@@ -19,8 +19,8 @@ void add_cloud_manager(const Globals& g) {
   auto optional = [&](py::handle t) { return typing.attr("Optional")[t]; };
   auto list_of = [&](py::handle t) { return typing.attr("List")[t]; };
   auto pair_of = [&](py::handle a, py::handle b) { return typing.attr("Tuple")[py::make_tuple(a, b)]; };
-  const py::object str_t = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type);
-  const py::object bool_t = py::reinterpret_borrow<py::object>((PyObject*)&PyBool_Type);
+  const py::object str_t = mvl::str_type();
+  const py::object bool_t = mvl::bool_type();
   const py::object f = py::bool_(false), t = py::bool_(true);
   const py::object region_t = g("CloudRegionDef"), auth_t = g("CloudAuth"), node_t = g("SkyNode");
   const py::object type_def_t = g("CloudInstanceTypeDef"), config_t = g("CloudInstanceConfig");

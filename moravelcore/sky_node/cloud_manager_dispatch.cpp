@@ -23,7 +23,7 @@ void mark(const Globals& g, py::handle self, py::handle instance_id, const char*
 }
 
 void require_sky_node_manager(const Globals& g, py::handle nm, const char* msg) {
-  mvl::host_assert(py::isinstance(nm, g("SkyNodeManager")), msg);
+  mvl::host_assert(mvl::is_instance(nm, g("SkyNodeManager")), msg);
 }
 
 }  // namespace

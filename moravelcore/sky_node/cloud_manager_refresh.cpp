@@ -54,7 +54,7 @@ py::object cm_refresh_node_list(const Globals& g, Args& a) {
     carry_worker_ids(previous, listed);
     self.attr("_set_node_list")(listed);
   } catch (py::error_already_set& e) {
-    if (!ordinary(e)) throw;
+    mvl::catch_only(e);
     log_exc(self, "debug", py::str("Error occurred while refreshing Worker Node list"), e);
   }
   return py::none();

@@ -47,7 +47,7 @@ py::object cm_get_default_instance_template(const Globals& g, Args& a) {
       self.attr("list_current_instance_templates")(a[1], a[2], py::arg("is_public") = true);
   if (templates.is_none() || !truthy(templates)) return py::none();
   for (const Row& row : kListingRows) {
-    if (!py::isinstance(a[3], g(row.listing_class))) continue;
+    if (!mvl::is_instance(a[3], g(row.listing_class))) continue;
     py::object pay_type = g("InstanceTemplatePayType").attr(row.pay_type);
     return self.attr("_CloudManager__extract_instance_template")(templates, pay_type, py::bool_(row.is_gpu));
   }

@@ -3,10 +3,8 @@
 namespace mvl::sky_node {
 
 py::object error_entry(py::handle client_error, const char* key) {
-  py::object resp = py::getattr(client_error, "response", py::none());
-  if (!PyDict_Check(resp.ptr())) return py::none();
-  py::object err = py::reinterpret_borrow<py::dict>(resp).attr("get")("Error");
-  if (!PyDict_Check(err.ptr())) return py::none();
+  py::object err = mvl::aws::error_record(client_error);
+  if (err.is_none()) return err;
   return err.attr("get")(key);
 }
 

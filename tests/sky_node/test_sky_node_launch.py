@@ -192,3 +192,84 @@ def test_unserialisable_settings_raise(mgr, region, auth):
     _stub_launch(mgr, _inst("ec2-1", "x"))
     with pytest.raises(TypeError):
         mgr._launch_node(region, auth, _type(), _config({"when": object()}), "sg-1", "ann")
+
+
+# --- interrupts and exits pass every step that reports a failure --------------------------------------------
+
+
+def _raises(exc):
+    def stop(*args, **kwargs):
+        raise exc
+    return stop
+
+
+def _interrupting(mgr, op, exc):
+    """mgr's EC2 clients raise `exc` in place of sending `op`."""
+    made = mgr._get_client
+
+    def client(region, auth):
+        c = made(region, auth)
+        c.meta.events.register(f"before-call.ec2.{op}", _raises(exc))
+        return c
+
+    mgr._get_client = client
+
+
+def _key_pair_refused_unreadably(mgr, region, auth, exc):
+    from botocore.exceptions import ClientError
+
+    class Refused(ClientError):
+        response = property(_raises(exc), lambda self, value: None)
+
+    _interrupting(mgr, "CreateKeyPair", Refused({"Error": {"Code": "UnauthorizedOperation"}}, "CreateKeyPair"))
+    mgr.create_key_pair(region, auth, "kp", "ann")
+
+
+class _Seconds:
+    """A profiler setting whose comparison raises."""
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __gt__(self, other):
+        raise self.exc
+
+
+class _Settings:
+    def __init__(self, conf, seconds):
+        self._conf, self.development_settings__profiler_node_second = conf, seconds
+
+    def __getattr__(self, name):
+        return getattr(self._conf, name)
+
+
+def _start_and_wait(mgr, region, auth, exc):
+    (inst,) = boto3.client("ec2", region_name="us-east-1").run_instances(
+        ImageId=AMI, MinCount=1, MaxCount=1)["Instances"]
+    _interrupting(mgr, "DescribeInstanceStatus", exc)
+    mgr.start_node(region, auth, inst["InstanceId"], wait_until_cloud_provider_ready=True)
+
+
+def _launch_with_profiler_setting(mgr, region, auth, exc):
+    mgr.base_conf = _Settings(mgr.base_conf, _Seconds(exc))
+    mgr._launch_node(region, auth, _type(), _config(), "sg-1", "ann")
+
+
+def _security_group_lookup(mgr, region, auth, exc):
+    _interrupting(mgr, "DescribeSecurityGroups", exc)
+    mgr._get_security_group_id(region, auth, "moravel-security-group")
+
+
+def _refresh(mgr, region, auth, exc):
+    import moravelcore.sky_node as sn
+
+    cm = sn.CloudManager()
+    cm.list_instances = _raises(exc)
+    cm.refresh_node_list(region, auth, "ann")
+
+
+@pytest.mark.parametrize("call", [_start_and_wait, _key_pair_refused_unreadably, _launch_with_profiler_setting,
+                                  _security_group_lookup, _refresh])
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+def test_interrupts_and_exits_reach_the_caller(mgr, region, auth, call, exc):
+    with pytest.raises(exc):
+        call(mgr, region, auth, exc())
