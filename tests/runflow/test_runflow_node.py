@@ -13,28 +13,17 @@ import pandas as pd
 import pytest
 
 from moravelcore import req_def
-from moravelcore.base_def import BaseDef
 from moravelcore.req_base import S3ConnConf, to_plain
 from moravelcore.runflow import DataPipelineInternal
 from moravelcore.sky_def import ActiveNodeConfig, LocalCloudAuth
 from moravelcore.steps import Step, StepParam as SP, StepType as ST
 from tests.support.node_wbk import NodeWbk
-from tests.support.node_workers import NodeWorkers, join_gateway_threads
-from tests.support.tls_certs import NodeTLS
-from tests.support.worker_node import Result, WorkerNode
+from tests.support.node_fixtures import node_fixture, node_tls, short_client_timeout, workers  # noqa: F401
+from tests.support.node_workers import join_gateway_threads
+from tests.support.worker_node import Result
 
 TABLE = pd.DataFrame({"a": [1, 2, 3], "b": ["x", "y", "z"]})
 S3_JSON = json.dumps(to_plain(S3ConnConf(aws_region="us-east-1", s3_bucket="bucket", s3_key="data/sales.csv")))
-
-
-@pytest.fixture(scope="module")
-def node_tls():
-    return NodeTLS()
-
-
-@pytest.fixture(autouse=True)
-def short_client_timeout(monkeypatch):
-    monkeypatch.setattr(BaseDef, "API_DEFAULT_TIMEOUT_SEC", 20)
 
 
 class Clock:
@@ -69,11 +58,11 @@ def clock(monkeypatch):
     return c
 
 
-@pytest.fixture
-def node(tmp_path, node_tls):
-    with WorkerNode(tmp_path / "node", tls=node_tls) as n:
-        n.df = TABLE
-        yield n
+def _serve_table(n):
+    n.df = TABLE
+
+
+node = node_fixture(_serve_table)
 
 
 class States:
@@ -97,11 +86,6 @@ class States:
 @pytest.fixture
 def states(node):
     return States(node)
-
-
-@pytest.fixture
-def workers(node):
-    return NodeWorkers(node)
 
 
 @pytest.fixture

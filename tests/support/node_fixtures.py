@@ -12,6 +12,15 @@ fixtures it uses; pytest finds them in the module's namespace:
   node_tls              the session's node certificates, made once a module
   short_client_timeout  (autouse) the client's request timeout cut to 20 s
   node                  a WorkerNode on loopback, in the test's own folder
+  node_fixture(ready)   a `node` fixture that calls ready(node) on the started
+                        node first (the answers a folder's tests all share):
+                            node = node_fixture(serve_files)
+  client_of(node, ...)  a WebSocketClient to `node` under a fresh uuid
+  client_fixture(worker_id, timeout)
+                        a `client` fixture: client_of(node, ...), its socket
+                        shut at teardown
+  upload_chunk_mb(mb)   a `chunk_mb` fixture: cloud__upload_chunk_mb reads
+                        chunk_mb["mb"] (`mb` unless the test changes it)
   workers               NodeWorkers answering on `node`
   sky                   the node as a SkyNode, under a fresh uuid
   cloud                 a CloudManager
@@ -40,10 +49,49 @@ def short_client_timeout(monkeypatch):
     monkeypatch.setattr(BaseDef, "API_DEFAULT_TIMEOUT_SEC", 20)
 
 
-@pytest.fixture
-def node(tmp_path, node_tls):
-    with WorkerNode(tmp_path / "node", tls=node_tls) as n:
-        yield n
+def node_fixture(ready=None):
+    @pytest.fixture
+    def node(tmp_path, node_tls):
+        with WorkerNode(tmp_path / "node", tls=node_tls) as n:
+            if ready is not None:
+                ready(n)
+            yield n
+
+    return node
+
+
+node = node_fixture()
+
+
+def client_of(node, worker_id=0, timeout=20, **sky):
+    from moravelcore.sock_client import WebSocketClient
+
+    sky.setdefault("uuid", "n-" + uuid.uuid4().hex[:12])
+    return WebSocketClient(node.sky_node(**sky), worker_id, timeout)
+
+
+def client_fixture(worker_id=0, timeout=20):
+    @pytest.fixture
+    def client(node):
+        c = client_of(node, worker_id, timeout)
+        yield c
+        if c.webs is not None:
+            c.webs.shutdown()
+
+    return client
+
+
+def upload_chunk_mb(mb):
+    @pytest.fixture
+    def chunk_mb(monkeypatch):
+        from moravelcore import base_conf
+
+        value = {"mb": mb}
+        monkeypatch.setattr(type(base_conf.base_conf_glbl), "cloud__upload_chunk_mb",
+                            property(lambda self: value["mb"]))
+        return value
+
+    return chunk_mb
 
 
 @pytest.fixture

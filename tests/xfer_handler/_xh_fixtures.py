@@ -10,6 +10,8 @@ import moravelcore.req_base as rb
 import moravelcore.req_def as rd
 import moravelcore.xfer_handler as xh
 from tests.support.moto_server import moto_server, s3_endpoint  # noqa: F401
+from tests.support.node_files import serve_files
+from tests.support.node_fixtures import client_fixture, node_fixture, node_tls  # noqa: F401
 
 SECRET = "SENTINEL-S3-SECRET-7f3a"
 SHIPPED = os.path.join(os.path.dirname(bc.__file__), "base.conf")
@@ -79,34 +81,9 @@ class Progress:
         return sum(n for p, n in self.calls if p == path)
 
 
-@pytest.fixture(scope="session")
-def node_tls():
-    from tests.support.tls_certs import NodeTLS
-
-    return NodeTLS()
-
-
-@pytest.fixture
-def node(tmp_path, node_tls):
-    """The test Worker Node over TLS, its files under tmp_path/node, answering the file and S3 requests."""
-    from tests.support.node_files import serve_files
-    from tests.support.worker_node import WorkerNode
-
-    with WorkerNode(tmp_path / "node", tls=node_tls) as n:
-        serve_files(n)
-        yield n
-
-
-@pytest.fixture
-def client(node):
-    import uuid
-
-    from moravelcore.sock_client import WebSocketClient
-
-    c = WebSocketClient(node.sky_node(uuid="x-" + uuid.uuid4().hex[:12]), 1, 30)
-    yield c
-    if c.webs is not None:
-        c.webs.shutdown()
+# The test Worker Node over TLS, its files under tmp_path/node, answering the file and S3 requests
+node = node_fixture(serve_files)
+client = client_fixture(worker_id=1, timeout=30)
 
 
 @pytest.fixture

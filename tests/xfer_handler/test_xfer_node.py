@@ -9,6 +9,7 @@ import boto3
 import pytest
 
 from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
+from tests.support.node_fixtures import upload_chunk_mb
 from tests.support.worker_node import DROP, Message, Result
 
 MIB = 1024 * 1024
@@ -16,11 +17,7 @@ NO_BODY = ")NO_BODY("
 STREAM_KEYS = ("COMPRESSION", "IS_STR_BEFORE_COMPRESSION")
 
 
-@pytest.fixture
-def chunk_mb(monkeypatch):
-    value = {"mb": 10}
-    monkeypatch.setattr(type(bc.base_conf_glbl), "cloud__upload_chunk_mb", property(lambda self: value["mb"]))
-    return value
+chunk_mb = upload_chunk_mb(10)
 
 
 def put(path, data, mtime=1700000000.5):
