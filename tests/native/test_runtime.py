@@ -93,6 +93,69 @@ def test_truthy_propagates_the_hosts_error():
         p.truthy(Bad())
 
 
+class Raising:
+    """A value whose every probe raises `kind` (AttributeError for a missing name)."""
+
+    def __init__(self, kind):
+        self.kind = kind
+
+    def __getattr__(self, name):
+        raise self.kind("from the host")
+
+    def __float__(self):
+        raise self.kind("from the host")
+
+    def __index__(self):
+        raise self.kind("from the host")
+
+
+@pytest.mark.parametrize("kind", PASS_THROUGH + [ValueError], ids=lambda k: k.__name__)
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda v: p.has_attr(v, "x"),
+        lambda v: p.attr_or(v, "x", None),
+        lambda v: p.as_double(v),
+        lambda v: p.as_index(v),
+    ],
+    ids=["has_attr", "attr_or", "as_double", "as_index"],
+)
+def test_lookups_and_conversions_keep_the_hosts_error(call, kind):
+    # Only AttributeError means "missing"; every other error, ordinary or
+    # not, reaches the caller as itself (pybind11's casts and hasattr-style
+    # probes turned them into cast errors or answers).
+    with pytest.raises(kind, match="from the host"):
+        call(Raising(kind))
+
+
+def test_lookups_and_conversions_answer_as_the_host():
+    assert p.has_attr(Raising(AttributeError), "x") is False
+    assert p.has_attr(1, "real") is True
+    fallback = object()
+    assert p.attr_or(Raising(AttributeError), "x", fallback) is fallback
+    assert p.as_double(3) == 3.0 and p.as_double(2.5) == 2.5
+    assert p.as_index(True) == 1 and p.as_index(-(2**63)) == -(2**63)
+    with pytest.raises(OverflowError):
+        p.as_index(2**63)
+    with pytest.raises(TypeError):
+        p.as_index(1.5)
+    assert p.utf8_len("h\u00e9") == 3
+    with pytest.raises(UnicodeEncodeError):
+        p.utf8_len("\ud800")
+
+
+def test_module_names_are_read_at_call_time():
+    import types
+
+    m = types.ModuleType("probe_ns")
+    m.value = 1
+    assert p.global_of(m, "value") == 1
+    m.value = 2
+    assert p.global_of(m, "value") == 2
+    with pytest.raises(NameError, match="name 'absent' is not defined"):
+        p.global_of(m, "absent")
+
+
 def test_wrangle2_rows_and_bodies_pair_up():
     pairing.check(["mvl_a", "mvl_a_fast", "mvl_b"])
     with pytest.raises(ImportError) as ei:

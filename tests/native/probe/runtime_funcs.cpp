@@ -35,6 +35,18 @@ py::object truthy_of(Args& a) { return py::bool_(mvl::truthy(a[0])); }
 
 py::object first(Args& a) { return a.obj(0); }
 
+py::object has_attr_of(Args& a) { return py::bool_(mvl::has_attr(a[0], mvl::utf8(a[1]).c_str())); }
+py::object attr_or_of(Args& a) { return mvl::attr_or(a[0], mvl::utf8(a[1]).c_str(), a.obj(2)); }
+py::object as_double_of(Args& a) { return py::float_(mvl::as_double(a[0])); }
+py::object as_index_of(Args& a) { return py::int_(mvl::as_index(a[0])); }
+py::object utf8_len(Args& a) { return py::int_(mvl::utf8(a[0]).size()); }
+// A name of the given module's namespace, read at call time.
+py::object global_of(Args& a) {
+  py::module_ m = py::reinterpret_borrow<py::module_>(a[0]);
+  mvl::Globals g(m);
+  return g(mvl::utf8(a[1]).c_str());
+}
+
 }  // namespace
 
 void add_runtime_funcs(py::module_& m) {
@@ -45,6 +57,12 @@ void add_runtime_funcs(py::module_& m) {
   mvl::add_func(m, {.name = "swallow_any", .module = M, .params = {"fn"}, .body = swallow_any});
   mvl::add_func(m, {.name = "clear_any", .module = M, .params = {"fn"}, .body = clear_any});
   mvl::add_func(m, {.name = "truthy", .module = M, .params = {"o"}, .body = truthy_of});
+  mvl::add_func(m, {.name = "has_attr", .module = M, .params = {"o", "name"}, .body = has_attr_of});
+  mvl::add_func(m, {.name = "attr_or", .module = M, .params = {"o", "name", "fallback"}, .body = attr_or_of});
+  mvl::add_func(m, {.name = "as_double", .module = M, .params = {"o"}, .body = as_double_of});
+  mvl::add_func(m, {.name = "as_index", .module = M, .params = {"o"}, .body = as_index_of});
+  mvl::add_func(m, {.name = "utf8_len", .module = M, .params = {"s"}, .body = utf8_len});
+  mvl::add_func(m, {.name = "global_of", .module = M, .params = {"module", "name"}, .body = global_of});
   // A function whose default is a fresh list: the collector must see it.
   mvl::add_func(
       m, {.name = "with_default", .module = M, .params = {mvl::Param("d").def(py::list())}, .body = first});
