@@ -1,38 +1,13 @@
 """Shared fixtures of the gateway tests: the test Worker Node over TLS with the
-gateway's answers (tests/support/node_workers.py), node records for it, and
-every wait of the package shrunk to test size."""
+gateway's answers (tests/support/node_fixtures.py, node_workers.py), node
+records for it, and every wait of the package shrunk to test size."""
 import uuid
 
 import pytest
 
-from moravelcore.base_def import BaseDef
 from moravelcore.gateway_manager import GatewayManager
-from tests.support.node_workers import NodeWorkers, drain_pool, join_gateway_threads
-from tests.support.tls_certs import NodeTLS
-from tests.support.worker_node import WorkerNode
-
-TIMEOUT = 20  # seconds: the default socket time-out of the clients made in these tests
-
-
-@pytest.fixture(scope="session")
-def node_tls():
-    return NodeTLS()
-
-
-@pytest.fixture(autouse=True)
-def short_client_timeout(monkeypatch):
-    monkeypatch.setattr(BaseDef, "API_DEFAULT_TIMEOUT_SEC", TIMEOUT)
-
-
-@pytest.fixture
-def node(tmp_path, node_tls):
-    with WorkerNode(tmp_path / "node", tls=node_tls) as n:
-        yield n
-
-
-@pytest.fixture
-def workers(node):
-    return NodeWorkers(node)
+from tests.support.node_fixtures import node, node_tls, short_client_timeout, workers  # noqa: F401
+from tests.support.node_workers import drain_pool, join_gateway_threads
 
 
 def sky_of(node, **kw):

@@ -10,25 +10,14 @@ import pytest
 from tests.port_tunnel._pt_fixtures import *  # noqa: F401,F403
 from moravelcore import port_tunnel as pt
 from moravelcore import sky_def as sd
-from moravelcore.base_def import BaseDef
 from moravelcore.gateway_manager import GatewayManager
 from moravelcore.host_files_mgr import InstanceFilesManager
 from moravelcore.port_tunnel import PortTunnelManager
 from moravelcore.req_def import StartExtSvcResponse
-from tests.support.tls_certs import NodeTLS
+from tests.support.node_fixtures import node, node_tls, short_client_timeout  # noqa: F401
 from tests.support.worker_node import Result, WorkerNode
 
 AWS = sd.CloudRegions.find("AWS", "us-east-1")
-
-
-@pytest.fixture(scope="module")
-def node_tls():
-    return NodeTLS()
-
-
-@pytest.fixture(autouse=True)
-def short_client_timeout(monkeypatch):
-    monkeypatch.setattr(BaseDef, "API_DEFAULT_TIMEOUT_SEC", 20)
 
 
 class StartAnswers:
@@ -51,7 +40,7 @@ class StartAnswers:
 @pytest.fixture
 def aws(sshd, node_tls, tmp_path):
     """(worker node on the sshd's address, AWSSkyNode for it with the sshd's key as its key pair)."""
-    with WorkerNode(tmp_path / "node", tls=node_tls, host=sshd.address) as wn:
+    with WorkerNode(tmp_path / "aws", tls=node_tls, host=sshd.address) as wn:
         uuid = new_uuid()
         InstanceFilesManager().save_certificates(uuid, node_tls.root_ca_pem, node_tls.app_user_pem, sshd.client_key)
         node = sd.AWSSkyNode(AWS, "i-" + uuid, None, uuid, "node", sshd.address, sd.NodeState.RUNNING)
@@ -60,9 +49,8 @@ def aws(sshd, node_tls, tmp_path):
 
 
 @pytest.fixture
-def local(node_tls, tmp_path):
-    with WorkerNode(tmp_path / "local", tls=node_tls) as wn:
-        yield wn, wn.sky_node(uuid=new_uuid(), dns_address="127.0.0.1")
+def local(node):
+    return node, node.sky_node(uuid=new_uuid(), dns_address="127.0.0.1")
 
 
 @pytest.fixture
