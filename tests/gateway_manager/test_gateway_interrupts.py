@@ -10,22 +10,12 @@ import moravelcore.sky_def as sd
 from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
 from tests.gateway_manager._gw_fixtures import AWS, NoCloud, record
 from moravelcore.base_def import BaseDef, OPResult
+from tests.support.raising import value_raising
 
 
-class Boom:
-    """Raises its error when called, or when read as a number."""
-
-    def __init__(self, exc):
-        self.exc = exc
-
-    def __call__(self, *args, **kwargs):
-        raise self.exc()
-
-    def __index__(self):
-        raise self.exc()
-
-    def __float__(self):
-        raise self.exc()
+def boom(exc):
+    """Raises `exc` when called, or when read as a number."""
+    return value_raising(exc, "__call__", "__index__", "__float__")
 
 
 class Client:
@@ -82,31 +72,31 @@ def wait_listing(t):
 
 
 def wait_check_count(t):
-    t.monkeypatch.setattr(BaseDef, "LAUNCHING_NODE_STATUS_CHECK_MAX_COUNT", Boom(t.exc))
+    t.monkeypatch.setattr(BaseDef, "LAUNCHING_NODE_STATUS_CHECK_MAX_COUNT", boom(t.exc))
     return lambda: GatewayManager().wait_until_node_to_be_ready(AWS, "i-1", initial_wait_secs=0)
 
 
 def wait_log_after(t):
     t.backend.listings = [[record(t.node, "i-1", "STARTING")]]
-    t.monkeypatch.setattr(BaseDef, "START_LOGGING_NODE_CONNECTION_ISSUES_AFTER_SECS", Boom(t.exc))
+    t.monkeypatch.setattr(BaseDef, "START_LOGGING_NODE_CONNECTION_ISSUES_AFTER_SECS", boom(t.exc))
     return lambda: GatewayManager().wait_until_node_to_be_ready(AWS, "i-1", initial_wait_secs=0)
 
 
 def wait_ping_client(t):
     t.backend.listings = [[record(t.node, "i-1", "RUNNING")]]
-    t.monkeypatch.setattr(gm, "WebSocketClient", Boom(t.exc))
+    t.monkeypatch.setattr(gm, "WebSocketClient", boom(t.exc))
     return lambda: GatewayManager().wait_until_node_to_be_ready(AWS, "i-1", initial_wait_secs=0)
 
 
 def pool_refill(t):
     gw = GatewayManager(NoCloud())
-    gw._create_worker = Boom(t.exc)
+    gw._create_worker = boom(t.exc)
     return lambda: gw._add_to_worker_pool_async(local_node())
 
 
 def create_client(t):
     gw = GatewayManager(NoCloud())
-    gw.api_get_sock_client = Boom(t.exc)
+    gw.api_get_sock_client = boom(t.exc)
     return lambda: gw._create_worker(local_node())
 
 
@@ -118,20 +108,20 @@ def worker_gateway():
 
 def create_ping(t):
     gw = worker_gateway()
-    gw.ping = Boom(t.exc)
+    gw.ping = boom(t.exc)
     return lambda: gw._create_worker(local_node(), auto_ping=True)
 
 
 def create_ping_time(t):
     gw = worker_gateway()
-    gw.ping = lambda **kw: (Boom(t.exc), OPResult(success=True))
+    gw.ping = lambda **kw: (boom(t.exc), OPResult(success=True))
     return lambda: gw._create_worker(local_node(), auto_ping=True)
 
 
 def create_close(t):
     gw = GatewayManager(NoCloud())
     client = Client()
-    client.disconnect = Boom(t.exc)
+    client.disconnect = boom(t.exc)
     gw.api_get_sock_client = lambda node, worker_id: client
     gw.ping = lambda **kw: (None, OPResult(error=True, msg="no answer"))
     return lambda: gw._create_worker(local_node(), auto_ping=True)
@@ -147,7 +137,7 @@ def kill_forget(t):
 def upload(t):
     gw = GatewayManager(NoCloud())
     client = Client(local_node(), 3)
-    client.api_upload_files = Boom(t.exc)
+    client.api_upload_files = boom(t.exc)
     kills = []
     gw.create_worker = lambda node: (client, 3, OPResult(success=True))
     gw.kill_worker = lambda **kw: kills.append(kw["worker_id"])

@@ -12,24 +12,14 @@ from moravelcore import port_tunnel as pt
 from moravelcore.base_def import BaseDef
 from moravelcore.port_tunnel import PortTunnel, PortTunnelManager
 from moravelcore.sky_def import LocalTestSkyNode
+from tests.support.raising import value_raising
 
 NOWHERE = "127.78.0.1"  # no sshd listens there
 
 
-class Boom:
-    """Raises its error when called, or when read as a number."""
-
-    def __init__(self, exc):
-        self.exc = exc
-
-    def __call__(self, *args, **kwargs):
-        raise self.exc()
-
-    def __index__(self):
-        raise self.exc()
-
-    def __float__(self):
-        raise self.exc()
+def boom(exc):
+    """Raises `exc` when called, or when read as a number."""
+    return value_raising(exc, "__call__", "__index__", "__float__")
 
 
 class Sockets:
@@ -89,14 +79,14 @@ def port_in_use(t):
 
 
 def http_probe(t):
-    t.patch(requests, "head", Boom(t.exc))
+    t.patch(requests, "head", boom(t.exc))
     return lambda: PortTunnel.test_http_connection_on_port(1), None
 
 
 def kill_by_group(t):
     tu = tunnel(t)
     tu.ssh_proc = LiveProc()
-    t.patch(pt, "os", types.SimpleNamespace(killpg=Boom(t.exc)))
+    t.patch(pt, "os", types.SimpleNamespace(killpg=boom(t.exc)))
     return tu.disconnect, None
 
 
@@ -109,34 +99,34 @@ def killpg_lookup(t):
 
 def destructor(t):
     tu = tunnel(t)
-    tu.disconnect = Boom(t.exc)
+    tu.disconnect = boom(t.exc)
     return tu.__del__, None
 
 
 def proxy_text(t):
     t.patch(pt, "base_conf_glbl", types.SimpleNamespace(proxy_enabled=True,
                                                         get_proxy_conf_for_ssh=lambda: "-oProxyCommand=x"))
-    t.patch(pt, "shlex", types.SimpleNamespace(split=Boom(t.exc)))
+    t.patch(pt, "shlex", types.SimpleNamespace(split=boom(t.exc)))
     return lambda: tunnel(t), None
 
 
 def browser(t):
     import webbrowser
 
-    t.patch(webbrowser, "open", Boom(t.exc))
+    t.patch(webbrowser, "open", boom(t.exc))
     tu = tunnel(t, open_browser=True)
     return tu.connect, None
 
 
 def worker_start(t):
     tu = tunnel(t)
-    t.patch(pt, "subprocess", types.SimpleNamespace(PIPE=-1, Popen=Boom(t.exc)))
+    t.patch(pt, "subprocess", types.SimpleNamespace(PIPE=-1, Popen=boom(t.exc)))
     return lambda: pt._tunnel_worker(tu, None), None
 
 
 def keep_alive_thread(t):
     tu = tunnel(t)
-    tu._keep_alive_async = Boom(t.exc)
+    tu._keep_alive_async = boom(t.exc)
     return lambda: pt._tunnel_keep_alive(tu), None
 
 
@@ -144,12 +134,12 @@ def keep_alive_http_cycle(t):
     tu = tunnel(t)
     tu.is_http_connection = True
     tu.test_tcp_connection = lambda: True
-    t.patch(BaseDef, "TEST_TUNNEL_HTTP_CONNECTION_NTH_TIME", Boom(t.exc))
+    t.patch(BaseDef, "TEST_TUNNEL_HTTP_CONNECTION_NTH_TIME", boom(t.exc))
     return tu._keep_alive_async, lambda: tu.keep_alive_thread_working is False
 
 
 def health_check(t):
-    t.patch(PortTunnel, "test_tcp_connection_on_port", staticmethod(Boom(t.exc)))
+    t.patch(PortTunnel, "test_tcp_connection_on_port", staticmethod(boom(t.exc)))
     return lambda: PortTunnelManager().is_svc_connection_healthy("mlflow", LocalTestSkyNode(),
                                                                  need_http_connection=False), None
 
@@ -159,7 +149,7 @@ def service_wait(t):
     mgr.is_svc_connection_healthy = lambda **kw: (False, 5500)
     mgr.start_known_service = lambda **kw: None
     t.patch(pt, "sleep", lambda sec: None)
-    t.patch(BaseDef, "PORT_TUNNEL_WAIT_FOR_REMOTE_SVC_TO_RESPOND_SEC", Boom(t.exc))
+    t.patch(BaseDef, "PORT_TUNNEL_WAIT_FOR_REMOTE_SVC_TO_RESPOND_SEC", boom(t.exc))
     return lambda: mgr.get_or_start_known_service("mlflow", LocalTestSkyNode(), None), None
 
 

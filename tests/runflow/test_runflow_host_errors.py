@@ -9,15 +9,9 @@ import pandas as pd
 import pytest
 
 from moravelcore.runflow import DataPipelineInternal
+from tests.support.raising import MESSAGE, raiser
 
 ERRORS = [KeyboardInterrupt, SystemExit, MemoryError]
-
-
-def raiser(exc):
-    def boom(*args, **kwargs):
-        raise exc("raised by the callee")
-
-    return boom
 
 
 def bound_worker(pipe, kill):
@@ -46,7 +40,7 @@ def wait_timeout(exc, mp):
 @pytest.mark.parametrize("site", [kill_worker, custom_function_code, wait_timeout], ids=lambda f: f.__name__)
 def test_interrupts_reach_the_caller(site, exc, monkeypatch, caplog):
     caplog.set_level(logging.DEBUG)
-    with pytest.raises(exc, match="raised by the callee"):
+    with pytest.raises(exc, match=MESSAGE):
         site(exc, monkeypatch)
     assert not [r for r in caplog.records if "Could not kill" in r.getMessage()]
 

@@ -6,16 +6,7 @@ import types
 import pytest
 
 from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
-
-
-class Raising:
-    """A callee that raises the given error when called."""
-
-    def __init__(self, exc):
-        self.exc = exc
-
-    def __call__(self, *args, **kwargs):
-        raise self.exc()
+from tests.support.raising import raiser
 
 
 class LoudText:
@@ -49,13 +40,13 @@ SITES = [
 
 
 @pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
-@pytest.mark.parametrize("op, args, raiser", SITES)
-def test_interrupt_and_exit_pass_unlogged(helper, home, moravel_records, op, args, raiser, exc):
+@pytest.mark.parametrize("op, args, callee", SITES)
+def test_interrupt_and_exit_pass_unlogged(helper, home, moravel_records, op, args, callee, exc):
     (home / "moravel").mkdir()
-    if raiser == "cnt_eng":
+    if callee == "cnt_eng":
         helper.base_conf = types.SimpleNamespace(cnt_eng=LoudText(exc))
     else:
-        setattr(helper, raiser, Raising(exc))
+        setattr(helper, callee, raiser(exc))
     with pytest.raises(exc):
         getattr(helper, op)(*args)
     assert [r.getMessage() for r in moravel_records if r.levelname != "DEBUG" or r.exc_info] == []

@@ -6,19 +6,13 @@ import builtins
 import pytest
 
 from moravelcore.steps import Step, StepType
+from tests.support.raising import MESSAGE, raiser
 
 PASSING = [KeyboardInterrupt, SystemExit, MemoryError]
 
 
-def raising(exc):
-    def boom(*args, **kwargs):
-        raise exc("raised beneath")
-
-    return boom
-
-
 def truth_raising(exc):
-    return type("Flag", (), {"__bool__": raising(exc)})()
+    return type("Flag", (), {"__bool__": raiser(exc)})()
 
 
 def sort_flag(exc, monkeypatch, tmp_path):
@@ -47,8 +41,8 @@ def conf_file_close(exc, monkeypatch, tmp_path):
     path.write_text("{}", encoding="utf-8")
 
     class Unreadable:
-        read = raising(OSError)
-        close = raising(exc)
+        read = raiser(OSError)
+        close = raiser(exc)
 
     monkeypatch.setattr(builtins, "open", lambda *a, **k: Unreadable())
     return Step(StepType.LOAD, {"CONN_CONF_FILE": str(path)}).get_conn_conf
@@ -71,7 +65,7 @@ def test_interrupts_and_exits_pass(monkeypatch, tmp_path, site, arrange, ordinar
     with pytest.raises(BaseException) as e:
         call()
     assert type(e.value) is exc, (site, repr(e.value))
-    assert e.value.args == ("raised beneath",)
+    assert e.value.args == (MESSAGE,)
 
 
 @pytest.mark.parametrize("site,arrange,ordinary", ROWS, ids=IDS)

@@ -6,17 +6,11 @@ import pandas as pd
 import pytest
 
 from moravelcore import steps, wbk
+from tests.support.raising import MESSAGE, raiser
 
 SP, ST = steps.StepParam, steps.StepType
 W = wbk.Worksheet
 ERRORS = [KeyboardInterrupt, SystemExit, MemoryError]
-
-
-def raiser(exc):
-    def boom(*args, **kwargs):
-        raise exc("raised in the value")
-
-    return boom
 
 
 def flag(exc):
@@ -79,7 +73,7 @@ SITES = [read_step_list, secure_steps, activity_text, keep_original, encoded_cod
 @pytest.mark.parametrize("exc", ERRORS, ids=lambda e: e.__name__)
 @pytest.mark.parametrize("site", SITES, ids=lambda f: f.__name__)
 def test_interrupts_reach_the_caller(site, exc, monkeypatch, moravel_records):
-    with pytest.raises(exc, match="raised in the value"):
+    with pytest.raises(exc, match=MESSAGE):
         site(exc, monkeypatch)
     assert not [r for r in moravel_records if "step_list" in r.getMessage()]
 

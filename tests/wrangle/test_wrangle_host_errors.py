@@ -11,19 +11,9 @@ from moravelcore import steps
 from moravelcore.base_def import BaseDef
 from moravelcore.wrangle import WrangleC
 from tests.wrangle.wrangle_helpers import mk
+from tests.support.raising import raiser, value_raising
 
 ERRORS = [KeyboardInterrupt, SystemExit, MemoryError]
-
-
-def raiser(exc):
-    def boom(*args, **kwargs):
-        raise exc("raised by the callee")
-
-    return boom
-
-
-def value_raising(dunder, exc):
-    return type("Raises", (), {dunder: raiser(exc)})()
 
 
 class NoReset(pd.DataFrame):
@@ -38,7 +28,7 @@ class NoReset(pd.DataFrame):
 def fill_value(exc, mp, tmp_path):
     frame = pd.DataFrame({"t": ["a", None]})
     step = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["t"],
-              HANDLE_MISSING_CUSTOM_VALUE=value_raising("__float__", exc))
+              HANDLE_MISSING_CUSTOM_VALUE=value_raising(exc, "__float__"))
     WrangleC().run_step(frame, step)
 
 
