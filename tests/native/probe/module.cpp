@@ -2,6 +2,8 @@
 #include <mvl/mvl.hpp>
 
 #include "bench_funcs.hpp"
+#include "impl_funcs.hpp"
+#include "file_funcs.hpp"
 #include "runtime_funcs.hpp"
 
 namespace py = pybind11;
@@ -89,4 +91,6 @@ MVL_MODULE(_mvl_probe, m) {
   m.attr("ProbeError") = mvl::make_exception("ProbeError", M);
   add_bench_funcs(m);
   add_runtime_funcs(m);
+  add_impl_funcs(m);
+  add_file_funcs(m);
 }

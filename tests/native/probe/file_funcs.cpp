@@ -1,0 +1,71 @@
+#include "file_funcs.hpp"
+
+#include <mvl/files.hpp>
+#include <mvl/net_names.hpp>
+
+namespace py = pybind11;
+using mvl::Args;
+
+namespace {
+
+const char* text_or_null(py::handle o) { return o.is_none() ? nullptr : PyUnicode_AsUTF8(o.ptr()); }
+
+// write_private(path, data, mode=0o600, final_mode=-1, replace=True, encoding=None)
+py::object write_private(Args& a) {
+  mvl::PrivateWrite how;
+  how.mode = (int)mvl::as_index(a[2]);
+  how.final_mode = (int)mvl::as_index(a[3]);
+  how.replace = mvl::truthy(a[4]);
+  std::string enc = a[5].is_none() ? "" : mvl::utf8(a[5]);
+  how.encoding = a[5].is_none() ? nullptr : enc.c_str();
+  mvl::write_private(a[0], a[1], how);
+  return py::none();
+}
+
+py::object read_file(Args& a) {
+  std::string mode = mvl::utf8(a[1]);
+  return mvl::read_file(a[0], mode.c_str(), text_or_null(a[2]));
+}
+
+py::object read_file_if_exists(Args& a) {
+  std::string mode = mvl::utf8(a[1]);
+  py::object r = mvl::read_file_if_exists(a[0], mode.c_str(), text_or_null(a[2]));
+  return r ? r : py::none();
+}
+
+}  // namespace
+
+void add_file_funcs(py::module_& m) {
+  const std::string M = "_mvl_probe";
+  mvl::add_func(m, {.name = "write_private", .module = M,
+                    .params = {"path", "data", mvl::Param("mode").def(py::int_(0600)),
+                               mvl::Param("final_mode").def(py::int_(-1)),
+                               mvl::Param("replace").def(py::bool_(true)), mvl::Param("encoding").def(py::none())},
+                    .body = write_private});
+  mvl::add_func(m, {.name = "read_file", .module = M,
+                    .params = {"path", mvl::Param("mode").def(py::str("rb")), mvl::Param("encoding").def(py::none())},
+                    .body = read_file});
+  mvl::add_func(m, {.name = "read_file_if_exists", .module = M,
+                    .params = {"path", mvl::Param("mode").def(py::str("rb")), mvl::Param("encoding").def(py::none())},
+                    .body = read_file_if_exists});
+  mvl::add_func(m, {.name = "make_private_dir", .module = M, .params = {"path"},
+                    .body = [](Args& a) -> py::object {
+                      mvl::make_private_dir(a[0]);
+                      return py::none();
+                    }});
+  mvl::add_func(m, {.name = "private_dir", .module = M, .params = {"path"},
+                    .body = [](Args& a) -> py::object {
+                      mvl::private_dir(a[0]);
+                      return py::none();
+                    }});
+  mvl::add_func(m, {.name = "check_node_address", .module = M, .params = {"address"},
+                    .body = [](Args& a) -> py::object {
+                      mvl::check_node_address(a[0]);
+                      return py::none();
+                    }});
+  mvl::add_func(m, {.name = "check_account_name", .module = M, .params = {"user"},
+                    .body = [](Args& a) -> py::object {
+                      mvl::check_account_name(a[0]);
+                      return py::none();
+                    }});
+}

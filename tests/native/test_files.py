@@ -1,0 +1,235 @@
+"""The toolkit's whole-file write and read, owner-only folders and the node
+address and account name checks, shown on the probe module."""
+import io
+import os
+import stat
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import _mvl_probe as p  # noqa: E402
+
+
+def mode(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+@pytest.fixture
+def umask022():
+    old = os.umask(0o022)
+    yield
+    os.umask(old)
+
+
+def leftovers(folder, *keep):
+    return sorted(set(os.listdir(folder)) - set(keep))
+
+
+# ---- write_private ----
+
+@pytest.mark.parametrize("data,kw,content,want_mode", [
+    (b"k\r\n\x00", {}, b"k\r\n\x00", 0o600),
+    (bytearray(b"ba"), {}, b"ba", 0o600),
+    (memoryview(b"mv"), {}, b"mv", 0o600),
+    ("é\n", {"encoding": "utf-8"}, "é\n".encode("utf-8"), 0o600),
+    ("cert\n", {"mode": 0o644}, b"cert\n", 0o644),
+    (b"KEY", {"final_mode": 0o400}, b"KEY", 0o400),
+])
+def test_write_private_replaces_the_file_whole(tmp_path, umask022, data, kw, content, want_mode):
+    target = tmp_path / "f.pem"
+    target.write_bytes(b"old content")
+    os.chmod(target, 0o644)
+    p.write_private(str(target), data, **kw)
+    assert target.read_bytes() == content and mode(target) == want_mode
+    assert leftovers(tmp_path, "f.pem") == []
+
+
+def test_write_private_creates_with_its_mode_and_syncs(tmp_path, monkeypatch):
+    opened, synced = [], []
+    real_open, real_fsync = os.open, os.fsync
+    monkeypatch.setattr(os, "open", lambda path, flags, m=0o777: opened.append((path, flags, m)) or
+                        real_open(path, flags, m))
+    monkeypatch.setattr(os, "fsync", lambda fd: synced.append(fd) or real_fsync(fd))
+    p.write_private(str(tmp_path / "secret"), b"s")
+    [(path, flags, m)] = opened
+    # a new name beside the target, never an existing file or link, owner-only from the start
+    assert os.path.dirname(path) == str(tmp_path) and path != str(tmp_path / "secret")
+    assert flags & os.O_EXCL and flags & os.O_CREAT and m == 0o600
+    assert len(synced) == 1
+
+
+def test_write_private_takes_paths_as_the_host_does(tmp_path):
+    p.write_private(tmp_path / "a", b"1")
+    p.write_private(os.fsencode(tmp_path / "b"), b"2")
+    assert (tmp_path / "a").read_bytes() == b"1" and (tmp_path / "b").read_bytes() == b"2"
+    with pytest.raises(TypeError):
+        p.write_private(str(tmp_path / "c"), 5)
+    with pytest.raises(ValueError):
+        p.write_private(str(tmp_path / "c\x00"), b"x")
+    assert leftovers(tmp_path, "a", "b") == []
+
+
+def _raise(exc):
+    def f(*a, **k):
+        raise exc
+    return f
+
+
+@pytest.mark.parametrize("where,exc", [
+    ("fsync", OSError(5, "I/O error")),
+    ("replace", PermissionError(13, "Permission denied")),
+    ("fsync", KeyboardInterrupt()),
+    ("replace", SystemExit(3)),
+])
+def test_failed_write_keeps_the_old_file(tmp_path, monkeypatch, where, exc):
+    target = tmp_path / "base.conf"
+    target.write_bytes(b"old")
+    monkeypatch.setattr(os, where, _raise(exc))
+    with pytest.raises(type(exc)):
+        p.write_private(str(target), b"new")
+    assert target.read_bytes() == b"old" and leftovers(tmp_path, "base.conf") == []
+
+
+def test_failed_encoding_keeps_the_old_file(tmp_path):
+    target = tmp_path / "t"
+    target.write_text("old")
+    with pytest.raises(UnicodeEncodeError):
+        p.write_private(str(target), "é", encoding="ascii")
+    assert target.read_text() == "old" and leftovers(tmp_path, "t") == []
+
+
+def test_a_clean_up_interrupt_is_not_swallowed(tmp_path, monkeypatch):
+    monkeypatch.setattr(os, "fsync", _raise(OSError(5, "I/O error")))
+    monkeypatch.setattr(os, "unlink", _raise(KeyboardInterrupt()))
+    with pytest.raises(KeyboardInterrupt):
+        p.write_private(str(tmp_path / "x"), b"1")
+
+
+def test_write_without_replace_never_overwrites(tmp_path):
+    target = tmp_path / "k.pem"
+    p.write_private(str(target), b"first", replace=False)
+    assert target.read_bytes() == b"first" and mode(target) == 0o600
+    with pytest.raises(FileExistsError):
+        p.write_private(str(target), b"second", replace=False)
+    os.symlink(tmp_path / "elsewhere", tmp_path / "link.pem")  # a dangling link counts as existing
+    with pytest.raises(FileExistsError):
+        p.write_private(str(tmp_path / "link.pem"), b"x", replace=False)
+    assert target.read_bytes() == b"first" and not (tmp_path / "elsewhere").exists()
+    assert leftovers(tmp_path, "k.pem", "link.pem") == []
+
+
+# ---- read_file ----
+
+def test_read_file(tmp_path):
+    f = tmp_path / "r"
+    f.write_bytes(b"a\r\nb\xc3\xa9")
+    assert p.read_file(str(f)) == b"a\r\nb\xc3\xa9"
+    assert p.read_file(str(f), "r", "utf-8") == "a\nbé"
+    with pytest.raises(UnicodeDecodeError):
+        p.read_file(str(f), "r", "ascii")
+    with pytest.raises(FileNotFoundError):
+        p.read_file(str(tmp_path / "none"))
+    assert p.read_file_if_exists(str(tmp_path / "none")) is None
+    os.symlink(tmp_path / "gone", tmp_path / "dangling")
+    assert p.read_file_if_exists(str(tmp_path / "dangling"), "r", "utf-8") is None
+    with pytest.raises(IsADirectoryError):
+        p.read_file_if_exists(str(tmp_path))
+
+
+class _File:
+    """A file whose read and close do what the test says."""
+
+    def __init__(self, read_exc=None, close_exc=None):
+        self.read_exc, self.close_exc, self.closed = read_exc, close_exc, 0
+
+    def read(self):
+        if self.read_exc:
+            raise self.read_exc
+        return "text"
+
+    def close(self):
+        self.closed += 1
+        if self.close_exc:
+            raise self.close_exc
+
+
+@pytest.mark.parametrize("read_exc,close_exc,raised", [
+    (ValueError("read"), None, ValueError),
+    (ValueError("read"), OSError("close"), ValueError),        # the read's error is the one to see
+    (ValueError("read"), KeyboardInterrupt(), KeyboardInterrupt),
+    (KeyboardInterrupt(), OSError("close"), KeyboardInterrupt),
+    (None, OSError("close"), OSError),                          # a good read whose close fails
+])
+@pytest.mark.parametrize("reader", [p.read_file, p.read_file_if_exists])
+def test_read_closes_on_every_path(monkeypatch, reader, read_exc, close_exc, raised):
+    f = _File(read_exc, close_exc)
+    monkeypatch.setattr(io, "open", lambda *a, **k: f)
+    with pytest.raises(raised):
+        reader("any", "r", "utf-8")
+    assert f.closed == 1
+
+
+# ---- private folders ----
+
+def test_make_private_dir(tmp_path, umask022):
+    deep = tmp_path / "a" / "b" / "c"
+    p.make_private_dir(str(deep) + os.sep)
+    assert [mode(d) for d in (tmp_path / "a", tmp_path / "a" / "b", deep)] == [0o700] * 3
+    open_one = tmp_path / "open"
+    open_one.mkdir(mode=0o755)
+    p.make_private_dir(str(open_one))  # made by the user: left as it is
+    assert mode(open_one) == 0o755
+    (tmp_path / "file").write_text("")
+    with pytest.raises(FileExistsError):
+        p.make_private_dir(str(tmp_path / "file"))
+    with pytest.raises((FileExistsError, NotADirectoryError)):
+        p.make_private_dir(str(tmp_path / "file" / "sub"))
+
+
+@pytest.mark.parametrize("before,after", [(0o755, 0o700), (0o750, 0o700), (0o701, 0o700), (0o700, 0o700),
+                                          (0o500, 0o500)])
+def test_private_dir_tightens_an_open_folder(tmp_path, before, after):
+    d = tmp_path / "d"
+    d.mkdir()
+    os.chmod(d, before)
+    p.private_dir(str(d))
+    assert mode(d) == after
+    os.chmod(d, 0o700)
+    p.private_dir(str(tmp_path / "new" / "one"))
+    assert mode(tmp_path / "new") == 0o700 and mode(tmp_path / "new" / "one") == 0o700
+
+
+# ---- node addresses and account names ----
+
+GOOD_ADDRESSES = ["node.example", "ec2-3-1-2-4.eu-west-1.compute.amazonaws.com", "localhost", "h.", "x",
+                  "10.0.0.1", "::1", "2001:db8::7", "fe80::1%eth0", "a" * 63 + ".b"]
+BAD_ADDRESSES = ["-oProxyCommand=touch x", "h;touch x", "$(touch x)h", "`id`", "a b", "", "a..b", "-h", "h-",
+                 "a" * 64, "a\nb", "ubuntu@h", "h\x00", "fe80::1%$(touch x)", "fe80::1%", "%h", "h/x",
+                 ".".join(["a" * 60] * 5), "1.2.3.4 "]
+
+
+@pytest.mark.parametrize("address", GOOD_ADDRESSES)
+def test_node_address_accepted(address):
+    assert p.check_node_address(address) is None
+
+
+@pytest.mark.parametrize("address", BAD_ADDRESSES)
+def test_node_address_refused(address):
+    with pytest.raises(ValueError) as ei:
+        p.check_node_address(address)
+    assert str(ei.value) == f"Invalid node address {address!r}: expected a host name or an IP address"
+
+
+@pytest.mark.parametrize("user,ok", [
+    ("ubuntu", True), ("ec2-user", True), ("a.b", True), ("_svc", True), ("u" * 32, True),
+    ("", False), ("-oProxyCommand=x", False), ("a b", False), ("root;id", False), ("$(id)", False),
+    ("u" * 33, False), (".x", False), ("a@b", False), ("é", False),
+])
+def test_account_name(user, ok):
+    if ok:
+        p.check_account_name(user)
+        return
+    with pytest.raises(ValueError) as ei:
+        p.check_account_name(user)
+    assert str(ei.value) == f"Invalid user name {user!r}: expected a plain account name"
