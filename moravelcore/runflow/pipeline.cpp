@@ -182,12 +182,6 @@ py::object build_pipeline() {
   t.static_method("_get_custom_function_code", {Param("custom_function").posonly()}, get_custom_function_code,
                   S);
   t.method(
-      "join",
-      {"self", Param("left_key_col_name").str(), Param("right_key_col_name").str(), none("conn_conf_file"),
-       none("conn_conf_json"), none("right_wbk_name"), Param("join_technique").def(py::str("Left")),
-       Param("suffix_for_overlap").def(py::str("_right")), Param("summary_column").def(py::bool_(false))},
-      join);
-  t.method(
       "build_model",
       {"self", none("model_conf_file"), none("model_conf_json"), Param("timeout_min").def(py::int_(300))},
       build_model);
@@ -196,6 +190,12 @@ py::object build_pipeline() {
   t.method("predict",
            {"self", Param("mlflow_model_uri").str(), Param("new_column_name").str(), "column_names"},
            predict);
+  t.method(
+      "join",
+      {"self", Param("left_key_col_name").str(), Param("right_key_col_name").str(), none("conn_conf_file"),
+       none("conn_conf_json"), none("right_wbk_name"), Param("join_technique").def(py::str("Left")),
+       Param("suffix_for_overlap").def(py::str("_right")), Param("summary_column").def(py::bool_(false))},
+      join);
   t.method("_get_df_from_node", {"self"}, get_df_from_node);
   t.method("wait_until_wbk_is_free", {"self", Param("timeout_min").def(py::int_(600))},
            wait_until_wbk_is_free);

@@ -443,7 +443,6 @@ py::object build_worksheet_manager() {
   b.method("reset_steps", {"self"}, reset_steps);
   b.method("get_steps_dict", {"self"}, get_steps_dict);
   b.method("get_steps_from_dict", {"self", "step_dict_list"}, get_steps_from_dict);
-  b.static_method("process_dp_commands", {Param("dp_content").str().posonly()}, process_dp_commands);
   b.method("export_to_xl",
            {"self", Param("export_file_path").str(), Param("sampling_method").def(py::str("ALL")),
             Param("sample_size").def(py::int_(50000)), yes("for_xl_prep")},
@@ -454,6 +453,7 @@ py::object build_worksheet_manager() {
   b.method("export_to_xl_model",
            {"self", Param("model_conf_path").str(), Param("xl_path").str(), Param("num_rows").hint("int")},
            export_to_xl_model);
+  b.static_method("process_dp_commands", {Param("dp_content").str().posonly()}, process_dp_commands);
   b.method("create_profile",
            {"self", "sock_client", Param("profile_uuid").str(), Param("profile_title").str(),
             no("compare_to_original")},

@@ -5,7 +5,8 @@ import inspect
 
 import pytest
 
-from tests.public_names.names_table import NAMES, SIGNATURES
+from tests.public_names.names_table import (ABSTRACT, BASES, CLASS_ORDER, CONSTANTS, NAMES, ORDER,
+                                            SIGNATURES)
 
 P = inspect.Parameter
 ANY = object()  # a default whose value the table does not fix
@@ -31,6 +32,33 @@ IMPORTS = [
     ("sky_def", "uuid4", "uuid", "uuid4"), ("sky_def", "base_conf_glbl", "base_conf", "base_conf_glbl"),
     ("sky_def", "BaseDef", "base_def", "BaseDef"), ("sky_def", "SSOException", "base_def", "SSOException"),
     ("sky_def", "SysCmd", "sock_protocol", "SysCmd"),
+    ("sky_node", "PingRequest", "req_def", "PingRequest"), ("sky_node", "SkyConfManager", "sky_conf", "SkyConfManager"),
+    *[("sky_node", n, "sky_def", n) for n in (
+        "CloudInstanceTypeDef", "CloudRegionDef", "CloudInstanceConfig", "CloudInstances", "CloudAuth", "AWSCloudAuth",
+        "SkyNode", "AWSSkyNode", "NodeState", "SecurityGroupRule", "SecurityGroupRules", "InstanceTemplate",
+        "MpSubscription", "CpuPaygMpSubscription", "InstanceTemplatePayType", "GpuPaygMpSubscription",
+        "CpuByolMpSubscription", "GpuByolMpSubscription", "CloudRegions")],
+    *[("sky_node", n, "base_conf", n) for n in ("base_conf_glbl", "log_manager_glbl")],
+    *[("sky_node", n, "base_def", n) for n in ("OPResult", "OPResultErrorCode", "SdkInteraction")],
+    ("sky_node", "RuntimeHelper", "runtime_helper", "RuntimeHelper"),
+    ("sky_node", "ObjectMetaTextUtil", "util", "ObjectMetaTextUtil"),
+    ("sky_node", "WebSocketClient", "sock_client", "WebSocketClient"),
+    ("sky_node", "Session", "boto3.session", "Session"), ("sky_node", "BaseClient", "botocore.client", "BaseClient"),
+    ("gateway_manager", "pd", "pandas", None),
+    *[("gateway_manager", n, "req_base", n) for n in ("MVLRequest", "MVLResponse")],
+    *[("gateway_manager", n, "req_def", n) for n in (
+        "PingRequest", "ViewLogsRequest", "ViewLogsResponse", "CloneLogsRequest", "CreateWorkerRequest",
+        "CreateWorkerResponse", "KillWorkerRequest", "KillWorkersRequest", "RestartNodeSvcRequest",
+        "ReplicateNodeRequest")],
+    *[("gateway_manager", n, "sky_def", n) for n in (
+        "SkyNode", "CloudRegionDef", "CloudAuth", "CloudInstanceTypeDef", "CloudInstanceConfig", "InstanceTemplate",
+        "NodeState", "InstanceTemplatePayType")],
+    ("gateway_manager", "CloudManager", "sky_node", "CloudManager"),
+    *[("gateway_manager", n, "base_conf", n) for n in ("log_manager_glbl", "base_conf_glbl")],
+    *[("gateway_manager", n, "base_def", n) for n in ("OPResult", "BaseDef")],
+    ("gateway_manager", "InstanceFilesManager", "host_files_mgr", "InstanceFilesManager"),
+    ("gateway_manager", "member_node_conf_glbl", "member_node_conf", "member_node_conf_glbl"),
+    ("gateway_manager", "WebSocketClient", "sock_client", "WebSocketClient"),
 ]
 
 
@@ -138,3 +166,56 @@ def test_signatures(module, qual, text):
             assert p.default is P.empty, f"{name} has no default"
         else:
             assert type(p.default) is type(default) and p.default == default, name
+
+
+CONST_ROWS = [pytest.param(m, q, v, id=f"{m}.{q}") for m, rows in CONSTANTS.items() for q, v in rows]
+
+
+@pytest.mark.parametrize("module, qual, value", CONST_ROWS)
+def test_constants(module, qual, value):
+    got = lookup(module, qual)
+    assert type(got) is type(value) and got == value
+
+
+CLASS_ROWS = [(m, c) for m, classes in BASES.items() for c in classes]
+
+
+@pytest.mark.parametrize("module, cls", CLASS_ROWS, ids=[f"{m}.{c}" for m, c in CLASS_ROWS])
+def test_bases(module, cls):
+    assert [b.__name__ for b in lookup(module, cls).__bases__] == BASES[module][cls]
+
+
+ABSTRACT_ROWS = [(m, c) for m, classes in ABSTRACT.items() for c in classes]
+
+
+@pytest.mark.parametrize("module, cls", ABSTRACT_ROWS, ids=[f"{m}.{c}" for m, c in ABSTRACT_ROWS])
+def test_abstract_operations(module, cls):
+    klass = lookup(module, cls)
+    want = ABSTRACT[module][cls]
+    assert sorted(getattr(klass, "__abstractmethods__", ())) == sorted(want)
+    if want:
+        with pytest.raises(TypeError, match="abstract"):
+            klass.__new__(klass)
+
+
+def unmangled(cls, name):
+    prefix = f"_{cls.__name__}__"
+    return name[len(prefix) - 2:] if name.startswith(prefix) else name
+
+
+ORDER_ROWS = [(m, c) for m, classes in ORDER.items() for c in classes]
+
+
+@pytest.mark.parametrize("module, cls", ORDER_ROWS, ids=[f"{m}.{c}" for m, c in ORDER_ROWS])
+def test_members_are_defined_in_order(module, cls):
+    klass = lookup(module, cls)
+    want = ORDER[module][cls]
+    own = [unmangled(klass, n) for n in vars(klass)]
+    assert [n for n in own if n in want] == want
+
+
+@pytest.mark.parametrize("module", CLASS_ORDER)
+def test_classes_are_defined_in_order(module):
+    mod = load(module)
+    own = [n for n, v in vars(mod).items() if isinstance(v, type) and v.__module__ == mod.__name__]
+    assert own == CLASS_ORDER[module]
