@@ -263,9 +263,11 @@ py::object get_config_dir(py::handle self) {
   py::module_ path = mvl::imp("os.path");
   py::object dir = path.attr("join")(home(), self.attr("CONFIG_DIR"));
   if (py::bool_(path.attr("exists")(dir))) return dir;
-  os.attr("makedirs")(dir);
-  for (const char* sub : {"LOG_DIR", "INSTANCES_DIR", "KEY_PAIRS_DIR"})
-    os.attr("makedirs")(path.attr("join")(dir, self.attr(sub)));
+  // Settings, instance keys and key pairs are the user's alone.
+  mvl::make_private_dir(dir);
+  os.attr("makedirs")(path.attr("join")(dir, self.attr("LOG_DIR")));
+  for (const char* sub : {"INSTANCES_DIR", "KEY_PAIRS_DIR"})
+    mvl::make_private_dir(path.attr("join")(dir, self.attr(sub)));
   py::object os_helper = module().attr("OSHelper");
   if (py::bool_(os_helper.attr("is_windows")())) os_helper.attr("make_windows_file_hidden")(dir);
   return dir;
@@ -274,7 +276,7 @@ py::object get_config_dir(py::handle self) {
 py::object sub_dir(py::handle self, const char* constant) {
   py::module_ path = mvl::imp("os.path");
   py::object dir = path.attr("join")(self.attr("get_config_dir")(), self.attr(constant));
-  if (!py::bool_(path.attr("exists")(dir))) mvl::imp("os").attr("makedirs")(dir);
+  if (!py::bool_(path.attr("exists")(dir))) mvl::make_private_dir(dir);
   return dir;
 }
 

@@ -73,7 +73,7 @@ py::object init(Args& a) {
   py::object home = path.attr("expanduser")("~");
   py::object folder = path.attr("join")(home, module().attr("BaseDef").attr("CONFIG_DIR"));
   if (!py::bool_(path.attr("exists")(folder))) {
-    os.attr("makedirs")(folder);
+    mvl::make_private_dir(folder);  // it will hold settings with secrets
     hide_new_folder(folder);
   }
   py::object logs = path.attr("join")(folder, "logs");

@@ -3,12 +3,14 @@
 // leaves a truncated file.
 #pragma once
 
+#include <mvl/files.hpp>
 #include <mvl/mvl.hpp>
 
 namespace mvl::base_conf {
 
 // Writes `data` (bytes) to `path` through a temporary file in the same
-// folder (mode 0600), flushed to disk, then renamed over `path`.
+// folder (mode 0600), synced to disk, then renamed over `path`; the folder is
+// made owner-only first.
 void write_file_secure(py::handle path, py::handle data);
 
 // Copies the content (only) of `src` to `dst` the same way.
