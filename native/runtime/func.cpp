@@ -245,6 +245,7 @@ bool Binder::check(Spec& s, Args& a) {
         double d = PyFloat_AsDouble(a.vals_[i]);
         if (d == -1.0 && PyErr_Occurred()) return false;
         a.dbl_[i] = d;
+        a.floats_ |= 1u << i;
       } else if (p.check == Check::Decimal && a.vals_[i] != Py_None) {
         PyObject* dec_mod = PyImport_ImportModule("decimal");
         if (!dec_mod) return false;

@@ -84,15 +84,6 @@ ClassBuilder& ClassBuilder::prop(const std::string& name, Body getter, Body sett
   return attr(name, property(g, s));
 }
 
-ClassBuilder& ClassBuilder::abstract_prop(const std::string& name) {
-  py::object g = make_func(def(name, {"self"}, [](Args&) -> py::object {
-    PyErr_SetNone(PyExc_NotImplementedError);
-    throw py::error_already_set();
-  }));
-  py::setattr(g, "__isabstractmethod__", py::bool_(true));
-  return attr(name, property(g));
-}
-
 ClassBuilder& ClassBuilder::func(const std::string& name, py::object f) { return attr(name, std::move(f)); }
 
 py::object ClassBuilder::build() {
@@ -106,9 +97,9 @@ py::object ClassBuilder::build() {
   py::object meta = meta_;
   if (!meta) {
     // The most derived metaclass of the bases, as class statements do.
-    meta = py::reinterpret_borrow<py::object>((PyObject*)&PyType_Type);
+    meta = type_type();
     for (auto& b : bases_) {
-      py::object bm = py::reinterpret_borrow<py::object>((PyObject*)Py_TYPE(b.ptr()));
+      py::object bm = host_type(Py_TYPE(b.ptr()));
       if (PyObject_IsSubclass(bm.ptr(), meta.ptr()) == 1) meta = bm;
     }
   }
@@ -146,7 +137,7 @@ py::object make_str_enum(const EnumDef& def) {
   std::string qual = def.qualname.empty() ? def.name : def.qualname;
   py::object cls = enum_mod.attr("Enum")(py::str(def.name), members, py::arg("module") = def.module,
                                          py::arg("qualname") = qual,
-                                         py::arg("type") = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type));
+                                         py::arg("type") = str_type());
   auto mk = [&](const char* name, std::vector<Param> params, Body body) {
     FuncDef d;
     d.name = name;
@@ -193,13 +184,13 @@ py::object make_dataclass(const std::string& name, const std::string& module, co
   for (const DataField& f : fields) {
     ann[py::str(f.name)] = f.annotation ? f.annotation : py::object(py::str("typing.Any"));
     if (f.default_factory_list)
-      ns[py::str(f.name)] = dc.attr("field")(py::arg("default_factory") = py::reinterpret_borrow<py::object>((PyObject*)&PyList_Type));
+      ns[py::str(f.name)] = dc.attr("field")(py::arg("default_factory") = list_type());
     else if (f.default_value)
       ns[py::str(f.name)] = f.default_value;
   }
   ns["__annotations__"] = ann;
   for (auto& [k, v] : extra) ns[py::str(k)] = v;
-  py::object cls = py::reinterpret_borrow<py::object>((PyObject*)&PyType_Type)(py::str(name), py::tuple(), ns);
+  py::object cls = type_type()(py::str(name), py::tuple(), ns);
   cls = dc.attr("dataclass")(py::arg("frozen") = frozen)(cls);
   py::setattr(cls, "__module__", py::str(module));
   return cls;

@@ -27,16 +27,6 @@ bool clip(Py_ssize_t n, Py_ssize_t& lo, Py_ssize_t& hi) {
   return hi >= lo;
 }
 
-struct Buffer {
-  Py_buffer view{};
-  explicit Buffer(py::handle o) {
-    if (PyObject_GetBuffer(o.ptr(), &view, PyBUF_SIMPLE) < 0) throw py::error_already_set();
-  }
-  ~Buffer() { PyBuffer_Release(&view); }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-};
-
 }  // namespace
 
 Py_ssize_t rfind_footer_tag(const unsigned char* d, Py_ssize_t n, Py_ssize_t lo, Py_ssize_t hi) {
@@ -70,7 +60,7 @@ Py_ssize_t rfind_footer_tag(py::handle message, Py_ssize_t lo, Py_ssize_t hi) {
   if (!PyObject_CheckBuffer(s))
     type_error("message must be str or a bytes-like object, not " + std::string(Py_TYPE(s)->tp_name));
   Buffer b(message);
-  return rfind_footer_tag((const unsigned char*)b.view.buf, b.view.len, lo, hi);
+  return rfind_footer_tag(b.data(), b.size(), lo, hi);
 }
 
 }  // namespace mvl

@@ -2,8 +2,11 @@
 // capsule and runs bodies behind this module's own exception translation.
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "mvl/func.hpp"
+#include "mvl/host.hpp"
 #include "mvl/runtime.hpp"
 
 namespace mvl {
@@ -63,7 +66,24 @@ const RuntimeApi* runtime() {
   return g_api;
 }
 
+// A body bound with mvl::impl reads its parameters by position: a table that
+// names another number would hand it the wrong values, so the module's
+// import fails instead, naming the function.
+static void check_arity(const FuncDef& def) {
+  int named = 0;
+  std::string names;
+  for (const Param& p : def.params) {
+    if (p.kind == Kind::VarArgs || p.kind == Kind::VarKw) continue;
+    names += (named++ ? ", " : "") + p.name;
+  }
+  if (named == def.body.arity()) return;
+  const std::string& q = def.qualname.empty() ? def.name : def.qualname;
+  throw std::logic_error(def.module + "." + q + ": the parameter table names " + std::to_string(named) +
+                         " (" + names + ") but the function takes " + std::to_string(def.body.arity()));
+}
+
 py::object make_func(FuncDef def) {
+  if (def.body.arity() >= 0) check_arity(def);
   PyObject* f = api().make_func(&def, invoke);
   if (!f) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(f);
@@ -74,20 +94,22 @@ py::handle func_type() { return py::handle((PyObject*)api().func_type); }
 bool is_func(py::handle o) {
   const RuntimeApi* a = g_api ? g_api : runtime();
   if (!a) {
-    PyErr_Clear();
+    // No runtime, no Func; an interrupt raised while loading it still
+    // reaches the caller.
+    clear_only();
     return false;
   }
   return Py_TYPE(o.ptr()) == a->func_type;
 }
 
 py::object staticmethod(py::object f) {
-  return py::reinterpret_borrow<py::object>((PyObject*)&PyStaticMethod_Type)(f);
+  return host_type(&PyStaticMethod_Type)(f);
 }
 py::object classmethod(py::object f) {
-  return py::reinterpret_borrow<py::object>((PyObject*)&PyClassMethod_Type)(f);
+  return host_type(&PyClassMethod_Type)(f);
 }
 py::object property(py::object getter, py::object setter) {
-  return py::reinterpret_borrow<py::object>((PyObject*)&PyProperty_Type)(getter, setter);
+  return host_type(&PyProperty_Type)(getter, setter);
 }
 
 }  // namespace mvl

@@ -37,7 +37,6 @@ class ClassBuilder {
   ClassBuilder& abstract_method(const std::string& name, std::vector<Param> params, Body body = {});
   // Read-only when `setter` is empty. Getter receives (self); setter (self, value).
   ClassBuilder& prop(const std::string& name, Body getter, Body setter = {});
-  ClassBuilder& abstract_prop(const std::string& name);
 
   // A Func built elsewhere, placed as is (wrap it first when needed).
   ClassBuilder& func(const std::string& name, py::object f);

@@ -9,7 +9,10 @@
 
 #include <pybind11/pybind11.h>
 
+#include "mvl/host.hpp"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,11 +50,11 @@ struct Param {
   Param&& hint(py::object a) && { annotation = std::move(a); return std::move(*this); }
   Param&& hint(const char* a) && { annotation = py::str(a); return std::move(*this); }
   // "str" hint with the exact-str-or-None check.
-  Param&& str() && { annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyUnicode_Type); check = Check::Str; return std::move(*this); }
+  Param&& str() && { annotation = str_type(); check = Check::Str; return std::move(*this); }
   // "float" hint with float conversion.
-  Param&& flt() && { annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyFloat_Type); check = Check::Float; return std::move(*this); }
+  Param&& flt() && { annotation = float_type(); check = Check::Float; return std::move(*this); }
   // "dict" hint with the exact-dict-or-None check.
-  Param&& dict() && { annotation = py::reinterpret_borrow<py::object>((PyObject*)&PyDict_Type); check = Check::Dict; return std::move(*this); }
+  Param&& dict() && { annotation = dict_type(); check = Check::Dict; return std::move(*this); }
   // "Decimal" hint (text) with conversion to decimal.Decimal on entry.
   Param&& decimal() && { annotation = py::str("Decimal"); check = Check::Decimal; return std::move(*this); }
   Param&& posonly() && { kind = Kind::PosOnly; return std::move(*this); }
@@ -72,6 +75,8 @@ class Args {
   double f(size_t i) const { return dbl_[i]; }       // Check::Float parameters
   bool given(size_t i) const { return given_[i]; }   // passed by the caller, not defaulted
   bool is_none(size_t i) const { return vals_[i] == Py_None; }
+  // The binder converted this Check::Float parameter: f(i) holds its value.
+  bool converted(size_t i) const { return floats_ >> i & 1u; }
   // *args beyond the named positional parameters (empty tuple when none).
   py::tuple varargs() const;
   // The same values without building a tuple (borrowed).
@@ -89,6 +94,7 @@ class Args {
   PyObject* vals_[kMax];
   double dbl_[kMax];
   bool given_[kMax];
+  uint32_t floats_ = 0;  // bit i: dbl_[i] was written (kMax bits)
   PyObject* const* extra_ = nullptr;  // positional arguments beyond the named ones
   Py_ssize_t n_extra_ = 0;
   mutable py::object varkw_;
@@ -118,6 +124,9 @@ class Body {
   Body() = default;
   Body(std::nullptr_t) {}  // NOLINT
   Body(Fn f) : fn_(f) {}   // NOLINT
+  // A body that reads `arity` named parameters by position (mvl::impl):
+  // make_func refuses a table that names another number.
+  Body(Fn f, int arity) : fn_(f), arity_(arity) {}
   template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Body> &&
                                               std::is_invocable_r_v<py::object, F&, Args&>>>
   Body(F&& f) {  // NOLINT: lambdas convert as they did to std::function
@@ -131,10 +140,13 @@ class Body {
   py::object operator()(Args& a) const { return fn_ ? fn_(a) : fun_(a); }
   // The plain function, or nullptr when the body captures state.
   Fn fn() const { return fn_; }
+  // Named parameters the body takes, or -1 when it reads Args itself.
+  int arity() const { return arity_; }
 
  private:
   Fn fn_ = nullptr;
   std::function<py::object(Args&)> fun_;
+  int arity_ = -1;
 };
 
 // How argument errors are worded. Auto gives a one-parameter function the
@@ -173,3 +185,5 @@ py::object classmethod(py::object f);
 py::object property(py::object getter, py::object setter = py::none());
 
 }  // namespace mvl
+
+#include "mvl/impl.hpp"

@@ -96,17 +96,14 @@ inline py::object steal(PyObject* o) {
 // The host's built-in types by name (new references).
 inline py::object host_type(PyTypeObject* t) { return py::reinterpret_borrow<py::object>((PyObject*)t); }
 inline py::object str_type() { return host_type(&PyUnicode_Type); }
-inline py::object bytes_type() { return host_type(&PyBytes_Type); }
 inline py::object int_type() { return host_type(&PyLong_Type); }
 inline py::object float_type() { return host_type(&PyFloat_Type); }
 inline py::object bool_type() { return host_type(&PyBool_Type); }
 inline py::object dict_type() { return host_type(&PyDict_Type); }
 inline py::object list_type() { return host_type(&PyList_Type); }
-inline py::object tuple_type() { return host_type(&PyTuple_Type); }
 inline py::object range_type() { return host_type(&PyRange_Type); }
 inline py::object type_type() { return host_type(&PyType_Type); }
 inline py::object object_type() { return host_type(&PyBaseObject_Type); }
-inline py::object none_type() { return host_type(Py_TYPE(Py_None)); }
 
 // isinstance(o, cls), item access o[key] and list(o) as the host does them;
 // errors raised by the objects propagate.
@@ -163,6 +160,37 @@ inline py::str host_str(py::handle o) { return py::reinterpret_steal<py::str>(st
 // logging.getLogger(name), looked up at call time.
 inline py::object named_logger(py::handle name) { return attr("logging", "getLogger")(name); }
 inline py::object named_logger(const char* name) { return named_logger(py::str(name)); }
+// logger.<level>(msg); log_exc logs with the caught exception in hand
+// (exc_info=True), so the record carries its trace.
+inline void log_to(py::handle logger, const char* level, py::handle msg) { logger.attr(level)(msg); }
+inline void log_exc(py::handle logger, const char* level, py::handle msg, py::error_already_set& e) {
+  Handling h(e);
+  logger.attr(level)(msg, py::arg("exc_info") = true);
+}
+
+// util.OSHelper.is_windows(), read at each call so tests can patch it.
+inline bool is_windows() { return truthy(loaded("moravelcore.util").attr("OSHelper").attr("is_windows")()); }
+
+// Annotations as the host's typing module spells them: Optional[t], List[t].
+inline py::object optional_of(py::handle t) { return attr("typing", "Optional")[t]; }
+inline py::object list_of(py::handle t) { return attr("typing", "List")[t]; }
+
+// The bytes of a bytes-like object (PyBUF_SIMPLE: contiguous), released when
+// the guard goes out of scope.
+class Buffer {
+ public:
+  explicit Buffer(py::handle o) {
+    if (PyObject_GetBuffer(o.ptr(), &view_, PyBUF_SIMPLE) < 0) throw py::error_already_set();
+  }
+  ~Buffer() { PyBuffer_Release(&view_); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  const unsigned char* data() const { return static_cast<const unsigned char*>(view_.buf); }
+  Py_ssize_t size() const { return view_.len; }
+
+ private:
+  Py_buffer view_{};
+};
 
 // A module's namespace read as a function's globals are: a name a test or a
 // caller rebinds on the module is seen at the next call; an unbound name

@@ -30,7 +30,7 @@ struct RuntimeApi {
   PyObject* (*make_func)(FuncDef* def, InvokeFn invoke);
 };
 
-inline constexpr unsigned kRuntimeVersion = 1;
+inline constexpr unsigned kRuntimeVersion = 2;
 inline constexpr const char kRuntimeCapsule[] = "moravelcore._mvl._C_API";
 
 // The runtime of this process (imported on first use); nullptr with the

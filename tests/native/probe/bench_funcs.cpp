@@ -54,6 +54,8 @@ PyObject* bare_callable() {
   return (PyObject*)o;
 }
 
+py::object first_of(py::object a, py::handle, py::handle) { return a; }
+
 }  // namespace
 
 // def f(a, b, c=None): return a  -- the shape of a row-wise formula function.
@@ -61,7 +63,7 @@ void add_bench_funcs(py::module_& m) {
   mvl::add_func(m, {.name = "bench_func",
                     .module = "_mvl_probe",
                     .params = {"a", "b", mvl::Param("c").none()},
-                    .body = [](mvl::Args& a) -> py::object { return a.obj(0); }});
+                    .body = mvl::impl<&first_of>});
   m.def(
       "bench_cpp_function", [](py::object a, py::object, py::object) { return a; }, py::arg("a"),
       py::arg("b"), py::arg("c") = py::none());

@@ -9,6 +9,10 @@
 namespace py = pybind11;
 using mvl::Args;
 
+namespace {
+py::object identity(py::object n) { return n; }
+}  // namespace
+
 MVL_MODULE(_mvl_probe, m) {
   const std::string M = "_mvl_probe";
 
@@ -26,8 +30,7 @@ MVL_MODULE(_mvl_probe, m) {
                     }});
   mvl::add_func(m, {.name = "two", .module = M, .params = {"x", "y"},
                     .body = [](Args& a) -> py::object { return py::make_tuple(a[0], a[1]); }});
-  mvl::add_func(m, {.name = "one", .module = M, .params = {"n"},
-                    .body = [](Args& a) -> py::object { return a.obj(0); }});
+  mvl::add_func(m, {.name = "one", .module = M, .params = {"n"}, .body = mvl::impl<&identity>});
   mvl::add_func(m, {.name = "none", .module = M, .params = {},
                     .body = [](Args&) -> py::object { return py::int_(42); }});
   mvl::add_func(m, {.name = "star", .module = M, .params = {mvl::varargs()},
