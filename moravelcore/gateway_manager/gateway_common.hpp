@@ -74,6 +74,11 @@ py::object launch_node(Args& a);
 py::object wait_until_node_to_be_ready(Args& a);
 py::object terminate_node(Args& a);
 
+// The exit kill of the workers parked in pools (pool_exit.cpp): each client
+// a gateway parks is noted; the hook ends those still parked at exit.
+void note_parked(py::handle cloud_manager, py::handle client);
+py::object build_exit_hook();
+
 py::object view_logs(Args& a);
 py::object clone_logs(Args& a);
 py::object upload_files(Args& a);

@@ -43,4 +43,7 @@ MVL_MODULE(gateway_manager, m) {
 
   gm::set_globals(m);
   m.attr("GatewayManager") = gm::build_gateway_manager();
+  // The host's exit hooks run after its ordinary threads (the refills among
+  // them) have ended, and before logging shuts down.
+  mvl::imp("atexit").attr("register")(gm::build_exit_hook());
 }

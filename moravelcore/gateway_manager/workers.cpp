@@ -81,9 +81,12 @@ py::object create_worker_private(Args& a) {
     if (truthy(a[2])) {
       std::string details;
       if (!wait_for_worker(self, client, details)) {
-        // The worker runs on the node: it is ended, not left unrecorded.
+        // The worker runs on the node but does not answer on its own
+        // connection: worker 0, which started it, ends it.
         close_quietly(client);
-        self.attr("kill_worker")(py::arg("node") = node, py::arg("worker_id") = worker_id);
+        py::list ids;
+        ids.append(worker_id);
+        self.attr("kill_workers")(py::arg("node") = node, py::arg("worker_id_list") = ids);
         std::string msg = "Worker created but did not respond within " +
                           mvl::str(base_def("WAIT_FOR_CREATE_WORKER_TO_FINISH_SEC")) +
                           " seconds. Please try again later.";
@@ -120,6 +123,8 @@ py::object add_to_worker_pool_async(Args& a) {
       // A worker the pool could not take would run on unreachable.
       if (pooled.ptr() == Py_False) {
         self.attr("_kill_worker_sync")(py::arg("node") = node, py::arg("worker_id") = worker_id);
+      } else {
+        note_parked(self.attr("cloud_manager"), client);
       }
     } else {
       self.attr("logger").attr("error")("Could not create worker for worker pool. " + text_of(r.attr("msg")) +

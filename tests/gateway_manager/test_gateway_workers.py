@@ -11,7 +11,7 @@ from tests.gateway_manager._gw_fixtures import sky_of
 from moravelcore.base_def import BaseDef, OPResult
 from moravelcore.gateway_manager import GatewayManager
 from moravelcore.sock_client import WebSocketClient
-from tests.support.node_workers import gateway_threads, join_gateway_threads
+from tests.support.node_workers import gateway_threads, join_gateway_threads, unowned
 from tests.support.worker_node import Result, free_port
 
 
@@ -86,6 +86,18 @@ def test_auto_ping_window_runs_out(gateway, workers, node, sky, monkeypatch):
     assert all(c.closed.wait(10) for c in pings)  # every failed ping's connection closed
     assert join_gateway_threads() == []
     assert workers.killed == [1] and sky.worker_id_list == []  # ended, never recorded
+
+
+def test_auto_ping_worker_that_cannot_be_reached_is_ended_through_worker_0(gateway, workers, sky, monkeypatch):
+    monkeypatch.setattr(BaseDef, "WAIT_FOR_CREATE_WORKER_TO_FINISH_SEC", 1)
+    monkeypatch.setattr(BaseDef, "API_WAIT_BETWEEN_PING_MSEC", 50)
+    workers.unreachable.add(1)  # started, but neither its pings nor its own kill get through
+    client, wid, r = gateway.create_worker(sky, auto_ping=True)
+    assert (client, wid) == (None, None) and r.error and "Worker 1 cannot be reached" in r.details
+    assert join_gateway_threads() == []
+    assert workers.created == [1] and unowned(workers, sky) == set()
+    assert [(who, type(q).__name__, q.worker_id_list) for who, q in workers.kill_requests] == \
+        [(0, "KillWorkersRequest", [1])]
 
 
 @pytest.mark.parametrize("auto_ping", [False, True])

@@ -14,6 +14,9 @@ Switches:
   create_reply      a Result that answers CreateWorker instead (a refusal)
   kill_reply        a Result that answers KillWorker(s) instead; nothing is ended
   silent            worker ids whose pings are answered with an error
+  unreachable       worker ids that answer nothing on their own connection
+                    (pings and their own KillWorker fail); worker 0 still
+                    ends them
   logs              (main log text, audit log text), sent base64-encoded
   logs_reply        a Result for the ViewLogs footer (the log fields are still sent)
   clone_reply       a Result that answers CloneLogs
@@ -41,6 +44,7 @@ class NodeWorkers:
         self.restarts = []
         self.replications = []
         self.silent = set()
+        self.unreachable = set()
         self.create_reply = None
         self.kill_reply = None
         self.logs = ("", "")
@@ -79,6 +83,8 @@ class NodeWorkers:
             self.kill_requests.append((self.worker_of(conn), request))
             if self.kill_reply is not None:
                 return self.kill_reply
+            if self.worker_of(conn) in self.unreachable:
+                return Result("error", f"Worker {self.worker_of(conn)} cannot be reached")
             if self.worker_of(conn) != request.worker_id:
                 return Result("error", "A worker ends only itself")
             # Ending a worker that is gone already is no failure.
@@ -98,6 +104,8 @@ class NodeWorkers:
 
     def _ping(self, request, conn):
         wid = self.worker_of(conn)
+        if wid in self.unreachable:
+            return Result("error", f"Worker {wid} cannot be reached")
         if wid in self.silent:
             return Result("error", f"Worker {wid} is busy")
         if wid != 0 and wid not in self.live:
@@ -121,6 +129,13 @@ class NodeWorkers:
     def _replicate(self, request, conn):
         self.replications.append((self.worker_of(conn), request))
         return Result()
+
+
+def unowned(workers, sky, *clients):
+    """Live workers on the node that neither the node record nor one of the
+    clients (the caller's, the pool's) accounts for."""
+    owned = set(sky.worker_id_list) | {c.worker_id for c in clients}
+    return workers.live - owned
 
 
 def gateway_threads():

@@ -1,0 +1,69 @@
+"""At program exit the workers that gateways parked in their pools are ended
+through the node's worker 0, also after the gateway was dropped; a worker
+handed to a caller stays the caller's, and a node that does not answer is
+logged and holds up the exit only for a bounded time. Each case runs in a
+fresh interpreter, with the test Worker Node in that interpreter too."""
+import json
+
+import pytest
+
+from tests.support.fresh import run_fresh
+
+CHILD = r"""
+import atexit, json, tempfile
+from tests.support.tls_certs import NodeTLS
+from tests.support.worker_node import WorkerNode
+from tests.support.node_workers import NodeWorkers, join_gateway_threads
+
+node = WorkerNode(tempfile.mkdtemp(), tls=NodeTLS())
+workers = NodeWorkers(node)
+
+def report():  # registered before the gateway module loads: runs after its exit hook
+    print("REPORT " + json.dumps({
+        "live": sorted(workers.live), "killed": workers.killed,
+        "kills": [(who, type(q).__name__, list(getattr(q, "worker_id_list", []) or [])) for who, q in workers.kill_requests],
+        "handed": handed, "parked": parked}))
+atexit.register(report)
+
+from moravelcore.gateway_manager import GatewayManager
+sky = node.sky_node(uuid="exit-node")
+gw = GatewayManager()
+client, handed, r = gw.create_worker(sky)
+assert r.success
+assert join_gateway_threads() == []
+parked = [c.worker_id for c in gw.cloud_manager.sock_client_pool]
+del gw  # no close: the gateway and its own cloud manager are simply dropped
+CASE
+"""
+
+CASES = {
+    "answers": "",
+    "silent": "node.reply_delay = 600",  # takes the request, never replies
+    "refused": "node.refuse()",
+}
+
+
+def run_case(case):
+    r = run_fresh(CHILD.replace("CASE", CASES[case]))
+    assert r.returncode == 0, r.stderr
+    lines = [ln for ln in r.stdout.splitlines() if ln.startswith("REPORT ")]
+    assert len(lines) == 1, r.stdout + r.stderr
+    return json.loads(lines[0][len("REPORT "):]), r.stderr
+
+
+def test_parked_workers_of_a_dropped_gateway_are_ended_at_exit():
+    out, err = run_case("answers")
+    assert len(out["parked"]) == 1 and out["parked"] != [out["handed"]]
+    assert out["killed"] == out["parked"]
+    assert out["kills"] == [[0, "KillWorkersRequest", out["parked"]]]
+    assert out["live"] == [out["handed"]]  # the caller's worker is left alone
+    assert "Could not end" not in err and "Exception ignored in atexit" not in err
+
+
+@pytest.mark.parametrize("case", ["silent", "refused"])
+def test_a_node_that_does_not_answer_is_logged_and_the_exit_goes_on(case):
+    out, err = run_case(case)
+    if case == "refused":
+        assert sorted(out["live"]) == sorted([out["handed"]] + out["parked"])
+    assert f"Could not end the pooled workers {out['parked']} on node exit-node at exit" in err
+    assert "Exception ignored in atexit" not in err  # logged, never raised
