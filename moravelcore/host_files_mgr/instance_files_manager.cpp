@@ -1,5 +1,7 @@
 #include "instance_files_manager.hpp"
 
+#include <mvl/files.hpp>
+#include <mvl/net_names.hpp>
 #include <string>
 
 namespace mvl::host_files_mgr {
@@ -11,7 +13,6 @@ constexpr const char* kAppUser = "app_user.pem";
 constexpr const char* kKeyPair = "srv_aws.pem";
 constexpr const char* kKnownHosts = "known_hosts";
 
-py::object os_mod() { return mvl::imp("os"); }
 py::object join(py::handle a, py::handle b) { return mvl::attr("os.path", "join")(a, b); }
 bool lexists(py::handle p) { return mvl::truthy(mvl::attr("os.path", "lexists")(p)); }
 bool is_windows() { return mvl::truthy(mvl::pkg("util").attr("OSHelper").attr("is_windows")()); }
@@ -33,35 +34,6 @@ void check_uuid(py::handle uuid) {
                      ": a uuid must be a plain folder name (letters, digits, '-', '_', '.')");
 }
 
-// A node address goes into a shell command line: only a host name or an IP
-// address is accepted.
-bool valid_address(const std::string& s) {
-  py::object ipaddress = mvl::imp("ipaddress");
-  try {
-    ipaddress.attr("ip_address")(s);
-    return true;
-  } catch (py::error_already_set& e) {
-    mvl::catch_only(e, PyExc_ValueError);
-  }
-  std::string h = s;
-  if (!h.empty() && h.back() == '.') h.pop_back();  // a fully qualified name
-  if (h.empty() || h.size() > 253) return false;
-  size_t start = 0;
-  for (;;) {
-    size_t dot = h.find('.', start);
-    size_t end = dot == std::string::npos ? h.size() : dot;
-    if (end == start || end - start > 63 || h[start] == '-' || h[end - 1] == '-') return false;
-    for (size_t i = start; i < end; ++i) {
-      unsigned char c = h[i];
-      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
-        return false;
-    }
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return true;
-}
-
 // Double quotes as the shell reads them: the characters that stay special
 // inside them are escaped. A command file for cmd still expands "%" within
 // quotes; "%%" is its literal percent sign.
@@ -81,29 +53,19 @@ std::string dquote(const std::string& s, bool windows) {
   return r + "\"";
 }
 
-// Whole-file writes go through a temporary file in the same folder, created
-// with its final mode, then renamed into place.
+// The instance folder and the instances folder above it hold keys: an open
+// one is closed before anything is written into it.
+void close_folders_of(py::handle file_path) {
+  py::object folder = mvl::attr("os.path", "dirname")(file_path);
+  mvl::private_dir(mvl::attr("os.path", "dirname")(folder));
+  mvl::private_dir(folder);
+}
+
+// Text mode: the platform's encoding and line separator.
 void write_text_replace(py::handle path, py::handle text, int mode) {
-  py::object os = os_mod();
-  std::string tmp = mvl::str(path) + ".tmp";
-  py::object flags = os.attr("O_WRONLY") | os.attr("O_CREAT") | os.attr("O_TRUNC");
-  if (lexists(py::str(tmp))) os.attr("unlink")(tmp);
-  py::object fd = os.attr("open")(tmp, flags, mode);
-  try {
-    // Text mode: the platform's encoding and line separator.
-    py::object f = os.attr("fdopen")(fd, "w");
-    try {
-      f.attr("write")(text);
-    } catch (...) {
-      f.attr("close")();
-      throw;
-    }
-    f.attr("close")();
-    os.attr("replace")(tmp, path);
-  } catch (py::error_already_set&) {
-    if (lexists(py::str(tmp))) os.attr("unlink")(tmp);
-    throw;
-  }
+  mvl::PrivateWrite how;
+  how.mode = mode;
+  mvl::write_private(path, text, how);
 }
 
 // The account of this process (not an environment variable): its user id
@@ -147,7 +109,7 @@ py::object ifm_get_instance_dir(Args& a) {
   py::object base = a[0].attr("base_conf").attr("get_instances_dir")();
   py::object path = join(base, a[1]);
   // Two connections to a new node may create the folder at the same time.
-  if (!lexists(path)) os_mod().attr("makedirs")(path, py::arg("exist_ok") = true);
+  if (!lexists(path)) mvl::make_private_dir(path);
   return path;
 }
 
@@ -162,19 +124,6 @@ py::object ifm_root_ca_path(Args& a) { return join(self_get_instance_dir(a[0], a
 py::object ifm_app_user_path(Args& a) { return join(self_get_instance_dir(a[0], a[1]), py::str(kAppUser)); }
 py::object ifm_key_pair_path(Args& a) { return join(self_get_instance_dir(a[0], a[1]), py::str(kKeyPair)); }
 
-py::bytes read_bytes(py::handle path) {
-  py::object f = mvl::imp("io").attr("open")(path, "rb");
-  py::bytes data;
-  try {
-    data = f.attr("read")();
-  } catch (...) {
-    f.attr("close")();
-    throw;
-  }
-  f.attr("close")();
-  return data;
-}
-
 // The key pair's copy is read-only once made; it is never silently replaced.
 void refuse_existing(py::handle copy_path) {
   if (!lexists(copy_path)) return;
@@ -184,35 +133,22 @@ void refuse_existing(py::handle copy_path) {
 }
 
 // Written through a temporary file, then made read-only and renamed.
-void write_key_copy(py::handle copy_path, const py::bytes& data) {
-  py::object os = os_mod();
-  std::string tmp = mvl::str(copy_path) + ".tmp";
-  if (lexists(py::str(tmp))) os.attr("unlink")(tmp);
-  py::object fd = os.attr("open")(tmp, os.attr("O_WRONLY") | os.attr("O_CREAT") | os.attr("O_TRUNC"), 0600);
-  try {
-    py::object f = os.attr("fdopen")(fd, "wb");
-    f.attr("write")(data);
-    f.attr("close")();
-    os.attr("chmod")(tmp, mvl::attr("stat", "S_IRUSR"));
-    os.attr("replace")(tmp, copy_path);
-  } catch (py::error_already_set&) {
-    if (lexists(py::str(tmp))) {
-      os.attr("chmod")(tmp, 0600);
-      os.attr("unlink")(tmp);
-    }
-    throw;
-  }
+void write_key_copy(py::handle copy_path, py::handle data) {
+  mvl::PrivateWrite how;
+  how.final_mode = 0400;
+  mvl::write_private(copy_path, data, how);
 }
 
 py::object ifm_save_certificates(Args& a) {
   py::handle self = a[0];
   py::tuple paths = self.attr("get_certificate_full_paths")(a[1]);
+  close_folders_of(paths[0]);
   write_text_replace(paths[0], a[2], 0644);
   // The App user's certificate carries its private key.
   write_text_replace(paths[1], a[3], 0600);
   py::object copy_path = self.attr("_get_key_pair_pem_instance_full_path")(a[1]);
   refuse_existing(copy_path);
-  write_key_copy(copy_path, read_bytes(a[4]));
+  write_key_copy(copy_path, mvl::read_file(a[4]));
   if (is_windows()) self.attr("_update_pem_perm_for_windows")(copy_path);
   return py::none();
 }
@@ -260,16 +196,7 @@ py::object ifm_update_pem_perm_for_windows(Args& a) {
 py::object ifm_get_key_pair_pem_content(Args& a) {
   py::object path = a[0].attr("_get_key_pair_pem_instance_full_path")(a[1]);
   if (!lexists(path)) return py::none();
-  py::object f = mvl::imp("io").attr("open")(path, "r");
-  py::object text;
-  try {
-    text = f.attr("read")();
-  } catch (...) {
-    f.attr("close")();
-    throw;
-  }
-  f.attr("close")();
-  return text;
+  return mvl::read_file(path, "r");
 }
 
 py::object ifm_delete_instance_dir(Args& a) {
@@ -327,9 +254,8 @@ std::string ssh_command(py::handle self, Args& a, bool windows, const std::strin
   if (mvl::truthy(a[4]))
     return mvl::str(self.attr("base_conf").attr("cnt_eng")) + " exec -it moravel /bin/bash";
   if (a[2].is_none()) mvl::type_error("can only concatenate str (not \"NoneType\") to str");
+  mvl::check_node_address(a[2]);
   std::string dns = mvl::str(a[2]);
-  if (!valid_address(dns))
-    mvl::value_error("Invalid node address " + mvl::repr(a[2]) + ": expected a host name or an IP address");
   py::object key = self.attr("_get_key_pair_pem_instance_full_path")(a[1]);
   std::string cmd = "ssh ";
   if (!strict) {
@@ -358,6 +284,7 @@ py::object ifm_save_ssh_connection_file(Args& a) {
       join(self.attr("get_instance_dir")(a[1]), py::str(windows ? "ssh_connect.cmd" : "ssh_connect.command"));
   // The proxy part may carry the user's own proxy text. Replaced whole, so a
   // failed write leaves the earlier script in place.
+  close_folders_of(path);
   write_text_replace(path, py::str(content), 0600);
   return path;
 }

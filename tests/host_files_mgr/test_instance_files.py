@@ -85,6 +85,27 @@ def test_uuid_that_is_not_a_plain_folder_name_is_refused(mgr, instances, bad, re
     assert set(os.listdir(os.path.dirname(instances))) == parent
 
 
+def test_instance_folders_are_the_users_alone(mgr, instances, tmp_path):
+    old = os.umask(0o022)
+    try:
+        u = new_uuid()
+        assert mode(mgr.get_instance_dir(u)) == 0o700  # made owner-only
+        v = new_uuid()
+        os.mkdir(os.path.join(instances, v), 0o755)
+        os.chmod(instances, 0o755)
+        mgr.get_certificate_full_paths(v)  # asking for paths changes nothing
+        assert mode(os.path.join(instances, v)) == 0o755 and mode(instances) == 0o755
+        _save(mgr, tmp_path, v)  # a key goes in: both folders are closed
+        assert mode(os.path.join(instances, v)) == 0o700 and mode(instances) == 0o700
+        w = new_uuid()
+        os.mkdir(os.path.join(instances, w), 0o750)
+        os.chmod(instances, 0o711)
+        mgr.save_ssh_connection_file(w, "10.0.0.5")  # may carry the proxy's credentials
+        assert mode(os.path.join(instances, w)) == 0o700 and mode(instances) == 0o700
+    finally:
+        os.umask(old)
+
+
 def test_uuid_types(mgr):
     with pytest.raises(TypeError, match=r"^Argument 'uuid' has incorrect type \(expected str, got int\)$"):
         mgr.get_instance_dir(12)
@@ -243,7 +264,8 @@ def test_connect_script_forms(mgr, monkeypatch):
     assert p.endswith("ssh_connect.cmd") and _script(p) == f'ssh  -i "{key}" ubuntu@10.0.0.5 '
 
 
-@pytest.mark.parametrize("dns", ["a b", "host;id", "$(id)", "`id`", "h\nx", "-oProxyCommand=x", "", "a..b"])
+@pytest.mark.parametrize("dns", ["a b", "host;id", "$(id)", "`id`", "h\nx", "-oProxyCommand=x", "", "a..b",
+                                 "fe80::1%$(id)", "fe80::1%`id`"])
 def test_connect_script_refuses_addresses_that_are_not_hosts(mgr, dns):
     u = new_uuid()
     with pytest.raises(ValueError):
