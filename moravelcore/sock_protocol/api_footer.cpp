@@ -82,22 +82,12 @@ py::object locate_text(py::handle msg) {
   return found(py::reinterpret_steal<py::object>(sub), p);
 }
 
-struct Buffer {
-  Py_buffer view{};
-  explicit Buffer(py::handle o) {
-    if (PyObject_GetBuffer(o.ptr(), &view, PyBUF_SIMPLE) < 0) throw py::error_already_set();
-  }
-  ~Buffer() { PyBuffer_Release(&view); }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-};
-
 py::object locate_bytes(py::handle msg) {
   if (!PyObject_CheckBuffer(msg.ptr()))
     type_error("message must be str or a bytes-like object, not " + std::string(Py_TYPE(msg.ptr())->tp_name));
   Buffer b(msg);
-  const auto* d = (const unsigned char*)b.view.buf;
-  const Py_ssize_t n = b.view.len;
+  const unsigned char* d = b.data();
+  const Py_ssize_t n = b.size();
   if (n < kTagLen || std::memcmp(d + n - kTagLen, kTag, kTagLen) != 0)
     return py::make_tuple(py::none(), py::none());
   const Py_ssize_t first = n - 2 * kTagLen;
@@ -109,16 +99,15 @@ py::object locate_bytes(py::handle msg) {
   return found(py::reinterpret_steal<py::object>(sub), p);
 }
 
-py::object generate(Args& a) {
-  py::str json = loaded("json").attr("dumps")(a[0]);
+py::object generate(py::handle footer_dict) {
+  py::str json = loaded("json").attr("dumps")(footer_dict);
   // No value may carry the tag and break framing; "\u003c" decodes to the same "<".
   py::object safe = json.attr("replace")("<", "\\u003c");
   py::str tag(kTag);
   return tag + safe + tag;
 }
 
-py::object locate(Args& a) {
-  py::handle msg = a[0];
+py::object locate(py::handle msg) {
   if (PyUnicode_Check(msg.ptr())) return locate_text(msg);
   return locate_bytes(msg);
 }
@@ -130,8 +119,8 @@ py::object build_api_footer(const std::string& module) {
   b.attr("NO_BODY", py::str(")NO_BODY("));
   for (const char* k : kKeys) b.attr(k, py::str(k));
   b.static_method("generate",
-                  {Param("footer_dict").hint(dict_type())}, generate, str_type());
-  b.static_method("locate", {"message"}, locate);
+                  {Param("footer_dict").hint(dict_type())}, impl<&generate>, str_type());
+  b.static_method("locate", {"message"}, impl<&locate>);
   return b.build();
 }
 
