@@ -52,6 +52,13 @@ py::object error(Args& a) {
   return g()("OPResult")(py::arg("error") = true, py::arg("msg") = a[1], py::arg("details") = a[2]);
 }
 
+// A success whose activity entry also tells `note` (a warning the result
+// itself does not change for).
+py::object success_noted(py::handle self, py::handle msg, const std::string& note) {
+  self.attr("add_sys_log_success")(py::str(text(msg) + "\n" + note));
+  return g()("OPResult")(py::arg("success") = true, py::arg("msg") = msg, py::arg("details") = py::none());
+}
+
 py::object has_others_comment(Args& a) {
   py::handle self = a[0];
   py::object log = self.attr("wbk").attr("activity_log_list");

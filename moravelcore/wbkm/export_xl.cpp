@@ -11,6 +11,8 @@ namespace {
 
 constexpr Py_ssize_t kMaxRows = 1048576;
 constexpr Py_ssize_t kMaxCols = 16384;
+// The longest text a cell holds; openpyxl cuts longer ones without a word.
+constexpr Py_ssize_t kMaxText = 32767;
 
 struct Cells {
   py::object WriteOnlyCell;
@@ -111,6 +113,19 @@ void discard_workbook(py::handle wb) {
   }
 }
 
+// The warning for texts the workbook holds cut short, or "" when none was.
+std::string cut_note(const py::list& names, const std::vector<Py_ssize_t>& cut) {
+  std::string cols;
+  for (size_t j = 0; j < cut.size(); ++j) {
+    if (!cut[j]) continue;
+    if (!cols.empty()) cols += ", ";
+    cols += "column \"" + text(names[j]) + "\": " + std::to_string(cut[j]) + (cut[j] == 1 ? " cell" : " cells");
+  }
+  if (cols.empty()) return cols;
+  return "Excel export cut texts longer than " + std::to_string(kMaxText) +
+         " characters, the most a worksheet cell holds: " + cols;
+}
+
 }  // namespace
 
 // self, export_file_path, sampling_method, sample_size, for_xl_prep
@@ -202,6 +217,7 @@ py::object export_to_xl(Args& a) {
     py::object append_data = data.attr("append");
     py::object append_orig = py::none();
     if (prep) append_orig = orig.attr("append");
+    std::vector<Py_ssize_t> cut(ncols, 0);
     for (Py_ssize_t r = 0; r < nrows; ++r) {
       py::list row(width);
       Py_ssize_t k = 0;
@@ -210,6 +226,7 @@ py::object export_to_xl(Args& a) {
       for (Py_ssize_t j = 0; j < ncols; ++j) {
         PyObject* v = PyList_GET_ITEM(cols[j].ptr(), r);
         if (cells.missing(v)) v = Py_None;
+        if (PyUnicode_Check(v) && PyUnicode_GET_LENGTH(v) > kMaxText) ++cut[j];
         texts = texts || Cells::formula_like(v);
         Py_INCREF(v);
         PyList_SET_ITEM(row.ptr(), k++, v);
@@ -245,7 +262,10 @@ py::object export_to_xl(Args& a) {
     replace_onto(tmp, path);
     std::string msg = "Excel export completed in " + text(self.attr("timer").attr("seconds_passed")()) +
                       " seconds. File: " + text(path);
-    return self.attr("success")(py::str(msg));
+    const std::string note = cut_note(names, cut);
+    if (note.empty()) return self.attr("success")(py::str(msg));
+    logger(self).attr("warning")(note);
+    return success_noted(self, py::str(msg), note);
   } catch (py::error_already_set& e) {
     // whatever the error, interrupts too, nothing is left behind
     discard_workbook(wb);

@@ -51,6 +51,8 @@ py::object add_sys_log_err(Args& a);
 py::object add_comment(Args& a);
 py::object success(Args& a);
 py::object error(Args& a);
+// What success(msg) returns, with `note` added to the activity entry's text.
+py::object success_noted(py::handle self, py::handle msg, const std::string& note);
 py::object append_latency_activity_log(Args& a);
 
 // local step running (local_steps.cpp)

@@ -153,6 +153,33 @@ def test_text_starting_with_equals_stays_text(tmp_path):
             assert values(wb["__Original_Data"]) == rows
 
 
+def test_texts_longer_than_a_cell_are_cut_and_told(tmp_path, moravel_records):
+    cap = 32767
+    df = pd.DataFrame({"long": ["x" * (cap + 1), "y" * cap, "é" * (cap + 5)], "n": [1, 2, 3],
+                       "also": [None, "z" * 40000, "short"]})
+    m = manager(df)
+    r, target = export(m, tmp_path)
+    # the result is the plain success; the cut is told in the log and the activity entry
+    assert r.status == "success" and r.details is None and r.msg.endswith(f" seconds. File: {target}")
+    note = ("Excel export cut texts longer than 32767 characters, the most a worksheet cell holds: "
+            'column "long": 2 cells, column "also": 1 cell')
+    assert m.wbk.activity_log_list[-1].activity_state == ActivityState.SUCCESSFUL
+    assert m.wbk.activity_log_list[-1].activity_text == r.msg + "\n" + note
+    assert [rec.getMessage() for rec in moravel_records if rec.levelname == "WARNING"] == [note]
+    wb = openpyxl.load_workbook(target)
+    for sheet in ("Data", "__Original_Data"):
+        rows = values(wb[sheet])
+        assert [len(row[1]) for row in rows[1:]] == [cap, cap, cap]
+        assert rows[3][1] == "é" * cap and rows[2][3] == "z" * cap
+
+    # nothing cut, nothing told
+    moravel_records.clear()
+    m = manager(df.assign(long="x" * cap, also="a"))
+    r, _ = export(m, tmp_path)
+    assert r.success and m.wbk.activity_log_list[-1].activity_text == r.msg
+    assert not [rec for rec in moravel_records if rec.levelname == "WARNING"]
+
+
 def failed(m, r):
     assert r.status == "error" and r.msg.startswith("Excel Export Failed failed (") and r.msg.endswith(")")
     entry = m.wbk.activity_log_list[-1]
