@@ -13,17 +13,14 @@ namespace {
   throw py::error_already_set();
 }
 
-py::object init(Args& a) {
-  a[0].attr("model_conf_path") = a[1];
-  return py::none();
-}
+void init(py::handle self, py::handle model_conf_path) { self.attr("model_conf_path") = model_conf_path; }
 
 // Only regular files inside the configuration's folder travel: a model file
 // list comes from outside and must not pick up other files of the machine.
-py::object get_model_artifact_list(Args& a) {
+py::object get_model_artifact_list(py::handle self) {
   py::module_ os = imp("os");
   py::object ospath = os.attr("path");
-  py::object given = a[0].attr("model_conf_path");
+  py::object given = self.attr("model_conf_path");
   if (!is_str(given))
     type_error("model_conf_path must be str, not " + std::string(Py_TYPE(given.ptr())->tp_name));
   py::object conf = ospath.attr("realpath")(ospath.attr("expanduser")(given));
@@ -73,8 +70,8 @@ py::object get_model_artifact_list(Args& a) {
 
 py::object make_model_spec_parser() {
   ClassBuilder b("ModelSpecParser", mod("model_spec_parser"));
-  b.method("__init__", {"self", "model_conf_path"}, init);
-  b.method("get_model_artifact_list", {"self"}, get_model_artifact_list);
+  b.method("__init__", {"self", "model_conf_path"}, impl<&init>);
+  b.method("get_model_artifact_list", {"self"}, impl<&get_model_artifact_list>);
   return b.build();
 }
 

@@ -3,7 +3,7 @@
 namespace mvl::setup_def {
 
 // The member's name in lower case: names a cache file's kind and a map key.
-py::object name_to_lower(Args& a) { return a[0].attr("name").attr("lower")(); }
+py::object name_to_lower(py::handle self) { return self.attr("name").attr("lower")(); }
 
 py::object make_conf_type() {
   const std::string M = mod("setup_def");
@@ -17,7 +17,7 @@ py::object make_conf_type() {
                          .qualname = "ConfType.name_to_lower",
                          .module = M,
                          .params = {"self"},
-                         .body = name_to_lower}));
+                         .body = impl<&name_to_lower>}));
   return cls;
 }
 

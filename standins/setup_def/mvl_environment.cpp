@@ -6,8 +6,8 @@ namespace {
 
 // Every environment uses the three kinds, in this order (the order of the
 // organisation configuration's fetch and of its cache hash).
-py::object supported_conf_types(Args&) {
-  py::object kinds = mvl::pkg("setup_def").attr("ConfType");
+py::object supported_conf_types(py::handle /*self*/) {
+  py::object kinds = this_module()("ConfType");
   return py::make_tuple(kinds.attr("APP"), kinds.attr("CORE"), kinds.attr("NODE"));
 }
 
@@ -25,13 +25,13 @@ py::object make_mvl_environment() {
                          .qualname = "MVLEnvironment.name_to_lower",
                          .module = M,
                          .params = {"self"},
-                         .body = name_to_lower}));
+                         .body = impl<&name_to_lower>}));
   py::setattr(cls, "supported_conf_types",
               make_func({.name = "supported_conf_types",
                          .qualname = "MVLEnvironment.supported_conf_types",
                          .module = M,
                          .params = {"self"},
-                         .body = supported_conf_types}));
+                         .body = impl<&supported_conf_types>}));
   return cls;
 }
 

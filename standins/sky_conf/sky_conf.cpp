@@ -4,13 +4,12 @@ namespace mvl::sky_conf {
 
 namespace {
 
-py::object init(Args& a) {
-  py::handle self = a[0];
-  self.attr("cloud_region_def") = a[1];
-  self.attr("cloud_auth") = a[2];
-  self.attr("user_name") = a[3];
-  self.attr("instance_profile_name") = a[4];
-  return py::none();
+void init(py::handle self, py::handle cloud_region_def, py::handle cloud_auth, py::handle user_name,
+          py::handle instance_profile_name) {
+  self.attr("cloud_region_def") = cloud_region_def;
+  self.attr("cloud_auth") = cloud_auth;
+  self.attr("user_name") = user_name;
+  self.attr("instance_profile_name") = instance_profile_name;
 }
 
 }  // namespace
@@ -20,7 +19,7 @@ py::object make_sky_conf() {
   b.method("__init__",
            {"self", "cloud_region_def", "cloud_auth", Param("user_name").none(),
             Param("instance_profile_name").none()},
-           init);
+           impl<&init>);
   return b.build();
 }
 

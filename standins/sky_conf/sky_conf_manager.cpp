@@ -4,10 +4,7 @@ namespace mvl::sky_conf {
 
 namespace {
 
-py::object init(Args& a) {
-  a[0].attr("sdk_interaction") = a[1];
-  return py::none();
-}
+void init(py::handle self, py::handle sdk_interaction) { self.attr("sdk_interaction") = sdk_interaction; }
 
 // A section value, None when the key is missing or empty.
 py::object value(py::handle section, const char* key) {
@@ -16,7 +13,7 @@ py::object value(py::handle section, const char* key) {
   return v;
 }
 
-py::object get_default_sky_conf(Args&) {
+py::object get_default_sky_conf(py::handle /*self*/) {
   py::object base_conf = mvl::pkg("base_conf").attr("base_conf_glbl");
   py::object section = base_conf.attr("cloud_default_config");
   if (section.is_none()) return py::none();
@@ -43,17 +40,16 @@ py::object get_default_sky_conf(Args&) {
   }
   py::object user_name = value(section, "user_name");
   if (user_name.is_none()) user_name = base_conf.attr("current_username");
-  return mvl::pkg("sky_conf")
-      .attr("SkyConf")(region, auth, py::arg("user_name") = user_name,
-                       py::arg("instance_profile_name") = value(section, "instance_profile_name"));
+  return this_module()("SkyConf")(region, auth, py::arg("user_name") = user_name,
+                                   py::arg("instance_profile_name") = value(section, "instance_profile_name"));
 }
 
 }  // namespace
 
 py::object make_sky_conf_manager() {
   ClassBuilder b("SkyConfManager", mod("sky_conf"));
-  b.method("__init__", {"self", Param("sdk_interaction").none()}, init);
-  b.method("get_default_sky_conf", {"self"}, get_default_sky_conf);
+  b.method("__init__", {"self", Param("sdk_interaction").none()}, impl<&init>);
+  b.method("get_default_sky_conf", {"self"}, impl<&get_default_sky_conf>);
   return b.build();
 }
 
