@@ -11,7 +11,6 @@ MVL_MODULE(xfer_mgr, m) {
   mvl::pkg("req_base");
   mvl::pkg("sky_def");
   mvl::pkg("xfer_handler");
-  bind_module(m);
   add_enums(m);
   add_transfer_def(m);
   add_transfer_manager(m);

@@ -62,26 +62,30 @@ std::string location(py::handle def, bool source) {
   return "Local";
 }
 
-py::object def_init(Args& a) {
-  py::handle self = a[0];
-  static const char* fields[] = {"source_conn_conf",   "source_node",          "target_conn_conf",
-                                 "target_node",        "source_path_list",     "target_dir_path",
-                                 "source_path_to_cut", "skip_unmodified_files"};
-  for (size_t i = 0; i < 8; ++i) self.attr(fields[i]) = a[i + 1];
-  const char* kind = classify(a[1], a[2], a[3], a[4]);
+void def_init(py::handle self, py::handle source_conn_conf, py::handle source_node, py::handle target_conn_conf,
+              py::handle target_node, py::handle source_path_list, py::handle target_dir_path,
+              py::handle source_path_to_cut, py::handle skip_unmodified_files) {
+  self.attr("source_conn_conf") = source_conn_conf;
+  self.attr("source_node") = source_node;
+  self.attr("target_conn_conf") = target_conn_conf;
+  self.attr("target_node") = target_node;
+  self.attr("source_path_list") = source_path_list;
+  self.attr("target_dir_path") = target_dir_path;
+  self.attr("source_path_to_cut") = source_path_to_cut;
+  self.attr("skip_unmodified_files") = skip_unmodified_files;
+  const char* kind = classify(source_conn_conf, source_node, target_conn_conf, target_node);
   if (!kind)
-    system_error("Transfer from " + conn_type_text(a[1]) + " to " + conn_type_text(a[3]) +
+    system_error("Transfer from " + conn_type_text(source_conn_conf) + " to " + conn_type_text(target_conn_conf) +
                  " is not supported");
   self.attr("file_transfer_type") = transfer_type(kind);
-  return py::none();
 }
 
-py::object def_source_text(Args& a) {
-  return py::str(location(a[0], true) + " : " + str(a[0].attr("source_path_to_cut")));
+py::object def_source_text(py::handle self) {
+  return py::str(location(self, true) + " : " + str(self.attr("source_path_to_cut")));
 }
 
-py::object def_target_text(Args& a) {
-  return py::str(location(a[0], false) + " : " + str(a[0].attr("target_dir_path")));
+py::object def_target_text(py::handle self) {
+  return py::str(location(self, false) + " : " + str(self.attr("target_dir_path")));
 }
 
 }  // namespace
@@ -100,9 +104,9 @@ void add_transfer_def(py::module_& m) {
            {"self", "source_conn_conf", "source_node", "target_conn_conf", "target_node", "source_path_list",
             "target_dir_path", Param("source_path_to_cut").none(),
             Param("skip_unmodified_files").def(py::bool_(true))},
-           def_init);
-  b.prop("source_text", def_source_text);
-  b.prop("target_text", def_target_text);
+           impl<&def_init>);
+  b.prop("source_text", impl<&def_source_text>);
+  b.prop("target_text", impl<&def_target_text>);
   m.attr("FileTransferDef") = b.build();
 }
 

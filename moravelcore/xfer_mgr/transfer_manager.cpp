@@ -122,19 +122,17 @@ py::object get_handler(py::handle self) {
   not_implemented("File transfer type: " + str(def.attr("file_transfer_type")) + " not supported.");
 }
 
-py::object tm_init(Args& a) {
-  py::handle self = a[0];
-  self.attr("gateway_manager") = a[1];
-  self.attr("file_transfer_def") = a[2];
-  self.attr("on_file_package_transferred") = a[3];
+void tm_init(py::handle self, py::handle gateway_manager, py::handle file_transfer_def,
+             py::handle on_file_package_transferred) {
+  self.attr("gateway_manager") = gateway_manager;
+  self.attr("file_transfer_def") = file_transfer_def;
+  self.attr("on_file_package_transferred") = on_file_package_transferred;
   self.attr("status") = transfer_status("INITIAL");
   self.attr("handler") = py::none();
   self.attr(kWorkers) = py::list();
-  return py::none();
 }
 
-py::object tm_get_ready(Args& a) {
-  py::handle self = a[0];
+void tm_get_ready(py::handle self) {
   Py_ssize_t mark = PyList_GET_SIZE(workers_of(self).ptr());
   py::object h = ending_new_workers_on_error(self, mark, [&] { return self.attr("_get_handler")(); });
   self.attr("handler") = h;
@@ -142,11 +140,9 @@ py::object tm_get_ready(Args& a) {
   h.attr("load_source_file_status")();
   h.attr("load_target_file_status")();
   self.attr("status") = transfer_status("READY");
-  return py::none();
 }
 
-py::object tm_transfer(Args& a) {
-  py::handle self = a[0];
+void tm_transfer(py::handle self) {
   if (eq(self.attr("status"), transfer_status("INITIAL"))) self.attr("get_ready")();
   if (!eq(self.attr("status"), transfer_status("READY")) || self.attr("handler").is_none())
     system_error("Couldn't start transfer");
@@ -159,22 +155,19 @@ py::object tm_transfer(Args& a) {
   }
   end_workers(self, 0);
   self.attr("status") = transfer_status("FINISHED");
-  return py::none();
 }
 
-py::object tm_create_sock_client(Args& a) {
-  py::handle self = a[0];
-  py::object triple = self.attr("gateway_manager").attr("create_worker")(a[1]);
+py::object tm_create_sock_client(py::handle self, py::handle node) {
+  py::object triple = self.attr("gateway_manager").attr("create_worker")(node);
   py::tuple t = py::tuple(triple);
   if (t.size() != 3) value_error("create_worker must give (client, worker id, result)");
   py::object client = t[0], worker_id = t[1], result = t[2];
   if (truthy(result.attr("error")) || client.is_none()) raise(PyExc_SystemError, result.attr("msg"));
-  workers_of(self).append(py::make_tuple(a[1], worker_id));
+  workers_of(self).append(py::make_tuple(node, worker_id));
   return client;
 }
 
-py::object tm_get_handler(Args& a) {
-  py::handle self = a[0];
+py::object tm_get_handler(py::handle self) {
   Py_ssize_t mark = PyList_GET_SIZE(workers_of(self).ptr());
   return ending_new_workers_on_error(self, mark, [&] { return get_handler(self); });
 }
@@ -185,11 +178,11 @@ void add_transfer_manager(py::module_& m) {
   ClassBuilder b("FileTransferManager", kModule);
   b.method("__init__",
            {"self", "gateway_manager", "file_transfer_def", Param("on_file_package_transferred").none()},
-           tm_init);
-  b.method("get_ready", {"self"}, tm_get_ready);
-  b.method("transfer", {"self"}, tm_transfer);
-  b.method("_create_sock_client", {"self", "node"}, tm_create_sock_client);
-  b.method("_get_handler", {"self"}, tm_get_handler);
+           impl<&tm_init>);
+  b.method("get_ready", {"self"}, impl<&tm_get_ready>);
+  b.method("transfer", {"self"}, impl<&tm_transfer>);
+  b.method("_create_sock_client", {"self", "node"}, impl<&tm_create_sock_client>);
+  b.method("_get_handler", {"self"}, impl<&tm_get_handler>);
   m.attr("FileTransferManager") = b.build();
 }
 

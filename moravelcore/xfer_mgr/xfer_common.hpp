@@ -8,10 +8,6 @@ namespace mvl::xfer_mgr {
 
 inline const char* kModule = "moravelcore.xfer_mgr";
 
-// The module's own names, looked up at the moment of the call.
-py::object own(const char* name);
-void bind_module(py::module_& m);
-
 // isinstance(obj, req_base.<cls>)
 bool conf_is(py::handle obj, const char* cls);
 
