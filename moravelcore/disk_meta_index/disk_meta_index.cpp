@@ -18,8 +18,6 @@ namespace {
 
 const char* kModule = "moravelcore.disk_meta_index";
 
-bool is_windows() { return truthy(attr("moravelcore.util", "OSHelper").attr("is_windows")()); }
-
 // The platform's join of two texts: the host's ntpath on Windows; on other
 // systems posixpath's rule, done here because the walk forms one key a file.
 py::object join_key(py::handle prefix, py::handle name, bool windows) {
@@ -298,6 +296,80 @@ py::object loaded_root(py::handle self, py::handle name, py::handle prefix, py::
   return rec;
 }
 
+void init(py::handle self, py::handle max_level, py::handle get_dates_in_utc) {
+  self.attr("logger") = attr("moravelcore.base_conf", "log_manager_glbl").attr("get_logger")();
+  self.attr("max_level") = max_level;
+  py::object tz = imp("dateutil.tz");
+  self.attr("time_zone") = tz.attr("tzutc")();
+  if (!truthy(get_dates_in_utc)) self.attr("time_zone") = tz.attr("gettz")();
+}
+
+py::object get_tree(py::handle self, py::handle prefix) {
+  if (truthy(prefix)) return self.attr("_get_tree_internal")(attr("pathlib", "Path")(prefix));
+  if (truthy(attr("moravelcore.base_def", "BaseDef").attr("IS_SKY_NODE")))
+    return self.attr("_get_tree_internal")(attr("pathlib", "Path")("/home/ubuntu"));
+  if (is_windows()) return self.attr("_get_windows_root_tree")();
+  return self.attr("_get_unix_root_tree")();
+}
+
+py::object home_folder_tree(py::handle self) {
+  py::object home = home_text();
+  return loaded_root(self, home, home, home);
+}
+
+py::object windows_root_tree(py::handle self) {
+  py::list out;
+  out.append(self.attr("_get_home_folder_tree")());
+  py::object exists = attr("os.path", "exists");
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    py::str drive(std::string(1, c) + ":\\");
+    if (!truthy(exists(drive))) continue;
+    out.append(loaded_root(self, drive, py::str(""), drive));
+  }
+  return out;
+}
+
+py::object unix_root_tree(py::handle self) {
+  py::list out;
+  out.append(self.attr("_get_home_folder_tree")());
+  py::object vols = self.attr("_get_tree_internal")(attr("pathlib", "Path")("/Volumes"));
+  for (py::handle r : vols) out.append(r);
+  return out;
+}
+
+py::object get_last_modified(py::handle self, py::handle full_path) {
+  try {
+    py::object ts = imp("os").attr("stat")(full_path).attr("st_mtime");
+    return attr("datetime", "datetime").attr("fromtimestamp")(ts, self.attr("time_zone"));
+  } catch (py::error_already_set& err) {
+    mvl::catch_only(err);
+    return py::none();
+  }
+}
+
+py::object get_size(py::handle full_path) {
+  try {
+    return imp("os").attr("stat")(full_path).attr("st_size");
+  } catch (py::error_already_set& err) {
+    mvl::catch_only(err);
+    return py::none();
+  }
+}
+
+py::object is_hidden(py::handle path) {
+  py::object name = attr("pathlib", "PurePath")(path).attr("name");
+  return py::bool_(truthy(name.attr("startswith")(".")));
+}
+
+py::object create_folder_meta(py::handle name, py::handle prefix, py::handle level) {
+  return folder_meta(name, prefix, level, is_windows());
+}
+
+py::object create_file_meta(py::handle name, py::handle prefix, py::handle level, py::handle size,
+                            py::handle last_modified_utc) {
+  return file_meta(name, prefix, level, size, last_modified_utc, is_windows());
+}
+
 }  // namespace
 
 void add_disk_meta_index(py::module_& m) {
@@ -305,72 +377,18 @@ void add_disk_meta_index(py::module_& m) {
   b.method("__init__",
            {"self", Param("max_level").def(py::int_(1)).hint(int_type()),
             Param("get_dates_in_utc").def(py::bool_(true)).hint(bool_type())},
-           [](Args& a) -> py::object {
-             a[0].attr("logger") = attr("moravelcore.base_conf", "log_manager_glbl").attr("get_logger")();
-             a[0].attr("max_level") = a[1];
-             py::object tz = imp("dateutil.tz");
-             a[0].attr("time_zone") = tz.attr("tzutc")();
-             if (!truthy(a[2])) a[0].attr("time_zone") = tz.attr("gettz")();
-             return py::none();
-           });
-  b.method("get_tree", {"self", Param("prefix").none()}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    if (truthy(a[1])) return self.attr("_get_tree_internal")(attr("pathlib", "Path")(a[1]));
-    if (truthy(attr("moravelcore.base_def", "BaseDef").attr("IS_SKY_NODE")))
-      return self.attr("_get_tree_internal")(attr("pathlib", "Path")("/home/ubuntu"));
-    if (is_windows()) return self.attr("_get_windows_root_tree")();
-    return self.attr("_get_unix_root_tree")();
-  });
-  b.method("_get_home_folder_tree", {"self"}, [](Args& a) -> py::object {
-    py::object home = home_text();
-    return loaded_root(a[0], home, home, home);
-  });
-  b.method("_get_windows_root_tree", {"self"}, [](Args& a) -> py::object {
-    py::list out;
-    out.append(a[0].attr("_get_home_folder_tree")());
-    py::object exists = attr("os.path", "exists");
-    for (char c = 'A'; c <= 'Z'; ++c) {
-      py::str drive(std::string(1, c) + ":\\");
-      if (!truthy(exists(drive))) continue;
-      out.append(loaded_root(a[0], drive, py::str(""), drive));
-    }
-    return out;
-  });
-  b.method("_get_unix_root_tree", {"self"}, [](Args& a) -> py::object {
-    py::list out;
-    out.append(a[0].attr("_get_home_folder_tree")());
-    py::object vols = a[0].attr("_get_tree_internal")(attr("pathlib", "Path")("/Volumes"));
-    for (py::handle r : vols) out.append(r);
-    return out;
-  });
-  b.method("_get_tree_internal", {"self", "path", Param("level").def(py::int_(0))},
-           [](Args& a) -> py::object { return tree_internal(a[0], a[1], a[2]); });
-  b.method("_get_last_modified", {"self", "full_path"}, [](Args& a) -> py::object {
-    try {
-      py::object ts = imp("os").attr("stat")(a[1]).attr("st_mtime");
-      return attr("datetime", "datetime").attr("fromtimestamp")(ts, a[0].attr("time_zone"));
-    } catch (py::error_already_set& err) {
-      mvl::catch_only(err);
-      return py::none();
-    }
-  });
-  b.static_method("_get_size", {"full_path"}, [](Args& a) -> py::object {
-    try {
-      return imp("os").attr("stat")(a[0]).attr("st_size");
-    } catch (py::error_already_set& err) {
-      mvl::catch_only(err);
-      return py::none();
-    }
-  });
-  b.static_method("_is_hidden", {"path"}, [](Args& a) -> py::object {
-    py::object name = attr("pathlib", "PurePath")(a[0]).attr("name");
-    return py::bool_(truthy(name.attr("startswith")(".")));
-  });
-  b.static_method("_create_folder_meta", {"name", "prefix", "level"},
-                  [](Args& a) -> py::object { return folder_meta(a[0], a[1], a[2], is_windows()); });
-  b.static_method(
-      "_create_file_meta", {"name", "prefix", "level", "size", "last_modified_utc"},
-      [](Args& a) -> py::object { return file_meta(a[0], a[1], a[2], a[3], a[4], is_windows()); });
+           impl<&init>);
+  b.method("get_tree", {"self", Param("prefix").none()}, impl<&get_tree>);
+  b.method("_get_home_folder_tree", {"self"}, impl<&home_folder_tree>);
+  b.method("_get_windows_root_tree", {"self"}, impl<&windows_root_tree>);
+  b.method("_get_unix_root_tree", {"self"}, impl<&unix_root_tree>);
+  b.method("_get_tree_internal", {"self", "path", Param("level").def(py::int_(0))}, impl<&tree_internal>);
+  b.method("_get_last_modified", {"self", "full_path"}, impl<&get_last_modified>);
+  b.static_method("_get_size", {"full_path"}, impl<&get_size>);
+  b.static_method("_is_hidden", {"path"}, impl<&is_hidden>);
+  b.static_method("_create_folder_meta", {"name", "prefix", "level"}, impl<&create_folder_meta>);
+  b.static_method("_create_file_meta", {"name", "prefix", "level", "size", "last_modified_utc"},
+                  impl<&create_file_meta>);
   py::object cls = b.build();
   own_get_size() = cls.attr("_get_size");
   own_get_modified() = cls.attr("_get_last_modified");
