@@ -254,7 +254,7 @@ std::string ssh_command(py::handle self, Args& a, bool windows, const std::strin
   if (mvl::truthy(a[4]))
     return mvl::str(self.attr("base_conf").attr("cnt_eng")) + " exec -it moravel /bin/bash";
   if (a[2].is_none()) mvl::type_error("can only concatenate str (not \"NoneType\") to str");
-  mvl::check_node_address(a[2]);
+  mvl::check_ssh_destination(py::str("ubuntu"), a[2]);
   std::string dns = mvl::str(a[2]);
   py::object key = self.attr("_get_key_pair_pem_instance_full_path")(a[1]);
   std::string cmd = "ssh ";

@@ -1,5 +1,6 @@
 // PortTunnel: one ssh local forward to a service on a Worker Node, run by a
 // worker thread and watched by a keep-alive thread.
+#include <mvl/net_names.hpp>
 #include <string>
 
 #include "tunnel_common.hpp"
@@ -190,6 +191,8 @@ py::object init(Args& a) {
   py::handle svc_name = a[1], instance_id = a[2], host_dns = a[3], key_path = a[4];
   py::handle remote_port = a[5], local_port = a[6];
   const bool compress = truthy(a[9]);
+  // The address reaches ssh, and through a proxy command's %h a shell.
+  if (!host_dns.is_none()) mvl::check_ssh_destination(py::str("ubuntu"), host_dns);
 
   // The proxy settings are read once: every start runs the same command.
   std::string proxy;

@@ -64,6 +64,24 @@ def test_text_arguments_are_checked(pos):
     pt.PortTunnel(*[None if i == pos else a for i, a in enumerate(args)])  # None passes
 
 
+@pytest.mark.parametrize("dns", ["-oProxyCommand=touch x", "h;touch x", "$(touch x)h", "`touch x`", "a b",
+                                 "ubuntu@h", "h\nx", "", "fe80::1%$(touch x)"])
+def test_node_address_that_is_no_host_is_refused_before_ssh_runs(tmp_path, monkeypatch, dns):
+    from tests.support.fakebin import FakeBin
+
+    fake = FakeBin(tmp_path / "bin", ["ssh"])
+    monkeypatch.setenv("PATH", fake.dir + os.pathsep + os.environ["PATH"])
+    with pytest.raises(ValueError) as ei:
+        pt.PortTunnel("s", "i", dns, "/k/key.pem", 1, 2)
+    assert str(ei.value) == f"Invalid node address {dns!r}: expected a host name or an IP address"
+    mgr = pt.PortTunnelManager()
+    with pytest.raises(ValueError):
+        mgr.add_port_tunnel("s", "i", dns, "/k/key.pem", 1, 2, keep_alive=False)
+    assert mgr.port_tunnel_list == [] and fake.calls() == []
+    for ok in ("node-1.example.com", "10.0.0.7", "::1"):
+        assert pt.PortTunnel("s", "i", ok, "/k/key.pem", 1, 2)._ssh_args[5] == "ubuntu@" + ok
+
+
 @pytest.fixture
 def private_conf(tmp_path, monkeypatch):
     """conf(**network settings) -> a BaseConf over its own home, used by new tunnels."""

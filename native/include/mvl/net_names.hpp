@@ -27,5 +27,10 @@ bool is_account_name(std::string_view s);
 // is not text raises the TypeError of reading it as text.
 void check_node_address(py::handle address);
 void check_account_name(py::handle user);
+// Both, for the destination user@address of an ssh command line.
+inline void check_ssh_destination(py::handle user, py::handle address) {
+  check_account_name(user);
+  check_node_address(address);
+}
 
 }  // namespace mvl
