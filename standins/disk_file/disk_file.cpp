@@ -23,9 +23,7 @@ py::object stat_or_none(py::handle os, py::handle path) {
   }
 }
 
-py::object get_file_status(Args& a) {
-  py::handle path = a[0];
-  const bool recursive = truthy(a[1]);
+py::object get_file_status(py::handle path, bool recursive) {
   if (!is_str(path)) type_error("path must be str, not " + std::string(Py_TYPE(path.ptr())->tp_name));
   py::module_ os = imp("os");
   py::object ospath = os.attr("path");
@@ -65,12 +63,12 @@ py::object get_file_status(Args& a) {
 py::object make_disk_file() {
   ClassBuilder b("DiskFile", mod("disk_file"));
   b.static_method("get_file_status", {Param("path"), Param("recursive").def(py::bool_(false))},
-                  get_file_status);
+                  impl<&get_file_status>);
   b.method("load_csv",
            {"self", "file_path", Param("encoding").def(py::str("utf-8")), Param("sampling").none(),
             Param("samples").none(), Param("estimated_row_count").def(py::int_(0))},
-           load_csv);
-  b.method("load_non_csv", {"self", "path"}, load_non_csv);
+           impl<&load_csv>);
+  b.method("load_non_csv", {"self", "path"}, impl<&load_non_csv>);
   return b.build();
 }
 

@@ -11,7 +11,8 @@ py::object make_wbk_file();
 py::object make_wbk_file_content();
 
 // DiskFile's readers (readers.cpp).
-py::object load_csv(Args& a);
-py::object load_non_csv(Args& a);
+py::object load_csv(py::handle self, py::handle file_path, py::handle encoding, py::handle sampling,
+                    py::handle samples, py::handle estimated_row_count);
+py::object load_non_csv(py::handle self, py::handle path);
 
 }  // namespace mvl::disk_file

@@ -10,10 +10,9 @@ py::object renumbered(py::object df) { return df.attr("reset_index")(py::arg("dr
 
 }  // namespace
 
-// self, file_path, encoding, sampling, samples, estimated_row_count (unused)
-py::object load_csv(Args& a) {
+py::object load_csv(py::handle /*self*/, py::handle path, py::handle encoding, py::handle sampling,
+                    py::handle samples, py::handle /*estimated_row_count*/) {
   py::object pd = imp("pandas");
-  py::handle path = a[1], encoding = a[2], sampling = a[3], samples = a[4];
   std::string method;
   if (is_str(sampling)) method = str(py::str(sampling).attr("upper")());
   long long n = 0;
@@ -31,10 +30,8 @@ py::object load_csv(Args& a) {
   return renumbered(df.attr("sample")(py::arg("n") = n).attr("sort_index")());
 }
 
-// self, path
-py::object load_non_csv(Args& a) {
+py::object load_non_csv(py::handle /*self*/, py::handle path) {
   py::object pd = imp("pandas");
-  py::handle path = a[1];
   py::tuple split = imp("os").attr("path").attr("splitext")(path);
   std::string ext = str(py::str(split[1]).attr("lower")());
   if (ext == ".parquet" || ext == ".pq") return pd.attr("read_parquet")(path);

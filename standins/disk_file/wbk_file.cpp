@@ -50,11 +50,11 @@ void write_part(py::handle zf, const char* name, py::handle stream) {
 
 }  // namespace
 
-// path, wbk_data_json, original_df_str_io, present_df_str_io
-py::object save_wbk_file(Args& a) {
+void save_wbk_file(py::handle path_like, py::handle wbk_data_json, py::handle original_df_str_io,
+                   py::handle present_df_str_io) {
   py::module_ os = imp("os");
   py::object ospath = os.attr("path");
-  py::object path = os.attr("fspath")(a[0]);
+  py::object path = os.attr("fspath")(path_like);
   py::object folder = ospath.attr("dirname")(ospath.attr("abspath")(path));
   py::object base = ospath.attr("basename")(path);
   // A replaced file keeps its mode; a new one gets what a plain write gives.
@@ -91,9 +91,9 @@ py::object save_wbk_file(Args& a) {
     }
     py::module_ zipfile = imp("zipfile");
     zf = zipfile.attr("ZipFile")(f, "w", py::arg("compression") = zipfile.attr("ZIP_DEFLATED"));
-    zf.attr("writestr")(kJson, py::reinterpret_borrow<py::object>(a[1]).attr("encode")("utf-8"));
-    if (!a.is_none(2)) write_part(zf, kOriginal, a[2]);
-    if (!a.is_none(3)) write_part(zf, kPresent, a[3]);
+    zf.attr("writestr")(kJson, wbk_data_json.attr("encode")("utf-8"));
+    if (!original_df_str_io.is_none()) write_part(zf, kOriginal, original_df_str_io);
+    if (!present_df_str_io.is_none()) write_part(zf, kPresent, present_df_str_io);
     zf.attr("close")();
     f.attr("flush")();
     py::object fileno = f.attr("fileno")();
@@ -126,12 +126,10 @@ py::object save_wbk_file(Args& a) {
   } catch (py::error_already_set& e) {
     catch_only(e, PyExc_OSError);
   }
-  return py::none();
 }
 
-// file_path
-py::object read_wbk_file(Args& a) {
-  py::object zf = imp("zipfile").attr("ZipFile")(a[0]);
+py::object read_wbk_file(py::handle file_path) {
+  py::object zf = imp("zipfile").attr("ZipFile")(file_path);
   py::object content;
   try {
     py::object names = imp("builtins").attr("set")(zf.attr("namelist")());
@@ -144,7 +142,7 @@ py::object read_wbk_file(Args& a) {
       return io.attr("BytesIO")(zf.attr("read")(name));
     };
     py::object wbk_dict = imp("json").attr("loads")(wbk_json.attr("decode")("utf-8"));
-    content = pkg("disk_file").attr("WbkFileContent")(wbk_dict, part(kOriginal), part(kPresent));
+    content = this_module()("WbkFileContent")(wbk_dict, part(kOriginal), part(kPresent));
   } catch (...) {
     close_quietly(zf);
     throw;
@@ -153,12 +151,11 @@ py::object read_wbk_file(Args& a) {
   return content;
 }
 
-py::object wbk_file_content_init(Args& a) {
-  py::handle self = a[0];
-  self.attr("wbk_data_dict") = a[1];
-  self.attr("original_data_bytes_io") = a[2];
-  self.attr("present_data_bytes_io") = a[3];
-  return py::none();
+void wbk_file_content_init(py::handle self, py::handle wbk_data_dict, py::handle original_data_bytes_io,
+                           py::handle present_data_bytes_io) {
+  self.attr("wbk_data_dict") = wbk_data_dict;
+  self.attr("original_data_bytes_io") = original_data_bytes_io;
+  self.attr("present_data_bytes_io") = present_data_bytes_io;
 }
 
 py::object make_wbk_file_content() {
@@ -166,7 +163,7 @@ py::object make_wbk_file_content() {
   b.method("__init__",
            {"self", Param("wbk_data_dict").none(), Param("original_data_bytes_io").none(),
             Param("present_data_bytes_io").none()},
-           wbk_file_content_init);
+           impl<&wbk_file_content_init>);
   return b.build();
 }
 
@@ -175,8 +172,8 @@ py::object make_wbk_file() {
   b.static_method(
       "save_wbk_file",
       {"path", "wbk_data_json", Param("original_df_str_io").none(), Param("present_df_str_io").none()},
-      save_wbk_file);
-  b.static_method("read_wbk_file", {"file_path"}, read_wbk_file);
+      impl<&save_wbk_file>);
+  b.static_method("read_wbk_file", {"file_path"}, impl<&read_wbk_file>);
   return b.build();
 }
 
