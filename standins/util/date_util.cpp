@@ -24,9 +24,9 @@ py::object parse_value(py::handle v) {
 
 // Callers test for None: a value that is not a date, or that fails to parse,
 // is None; interrupts and exits still reach the caller.
-py::object parse(Args& a) {
+py::object parse(py::handle value) {
   try {
-    return parse_value(a[0]);
+    return parse_value(value);
   } catch (py::error_already_set& e) {
     catch_only(e);
     return py::none();
@@ -38,7 +38,7 @@ py::object parse(Args& a) {
 }  // namespace
 
 py::object make_date_util() {
-  return ClassBuilder("DateUtil", mod("util")).static_method("parse", {"value"}, parse).build();
+  return ClassBuilder("DateUtil", mod("util")).static_method("parse", {"value"}, impl<&parse>).build();
 }
 
 }  // namespace mvl::util

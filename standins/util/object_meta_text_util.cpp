@@ -14,33 +14,33 @@ std::string text_of(py::handle h, const char* what) {
   return std::string(p, static_cast<size_t>(n));
 }
 
-py::object split_to_prefix_and_name(Args& a) {
-  if (a[0].is_none()) return py::make_tuple(py::none(), py::none());
-  std::string key = text_of(a[0], "key");
+py::object split_to_prefix_and_name(py::handle key_value) {
+  if (key_value.is_none()) return py::make_tuple(py::none(), py::none());
+  std::string key = text_of(key_value, "key");
   if (!key.empty() && key.back() == '/') key.pop_back();
   size_t cut = key.rfind('/');
   if (cut == std::string::npos) return py::make_tuple(py::str(""), py::str(key));
   return py::make_tuple(py::str(key.substr(0, cut + 1)), py::str(key.substr(cut + 1)));
 }
 
-py::object get_profile_name_from_arn(Args& a) {
-  if (a[0].is_none()) return py::none();
-  std::string arn = text_of(a[0], "arn");
+py::object get_profile_name_from_arn(py::handle arn_value) {
+  if (arn_value.is_none()) return py::none();
+  std::string arn = text_of(arn_value, "arn");
   size_t cut = arn.rfind('/');
   if (cut == std::string::npos) value_error("ARN has no '/' before a profile name: " + arn);
   return py::str(arn.substr(cut + 1));
 }
 
-py::object convert_s3_arn_to_s3_uri(Args& a) {
-  if (!is_str(a[0])) value_error("Not an S3 ARN: " + mvl::repr(a[0]));
-  py::object m = mvl::attr("re", "match")("^arn:[^:]+:s3:::(.+)$", a[0]);
-  if (m.is_none()) value_error("Not an S3 ARN: " + mvl::str(a[0]));
+py::object convert_s3_arn_to_s3_uri(py::handle arn) {
+  if (!is_str(arn)) value_error("Not an S3 ARN: " + mvl::repr(arn));
+  py::object m = mvl::attr("re", "match")("^arn:[^:]+:s3:::(.+)$", arn);
+  if (m.is_none()) value_error("Not an S3 ARN: " + mvl::str(arn));
   return py::str("s3://") + m.attr("group")(1);
 }
 
-py::object parse_s3_uri(Args& a) {
-  if (a[0].is_none()) return py::make_tuple(py::none(), py::none());
-  std::string uri = text_of(a[0], "uri");
+py::object parse_s3_uri(py::handle uri_value) {
+  if (uri_value.is_none()) return py::make_tuple(py::none(), py::none());
+  std::string uri = text_of(uri_value, "uri");
   auto lower = [](char c) { return (char)((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c); };
   const std::string scheme = "s3://";
   bool ok = uri.size() > scheme.size();
@@ -58,10 +58,10 @@ py::object parse_s3_uri(Args& a) {
 
 py::object make_object_meta_text_util() {
   return ClassBuilder("ObjectMetaTextUtil", mod("util"))
-      .static_method("split_to_prefix_and_name", {"key"}, split_to_prefix_and_name)
-      .static_method("get_profile_name_from_arn", {"arn"}, get_profile_name_from_arn)
-      .static_method("convert_s3_arn_to_s3_uri", {"arn"}, convert_s3_arn_to_s3_uri)
-      .static_method("parse_s3_uri", {"uri"}, parse_s3_uri)
+      .static_method("split_to_prefix_and_name", {"key"}, impl<&split_to_prefix_and_name>)
+      .static_method("get_profile_name_from_arn", {"arn"}, impl<&get_profile_name_from_arn>)
+      .static_method("convert_s3_arn_to_s3_uri", {"arn"}, impl<&convert_s3_arn_to_s3_uri>)
+      .static_method("parse_s3_uri", {"uri"}, impl<&parse_s3_uri>)
       .build();
 }
 

@@ -8,12 +8,12 @@ std::string platform() { return py::cast<std::string>(mvl::attr("sys", "platform
 
 // The real platform decides, not a patched is_windows(): ctypes.windll exists
 // only on Windows.
-py::object make_windows_file_hidden(Args& a) {
+py::object make_windows_file_hidden(py::handle path) {
   if (platform() != "win32") return py::none();
   py::module_ ctypes = imp("ctypes");
   py::object k32 = ctypes.attr("WinDLL")("kernel32", py::arg("use_last_error") = true);
   const long FILE_ATTRIBUTE_HIDDEN = 0x02;
-  py::object ok = k32.attr("SetFileAttributesW")(a[0], FILE_ATTRIBUTE_HIDDEN);
+  py::object ok = k32.attr("SetFileAttributesW")(path, FILE_ATTRIBUTE_HIDDEN);
   if (!truthy(ok)) {
     py::object err = ctypes.attr("WinError")(ctypes.attr("get_last_error")());
     PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
@@ -22,7 +22,7 @@ py::object make_windows_file_hidden(Args& a) {
   return py::none();
 }
 
-py::object get_windows_build_number(Args&) {
+py::object get_windows_build_number() {
   PyObject* get = PyObject_GetAttrString(imp("sys").ptr(), "getwindowsversion");
   if (!get && clear_only(PyExc_AttributeError)) return py::none();
   return steal(get)().attr("build");
@@ -36,8 +36,8 @@ py::object make_os_helper() {
       .static_method("is_mac", {}, [](Args&) -> py::object { return py::bool_(platform() == "darwin"); })
       .static_method("is_linux", {},
                      [](Args&) -> py::object { return py::bool_(platform().rfind("linux", 0) == 0); })
-      .static_method("make_windows_file_hidden", {"path"}, make_windows_file_hidden)
-      .static_method("get_windows_build_number", {}, get_windows_build_number)
+      .static_method("make_windows_file_hidden", {"path"}, impl<&make_windows_file_hidden>)
+      .static_method("get_windows_build_number", {}, impl<&get_windows_build_number>)
       .build();
 }
 
