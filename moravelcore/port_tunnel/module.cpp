@@ -29,4 +29,7 @@ MVL_MODULE(port_tunnel, m) {
   m.attr("_tunnel_keep_alive") = pt::build_keep_alive_target();
   m.attr("PortTunnel") = pt::build_port_tunnel();
   m.attr("PortTunnelManager") = pt::build_port_tunnel_manager();
+  // An ssh child runs in its own session: without this it would outlive the
+  // program and hold the local port.
+  mvl::imp("atexit").attr("register")(pt::build_exit_hook());
 }

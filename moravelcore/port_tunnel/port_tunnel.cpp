@@ -15,6 +15,10 @@ constexpr const char* kHostKeyPolicy = "-oStrictHostKeyChecking=accept-new";
 constexpr const char* kForwardFailure = "-oExitOnForwardFailure=yes";
 constexpr double kProbeTimeoutSec = 5.0;
 constexpr double kFirstHttpProbeWaitSec = 3.0;
+// The exit's wait for the locks of all tunnels together.
+constexpr double kExitLockSec = 2.0;
+// ... and for their threads to finish, after that.
+constexpr double kExitJoinSec = 2.0;
 
 // The tunnel's lock guards start_disconnect, ssh_proc and the list of live ssh
 // processes together, so a disconnect cannot fall between a start's check and
@@ -317,6 +321,8 @@ py::object connect_worker(Args& a) {
   return py::none();
 }
 
+void note_connected(py::handle self);
+
 py::object connect(Args& a) {
   py::handle self = a[0];
   py::object epoch;
@@ -332,6 +338,7 @@ py::object connect(Args& a) {
       loop = true;
     }
   }
+  note_connected(self);
   start_thread(ns("_tunnel_worker"), py::make_tuple(self, epoch), "PortTunnel._connect_worker");
   if (loop) {
     debug(self, "Keeping port tunnel alive");
@@ -355,21 +362,72 @@ py::object connect(Args& a) {
   return py::none();
 }
 
+// What a disconnect does under the tunnel's lock.
+void stop_locked(py::handle self) {
+  self.attr("start_disconnect") = py::bool_(true);
+  self.attr("_disconnects") = py::object(self.attr("_disconnects")) + py::int_(1);
+  // Every ssh this tunnel started that still runs, not only the latest.
+  kill_proc(self.attr("ssh_proc"));
+  py::list live = self.attr("_ssh_procs");
+  for (py::handle p : py::list(live)) kill_proc(p);
+}
+
 py::object disconnect(Args& a) {
   py::handle self = a[0];
   try {
     Locked l(self);
-    self.attr("start_disconnect") = py::bool_(true);
-    self.attr("_disconnects") = py::object(self.attr("_disconnects")) + py::int_(1);
-    // Every ssh this tunnel started that still runs, not only the latest.
-    kill_proc(self.attr("ssh_proc"));
-    py::list live = self.attr("_ssh_procs");
-    for (py::handle p : py::list(live)) kill_proc(p);
+    stop_locked(self);
   } catch (py::error_already_set& e) {
     catch_only(e);
     mvl::Handling h(e);
     debug_exc(self, "Could not disconnect port tunnel");
   }
+  return py::none();
+}
+
+// The tunnels connected in this process, held weakly: one that is dropped
+// has been disconnected by its destructor. Never destroyed: the process
+// ends with it.
+py::object* connected = nullptr;
+
+void note_connected(py::handle self) {
+  if (connected == nullptr) connected = new py::object(mvl::attr("weakref", "WeakSet")());
+  connected->attr("add")(self);
+}
+
+// The exit hook: every tunnel still up ends as a disconnect ends it. The
+// lock is waited for within one bound for all tunnels; a lock still held
+// then (a start under way) does not keep its ssh alive.
+py::object end_tunnels(Args&) {
+  if (connected == nullptr) return py::none();
+  py::list all(*connected);
+  py::object clock = mvl::attr("time", "monotonic");
+  const double end = as_double(clock()) + kExitLockSec;
+  for (py::handle t : all) {
+    try {
+      py::object lock = t.attr("_lock");
+      double left = end - as_double(clock());
+      const bool held = truthy(lock.attr("acquire")(py::arg("timeout") = left > 0 ? left : 0.0));
+      try {
+        stop_locked(t);
+      } catch (...) {
+        if (held) lock.attr("release")();
+        throw;
+      }
+      if (held) lock.attr("release")();
+    } catch (py::error_already_set& e) {
+      catch_only(e);
+      mvl::Handling h(e);
+      try {
+        debug_exc(t, "Could not disconnect port tunnel");
+      } catch (py::error_already_set& e2) {
+        catch_only(e2);
+      }
+    }
+  }
+  // The workers see their ssh end and finish at once; a keep-alive loop
+  // ends at its next look at the disconnect flag.
+  join_threads(end + kExitJoinSec);
   return py::none();
 }
 
@@ -436,6 +494,8 @@ py::object build_worker_target() {
 py::object build_keep_alive_target() {
   return thread_target("_tunnel_keep_alive", {"tunnel"}, tunnel_keep_alive);
 }
+
+py::object build_exit_hook() { return thread_target("_end_port_tunnels", {}, end_tunnels); }
 
 py::object build_port_tunnel() {
   const py::object F = py::bool_(false), Y = py::bool_(true);

@@ -20,6 +20,31 @@ void start_thread(py::handle target, py::tuple args, const std::string& name) {
                      .attr("Thread")(py::arg("target") = target, py::arg("args") = args,
                                      py::arg("name") = name, py::arg("daemon") = true);
   t.attr("start")();
+  note_thread(t);
+}
+
+namespace {
+// The tunnels' threads that may still run; never destroyed.
+py::list* threads = nullptr;
+}  // namespace
+
+void note_thread(py::handle t) {
+  if (threads == nullptr) threads = new py::list();
+  py::list live;
+  for (py::handle x : *threads)
+    if (truthy(x.attr("is_alive")())) live.append(x);
+  live.append(t);
+  *threads = live;
+}
+
+void join_threads(double until) {
+  if (threads == nullptr) return;
+  py::object clock = mvl::attr("time", "monotonic");
+  for (py::handle x : py::list(*threads)) {
+    double left = until - as_double(clock());
+    if (left <= 0) return;
+    x.attr("join")(left);
+  }
 }
 
 py::object now() { return ns("datetime").attr("now")(); }

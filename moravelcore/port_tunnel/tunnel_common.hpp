@@ -41,6 +41,12 @@ void debug_exc(py::handle self, const std::string& msg);  // with the exception 
 
 // A detached (daemon) thread running target(*args).
 void start_thread(py::handle target, py::tuple args, const std::string& name);
+// The threads started so far are noted, so the exit can let them finish:
+// a daemon thread still in the package's code when the interpreter ends
+// is stopped mid-way. join_threads waits for them until `until` (the
+// clock of time.monotonic).
+void note_thread(py::handle t);
+void join_threads(double until);
 
 // Seconds since `start`, a datetime of the module's clock.
 py::object now();
@@ -51,5 +57,7 @@ py::object build_port_tunnel_manager();
 // Private thread targets of the tunnel; the module keeps them.
 py::object build_worker_target();
 py::object build_keep_alive_target();
+// The exit hook that ends every tunnel still up.
+py::object build_exit_hook();
 
 }  // namespace mvl::port_tunnel
