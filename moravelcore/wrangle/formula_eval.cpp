@@ -471,8 +471,28 @@ py::object build_batch_class() {
   return cb.build();
 }
 
-py::object eval_partitioned(py::handle df, py::handle engine, py::handle formula, py::handle new_column,
-                            py::handle dtype, bool typed) {
+// The columns the formula reads, as a selection of `df`: the whole frame when
+// it reads none, or when a selection would not present the same columns (a
+// missing or repeated label).
+py::object read_columns(py::handle df, const std::vector<py::object>& keys) {
+  py::object whole = py::reinterpret_borrow<py::object>(df);
+  if (keys.empty()) return whole;
+  py::object cols = df.attr("columns");
+  if (!truthy(cols.attr("is_unique")) || py::cast<int>(cols.attr("nlevels")) != 1) return whole;
+  py::list picked;
+  for (const py::object& k : keys) {
+    if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return whole;
+    if (!picked.contains(k)) picked.append(k);
+  }
+  if (py::len(picked) == py::len(cols)) return whole;
+  return df[picked];
+}
+
+py::object eval_partitioned(py::handle whole, py::handle engine, py::handle formula, py::handle new_column,
+                            py::handle dtype, bool typed, const std::vector<py::object>& keys) {
+  // Only the columns read travel through the partitions: a frame read from a
+  // file then parses no others.
+  py::object df = eng_is(engine, {"DASK"}) ? read_columns(whole, keys) : py::reinterpret_borrow<py::object>(whole);
   if (eng_is(engine, {"SPARK"})) {
     py::object ev = make_batch_evaluator(formula, "PANDAS", new_column);
     return df.attr("pandas_on_spark").attr("transform_batch")(ev);
@@ -537,9 +557,18 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
     if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 &&
         truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
       return false;
-    values = df.attr("values");
-    if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return false;
-    kind = mvl::str(values.attr("dtype").attr("kind"));
+    // Several column types: the values array has the frame's common type,
+    // an extension one read as objects, and each column's values are its own
+    // converted to that type, so only the columns read are converted.
+    py::object common = mvl::attr("pandas.core.dtypes.cast", "find_common_type")(dtypes.attr("tolist")());
+    if (py::isinstance(common, mvl::attr("pandas", "SparseDtype"))) {
+      values = df.attr("values");
+      if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return false;
+      kind = mvl::str(values.attr("dtype").attr("kind"));
+    } else {
+      type = py::isinstance(common, mvl::attr("numpy", "dtype")) ? common : mvl::attr("numpy", "dtype")(py::str("O"));
+      kind = mvl::str(type.attr("kind"));
+    }
   }
   if (kind == "m" || kind == "M") return false;
   objects = kind == "O";
@@ -614,6 +643,83 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   return mvl::attr("pandas", "Series")(results, py::arg("index") = df.attr("index"));
 }
 
+// Dask frames row by row: each pandas partition goes through the native row
+// loop (the frame's own apply where that loop declines), so no row becomes
+// a Series. The declared column and type are those of apply with meta.
+constexpr const char* kRowBatch = "_FormulaRowBatchEvaluator";
+
+py::object eval_row_batch(py::handle self, py::handle part) {
+  py::object statement = self.attr("_statement");
+  py::object globals = self.attr("_globals");
+  bool pandas_frame = py::isinstance(part, mvl::attr("pandas", "DataFrame"));
+  // No rows give no values, in the declared type.
+  if (pandas_frame && py::len(part) == 0)
+    return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = part.attr("index"),
+                                         py::arg("dtype") = self.attr("_dtype"));
+  py::object result;
+  if (pandas_frame) result = native_rows(part, py::reinterpret_borrow<py::str>(statement), globals);
+  if (!result) {
+    py::object ev = make_row_evaluator(statement, self.attr("_code"), globals, self.attr("_registration_code"));
+    result = part.attr("apply")(ev, py::arg("axis") = 1);
+  }
+  return result;
+}
+
+void set_row_batch(py::handle self, py::handle statement, py::handle registration, py::handle code,
+                   py::handle globals, py::handle name, py::handle dtype) {
+  self.attr("_statement") = statement;
+  self.attr("_registration_code") = registration;
+  self.attr("_code") = code;
+  self.attr("_globals") = globals;
+  self.attr("_name") = name;
+  self.attr("_dtype") = dtype;
+}
+
+// The step's checked and compiled formula, with its UDF table.
+py::object make_row_batch_evaluator(py::handle statement, py::handle code, py::handle globals,
+                                    py::handle registration, py::handle name, py::handle dtype) {
+  py::object cls = mvl::pkg("wrangle").attr("WrangleC").attr(kRowBatch);
+  py::object ev = cls.attr("__new__")(cls);
+  set_row_batch(ev, statement, registration, code, globals, name, dtype);
+  return ev;
+}
+
+py::object build_row_batch_class() {
+  mvl::ClassBuilder cb(kRowBatch, "moravelcore.wrangle");
+  cb.qualname(std::string("WrangleC.") + kRowBatch);
+  cb.doc("Evaluates a checked formula row by row on one pandas partition of a larger frame.");
+  // Rebuilt from its texts (after unpickling): checked again before use.
+  cb.method("__init__",
+            {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str(), "name", "dtype"},
+            [](Args& a) -> py::object {
+              std::unordered_set<std::string> udfs;
+              py::object globals;
+              if (py::len(a[2]) > 0) {
+                py::dict d = run_registration(a[2]);
+                udfs = names_of(d);
+                globals = d;
+              } else {
+                globals = bare_globals();
+              }
+              guard_formula(a[1], "_mvl_row", udfs);
+              set_row_batch(a[0], a[1], a[2], compile_formula(a[1]), globals, a[3], a[4]);
+              return py::none();
+            });
+  cb.method("__call__", {"self", "part"}, [](Args& a) -> py::object { return eval_row_batch(a[0], a[1]); });
+  cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    return py::make_tuple(py::type::of(self),
+                          py::make_tuple(self.attr("_statement"), self.attr("_registration_code"),
+                                         self.attr("_name"), self.attr("_dtype")));
+  });
+  cb.method("__dask_tokenize__", {"self"}, [](Args& a) -> py::object {
+    py::handle self = a[0];
+    return py::make_tuple(py::str(kRowBatch), self.attr("_statement"), self.attr("_registration_code"),
+                          self.attr("_name"), self.attr("_dtype"));
+  });
+  return cb.build();
+}
+
 // The frame's row count as a number (a Dask frame's shape holds a lazy one).
 py::object frame_rows(py::handle df) {
   py::object n = df.attr("shape")[py::int_(0)];
@@ -643,7 +749,11 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     if (PyUnicode_Check(return_type.ptr())) return_type = meta_type(py::cast<std::string>(return_type));
   }
   bool use_fast = !has_udf && all_f_has_fast(formula);
-  py::object row_count = use_fast ? frame_rows(df) : py::object(py::int_(-1));
+  bool partitioned = eng_is(engine, {"DASK", "RAPIDS_DASK", "SPARK"});
+  // Partitioned frames are translated again in each partition with its own
+  // row count; the whole frame's text is only checked here, so it needs no
+  // count (which would be a full pass over the source).
+  py::object row_count = !use_fast ? py::object(py::int_(-1)) : partitioned ? py::object(py::int_(0)) : frame_rows(df);
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
 
   std::unordered_set<std::string> udfs;
@@ -652,8 +762,8 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object code = checked.code;
 
   if (use_fast) {
-    if (eng_is(engine, {"DASK", "RAPIDS_DASK", "SPARK"}))
-      set_column(df, new_column, eval_partitioned(df, engine, formula, new_column, return_type, typed));
+    if (partitioned)
+      set_column(df, new_column, eval_partitioned(df, engine, formula, new_column, return_type, typed, checked.keys));
     else
       set_column(df, new_column, eval_columnwise(df, engine, code));
     return py::reinterpret_borrow<py::object>(df);
@@ -666,7 +776,12 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     if (!result)
       result =
           df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
-  } else if (eng_is(engine, {"DASK", "RAPIDS_DASK"})) {
+  } else if (eng_is(engine, {"DASK"})) {
+    py::object meta = py::make_tuple(new_column, return_type);
+    result = df.attr("map_partitions")(
+        make_row_batch_evaluator(statement, code, globals, registration, new_column, return_type),
+        py::arg("meta") = meta);
+  } else if (eng_is(engine, {"RAPIDS_DASK"})) {
     result = df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1,
                               py::arg("meta") = py::make_tuple(new_column, return_type));
   } else {
@@ -737,6 +852,7 @@ void add_lambda_compiled(mvl::ClassBuilder& cb) {
 void add_step_run_formula(mvl::ClassBuilder& cb) {
   cb.attr(kEvaluator, build_evaluator_class());
   cb.attr(kBatch, build_batch_class());
+  cb.attr(kRowBatch, build_row_batch_class());
   cb.static_method("_step_run_formula",
                    {"df", "step", mvl::Param("all_udf_registration_code").str().def(py::str(""))},
                    [](Args& a) -> py::object { return step_run_formula(a[0], a[1], a[2]); });

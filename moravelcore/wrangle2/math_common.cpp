@@ -136,6 +136,21 @@ py::object like_result(py::handle values, py::handle like) {
   return py::reinterpret_borrow<py::object>(values);
 }
 
+py::object series_values(py::handle col, const char* kinds) {
+  if (!is_series(col)) return {};
+  char k = num_kind(col);
+  if (k == 0 || !std::strchr(kinds, k)) return {};
+  py::object arr = np_fn("asarray")(col);
+  if (!is_ndarray(arr)) return {};
+  return arr;
+}
+
+py::object rewrap(py::handle values, py::handle col) {
+  py::object s = mvl::loaded("pandas").attr("Series")(values, py::arg("index") = col.attr("index"),
+                                                      py::arg("name") = col.attr("name"), py::arg("copy") = false);
+  return s.attr("__finalize__")(col);
+}
+
 py::object nan() { return steal(PyFloat_FromDouble(std::nan(""))); }
 
 bool is_nan(py::handle v) {

@@ -70,6 +70,15 @@ bool int64_range(py::handle col, int64_t& lo, int64_t& hi);
 // and name, a numpy scalar for a 0-d result, else the array.
 py::object like_result(py::handle values, py::handle like);
 
+// The numpy array under a pandas column whose dtype is a numpy one of one of
+// `kinds` (the column's own values, not copied); empty for anything else.
+// numpy then computes on the array without the column's dispatch, and
+// rewrap gives the result the column's index and name back.
+py::object series_values(py::handle col, const char* kinds);
+// `values` as a pandas column with the index and name of the column `col`,
+// carrying over what pandas carries from an operand to a ufunc's result.
+py::object rewrap(py::handle values, py::handle col);
+
 // A host float NaN, and whether a value is a float NaN (host or numpy).
 py::object nan();
 bool is_nan(py::handle v);

@@ -67,9 +67,42 @@ py::object sign_operand(py::handle v) {
 
 py::object as_float64(py::handle col) { return col.attr("astype")("float64"); }
 
+// |x| of int64 values in one pass; false when -2**63 (no positive int64) is
+// among them.
+MVL_VECTOR_CLONES bool int64_abs(const int64_t* in, int64_t* out, size_t n) {
+  int seen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t u = (uint64_t)in[i];
+    seen |= in[i] == INT64_MIN;
+    out[i] = (int64_t)(in[i] < 0 ? 0 - u : u);
+  }
+  return !seen;
+}
+
+// A plain column: numpy (or the loop above) on its array.
+py::object abs_of_values(py::handle col) {
+  py::object arr = series_values(col, "iuf");
+  if (!arr) return {};
+  int size = 0;
+  if (num_kind(arr, &size) == 'i' && size == 8 && py::int_(arr.attr("ndim")).cast<int>() == 1) {
+    py::object in = np_fn("ascontiguousarray")(arr);
+    py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
+    py::object out = np_fn("empty")(src.size, py::arg("dtype") = "int64");
+    py::buffer_info dst = py::reinterpret_borrow<py::buffer>(out).request(true);
+    bool whole;
+    {
+      py::gil_scoped_release nogil;
+      whole = int64_abs(static_cast<const int64_t*>(src.ptr), static_cast<int64_t*>(dst.ptr), (size_t)src.size);
+    }
+    return rewrap(whole ? out : np_fn("absolute")(as_float64(arr)), col);
+  }
+  return rewrap(np_fn("absolute")(arr), col);
+}
+
 // -2**63 has no positive int64: with it the column is computed as float64.
 py::object abs_fast(Args& a) {
   py::object col = sign_operand(a[2]);
+  if (py::object r = abs_of_values(col)) return r;
   int64_t lo, hi;
   if (int64_range(col, lo, hi) && lo == INT64_MIN) col = as_float64(col);
   return np_fn("absolute")(col);

@@ -291,6 +291,11 @@ py::object power_fast(Args& a) {
     py::object r = int64_power(col, p);
     if (r) return r;
   }
+  // One column and one exponent: numpy on the column's array.
+  if (!is_array_like(p)) {
+    py::object arr = series_values(col, "iuf");
+    if (arr) return rewrap(no_wrap(np_fn("power")(arr, p), arr, p), col);
+  }
   return no_wrap(np_fn("power")(col, p), col, p);
 }
 
@@ -315,6 +320,11 @@ py::object round_fast(Args& a) {
     double rlo = ends[py::int_(0)].cast<double>(), rhi = ends[py::int_(1)].cast<double>();
     if (!(rlo >= -9223372036854775808.0 && rhi < 9223372036854775808.0))
       return np_fn("round")(col.attr("astype")("float64"), d);
+  }
+  // What the column's own rounding computes (booleans it keeps as they are).
+  if (PyLong_CheckExact(d.ptr())) {
+    py::object arr = series_values(col, "iuf");
+    if (arr) return rewrap(np_fn("round")(arr, d), col);
   }
   return np_fn("round")(col, d);
 }

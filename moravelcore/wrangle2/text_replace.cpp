@@ -18,7 +18,52 @@ py::object host_int(py::handle v) { return steal(PyNumber_Long(v.ptr())); }
 // position start_num (counted from 1) give way to new_text. A start before
 // the first character or a negative count would make the slice bounds count
 // from the end and repeat part of the text, so both are refused.
+// The common call, texts and small integers, as one new string. Null when
+// the arguments are of another kind (the general path then decides).
+PyObject* replace_plain(PyObject* t, PyObject* start, PyObject* count, PyObject* neu) {
+  if (!PyUnicode_CheckExact(t) || !PyUnicode_CheckExact(neu) || !PyLong_CheckExact(start) ||
+      !PyLong_CheckExact(count))
+    return nullptr;
+  int over = 0;
+  long long s = PyLong_AsLongLongAndOverflow(start, &over);
+  if (over || (s == -1 && PyErr_Occurred())) return nullptr;
+  long long c = PyLong_AsLongLongAndOverflow(count, &over);
+  if (over || (c == -1 && PyErr_Occurred()) || s < 1 || c < 0) return nullptr;
+  const Py_ssize_t len = PyUnicode_GET_LENGTH(t);
+  // Slice bounds as the host clamps them.
+  const Py_ssize_t k = s - 1 < len ? (Py_ssize_t)(s - 1) : len;
+  const Py_ssize_t e = c < len - k ? k + (Py_ssize_t)c : len;
+  if (!PyUnicode_IS_ASCII(t) || !PyUnicode_IS_ASCII(neu)) {
+    // The parts' own widths decide the result's.
+    PyObject* head = PyUnicode_Substring(t, 0, k);
+    if (!head) return nullptr;
+    PyObject* left = PyUnicode_Concat(head, neu);
+    Py_DECREF(head);
+    if (!left) return nullptr;
+    PyObject* tail = PyUnicode_Substring(t, e, len);
+    if (!tail) {
+      Py_DECREF(left);
+      return nullptr;
+    }
+    PyObject* out = PyUnicode_Concat(left, tail);
+    Py_DECREF(left);
+    Py_DECREF(tail);
+    return out;
+  }
+  const Py_ssize_t nn = PyUnicode_GET_LENGTH(neu);
+  PyObject* out = PyUnicode_New(k + nn + (len - e), 127);
+  if (!out) return nullptr;
+  Py_UCS1* q = PyUnicode_1BYTE_DATA(out);
+  const Py_UCS1* p = PyUnicode_1BYTE_DATA(t);
+  std::memcpy(q, p, (size_t)k);
+  std::memcpy(q + k, PyUnicode_1BYTE_DATA(neu), (size_t)nn);
+  std::memcpy(q + k + nn, p + e, (size_t)(len - e));
+  return out;
+}
+
 py::object replace(Args& a) {
+  if (PyObject* r = replace_plain(a[0].ptr(), a[1].ptr(), a[2].ptr(), a[3].ptr())) return steal(r);
+  if (PyErr_Occurred()) throw py::error_already_set();
   bool t_missing = text_none(a[0], "t");
   bool new_missing = text_none(a[3], "new_text");
   if (t_missing || new_missing) return py::none();
