@@ -30,10 +30,13 @@ py::object one_hot(Args& a) {
   }
   if (eng_is(eng, {"DASK", "RAPIDS_DASK"})) {
     py::module_ dd = mvl::imp("dask.dataframe");
-    set_column(df, col, df[col].attr("astype")("category"));
-    py::object cat = df.attr("categorize")();
-    py::object dummies = dd.attr("get_dummies")(cat[col], py::arg("prefix") = prefix);
-    return cat.attr("join")(dummies, py::arg("how") = "left");
+    // Only the encoded column gets its categories: the frame's categorize
+    // would turn every text column categorical (a later max of one fails),
+    // and the categorize of a column list breaks Dask's later column
+    // projections, so the column's own known categories are taken instead.
+    set_column(df, col, df[col].attr("astype")("category").attr("cat").attr("as_known")());
+    py::object dummies = dd.attr("get_dummies")(df[col], py::arg("prefix") = prefix);
+    return df.attr("join")(dummies, py::arg("how") = "left");
   }
   mvl::attribute_error("Unknown engine " + mvl::str(eng));
 }

@@ -111,41 +111,40 @@ bool one_of(const std::string& v, std::initializer_list<const char*> names) {
 
 // Only the shapes the filter language produces may reach the query engine:
 // no other attribute, call, subscript or '@' variable.
-void check_node(py::handle node, bool& has_call) {
+void check_node(py::handle node) {
   const std::string k = node_kind(node);
-  if (k == "Expression") return check_node(node.attr("body"), has_call);
+  if (k == "Expression") return check_node(node.attr("body"));
   if (k == "Constant" || k == "Name") return;
   if (k == "BoolOp") {
-    for (py::handle v : node.attr("values")) check_node(v, has_call);
+    for (py::handle v : node.attr("values")) check_node(v);
     return;
   }
   if (k == "BinOp") {
     std::string op = node_kind(node.attr("op"));
     if (!one_of(op, {"Add", "Sub", "Mult", "Div", "FloorDiv", "Mod", "Pow", "BitAnd", "BitOr"}))
       refuse("the operator " + op);
-    check_node(node.attr("left"), has_call);
-    return check_node(node.attr("right"), has_call);
+    check_node(node.attr("left"));
+    return check_node(node.attr("right"));
   }
   if (k == "UnaryOp") {
     std::string op = node_kind(node.attr("op"));
     if (!one_of(op, {"Not", "USub", "UAdd", "Invert"})) refuse("the operator " + op);
-    return check_node(node.attr("operand"), has_call);
+    return check_node(node.attr("operand"));
   }
   if (k == "Compare") {
     for (py::handle op : node.attr("ops")) {
       std::string o = node_kind(op);
       if (!one_of(o, {"Eq", "NotEq", "Lt", "LtE", "Gt", "GtE", "In", "NotIn"})) refuse("the comparison " + o);
     }
-    check_node(node.attr("left"), has_call);
-    for (py::handle c : node.attr("comparators")) check_node(c, has_call);
+    check_node(node.attr("left"));
+    for (py::handle c : node.attr("comparators")) check_node(c);
     return;
   }
   if (k == "List" || k == "Tuple") {
-    for (py::handle e : node.attr("elts")) check_node(e, has_call);
+    for (py::handle e : node.attr("elts")) check_node(e);
     return;
   }
   if (k == "Call") {
-    has_call = true;
     py::object func = node.attr("func");
     if (node_kind(func) != "Attribute") refuse("a call of something other than a column test");
     std::string name = py::cast<std::string>(func.attr("attr"));
@@ -167,7 +166,7 @@ void check_node(py::handle node, bool& has_call) {
     } else {
       refuse("the method " + name);
     }
-    return check_node(target, has_call);
+    return check_node(target);
   }
   if (k == "Attribute") refuse("the attribute ." + py::cast<std::string>(node.attr("attr")));
   refuse("a " + k + " expression");
@@ -218,8 +217,7 @@ void check_tokens(const Rewritten& r) {
     if (reserved(name)) refuse_reserved(name);
 }
 
-// Returns whether the query calls a method (the numexpr engine cannot).
-bool check_query(const Rewritten& r) {
+void check_query(const Rewritten& r) {
   py::object tree;
   try {
     tree = mvl::attr("ast", "parse")(r.check, py::arg("mode") = "eval");
@@ -229,9 +227,32 @@ bool check_query(const Rewritten& r) {
     mvl::catch_only(e, {PyExc_SyntaxError, mvl::attr("tokenize", "TokenError")});
     mvl::value_error("Filter expression could not be read: " + py::cast<std::string>(r.query));
   }
-  bool has_call = false;
-  check_node(tree, has_call);
-  return has_call;
+  check_node(tree);
+}
+
+// pandas' own evaluation of the query on one batch of a pandas-on-Spark
+// frame. Names that are no column resolve to nothing: the batch runs inside
+// Spark's worker, whose variables a filter must not reach.
+py::object batch_mask(Args& a) {
+  py::handle part = a[0], query = a[1];
+  py::dict none_local, none_global;
+  if (truthy(a[2]))
+    return part.attr("eval")(query, py::arg("engine") = "python", py::arg("local_dict") = none_local,
+                             py::arg("global_dict") = none_global);
+  return part.attr("eval")(query, py::arg("local_dict") = none_local, py::arg("global_dict") = none_global);
+}
+
+// pandas-on-Spark's query is Spark SQL: it takes no engine option, knows no
+// isnull/notnull or text tests, and compares missing cells as SQL does (a
+// != on a missing cell drops the row pandas keeps). The rows are chosen by
+// pandas' evaluation, batch by batch, which gives each row pandas' answer.
+py::object spark_filter(py::handle df, const py::str& query, bool python) {
+  py::object fn = mvl::pkg("wrangle").attr("WrangleC").attr("_filter_batch_mask");
+  py::object mask = df.attr("pandas_on_spark").attr("transform_batch")(fn, query, py::bool_(python));
+  if (!mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
+    mvl::value_error("Filter expression does not give a truth value for each row: " +
+                     py::cast<std::string>(query));
+  return df[mask];
 }
 
 py::object run_filter(Args& a) {
@@ -242,7 +263,12 @@ py::object run_filter(Args& a) {
     mvl::type_error("Argument 'filter_str' has incorrect type (expected str, got " + mvl::type_name(expr) +
                     ")");
   Rewritten r = rewrite(expr, eng);
-  if (check_query(r)) return df.attr("query")(r.query, py::arg("engine") = "python");
+  check_query(r);
+  // Only the text tests need the python engine; the other engines' queries
+  // choose their own default.
+  const bool python = py::cast<std::string>(r.query).find(".str.") != std::string::npos;
+  if (eng_is(eng, {"SPARK"})) return spark_filter(df, r.query, python);
+  if (python) return df.attr("query")(r.query, py::arg("engine") = "python");
   return df.attr("query")(r.query);
 }
 
@@ -262,6 +288,7 @@ void add_filter_step(mvl::ClassBuilder& cb) {
   cb.static_method("_convert_filter_to_query", {mvl::Param("filter_str").str(), "engine"},
                    [](Args& a) -> py::object { return rewrite(a[0], a[1]).query; });
   cb.static_method("_step_run_filter", {"df", "step"}, run_filter);
+  cb.static_method("_filter_batch_mask", {"part", "query", "python"}, batch_mask);
 }
 
 }  // namespace mvl::wrangle

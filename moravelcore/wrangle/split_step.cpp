@@ -6,6 +6,29 @@ namespace mvl::wrangle {
 
 namespace {
 
+// Dask declares one column per segment the limit allows, but each partition's
+// split makes only the segments its own cells have, so a later step would
+// look for columns that were never computed. Every partition gets all the
+// declared columns (missing where a cell has fewer segments), in the type
+// pandas' split gives texts of the column's type.
+py::object declare_every_segment(py::handle column, py::object parts, py::handle pat, py::handle n) {
+  py::module_ pd = mvl::imp("pandas");
+  py::list one;
+  one.append(py::str("x"));
+  py::object sample = pd.attr("Series")(one, py::arg("dtype") = column.attr("dtype"));
+  py::object dtype = sample.attr("str")
+                         .attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true)
+                         .attr("dtypes")
+                         .attr("iloc")[py::int_(0)];
+  py::object labels = parts.attr("columns");
+  py::object declared = parts.attr("_meta");
+  py::object frame = pd.attr("DataFrame");
+  py::object all = parts.attr("map_partitions")(frame.attr("reindex"), py::arg("columns") = labels,
+                                                py::arg("fill_value") = py::none(), py::arg("meta") = declared);
+  return all.attr("map_partitions")(frame.attr("astype"), dtype,
+                                    py::arg("meta") = declared.attr("astype")(dtype));
+}
+
 py::object split_column(Args& a) {
   py::handle df = a[0], step = a[1];
   py::object eng = engine_of(df);
@@ -25,6 +48,7 @@ py::object split_column(Args& a) {
   }
   py::object parts =
       df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
+  if (eng_is(eng, {"DASK"})) parts = declare_every_segment(df[name], parts, pat, n);
   std::string prefix = mvl::str(name) + "_";
   py::dict names;
   for (py::handle label : parts.attr("columns"))

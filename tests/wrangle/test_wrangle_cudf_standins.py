@@ -38,8 +38,11 @@ def test_filter_uses_bare_column_names(wc, frame, calls):
     got = wc.run_step(df, mk("RUN_FILTER", FILTER_EXPRESSION="col[Age] > 30"))
     assert calls == [("query", "Age > 30", {})] and got.index.tolist() == [0, 2]
     calls.clear()
+    # the python engine only for the text tests
     wc.run_step(df, mk("RUN_FILTER", FILTER_EXPRESSION="col[city] != BLANK"))
-    assert calls == [("query", "city .notnull()", {"engine": "python"})]
+    wc.run_step(df, mk("RUN_FILTER", FILTER_EXPRESSION="col[city].startswith('a')"))
+    assert calls == [("query", "city .notnull()", {}),
+                     ("query", "city.str.startswith(na=False, pat='a')", {"engine": "python"})]
 
 
 def test_one_hot_uses_the_frames_own_encoder(wc, frame, calls):

@@ -37,12 +37,26 @@ def test_engine_sort_and_group_by(wc, sdf):
     assert list(g.columns) == ["city", "age_sum", "age_mean"] and g.values.tolist() == [["Oslo", 50, 25.0], ["Rome", 50, 25.0]]
 
 
+@pytest.mark.parametrize("expr", [
+    "col[age] > 20 and col[city] == 'Oslo'",
+    "col[city] != BLANK and col[age] > 20",
+    "col[city] == BLANK or col[score] ==  BLANK",
+    "col[name].startswith('A')",
+    "col[name].contains('o') or not (col[score] > 2)",
+    "col[city] != 'Oslo'",  # a missing city is no Oslo, as pandas has it
+    "col[age] > 100",
+])
+def test_filter_keeps_the_rows_pandas_keeps(wc, sdf, people, expr):
+    step = mk("RUN_FILTER", FILTER_EXPRESSION=expr)
+    got = local(wc.run_step(sdf, step))
+    pd.testing.assert_frame_equal(got, wc.run_step(people, step))
+
+
 def test_filter(wc, sdf):
-    got = wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION="col[age] > 20 and col[city] == 'Oslo'"))
-    assert local(got).index.tolist() == [0]
-    # The text tests need the python query engine, which Spark's query does not offer.
-    with pytest.raises(TypeError, match="engine"):
-        wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION="col[name].startswith('A')"))
+    with pytest.raises(ValueError, match="does not give a truth value for each row"):
+        wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION="col[age] + 1"))
+    with pytest.raises(NameError, match="nope"):
+        local(wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION="col[nope] > 1")))
     for expr in ("col[age] == __pd_eval_local_SECRET", "col[__pd_eval_local_SECRET] > 1", "__x > 1"):
         with pytest.raises(ValueError, match='names beginning with "__" are reserved'):
             wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION=expr))

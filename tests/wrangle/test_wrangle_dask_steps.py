@@ -1,0 +1,100 @@
+"""Dask step sequences computed on the local scheduler and on a distributed
+cluster of worker processes, compared with the same steps on pandas: the
+values, and the declared columns and types against the computed ones."""
+import dask
+import dask.dataframe as dd
+import pandas as pd
+import pytest
+
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
+
+CLUSTER_START_TIMEOUT = 120
+
+
+@pytest.fixture(scope="module")
+def cluster_client():
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                  dashboard_address=None, protocol="tcp") as cluster, \
+            distributed.Client(cluster, timeout=CLUSTER_START_TIMEOUT, set_as_default=False) as client:
+        yield client
+
+
+@pytest.fixture(params=["synchronous", "cluster"])
+def scheduler(request):
+    if request.param == "cluster":
+        with dask.config.set(scheduler=request.getfixturevalue("cluster_client")):
+            yield request.param
+    else:
+        with dask.config.set(scheduler="synchronous"):
+            yield request.param
+
+
+@pytest.fixture
+def customers():
+    return pd.DataFrame({
+        "city": ["Oslo", "Rome", "Oslo", None, "Rome", "Oslo"],
+        "segment": ["Retail", "Enterprise", "Retail", "Retail", None, "Enterprise"],
+        "name": ["Ann Lee", "Bob Ray", None, "Al Bo", "Cy", "Di Ek"],
+        "spend": [120.0, 80.0, 300.0, 150.0, None, 210.0],
+    })
+
+
+def replay(wc, frame, steps):
+    for step in steps:
+        frame = wc.run_step(frame, step)
+    return frame
+
+
+def computed(frame):
+    """The computed frame, after checking the declared columns and types are the computed ones."""
+    out = frame.compute()
+    assert list(out.columns) == list(frame.columns)
+    assert out.dtypes.astype(str).tolist() == frame.dtypes.astype(str).tolist()
+    return out
+
+
+def same_values(got, want):
+    """Equal values; Dask's texts are Arrow strings (<NA> for missing), pandas' are objects (None)."""
+    def plain(frame):
+        frame = frame.reset_index(drop=True).astype(object)
+        return frame.where(frame.notna(), None)
+    pd.testing.assert_frame_equal(plain(got), plain(want))
+
+
+def test_one_hot_keeps_the_other_columns_and_a_later_max_runs(wc, customers, scheduler):
+    steps = [
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="size", FORMULA_EXPRESSION='IF(col[spend] > 100, "big", "small")'),
+        mk("ONE_HOT", COLUMN_NAME="segment", COLUMN_PREFIX="is"),
+        mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"size": ["max"], "is_Retail": ["sum"]}),
+    ]
+    ddf = dd.from_pandas(customers, npartitions=2)
+    before = replay(wc, ddf, steps[:1]).dtypes.drop("segment")
+    encoded = replay(wc, ddf, steps[:2])
+    assert str(encoded["segment"].dtype) == "category"
+    assert encoded.dtypes[before.index].astype(str).tolist() == before.astype(str).tolist()
+    got = computed(replay(wc, ddf, steps)).sort_values("city")
+    want = replay(wc, customers.copy(), steps).sort_values("city")
+    same_values(got, want)
+
+
+def test_split_declares_every_segment_the_limit_allows(wc, customers, scheduler):
+    steps = [
+        mk("SPLIT_COLUMN", COLUMN_NAME="name", SPLIT_USING=" "),
+        mk("ONE_HOT", COLUMN_NAME="name_1", COLUMN_PREFIX="first"),
+    ]
+    # the last partition's names have one word or none
+    ddf = dd.from_pandas(customers, npartitions=3)
+    split = replay(wc, ddf, steps[:1])
+    names = [f"name_{i}" for i in range(1, 12)]
+    assert list(split.columns) == list(customers.columns) + names
+    got = computed(replay(wc, ddf, steps))
+    # pandas with the same limit of 10
+    want = replay(wc, customers.copy(), [mk("SPLIT_COLUMN", COLUMN_NAME="name", SPLIT_USING=" ",
+                                            NUMBER_OF_SPLITS=10), steps[1]])
+    assert set(want.columns) <= set(got.columns)
+    same_values(got[want.columns], want)
+    assert got[names[2:]].isna().all().all()
+    # a partition without any row still has every declared column
+    empty = computed(replay(wc, ddf[ddf.spend > 1000], steps[:1]))
+    assert empty.empty and list(empty.columns) == list(split.columns)
