@@ -1,6 +1,7 @@
 #include <cmath>
 #include <mvl/footer_tag.hpp>
 
+#include "traffic_log.hpp"
 #include "web_socket_client.hpp"
 #include "ws_frames.hpp"
 
@@ -152,7 +153,7 @@ void traffic_log(py::handle self, py::handle body) {
   if (empty_body(body) || !(kb > 0)) return;
   try {
     py::object text = is_str(body) ? py::reinterpret_borrow<py::object>(body) : body.attr("decode")("utf-8");
-    py::object head = text[py::slice(0, head_len(kb), 1)];
+    py::object head = shown_in_log(text)[py::slice(0, head_len(kb), 1)];
     debug(self, "Top " + kb_text(kb) + "Kb of message:\n" + utf8(head));
   } catch (py::error_already_set& e) {
     catch_only(e);
@@ -177,7 +178,7 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
 
   const double kb = traffic_kb(self);
   if (kb > 0) {
-    py::object head = message[py::slice(0, head_len(kb), 1)];
+    py::object head = shown_in_log(message)[py::slice(0, head_len(kb), 1)];
     std::string shown = text ? utf8(head) : mvl::repr(py::bytes(head));
     debug(self, "Sending message. Size: " + std::to_string(length) + ". Top " + kb_text(kb) + "k:\n" + shown);
   } else {

@@ -1,5 +1,7 @@
 """The message exchange against the test Worker Node: compression rule, footer
 order, reply decoding, retries after a refused connection."""
+import json
+
 import pytest
 
 from moravelcore import req_def
@@ -194,6 +196,47 @@ def test_traffic_log(node, client, debug_lines, kb, shown):
         assert f"Sending message. Size: {len(text)}. Top 0.5k:\n{text[:512]}" in lines
         assert "Top 0.5Kb of message:\n" + "r" * 512 in lines
     assert "Received message. Size: 2000" in lines
+
+
+PEM = "-----BEGIN RSA PRIVATE KEY-----\nS3ntinelKey\n-----END RSA PRIVATE KEY-----\n"
+
+
+def s3(secret="S3ntinelSecret"):
+    from moravelcore.req_base import S3ConnConf
+    return S3ConnConf(aws_region="eu-west-1", aws_access_key_id="AKIDVISIBLE", aws_secret_access_key=secret,
+                      s3_bucket="b", s3_key="k.csv")
+
+
+@pytest.mark.parametrize("request_of", [
+    lambda: req_def.ReplicateNodeRequest(source_node_name="n1", source_node_dns="n1.example",
+                                         source_node_pem_data=PEM),
+    lambda: req_def.LoadRequest(conn_conf=s3(), wbk_uuid="w-1"),
+    # a step's connection given as JSON text, inside the step list
+    lambda: req_def.RunStepsRequest(step_dict_list=[{"step_type": "SAVE", "step_params": {
+        "CONN_CONF": json.dumps(s3().to_dict())}}]),
+])
+@pytest.mark.parametrize("kb", [0.1, 64.0])
+def test_traffic_log_hides_private_keys_and_secrets(node, client, debug_lines, request_of, kb):
+    client.log_websocket_traffic_kb = kb
+    reply = '{"meta": {"meta_type": "Response"}, "aws_session_token": "S3ntinelToken", "x": 1}'
+    node.answer(type(request_of()).__name__, lambda req, conn: [Message(reply)])
+    request = request_of()
+    body, r = client._api_primitive(request)
+    assert body == reply  # the caller gets the message as sent
+    conn = node.wait_connections(1)[-1]
+    assert "S3ntinel" in conn.bodies[0]  # the node too
+    lines = [m for _, m in debug_lines]
+    assert not any("S3ntinel" in m for m in lines), lines
+    text = request.to_json()
+    sent = [m for m in lines if m.startswith("Sending message. ")]
+    assert len(sent) == 1 and sent[0].startswith(f"Sending message. Size: {len(text)}. Top {kb}k:\n")
+    head = sent[0].split("\n", 1)[1]
+    if kb < 1:  # the head is cut at 102 characters of the shown text
+        assert len(head) == 102
+    else:  # whole, readable, and only the secret values replaced
+        assert "***" in head and "AKIDVISIBLE" in head or "n1.example" in head
+        assert json.loads(head).keys() == json.loads(text).keys()
+        assert f"Top {kb}Kb of message:\n" + reply.replace("S3ntinelToken", "***") in lines
 
 
 def test_traffic_log_of_undecodable_bytes(node, client, debug_lines):
