@@ -5,25 +5,6 @@ namespace mvl::sky_node {
 
 namespace {
 
-py::object filter_record(Args& a);
-
-// botocore writes whole response bodies at debug level; a new key pair's
-// private key is cut out of that record before any handler sees it. One
-// filter per process, found again by its class's name.
-void guard_botocore_log() {
-  py::object logger = mvl::attr("logging", "getLogger")("botocore.parsers");
-  for (py::handle f : logger.attr("filters")) {
-    py::object t = py::reinterpret_borrow<py::object>((PyObject*)Py_TYPE(f.ptr()));
-    if (mvl::str(t.attr("__qualname__")) == "KeyMaterialLogFilter" &&
-        mvl::str(t.attr("__module__")) == "moravelcore.sky_node")
-      return;
-  }
-  ClassBuilder b("KeyMaterialLogFilter", "moravelcore.sky_node");
-  b.base(mvl::attr("logging", "Filter"));
-  b.method("filter", {"self", "record"}, filter_record);
-  logger.attr("addFilter")(b.build()());
-}
-
 py::object create_key_pair(Args& a) {
   py::handle self = a[0], region = a[1], auth = a[2], key_pair_name = a[3], username = a[4];
   assert_aws_auth(auth);
@@ -39,7 +20,6 @@ py::object create_key_pair(Args& a) {
     spec["Tags"] = tags;
     py::list specs;
     specs.append(spec);
-    guard_botocore_log();
     py::object resp = client.attr("create_key_pair")(py::arg("KeyName") = key_pair_name,
                                                      py::arg("TagSpecifications") = specs);
     return py::make_tuple(resp[py::str("KeyMaterial")], base_def("OPResult")(py::arg("success") = true));
@@ -65,32 +45,6 @@ py::object delete_key_pair(Args& a) {
   assert_aws_auth(auth);
   ec2(self, region, auth).attr("delete_key_pair")(py::arg("KeyName") = a[3]);
   return py::none();
-}
-
-// The filter's one method: rewrites a record argument that holds a key pair.
-py::object filter_record(Args& a) {
-  py::handle record = a[1];
-  py::object args = record.attr("args");
-  if (!PyTuple_Check(args.ptr())) return py::bool_(true);
-  py::object sub = mvl::attr("re", "sub");
-  py::list out;
-  bool changed = false;
-  for (py::handle v : args) {
-    py::object nv = py::reinterpret_borrow<py::object>(v);
-    if (PyBytes_Check(v.ptr()) && truthy(v.attr("__contains__")(py::bytes("<keyMaterial>")))) {
-      nv = sub(py::bytes("<keyMaterial>.*?</keyMaterial>"),
-               py::bytes("<keyMaterial>(not shown)</keyMaterial>"), v,
-               py::arg("flags") = mvl::attr("re", "S"));
-      changed = true;
-    } else if (mvl::is_str(v) && truthy(v.attr("__contains__")("<keyMaterial>"))) {
-      nv = sub(py::str("<keyMaterial>.*?</keyMaterial>"), py::str("<keyMaterial>(not shown)</keyMaterial>"),
-               v, py::arg("flags") = mvl::attr("re", "S"));
-      changed = true;
-    }
-    out.append(nv);
-  }
-  if (changed) record.attr("args") = py::tuple(out);
-  return py::bool_(true);
 }
 
 }  // namespace

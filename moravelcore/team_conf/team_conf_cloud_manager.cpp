@@ -25,10 +25,11 @@ py::object create_s3_client(Args& a) {
   py::object secret = auth.attr("aws_secret_access_key");
   // Temporary and single sign-on keys sign only together with their token.
   py::object token = auth.attr("aws_session_token");
-  return session.attr("client")(
-      "s3", py::arg("region_name") = self.attr("_region").attr("name"), py::arg("aws_access_key_id") = key_id,
-      py::arg("aws_secret_access_key") = secret, py::arg("aws_session_token") = token,
-      py::arg("config") = o.config, py::arg("verify") = o.verify);
+  py::dict keys;
+  keys["aws_access_key_id"] = key_id;
+  keys["aws_secret_access_key"] = secret;
+  keys["aws_session_token"] = token;
+  return mvl::aws::client_of(session, "s3", self.attr("_region").attr("name"), o, keys);
 }
 
 // One object's text, and whether the read failed (None without a failure

@@ -1,5 +1,7 @@
 #include "xfer_handler_base.hpp"
 
+#include <mvl/aws_client.hpp>
+
 #include "path_rules.hpp"
 
 namespace mvl::xfer_handler {
@@ -8,30 +10,14 @@ namespace {
 
 py::object nothing(Args&) { return py::none(); }
 
+// No session token: transfers sign with the connection's key id and secret.
 py::object create_s3_client(py::handle self, py::handle conn_conf) {
-  py::object conf = self.attr("base_conf");
   py::object session = mvl::imp("boto3.session").attr("Session")();
-  py::object config = py::none();
-  bool verify = true;
-  if (truthy(conf.attr("proxy_enabled"))) {
-    py::tuple pair = py::tuple(conf.attr("get_proxy_conf_tuple")());
-    if (pair.size() != 2)
-      mvl::value_error(pair.size() > 2 ? "too many values to unpack (expected 2)"
-                                       : "not enough values to unpack (expected 2, got " +
-                                             std::to_string(pair.size()) + ")");
-    py::dict proxies;
-    proxies["http"] = pair[0];
-    proxies["https"] = pair[1];
-    config = mvl::attr("botocore.config", "Config")(py::arg("proxies") = proxies);
-    verify = !truthy(conf.attr("network__disable_ssl_check"));
-    if (!verify)
-      self.attr("logger").attr("warning")(
-          "S3 certificate check is turned off (proxy in use and network disable_ssl_check set)");
-  }
-  return session.attr("client")("s3", py::arg("region_name") = conn_conf.attr("aws_region"),
-                                py::arg("aws_access_key_id") = conn_conf.attr("aws_access_key_id"),
-                                py::arg("aws_secret_access_key") = conn_conf.attr("aws_secret_access_key"),
-                                py::arg("config") = config, py::arg("verify") = py::bool_(verify));
+  mvl::aws::ClientOptions o = mvl::aws::client_options(self.attr("base_conf"), self.attr("logger"), "s3");
+  py::dict keys;
+  keys["aws_access_key_id"] = conn_conf.attr("aws_access_key_id");
+  keys["aws_secret_access_key"] = conn_conf.attr("aws_secret_access_key");
+  return mvl::aws::client_of(session, "s3", conn_conf.attr("aws_region"), o, keys);
 }
 
 py::object handler_init(Args& a) {

@@ -15,6 +15,7 @@ from moravelcore.account_manager import AccountManager, AWSIAMManager, CloudUser
 from moravelcore.base_conf import base_conf_glbl
 from moravelcore.base_def import OPResultErrorCode
 from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef, LocalCloudAuth
+from tests.support.log_stream import debug_stream  # noqa: F401
 from tests.support.moto_aws import ACCOUNT, Calls, add_profile, aws, private_settings  # noqa: F401
 
 REGION = CloudRegionDef("AWS", "us-east-1", "US East (N. Virginia)", "N. Virginia")
@@ -824,3 +825,16 @@ def test_interrupts_and_exits_reach_the_caller(aws, monkeypatch, call, exc):
     mgr = AWSIAMManager(REGION, AWSCloudAuth())
     with pytest.raises(exc):
         call(mgr, exc(), monkeypatch)
+
+
+def test_sdk_debug_records_hide_the_new_secret_and_the_callers_token(aws, debug_stream):
+    iam().create_user(UserName="ann")
+    caller = AWSCloudAuth("AKIACALLER", "SENT-CALLER-SECRET-a41", "SENT-CALLER-TOKEN-a41")
+    auth, result = AccountManager().create_user_auth(REGION, caller, "ann")
+    assert result.success
+    text = debug_stream.text()
+    assert "Response body" in text and "x-amz-security-token" in text  # botocore did write its records
+    for secret in (auth.aws_secret_access_key, caller.aws_session_token, caller.aws_secret_access_key):
+        assert secret not in text
+    assert "<UserName>ann</UserName>" in text and "<SecretAccessKey>(not shown)</SecretAccessKey>" in text
+    assert "'X-Amz-Security-Token': b'(not shown)'" in text

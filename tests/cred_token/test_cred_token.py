@@ -10,6 +10,7 @@ from moravelcore import cred_token as ct_mod
 from moravelcore.base_conf import base_conf_glbl
 from moravelcore.cred_token import AWSCredTokenService, CredToken, CredTokenManager, CredTokenService
 from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef, LocalCloudAuth
+from tests.support.log_stream import debug_stream  # noqa: F401
 from tests.support.moto_aws import add_profile, aws, private_settings  # noqa: F401
 
 REGION = CloudRegionDef("AWS", "us-east-1", "US East (N. Virginia)", "N. Virginia")
@@ -235,3 +236,14 @@ def test_interrupts_and_exits_reach_the_caller(aws, raised, exc):
     svc.client.meta.events.register("before-call.sts.GetSessionToken", stop)
     with pytest.raises(exc):
         svc.get_cred_token(SERIAL, "123456", 900)
+
+
+def test_sdk_debug_records_hide_the_session_credentials(aws, debug_stream):
+    caller = AWSCloudAuth("AKIACALLER", "SENT-CALLER-SECRET-c72", "SENT-CALLER-TOKEN-c72")
+    result, tok = CredTokenManager().get_cred_token(REGION, caller, SERIAL, "123456")
+    assert result.success
+    text = debug_stream.text()
+    assert "GetSessionTokenResponse" in text and "x-amz-security-token" in text  # botocore did write its records
+    for secret in (tok.secret_access_key, tok.session_token, caller.aws_session_token, caller.aws_secret_access_key):
+        assert secret not in text
+    assert "<SessionToken>(not shown)</SessionToken>" in text and "<Expiration>" in text

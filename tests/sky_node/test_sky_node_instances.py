@@ -11,6 +11,7 @@ import moravelcore.sky_node as sn
 from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
 from tests.sky_node._sn_fixtures import SENTINEL_PWD, messages, set_proxy, text_of
 from moravelcore.base_def import OPResultErrorCode
+from tests.support.log_stream import debug_stream  # noqa: F401
 from tests.support.moto_aws import ACCOUNT
 
 AMI = "ami-12c6146b"
@@ -252,3 +253,14 @@ def test_no_secret_in_any_log_record(mgr, region, auth, conf, all_records):
     text = text_of(all_records)
     assert SENTINEL_PWD not in text
     assert all(line not in text for line in material.splitlines()[1:-1])
+
+
+def test_sdk_debug_records_hide_key_material_and_the_callers_token(mgr, region, debug_stream):
+    caller = sd.AWSCloudAuth("AKIACALLER", "SENT-CALLER-SECRET-e19", "SENT-CALLER-TOKEN-e19")
+    material, res = mgr.create_key_pair(region, caller, "kp-t", "ann")
+    assert res.success
+    text = debug_stream.text()
+    assert "Response body" in text and "x-amz-security-token" in text  # botocore did write its records
+    assert caller.aws_session_token not in text and caller.aws_secret_access_key not in text
+    assert all(line not in text for line in material.splitlines())
+    assert "<keyMaterial>(not shown)</keyMaterial>" in text and "<keyName>kp-t</keyName>" in text

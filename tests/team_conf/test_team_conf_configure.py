@@ -17,6 +17,7 @@ from moravelcore.sky_conf import SkyConfManager
 from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef
 from moravelcore.team_conf import (TeamConf, TeamConfCloudManager, TeamConfManager, TeamConfReader,
                                    TeamConfWriter)
+from tests.support.log_stream import debug_stream  # noqa: F401
 from tests.support.moto_aws import Calls, add_profile, aws, private_settings  # noqa: F401
 
 DEV, PROD = MVLEnvironment.DEV, MVLEnvironment.PROD
@@ -394,3 +395,12 @@ def _cleanup_after_failed_write(org, tmp_path, monkeypatch, exc):
 def test_interrupts_and_exits_reach_the_caller(org, tmp_path, monkeypatch, call, exc):
     with pytest.raises(exc):
         call(org, tmp_path, monkeypatch, exc())
+
+
+def test_sdk_debug_records_hide_the_session_token(org, debug_stream):
+    auth = AWSCloudAuth("AKIACALLER", "SENT-CALLER-SECRET-t58", "SENT-CALLER-TOKEN-t58")
+    cm = TeamConfCloudManager(CloudRegionDef("AWS", "us-east-1", "x", "y"), auth)
+    assert cm.get_config_text(f"s3://{BUCKET}/node/a.conf") == "node a\n"
+    text = debug_stream.text()
+    assert "x-amz-security-token:(not shown)" in text and f"/{BUCKET}/node/a.conf" in text
+    assert auth.aws_session_token not in text and auth.aws_secret_access_key not in text

@@ -24,19 +24,36 @@ struct Network {
 Network network(py::handle base_conf);
 
 // The config and verify arguments of a client: botocore's Config(proxies=...)
-// with a proxy, None without. When certificate checks are off, says so on
-// `logger` (a logging.Logger) for `service`.
+// with a proxy, None without. Settings in `extra` (retries) go into the
+// Config too, which is then always made, with empty proxies without a proxy.
+// When certificate checks are off, says so on `logger` (a logging.Logger or
+// adapter) for `service`.
 struct ClientOptions {
   py::object config;
   bool verify = true;
 };
-ClientOptions client_options(py::handle base_conf, py::handle logger, const char* service);
+ClientOptions client_options(py::handle base_conf, py::handle logger, const char* service,
+                             const py::dict& extra = py::dict());
 
-// make_session().client(service, region_name=region.name, config=...,
-// verify=...) with the options above; the session is made after the
-// settings are read.
+// session.client(service, region_name=..., **keys, config=..., verify=...):
+// every AWS client of the package is made here, so that the SDK's debug
+// records are guarded (guard_sdk_log) before the client resolves its
+// credentials or sends anything.
+py::object client_of(py::handle session, const char* service, py::handle region_name, const ClientOptions& o,
+                     const py::dict& keys = py::dict());
+
+// client_of(make_session(), service, region.name, client_options(...)); the
+// session is made after the settings are read.
 py::object client(py::handle base_conf, py::handle logger, const char* service, py::handle region,
                   py::handle make_session);
+
+// botocore writes whole response bodies, canonical requests and request
+// headers and parameters at debug level. One filter on the loggers that
+// write them replaces the values of secret fields (secret keys, session
+// tokens, key material, passwords) in each record's formatted message and
+// leaves the rest readable. Installed once per process; found again on the
+// loggers, so every module's call finds the same one.
+void guard_sdk_log();
 
 // The "Error" record (a dict) of a botocore error's response, or None when
 // the error has no response dict or the response no such record. Only an
