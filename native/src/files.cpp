@@ -72,7 +72,8 @@ std::pair<py::object, py::object> open_temporary(py::handle os, py::handle targe
 }
 
 py::object open_file(py::handle path, const char* mode, const char* encoding) {
-  py::object open = py::module_::import("io").attr("open");
+  // Looked up where a test or a host patches it.
+  py::object open = py::module_::import("builtins").attr("open");
   if (encoding) return open(path, mode, py::arg("encoding") = encoding);
   return open(path, mode);
 }

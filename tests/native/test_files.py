@@ -1,6 +1,6 @@
 """The toolkit's whole-file write and read, owner-only folders and the node
 address and account name checks, shown on the probe module."""
-import io
+import builtins
 import os
 import stat
 import sys
@@ -164,7 +164,7 @@ class _File:
 @pytest.mark.parametrize("reader", [p.read_file, p.read_file_if_exists])
 def test_read_closes_on_every_path(monkeypatch, reader, read_exc, close_exc, raised):
     f = _File(read_exc, close_exc)
-    monkeypatch.setattr(io, "open", lambda *a, **k: f)
+    monkeypatch.setattr(builtins, "open", lambda *a, **k: f)
     with pytest.raises(raised):
         reader("any", "r", "utf-8")
     assert f.closed == 1
