@@ -1,3 +1,5 @@
+#include <mvl/files.hpp>
+
 #include "tc_common.hpp"
 
 namespace mvl::team_conf {
@@ -16,22 +18,8 @@ py::object init(Args& a) {
 py::object read_file(Args& a) {
   // Text mode: CR LF and a lone CR both read as LF. Nothing at the path (a
   // dangling link included) gives None; a folder there is an error.
-  py::object f;
-  try {
-    f = mvl::attr("builtins", "open")(a[0], "r", py::arg("encoding") = "utf-8");
-  } catch (py::error_already_set& e) {
-    mvl::catch_only(e, PyExc_FileNotFoundError);
-    return py::none();
-  }
-  py::object text;
-  try {
-    text = f.attr("read")();
-  } catch (py::error_already_set&) {
-    f.attr("close")();
-    throw;
-  }
-  f.attr("close")();
-  return text;
+  py::object text = mvl::read_file_if_exists(a[0], "r", "utf-8");
+  return text ? text : py::none();
 }
 
 py::object read_team_config(Args& a) {

@@ -1,3 +1,5 @@
+#include <mvl/files.hpp>
+
 #include "tc_common.hpp"
 
 namespace mvl::team_conf {
@@ -16,8 +18,9 @@ py::object team_config_path(Args& a) {
 
 py::object get_config_path(Args& a) {
   py::object folder = a[0].attr("_get_config_directory_full_path")();
-  // exist_ok: another process of the same user may make it meanwhile.
-  if (!lexists(folder)) mvl::attr("os", "makedirs")(folder, py::arg("exist_ok") = true);
+  // Owner-only, as the folders above it; another process of the same user
+  // may make it meanwhile.
+  if (!lexists(folder)) mvl::make_private_dir(folder);
   return join(folder, a[0].attr("_TeamConfReaderWriter__get_config_file_name")(a[1], a[2]));
 }
 

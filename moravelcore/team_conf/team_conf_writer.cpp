@@ -1,3 +1,5 @@
+#include <mvl/files.hpp>
+
 #include "tc_common.hpp"
 
 namespace mvl::team_conf {
@@ -33,7 +35,10 @@ py::object write(Args& a) {
   long count = 0;
   for (py::handle text : a[2]) {
     ++count;
-    write_private_text(self.attr("_get_config_path")(kind, py::int_(count)), text);
+    py::object path = self.attr("_get_config_path")(kind, py::int_(count));
+    // The folder of all environments, above the one each write closes.
+    if (count == 1) mvl::private_dir(mvl::attr("os.path", "dirname")(mvl::attr("os.path", "dirname")(path)));
+    write_private_text(path, text);
   }
   // Files of an earlier, longer list would be read and served with the new
   // ones: the kind keeps exactly the texts just written.

@@ -68,6 +68,29 @@ def test_writer_replaces_whole_files_privately(root):
     assert stat.S_IMODE(os.stat(w._team_config_path).st_mode) == 0o600
 
 
+def mode(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+def test_cache_folders_are_the_users_alone(root):
+    old = os.umask(0o022)
+    try:
+        os.makedirs(root, mode=0o755)
+        TeamConfReaderWriter(DEV, root)._get_config_path(APP, 1)  # made owner-only
+        assert mode(os.path.join(root, "team_conf_files")) == 0o700 and mode(env_dir(root)) == 0o700
+        assert mode(root) == 0o755  # asking for paths closes nothing
+        for d in (root, os.path.join(root, "team_conf_files"), env_dir(root)):
+            os.chmod(d, 0o755)
+        w = TeamConfWriter(DEV, root)
+        w.write(APP, ["a"])  # the organisation's texts go in: their folders are closed
+        assert mode(os.path.join(root, "team_conf_files")) == 0o700 and mode(env_dir(root)) == 0o700
+        assert mode(root) == 0o755
+        w.write_team_config("[dev]\n")  # the index lies in the per-user folder itself
+        assert mode(root) == 0o700
+    finally:
+        os.umask(old)
+
+
 def test_writer_keeps_exactly_the_new_texts_of_a_kind(root):
     os.makedirs(root)
     w = TeamConfWriter(DEV, root)
