@@ -284,3 +284,56 @@ def test_dask_udf_and_typed_column_wise(wc, frame, dd):
     assert list(out.compute()["out"]) == [2, -4, 6, 8]
     out = wc.run_step(dd.from_pandas(frame, npartitions=2), formula_step("ABS(col[x])", FORMULA_RETURN_TYPE="Decimal"))
     assert str(out["out"].dtype) == "float64" and list(out.compute()["out"]) == [0.5, 1.25, 3.0, 2.0]
+
+
+def test_dask_step_reads_nothing_before_compute_and_only_the_columns_read(wc, tmp_path):
+    import dask
+    import dask.dataframe as ddf
+    from dask.callbacks import Callback
+    from dask_expr.io.csv import ReadCSV
+
+    path = tmp_path / "f.csv"
+    pd.DataFrame({"a": [1.25, -2.5, 3.75], "b": ["x", "y", "z"], "c": [1, 2, 3]}).to_csv(path, index=False)
+    ran = []
+    with dask.config.set(scheduler="sync"), Callback(pretask=lambda key, dsk, state: ran.append(key)):
+        out = wc.run_step(ddf.read_csv(path), formula_step("ROUND(col[a] * 2, 0) + col[a]"))
+        assert ran == []
+        reads = out["out"].optimize(fuse=False).expr.find_operations(ReadCSV)
+        assert [r.columns for r in reads if r.columns] == [["a"]]
+        assert out.compute()["out"].tolist() == [3.25, -7.5, 11.75]  # halves to even
+
+
+# Row by row on Dask: the partitions' values are those of the pandas path;
+# the declared column and type are apply's with meta; an empty partition (all
+# its rows filtered away) gives no values.
+@pytest.mark.parametrize(
+    "formula, return_type, dtype",
+    [("RIGHT(col[s], 2)", None, "object"), ("FACT(ABS(col[a]))", "Decimal", "float64"),
+     ("CONCAT(col[name], col[s])", "Text", "object"), ("LEN(RIGHT(col[s], 1)) + col[a]", "Integer", "int64")],
+)
+def test_dask_row_path_matches_pandas_per_partition(wc, frame, dd, formula, return_type, dtype):
+    extra = {"FORMULA_RETURN_TYPE": return_type} if return_type else {}
+    pdf = frame.set_axis([10, 11, 12, 13])
+    pdf["name"] = pdf["name"].astype("string[pyarrow]")  # a mix of extension and numpy columns
+    ddf = dd.from_pandas(pdf, npartitions=2)
+    kept = ddf[ddf["a"] > 2]  # the first partition loses every row
+    out = wc.run_step(kept, formula_step(formula, **extra))
+    assert str(out["out"].dtype) == dtype and list(out.columns) == list(pdf.columns) + ["out"]
+    parts = [p.compute() for p in out.partitions]
+    assert len(parts[0]) == 0
+    want = wc.run_step(pdf[pdf["a"] > 2].copy(), formula_step(formula))["out"]
+    got = out.compute()["out"]
+    assert got.index.tolist() == [12, 13] and typed_list(got) == typed_list(want)
+
+
+def typed_list(values):
+    return [(type(v), repr(v)) for v in values]
+
+
+def test_dask_row_path_on_worker_processes(wc, frame, dd):
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        with distributed.Client(cluster):
+            out = wc.run_step(dd.from_pandas(frame, npartitions=2),
+                              formula_step("UDF_TWICE(RIGHT(col[s], 1))", UDF_DEF_CODE_LIST=[UDF_TWICE]))
+            assert out.compute()["out"].tolist() == ["dd", "hh", "jj", "kk"]

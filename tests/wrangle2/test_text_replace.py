@@ -14,6 +14,12 @@ from tests.wrangle2.text_logic_support import as_list, check_both, row, twin
         (("abcdef", "2", 1, "X"), "aXcdef"),
         (("abcdef", 2.9, 1, "X"), "aXcdef"),
         (("ßüx", 2, 1, "\u2460"), "ß\u2460x"),
+        # The result holds only narrow characters although the text held a wide one.
+        (("ab\u2460cd", 3, 1, "x"), "abxcd"),
+        (("", 1, 1, "é"), "é"),
+        (("abc", 2, 5, "X"), "aX"),
+        (("abc", 2, 2**70, "X"), "aX"),
+        (("abc", 2**70, 1, "X"), "abcX"),
         ((None, 1, 1, "X"), None),
         (("abc", 2, 1, None), None),
     ],
