@@ -19,17 +19,13 @@ py::object create_s3_client(Args& a) {
   py::handle self = a[0];
   py::object auth = self.attr("_auth");
   host_assert(is_instance(auth, own("AWSCloudAuth")));
-  py::object session = mvl::attr("boto3.session", "Session")();
-  mvl::aws::ClientOptions o = mvl::aws::client_options(self.attr("base_conf"), self.attr("logger"), "s3");
-  py::object key_id = auth.attr("aws_access_key_id");
-  py::object secret = auth.attr("aws_secret_access_key");
-  // Temporary and single sign-on keys sign only together with their token.
-  py::object token = auth.attr("aws_session_token");
   py::dict keys;
-  keys["aws_access_key_id"] = key_id;
-  keys["aws_secret_access_key"] = secret;
-  keys["aws_session_token"] = token;
-  return mvl::aws::client_of(session, "s3", self.attr("_region").attr("name"), o, keys);
+  keys["aws_access_key_id"] = auth.attr("aws_access_key_id");
+  keys["aws_secret_access_key"] = auth.attr("aws_secret_access_key");
+  // Temporary and single sign-on keys sign only together with their token.
+  keys["aws_session_token"] = auth.attr("aws_session_token");
+  return mvl::aws::keyed_client(self.attr("base_conf"), self.attr("logger"), "s3",
+                                self.attr("_region").attr("name"), keys);
 }
 
 // One object's text, and whether the read failed (None without a failure

@@ -12,12 +12,11 @@ py::object nothing(Args&) { return py::none(); }
 
 // No session token: transfers sign with the connection's key id and secret.
 py::object create_s3_client(py::handle self, py::handle conn_conf) {
-  py::object session = mvl::imp("boto3.session").attr("Session")();
-  mvl::aws::ClientOptions o = mvl::aws::client_options(self.attr("base_conf"), self.attr("logger"), "s3");
   py::dict keys;
   keys["aws_access_key_id"] = conn_conf.attr("aws_access_key_id");
   keys["aws_secret_access_key"] = conn_conf.attr("aws_secret_access_key");
-  return mvl::aws::client_of(session, "s3", conn_conf.attr("aws_region"), o, keys);
+  return mvl::aws::keyed_client(self.attr("base_conf"), self.attr("logger"), "s3", conn_conf.attr("aws_region"),
+                                keys);
 }
 
 py::object handler_init(Args& a) {

@@ -184,6 +184,12 @@ py::object client(py::handle base_conf, py::handle logger, const char* service, 
   return client_of(s, service, region.attr("name"), o);
 }
 
+py::object keyed_client(py::handle base_conf, py::handle logger, const char* service, py::handle region_name,
+                        const py::dict& keys) {
+  py::object s = attr("boto3.session", "Session")();
+  return client_of(s, service, region_name, client_options(base_conf, logger, service), keys);
+}
+
 py::object error_record(py::handle exc) {
   PyObject* r = PyObject_GetAttrString(exc.ptr(), "response");
   if (!r) {

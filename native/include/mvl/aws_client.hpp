@@ -47,6 +47,12 @@ py::object client_of(py::handle session, const char* service, py::handle region_
 py::object client(py::handle base_conf, py::handle logger, const char* service, py::handle region,
                   py::handle make_session);
 
+// A client given its own keys (aws_access_key_id ... in `keys`): its session
+// is opened without arguments (no profile, no keys) before the settings are
+// read, then client_of(session, service, region_name, client_options(...)).
+py::object keyed_client(py::handle base_conf, py::handle logger, const char* service, py::handle region_name,
+                        const py::dict& keys);
+
 // botocore writes whole response bodies, canonical requests and request
 // headers and parameters at debug level. One filter on the loggers that
 // write them replaces the values of secret fields (secret keys, session
