@@ -14,7 +14,7 @@ namespace {
 
 const char* const kMod = "moravelcore.base_conf";
 
-enum class Fallback : unsigned char { Fails, None, False, Minutes1440, Docker };
+enum class Fallback : unsigned char { Fails, None, False, Minutes1440, Docker, Sec30, Sec120, Sec1800 };
 enum class Setter : unsigned char {
   None,
   Text,       // text (or None, which the store refuses), section added when missing
@@ -61,6 +61,11 @@ const Setting kSettings[] = {
     {"aws_mp_verified__gpu_byol", "aws_mp_verified", "gpu_byol", 'b', Fallback::False, Setter::TextOf},
     {"container__engine", "container", "engine", 's', Fallback::Docker, Setter::Text},
     {"container__registry_read_token", "container", "registry_read_token", 's', Fallback::None, Setter::None},
+    // Time limits of container engine commands: a listing answers in seconds,
+    // a start or stop waits for the container, a run may pull its image.
+    {"container__query_timeout_sec", "container", "query_timeout_sec", 'f', Fallback::Sec30, Setter::None},
+    {"container__control_timeout_sec", "container", "control_timeout_sec", 'f', Fallback::Sec120, Setter::None},
+    {"container__run_timeout_sec", "container", "run_timeout_sec", 'f', Fallback::Sec1800, Setter::None},
 };
 
 // The four checked sizes: no fallback, failures reach the caller.
@@ -82,6 +87,9 @@ py::object fallback_value(Fallback f) {
     case Fallback::False: return py::bool_(false);
     case Fallback::Minutes1440: return py::int_(1440);
     case Fallback::Docker: return py::str("docker");
+    case Fallback::Sec30: return py::float_(30.0);
+    case Fallback::Sec120: return py::float_(120.0);
+    case Fallback::Sec1800: return py::float_(1800.0);
     default: return py::none();
   }
 }
@@ -96,6 +104,10 @@ py::object read_typed(py::handle self, const Setting& s) {
   try {
     py::object v = typed_get(self, istr(s.section), istr(s.key), key_type(s.type));
     if (s.fallback == Fallback::Docker && !mvl::is_str(v)) return fallback_value(s.fallback);
+    // A time limit of 0 or less would fail every command at once.
+    if ((s.fallback == Fallback::Sec30 || s.fallback == Fallback::Sec120 || s.fallback == Fallback::Sec1800) &&
+        !(mvl::as_double(v) > 0))
+      return fallback_value(s.fallback);
     return v;
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
@@ -251,6 +263,9 @@ py::object make_base_conf(py::handle conf_base) {
   add_prop(cb, "current_username", [](Args&) -> py::object { return mvl::attr("getpass", "getuser")(); });
   typed(cb, "container__engine");
   typed(cb, "container__registry_read_token");
+  typed(cb, "container__query_timeout_sec");
+  typed(cb, "container__control_timeout_sec");
+  typed(cb, "container__run_timeout_sec");
   {
     const Setting& s = setting("container__engine");
     add_prop(

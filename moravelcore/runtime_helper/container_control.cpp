@@ -23,7 +23,8 @@ py::object start_container(Args& a) {
   py::handle self = a[0];
   const bool reboot = mvl::truthy(a[1]);
   return guarded(self, "Error occurred while start/restart moravel container", [&] {
-    self.attr("_run_command_async")(engine(self) + (reboot ? " restart moravel" : " start moravel"));
+    std::string cmd = engine(self) + (reboot ? " restart moravel" : " start moravel");
+    self.attr("_run_command_async")(cmd);
     log(self, "info", "Started/Restarted moravel container.");
   });
 }
@@ -31,7 +32,8 @@ py::object start_container(Args& a) {
 py::object stop_container(Args& a) {
   py::handle self = a[0];
   return guarded(self, "Error occurred while stopping moravel container", [&] {
-    self.attr("_run_command_async")(engine(self) + " stop moravel");
+    std::string cmd = engine(self) + " stop moravel";
+    self.attr("_run_command_async")(cmd);
     log(self, "info", "Stopped moravel container.");
   });
 }
@@ -39,7 +41,8 @@ py::object stop_container(Args& a) {
 py::object delete_container(Args& a) {
   py::handle self = a[0];
   return guarded(self, "Error occurred while deleting moravel container", [&] {
-    self.attr("_run_command")(engine(self) + " rm -f moravel");
+    std::string cmd = engine(self) + " rm -f moravel";
+    self.attr("_run_command")(cmd, py::arg("timeout") = control_limit(self));
     log(self, "info", "Deleted moravel container.");
   });
 }

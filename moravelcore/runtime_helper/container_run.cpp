@@ -92,10 +92,12 @@ py::object run_image(Args& a) {
         engine(self) +
         " run  -p127.0.0.1:9000:9000 -p127.0.0.1:5500:5500 -p127.0.0.1:8585:8585 -p127.0.0.1:50000-" + end +
         ":50000-" + end + " -d  " + mount + "  " + env_opts + "  --name moravel " + shell_quote(full) + " ";
+    // Bounded too: the run may pull the image first, so its limit is long.
+    py::object limit = run_limit(self);
     if (env.is_none())
-      self.attr("_run_command")(cmd);
+      self.attr("_run_command")(cmd, py::arg("timeout") = limit);
     else
-      self.attr("_run_command")(cmd, py::arg("env") = env);
+      self.attr("_run_command")(cmd, py::arg("env") = env, py::arg("timeout") = limit);
     py::object node = mvl::pkg("sky_def").attr("LocalTestSkyNode")(
         py::arg("state") = mvl::pkg("sky_def").attr("NodeState").attr("STARTING"),
         py::arg("instance_id") = "localhost");

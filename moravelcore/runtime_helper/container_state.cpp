@@ -10,7 +10,8 @@ namespace {
 // mention the name, is not it.
 py::object moravel_image(py::handle self, const char* suffix, const char* failure_text) {
   try {
-    py::object out = self.attr("_run_command")(engine(self) + suffix);
+    std::string cmd = engine(self) + suffix;
+    py::object out = self.attr("_run_command")(cmd, py::arg("timeout") = query_limit(self));
     std::vector<std::string> lines = output_lines(out.cast<std::string>());
     for (size_t i = 1; i < lines.size(); ++i) {
       std::vector<std::string> f = fields(lines[i]);
@@ -53,7 +54,8 @@ py::object get_local_node(Args& a) {
 py::object container_is_running(Args& a) {
   py::handle self = a[0];
   try {
-    py::object out = self.attr("_run_command")(engine(self) + " ps");
+    std::string cmd = engine(self) + " ps";
+    py::object out = self.attr("_run_command")(cmd, py::arg("timeout") = query_limit(self));
     return py::bool_(out.cast<std::string>().find("CONTAINER") != std::string::npos);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);

@@ -9,7 +9,8 @@ py::object list_versions(Args& a) {
   py::handle self = a[0];
   std::string name = mvl::str(self.attr("MVL_CONTAINER_IMAGE_NAME"));
   try {
-    py::object out = self.attr("_run_command")(engine(self) + " images " + shell_quote(name));
+    std::string cmd = engine(self) + " images " + shell_quote(name);
+    py::object out = self.attr("_run_command")(cmd, py::arg("timeout") = query_limit(self));
     std::string text = out.cast<std::string>();
     std::vector<std::string> segments;
     for (size_t start = 0;;) {

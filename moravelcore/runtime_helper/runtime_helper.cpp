@@ -4,6 +4,12 @@ namespace mvl::runtime_helper {
 
 std::string engine(py::handle self) { return mvl::str(self.attr("base_conf").attr("cnt_eng")); }
 
+py::object query_limit(py::handle self) { return self.attr("base_conf").attr("container__query_timeout_sec"); }
+py::object control_limit(py::handle self) {
+  return self.attr("base_conf").attr("container__control_timeout_sec");
+}
+py::object run_limit(py::handle self) { return self.attr("base_conf").attr("container__run_timeout_sec"); }
+
 void log(py::handle self, const char* level, const std::string& msg) { self.attr("logger").attr(level)(msg); }
 
 void log_exc(py::handle self, const char* level, const std::string& msg, py::error_already_set& e) {

@@ -23,6 +23,11 @@ void add_container_run(ClassBuilder& b);
 
 // The engine command as the user configured it, read at each use.
 std::string engine(py::handle self);
+// The time limits of engine commands, by kind, read at each use: a query
+// (a listing), a control (start, stop, removal) and a run of the image.
+py::object query_limit(py::handle self);
+py::object control_limit(py::handle self);
+py::object run_limit(py::handle self);
 // Log through the object's logger; with_exc attaches the exception in hand.
 void log(py::handle self, const char* level, const std::string& msg);
 void log_exc(py::handle self, const char* level, const std::string& msg, py::error_already_set& e);

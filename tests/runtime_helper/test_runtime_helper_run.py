@@ -36,7 +36,7 @@ def test_default_run(helper, engine, shared):
 
 def test_command_line_blanks(helper, shared):
     seen = []
-    helper._run_command = lambda c: seen.append(c) or "b''"
+    helper._run_command = lambda c, **kw: seen.append(c) or "b''"
     helper.run_mvl_container_image("23.5.0")
     assert seen == ["docker run  -p127.0.0.1:9000:9000 -p127.0.0.1:5500:5500 -p127.0.0.1:8585:8585 "
                     "-p127.0.0.1:50000-50020:50000-50020 -d   --mount "
@@ -113,7 +113,7 @@ def test_refused_run_with_proxy(helper, engine, shared, conf, moravel_records):
 def test_masking_of_a_failure_text_that_quotes_the_proxy(helper, shared, conf, moravel_records):
     http, _ = _proxy(conf, pwd="p@ss:w/rd")
 
-    def quoting(command, env=None):
+    def quoting(command, env=None, timeout=None):
         raise RuntimeError("engine said: cannot reach " + env["HTTP_PROXY"] + " as ann:p@ss:w/rd")
 
     helper._run_command = quoting

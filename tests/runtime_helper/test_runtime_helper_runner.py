@@ -97,7 +97,7 @@ def test_async_runs_the_instances_runner(helper):
     seen = []
     ran = threading.Event()
 
-    def fake(command):
+    def fake(command, **kw):
         seen.append((command, threading.current_thread().name))
         ran.set()
         return "b''"

@@ -106,7 +106,7 @@ def test_record_building_failure_is_an_error_line(helper, engine, monkeypatch, m
 
 def test_queries_go_through_the_instance(helper):
     seen = []
-    helper._run_command = lambda c: seen.append(c) or "b'CONTAINER ID   IMAGE   NAMES\\nabc   x/y:1   moravel\\n'"
+    helper._run_command = lambda c, **kw: seen.append(c) or "b'CONTAINER ID   IMAGE   NAMES\\nabc   x/y:1   moravel\\n'"
     assert helper.get_running_mvl_container_image_full_name() == "x/y:1"
     assert helper.container_is_running() is True
     assert seen == ["docker ps", "docker ps"]
@@ -209,10 +209,10 @@ def test_image_listing_tag_rule(helper, engine, rows, expected):
 
 
 def test_image_listing_failures(helper, engine, moravel_records):
-    helper._run_command = lambda c: "b''"   # nothing at all: too short, no log line
+    helper._run_command = lambda c, **kw: "b''"   # nothing at all: too short, no log line
     assert helper.list_mvl_container_image_versions() is None
     assert moravel_records == []
-    helper._run_command = lambda c: "b'REPOSITORY   TAG\\n" + IMAGE + "   1.0.0   abc\\n" + IMAGE + "   2.0.0\\n'"
+    helper._run_command = lambda c, **kw: "b'REPOSITORY   TAG\\n" + IMAGE + "   1.0.0   abc\\n" + IMAGE + "   2.0.0\\n'"
     assert helper.list_mvl_container_image_versions() is None
     del helper._run_command
     engine.set(codes={"images": 1})

@@ -12,8 +12,8 @@ does:
   with the engine's message and status 125;
 - `start|restart|stop NAME`, `rm -f NAME`.
 
-`delay` (seconds before answering) and `codes` (exit status per subcommand)
-come from the state as well. The fake never touches anything outside its
+`delay` (seconds before answering), `codes` (exit status per subcommand) and
+`hang` (subcommands that never answer) come from the state as well. The fake never touches anything outside its
 folder.
 
     eng = FakeEngine(tmp_path / "eng")          # installs "docker"
@@ -50,6 +50,12 @@ s = load()
 if s.get("delay"):
     time.sleep(s["delay"])
 sub = argv[0] if argv else ""
+if sub in s.get("hang", []):
+    import subprocess
+    child = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)"])
+    with open(os.path.join(D, "pids.jsonl"), "a") as f:
+        f.write(json.dumps([os.getpid(), child.pid]) + "\n")
+    time.sleep(600)
 code = s.get("codes", {{}}).get(sub)
 if code:
     sys.stderr.write("fake engine: " + sub + " fails on demand\n")
@@ -154,14 +160,26 @@ class FakeEngine:
         self.state["images"].append({"repository": repository, "tag": tag, "id": image_id})
         self._save()
 
-    def set(self, delay=None, codes=None):
-        """A delay before every answer, and exit statuses per subcommand ({"ps": 1})."""
+    def set(self, delay=None, codes=None, hang=None):
+        """A delay before every answer, exit statuses per subcommand ({"ps": 1}),
+        and subcommands that never answer (["run"]): the program starts a
+        child, records both ids (pids()) and runs on for ten minutes."""
         self.load()
         if delay is not None:
             self.state["delay"] = delay
         if codes is not None:
             self.state["codes"] = codes
+        if hang is not None:
+            self.state["hang"] = list(hang)
         self._save()
+
+    def pids(self):
+        """[program id, its child's id] of each hanging call."""
+        p = self._path("pids.jsonl")
+        if not os.path.exists(p):
+            return []
+        with open(p) as f:
+            return [json.loads(line) for line in f]
 
     def calls(self):
         p = self._path("calls.jsonl")
