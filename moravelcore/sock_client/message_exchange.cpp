@@ -96,6 +96,22 @@ py::object result_from_footer(py::handle footer, py::handle status) {
   return op_result(kw);
 }
 
+// The decompressor allocates the size a frame header declares at once, so
+// the node's claim is judged before anything is allocated: no LZ4 frame
+// expands its bytes more than 255-fold, and no body may exceed what one
+// message can hold.
+void check_declared_size(const char* d, Py_ssize_t n) {
+  py::object info = attr("lz4.frame", "get_frame_info")(read_only_view(d, n));
+  py::object declared = info["content_size"];
+  const unsigned long long most = (unsigned long long)n * 255u;
+  py::int_ limit(most > (unsigned long long)PY_SSIZE_T_MAX ? (unsigned long long)PY_SSIZE_T_MAX : most);
+  int over = PyObject_RichCompareBool(declared.ptr(), limit.ptr(), Py_GT);
+  if (over < 0) throw py::error_already_set();
+  if (over)
+    value_error("The compressed body of " + std::to_string(n) + " bytes declares " + str(declared) +
+                " bytes, more than it can hold");
+}
+
 struct Reply {
   py::object body;    // str, bytes or None
   py::object result;  // OPResult or None
@@ -121,6 +137,7 @@ Reply read_reply(py::handle self, Received& r) {
     py::object comp = dict_get(out.footer, "COMPRESSION");
     if (comp) {
       if (!eq(comp, py::str("lz4"))) assertion_error();
+      check_declared_size(d, body_end);
       py::object raw = attr("lz4.frame", "decompress")(read_only_view(d, body_end));
       py::object is_str_flag = dict_get(out.footer, "IS_STR_BEFORE_COMPRESSION");
       if (is_str_flag && truthy(is_str_flag)) {

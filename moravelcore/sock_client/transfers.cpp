@@ -3,6 +3,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <mvl/safe_path.hpp>
+
 #include "web_socket_client.hpp"
 
 namespace mvl::sock_client {
@@ -79,16 +81,11 @@ py::list local_status(py::handle paths_or_entries, bool map_local, py::handle fo
 }
 
 // A downloaded file must land inside the download folder: the node chooses
-// the paths, so "..", a doubled leading separator or an absolute path could
-// otherwise write anywhere on the App machine.
+// the paths, so "..", a doubled leading separator, an absolute path or a link
+// already standing in the folder could otherwise write anywhere on the App
+// machine.
 void check_inside(py::handle local, py::handle folder) {
-  py::object ospath = imp("os.path");
-  py::object norm_folder = ospath.attr("normpath")(ospath.attr("abspath")(folder));
-  py::object norm_local = ospath.attr("normpath")(ospath.attr("abspath")(local));
-  std::string f = utf8(norm_folder), l = utf8(norm_local);
-  std::string sep = utf8(imp("os").attr("sep"));
-  std::string prefix = (!f.empty() && f.substr(f.size() - sep.size()) == sep) ? f : f + sep;
-  if (l.size() <= prefix.size() || l.compare(0, prefix.size(), prefix) != 0)
+  if (!safe_path::inside(folder, local))
     value_error("Refused to write a downloaded file outside the download folder " + mvl::repr(folder) + ": " +
                 mvl::repr(local));
 }
@@ -207,7 +204,15 @@ py::object download_files_request_handler(Args& a) {
   py::object dir = os.attr("path").attr("dirname")(local);
   if (truthy(dir) && !truthy(os.attr("path").attr("exists")(dir)))
     os.attr("makedirs")(dir, py::arg("exist_ok") = true);
-  py::object f = imp("builtins").attr("open")(local, mode);
+  // A link standing at the file's place is replaced, never written through.
+  int fd = safe_path::open_for_write(local, mode[0] == 'a');
+  py::object f;
+  try {
+    f = imp("builtins").attr("open")(fd, mode);
+  } catch (py::error_already_set&) {
+    os.attr("close")(fd);
+    throw;
+  }
   try {
     f.attr("write")(data);
   } catch (py::error_already_set&) {

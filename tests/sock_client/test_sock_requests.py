@@ -7,7 +7,7 @@ import pytest
 
 from moravelcore import req_def
 from moravelcore.sock_client import WebSocketClient
-from tests.support.worker_node import DROP, NO_REPLY, Message, Result, free_port
+from tests.support.worker_node import DROP, NO_REPLY, Message, Result, free_port, lz4_frame_claiming
 
 from tests.sock_client._sock_helpers import *  # noqa: F401,F403
 
@@ -194,3 +194,21 @@ def test_refresh_system_stat(node, client, debug_lines):
     node.answer("GetSystemStatRequest", lambda req, conn: Result())  # a success without typed body
     assert client.refresh_system_stat().success and client.node.system_stat == {"kept": 1}
     assert node.connections[-1].closed.wait(10)  # each refresh closes its connection
+
+
+@pytest.mark.parametrize("claim", [2 ** 60, 2 ** 64 - 1])
+def test_a_compressed_reply_claiming_more_than_it_holds(node, client, claim):
+    # The decompressor would allocate the claimed size at once.
+    node.answer("PingRequest", lambda req, conn: Message(lz4_frame_claiming(claim, b"abc"),
+                                                         {**SUCCESS, "COMPRESSION": "lz4"}))
+    body, r = client.api_get_str(req_def.PingRequest())
+    assert body is None and r.status == "error"
+    assert r.msg.startswith("Could not run PingRequest API to receive string. Error: ")
+    assert f"declares {claim} bytes" in r.msg
+
+
+def test_a_highly_compressed_honest_reply_is_read(node, client):
+    data = b"\0" * (4 * 1024 * 1024)  # about 255 to 1: the most an LZ4 frame expands
+    node.answer("PingRequest", lambda req, conn: Message(data, SUCCESS, compress=True))
+    body, r = client.api_get_str(req_def.PingRequest())
+    assert r.success and body == data

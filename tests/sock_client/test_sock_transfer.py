@@ -223,6 +223,41 @@ def test_hostile_node_paths_are_refused(node, client, tmp_path, sent_path):
     assert client.multi_part_node_to_app is False and client.webs.connected is False
 
 
+def stream_of(node, *messages):
+    node.answer("DownloadFilesRequest", lambda req, conn: list(messages) + [Message(")NO_BODY(", {
+        "STOP_MULTI_PART_NODE_TO_APP": True, "OP_RESULT": "success"})])
+
+
+def test_a_folder_link_in_the_download_folder_is_refused(node, client, tmp_path):
+    dl, outside = tmp_path / "dl", tmp_path / "outside"
+    dl.mkdir()
+    outside.mkdir()
+    os.symlink("../outside", dl / "link")
+    for sent in ("/link/evil.txt", "/link/deeper/evil.txt"):
+        stream_of(node, Message(b"evil", {"NODE_PATH": sent}))
+        with pytest.raises(ValueError, match="outside the download folder"):
+            client.api_download_files(["/x"], str(dl), None, False, False)
+        assert os.listdir(outside) == []
+
+
+@pytest.mark.parametrize("footers,content", [
+    ([{"NODE_PATH": "/victim.txt"}], b"new"),
+    ([{"NODE_PATH": "/victim.txt", "FILE_CHUNK": True}], b"new"),
+    ([{"NODE_PATH": "/victim.txt"}, {"NODE_PATH": "/victim.txt", "FILE_CHUNK": True}], b"newnew"),
+])
+def test_a_file_link_in_the_download_folder_is_replaced_not_written_through(node, client, tmp_path, footers,
+                                                                            content):
+    dl, outside = tmp_path / "dl", tmp_path / "outside"
+    dl.mkdir()
+    outside.mkdir()
+    (outside / "victim.txt").write_bytes(b"outside file")
+    os.symlink("../outside/victim.txt", dl / "victim.txt")
+    stream_of(node, *[Message(b"new", f) for f in footers])
+    client.api_download_files(["/victim.txt"], str(dl), None, False, False)
+    assert (outside / "victim.txt").read_bytes() == b"outside file"
+    assert not os.path.islink(dl / "victim.txt") and (dl / "victim.txt").read_bytes() == content
+
+
 def test_connection_dropped_mid_stream(node, client, tmp_path):
     node.chunk_size = 100
     node_file(node, "a.bin", 1000)

@@ -42,6 +42,9 @@ Switches: `reply_delay` (seconds before each reply), NO_REPLY and DROP above,
 `refuse()` (stop listening: connections are refused until `listen()`),
 `compress_replies`.
 
+Hostile bodies: `lz4_frame_claiming(size, data)` is an LZ4 frame whose header
+declares `size` bytes (send it with a "COMPRESSION" footer, compress=False).
+
 Upload sinks. `sink(request_class_name, fn)`: the chunks of an accepted upload
 stream of that class go to store = fn(request, connection) instead of the node
 folder: store(footer, body) for each chunk, store(None, None) at the stop
@@ -130,6 +133,38 @@ def frame(body, footer=None, compress=False):
         return body
     tail = _footer_api().generate(footer)
     return body + (tail if isinstance(body, str) else tail.encode())
+
+
+def _xxh32_short(data, seed=0):
+    """XXH32 of fewer than 16 bytes (the checksum of an LZ4 frame header)."""
+    p1, p2, p3, p4, p5 = 2654435761, 2246822519, 3266489917, 668265263, 374761393
+    m = 0xFFFFFFFF
+
+    def rotl(x, r):
+        return ((x << r) | (x >> (32 - r))) & m
+
+    assert len(data) < 16
+    h = (seed + p5 + len(data)) & m
+    i = 0
+    while i + 4 <= len(data):
+        h = (rotl((h + int.from_bytes(data[i:i + 4], "little") * p3) & m, 17) * p4) & m
+        i += 4
+    for b in data[i:]:
+        h = (rotl((h + b * p5) & m, 11) * p1) & m
+    h ^= h >> 15
+    h = (h * p2) & m
+    h ^= h >> 13
+    h = (h * p3) & m
+    return h ^ (h >> 16)
+
+
+def lz4_frame_claiming(content_size, data=b""):
+    """An LZ4 frame whose header declares `content_size` bytes while it holds
+    only `data` (one stored block): a node lying about its body's size."""
+    descriptor = bytes([0x68, 0x40]) + content_size.to_bytes(8, "little")  # v1, independent blocks, size, 64 KiB
+    header = (0x184D2204).to_bytes(4, "little") + descriptor + bytes([(_xxh32_short(descriptor) >> 8) & 0xFF])
+    blocks = (len(data) | 0x80000000).to_bytes(4, "little") + data if data else b""
+    return header + blocks + b"\0\0\0\0"
 
 
 def unframe(message):
