@@ -1,5 +1,8 @@
 #include "cloud_xfer_handlers.hpp"
 
+#include <optional>
+#include <unordered_map>
+
 #include "local_files.hpp"
 #include "path_rules.hpp"
 #include "xfer_handler_base.hpp"
@@ -27,13 +30,69 @@ Body init_body(const Globals& ns) {
   };
 }
 
+// The S3 library's workers catch only Exception: an interrupt or exit that
+// the progress callback raises there would be dropped and the object written
+// with a hole. While a handler's transfer runs, such an error is kept here,
+// the library is stopped with an ordinary error (which removes its partial
+// file), and the caller's thread raises the kept one. Touched with the GIL.
+std::unordered_map<PyObject*, std::optional<py::error_already_set>>& kept_errors() {
+  static auto* m = new std::unordered_map<PyObject*, std::optional<py::error_already_set>>();
+  return *m;
+}
+
+class RunningTransfer {
+ public:
+  explicit RunningTransfer(py::handle self) : self_(self.ptr()) { kept_errors()[self_].reset(); }
+  ~RunningTransfer() { kept_errors().erase(self_); }
+  RunningTransfer(const RunningTransfer&) = delete;
+  RunningTransfer& operator=(const RunningTransfer&) = delete;
+
+  // One managed transfer: whatever it ends with, a kept interrupt wins.
+  template <class F>
+  void run(F&& f) {
+    try {
+      f();
+    } catch (py::error_already_set&) {
+      raise_kept();
+      throw;
+    }
+    raise_kept();
+  }
+
+ private:
+  void raise_kept() {
+    auto it = kept_errors().find(self_);
+    if (it == kept_errors().end() || !it->second) return;
+    py::error_already_set e = std::move(*it->second);
+    it->second.reset();
+    throw e;
+  }
+  PyObject* self_;
+};
+
 // Called by the S3 library from its own transfer threads.
 py::object on_cloud_transfer(Args& a) {
   py::handle self = a[0];
   py::object key = self.attr("current_source_key");
   if (!truthy(key)) return py::none();
-  self.attr("_send_file_transfer_info")(key, a[1]);
-  return py::none();
+  auto it = kept_errors().find(self.ptr());
+  if (it == kept_errors().end()) {
+    self.attr("_send_file_transfer_info")(key, a[1]);
+    return py::none();
+  }
+  if (!it->second) {
+    try {
+      self.attr("_send_file_transfer_info")(key, a[1]);
+      return py::none();
+    } catch (py::error_already_set& e) {
+      if (!must_pass(e) && e.matches(PyExc_Exception)) throw;
+      // The call may have run other transfers' code: look the slot up again.
+      auto again = kept_errors().find(self.ptr());
+      if (again == kept_errors().end()) throw;
+      again->second = std::move(e);
+    }
+  }
+  mvl::runtime_error("The transfer was stopped by its progress callback");
 }
 
 py::object load_source_from_cloud(Args& a) {
@@ -49,6 +108,7 @@ void download_all(py::handle self) {
   py::object bucket = self.attr("source_conn_conf").attr("s3_bucket");
   py::object client = self.attr("s3_client");
   py::object callback = self.attr("_on_cloud_transfer");
+  RunningTransfer running(self);
   for (py::handle rec : self.attr("source_file_status_list")) {
     py::object key = rec.attr("file_path");
     py::object local = local_path(key, folder, cut);
@@ -56,8 +116,9 @@ void download_all(py::handle self) {
     make_parent_folder(local);
     self.attr("current_source_key") = key;
     // The library writes under a temporary name beside the target and renames
-    // it when the object is whole; a failed download removes it.
-    client.attr("download_file")(bucket, key, local, py::arg("Callback") = callback);
+    // it when the object is whole (a link at the target's place is replaced,
+    // not followed); a failed download removes it.
+    running.run([&] { client.attr("download_file")(bucket, key, local, py::arg("Callback") = callback); });
   }
 }
 
@@ -71,6 +132,7 @@ void copy_all(py::handle self) {
   py::object callback = self.attr("_on_cloud_transfer");
   RecordNames n;
   DebugLines skipped(self);
+  RunningTransfer running(self);
   for (py::handle rec : self.attr("source_file_status_list")) {
     py::object key = get(rec, n.file_path), size = get(rec, n.file_size);
     py::object target = bucket_target(prefix, key, cut);
@@ -84,7 +146,7 @@ void copy_all(py::handle self) {
     py::dict source;
     source["Bucket"] = source_bucket;
     source["Key"] = key;
-    client.attr("copy")(source, target_bucket, target, py::arg("Callback") = callback);
+    running.run([&] { client.attr("copy")(source, target_bucket, target, py::arg("Callback") = callback); });
     log_debug(self, "Saved file ", target);
   }
 }

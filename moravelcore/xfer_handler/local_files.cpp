@@ -1,5 +1,7 @@
 #include "local_files.hpp"
 
+#include <mvl/safe_path.hpp>
+
 #include <cerrno>
 
 #ifdef _WIN32
@@ -30,13 +32,6 @@ int os_int(py::handle v) { return (int)as_index(v); }
 int os_flag(py::handle os, const char* name) {
   py::object v = attr_or_null(os, name);
   return v ? os_int(v) : 0;
-}
-
-bool inside(py::handle pm, py::handle folder, py::handle path) {
-  py::object f = pm.attr("normcase")(folder), p = pm.attr("normcase")(path);
-  py::object sep = pm.attr("sep");
-  if (!truthy(f.attr("endswith")(sep))) f = concat(f, sep);
-  return truthy(p.attr("startswith")(f)) && !mvl::eq(p, f);
 }
 
 [[noreturn]] void refuse(py::handle folder, py::handle local, py::handle source) {
@@ -202,16 +197,17 @@ void copy_file_whole(py::handle source, py::handle target) {
 #endif
 
 void require_inside(py::handle folder, py::handle local, py::handle source) {
-  py::object pm = local_path_module();
-  py::object base = pm.attr("normpath")(pm.attr("abspath")(folder));
-  py::object target = pm.attr("normpath")(pm.attr("abspath")(local));
-  if (!inside(pm, base, target)) refuse(folder, local, source);
-  // Links already inside the folder are followed as the file system would.
+  if (!mvl::safe_path::inside(folder, local, local_path_module())) refuse(folder, local, source);
+}
+
+bool text_inside(py::handle folder, py::handle local, py::handle source) {
+  if (!mvl::safe_path::below(folder, local, local_path_module())) refuse(folder, local, source);
   py::object ospath = os_mod().attr("path");
-  if (!pm.is(ospath)) return;
-  py::object real_base = ospath.attr("realpath")(folder);
-  py::object real_target = ospath.attr("realpath")(local);
-  if (!inside(ospath, real_base, real_target)) refuse(folder, local, source);
+  return ospath.is(local_path_module());
+}
+
+void require_parent_within(py::handle folder, py::handle parent, py::handle local, py::handle source) {
+  if (!mvl::safe_path::parent_within(folder, parent)) refuse(folder, local, source);
 }
 
 void make_parent_folder(py::handle path) {
@@ -260,7 +256,9 @@ void PartFile::copy_from_fd(int src_fd) {
 
 void PartFile::seed_from_target() {
   py::object os = os_mod();
-  if (!truthy(os.attr("path").attr("isfile")(final_))) return;
+  // A link at the target's place is replaced by the commit, never read.
+  py::object ospath = os.attr("path");
+  if (truthy(ospath.attr("islink")(final_)) || !truthy(ospath.attr("isfile")(final_))) return;
   int flags = os_int(os.attr("O_RDONLY")) | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY") |
               os_flag(os, "O_NOFOLLOW");
   int src = os_int(os.attr("open")(final_, flags));

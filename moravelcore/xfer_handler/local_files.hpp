@@ -11,8 +11,15 @@ namespace mvl::xfer_handler {
 
 // Refuses (ValueError naming `source`) a mapped local path that, with its "."
 // and ".." parts resolved or through a link already inside the folder, lies
-// outside `folder`. Nothing is created.
+// outside `folder`: its parent's real path must lie within the folder's. A
+// link at the file's own place is no escape: the file replaces it on commit.
+// Nothing is created.
 void require_inside(py::handle folder, py::handle local, py::handle source);
+// The two halves, for loops that check one parent folder for many files:
+// the text check (true when the real-path check applies on this machine),
+// then the real path of `parent` (the folder of `local`).
+bool text_inside(py::handle folder, py::handle local, py::handle source);
+void require_parent_within(py::handle folder, py::handle parent, py::handle local, py::handle source);
 
 // The folder of `path` with its missing parents.
 void make_parent_folder(py::handle path);

@@ -17,7 +17,8 @@ void copy_all(py::handle self) {
   py::object exists = os.attr("path").attr("exists"), makedirs = os.attr("makedirs");
   PathCtx ctx = path_ctx();
   py::object dirname = local_path_module().attr("dirname");
-  py::object made;  // the last folder known to exist
+  py::object abspath = os.attr("path").attr("abspath");
+  py::object made;  // the last folder checked and known to exist
   RecordNames n;
   DebugLines lines(self);
   for (py::handle rec : sources) {
@@ -29,9 +30,13 @@ void copy_all(py::handle self) {
       lines.line("File not changed, will not be copied. ", path);
       continue;
     }
+    // A source path may climb out of the folder, or a link standing in it
+    // may lead elsewhere: both are refused before anything is made.
+    bool real = text_inside(folder, target, path);
     py::object parent = dirname(target);
-    if (truthy(parent) && !(made && mvl::eq(made, parent))) {
-      if (!truthy(exists(parent))) makedirs(parent, py::arg("exist_ok") = true);
+    if (!(made && mvl::eq(made, parent))) {
+      if (real) require_parent_within(folder, abspath(parent), target, path);
+      if (truthy(parent) && !truthy(exists(parent))) makedirs(parent, py::arg("exist_ok") = true);
       made = parent;
     }
     copy_file_whole(path, target);

@@ -68,9 +68,13 @@ void receive(py::handle self, py::handle data, py::handle footer) {
   const char* mode = append ? "ab" : "wb";
   py::object folder = self.attr("target_dir_path");
   py::object local = local_path(node_path, folder, self.attr("source_path_to_cut"));
+  auto it = running().find(self.ptr());
+  // A chunk of another file means the one before is whole: it takes its
+  // name before the new path is judged, so a refusal cannot take it along.
+  if (it != running().end() && it->second.part && !mvl::eq(it->second.part->final_path(), local))
+    finish(it->second);
   require_inside(folder, local, node_path);
 
-  auto it = running().find(self.ptr());
   if (it == running().end()) {
     // Called outside a transfer: the chunk is made whole on its own.
     make_parent_folder(local);

@@ -109,6 +109,44 @@ def test_failure_keeps_earlier_copies_and_the_older_target(tmp_path):
     assert leftovers(str(target)) == []
 
 
+@pytest.mark.parametrize("rel", ["sub/x.txt", "sub/deeper/x.txt"])
+def test_a_folder_link_in_the_target_is_refused(tmp_path, rel):
+    src, target, outside = tmp_path / "src", tmp_path / "t", tmp_path / "outside"
+    first = make_file(str(src / "a.csv"), b"first")
+    x = make_file(str(src / rel), b"x")
+    outside.mkdir()
+    target.mkdir()
+    os.symlink("../outside", target / "sub")
+    h = xh.LocalToLocalXferHandler([str(src)], str(target), None, str(src))
+    h.source_file_status_list, h.target_file_status_list = [record(first), record(x)], []
+    with pytest.raises(ValueError, match="outside the target folder") as e:
+        h.transfer()
+    assert repr(x) in str(e.value)
+    assert os.listdir(outside) == [] and open(target / "a.csv", "rb").read() == b"first"
+
+
+def test_a_source_path_climbing_out_of_the_target_is_refused(tmp_path):
+    src = make_file(str(tmp_path / "s" / "a.csv"))
+    h = xh.LocalToLocalXferHandler([], str(tmp_path / "t"), None, str(tmp_path / "s" / "a.csv"))
+    h.source_file_status_list, h.target_file_status_list = [fs(src.replace("a.csv", "a.csv/../../../x.csv"))], []
+    with pytest.raises(ValueError, match="outside the target folder"):
+        h.transfer()
+    assert not (tmp_path / "t").exists() and not (tmp_path / "x.csv").exists()
+
+
+def test_a_file_link_in_the_target_is_replaced_not_written_through(tmp_path):
+    src = make_file(str(tmp_path / "s" / "a.csv"), b"new")
+    target, outside = tmp_path / "t", tmp_path / "outside"
+    make_file(str(outside / "a.csv"), b"outside file")
+    target.mkdir()
+    os.symlink("../outside/a.csv", target / "a.csv")
+    h = xh.LocalToLocalXferHandler([], str(target), None, str(tmp_path / "s"))
+    h.source_file_status_list, h.target_file_status_list = [record(src)], []
+    h.transfer()
+    assert open(outside / "a.csv", "rb").read() == b"outside file"
+    assert not os.path.islink(target / "a.csv") and open(target / "a.csv", "rb").read() == b"new"
+
+
 def test_a_file_that_cannot_be_written_leaves_no_partial_copy(tmp_path):
     src = make_file(str(tmp_path / "s" / "a.csv"), b"data")
     target = tmp_path / "t"

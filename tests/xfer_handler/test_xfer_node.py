@@ -389,6 +389,33 @@ def test_a_link_inside_the_target_pointing_out_is_refused(node, client, tmp_path
     assert os.listdir(tmp_path / "outside") == []
 
 
+@pytest.mark.parametrize("refused", ["/n/../../escape.csv", "/n/link/x.csv"])
+def test_a_file_received_whole_stays_when_the_next_path_is_refused(node, client, tmp_path, refused):
+    (tmp_path / "dl").mkdir()
+    (tmp_path / "outside").mkdir()
+    os.symlink("../outside", tmp_path / "dl" / "link")
+    msgs = stream(Message(b"who", {"NODE_PATH": "/n/ok.txt"}), Message(b"le", {"NODE_PATH": "/n/ok.txt",
+                                                                             "FILE_CHUNK": True}),
+                  Message(b"bad", {"NODE_PATH": refused}))
+    with pytest.raises(ValueError, match="outside the target folder"):
+        download_with(node, client, tmp_path, msgs)
+    assert (tmp_path / "dl" / "ok.txt").read_bytes() == b"whole" and leftovers(tmp_path / "dl") == []
+    assert os.listdir(tmp_path / "outside") == [] and not (tmp_path / "escape.csv").exists()
+
+
+@pytest.mark.parametrize("append", [False, True])
+def test_a_file_link_in_the_target_is_replaced_not_written_through(node, client, tmp_path, append):
+    (tmp_path / "dl").mkdir()
+    (tmp_path / "outside").mkdir()
+    (tmp_path / "outside" / "victim.csv").write_bytes(b"outside file")
+    os.symlink("../outside/victim.csv", tmp_path / "dl" / "victim.csv")
+    footer = {"NODE_PATH": "/n/victim.csv", **({"FILE_CHUNK": True} if append else {})}
+    download_with(node, client, tmp_path, stream(Message(b"new", footer)))
+    assert (tmp_path / "outside" / "victim.csv").read_bytes() == b"outside file"
+    victim = tmp_path / "dl" / "victim.csv"
+    assert not os.path.islink(victim) and victim.read_bytes() == b"new"
+
+
 def test_missing_footer_path_is_an_assertion(node, client, tmp_path):
     with pytest.raises(AssertionError):
         download_with(node, client, tmp_path, stream(Message(b"data", {"FILE_CHUNK": True})))

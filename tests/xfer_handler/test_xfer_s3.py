@@ -134,6 +134,20 @@ def test_a_link_inside_the_folder_pointing_out_is_refused(s3_endpoint, tmp_path)
     assert os.listdir(outside) == []
 
 
+def test_a_file_link_in_the_folder_is_replaced_not_written_through(s3_endpoint, tmp_path):
+    bucket("src-bucket", [("raw/x.csv", b"new")])
+    dl, outside = tmp_path / "dl", tmp_path / "outside"
+    dl.mkdir()
+    outside.mkdir()
+    (outside / "x.csv").write_bytes(b"outside file")
+    os.symlink("../outside/x.csv", dl / "x.csv")
+    h = xh.CloudToLocalXferHandler("S", s3conf(), "D", [], str(dl), None, "raw/")
+    h.source_file_status_list = [fs("raw/x.csv", 3)]
+    h.transfer()
+    assert (outside / "x.csv").read_bytes() == b"outside file"
+    assert not os.path.islink(dl / "x.csv") and (dl / "x.csv").read_bytes() == b"new"
+
+
 def test_s3_to_s3_copy_end_to_end(objects, client):
     bucket("dst-bucket", [("archive/2024/a.csv", b"old")])
     got = Progress()
@@ -191,3 +205,39 @@ def test_s3_errors_stop_the_transfer(s3_endpoint, tmp_path):
     assert os.listdir(tmp_path / "dl") == ["a.csv"] and h.current_source_key == "raw/missing.csv"
     with pytest.raises(TypeError):
         xh.CloudToLocalXferHandler("S", s3conf(), "D", [], "/dl").transfer()  # nothing listed yet
+
+
+@pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit])
+@pytest.mark.parametrize("direction", ["download", "copy"])
+def test_an_interrupt_raised_by_the_progress_callback_ends_the_transfer(s3_endpoint, tmp_path, exc, direction):
+    big = os.urandom(9 * MIB)  # above the multipart threshold: the callback runs on the library's threads
+    bucket("src-bucket", [("raw/big.bin", big)])
+    s3 = bucket("dst-bucket", [("archive/big.bin", b"old copy")])
+    threads = set()
+
+    def interrupting(path, length):
+        threads.add(threading.get_ident())
+        raise exc("stop now")
+
+    dl = tmp_path / "dl"
+    if direction == "download":
+        dl.mkdir()
+        (dl / "big.bin").write_bytes(b"old copy")
+        h = xh.CloudToLocalXferHandler("S", s3conf(), "D", [], str(dl), interrupting, "raw/")
+    else:
+        h = xh.CloudToCloudXferHandler("S", s3conf(), s3conf("dst-bucket"), [], "archive/", interrupting, "raw/",
+                                       False)
+        h.target_file_status_list = []
+    h.source_file_status_list = [fs("raw/big.bin", len(big)), fs("raw/big.bin", len(big))]
+    with pytest.raises(exc, match="stop now"):
+        h.transfer()
+    assert threads and threading.get_ident() not in threads
+    if direction == "download":
+        assert os.listdir(dl) == ["big.bin"] and (dl / "big.bin").read_bytes() == b"old copy"
+    else:
+        assert s3.get_object(Bucket="dst-bucket", Key="archive/big.bin")["Body"].read() == b"old copy"
+    # The kept interrupt is spent: a later run on the same handler moves the object.
+    h.on_file_package_transferred = None
+    h.transfer()
+    if direction == "download":
+        assert (dl / "big.bin").read_bytes() == big
