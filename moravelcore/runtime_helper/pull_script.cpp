@@ -1,4 +1,6 @@
 // The image pull script and the terminal window that runs it.
+#include <mvl/files.hpp>
+
 #include "runtime_helper.hpp"
 
 namespace mvl::runtime_helper {
@@ -11,29 +13,6 @@ void require_text(py::handle v) {
                     ")");
 }
 
-// Written through a temporary file in the same folder, then renamed into
-// place: a pull command may carry a registry login.
-void write_text_replace(py::handle folder, py::handle path, py::handle text) {
-  py::object os = mvl::imp("os");
-  py::tuple made =
-      mvl::attr("tempfile", "mkstemp")(py::arg("dir") = folder, py::arg("prefix") = ".pull_image.");
-  py::object tmp = made[1];
-  try {
-    py::object f = os.attr("fdopen")(made[0], "wt");
-    try {
-      f.attr("write")(text);
-    } catch (...) {
-      f.attr("close")();
-      throw;
-    }
-    f.attr("close")();
-    os.attr("replace")(tmp, path);
-  } catch (py::error_already_set&) {
-    if (mvl::truthy(mvl::attr("os.path", "lexists")(tmp))) os.attr("unlink")(tmp);
-    throw;
-  }
-}
-
 py::object save_pull_cmd(Args& a) {
   require_text(a[1]);
   bool windows = is_windows();
@@ -41,7 +20,10 @@ py::object save_pull_cmd(Args& a) {
   py::object content = windows ? a.obj(1) : py::object(py::str("#!/bin/bash\n") + a.obj(1));
   py::object folder = a[0].attr("base_conf").attr("get_config_dir")();
   py::object path = mvl::attr("os.path", "join")(folder, name);
-  write_text_replace(folder, path, content);
+  // A pull command may carry a registry login: the folder is closed to
+  // others, and the script replaced whole.
+  mvl::private_dir(folder);
+  mvl::write_private(path, content);
   return path;
 }
 

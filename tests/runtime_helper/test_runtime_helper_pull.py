@@ -1,6 +1,7 @@
 """The image pull script per system, with OSHelper patched and fake terminal
 launchers on PATH; on Linux the script really runs."""
 import os
+import stat
 
 import pytest
 
@@ -82,6 +83,14 @@ def test_second_pull_overwrites_and_empty_command(helper, conf, terms, system):
     assert _read(os.path.join(conf.get_config_dir(), "pull_image.command")) == b"#!/bin/bash\n"
     assert sorted(os.listdir(conf.get_config_dir())) == sorted(
         ["base.conf", "instances", "key_pairs", "logs", "pull_image.cmd", "pull_image.command"])
+
+
+def test_script_is_private_in_a_closed_folder(helper, conf, system):
+    system("linux")
+    folder = conf.get_config_dir()
+    os.chmod(folder, 0o755)
+    path = helper._save_pull_cmd("docker login -p S3ntinel && docker pull a")
+    assert stat.S_IMODE(os.stat(path).st_mode) == 0o600 and stat.S_IMODE(os.stat(folder).st_mode) == 0o700
 
 
 def test_failing_launcher_is_not_a_failure(helper, terms, system, moravel_records):
