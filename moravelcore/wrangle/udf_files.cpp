@@ -1,4 +1,5 @@
 // UDF files in the UDF folder, their validation and name parsing.
+#include <mvl/files.hpp>
 #include <string>
 
 #include "formula_translate.hpp"
@@ -46,11 +47,7 @@ py::object udf_file(py::handle name) {
 
 bool exists(py::handle path) { return truthy(mvl::attr("os.path", "exists")(path)); }
 
-py::object read_text(py::handle path) {
-  py::object f = mvl::attr("builtins", "open")(path, "r");
-  HostContext closing(f);
-  return f.attr("read")();
-}
+py::object read_text(py::handle path) { return mvl::read_file(path, "r"); }
 
 py::object get_udf_code(py::handle name) {
   py::object path = udf_file(name);
@@ -73,25 +70,7 @@ py::object save_udf(py::handle name, py::handle code) {
   py::object target = udf_file(name);
   py::object folder = udf_folder();
   if (!exists(folder)) mvl::attr("os", "mkdir")(folder);
-  py::object os = mvl::imp("os");
-  py::tuple made = mvl::attr("tempfile", "mkstemp")(py::arg("dir") = folder, py::arg("prefix") = ".udf-",
-                                                    py::arg("suffix") = ".tmp");
-  py::object fd = made[0], tmp = made[1];
-  try {
-    py::object f = os.attr("fdopen")(fd, "w");
-    {
-      HostContext closing(f);
-      f.attr("write")(code);
-    }
-    os.attr("replace")(tmp, target);
-  } catch (py::error_already_set&) {
-    try {
-      os.attr("remove")(tmp);
-    } catch (py::error_already_set& e2) {
-      mvl::catch_only(e2);  // else the original error is the one to report
-    }
-    throw;
-  }
+  mvl::write_private(target, code);
   return py::none();
 }
 

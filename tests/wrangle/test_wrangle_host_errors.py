@@ -60,7 +60,7 @@ def udf_cleanup(exc, mp, tmp_path):
     # The write fails with an OSError, then the cleanup is interrupted.
     mp.setattr(BaseDef, "WORKING_DIR", str(tmp_path))
     mp.setattr(os, "replace", raiser(OSError))
-    mp.setattr(os, "remove", raiser(exc))
+    mp.setattr(os, "unlink", raiser(exc))
     WrangleC.save_udf("udf_a", "def udf_a(x):\n    return x\n")
 
 
@@ -97,11 +97,20 @@ def test_a_close_that_fails_leaves_the_former_udf(monkeypatch, tmp_path):
             return self
 
         def __exit__(self, *exc_info):
+            self.close()
+
+        def close(self):
             self.f.close()
             raise OSError(28, "No space left on device")
 
         def write(self, text):
             return self.f.write(text)
+
+        def flush(self):
+            self.f.flush()
+
+        def fileno(self):
+            return self.f.fileno()
 
     monkeypatch.setattr(os, "fdopen", lambda fd, mode: FullDisk(real_fdopen(fd, mode)))
     with pytest.raises(OSError, match="No space left"):
