@@ -1,9 +1,6 @@
 // KeyPairManager: EC2 key pairs of launched nodes, each private key in a .pem
 // of mode 0600 beside a JSON index of the pairs made here.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <mvl/files.hpp>
 #include <mvl/mvl.hpp>
 #include <string>
 
@@ -21,44 +18,16 @@ py::object index_path(py::handle self) {
 py::list read_index(py::handle self) {
   py::object path = index_path(self);
   if (!truthy(ospath().attr("exists")(path))) return py::list();
-  py::object f = imp("io").attr("open")(path, "r", py::arg("encoding") = "utf-8");
-  py::object data;
-  try {
-    data = imp("json").attr("load")(f);
-  } catch (...) {
-    f.attr("close")();
-    throw;
-  }
-  f.attr("close")();
+  py::object data = imp("json").attr("loads")(read_file(path, "r", "utf-8"));
   return data.attr("get")("key_pairs", py::list());
 }
 
-// A secret-bearing file: created 0600 from the start, renamed into place.
+// A secret-bearing file: created 0600 from the start, renamed into place;
+// `exclusive`: an existing file is never replaced.
 void write_private(py::handle path, py::bytes content, bool exclusive) {
-  // The path's file-system bytes, as the host's open() would use them.
-  const std::string target = py::bytes(imp("os").attr("fsencode")(path));
-  if (target.find('\0') != std::string::npos) value_error("embedded null byte");
-  const std::string tmp = exclusive ? target : target + ".tmp";
-  const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-  int fd = ::open(tmp.c_str(), flags, 0600);
-  if (fd < 0) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
-    throw py::error_already_set();
-  }
-  std::string data = content;
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
-      throw py::error_already_set();
-    }
-    off += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (!exclusive) imp("os").attr("replace")(tmp, target);
+  PrivateWrite how;
+  how.replace = !exclusive;
+  mvl::write_private(path, content, how);
 }
 
 void write_index(py::handle self, py::list records) {
@@ -102,7 +71,7 @@ py::object get_latest(Args& a) {
   py::object material = made[0];
   if (material.is_none())
     runtime_error("Could not create key pair " + name + ": " + mvl::str(made[1].attr("msgs")));
-  imp("os").attr("makedirs")(self.attr("key_pairs_dir"), py::arg("exist_ok") = true);
+  private_dir(self.attr("key_pairs_dir"));  // it holds the private keys
   py::object pem = ospath().attr("join")(self.attr("key_pairs_dir"), name + ".pem");
   write_private(pem, py::bytes(material.attr("encode")("utf-8")), true);
   py::dict rec;

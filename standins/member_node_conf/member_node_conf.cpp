@@ -1,5 +1,7 @@
 #include "member_node_conf.hpp"
 
+#include <mvl/files.hpp>
+
 namespace mvl::member_node_conf {
 
 namespace {
@@ -18,22 +20,8 @@ py::object get_conf_text(Args& a) {
     py::object dir = mvl::pkg("base_conf").attr("base_conf_glbl").attr("get_config_dir")();
     path = mvl::attr("os.path", "join")(dir, kFileName);
   }
-  py::object f;
-  try {
-    f = mvl::attr("io", "open")(path, "r", py::arg("encoding") = "utf-8");
-  } catch (py::error_already_set& e) {
-    catch_only(e, PyExc_FileNotFoundError);
-    return py::str("");
-  }
-  py::object text;
-  try {
-    text = f.attr("read")();
-  } catch (...) {
-    f.attr("close")();
-    throw;
-  }
-  f.attr("close")();
-  return text;
+  py::object text = mvl::read_file_if_exists(path, "r", "utf-8");
+  return text ? text : py::str("");
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // SSLSessionManager: the TLS package of a new Worker Node. Each node gets a
 // root CA of its own whose key is dropped after signing; the App CA and the
 // App user certificate are made once per user and cached (files 0600).
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <mvl/files.hpp>
 #include <mvl/mvl.hpp>
 #include <string>
 
@@ -80,30 +78,7 @@ py::object make_cert(py::handle subject, py::handle issuer, py::handle pub, py::
   return b.attr("sign")(signer, imp("cryptography.hazmat.primitives.hashes").attr("SHA256")());
 }
 
-void write_private(py::handle path, const std::string& data) {
-  // The path's file-system bytes, as the host's open() would use them.
-  const std::string target = py::bytes(imp("os").attr("fsencode")(path));
-  if (target.find('\0') != std::string::npos) value_error("embedded null byte");
-  const std::string tmp = target + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
-    throw py::error_already_set();
-  }
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
-      throw py::error_already_set();
-    }
-    off += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  imp("os").attr("replace")(py::bytes(tmp), py::bytes(target));
-}
+void write_private(py::handle path, const std::string& data) { mvl::write_private(path, py::bytes(data)); }
 
 py::object join(py::handle dir, const char* file) { return imp("os").attr("path").attr("join")(dir, file); }
 
@@ -117,7 +92,7 @@ py::object cache_dir(py::handle self) {
   if (d.is_none())
     d = imp("os").attr("path").attr("join")(pkg("base_conf").attr("base_conf_glbl").attr("get_config_dir")(),
                                             "tls_cache");
-  imp("os").attr("makedirs")(d, py::arg("mode") = 0700, py::arg("exist_ok") = true);
+  private_dir(d);
   return d;
 }
 
@@ -128,14 +103,7 @@ std::tuple<py::object, py::object, std::string> app_identity(py::handle dir) {
   try {
     std::string parts[3];
     for (int i = 0; i < 3; ++i) {
-      py::object f = imp("io").attr("open")(join(dir, kCacheFiles[i]), "r", py::arg("encoding") = "ascii");
-      try {
-        parts[i] = py::bytes(f.attr("read")().attr("encode")("ascii"));
-      } catch (...) {
-        f.attr("close")();
-        throw;
-      }
-      f.attr("close")();
+      parts[i] = py::bytes(read_file(join(dir, kCacheFiles[i]), "r", "ascii").attr("encode")("ascii"));
     }
     py::object key = s.attr("load_pem_private_key")(py::bytes(parts[0]), py::arg("password") = py::none());
     py::object cert = x509().attr("load_pem_x509_certificate")(py::bytes(parts[1]));

@@ -38,6 +38,20 @@ def test_temporary_pairs_are_new_and_deleted(aws, tmp_path):  # noqa: F811
         kpm.delete_key_pair(REGION, AUTH, name=other)
 
 
+def test_key_pairs_folder_is_the_users_alone(aws, tmp_path):  # noqa: F811
+    old = os.umask(0o022)
+    try:
+        _, pem, _ = KeyPairManager(str(tmp_path / "new" / "kp")).get_latest_key_pair_name_and_path(
+            REGION, AUTH, "ann")
+        assert mode(tmp_path / "new" / "kp") == 0o700 and mode(tmp_path / "new") == 0o700  # made owner-only
+        (tmp_path / "open").mkdir(mode=0o755)
+        kpm = KeyPairManager(str(tmp_path / "open"))
+        _, pem, _ = kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "ann")
+        assert mode(tmp_path / "open") == 0o700 and mode(pem) == 0o600  # a key goes in: closed
+    finally:
+        os.umask(old)
+
+
 def test_permanent_pair_reused(aws, tmp_path):  # noqa: F811
     kpm = KeyPairManager(str(tmp_path / "kp"))
     first = kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "bob", is_temp=False)

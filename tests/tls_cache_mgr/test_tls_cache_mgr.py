@@ -75,6 +75,14 @@ def test_package_handshakes(tmp_path):
         assert stat.S_IMODE(os.stat(cache / f).st_mode) == 0o600
 
 
+def test_an_open_cache_folder_is_closed(tmp_path):
+    cache = tmp_path / "open"
+    cache.mkdir(mode=0o755)
+    os.chmod(cache, 0o755)
+    SSLSessionManager(str(cache)).get_final_package()
+    assert stat.S_IMODE(os.stat(cache).st_mode) == 0o700
+
+
 def test_broken_cache_made_anew(tmp_path):
     cache = tmp_path / "c"
     first = SSLSessionManager(str(cache)).get_final_package()
