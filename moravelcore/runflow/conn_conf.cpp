@@ -1,5 +1,7 @@
 // Connection configurations given as a ".conn" file or as JSON text; loading
 // through the worksheet manager and exporting through the node's worker.
+#include <mvl/files.hpp>
+
 #include "runflow_common.hpp"
 
 namespace mvl::runflow {
@@ -8,16 +10,7 @@ namespace {
 
 std::string read_text(py::handle path) {
   // UTF-8 whatever the machine's locale, a BOM left by an editor tolerated.
-  py::object f = imp("io").attr("open")(path, "rt", py::arg("encoding") = "utf-8-sig");
-  py::object content;
-  try {
-    content = f.attr("read")();
-  } catch (...) {
-    f.attr("close")();
-    throw;
-  }
-  f.attr("close")();
-  return content.cast<std::string>();
+  return read_file(path, "r", "utf-8-sig").cast<std::string>();
 }
 
 // The pipeline's node check of load and save.

@@ -1,5 +1,7 @@
 #include "step_conf.hpp"
 
+#include <mvl/files.hpp>
+
 #include "step_enums.hpp"
 
 namespace mvl::steps {
@@ -43,21 +45,7 @@ py::object resolve(py::handle step, const ConfRow& row) {
   }
   if (!truthy(attr("os.path", "exists")(path))) return py::none();
   // Step configuration files are UTF-8; a BOM written by an editor is tolerated.
-  py::object f = attr("builtins", "open")(path, "r", py::arg("encoding") = "utf-8-sig");
-  py::object result;
-  try {
-    result = create_or_get(f.attr("read")());
-  } catch (py::error_already_set&) {
-    try {
-      f.attr("close")();
-    } catch (py::error_already_set& close_failed) {
-      // The first failure is the one the caller needs to see.
-      catch_only(close_failed);
-    }
-    throw;
-  }
-  f.attr("close")();
-  return result;
+  return create_or_get(read_file(path, "r", "utf-8-sig"));
 }
 
 }  // namespace
