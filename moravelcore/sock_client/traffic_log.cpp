@@ -11,7 +11,8 @@ namespace {
 constexpr const char* kHidden = "***";
 // Parts of field names that mark a secret: source_node_pem_data,
 // aws_secret_access_key, aws_session_token, proxy_pwd, ...
-const char* const kSecretParts[] = {"pem_data", "private_key", "secret", "password", "passwd", "pwd", "token"};
+const char* const kSecretParts[] = {"pem_data", "private_key", "secret", "password",
+                                    "passwd",   "pwd",         "token"};
 
 bool secret_field(py::handle key) {
   if (!is_str(key)) return false;

@@ -6,7 +6,9 @@ namespace mvl {
 
 namespace {
 
-bool alnum(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool alnum(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 bool host_name(std::string_view h) {
   if (!h.empty() && h.back() == '.') h.remove_suffix(1);  // a fully qualified name

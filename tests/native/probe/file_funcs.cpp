@@ -40,13 +40,16 @@ void add_file_funcs(py::module_& m) {
   mvl::add_func(m, {.name = "write_private", .module = M,
                     .params = {"path", "data", mvl::Param("mode").def(py::int_(0600)),
                                mvl::Param("final_mode").def(py::int_(-1)),
-                               mvl::Param("replace").def(py::bool_(true)), mvl::Param("encoding").def(py::none())},
+                               mvl::Param("replace").def(py::bool_(true)),
+                               mvl::Param("encoding").def(py::none())},
                     .body = write_private});
   mvl::add_func(m, {.name = "read_file", .module = M,
-                    .params = {"path", mvl::Param("mode").def(py::str("rb")), mvl::Param("encoding").def(py::none())},
+                    .params = {"path", mvl::Param("mode").def(py::str("rb")),
+                               mvl::Param("encoding").def(py::none())},
                     .body = read_file});
   mvl::add_func(m, {.name = "read_file_if_exists", .module = M,
-                    .params = {"path", mvl::Param("mode").def(py::str("rb")), mvl::Param("encoding").def(py::none())},
+                    .params = {"path", mvl::Param("mode").def(py::str("rb")),
+                               mvl::Param("encoding").def(py::none())},
                     .body = read_file_if_exists});
   mvl::add_func(m, {.name = "make_private_dir", .module = M, .params = {"path"},
                     .body = [](Args& a) -> py::object {
