@@ -28,6 +28,8 @@ struct Spec {
   Py_ssize_t n_posonly = 0;   // positional-only named parameters
   bool has_varargs = false, has_varkw = false, any_kwonly = false;
   bool any_check = false;
+  // Every parameter positional-only (no *args, **kwargs): no keyword can bind.
+  bool no_keywords = false;
   enum class Mode { NoArgs, One, VarOnly, General } mode = Mode::General;
   py::str name_obj;
   py::object signature;  // built on first use
@@ -146,6 +148,12 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
     case Spec::Mode::VarOnly:
     case Spec::Mode::General: {
       const size_t n = s.named.size();
+      // As a compiled host function taking positional arguments only: the
+      // keywords are refused before the count is looked at.
+      if (nkw && s.no_keywords) {
+        PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", cname(s));
+        return false;
+      }
       if (!nkw && (size_t)nargs == n && nargs == s.n_pos) {
         // Every parameter by position: no keyword matching, no defaults.
         a.n_ = n;
@@ -565,6 +573,8 @@ PyObject* make_func_impl(FuncDef* def_in, InvokeFn invoke) {
     for (size_t i : s->named) s->defaults.push_back(d.params[i].default_value.ptr());
     s->positional_fast = !s->has_varargs && !s->has_varkw && !s->any_kwonly;
     s->positional_plain = s->positional_fast && !s->any_check;
+    s->no_keywords = !s->named.empty() && s->n_posonly == (Py_ssize_t)s->named.size() && !s->has_varargs &&
+                     !s->has_varkw;
     const bool plain = !s->has_varargs && !s->has_varkw && !s->any_kwonly;
     if (d.style == Style::Auto && plain && s->named.empty())
       s->mode = Spec::Mode::NoArgs;

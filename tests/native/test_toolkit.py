@@ -28,6 +28,14 @@ import _mvl_probe as p  # noqa: E402
         (lambda: p.one(1, n=1), "one() got multiple values for keyword argument 'n'"),
         (lambda: p.one_po(n=1), "one_po() takes no keyword arguments"),
         (lambda: p.one_po(), "one_po() takes exactly one argument (0 given)"),
+        (lambda: p.po_hinted(d={}), "po_hinted() takes no keyword arguments"),
+        (lambda: p.po_hinted({}, z=1), "po_hinted() takes no keyword arguments"),
+        (lambda: p.po_hinted(), "po_hinted() takes exactly 1 positional argument (0 given)"),
+        (lambda: p.po_hinted({}, {}), "po_hinted() takes exactly 1 positional argument (2 given)"),
+        (lambda: p.po_result(z=1), "po_result() takes no keyword arguments"),
+        (lambda: p.po_default(n=1), "po_default() takes no keyword arguments"),
+        (lambda: p.po_pair(1, b=2), "po_pair() takes no keyword arguments"),
+        (lambda: p.po_pair(1, 2, 3), "po_pair() takes exactly 2 positional arguments (3 given)"),
         (lambda: p.none(1), "none() takes no arguments (1 given)"),
         (lambda: p.none(k=1), "none() takes no keyword arguments"),
         (lambda: p.star(k=1), "star() got an unexpected keyword argument 'k'"),
@@ -49,6 +57,7 @@ def test_binding_of_every_parameter_kind():
     assert p.full(1, d=4) == (1, 2, 3, (), 4, 5, {})
     # One parameter that is not positional-only is taken by name too.
     assert p.one(n=7) == 7 and p.one(7) == 7 and p.one_po(7) == 7
+    assert p.po_hinted({}) == {} and p.po_default() == 0 and p.po_pair(1, 2) == (1, 2)
     assert p.full(1, 2, 3, 9, 9, d=4, e=6, z=1) == (1, 2, 3, (9, 9), 4, 6, {"z": 1})
     assert p.full(1, c=7, d=0) == (1, 2, 7, (), 0, 5, {})
     # A keyword naming a positional-only parameter goes to **kwargs.

@@ -52,6 +52,27 @@ py::object global_of(Args& a) {
 void add_runtime_funcs(py::module_& m) {
   const std::string M = "_mvl_probe";
   mvl::add_func(m, {.name = "one_po", .module = M, .params = {mvl::Param("n").posonly()}, .body = first});
+  // Positional-only parameters worded the general way (a hint, a result, a
+  // default, two of them): keywords are still refused as such.
+  mvl::add_func(m, {.name = "po_hinted",
+                    .module = M,
+                    .params = {mvl::Param("d").dict().posonly()},
+                    .style = mvl::Style::General,
+                    .body = first});
+  mvl::add_func(m, {.name = "po_result",
+                    .module = M,
+                    .params = {mvl::Param("n").posonly()},
+                    .return_annotation = mvl::str_type(),
+                    .style = mvl::Style::General,
+                    .body = first});
+  mvl::add_func(m, {.name = "po_default",
+                    .module = M,
+                    .params = {mvl::Param("n").def(py::int_(0)).posonly()},
+                    .body = first});
+  mvl::add_func(m, {.name = "po_pair",
+                    .module = M,
+                    .params = {mvl::Param("a").posonly(), mvl::Param("b").posonly()},
+                    .body = [](Args& a) -> py::object { return py::make_tuple(a[0], a[1]); }});
   mvl::add_func(m,
                 {.name = "swallow_value_error", .module = M, .params = {"fn"}, .body = swallow_value_error});
   mvl::add_func(m, {.name = "swallow_any", .module = M, .params = {"fn"}, .body = swallow_any});
