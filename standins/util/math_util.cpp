@@ -19,23 +19,25 @@ py::object mul_div(py::handle a, py::handle b, py::handle c, bool divide_first) 
   return as_float(PyNumber_TrueDivide(p.ptr(), c.ptr()));
 }
 
+py::object to_percentage(py::handle part, py::handle whole) {
+  if (part.is_none() || whole.is_none()) return py::float_(100.0);
+  int zero = PyObject_RichCompareBool(whole.ptr(), py::int_(0).ptr(), Py_EQ);
+  if (zero < 0) throw py::error_already_set();
+  if (zero) return py::float_(100.0);
+  return mul_div(part, whole, py::int_(100), true);
+}
+
+py::object calculate_with_percentage(py::handle total, py::handle percentage) {
+  if (total.is_none()) type_error("total is None");
+  return mul_div(total, percentage, py::int_(100), false);
+}
+
 }  // namespace
 
 py::object make_math_util() {
   return ClassBuilder("MathUtil", mod("util"))
-      .static_method("to_percentage", {"part", "whole"},
-                     [](Args& a) -> py::object {
-                       if (a[0].is_none() || a[1].is_none()) return py::float_(100.0);
-                       int zero = PyObject_RichCompareBool(a[1].ptr(), py::int_(0).ptr(), Py_EQ);
-                       if (zero < 0) throw py::error_already_set();
-                       if (zero) return py::float_(100.0);
-                       return mul_div(a[0], a[1], py::int_(100), true);
-                     })
-      .static_method("calculate_with_percentage", {"total", "percentage"},
-                     [](Args& a) -> py::object {
-                       if (a[0].is_none()) type_error("total is None");
-                       return mul_div(a[0], a[1], py::int_(100), false);
-                     })
+      .static_method("to_percentage", {"part", "whole"}, impl<&to_percentage>)
+      .static_method("calculate_with_percentage", {"total", "percentage"}, impl<&calculate_with_percentage>)
       .build();
 }
 

@@ -34,8 +34,7 @@ py::object round_readable(py::handle n) {
 
 py::object make_number_util() {
   return ClassBuilder("NumberUtil", mod("util"))
-      .static_method("round_number_to_readable_number", {"n"},
-                     [](Args& a) -> py::object { return round_readable(a[0]); })
+      .static_method("round_number_to_readable_number", {"n"}, impl<&round_readable>)
       .build();
 }
 

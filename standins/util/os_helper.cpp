@@ -22,6 +22,10 @@ py::object make_windows_file_hidden(py::handle path) {
   return py::none();
 }
 
+py::object on_windows() { return py::bool_(platform() == "win32"); }
+py::object on_mac() { return py::bool_(platform() == "darwin"); }
+py::object on_linux() { return py::bool_(platform().rfind("linux", 0) == 0); }
+
 py::object get_windows_build_number() {
   PyObject* get = PyObject_GetAttrString(imp("sys").ptr(), "getwindowsversion");
   if (!get && clear_only(PyExc_AttributeError)) return py::none();
@@ -32,10 +36,9 @@ py::object get_windows_build_number() {
 
 py::object make_os_helper() {
   return ClassBuilder("OSHelper", mod("util"))
-      .static_method("is_windows", {}, [](Args&) -> py::object { return py::bool_(platform() == "win32"); })
-      .static_method("is_mac", {}, [](Args&) -> py::object { return py::bool_(platform() == "darwin"); })
-      .static_method("is_linux", {},
-                     [](Args&) -> py::object { return py::bool_(platform().rfind("linux", 0) == 0); })
+      .static_method("is_windows", {}, impl<&on_windows>)
+      .static_method("is_mac", {}, impl<&on_mac>)
+      .static_method("is_linux", {}, impl<&on_linux>)
       .static_method("make_windows_file_hidden", {"path"}, impl<&make_windows_file_hidden>)
       .static_method("get_windows_build_number", {}, impl<&get_windows_build_number>)
       .build();
