@@ -8,11 +8,11 @@ namespace mvl::wbkm {
 
 namespace {
 
-py::object activity(const char* kind, const char* name) { return g()(kind).attr(name); }
+py::object activity(const char* kind, const char* name) { return this_module()(kind).attr(name); }
 
 void append_entry(py::handle self, const char* state, py::handle text, const char* type) {
-  py::object entry = g()("ActivityLog")(activity("ActivityState", state), text,
-                                        activity("ActivityType", type), self.attr("_current_username"));
+  py::object entry = this_module()("ActivityLog")(
+      activity("ActivityState", state), text, activity("ActivityType", type), self.attr("_current_username"));
   self.attr("wbk").attr("activity_log_list").attr("append")(entry);
 }
 
@@ -25,42 +25,39 @@ py::str outcome_text(py::handle msg, py::handle details) {
 
 }  // namespace
 
-py::object add_sys_log_loading_success(Args& a) {
-  append_entry(a[0], "SUCCESSFUL", a[1], "SYS_LOG");
-  return py::none();
+void add_sys_log_loading_success(py::handle self, py::handle success_log_message) {
+  append_entry(self, "SUCCESSFUL", success_log_message, "SYS_LOG");
 }
-py::object add_sys_log_success(Args& a) {
-  append_entry(a[0], "SUCCESSFUL", a[1], "SYS_LOG");
-  return py::none();
+void add_sys_log_success(py::handle self, py::handle success_log_message) {
+  append_entry(self, "SUCCESSFUL", success_log_message, "SYS_LOG");
 }
-py::object add_sys_log_err(Args& a) {
-  append_entry(a[0], "ERROR", a[1], "SYS_LOG");
-  return py::none();
+void add_sys_log_err(py::handle self, py::handle err_log_message) {
+  append_entry(self, "ERROR", err_log_message, "SYS_LOG");
 }
-py::object add_comment(Args& a) {
-  append_entry(a[0], "SUCCESSFUL", a[1], "COMMENT");
-  return py::none();
+void add_comment(py::handle self, py::handle comment_text) {
+  append_entry(self, "SUCCESSFUL", comment_text, "COMMENT");
 }
 
-// self, msg, details
-py::object success(Args& a) {
-  a[0].attr("add_sys_log_success")(outcome_text(a[1], a[2]));
-  return g()("OPResult")(py::arg("success") = true, py::arg("msg") = a[1], py::arg("details") = a[2]);
+py::object success(py::handle self, py::handle msg, py::handle details) {
+  self.attr("add_sys_log_success")(outcome_text(msg, details));
+  return this_module()("OPResult")(py::arg("success") = true, py::arg("msg") = msg,
+                                   py::arg("details") = details);
 }
-py::object error(Args& a) {
-  a[0].attr("add_sys_log_err")(outcome_text(a[1], a[2]));
-  return g()("OPResult")(py::arg("error") = true, py::arg("msg") = a[1], py::arg("details") = a[2]);
+py::object error(py::handle self, py::handle msg, py::handle details) {
+  self.attr("add_sys_log_err")(outcome_text(msg, details));
+  return this_module()("OPResult")(py::arg("error") = true, py::arg("msg") = msg,
+                                   py::arg("details") = details);
 }
 
 // A success whose activity entry also tells `note` (a warning the result
 // itself does not change for).
 py::object success_noted(py::handle self, py::handle msg, const std::string& note) {
   self.attr("add_sys_log_success")(py::str(text(msg) + "\n" + note));
-  return g()("OPResult")(py::arg("success") = true, py::arg("msg") = msg, py::arg("details") = py::none());
+  return this_module()("OPResult")(py::arg("success") = true, py::arg("msg") = msg,
+                                   py::arg("details") = py::none());
 }
 
-py::object has_others_comment(Args& a) {
-  py::handle self = a[0];
+py::object has_others_comment(py::handle self) {
   py::object log = self.attr("wbk").attr("activity_log_list");
   if (log.is_none() || !truthy(log)) return py::bool_(false);
   py::object me = self.attr("_current_username");
@@ -83,11 +80,10 @@ const char* latency_word(long long ms) {
 
 }  // namespace
 
-py::object append_latency_activity_log(Args& a) {
-  py::handle self = a[0], client = a[1];
+void append_latency_activity_log(py::handle self, py::handle client) {
   // float() of the reading, its own error kept (a cast would replace it)
   const double sec = as_double(client.attr("ping_last_result_sec"));
-  if (!(sec > 0)) return py::none();
+  if (!(sec > 0)) return;
   const long long ms = static_cast<long long>(std::trunc(sec * 1000));
   py::object node = client.attr("node");
   std::string t = "Created a dedicated Worker Node worker for this data tab in " +
@@ -97,7 +93,6 @@ py::object append_latency_activity_log(Args& a) {
                   "\nTested network connection quality, API latency is " + std::to_string(ms) +
                   " milliseconds (" + latency_word(ms) + ").";
   self.attr("add_sys_log_success")(py::str(t));
-  return py::none();
 }
 
 }  // namespace mvl::wbkm

@@ -8,10 +8,9 @@ namespace {
 py::object column(py::handle self, py::handle col_name) { return self.attr("wbk").attr("df")[col_name]; }
 }  // namespace
 
-// self, col_name, rows_to_return
-py::object get_unique_values(Args& a) {
-  py::object values = column(a[0], a[1]).attr("unique")();
-  PyObject* cut = PySlice_New(nullptr, a[2].ptr(), nullptr);
+py::object get_unique_values(py::handle self, py::handle col_name, py::handle rows_to_return) {
+  py::object values = column(self, col_name).attr("unique")();
+  PyObject* cut = PySlice_New(nullptr, rows_to_return.ptr(), nullptr);
   if (!cut) throw py::error_already_set();
   PyObject* r = PyObject_GetItem(values.ptr(), cut);
   Py_DECREF(cut);
@@ -19,28 +18,28 @@ py::object get_unique_values(Args& a) {
   return py::reinterpret_steal<py::object>(r);
 }
 
-py::object get_unique_values_count(Args& a) { return column(a[0], a[1]).attr("nunique")(); }
+py::object get_unique_values_count(py::handle self, py::handle col_name) {
+  return column(self, col_name).attr("nunique")();
+}
 
-// self, col_name
-py::object get_col_stats(Args& a) {
-  py::handle self = a[0], col_name = a[1];
+py::object get_col_stats(py::handle self, py::handle col_name) {
   try {
     py::object col = column(self, col_name);
     const bool is_bool = text(col.attr("dtype")).rfind("bool", 0) == 0;
     if (is_bool) {
       // Only this one column is copied, as integers (True 1, False 0).
-      py::object frame = g()("pd").attr("DataFrame")();
+      py::object frame = this_module()("pd").attr("DataFrame")();
       frame[col_name] = col.attr("astype")("int", py::arg("errors") = "ignore");
       col = frame[col_name];
     }
     py::object stats = col.attr("describe")();
-    py::object np = g()("np");
+    py::object np = this_module()("np");
     py::object values = col.attr("values");
     py::object present = values[np.attr("logical_not")(np.attr("isnan")(values))];
     py::tuple hist = np.attr("histogram")(present);
-    return g()("ColStats")(py::arg("col_name") = col_name, py::arg("stats") = stats,
-                           py::arg("hist_values") = hist[0], py::arg("hist_labels") = hist[1],
-                           py::arg("is_boolean_field") = is_bool);
+    return this_module()("ColStats")(py::arg("col_name") = col_name, py::arg("stats") = stats,
+                                     py::arg("hist_values") = hist[0], py::arg("hist_labels") = hist[1],
+                                     py::arg("is_boolean_field") = is_bool);
   } catch (py::error_already_set& e) {
     catch_only(e);
     Handling h(e);

@@ -12,9 +12,8 @@ std::string took(py::handle self) { return text(self.attr("timer").attr("seconds
 
 }  // namespace
 
-// self, conn_conf, node_eng_conf, encoding, estimated_row_count, pool
-py::object load(Args& a) {
-  py::handle self = a[0], conf = a[1], eng = a[2];
+py::object load(py::handle self, py::handle conf, py::handle eng, py::handle encoding,
+                py::handle estimated_row_count, py::handle pool) {
   const bool on_disk = is_a(conf, "DiskFileConnConf");
   const bool in_memory = !on_disk && is_a(conf, "InMemoryConnConf");
   if (!on_disk && !in_memory && self.attr("node").is_none())
@@ -23,21 +22,21 @@ py::object load(Args& a) {
   py::dict params;
   params[step_param("CONN_CONF")] = conf;
   if (!eng.is_none()) params[step_param("NODE_ENG_CONF")] = eng;
-  py::object load_step = g()("Step")(step_type("LOAD"), py::arg("step_params") = params);
+  py::object load_step = this_module()("Step")(step_type("LOAD"), py::arg("step_params") = params);
 
   py::object result;
   if (on_disk) {
-    if (ends_with(conf.attr("file_path"), g()("BaseDef").attr("APP_FILE_TYPE"))) {
+    if (ends_with(conf.attr("file_path"), this_module()("BaseDef").attr("APP_FILE_TYPE"))) {
       result = self.attr("load_wbk")(conf);
       load_step = py::none();
     } else {
-      result = self.attr("_load_from_local")(load_step, a[3], a[4]);
+      result = self.attr("_load_from_local")(load_step, encoding, estimated_row_count);
     }
   } else if (in_memory) {
     self.attr("load_df")(py::arg("df") = conf.attr("df"));
     result = op_success();
   } else {
-    result = self.attr("_load_from_node")(load_step, a[5]);
+    result = self.attr("_load_from_node")(load_step, pool);
   }
 
   if (truthy(result.attr("success"))) {
@@ -58,11 +57,10 @@ py::object load(Args& a) {
   return result;
 }
 
-// self, load_step, encoding, estimated_row_count
-py::object load_from_local(Args& a) {
-  py::handle self = a[0];
+py::object load_from_local(py::handle self, py::handle load_step, py::handle encoding,
+                           py::handle estimated_row_count) {
   try {
-    py::object conf = a[1].attr("step_params")[step_param("CONN_CONF")];
+    py::object conf = load_step.attr("step_params")[step_param("CONN_CONF")];
     host_assert(is_a(conf, "DiskFileConnConf"));
     py::object path = conf.attr("file_path");
     // Only the leading "~" stands for the home folder ("~2/x.csv" of files
@@ -76,10 +74,10 @@ py::object load_from_local(Args& a) {
     py::object disk = self.attr("disk_file");
     py::object df;
     if (ends_with(path, py::str(".csv")) || ends_with(path, py::str(".part")))
-      df = disk.attr("load_csv")(py::arg("file_path") = path, py::arg("encoding") = a[2],
+      df = disk.attr("load_csv")(py::arg("file_path") = path, py::arg("encoding") = encoding,
                                  py::arg("sampling") = conf.attr("sampling_method"),
                                  py::arg("samples") = conf.attr("sample_size"),
-                                 py::arg("estimated_row_count") = a[3]);
+                                 py::arg("estimated_row_count") = estimated_row_count);
     else
       df = disk.attr("load_non_csv")(path);
     self.attr("load_df")(py::arg("df") = df);
@@ -91,17 +89,15 @@ py::object load_from_local(Args& a) {
   }
 }
 
-// self, load_step, pool
-py::object load_from_node(Args& a) {
-  py::handle self = a[0];
+py::object load_from_node(py::handle self, py::handle load_step, py::handle pool) {
   try {
-    py::object params = a[1].attr("step_params");
+    py::object params = load_step.attr("step_params");
     py::object conf = params[step_param("CONN_CONF")];
     py::object eng = params.attr("get")(step_param("NODE_ENG_CONF"));
     py::object gateway = self.attr("gateway_manager");
     if (self.attr("sock_client").is_none()) {
       py::tuple made = gateway.attr("create_worker")(py::arg("node") = self.attr("node"),
-                                                     py::arg("auto_ping") = false, py::arg("pool") = a[2]);
+                                                     py::arg("auto_ping") = false, py::arg("pool") = pool);
       py::object client = made[0], r = made[2];
       if (truthy(r.attr("error"))) {
         r.attr("msg") = py::str("Couldn't get new worker from node. Message :  " + text(r.attr("msg")));

@@ -53,7 +53,7 @@ py::str fmt_line(const char* head, Py_ssize_t count, py::handle line) {
 }
 
 struct Ctx {
-  py::object Step = g()("Step");
+  py::object Step = this_module()("Step");
   py::str m_strip = S("strip"), m_lstrip = S("lstrip");
   py::str strip(py::handle t) const { return call0(t, m_strip); }
   py::str lstrip(py::handle t) const { return call0(t, m_lstrip); }
@@ -143,9 +143,7 @@ struct Ctx {
 
 }  // namespace
 
-// dp_content (positional only, text or None)
-py::object process_dp_commands(Args& a) {
-  py::handle content = a[0];
+py::object process_dp_commands(py::handle content) {
   Ctx c;
   // Pass 1: an indented physical line continues the logical line above it.
   py::list parts;

@@ -5,7 +5,7 @@
 namespace mvl::wbkm {
 
 py::str create_temp_beside(py::handle target) {
-  py::object os = g()("os");
+  py::object os = this_module()("os");
   // target + ".tmp" fails for None with the host's own type error
   PyObject* base = PyNumber_Add(target.ptr(), py::str(".").ptr());
   if (!base) throw py::error_already_set();
@@ -28,12 +28,12 @@ py::str create_temp_beside(py::handle target) {
   }
 }
 
-void replace_onto(py::handle tmp, py::handle target) { g()("os").attr("replace")(tmp, target); }
+void replace_onto(py::handle tmp, py::handle target) { this_module()("os").attr("replace")(tmp, target); }
 
 void discard_temp(py::handle tmp) {
   if (!tmp || tmp.is_none()) return;
   try {
-    g()("os").attr("unlink")(tmp);
+    this_module()("os").attr("unlink")(tmp);
   } catch (py::error_already_set& e) {
     catch_only(e);
   }
@@ -41,9 +41,7 @@ void discard_temp(py::handle tmp) {
 
 namespace {
 
-py::object export_file(Args& a, bool csv) {
-  py::handle self = a[0];
-  py::handle path = a[1];
+py::object export_file(py::handle self, py::handle path, bool csv) {
   const char* kind = csv ? "csv" : "json";
   self.attr("add_sys_log_success")(py::str(std::string("Saving ") + kind + " to " + text(path)));
   py::object tmp = py::none();
@@ -57,7 +55,7 @@ py::object export_file(Args& a, bool csv) {
     replace_onto(tmp, path);
     std::string done = std::string("Completed saving to ") + kind;
     logger(self).attr("debug")(done);
-    return g()("OPResult")(py::arg("msg") = done, py::arg("success") = true);
+    return this_module()("OPResult")(py::arg("msg") = done, py::arg("success") = true);
   } catch (py::error_already_set& e) {
     discard_temp(tmp);  // whatever the error, interrupts too
     catch_only(e);
@@ -70,7 +68,7 @@ py::object export_file(Args& a, bool csv) {
 
 }  // namespace
 
-py::object export_to_csv(Args& a) { return export_file(a, true); }
-py::object export_to_json(Args& a) { return export_file(a, false); }
+py::object export_to_csv(py::handle self, py::handle path) { return export_file(self, path, true); }
+py::object export_to_json(py::handle self, py::handle path) { return export_file(self, path, false); }
 
 }  // namespace mvl::wbkm

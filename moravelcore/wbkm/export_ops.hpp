@@ -7,18 +7,19 @@
 namespace mvl::wbkm {
 
 // command scripts (dp_commands.cpp)
-py::object process_dp_commands(Args& a);
+py::object process_dp_commands(py::handle content);
 
 // CSV and JSON (export_files.cpp)
-py::object export_to_csv(Args& a);
-py::object export_to_json(Args& a);
+py::object export_to_csv(py::handle self, py::handle path);
+py::object export_to_json(py::handle self, py::handle path);
 
 // Excel workbook (export_xl.cpp)
-py::object export_to_xl(Args& a);
+py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_method, py::handle sample_size,
+                        py::handle for_xl_prep);
 
 // through the Worker Node (import_xl.cpp)
-py::object import_from_xl(Args& a);
-py::object export_to_xl_model(Args& a);
+py::object import_from_xl(py::handle self, py::handle path);
+py::object export_to_xl_model(py::handle self, py::handle conf, py::handle xl_path, py::handle num_rows);
 
 // A new file beside `target`, created exclusively (never an existing file or
 // a planted link), named "<target>.<random>.tmp"; raises like the host when

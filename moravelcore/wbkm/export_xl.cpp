@@ -128,10 +128,8 @@ std::string cut_note(const py::list& names, const std::vector<Py_ssize_t>& cut) 
 
 }  // namespace
 
-// self, export_file_path, sampling_method, sample_size, for_xl_prep
-py::object export_to_xl(Args& a) {
-  py::handle self = a[0];
-  py::handle path = a[1];
+py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_method, py::handle sample_size,
+                        py::handle for_xl_prep) {
   py::object tmp = py::none(), wb = py::none();
   try {
     self.attr("timer").attr("start")();
@@ -151,8 +149,8 @@ py::object export_to_xl(Args& a) {
       Py_DECREF(err);
       throw py::error_already_set();
     }
-    const bool prep = truthy(a[4]);
-    py::object table = select_rows(self.attr("wbk").attr("df"), a[2], a[3]);
+    const bool prep = truthy(for_xl_prep);
+    py::object table = select_rows(self.attr("wbk").attr("df"), sampling_method, sample_size);
     py::object columns = table.attr("columns");
     const Py_ssize_t ncols = PyObject_Length(columns.ptr());
     const Py_ssize_t nrows = PyObject_Length(table.ptr());
@@ -273,7 +271,7 @@ py::object export_to_xl(Args& a) {
     catch_only(e);
     Handling h(e);
     std::string msg = "Excel Export Failed failed (" + text(h.value()) + ")";
-    py::object details = g()("Err").attr("get_err_traceback")();
+    py::object details = this_module()("Err").attr("get_err_traceback")();
     return self.attr("error")(py::str(msg), details);
   }
 }

@@ -10,11 +10,8 @@ py::tuple split_windows(py::handle path) { return mvl::attr("ntpath", "split")(p
 
 }  // namespace
 
-// self, import_file_path
-py::object import_from_xl(Args& a) {
-  py::handle self = a[0];
-  py::handle path = a[1];
-  py::object ospath = g()("os").attr("path");
+py::object import_from_xl(py::handle self, py::handle path) {
+  py::object ospath = this_module()("os").attr("path");
   if (!truthy(ospath.attr("exists")(path)))
     raise(PyExc_FileNotFoundError, "Excel file " + text(path) + " not found");
   // Only a workbook goes out: a folder or a device is refused before any upload.
@@ -29,7 +26,7 @@ py::object import_from_xl(Args& a) {
   files.append(path);
   py::object gm = self.attr("gateway_manager");
   gm.attr("upload_files")(py::arg("client_path_list") = files, py::arg("client_path_to_cut") = parts[0],
-                          py::arg("node_path") = g()("BaseDef").attr("EXCEL_CACHE_ON_NODE"),
+                          py::arg("node_path") = this_module()("BaseDef").attr("EXCEL_CACHE_ON_NODE"),
                           py::arg("sock_client") = sock_client);
   py::object request = mvl::pkg("req_def").attr("XLImportRequest")(py::arg("file_name") = parts[1]);
   py::object response =
@@ -40,18 +37,15 @@ py::object import_from_xl(Args& a) {
   return py::make_tuple(py::none(), py::none(), result);
 }
 
-// self, model_conf_path, xl_path, num_rows
-py::object export_to_xl_model(Args& a) {
-  py::handle self = a[0];
-  py::handle conf = a[1];
-  if (!truthy(g()("os").attr("path").attr("exists")(conf)))
+py::object export_to_xl_model(py::handle self, py::handle conf, py::handle xl_path, py::handle num_rows) {
+  if (!truthy(this_module()("os").attr("path").attr("exists")(conf)))
     raise(PyExc_FileNotFoundError, "Model conf file " + text(conf) + " not found");
   self.attr("_upload_model_files")(conf);
-  py::object name = split_windows(a[2])[1];
+  py::object name = split_windows(xl_path)[1];
   py::str xl_name = py::str(name.attr("replace")(".xlsx", "")) + py::str("_") +
                     py::str(mvl::attr("uuid", "uuid4")()) + py::str(".xlsx");
   py::object request = mvl::pkg("req_def").attr("XLModelRequest")(
-      py::arg("model_conf_path") = conf, py::arg("xl_name") = xl_name, py::arg("num_rows") = a[3]);
+      py::arg("model_conf_path") = conf, py::arg("xl_name") = xl_name, py::arg("num_rows") = num_rows);
   py::object response = self.attr("gateway_manager")
                             .attr("get_response")(py::arg("request") = request,
                                                   py::arg("sock_client") = self.attr("sock_client"));

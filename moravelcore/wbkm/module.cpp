@@ -39,6 +39,5 @@ MVL_MODULE(wbkm, m) {
   m.attr("MVLTimer") = mvl::pkg("util").attr("MVLTimer");
   m.attr("ModelSpecParser") = mvl::pkg("model_spec_parser").attr("ModelSpecParser");
 
-  wb::set_globals(m);
   m.attr("WorksheetManager") = wb::build_worksheet_manager();
 }

@@ -4,26 +4,23 @@
 
 namespace mvl::wbkm {
 
-// self, model_conf_path
-py::object upload_model_files(Args& a) {
-  py::handle self = a[0];
-  py::object parser = g()("ModelSpecParser")(py::arg("model_conf_path") = a[1]);
+py::object upload_model_files(py::handle self, py::handle model_conf_path) {
+  py::object parser = this_module()("ModelSpecParser")(py::arg("model_conf_path") = model_conf_path);
   py::object files = parser.attr("get_model_artifact_list")();
   // A failed upload raises: nothing is sent to the worksheet's worker then.
   self.attr("gateway_manager")
       .attr("upload_files")(py::arg("client_path_list") = files,
-                            py::arg("node_path") = g()("BaseDef").attr("NODE_MODEL_CACHE_PATH"),
+                            py::arg("node_path") = this_module()("BaseDef").attr("NODE_MODEL_CACHE_PATH"),
                             py::arg("client_path_to_cut") = py::none(), py::arg("recursive") = false,
                             py::arg("skip_unmodified_files") = true,
                             py::arg("sock_client") = self.attr("sock_client"));
   return op_success();
 }
 
-py::object run_step_list_on_node_pre_processing(Args& a) {
-  py::handle self = a[0];
+py::object run_step_list_on_node_pre_processing(py::handle self, py::handle step_list) {
   py::object predict = step_type("NODE_PREDICT");
   py::object conf_key = step_param("NODE_MODEL_CONF_PATH");
-  for (py::handle step : a[1]) {
+  for (py::handle step : step_list) {
     if (!eq(step.attr("step_type"), predict)) continue;
     py::object params = step.attr("step_params");
     if (params.is_none()) continue;
@@ -36,10 +33,8 @@ py::object run_step_list_on_node_pre_processing(Args& a) {
   return op_success();
 }
 
-// self, step_list, reset_steps
-py::object run_step_list_on_node(Args& a) {
-  py::handle self = a[0];
-  py::object pre = self.attr("_run_step_list_on_node_pre_processing")(py::arg("step_list") = a[1]);
+py::object run_step_list_on_node(py::handle self, py::handle step_list, py::handle reset_steps) {
+  py::object pre = self.attr("_run_step_list_on_node_pre_processing")(py::arg("step_list") = step_list);
   if (!truthy(pre.attr("success"))) {
     py::object details = pre.attr("details");
     pre.attr("details") = py::str("Could not run pre processing for Worker Node steps.\n" +
@@ -47,21 +42,21 @@ py::object run_step_list_on_node(Args& a) {
     return pre;
   }
   py::list dicts;
-  for (py::handle step : a[1]) dicts.append(step.attr("__dict__"));
-  py::object request =
-      g()("RunStepsRequest")(py::arg("step_dict_list") = dicts, py::arg("reset_steps") = a[2]);
+  for (py::handle step : step_list) dicts.append(step.attr("__dict__"));
+  py::object request = this_module()("RunStepsRequest")(py::arg("step_dict_list") = dicts,
+                                                        py::arg("reset_steps") = reset_steps);
   return self.attr("gateway_manager")
       .attr("get_op_result")(py::arg("sock_client") = self.attr("sock_client"), py::arg("request") = request);
 }
 
-// self, sock_client, profile_uuid, profile_title, compare_to_original
-py::object create_profile(Args& a) {
-  host_assert(truthy(a[1]));
-  py::object request = g()("ProfileWBKRequest")(py::arg("profile_uuid") = a[2], py::arg("title") = a[3],
-                                                py::arg("compare_to_original") = a[4]);
-  return a[0]
-      .attr("gateway_manager")
-      .attr("get_op_result")(py::arg("request") = request, py::arg("sock_client") = a[1]);
+py::object create_profile(py::handle self, py::handle sock_client, py::handle profile_uuid,
+                          py::handle profile_title, py::handle compare_to_original) {
+  host_assert(truthy(sock_client));
+  py::object request = this_module()("ProfileWBKRequest")(
+      py::arg("profile_uuid") = profile_uuid, py::arg("title") = profile_title,
+      py::arg("compare_to_original") = compare_to_original);
+  return self.attr("gateway_manager")
+      .attr("get_op_result")(py::arg("request") = request, py::arg("sock_client") = sock_client);
 }
 
 }  // namespace mvl::wbkm

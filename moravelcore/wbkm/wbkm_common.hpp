@@ -1,5 +1,6 @@
-// What the manager's method families share: the module's namespace, read at
-// call time, and small helpers over the host objects they pass around.
+// What the manager's method families share: small helpers over the host
+// objects they pass around. The module's names are read through
+// this_module() at call time, so a name a test replaces is seen at the next call.
 #pragma once
 
 #include <mvl/mvl.hpp>
@@ -7,83 +8,83 @@
 
 namespace mvl::wbkm {
 
-// The module's globals, read at call time: a name a test replaces on the
-// module is seen at the next call.
-const mvl::Globals& g();
-void set_globals(py::module_& m);
-
 inline constexpr const char* kModule = "moravelcore.wbkm";
 
 // isinstance(o, <name bound on the module>).
-inline bool is_a(py::handle o, const char* cls) { return is_instance(o, g()(cls)); }
+inline bool is_a(py::handle o, const char* cls) { return is_instance(o, this_module()(cls)); }
 // The plain printed form: None as "None".
 inline std::string text(py::handle o) { return mvl::str(o); }
-inline py::object op_success() { return g()("OPResult")(py::arg("success") = true); }
+inline py::object op_success() { return this_module()("OPResult")(py::arg("success") = true); }
 // An error result carrying the exception in hand (call inside a Handling scope).
 inline py::object op_exc(const char* msg) {
-  return g()("OPResult")(py::arg("msg") = msg, py::arg("exc_info") = true);
+  return this_module()("OPResult")(py::arg("msg") = msg, py::arg("exc_info") = true);
 }
-inline py::object step_param(const char* name) { return g()("StepParam").attr(name); }
-inline py::object step_type(const char* name) { return g()("StepType").attr(name); }
+inline py::object step_param(const char* name) { return this_module()("StepParam").attr(name); }
+inline py::object step_type(const char* name) { return this_module()("StepType").attr(name); }
 inline py::object logger(py::handle self) { return self.attr("logger"); }
 // The user's home folder as the system reports it.
-inline py::object home_dir() { return g()("os").attr("path").attr("expanduser")("~"); }
+inline py::object home_dir() { return this_module()("os").attr("path").attr("expanduser")("~"); }
 
 // ---- member bodies, one family a file; the class table is in worksheet_manager.cpp ----
 
 // worksheet state (worksheet_manager.cpp)
-py::object init(Args& a);
-py::object create_worksheet(Args& a);
-py::object current_username(Args& a);
-py::object delete_(Args& a);
-py::object load_df(Args& a);
-py::object update_df(Args& a);
-py::object update_steps(Args& a);
-py::object reset_col_view_stat_list(Args& a);
-py::object refresh_col_view_stat(Args& a);
-py::object reorder_col_view_index(Args& a);
+void init(py::handle self, py::object wbk, py::handle node, py::handle cloud_manager,
+          py::handle running_on_node, py::object sampling_settings);
+py::object create_worksheet();
+py::object current_username(py::handle self);
+void delete_(py::handle self);
+void load_df(py::handle self, py::handle df, py::handle load_step);
+void update_df(py::handle self, py::handle df);
+void update_steps(py::handle self, py::handle new_step_list);
+void reset_col_view_stat_list(py::handle self);
+void refresh_col_view_stat(py::handle self);
+void reorder_col_view_index(py::handle self);
 
 // activity log (activity_entries.cpp)
-py::object has_others_comment(Args& a);
-py::object add_sys_log_loading_success(Args& a);
-py::object add_sys_log_success(Args& a);
-py::object add_sys_log_err(Args& a);
-py::object add_comment(Args& a);
-py::object success(Args& a);
-py::object error(Args& a);
+py::object has_others_comment(py::handle self);
+void add_sys_log_loading_success(py::handle self, py::handle success_log_message);
+void add_sys_log_success(py::handle self, py::handle success_log_message);
+void add_sys_log_err(py::handle self, py::handle err_log_message);
+void add_comment(py::handle self, py::handle comment_text);
+py::object success(py::handle self, py::handle msg, py::handle details);
+py::object error(py::handle self, py::handle msg, py::handle details);
 // What success(msg) returns, with `note` added to the activity entry's text.
 py::object success_noted(py::handle self, py::handle msg, const std::string& note);
-py::object append_latency_activity_log(Args& a);
+void append_latency_activity_log(py::handle self, py::handle client);
 
 // local step running (local_steps.cpp)
-py::object run_step(Args& a);
-py::object run_step_list(Args& a);
-py::object has_node_only_step(Args& a);
-py::object reset_steps(Args& a);
-py::object get_steps_dict(Args& a);
-py::object get_steps_from_dict(Args& a);
+py::object run_step(py::handle self, py::handle step, py::object dpc, py::handle record_step);
+py::object run_step_list(py::handle self, py::object steps, py::handle dpc, py::handle reset_steps,
+                         py::handle record_step);
+py::object has_node_only_step(py::handle step_list);
+void reset_steps(py::handle self);
+py::object get_steps_dict(py::handle self);
+py::object get_steps_from_dict(py::handle self, py::handle step_dict_list);
 
 // steps on a Worker Node (node_steps.cpp)
-py::object upload_model_files(Args& a);
-py::object run_step_list_on_node_pre_processing(Args& a);
-py::object run_step_list_on_node(Args& a);
-py::object create_profile(Args& a);
+py::object upload_model_files(py::handle self, py::handle model_conf_path);
+py::object run_step_list_on_node_pre_processing(py::handle self, py::handle step_list);
+py::object run_step_list_on_node(py::handle self, py::handle step_list, py::handle reset_steps);
+py::object create_profile(py::handle self, py::handle sock_client, py::handle profile_uuid,
+                          py::handle profile_title, py::handle compare_to_original);
 
 // column statistics (col_stats.cpp)
-py::object get_unique_values(Args& a);
-py::object get_unique_values_count(Args& a);
-py::object get_col_stats(Args& a);
+py::object get_unique_values(py::handle self, py::handle col_name, py::handle rows_to_return);
+py::object get_unique_values_count(py::handle self, py::handle col_name);
+py::object get_col_stats(py::handle self, py::handle col_name);
 
 // data loading (data_loading.cpp)
-py::object load(Args& a);
-py::object load_from_node(Args& a);
-py::object load_from_local(Args& a);
+py::object load(py::handle self, py::handle conf, py::handle eng, py::handle encoding,
+                py::handle estimated_row_count, py::handle pool);
+py::object load_from_node(py::handle self, py::handle load_step, py::handle pool);
+py::object load_from_local(py::handle self, py::handle load_step, py::handle encoding,
+                           py::handle estimated_row_count);
 
 // the worksheet file (worksheet_file.cpp)
-py::object replace_home_dir(Args& a);
-py::object save_wbk(Args& a);
-py::object save_wbk_simple(Args& a);
-py::object load_wbk(Args& a);
-py::object get_code_friendly_wbk_name(Args& a);
+void replace_home_dir(py::handle self);
+py::object save_wbk(py::handle self, py::handle dest, py::handle include_data);
+py::object save_wbk_simple(py::handle self, py::handle dest, py::handle include_data);
+py::object load_wbk(py::handle self, py::handle source);
+py::object get_code_friendly_wbk_name(py::handle self);
 
 }  // namespace mvl::wbkm

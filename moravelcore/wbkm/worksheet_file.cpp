@@ -14,13 +14,13 @@ py::object data_part(py::handle df, py::handle dest) {
     return py::none();
   }
   py::object sample =
-      g()("WrangleC")
+      this_module()("WrangleC")
           .attr("sample")(py::arg("df") = df, py::arg("sampling_method") = dest.attr("sampling_method"),
                           py::arg("sample_size") = dest.attr("sample_size"));
   Py_ssize_t rows = PyObject_Length(sample.ptr());
   if (rows < 0) throw py::error_already_set();
   if (rows == 0) return py::none();
-  py::object stream = g()("io").attr("StringIO")();
+  py::object stream = this_module()("io").attr("StringIO")();
   sample.attr("to_csv")(stream, py::arg("index") = false, py::arg("encoding") = "utf-8");
   stream.attr("seek")(0);
   return stream;
@@ -28,18 +28,19 @@ py::object data_part(py::handle df, py::handle dest) {
 
 // The rows read back from a data part, at most `limit` (None: all).
 py::object read_part(py::handle stream, py::handle limit) {
-  return g()("pd").attr("read_csv")(stream, py::arg("encoding") = "utf-8", py::arg("nrows") = limit);
+  return this_module()("pd").attr("read_csv")(stream, py::arg("encoding") = "utf-8",
+                                              py::arg("nrows") = limit);
 }
 
 }  // namespace
 
-py::object replace_home_dir(Args& a) {
-  py::object wbk = a[0].attr("wbk");
+void replace_home_dir(py::handle self) {
+  py::object wbk = self.attr("wbk");
   py::object steps = wbk.attr("step_list");
   const Py_ssize_t n = PyObject_Length(steps.ptr());
   if (n < 0) throw py::error_already_set();
   py::object load = step_type("LOAD"), save = step_type("SAVE");
-  py::object sep = g()("os").attr("sep"), altsep = g()("os").attr("altsep");
+  py::object sep = this_module()("os").attr("sep"), altsep = this_module()("os").attr("altsep");
   for (Py_ssize_t i = 0; i < n; ++i) {
     py::object step = steps[py::int_(i)];
     py::object kind = step.attr("step_type");
@@ -64,38 +65,36 @@ py::object replace_home_dir(Args& a) {
     step.attr("step_params")[step_param("CONN_CONF")] = conf;
     steps[py::int_(i)] = step;
   }
-  return py::none();
 }
 
-// self, dest_conn_conf, include_data
-py::object save_wbk(Args& a) {
-  py::handle self = a[0], dest = a[1];
+py::object save_wbk(py::handle self, py::handle dest, py::handle include_data) {
   if (!is_a(dest, "DiskFileConnConf"))
     not_implemented("Saving worksheets to cloud locations is not supported yet");
   logger(self).attr("debug")("Saving Worksheet to " + text(dest.attr("file_path")));
   self.attr("add_sys_log_success")(py::str("Saving to " + text(dest.attr("friendly_desc"))));
-  return self.attr("save_wbk_simple")(dest, py::arg("include_data") = a[2]);
+  return self.attr("save_wbk_simple")(dest, py::arg("include_data") = include_data);
 }
 
-py::object save_wbk_simple(Args& a) {
-  py::handle self = a[0], dest = a[1];
+py::object save_wbk_simple(py::handle self, py::handle dest, py::handle include_data) {
   try {
     self.attr("_replace_home_dir")();
     py::object wbk = self.attr("wbk");
     py::object trimmed = wbk.attr("get_trimmed_wbk_for_json")();
-    py::object wbk_json = g()("json").attr("dumps")(
-        trimmed, py::arg("default") = g()("Worksheet").attr("json_converter"), py::arg("indent") = 2);
+    py::object wbk_json = this_module()("json").attr("dumps")(
+        trimmed, py::arg("default") = this_module()("Worksheet").attr("json_converter"),
+        py::arg("indent") = 2);
     trimmed = py::none();
     py::object original = py::none(), present = py::none();
-    if (truthy(a[2])) {
+    if (truthy(include_data)) {
       original = data_part(wbk.attr("original_df"), dest);
       present = data_part(wbk.attr("df"), dest);
     }
-    g()("WbkFile").attr("save_wbk_file")(
+    this_module()("WbkFile").attr("save_wbk_file")(
         py::arg("path") = dest.attr("file_path"), py::arg("wbk_data_json") = wbk_json,
         py::arg("original_df_str_io") = original, py::arg("present_df_str_io") = present);
     logger(self).attr("debug")("Completed saving Worksheet");
-    return g()("OPResult")(py::arg("msg") = "Completed saving Worksheet", py::arg("success") = true);
+    return this_module()("OPResult")(py::arg("msg") = "Completed saving Worksheet",
+                                     py::arg("success") = true);
   } catch (py::error_already_set& e) {
     catch_only(e);
     Handling h(e);
@@ -104,18 +103,16 @@ py::object save_wbk_simple(Args& a) {
   }
 }
 
-// self, source_conn_conf
-py::object load_wbk(Args& a) {
-  py::handle self = a[0], source = a[1];
+py::object load_wbk(py::handle self, py::handle source) {
   try {
     if (!is_a(source, "DiskFileConnConf"))
       not_implemented("Loading Moravel AI worksheet from cloud location is not supported yet");
     py::object limit = source.attr("sample_size");
     if (!limit.is_none() && !(limit > py::int_(0))) limit = py::none();
-    py::object content = g()("WbkFile").attr("read_wbk_file")(source.attr("file_path"));
+    py::object content = this_module()("WbkFile").attr("read_wbk_file")(source.attr("file_path"));
     // Everything is read before the manager's worksheet is replaced: a file
     // that fails half-way must not take the place of unsaved work.
-    py::object wbk = g()("Worksheet").attr("create_from_dict")(content.attr("wbk_data_dict"));
+    py::object wbk = this_module()("Worksheet").attr("create_from_dict")(content.attr("wbk_data_dict"));
     py::object original = py::none(), present = py::none();
     bool keep_original = false;
     py::object stream = content.attr("original_data_bytes_io");
@@ -125,7 +122,7 @@ py::object load_wbk(Args& a) {
       stream = py::none();
       py::delattr(content, "original_data_bytes_io");
     } else {
-      original = g()("pd").attr("DataFrame")();
+      original = this_module()("pd").attr("DataFrame")();
     }
     stream = content.attr("present_data_bytes_io");
     if (!stream.is_none()) {
@@ -146,11 +143,11 @@ py::object load_wbk(Args& a) {
   }
 }
 
-py::object get_code_friendly_wbk_name(Args& a) {
-  py::object name = a[0].attr("tab_name");
+py::object get_code_friendly_wbk_name(py::handle self) {
+  py::object name = self.attr("tab_name");
   if (name.is_none()) value_error("The worksheet has no tab name to make a code name of");
   name = name.attr("replace")(" ", "_").attr("lower")();
-  name = g()("re").attr("sub")("[^a-zA-Z0-9_]", "", name);
+  name = this_module()("re").attr("sub")("[^a-zA-Z0-9_]", "", name);
   const Py_ssize_t n = PyObject_Length(name.ptr());
   if (n < 0) throw py::error_already_set();
   if (n == 0) return py::str("_");

@@ -13,48 +13,34 @@
 
 namespace mvl::wbkm {
 
-namespace {
-mvl::Globals* globals = nullptr;
-}
-
-const mvl::Globals& g() { return *globals; }
-void set_globals(py::module_& m) {
-  // Lives as long as the process: the module cannot be unloaded.
-  globals = new mvl::Globals(m);
-}
-
-// self, wbk, node, cloud_manager, running_on_node, sampling_settings
-py::object init(Args& a) {
-  py::handle self = a[0];
-  self.attr("logger") = g()("log_manager_glbl").attr("get_logger")();
-  self.attr("running_on_node") = a[4];
-  py::object wbk = a.obj(1);
+void init(py::handle self, py::object wbk, py::handle node, py::handle cloud_manager,
+          py::handle running_on_node, py::object sampling_settings) {
+  self.attr("logger") = this_module()("log_manager_glbl").attr("get_logger")();
+  self.attr("running_on_node") = running_on_node;
   if (wbk.is_none()) wbk = self.attr("create_worksheet")();
   self.attr("wbk") = wbk;
-  py::object settings = a.obj(5);
-  if (settings.is_none()) settings = g()("SamplingSettings").attr("create_empty")();
-  wbk.attr("sampling_settings") = settings;
-  self.attr("node") = a[2];
+  if (sampling_settings.is_none())
+    sampling_settings = this_module()("SamplingSettings").attr("create_empty")();
+  wbk.attr("sampling_settings") = sampling_settings;
+  self.attr("node") = node;
   // Looked up on its module at each construction: the gateway is a neighbour
   // that may be replaced (or still missing) when this module loads.
-  self.attr("gateway_manager") = pkg("gateway_manager").attr("GatewayManager")(a[3]);
+  self.attr("gateway_manager") = pkg("gateway_manager").attr("GatewayManager")(cloud_manager);
   self.attr("sock_client") = py::none();
-  self.attr("disk_file") = g()("DiskFile")();
-  self.attr("timer") = g()("MVLTimer")();
+  self.attr("disk_file") = this_module()("DiskFile")();
+  self.attr("timer") = this_module()("MVLTimer")();
   self.attr("_save_conn_conf") = py::none();
   self.attr("worker_uuid") = py::none();
   self.attr("tab_name") = py::none();
-  return py::none();
 }
 
-py::object create_worksheet(Args&) { return g()("Worksheet")(); }
+py::object create_worksheet() { return this_module()("Worksheet")(); }
 
-py::object current_username(Args&) { return g()("base_conf_glbl").attr("current_username"); }
-
-py::object delete_(Args& a) {
-  a[0].attr("wbk").attr("delete")();
-  return py::none();
+py::object current_username(py::handle /*self*/) {
+  return this_module()("base_conf_glbl").attr("current_username");
 }
+
+void delete_(py::handle self) { self.attr("wbk").attr("delete")(); }
 
 namespace {
 
@@ -76,37 +62,33 @@ void busy_while(py::handle self, Change&& change) {
 
 }  // namespace
 
-// self, df, load_step
-py::object load_df(Args& a) {
-  busy_while(a[0],
-             [&](py::handle wbk) { wbk.attr("load_df")(py::arg("df") = a[1], py::arg("load_step") = a[2]); });
-  return py::none();
+void load_df(py::handle self, py::handle df, py::handle load_step) {
+  busy_while(self, [&](py::handle wbk) {
+    wbk.attr("load_df")(py::arg("df") = df, py::arg("load_step") = load_step);
+  });
 }
 
-py::object update_df(Args& a) {
-  host_assert(!a.is_none(1), "Dataframe to update = None");
-  busy_while(a[0], [&](py::handle wbk) { wbk.attr("df") = a[1]; });
-  return py::none();
+void update_df(py::handle self, py::handle df) {
+  host_assert(!df.is_none(), "Dataframe to update = None");
+  busy_while(self, [&](py::handle wbk) { wbk.attr("df") = df; });
 }
 
-py::object update_steps(Args& a) {
-  busy_while(a[0], [&](py::handle wbk) { wbk.attr("step_list") = as_list(a[1]); });
-  return py::none();
+void update_steps(py::handle self, py::handle new_step_list) {
+  busy_while(self, [&](py::handle wbk) { wbk.attr("step_list") = as_list(new_step_list); });
 }
 
 namespace {
 
 py::object new_view_stat(py::handle label, Py_ssize_t i) {
-  return g()("ColViewStat")(py::arg("col_name") = label, py::arg("view_index") = py::int_(i));
+  return this_module()("ColViewStat")(py::arg("col_name") = label, py::arg("view_index") = py::int_(i));
 }
 
 py::list columns_of(py::handle df) { return as_list(df.attr("columns")); }
 
 }  // namespace
 
-py::object reset_col_view_stat_list(Args& a) {
-  py::handle self = a[0];
-  if (truthy(self.attr("running_on_node"))) return py::none();
+void reset_col_view_stat_list(py::handle self) {
+  if (truthy(self.attr("running_on_node"))) return;
   py::object wbk = self.attr("wbk");
   py::object lst = wbk.attr("col_view_stat_list");
   lst.attr("clear")();  // in place: holders of the list see the new state
@@ -114,7 +96,6 @@ py::object reset_col_view_stat_list(Args& a) {
   py::list cols = columns_of(df);
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cols.ptr()); ++i)
     lst.attr("append")(new_view_stat(PyList_GET_ITEM(cols.ptr(), i), i));
-  return py::none();
 }
 
 namespace {
@@ -182,13 +163,12 @@ class EntryMatcher {
 
 }  // namespace
 
-py::object refresh_col_view_stat(Args& a) {
-  py::handle self = a[0];
-  if (truthy(self.attr("running_on_node"))) return py::none();
+void refresh_col_view_stat(py::handle self) {
+  if (truthy(self.attr("running_on_node"))) return;
   py::object wbk = self.attr("wbk");
-  if (wbk.is_none()) return py::none();
+  if (wbk.is_none()) return;
   py::object df = wbk.attr("df");
-  if (df.is_none()) return py::none();
+  if (df.is_none()) return;
   py::list cols = columns_of(df);
   EntryMatcher matcher(as_list(wbk.attr("col_view_stat_list")));
   py::list out;
@@ -199,7 +179,6 @@ py::object refresh_col_view_stat(Args& a) {
   }
   wbk.attr("col_view_stat_list") = out;
   self.attr("reorder_col_view_index")();
-  return py::none();
 }
 
 namespace {
@@ -294,11 +273,10 @@ std::vector<double> settle_distinct(const std::vector<double>& start) {
 
 // The indexes are read once into slots (one per distinct entry object, so an
 // entry listed twice moves in both places) and written back at the end.
-py::object reorder_col_view_index(Args& a) {
-  py::handle self = a[0];
+void reorder_col_view_index(py::handle self) {
   py::list lst = as_list(self.attr("wbk").attr("col_view_stat_list"));
   const Py_ssize_t n = PyList_GET_SIZE(lst.ptr());
-  if (n == 0) return py::none();
+  if (n == 0) return;
   std::unordered_map<PyObject*, size_t> slot_of;
   std::vector<size_t> slot(n);
   std::vector<double> value;
@@ -330,12 +308,12 @@ py::object reorder_col_view_index(Args& a) {
     if (ranked) {
       for (Py_ssize_t r = 0; r < n; ++r)
         if (value[order[r]] != static_cast<double>(r)) owner[order[r]].attr("view_index") = py::int_(r);
-      return py::none();
+      return;
     }
     std::vector<double> settled = settle_distinct(value);
     for (Py_ssize_t k = 0; k < n; ++k)
       if (settled[k] != value[k]) owner[k].attr("view_index") = py::int_(static_cast<long long>(settled[k]));
-    return py::none();
+    return;
   }
   std::vector<bool> changed(value.size(), false);
   auto set = [&](size_t s, double v) {
@@ -353,7 +331,7 @@ py::object reorder_col_view_index(Args& a) {
       if (++attempts > kMaxAttempts) {
         write_back();
         logger(self).attr("debug")("Could not exit loop..");
-        return py::none();
+        return;
       }
       int at_i = 0;
       Py_ssize_t above = -1;
@@ -387,7 +365,6 @@ py::object reorder_col_view_index(Args& a) {
     }
   }
   write_back();
-  return py::none();
 }
 
 // ---- the class ----
@@ -402,67 +379,68 @@ py::object build_worksheet_manager() {
   b.method("__init__",
            {"self", none("wbk"), none("node"), none("cloud_manager"), no("running_on_node"),
             none("sampling_settings")},
-           init);
-  b.static_method("create_worksheet", {}, create_worksheet);
-  b.prop("_current_username", current_username);
-  b.method("delete", {"self"}, delete_);
-  b.method("load_df", {"self", "df", none("load_step")}, load_df);
-  b.method("update_df", {"self", "df"}, update_df);
-  b.method("update_steps", {"self", "new_step_list"}, update_steps);
-  b.method("reset_col_view_stat_list", {"self"}, reset_col_view_stat_list);
-  b.method("refresh_col_view_stat", {"self"}, refresh_col_view_stat);
-  b.method("reorder_col_view_index", {"self"}, reorder_col_view_index);
+           impl<&init>);
+  b.static_method("create_worksheet", {}, impl<&create_worksheet>);
+  b.prop("_current_username", impl<&current_username>);
+  b.method("delete", {"self"}, impl<&delete_>);
+  b.method("load_df", {"self", "df", none("load_step")}, impl<&load_df>);
+  b.method("update_df", {"self", "df"}, impl<&update_df>);
+  b.method("update_steps", {"self", "new_step_list"}, impl<&update_steps>);
+  b.method("reset_col_view_stat_list", {"self"}, impl<&reset_col_view_stat_list>);
+  b.method("refresh_col_view_stat", {"self"}, impl<&refresh_col_view_stat>);
+  b.method("reorder_col_view_index", {"self"}, impl<&reorder_col_view_index>);
 
-  b.prop("has_others_comment_in_activities", has_others_comment);
+  b.prop("has_others_comment_in_activities", impl<&has_others_comment>);
   b.method("add_sys_log_loading_success", {"self", Param("success_log_message").str()},
-           add_sys_log_loading_success);
-  b.method("add_sys_log_success", {"self", Param("success_log_message").str()}, add_sys_log_success);
-  b.method("add_sys_log_err", {"self", Param("err_log_message").str()}, add_sys_log_err);
-  b.method("add_comment", {"self", Param("comment_text").str()}, add_comment);
-  b.method("success", {"self", none("msg"), none("details")}, success);
-  b.method("error", {"self", none("msg"), none("details")}, error);
-  b.method("run_step", {"self", "step", none("dpc"), yes("record_step")}, run_step);
+           impl<&add_sys_log_loading_success>);
+  b.method("add_sys_log_success", {"self", Param("success_log_message").str()}, impl<&add_sys_log_success>);
+  b.method("add_sys_log_err", {"self", Param("err_log_message").str()}, impl<&add_sys_log_err>);
+  b.method("add_comment", {"self", Param("comment_text").str()}, impl<&add_comment>);
+  b.method("success", {"self", none("msg"), none("details")}, impl<&success>);
+  b.method("error", {"self", none("msg"), none("details")}, impl<&error>);
+  b.method("run_step", {"self", "step", none("dpc"), yes("record_step")}, impl<&run_step>);
   b.method("run_step_list", {"self", "step_list", none("dpc"), no("reset_steps"), yes("record_step")},
-           run_step_list);
-  b.method("_upload_model_files", {"self", Param("model_conf_path").str()}, upload_model_files);
+           impl<&run_step_list>);
+  b.method("_upload_model_files", {"self", Param("model_conf_path").str()}, impl<&upload_model_files>);
   b.method("_run_step_list_on_node_pre_processing", {"self", "step_list"},
-           run_step_list_on_node_pre_processing);
-  b.method("run_step_list_on_node", {"self", "step_list", no("reset_steps")}, run_step_list_on_node);
-  b.static_method("has_node_only_step", {"step_list"}, has_node_only_step);
-  b.method("get_unique_values", {"self", Param("col_name").str(), "rows_to_return"}, get_unique_values);
-  b.method("get_unique_values_count", {"self", Param("col_name").str()}, get_unique_values_count);
-  b.method("get_col_stats", {"self", Param("col_name").str()}, get_col_stats);
+           impl<&run_step_list_on_node_pre_processing>);
+  b.method("run_step_list_on_node", {"self", "step_list", no("reset_steps")}, impl<&run_step_list_on_node>);
+  b.static_method("has_node_only_step", {"step_list"}, impl<&has_node_only_step>);
+  b.method("get_unique_values", {"self", Param("col_name").str(), "rows_to_return"},
+           impl<&get_unique_values>);
+  b.method("get_unique_values_count", {"self", Param("col_name").str()}, impl<&get_unique_values_count>);
+  b.method("get_col_stats", {"self", Param("col_name").str()}, impl<&get_col_stats>);
   b.method("load",
            {"self", "conn_conf", none("node_eng_conf"), Param("encoding").def(py::str("utf-8")),
             Param("estimated_row_count").def(py::int_(0)), yes("pool")},
-           load);
-  b.method("_load_from_node", {"self", "load_step", yes("pool")}, load_from_node);
+           impl<&load>);
+  b.method("_load_from_node", {"self", "load_step", yes("pool")}, impl<&load_from_node>);
   b.method("_load_from_local", {"self", "load_step", Param("encoding").str(), "estimated_row_count"},
-           load_from_local);
-  b.method("_append_latency_activity_log", {"self", "sock_client"}, append_latency_activity_log);
-  b.method("reset_steps", {"self"}, reset_steps);
-  b.method("get_steps_dict", {"self"}, get_steps_dict);
-  b.method("get_steps_from_dict", {"self", "step_dict_list"}, get_steps_from_dict);
+           impl<&load_from_local>);
+  b.method("_append_latency_activity_log", {"self", "sock_client"}, impl<&append_latency_activity_log>);
+  b.method("reset_steps", {"self"}, impl<&reset_steps>);
+  b.method("get_steps_dict", {"self"}, impl<&get_steps_dict>);
+  b.method("get_steps_from_dict", {"self", "step_dict_list"}, impl<&get_steps_from_dict>);
   b.method("export_to_xl",
            {"self", Param("export_file_path").str(), Param("sampling_method").def(py::str("ALL")),
             Param("sample_size").def(py::int_(50000)), yes("for_xl_prep")},
-           export_to_xl);
-  b.method("export_to_csv", {"self", Param("file_path").str()}, export_to_csv);
-  b.method("export_to_json", {"self", Param("file_path").str()}, export_to_json);
-  b.method("import_from_xl", {"self", Param("import_file_path").str()}, import_from_xl);
+           impl<&export_to_xl>);
+  b.method("export_to_csv", {"self", Param("file_path").str()}, impl<&export_to_csv>);
+  b.method("export_to_json", {"self", Param("file_path").str()}, impl<&export_to_json>);
+  b.method("import_from_xl", {"self", Param("import_file_path").str()}, impl<&import_from_xl>);
   b.method("export_to_xl_model",
            {"self", Param("model_conf_path").str(), Param("xl_path").str(), Param("num_rows").hint("int")},
-           export_to_xl_model);
-  b.static_method("process_dp_commands", {Param("dp_content").str().posonly()}, process_dp_commands);
+           impl<&export_to_xl_model>);
+  b.static_method("process_dp_commands", {Param("dp_content").str().posonly()}, impl<&process_dp_commands>);
   b.method("create_profile",
            {"self", "sock_client", Param("profile_uuid").str(), Param("profile_title").str(),
             no("compare_to_original")},
-           create_profile);
-  b.method("_replace_home_dir", {"self"}, replace_home_dir);
-  b.method("save_wbk", {"self", "dest_conn_conf", yes("include_data")}, save_wbk);
-  b.method("save_wbk_simple", {"self", "dest_conn_conf", yes("include_data")}, save_wbk_simple);
-  b.method("load_wbk", {"self", "source_conn_conf"}, load_wbk);
-  b.method("get_code_friendly_wbk_name", {"self"}, get_code_friendly_wbk_name);
+           impl<&create_profile>);
+  b.method("_replace_home_dir", {"self"}, impl<&replace_home_dir>);
+  b.method("save_wbk", {"self", "dest_conn_conf", yes("include_data")}, impl<&save_wbk>);
+  b.method("save_wbk_simple", {"self", "dest_conn_conf", yes("include_data")}, impl<&save_wbk_simple>);
+  b.method("load_wbk", {"self", "source_conn_conf"}, impl<&load_wbk>);
+  b.method("get_code_friendly_wbk_name", {"self"}, impl<&get_code_friendly_wbk_name>);
   return b.build();
 }
 
