@@ -11,33 +11,33 @@ namespace mvl::wrangle2 {
 namespace {
 
 using namespace mathfn;
-using mvl::Args;
 
-py::object add(Args& a) { return steal(PyNumber_Add(exact_int(a[0]).ptr(), exact_int(a[1]).ptr())); }
-py::object subtract(Args& a) {
-  return steal(PyNumber_Subtract(exact_int(a[0]).ptr(), exact_int(a[1]).ptr()));
+py::object add(py::handle n1, py::handle n2) {
+  return steal(PyNumber_Add(exact_int(n1).ptr(), exact_int(n2).ptr()));
 }
-py::object multiply(Args& a) {
-  py::object n1 = exact_int(a[0]), n2 = exact_int(a[1]);
+py::object subtract(py::handle n1, py::handle n2) {
+  return steal(PyNumber_Subtract(exact_int(n1).ptr(), exact_int(n2).ptr()));
+}
+py::object multiply(py::handle n1_arg, py::handle n2_arg) {
+  py::object n1 = exact_int(n1_arg), n2 = exact_int(n2_arg);
   check_repeat("MULTIPLY", n1, n2);
   return steal(PyNumber_Multiply(n1.ptr(), n2.ptr()));
 }
-py::object divide(Args& a) { return steal(PyNumber_TrueDivide(a[0].ptr(), a[1].ptr())); }
-py::object remainder(Args& a) {
-  check_format("REMAINDER", a[0]);
-  return steal(PyNumber_Remainder(a[0].ptr(), a[1].ptr()));
+py::object divide(py::handle n1, py::handle n2) { return steal(PyNumber_TrueDivide(n1.ptr(), n2.ptr())); }
+py::object remainder(py::handle n1, py::handle n2) {
+  check_format("REMAINDER", n1);
+  return steal(PyNumber_Remainder(n1.ptr(), n2.ptr()));
 }
-py::object hypot(Args& a) { return host_math("hypot")(a[0], a[1]); }
+py::object hypot(py::handle n1, py::handle n2) { return host_math("hypot")(n1, n2); }
 
-py::object heaviside(Args& a) {
-  py::handle n1 = a[0];
+py::object heaviside(py::handle n1, py::handle n2) {
   py::object zero = py::int_(0);
   int r = PyObject_RichCompareBool(n1.ptr(), zero.ptr(), Py_LT);
   if (r < 0) throw py::error_already_set();
   if (r) return zero;
   r = PyObject_RichCompareBool(n1.ptr(), zero.ptr(), Py_EQ);
   if (r < 0) throw py::error_already_set();
-  if (r) return py::reinterpret_borrow<py::object>(a[1]);
+  if (r) return py::reinterpret_borrow<py::object>(n2);
   r = PyObject_RichCompareBool(n1.ptr(), zero.ptr(), Py_GT);
   if (r < 0) throw py::error_already_set();
   if (r) return py::int_(1);
@@ -78,10 +78,10 @@ py::object int_operand(py::handle v, Operand& op, py::object& keep) {
   return keep;
 }
 
-py::object gcd_lcm_fast(Args& a, bool lcm) {
+template <bool lcm>
+py::object gcd_lcm_fast(py::handle /*engine*/, py::handle /*row_count*/, py::object x, py::object y) {
   // numpy's call first: its refusals (decimals, texts) and its container.
-  py::object r = ufunc2(lcm ? "lcm" : "gcd", a[2], a[3], "int");
-  py::object x = py::reinterpret_borrow<py::object>(a[2]), y = py::reinterpret_borrow<py::object>(a[3]);
+  py::object r = ufunc2(lcm ? "lcm" : "gcd", x, y, "int");
   if (!int_kind(num_kind(x)) || !int_kind(num_kind(y))) return r;
   if (is_series(x) && is_series(y) && !mvl::truthy(x.attr("index").attr("equals")(y.attr("index")))) {
     py::tuple pair = x.attr("align")(y);
@@ -117,16 +117,19 @@ py::object gcd_lcm_fast(Args& a, bool lcm) {
   return like_result(out, r);
 }
 
-#define UFUNC2(fn, dt) [](Args& a) -> py::object { return ufunc2(fn, a[2], a[3], dt); }
+#define UFUNC2(fn, dt)                                                                        \
+  impl<+[](py::handle /*engine*/, py::handle /*row_count*/, py::handle col1, py::handle col2) { \
+    return ufunc2(fn, col1, col2, dt);                                                          \
+  }>
 
 const bool registered = register_bodies({
-    {"mvl_add", add},
-    {"mvl_subtract", subtract},
-    {"mvl_multiply", multiply},
-    {"mvl_divide", divide},
-    {"mvl_remainder", remainder},
-    {"mvl_hypot", hypot},
-    {"mvl_heaviside", heaviside},
+    {"mvl_add", impl<&add>},
+    {"mvl_subtract", impl<&subtract>},
+    {"mvl_multiply", impl<&multiply>},
+    {"mvl_divide", impl<&divide>},
+    {"mvl_remainder", impl<&remainder>},
+    {"mvl_hypot", impl<&hypot>},
+    {"mvl_heaviside", impl<&heaviside>},
     {"mvl_add_fast", UFUNC2("add", "float")},
     {"mvl_subtract_fast", UFUNC2("subtract", "float")},
     {"mvl_multiply_fast", UFUNC2("multiply", "float")},
@@ -134,8 +137,8 @@ const bool registered = register_bodies({
     {"mvl_remainder_fast", UFUNC2("remainder", "float")},
     {"mvl_hypot_fast", UFUNC2("hypot", "float")},
     {"mvl_heaviside_fast", UFUNC2("heaviside", "float")},
-    {"mvl_gcd_fast", [](Args& a) { return gcd_lcm_fast(a, false); }},
-    {"mvl_lcm_fast", [](Args& a) { return gcd_lcm_fast(a, true); }},
+    {"mvl_gcd_fast", impl<&gcd_lcm_fast<false>>},
+    {"mvl_lcm_fast", impl<&gcd_lcm_fast<true>>},
 });
 
 }  // namespace

@@ -88,15 +88,16 @@ bool is_nan(py::handle v);
 // Body shorthands for the registration tables: row-wise through the C library
 // (LIBM: untyped argument, LIBMF: float parameter) or the host math facility,
 // column-wise through one numpy function of the third argument.
-#define LIBM(fn, cfn)                               \
-  [](Args& a) -> py::object {                       \
-    return libm1(                                   \
-        fn, [](double x) { return cfn(x); }, a[0]); \
-  }
-#define LIBMF(fn, cfn)                                \
-  [](Args& a) -> py::object {                         \
-    return libm1d(                                    \
-        fn, [](double x) { return cfn(x); }, a.f(0)); \
-  }
-#define HOST1(fn) [](Args& a) -> py::object { return host_math(fn)(a[0]); }
-#define UFUNC(fn) [](Args& a) -> py::object { return ufunc(fn, a[2]); }
+#define LIBM(fn, cfn)                            \
+  impl<+[](py::handle n) {                       \
+    return libm1(                                \
+        fn, [](double x) { return cfn(x); }, n); \
+  }>
+#define LIBMF(fn, cfn)                           \
+  impl<+[](double n) {                           \
+    return libm1d(                               \
+        fn, [](double x) { return cfn(x); }, n); \
+  }>
+#define HOST1(fn) impl<+[](py::handle n) { return host_math(fn)(n); }>
+#define UFUNC(fn) \
+  impl<+[](py::handle /*engine*/, py::handle /*row_count*/, py::handle col) { return ufunc(fn, col); }>

@@ -10,33 +10,31 @@ namespace mvl::wrangle2 {
 namespace {
 
 using namespace mathfn;
-using mvl::Args;
 
-py::object to_float(Args& a) {
+py::object to_float(py::handle t) {
   // None passes the binder's text check and fails in the conversion.
-  return steal(PyNumber_Float(a[0].ptr()));
+  return steal(PyNumber_Float(t.ptr()));
 }
 
-py::object to_float_fast(Args& a) {
-  py::object arr = is_ndarray(a[2]) ? py::reinterpret_borrow<py::object>(a[2]) : np_fn("array")(a[2]);
+py::object to_float_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
+  py::object arr = is_ndarray(col) ? py::reinterpret_borrow<py::object>(col) : np_fn("array")(col);
   return arr.attr("astype")(mvl::float_type());
 }
 
-py::object isnumber(Args& a) {
-  py::object s = steal(PyObject_Str(a[0].ptr()));
+py::object isnumber(py::handle x) {
+  py::object s = steal(PyObject_Str(x.ptr()));
   for (const char* c : {",", ".", "-", "E", "e"})
     s = steal(PyUnicode_Replace(s.ptr(), py::str(c).ptr(), py::str("").ptr(), -1));
   return s.attr("isdigit")();
 }
 
-py::object isnumber_fast(Args& a) {
-  py::object chars = np_fn("char").attr("array")(a[2]);
+py::object isnumber_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
+  py::object chars = np_fn("char").attr("array")(col);
   for (const char* c : {",", ".", "-", "E", "e"}) chars = chars.attr("replace")(py::bytes(c), py::bytes(""));
   return chars.attr("isdigit")();
 }
 
-py::object n_(Args& a) {
-  py::handle x = a[0];
+py::object n_(py::handle x) {
   if (x.ptr() == Py_True) return py::int_(1);
   if (x.ptr() == Py_False) return py::int_(0);
   try {
@@ -59,36 +57,36 @@ py::object n_(Args& a) {
   return py::none();
 }
 
-py::object decimal_(Args& a) { return mvl::int_type()(a[0], a[1]); }
+py::object decimal_(py::handle t, py::handle radix) { return mvl::int_type()(t, radix); }
 
-py::object base(Args& a) {
-  if (!a[2].is_none()) mvl::not_implemented("min_length is not supported");
+py::object base(py::handle number, py::handle radix, py::handle min_length) {
+  if (!min_length.is_none()) mvl::not_implemented("min_length is not supported");
   const char *fn, *prefix;
-  if (holds(a[1], Py_EQ, py::int_(2))) {
+  if (holds(radix, Py_EQ, py::int_(2))) {
     fn = "bin";
     prefix = "0b";
-  } else if (holds(a[1], Py_EQ, py::int_(16))) {
+  } else if (holds(radix, Py_EQ, py::int_(16))) {
     fn = "hex";
     prefix = "0x";
   } else {
     mvl::not_implemented("Only binary and hex (2 and 16) radix is supported");
   }
-  py::object n = steal(PyNumber_Long(a[0].ptr()));
+  py::object n = steal(PyNumber_Long(number.ptr()));
   py::object text = builtin(fn)(n);
   text = steal(PyUnicode_Replace(text.ptr(), py::str(prefix).ptr(), py::str("").ptr(), -1));
   if (fn[0] == 'h') text = text.attr("upper")();
   return text;
 }
 
-py::object replace_empty_num(Args& a) {
+py::object replace_empty_num(py::handle n, py::handle r) {
   // An empty number is None or, as a numeric column delivers it, NaN.
-  if (a[0].is_none() || is_nan(a[0])) return py::reinterpret_borrow<py::object>(a[1]);
-  return py::reinterpret_borrow<py::object>(a[0]);
+  if (n.is_none() || is_nan(n)) return py::reinterpret_borrow<py::object>(r);
+  return py::reinterpret_borrow<py::object>(n);
 }
 
-py::object replace_empty_num_fast(Args& a) {
+py::object replace_empty_num_fast(py::handle /*engine*/, py::handle /*row_count*/, py::object col,
+                                  py::object r) {
   py::object np = mvl::loaded("numpy");
-  py::object col = py::reinterpret_borrow<py::object>(a[2]), r = py::reinterpret_borrow<py::object>(a[3]);
   py::object arr = np.attr("array")(col, py::arg("copy") = true);
   std::string kind = py::str(arr.attr("dtype").attr("kind"));
   if (kind == "O") {
@@ -106,17 +104,17 @@ py::object replace_empty_num_fast(Args& a) {
 }
 
 const bool registered = register_bodies({
-    {"mvl_value", to_float},
-    {"mvl_float", to_float},
-    {"mvl_n", n_},
-    {"mvl_decimal", decimal_},
-    {"mvl_base", base},
-    {"mvl_isnumber", isnumber},
-    {"mvl_replace_empty_num", replace_empty_num},
-    {"mvl_value_fast", to_float_fast},
-    {"mvl_float_fast", to_float_fast},
-    {"mvl_isnumber_fast", isnumber_fast},
-    {"mvl_replace_empty_num_fast", replace_empty_num_fast},
+    {"mvl_value", impl<&to_float>},
+    {"mvl_float", impl<&to_float>},
+    {"mvl_n", impl<&n_>},
+    {"mvl_decimal", impl<&decimal_>},
+    {"mvl_base", impl<&base>},
+    {"mvl_isnumber", impl<&isnumber>},
+    {"mvl_replace_empty_num", impl<&replace_empty_num>},
+    {"mvl_value_fast", impl<&to_float_fast>},
+    {"mvl_float_fast", impl<&to_float_fast>},
+    {"mvl_isnumber_fast", impl<&isnumber_fast>},
+    {"mvl_replace_empty_num_fast", impl<&replace_empty_num_fast>},
 });
 
 }  // namespace

@@ -9,15 +9,14 @@ namespace mvl::wrangle2 {
 namespace {
 
 using namespace mathfn;
-using mvl::Args;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kE = 2.718281828459045;
 
-py::object ln(Args& a) { return host_math("log")(a[0], kE); }
+py::object ln(py::handle n) { return host_math("log")(n, kE); }
 
-py::object sqrtpi(Args& a) {
-  py::object prod = steal(PyNumber_Multiply(a[0].ptr(), py::float_(kPi).ptr()));
+py::object sqrtpi(py::handle n) {
+  py::object prod = steal(PyNumber_Multiply(n.ptr(), py::float_(kPi).ptr()));
   return libm1(
       "sqrt", [](double x) { return std::sqrt(x); }, prod);
 }
@@ -28,8 +27,7 @@ bool real_number(py::handle v) {
   return has_dtype(v) && !is_array_like(v) && PyNumber_Check(v.ptr());
 }
 
-py::object cbrt(Args& a) {
-  py::handle n = a[0];
+py::object cbrt(py::handle n) {
   // A true cube root, as the column-wise form gives; the power 1/3 is off in
   // the last digit for exact cubes such as 64.
   if (real_number(n)) {
@@ -50,13 +48,13 @@ py::object cbrt(Args& a) {
   return steal(PyNumber_Power(n.ptr(), third.ptr(), Py_None));
 }
 
-py::object square(Args& a) {
-  return steal(PyNumber_Power(exact_int(a[0]).ptr(), py::int_(2).ptr(), Py_None));
+py::object square(py::handle n) {
+  return steal(PyNumber_Power(exact_int(n).ptr(), py::int_(2).ptr(), Py_None));
 }
 // Integer cells (numpy integers) as exact host integers: |-2**63| and
 // -(-2**63) pass 64 bits.
-py::object absolute(Args& a) { return steal(PyNumber_Absolute(exact_int(a[0]).ptr())); }
-py::object negative(Args& a) { return steal(PyNumber_Multiply(exact_int(a[0]).ptr(), py::int_(-1).ptr())); }
+py::object absolute(py::handle n) { return steal(PyNumber_Absolute(exact_int(n).ptr())); }
+py::object negative(py::handle n) { return steal(PyNumber_Multiply(exact_int(n).ptr(), py::int_(-1).ptr())); }
 
 // The argument of a sign-changing twin: booleans as float64, narrower
 // integers as int64, a host integer as the numpy value numpy would make of it.
@@ -100,16 +98,16 @@ py::object abs_of_values(py::handle col) {
 }
 
 // -2**63 has no positive int64: with it the column is computed as float64.
-py::object abs_fast(Args& a) {
-  py::object col = sign_operand(a[2]);
+py::object abs_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg) {
+  py::object col = sign_operand(col_arg);
   if (py::object r = abs_of_values(col)) return r;
   int64_t lo, hi;
   if (int64_range(col, lo, hi) && lo == INT64_MIN) col = as_float64(col);
   return np_fn("absolute")(col);
 }
 
-py::object negative_fast(Args& a) {
-  py::object col = sign_operand(a[2]);
+py::object negative_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg) {
+  py::object col = sign_operand(col_arg);
   int size = 0;
   char k = num_kind(col, &size);
   int64_t lo, hi;
@@ -125,8 +123,7 @@ py::object negative_fast(Args& a) {
   return np_fn("negative")(col);
 }
 
-py::object sign(Args& a) {
-  py::handle n = a[0];
+py::object sign(py::handle n) {
   py::object zero = py::int_(0);
   int gt = PyObject_RichCompareBool(n.ptr(), zero.ptr(), Py_GT);
   if (gt < 0) throw py::error_already_set();
@@ -139,33 +136,33 @@ py::object sign(Args& a) {
   return zero;
 }
 
-py::object sqrtpi_fast(Args& a) {
-  py::object prod = steal(PyNumber_Multiply(widen_bool(a[2]).ptr(), py::float_(kPi).ptr()));
+py::object sqrtpi_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
+  py::object prod = steal(PyNumber_Multiply(widen_bool(col).ptr(), py::float_(kPi).ptr()));
   return np_fn("sqrt")(prod);
 }
 
 const bool registered = register_bodies({
     {"mvl_exp", LIBM("exp", std::exp)},
-    {"mvl_ln", ln},
+    {"mvl_ln", impl<&ln>},
     {"mvl_log2", HOST1("log2")},
     {"mvl_log10", HOST1("log10")},
     {"mvl_sqrt", LIBM("sqrt", std::sqrt)},
-    {"mvl_sqrtpi", sqrtpi},
-    {"mvl_cbrt", cbrt},
-    {"mvl_square", square},
-    {"mvl_abs", absolute},
-    {"mvl_sign", sign},
-    {"mvl_negative", negative},
+    {"mvl_sqrtpi", impl<&sqrtpi>},
+    {"mvl_cbrt", impl<&cbrt>},
+    {"mvl_square", impl<&square>},
+    {"mvl_abs", impl<&absolute>},
+    {"mvl_sign", impl<&sign>},
+    {"mvl_negative", impl<&negative>},
     {"mvl_exp_fast", UFUNC("exp")},
     {"mvl_ln_fast", UFUNC("log")},
     {"mvl_log2_fast", UFUNC("log2")},
     {"mvl_log10_fast", UFUNC("log10")},
     {"mvl_sqrt_fast", UFUNC("sqrt")},
-    {"mvl_sqrtpi_fast", sqrtpi_fast},
+    {"mvl_sqrtpi_fast", impl<&sqrtpi_fast>},
     {"mvl_cbrt_fast", UFUNC("cbrt")},
-    {"mvl_abs_fast", abs_fast},
+    {"mvl_abs_fast", impl<&abs_fast>},
     {"mvl_sign_fast", UFUNC("sign")},
-    {"mvl_negative_fast", negative_fast},
+    {"mvl_negative_fast", impl<&negative_fast>},
 });
 
 }  // namespace

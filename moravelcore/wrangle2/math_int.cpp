@@ -25,14 +25,14 @@ py::object factorial_arg(py::handle v) {
   return steal(PyLong_FromDouble(d));
 }
 
-py::object fact(Args& a) {
+py::object fact(py::handle n) {
   // From 171 on n! exceeds the largest decimal: refuse before computing it.
-  if (PyLong_Check(a[0].ptr()) || PyFloat_Check(a[0].ptr())) {
-    double v = mvl::as_double(a[0]);
+  if (PyLong_Check(n.ptr()) || PyFloat_Check(n.ptr())) {
+    double v = mvl::as_double(n);
     if (v >= 171 && !std::isinf(v) && std::floor(v) == v)
       mvl::raise(PyExc_OverflowError, "int too large to convert to float");
   }
-  py::object f = host_math("factorial")(factorial_arg(a[0]));
+  py::object f = host_math("factorial")(factorial_arg(n));
   return steal(PyNumber_Float(f.ptr()));
 }
 
@@ -50,22 +50,23 @@ py::object multinomial(Args& a) {
   return steal(PyNumber_TrueDivide(top.ptr(), prod.ptr()));
 }
 
-py::object parity(Args& a, int op) {
-  check_format(op == Py_EQ ? "ISEVEN" : "ISODD", a[0]);
-  py::object r = steal(PyNumber_Remainder(a[0].ptr(), py::int_(2).ptr()));
+template <int op>
+py::object parity(py::handle n) {
+  check_format(op == Py_EQ ? "ISEVEN" : "ISODD", n);
+  py::object r = steal(PyNumber_Remainder(n.ptr(), py::int_(2).ptr()));
   return steal(PyObject_RichCompare(r.ptr(), py::int_(0).ptr(), op));
 }
 
-py::object parity_fast(Args& a, int op) {
-  py::object r = steal(PyNumber_Remainder(a[2].ptr(), py::int_(2).ptr()));
+template <int op>
+py::object parity_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
+  py::object r = steal(PyNumber_Remainder(col.ptr(), py::int_(2).ptr()));
   return steal(PyObject_RichCompare(r.ptr(), py::int_(0).ptr(), op));
 }
 
 py::object rand(Args&) { return mvl::loaded("random").attr("uniform")(0, 1); }
 
-py::object randbetween(Args& a) {
+py::object randbetween(double lo, double hi) {
   // A whole number between the bounds, both included, as the catalogue says.
-  double lo = a.f(0), hi = a.f(1);
   if (std::isnan(lo) || std::isnan(hi)) return nan();
   if (lo > hi) std::swap(lo, hi);
   py::object math = mvl::loaded("math");
@@ -76,26 +77,29 @@ py::object randbetween(Args& a) {
   return mvl::loaded("random").attr("randint")(low, high);
 }
 
-py::object create_indices_fast(Args& a) {
-  py::object grid = np_fn("indices")(py::make_tuple(a[1], 1));
+py::object gcd(py::handle n1, py::handle n2) { return host_math("gcd")(n1, n2); }
+py::object lcm(py::handle n1, py::handle n2) { return host_math("lcm")(n1, n2); }
+
+py::object create_indices_fast(py::handle /*engine*/, py::handle row_count) {
+  py::object grid = np_fn("indices")(py::make_tuple(row_count, 1));
   return grid[py::int_(0)];
 }
 
 const bool registered = register_bodies({
-    {"mvl_fact", fact},
+    {"mvl_fact", impl<&fact>},
     {"mvl_multinomial", multinomial},
-    {"mvl_gcd", [](Args& a) -> py::object { return host_math("gcd")(a[0], a[1]); }},
-    {"mvl_lcm", [](Args& a) -> py::object { return host_math("lcm")(a[0], a[1]); }},
-    {"mvl_iseven", [](Args& a) { return parity(a, Py_EQ); }},
-    {"mvl_isodd", [](Args& a) { return parity(a, Py_NE); }},
+    {"mvl_gcd", impl<&gcd>},
+    {"mvl_lcm", impl<&lcm>},
+    {"mvl_iseven", impl<&parity<Py_EQ>>},
+    {"mvl_isodd", impl<&parity<Py_NE>>},
     {"mvl_pi", [](Args&) -> py::object { return py::float_(kPi); }},
     {"mvl_rand", rand},
-    {"mvl_randbetween", randbetween},
+    {"mvl_randbetween", impl<&randbetween>},
     {"mvl_create_indices", [](Args&) -> py::object { return py::int_(0); }},
-    {"mvl_iseven_fast", [](Args& a) { return parity_fast(a, Py_EQ); }},
-    {"mvl_isodd_fast", [](Args& a) { return parity_fast(a, Py_NE); }},
+    {"mvl_iseven_fast", impl<&parity_fast<Py_EQ>>},
+    {"mvl_isodd_fast", impl<&parity_fast<Py_NE>>},
     {"mvl_pi_fast", [](Args&) -> py::object { return np_fn("pi"); }},
-    {"mvl_create_indices_fast", create_indices_fast},
+    {"mvl_create_indices_fast", impl<&create_indices_fast>},
 });
 
 }  // namespace

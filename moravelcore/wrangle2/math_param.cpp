@@ -11,7 +11,6 @@ namespace mvl::wrangle2 {
 namespace {
 
 using namespace mathfn;
-using mvl::Args;
 
 // numpy's scaling for rounding to a number of decimals, so that the row-wise
 // ROUND of a decimal gives what the column-wise one gives.
@@ -23,8 +22,7 @@ double power_of_ten(long n) {
   return r;
 }
 
-py::object round_(Args& a) {
-  py::handle n = a[0], d = a[1];
+py::object round_(py::handle n, py::handle d) {
   if (PyFloat_Check(n.ptr()) && PyLong_Check(d.ptr())) {
     int overflow = 0;
     long dec = PyLong_AsLongAndOverflow(d.ptr(), &overflow);
@@ -48,23 +46,22 @@ py::object round_(Args& a) {
   return builtin("round")(x, d);
 }
 
-py::object power(Args& a) {
-  py::object n = exact_int(a[0]), p = exact_int(a[1]);
+py::object power(py::handle n_arg, py::handle p_arg) {
+  py::object n = exact_int(n_arg), p = exact_int(p_arg);
   check_int_power("POWER", n, p);
   return steal(PyNumber_Power(n.ptr(), p.ptr(), Py_None));
 }
 
-py::object mod(Args& a) {
-  check_format("MOD", a[0]);
-  return steal(PyNumber_Remainder(a[0].ptr(), a[1].ptr()));
+py::object mod(py::handle n, py::handle d) {
+  check_format("MOD", n);
+  return steal(PyNumber_Remainder(n.ptr(), d.ptr()));
 }
 
-py::object log(Args& a) { return host_math("log")(a[0], a[1]); }
+py::object log(py::handle n, py::handle b) { return host_math("log")(n, b); }
 
-py::object quotient(Args& a) {
+py::object quotient(py::object n, py::object d) {
   // Integer cells as exact integers (-2**63 // -1 passes 64 bits), except by
   // a zero divisor, where numpy's numbers keep numpy's answer.
-  py::object n = py::reinterpret_borrow<py::object>(a[0]), d = py::reinterpret_borrow<py::object>(a[1]);
   py::object xd = exact_int(d);
   if (!xd.is(d) || PyLong_Check(d.ptr())) {
     int zero = PyObject_Not(xd.ptr());
@@ -84,10 +81,10 @@ py::object stepper_of(py::handle digits, py::object* as_int) {
   return steal(PyNumber_Power(py::float_(10.0).ptr(), dig.ptr(), Py_None));
 }
 
-py::object trunc(Args& a) {
+py::object trunc(py::handle n, py::handle digits) {
   py::object dig;
-  py::object stepper = stepper_of(a[1], &dig);
-  py::object prod = steal(PyNumber_Multiply(stepper.ptr(), a[0].ptr()));
+  py::object stepper = stepper_of(digits, &dig);
+  py::object prod = steal(PyNumber_Multiply(stepper.ptr(), n.ptr()));
   py::object t = host_math("trunc")(prod);
   py::object q = steal(PyNumber_TrueDivide(t.ptr(), stepper.ptr()));
   // Places after the point survive, as in the column-wise form; without any,
@@ -272,8 +269,8 @@ bool nullable_int(py::handle col) {
   return mvl::truthy(mvl::attr("pandas.api.types", "is_integer_dtype")(col.attr("dtype")));
 }
 
-py::object power_fast(Args& a) {
-  py::object col = widen_int(a[2]), p = widen_int(a[3]);
+py::object power_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg, py::handle p_arg) {
+  py::object col = widen_int(col_arg), p = widen_int(p_arg);
   if (nullable_int(col) && int_kind(num_kind(p)) && negative_exponent(p))
     return np_fn("power")(col.attr("astype")("Float64"),
                           is_array_like(p) ? p.attr("astype")("float64") : steal(PyNumber_Float(p.ptr())));
@@ -299,8 +296,8 @@ py::object power_fast(Args& a) {
   return no_wrap(np_fn("power")(col, p), col, p);
 }
 
-py::object square_fast(Args& a) {
-  py::object col = widen_int(widen_bool(a[2]));
+py::object square_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg) {
+  py::object col = widen_int(widen_bool(col_arg));
   py::object two = py::int_(2);
   py::object r = int64_power(col, two);
   if (r) return r;
@@ -311,9 +308,8 @@ py::object square_fast(Args& a) {
 // which wraps when the rounded value passes 64 bits: then the float64
 // values themselves are the result. The rounding is monotonic, so the
 // column's extremes decide.
-py::object round_fast(Args& a) {
-  py::object col = widen_int(a[2]);
-  py::handle d = a[3];
+py::object round_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg, py::handle d) {
+  py::object col = widen_int(col_arg);
   int64_t lo, hi;
   if (PyLong_Check(d.ptr()) && holds(d, Py_LT, py::int_(0)) && int64_range(col, lo, hi)) {
     py::object ends = np_fn("round")(np_fn("array")(py::make_tuple(lo, hi), py::arg("dtype") = "float64"), d);
@@ -328,9 +324,12 @@ py::object round_fast(Args& a) {
   }
   return np_fn("round")(col, d);
 }
-py::object mod_fast(Args& a) { return np_fn("mod")(a[2], a[3]); }
-py::object quotient_fast(Args& a) {
-  py::object n = widen_int(a[2]), d = widen_int(a[3]);
+py::object mod_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col, py::handle d) {
+  return np_fn("mod")(col, d);
+}
+py::object quotient_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg,
+                         py::handle d_arg) {
+  py::object n = widen_int(col_arg), d = widen_int(d_arg);
   py::object q = np_fn("divmod")(n, d)[py::int_(0)];
   // -2**63 // -1 is 2**63, past int64 (numpy wraps it to -2**63): the
   // quotients then come as float64, that one as 2.0 ** 63.
@@ -344,31 +343,31 @@ py::object quotient_fast(Args& a) {
   f = np.attr("where")(wrapped, 9223372036854775808.0, f);
   return like_result(f, q);
 }
-py::object log_fast(Args& a) {
-  py::object num = np_fn("log")(a[2]), den = np_fn("log")(a[3]);
+py::object log_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col, py::handle b) {
+  py::object num = np_fn("log")(col), den = np_fn("log")(b);
   return steal(PyNumber_TrueDivide(num.ptr(), den.ptr()));
 }
-py::object trunc_fast(Args& a) {
-  py::object stepper = stepper_of(a[3], nullptr);
-  py::object scaled = steal(PyNumber_Multiply(stepper.ptr(), a[2].ptr()));
+py::object trunc_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col, py::handle digits) {
+  py::object stepper = stepper_of(digits, nullptr);
+  py::object scaled = steal(PyNumber_Multiply(stepper.ptr(), col.ptr()));
   py::object t = np_fn("trunc")(scaled);
   return steal(PyNumber_TrueDivide(t.ptr(), stepper.ptr()));
 }
 
 const bool registered = register_bodies({
-    {"mvl_round", round_},
-    {"mvl_power", power},
-    {"mvl_mod", mod},
-    {"mvl_log", log},
-    {"mvl_trunc", trunc},
-    {"mvl_quotient", quotient},
-    {"mvl_round_fast", round_fast},
-    {"mvl_power_fast", power_fast},
-    {"mvl_mod_fast", mod_fast},
-    {"mvl_log_fast", log_fast},
-    {"mvl_trunc_fast", trunc_fast},
-    {"mvl_quotient_fast", quotient_fast},
-    {"mvl_square_fast", square_fast},
+    {"mvl_round", impl<&round_>},
+    {"mvl_power", impl<&power>},
+    {"mvl_mod", impl<&mod>},
+    {"mvl_log", impl<&log>},
+    {"mvl_trunc", impl<&trunc>},
+    {"mvl_quotient", impl<&quotient>},
+    {"mvl_round_fast", impl<&round_fast>},
+    {"mvl_power_fast", impl<&power_fast>},
+    {"mvl_mod_fast", impl<&mod_fast>},
+    {"mvl_log_fast", impl<&log_fast>},
+    {"mvl_trunc_fast", impl<&trunc_fast>},
+    {"mvl_quotient_fast", impl<&quotient_fast>},
+    {"mvl_square_fast", impl<&square_fast>},
 });
 
 }  // namespace

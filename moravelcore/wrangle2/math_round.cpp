@@ -13,29 +13,27 @@ namespace mvl::wrangle2 {
 namespace {
 
 using namespace mathfn;
-using mvl::Args;
 
-py::object int_(Args& a) { return steal(PyNumber_Long(a[0].ptr())); }
+py::object int_(py::handle n) { return steal(PyNumber_Long(n.ptr())); }
 
-py::object int2(Args& a) {
+py::object int2(py::handle n) {
   // A missing value stays missing.
-  if (is_missing_scalar(a[0])) return nan();
-  return steal(PyNumber_Long(a[0].ptr()));
+  if (is_missing_scalar(n)) return nan();
+  return steal(PyNumber_Long(n.ptr()));
 }
 
-py::object fix(Args& a) {
+py::object fix(py::handle n) {
   // Toward zero, as a decimal: what the column-wise form and the catalogue say.
-  py::object t = host_math("trunc")(a[0]);
+  py::object t = host_math("trunc")(n);
   return steal(PyNumber_Float(t.ptr()));
 }
 
-py::object around(Args& a) {
+py::object around(py::handle n) {
   // The nearest integer, halves to the even one (both forms).
-  return builtin("round")(a[0]);
+  return builtin("round")(n);
 }
 
-py::object around_fast(Args& a) {
-  py::object col = py::reinterpret_borrow<py::object>(a[2]);
+py::object around_fast(py::handle /*engine*/, py::handle /*row_count*/, py::object col) {
   // An object column (numbers beside None) has no rounding of its own, and
   // pandas hands it back unrounded: read it as decimals first (None is NaN,
   // a text fails the conversion).
@@ -50,27 +48,26 @@ py::object around_fast(Args& a) {
 
 // An integer cell is its exact integer: through a double, 2**63 - 1 would
 // come back as 2**63.
-py::object ceiling2(Args& a) { return host_math("ceil")(exact_int(a[0])); }
-py::object floor2(Args& a) { return host_math("floor")(exact_int(a[0])); }
+py::object ceiling2(py::handle n) { return host_math("ceil")(exact_int(n)); }
+py::object floor2(py::handle n) { return host_math("floor")(exact_int(n)); }
 
 // CEILING and FLOOR: round to the places of the significance in a private
 // copy of the thread's decimal context, so the caller's rounding mode stays.
-py::object quantize(Args& a, const char* mode) {
-  double sig = a.f(1);
+py::object quantize(py::handle number, double sig, const char* mode) {
   if (sig > 1) mvl::not_implemented("significance > 1 not supported");
   if (sig < 0) mvl::not_implemented("significance < 0 not supported");
   py::object decimal = mvl::loaded("decimal");
   py::object ctx = decimal.attr("getcontext")().attr("copy")();
   ctx.attr("rounding") = decimal.attr(mode);
   py::object Decimal = decimal.attr("Decimal");
-  py::object n = Decimal(py::str(a[0]), py::arg("context") = ctx);
+  py::object n = Decimal(py::str(number), py::arg("context") = ctx);
   py::object s = Decimal(py::str(py::float_(sig)), py::arg("context") = ctx);
   py::object q = n.attr("quantize")(s, py::arg("context") = ctx);
   return steal(PyNumber_Float(q.ptr()));
 }
 
-py::object ceiling(Args& a) { return quantize(a, "ROUND_CEILING"); }
-py::object floor_(Args& a) { return quantize(a, "ROUND_FLOOR"); }
+py::object ceiling(py::handle n, double significance) { return quantize(n, significance, "ROUND_CEILING"); }
+py::object floor_(py::handle n, double significance) { return quantize(n, significance, "ROUND_FLOOR"); }
 
 // A column's values are read, not kept: numpy.asarray gives the same array
 // as numpy.array without copying the column first.
@@ -79,7 +76,9 @@ py::object values_of(py::handle col) {
   return np_fn("asarray")(col);
 }
 
-py::object int_fast(Args& a) { return np_fn("trunc")(values_of(a[2])); }
+py::object int_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
+  return np_fn("trunc")(values_of(col));
+}
 
 // Whether every value truncates to an int64 the cast does not invent (NaN,
 // an infinity, beyond 64 bits give no number).
@@ -124,11 +123,11 @@ bool trunc_to_int64(const double* in, int64_t* out, size_t n) {
   return true;
 }
 
-py::object int2_fast(Args& a) {
+py::object int2_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
   py::object np = mvl::loaded("numpy");
   py::object F = mvl::float_type();
   py::object I = mvl::int_type();
-  py::object vals = values_of(a[2]).attr("astype")(F, py::arg("copy") = false);
+  py::object vals = values_of(col).attr("astype")(F, py::arg("copy") = false);
   if (py::int_(vals.attr("ndim")).cast<int>() == 1) {
     py::object in = np.attr("ascontiguousarray")(vals);
     py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
@@ -156,18 +155,18 @@ py::object int2_fast(Args& a) {
 }
 
 const bool registered = register_bodies({
-    {"mvl_int", int_},
-    {"mvl_int2", int2},
-    {"mvl_fix", fix},
-    {"mvl_around", around},
-    {"mvl_ceiling2", ceiling2},
-    {"mvl_floor2", floor2},
-    {"mvl_ceiling", ceiling},
-    {"mvl_floor", floor_},
-    {"mvl_int_fast", int_fast},
-    {"mvl_int2_fast", int2_fast},
+    {"mvl_int", impl<&int_>},
+    {"mvl_int2", impl<&int2>},
+    {"mvl_fix", impl<&fix>},
+    {"mvl_around", impl<&around>},
+    {"mvl_ceiling2", impl<&ceiling2>},
+    {"mvl_floor2", impl<&floor2>},
+    {"mvl_ceiling", impl<&ceiling>},
+    {"mvl_floor", impl<&floor_>},
+    {"mvl_int_fast", impl<&int_fast>},
+    {"mvl_int2_fast", impl<&int2_fast>},
     {"mvl_fix_fast", UFUNC("fix")},
-    {"mvl_around_fast", around_fast},
+    {"mvl_around_fast", impl<&around_fast>},
     {"mvl_ceiling2_fast", UFUNC("ceil")},
     {"mvl_floor2_fast", UFUNC("floor")},
 });

@@ -147,16 +147,16 @@ py::object stacked(py::handle np, py::handle pdx, py::handle row_count, std::vec
   return np.attr(reduction_name(r))(cols, py::arg("axis") = 0, py::arg("dtype") = "float");
 }
 
-py::object reduce(Args& a, Reduce r) {
+template <Reduce r>
+py::object reduce(py::handle engine, py::object row_count, Args& a) {
   py::object cls = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2");
-  py::object pdx = cls.attr("get_pdx")(a[0]);
+  py::object pdx = cls.attr("get_pdx")(engine);
   py::object get_column_fn = cls.attr("get_column");
   // Our own helper builds a constant column from a host scalar; the fold
   // needs only its one value. A replaced helper is called as it is.
   bool own_helper = mvl::is_func(get_column_fn) &&
                     py::str(get_column_fn.attr("__qualname__")).cast<std::string>() == "WrangleC2.get_column";
   py::object np = mvl::loaded("numpy");
-  py::object row_count = py::reinterpret_borrow<py::object>(a[1]);
   std::vector<py::object> typed, raw;
   std::vector<bool> shortcut;
   for (py::handle c : a.varargs()) {
@@ -236,10 +236,10 @@ const bool registered = register_bodies({
     {"mvl_nanprod", [](Args& a) { return fold(a, Fold::NanProd); }},
     {"mvl_sumsq", [](Args& a) { return fold(a, Fold::SumSq); }},
     {"mvl_median", median},
-    {"mvl_sum_fast", [](Args& a) { return reduce(a, Reduce::Sum); }},
-    {"mvl_nansum_fast", [](Args& a) { return reduce(a, Reduce::NanSum); }},
-    {"mvl_product_fast", [](Args& a) { return reduce(a, Reduce::Prod); }},
-    {"mvl_nanprod_fast", [](Args& a) { return reduce(a, Reduce::NanProd); }},
+    {"mvl_sum_fast", impl<&reduce<Reduce::Sum>>},
+    {"mvl_nansum_fast", impl<&reduce<Reduce::NanSum>>},
+    {"mvl_product_fast", impl<&reduce<Reduce::Prod>>},
+    {"mvl_nanprod_fast", impl<&reduce<Reduce::NanProd>>},
 });
 
 }  // namespace
