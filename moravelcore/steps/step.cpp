@@ -9,34 +9,32 @@ namespace mvl::steps {
 
 namespace {
 
-py::object init(Args& a) {
-  py::handle self = a[0];
+// *args and **kwargs are accepted and ignored.
+void init(py::handle self, py::handle step_type, py::handle step_params, py::handle run_on_node) {
   // Stored as given: the step shares the caller's parameter map.
-  self.attr("step_type") = a[1];
-  self.attr("step_params") = a[2];
-  self.attr("run_on_node") = a[3];
-  if (!a.is_none(1)) self.attr("validate_step")();
-  return py::none();
+  self.attr("step_type") = step_type;
+  self.attr("step_params") = step_params;
+  self.attr("run_on_node") = run_on_node;
+  if (!step_type.is_none()) self.attr("validate_step")();
 }
 
-py::object create_from_dict(Args& a) {
-  py::handle d = a[0];
-  py::module_ steps = pkg("steps");
-  py::object step = steps.attr("Step")();
+py::object create_from_dict(py::handle d) {
+  py::object step = this_module()("Step")();
   // The generic loader reports faults in the data and leaves the field unset.
   py::object deserialize = pkg("base_def").attr("MvlDeserializer").attr("deserialize");
-  deserialize(step, d, "step_type", py::arg("enum_class") = steps.attr("StepType"));
+  deserialize(step, d, "step_type", py::arg("enum_class") = this_module()("StepType"));
   deserialize(step, d, "step_params");
   deserialize(step, d, "run_on_node");
   step.attr("validate_step")();
   return step;
 }
 
-py::object will_run_on_node(Args& a) {
-  py::handle self = a[0];
+py::object will_run_on_node(py::handle self) {
   if (str(self.attr("step_type")).starts_with("NODE_")) self.attr("run_on_node") = py::bool_(true);
   return self.attr("run_on_node");
 }
+
+py::object valid_method_name(py::handle method_name) { return py::bool_(is_valid_method_name(method_name)); }
 
 }  // namespace
 
@@ -45,41 +43,28 @@ py::object make_step_class(const std::string& module) {
   ClassBuilder b("Step", module);
   b.method("__init__",
            {"self", Param("step_type").none().hint("Optional[StepType]"),
-            Param("step_params").none().hint("Optional[dict]"), Param("run_on_node").none().hint("Optional[bool]"),
-            varargs(), varkw()},
-           init);
-  b.static_method("create_from_dict", {Param("step_dict").dict()}, create_from_dict,
-                  py::str("Step"));
+            Param("step_params").none().hint("Optional[dict]"),
+            Param("run_on_node").none().hint("Optional[bool]"), varargs(), varkw()},
+           impl<&init>);
+  b.static_method("create_from_dict", {Param("step_dict").dict()}, impl<&create_from_dict>, py::str("Step"));
   {
-    FuncDef d = b.def("will_run_on_node", {"self"}, will_run_on_node);
+    FuncDef d = b.def("will_run_on_node", {"self"}, impl<&will_run_on_node>);
     d.return_annotation = t_bool;
     b.attr("will_run_on_node", property(make_func(std::move(d))));
   }
-  b.method("validate_step", {"self"}, [](Args& a) -> py::object {
-    validate_step(a[0]);
-    return py::none();
-  });
-  b.static_method(
-      "is_valid_method_name", {Param("method_name").str()},
-      [](Args& a) -> py::object { return py::bool_(is_valid_method_name(a[0])); }, t_bool);
-  b.static_method(
-      "remove_code_comments", {Param("code").str()},
-      [](Args& a) -> py::object { return remove_code_comments(a[0]); }, t_str);
-  b.static_method(
-      "get_method_name_in_code",
-      {Param("code").str(), Param("can_start_with_underscore").def(py::bool_(true)).hint(t_bool)},
-      [](Args& a) -> py::object { return get_method_name_in_code(a[0], truthy(a[1])); },
-      t_str);
-  b.method("get_conn_conf", {"self"}, [](Args& a) -> py::object { return get_conn_conf(a[0]); });
-  b.method("get_model_conf", {"self"}, [](Args& a) -> py::object { return get_model_conf(a[0]); });
-  b.method(
-      "get_friendly_name", {"self"}, [](Args& a) -> py::object { return get_friendly_name(a[0]); }, t_str);
-  b.static_method(
-      "get_developer_friendly_type", {Param("data_type").str()},
-      [](Args& a) -> py::object { return get_developer_friendly_type(a[0]); }, t_str);
-  b.static_method(
-      "rename_col_for_spark", {Param("col_name").hint(t_str)},
-      [](Args& a) -> py::object { return rename_col_for_spark(a[0]); }, t_str);
+  b.method("validate_step", {"self"}, impl<&validate_step>);
+  b.static_method("is_valid_method_name", {Param("method_name").str()}, impl<&valid_method_name>, t_bool);
+  b.static_method("remove_code_comments", {Param("code").str()}, impl<&remove_code_comments>, t_str);
+  b.static_method("get_method_name_in_code",
+                  {Param("code").str(), Param("can_start_with_underscore").def(py::bool_(true)).hint(t_bool)},
+                  impl<&get_method_name_in_code>, t_str);
+  b.method("get_conn_conf", {"self"}, impl<&get_conn_conf>);
+  b.method("get_model_conf", {"self"}, impl<&get_model_conf>);
+  b.method("get_friendly_name", {"self"}, impl<&get_friendly_name>, t_str);
+  b.static_method("get_developer_friendly_type", {Param("data_type").str()},
+                  impl<&get_developer_friendly_type>, t_str);
+  b.static_method("rename_col_for_spark", {Param("col_name").hint(t_str)}, impl<&rename_col_for_spark>,
+                  t_str);
   return b.build();
 }
 

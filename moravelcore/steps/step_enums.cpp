@@ -22,6 +22,8 @@ static std::vector<std::pair<std::string, std::string>> members_of(const char* c
   return v;
 }
 
+static py::object is_load_step(py::handle step_type) { return py::bool_(str(step_type) == "LOAD"); }
+
 py::object make_step_type(const std::string& module) {
   // Both enumerations share the word "step" in their from_value error.
   py::object cls = make_str_enum({.name = "StepType",
@@ -35,7 +37,7 @@ py::object make_step_type(const std::string& module) {
   d.module = module;
   d.params = {Param("step_type").hint("StepType")};
   d.return_annotation = bool_type();
-  d.body = [](Args& a) -> py::object { return py::bool_(str(a[0]) == "LOAD"); };
+  d.body = impl<&is_load_step>;
   py::setattr(cls, "is_load_step", staticmethod(make_func(std::move(d))));
   return cls;
 }
