@@ -27,10 +27,12 @@ std::string err_traceback() {
   }
 }
 
-py::object get_ex_details(Args& a) {
+py::object get_err_traceback() { return py::str(err_traceback()); }
+
+py::object get_ex_details(py::handle ex) {
   try {
     std::string text;
-    if (!a[0].is_none()) text = type_name(a[0]) + ": " + mvl::str(a[0]);
+    if (!ex.is_none()) text = type_name(ex) + ": " + mvl::str(ex);
     text += "\n" + format_exc();
     return py::str(text);
   } catch (py::error_already_set& e) {
@@ -39,8 +41,7 @@ py::object get_ex_details(Args& a) {
   }
 }
 
-py::object print_err(Args& a) {
-  py::handle m = a[0], e = a[1];
+void print_err(py::handle m, py::handle e) {
   try {
     if (!e.is_none())
       write_stderr("Error: " + mvl::str(m) + "\n" + err_traceback() + "\n");
@@ -51,21 +52,18 @@ py::object print_err(Args& a) {
     catch_only(failed);
     write_stdout(mvl::str(m) + " " + mvl::str(e) + "\n");
   }
-  return py::none();
 }
+
+void print_warning(py::handle m) { write_stderr(mvl::str(m) + "\n"); }
 
 }  // namespace
 
 py::object make_err() {
   return ClassBuilder("Err", mod("base_def"))
-      .static_method("get_err_traceback", {}, [](Args&) -> py::object { return py::str(err_traceback()); })
-      .static_method("get_ex_details", {"ex"}, get_ex_details)
-      .static_method("print_err", {"m", Param("e").none()}, print_err)
-      .static_method("print_warning", {"m"},
-                     [](Args& a) -> py::object {
-                       write_stderr(mvl::str(a[0]) + "\n");
-                       return py::none();
-                     })
+      .static_method("get_err_traceback", {}, impl<&get_err_traceback>)
+      .static_method("get_ex_details", {"ex"}, impl<&get_ex_details>)
+      .static_method("print_err", {"m", Param("e").none()}, impl<&print_err>)
+      .static_method("print_warning", {"m"}, impl<&print_warning>)
       .build();
 }
 

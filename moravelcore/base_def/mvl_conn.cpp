@@ -32,23 +32,27 @@ const ConnRow kRows[] = {
 
 // get_name and get_icon_path: the text paired with conn_type in the class's
 // own table (cls.<table>), read at each call.
-py::object table_lookup(Args& a, const char* table) {
-  py::handle t = a[1];
+py::object table_lookup(py::handle cls, py::handle t, const char* table) {
   host_assert(truthy(t));
-  for (py::handle row : a[0].attr(table)) {
+  for (py::handle row : cls.attr(table)) {
     py::tuple pair = py::reinterpret_borrow<py::tuple>(row);
     if (eq(pair[0], t)) return pair[1];
   }
   value_error(mvl::str(t) + " is not a valid connection type");
 }
 
-py::object make_holder(const char* cls_name, const char* table, const char* getter, py::handle conn,
+py::object get_name(py::handle cls, py::handle conn_type) { return table_lookup(cls, conn_type, "name_list"); }
+py::object get_icon_path(py::handle cls, py::handle conn_type) {
+  return table_lookup(cls, conn_type, "icon_path");
+}
+
+py::object make_holder(const char* cls_name, const char* table, const char* getter, Body lookup, py::handle conn,
                        const char* ConnRow::*field) {
   py::list rows;
   for (const ConnRow& r : kRows) rows.append(py::make_tuple(conn.attr(r.kind), py::str(r.*field)));
   return ClassBuilder(cls_name, mod("base_def"))
       .attr(table, rows)
-      .class_method(getter, {"cls", "conn_type"}, [table](Args& a) { return table_lookup(a, table); })
+      .class_method(getter, {"cls", "conn_type"}, std::move(lookup))
       .build();
 }
 
@@ -65,11 +69,11 @@ py::object make_mvl_conn() {
 }
 
 py::object make_mvl_conn_names(py::handle conn) {
-  return make_holder("MVLConnNames", "name_list", "get_name", conn, &ConnRow::name);
+  return make_holder("MVLConnNames", "name_list", "get_name", impl<&get_name>, conn, &ConnRow::name);
 }
 
 py::object make_mvl_conn_icons(py::handle conn) {
-  return make_holder("MVLConnIcons", "icon_path", "get_icon_path", conn, &ConnRow::icon);
+  return make_holder("MVLConnIcons", "icon_path", "get_icon_path", impl<&get_icon_path>, conn, &ConnRow::icon);
 }
 
 }  // namespace mvl::base_def

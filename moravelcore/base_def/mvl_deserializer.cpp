@@ -21,10 +21,10 @@ void report(const char* level, py::handle msg, py::handle exc_info) {
 
 // Reports go through the class's own members, looked up at the moment of use.
 void warn(const std::string& msg) {
-  pkg("base_def").attr("MvlDeserializer").attr("report_warning")(msg, py::arg("exc_info") = false);
+  this_module()("MvlDeserializer").attr("report_warning")(msg, py::arg("exc_info") = false);
 }
 void error(const std::string& msg, bool exc_info) {
-  pkg("base_def").attr("MvlDeserializer").attr("report_error")(msg, py::arg("exc_info") = exc_info);
+  this_module()("MvlDeserializer").attr("report_error")(msg, py::arg("exc_info") = exc_info);
 }
 
 // A class whose name cannot be read, for any ordinary reason, is reported
@@ -41,10 +41,10 @@ bool offers(py::handle cls, const char* factory) {
   return try_host([&] { return mvl::has_attr(cls, factory); }, [](py::error_already_set&) { return false; });
 }
 
-enum Arg { Instance, Dict, Name, ChildClass, IsList, EnumClass, IsDate };
-
-void load(Args& a, const std::string& name) {
-  py::handle obj = a[Instance], d = a[Dict], prop = a[Name], child = a[ChildClass], enm = a[EnumClass];
+// is_list and is_date are read as the host reads truth where they decide, so
+// an error of theirs is reported as a failed deserialization.
+void load(py::handle obj, py::handle d, py::handle prop, py::handle child, py::handle is_list, py::handle enm,
+          py::handle is_date, const std::string& name) {
   if (d.is_none()) return warn("Potential deserialization issue: serialized_dict is none");
   if (PySequence_Contains(d.ptr(), prop.ptr()) != 1) {
     if (PyErr_Occurred()) throw py::error_already_set();
@@ -67,13 +67,13 @@ void load(Args& a, const std::string& name) {
       return error("Deserialization failed for " + class_name(child) + " since it did not implement create_from_dict",
                    false);
   } else if (has_enum) {
-    if (mvl::truthy(a[IsList])) return error("Enum lists are not implemented", false);
+    if (mvl::truthy(is_list)) return error("Enum lists are not implemented", false);
     if (!offers(enm, "from_value"))
       return error("Deserialization failed for " + class_name(enm) + " enum since it did not implement from_value",
                    false);
   }
   py::object value;
-  if (mvl::truthy(a[IsList])) {
+  if (mvl::truthy(is_list)) {
     // Built whole before it is set: a failing element leaves the old value.
     py::list items;
     for (py::handle el : stored) items.append(has_child ? child.attr("create_from_dict")(el) : py::reinterpret_borrow<py::object>(el));
@@ -82,7 +82,7 @@ void load(Args& a, const std::string& name) {
     value = child.attr("create_from_dict")(stored);
   } else if (has_enum) {
     value = enm.attr("from_value")(stored);
-  } else if (mvl::truthy(a[IsDate])) {
+  } else if (mvl::truthy(is_date)) {
     value = pkg("util").attr("DateUtil").attr("parse")(stored);
     if (value.is_none()) return error("Couldn't convert date value : " + mvl::str(stored), false);
   } else {
@@ -91,10 +91,11 @@ void load(Args& a, const std::string& name) {
   if (PyObject_SetAttr(obj.ptr(), prop.ptr(), value.ptr()) < 0) throw py::error_already_set();
 }
 
-py::object deserialize(Args& a) {
-  const std::string name = mvl::str(a[Name]);
+void deserialize(py::handle new_instance, py::handle serialized_dict, py::handle property_name,
+                 py::handle child_class, py::handle is_list, py::handle enum_class, py::handle is_date) {
+  const std::string name = mvl::str(property_name);
   try {
-    load(a, name);
+    load(new_instance, serialized_dict, property_name, child_class, is_list, enum_class, is_date, name);
   } catch (py::error_already_set& e) {
     catch_only(e);
     Handling h(e);
@@ -105,8 +106,10 @@ py::object deserialize(Args& a) {
     Handling h(err);
     error("Could deserialize " + name, true);
   }
-  return py::none();
 }
+
+void report_error(py::handle msg, py::handle exc_info) { report("error", msg, exc_info); }
+void report_warning(py::handle msg, py::handle exc_info) { report("warning", msg, exc_info); }
 
 }  // namespace
 
@@ -116,17 +119,11 @@ py::object make_mvl_deserializer() {
                      {"new_instance", "serialized_dict", Param("property_name").str(), Param("child_class").none(),
                       Param("is_list").def(py::bool_(false)), Param("enum_class").none(),
                       Param("is_date").def(py::bool_(false)), varargs(), varkw()},
-                     deserialize)
+                     impl<&deserialize>)
       .static_method("report_error", {Param("msg").str(), Param("exc_info").def(py::bool_(true))},
-                     [](Args& a) -> py::object {
-                       report("error", a[0], a[1]);
-                       return py::none();
-                     })
+                     impl<&report_error>)
       .static_method("report_warning", {Param("msg").str(), Param("exc_info").def(py::bool_(false))},
-                     [](Args& a) -> py::object {
-                       report("warning", a[0], a[1]);
-                       return py::none();
-                     })
+                     impl<&report_warning>)
       .build();
 }
 

@@ -23,12 +23,14 @@ const std::pair<const char*, const char*> kEngineByPrefix[] = {
     {"pandas", "PANDAS"}, {"dask_cudf", "RAPIDS_DASK"}, {"dask", "DASK"}, {"cudf", "RAPIDS"}, {"pyspark", "SPARK"},
 };
 
-py::object get_eng(Args& a) {
-  std::string t = full_class_name(a[0]);
+py::object full_class_name_of(py::handle o) { return py::str(full_class_name(o)); }
+
+py::object get_eng(py::handle df) {
+  std::string t = full_class_name(df);
   bool frame = t.find("DataFrame") != std::string::npos;
   if (frame)
     for (auto& [prefix, member] : kEngineByPrefix)
-      if (starts(t, prefix)) return pkg("base_def").attr("MVLEng").attr(member);
+      if (starts(t, prefix)) return this_module()("MVLEng").attr(member);
   attribute_error("DataFrame type " + t +
                   " unknown.\nPlease use Pandas, DASK, RAPIDS (cudf), RAPIDS+DASK (dask_cudf) or Spark (Pandas "
                   "compatible) DataFrames");
@@ -48,13 +50,13 @@ py::object make_mvl_eng() {
                                       .qualname = "MVLEng.full_class_name",
                                       .module = M,
                                       .params = {"o"},
-                                      .body = [](Args& a) -> py::object { return py::str(full_class_name(a[0])); }})));
+                                      .body = impl<&full_class_name_of>})));
   py::setattr(cls, "get_eng",
               staticmethod(make_func({.name = "get_eng",
                                       .qualname = "MVLEng.get_eng",
                                       .module = M,
                                       .params = {"df"},
-                                      .body = get_eng})));
+                                      .body = impl<&get_eng>})));
   return cls;
 }
 

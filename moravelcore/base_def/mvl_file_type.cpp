@@ -4,12 +4,12 @@ namespace mvl::base_def {
 
 namespace {
 
-py::object from_path(Args& a) {
+py::object from_path(py::handle path) {
   // The binder lets None through; a path is required.
-  if (a.is_none(0)) type_error("Argument 'path' has incorrect type (expected str, got NoneType)");
-  py::object cls = pkg("base_def").attr("MVLFileType");
+  if (path.is_none()) type_error("Argument 'path' has incorrect type (expected str, got NoneType)");
+  py::object cls = this_module()("MVLFileType");
   for (auto [end, member] : {std::pair{".csv", "CSV"}, {".part", "PART"}, {".parquet", "PARQUET"}})
-    if (truthy(a[0].attr("endswith")(end))) return cls.attr(member);
+    if (truthy(path.attr("endswith")(end))) return cls.attr(member);
   return py::none();
 }
 
@@ -26,7 +26,7 @@ py::object make_mvl_file_type() {
                                       .qualname = "MVLFileType.from_path",
                                       .module = M,
                                       .params = {Param("path").str()},
-                                      .body = from_path})));
+                                      .body = impl<&from_path>})));
   return cls;
 }
 

@@ -12,9 +12,8 @@ py::object bare_name(py::handle param) {
   return param[py::int_(0)].attr("replace")("*", "").attr("replace")("!", "");
 }
 
-py::object construct(Args& a) {
-  py::handle self = a[0], entry = a[1];
-  for (size_t i = 0; i < 8; ++i) self.attr(kFields[i]) = entry[py::int_(i)];
+void construct(py::handle self, py::handle function_def) {
+  for (size_t i = 0; i < 8; ++i) self.attr(kFields[i]) = function_def[py::int_(i)];
   std::vector<py::object> names;
   for (py::handle p : self.attr("arr_param")) names.push_back(bare_name(p));
   for (size_t i = 0; i + 1 < names.size(); ++i)
@@ -22,13 +21,14 @@ py::object construct(Args& a) {
       if (eq(names[i], names[j]))
         name_error("Function " + mvl::str(self.attr("name")) + " has two parameters with the same name");
     }
-  return py::none();
 }
 
 }  // namespace
 
 py::object make_mvl_function() {
-  return ClassBuilder("MVLFunction", mod("base_def")).method("__init__", {"self", "function_def"}, construct).build();
+  return ClassBuilder("MVLFunction", mod("base_def"))
+      .method("__init__", {"self", "function_def"}, impl<&construct>)
+      .build();
 }
 
 }  // namespace mvl::base_def

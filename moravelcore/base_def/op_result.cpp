@@ -5,6 +5,7 @@ namespace mvl::base_def {
 namespace {
 
 const char* const kStatusWords[] = {"success", "warning", "error", "still_working", "unknown"};
+enum Word { kSuccess, kWarning, kError, kStillWorking };
 
 bool non_empty(py::handle h) { return !h.is_none() && !(is_str(h) && PyUnicode_GET_LENGTH(h.ptr()) == 0); }
 
@@ -16,23 +17,22 @@ bool is_status_word(py::handle s) {
   return false;
 }
 
-// Constructor parameters after self, in their public order.
-enum Arg { Self, Unknown, Success, Warning, Error, StillWorking, Status, Msg, Details, ExcInfo, ErrorCode, WorkerUuid };
-
-py::object construct(Args& a) {
-  py::handle self = a[Self];
-  self.attr("worker_uuid") = a[WorkerUuid];
-  py::object msg = a.obj(Msg), details = a.obj(Details);
-  if (non_empty(a[Status])) {
+// The flags are read in this order, and only when no status is given.
+void construct(py::handle self, py::handle unknown_flag, py::handle success_flag, py::handle warning_flag,
+               py::handle error_flag, py::handle still_working_flag, py::handle status_given, py::object msg,
+               py::object details, py::handle exc_info, py::handle error_code, py::handle worker_uuid) {
+  self.attr("worker_uuid") = worker_uuid;
+  if (non_empty(status_given)) {
     // A given status wins over every flag and over exc_info.
-    host_assert(is_status_word(a[Status]));
-    self.attr("status") = a[Status];
+    host_assert(is_status_word(status_given));
+    self.attr("status") = status_given;
   } else {
     // Flags are three-valued: None (absent) is false, as in the host.
-    bool unknown = mvl::truthy(a[Unknown]), success = mvl::truthy(a[Success]), warning = mvl::truthy(a[Warning]),
-         error = mvl::truthy(a[Error]), still = mvl::truthy(a[StillWorking]);
+    bool unknown = mvl::truthy(unknown_flag), success = mvl::truthy(success_flag),
+         warning = mvl::truthy(warning_flag), error = mvl::truthy(error_flag),
+         still = mvl::truthy(still_working_flag);
     (void)unknown;  // "unknown" is the fallback below; a true flag overrides it
-    if (mvl::truthy(a[ExcInfo])) {
+    if (mvl::truthy(exc_info)) {
       error = true;
       py::object ex = handled_exception();
       if (ex.is_none())
@@ -48,7 +48,8 @@ py::object construct(Args& a) {
     if (success) {
       status = "success";
       host_assert(!warning && !error && !still);
-    } else if (!a[Success].is_none() && a[Warning].is_none() && a[Error].is_none() && a[StillWorking].is_none()) {
+    } else if (!success_flag.is_none() && warning_flag.is_none() && error_flag.is_none() &&
+               still_working_flag.is_none()) {
       // success=False alone reports a failure, not an unknown outcome.
       error = true;
     }
@@ -68,29 +69,26 @@ py::object construct(Args& a) {
   }
   self.attr("msg") = msg;
   self.attr("details") = details;
-  self.attr("error_code") = a[ErrorCode];
-  return py::none();
+  self.attr("error_code") = error_code;
 }
 
-Body status_is(const char* word) {
-  return [word](Args& a) -> py::object { return py::bool_(equals(a[0].attr("status"), word)); };
+template <Word W>
+py::object status_is(py::handle self) {
+  return py::bool_(equals(self.attr("status"), kStatusWords[W]));
 }
 
-Body status_set(const char* when_true, const char* when_false) {
-  return [when_true, when_false](Args& a) -> py::object {
-    a[0].attr("status") = py::str(mvl::truthy(a[1]) ? when_true : when_false);
-    return py::none();
-  };
+template <Word WhenTrue, Word WhenFalse>
+void status_set(py::handle self, bool value) {
+  self.attr("status") = py::str(kStatusWords[value ? WhenTrue : WhenFalse]);
 }
 
-py::object msgs(Args& a) {
-  py::object msg = a[0].attr("msg"), details = a[0].attr("details");
+py::object msgs(py::handle self) {
+  py::object msg = self.attr("msg"), details = self.attr("details");
   if (!non_empty(details)) return msg;
   return py::str(mvl::str(msg) + "\nDetails: " + mvl::str(details));
 }
 
-py::object to_json(Args& a) {
-  py::handle self = a[0];
+py::object to_json(py::handle self) {
   py::dict d;
   for (const char* f : {"worker_uuid", "status", "msg", "details", "error_code"}) d[f] = self.attr(f);
   py::object code = d["error_code"];
@@ -99,10 +97,10 @@ py::object to_json(Args& a) {
   return mvl::attr("json", "dumps")(d);
 }
 
-py::object from_json(Args& a) {
-  py::object d = mvl::attr("json", "loads")(a[0]);
+py::object from_json(py::handle json_str) {
+  py::object d = mvl::attr("json", "loads")(json_str);
   if (!PyDict_Check(d.ptr())) type_error("OPResult JSON must be an object, not " + type_name(d));
-  PyObject* r = PyObject_Call(pkg("base_def").attr("OPResult").ptr(), py::tuple().ptr(), d.ptr());
+  PyObject* r = PyObject_Call(this_module()("OPResult").ptr(), py::tuple().ptr(), d.ptr());
   if (!r) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(r);
 }
@@ -124,14 +122,14 @@ py::object make_op_result() {
                         "exc_info", "error_code", "worker_uuid"})
     params.push_back(Param(n).none());
   return ClassBuilder("OPResult", mod("base_def"))
-      .method("__init__", std::move(params), construct)
-      .prop("success", status_is("success"), status_set("success", "error"))
-      .prop("warning", status_is("warning"), status_set("warning", "success"))
-      .prop("error", status_is("error"), status_set("error", "success"))
-      .prop("still_working", status_is("still_working"))
-      .prop("msgs", msgs)
-      .method("to_json", {"self"}, to_json)
-      .static_method("from_json", {"json_str"}, from_json)
+      .method("__init__", std::move(params), impl<&construct>)
+      .prop("success", impl<&status_is<kSuccess>>, impl<&status_set<kSuccess, kError>>)
+      .prop("warning", impl<&status_is<kWarning>>, impl<&status_set<kWarning, kSuccess>>)
+      .prop("error", impl<&status_is<kError>>, impl<&status_set<kError, kSuccess>>)
+      .prop("still_working", impl<&status_is<kStillWorking>>)
+      .prop("msgs", impl<&msgs>)
+      .method("to_json", {"self"}, impl<&to_json>)
+      .static_method("from_json", {"json_str"}, impl<&from_json>)
       .build();
 }
 

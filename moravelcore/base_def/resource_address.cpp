@@ -4,12 +4,11 @@ namespace mvl::base_def {
 
 namespace {
 
-py::object construct(Args& a) {
-  py::handle self = a[0];
-  self.attr("cloud") = a[1];
-  self.attr("bucket") = a[2];
-  self.attr("key") = a[3];
-  py::object split = pkg("util").attr("ObjectMetaTextUtil").attr("split_to_prefix_and_name")(a[3]);
+void construct(py::handle self, py::handle cloud, py::handle bucket, py::handle key) {
+  self.attr("cloud") = cloud;
+  self.attr("bucket") = bucket;
+  self.attr("key") = key;
+  py::object split = pkg("util").attr("ObjectMetaTextUtil").attr("split_to_prefix_and_name")(key);
   // Unpacked as a pair, with the host's wording for a wrong count.
   py::object it = py::reinterpret_steal<py::object>(PyObject_GetIter(split.ptr()));
   if (!it) throw py::error_already_set();
@@ -29,33 +28,32 @@ py::object construct(Args& a) {
   }
   if (PyErr_Occurred()) throw py::error_already_set();
   self.attr("prefix") = items[0];
-  return py::none();
 }
 
-py::object text(Args& a) {
-  py::handle self = a[0];
+py::object text(py::handle self) {
   return py::str("ResourceAddress - cloud: " + mvl::str(self.attr("cloud")) + " bucket: " +
                  mvl::str(self.attr("bucket")) + " key = " + mvl::str(self.attr("key")));
+}
+
+// ResourceAddress.__init__'s body itself: bucket and key are checked as its table would.
+void aws_construct(py::handle self, py::handle bucket, py::handle key) {
+  construct(self, py::str("AWS"), bucket, key);
 }
 
 }  // namespace
 
 py::object make_resource_address() {
   return ClassBuilder("ResourceAddress", mod("base_def"))
-      .method("__init__", {"self", Param("cloud").str(), Param("bucket").str(), Param("key").str()}, construct)
-      .method("__str__", {"self"}, text)
+      .method("__init__", {"self", Param("cloud").str(), Param("bucket").str(), Param("key").str()},
+              impl<&construct>)
+      .method("__str__", {"self"}, impl<&text>)
       .build();
 }
 
 py::object make_aws_resource_address(py::handle base) {
-  py::object init = base.attr("__init__");
   return ClassBuilder("AWSResourceAddress", mod("base_def"))
       .base(base)
-      .method("__init__", {"self", Param("bucket").str(), Param("key").str()},
-              [init](Args& a) -> py::object {
-                init(a[0], "AWS", a[1], a[2]);
-                return py::none();
-              })
+      .method("__init__", {"self", Param("bucket").str(), Param("key").str()}, impl<&aws_construct>)
       .build();
 }
 
