@@ -7,7 +7,7 @@ import pytest
 
 from moravelcore.gateway_manager import GatewayManager
 from tests.support.node_fixtures import node, node_tls, short_client_timeout, workers  # noqa: F401
-from tests.support.node_workers import drain_pool, join_gateway_threads
+from tests.support.node_workers import end_all_workers
 
 
 def sky_of(node, **kw):
@@ -36,16 +36,6 @@ def gateway(workers, sky):
     gw = GatewayManager()
     yield gw
     end_all_workers(gw, workers, sky)
-
-
-def end_all_workers(gw, workers, sky):
-    assert join_gateway_threads() == []
-    for c in drain_pool(gw.cloud_manager, sky.uuid):
-        gw.kill_worker(sky, c.worker_id, kill_async=False)
-    if workers.live:
-        gw.kill_workers(sky, sorted(workers.live), kill_async=False)
-    assert join_gateway_threads() == []
-    assert workers.live == set()
 
 
 # ---- a scripted AWS back end, put on the node module ------------------------

@@ -6,6 +6,10 @@ files under the node folder.
     serve_files(node)   # GetObjectStorageMeta, UploadFilesToCloud (a sink),
                         # UploadNodeFilesToCloud, CopyFiles
 
+    from tests.support.node_files import files_node as node  # noqa: F401
+                        # the `node` fixture of a test module: the test Worker
+                        # Node over TLS (node_fixtures.py) serving these requests
+
 `node.cloud_uploads` keeps (key, size) of every object the node put into S3.
 """
 import os
@@ -13,6 +17,7 @@ import posixpath
 import shutil
 import tempfile
 
+from tests.support.node_fixtures import node_fixture
 from tests.support.worker_node import Result
 
 
@@ -115,3 +120,7 @@ def serve_files(node):
     node.answer("UploadNodeFilesToCloudRequest", node_to_cloud)
     node.answer("CopyFilesRequest", copy_files)
     node.sink("UploadFilesToCloudRequest", lambda request, conn: _CloudStore(node, request))
+
+
+# The test Worker Node over TLS, its files under tmp_path/node, answering the file and S3 requests
+files_node = node_fixture(serve_files)

@@ -162,3 +162,15 @@ def drain_pool(cloud_manager, node_uuid):
         if c is None:
             return out
         out.append(c)
+
+
+def end_all_workers(gateway, workers, sky):
+    """End every worker a test left on the node through `gateway`: the pool's
+    and the live ones; the gateway's threads joined before and after."""
+    assert join_gateway_threads() == []
+    for c in drain_pool(gateway.cloud_manager, sky.uuid):
+        gateway.kill_worker(sky, c.worker_id, kill_async=False)
+    if workers.live:
+        gateway.kill_workers(sky, sorted(workers.live), kill_async=False)
+    assert join_gateway_threads() == []
+    assert workers.live == set()

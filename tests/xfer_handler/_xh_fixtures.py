@@ -10,8 +10,8 @@ import moravelcore.req_base as rb
 import moravelcore.req_def as rd
 import moravelcore.xfer_handler as xh
 from tests.support.moto_server import moto_server, s3_endpoint  # noqa: F401
-from tests.support.node_files import serve_files
-from tests.support.node_fixtures import client_fixture, node_fixture, node_tls  # noqa: F401
+from tests.support.node_files import files_node as node  # noqa: F401
+from tests.support.node_fixtures import client_fixture, node_tls  # noqa: F401
 
 SECRET = "SENTINEL-S3-SECRET-7f3a"
 SHIPPED = os.path.join(os.path.dirname(bc.__file__), "base.conf")
@@ -81,8 +81,6 @@ class Progress:
         return sum(n for p, n in self.calls if p == path)
 
 
-# The test Worker Node over TLS, its files under tmp_path/node, answering the file and S3 requests
-node = node_fixture(serve_files)
 client = client_fixture(worker_id=1, timeout=30)
 
 
