@@ -8,31 +8,26 @@ std::string s(py::handle h) { return mvl::str(h); }
 py::object logger(py::handle self) { return self.attr("logger"); }
 py::object ok_result() { return mvl::pkg("base_def").attr("OPResult")(py::arg("success") = true); }
 
-py::object init(Args& a) {
-  a[0].attr("logger") = named_logger(py::str("AccountManager"));
-  return py::none();
-}
+void init(py::handle self) { self.attr("logger") = named_logger(py::str("AccountManager")); }
 
-py::object get_iam_manager(Args& a) {
-  py::handle region = a[1], auth = a[2];
+py::object get_iam_manager(py::handle /*self*/, py::handle region, py::handle auth) {
   py::object cloud = region.attr("cloud");
   if (eq(cloud, py::str("AWS"))) {
     if (!is_instance(auth, mvl::pkg("sky_def").attr("AWSCloudAuth")) && assertions_on())
       raise(PyExc_AssertionError, py::type::of(auth));
-    return own("AWSIAMManager")(region, auth);
+    return this_module()("AWSIAMManager")(region, auth);
   }
   not_implemented("Cloud Region " + s(cloud) + " is not supported");
 }
 
-py::object create_mvl_user(Args& a) {
-  py::handle self = a[0];
-  py::object mgr = self.attr("_get_iam_manager")(a[1], a[2]);
-  py::object username = a.obj(3), email = a.obj(4);
+py::object create_mvl_user(py::handle self, py::handle region, py::handle auth, py::object username,
+                           py::object email, py::handle is_mvl_admin) {
+  py::object mgr = self.attr("_get_iam_manager")(region, auth);
   logger(self).attr("info")("Creating new user started");
   try {
     py::object group = self.attr("MVL_USER_GROUP");
     py::object policies = mgr.attr("get_default_user_policies")();
-    bool admin = truthy(a[5]);
+    bool admin = truthy(is_mvl_admin);
     if (admin) {
       group = self.attr("MVL_ADMIN_GROUP");
       policies = mgr.attr("get_default_admin_policies")();
@@ -60,11 +55,10 @@ py::object create_mvl_user(Args& a) {
   }
 }
 
-py::object create_user_auth(Args& a) {
-  py::handle self = a[0];
+py::object create_user_auth(py::handle self, py::handle region, py::handle auth, py::handle user_name) {
   try {
-    py::object mgr = self.attr("_get_iam_manager")(a[1], a[2]);
-    return py::make_tuple(mgr.attr("create_auth")(a[3]), ok_result());
+    py::object mgr = self.attr("_get_iam_manager")(region, auth);
+    return py::make_tuple(mgr.attr("create_auth")(user_name), ok_result());
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
     Handling h(e);
@@ -73,12 +67,13 @@ py::object create_user_auth(Args& a) {
   }
 }
 
-py::object who_am_i(Args& a) { return a[0].attr("_get_iam_manager")(a[1], a[2]).attr("who_am_i")(); }
+py::object who_am_i(py::handle self, py::handle region, py::handle auth) {
+  return self.attr("_get_iam_manager")(region, auth).attr("who_am_i")();
+}
 
-py::object get_user_team_config_resource_uri(Args& a) {
-  py::handle self = a[0];
+py::object get_user_team_config_resource_uri(py::handle self, py::handle region, py::handle auth) {
   logger(self).attr("debug")("Getting user team config resource address ");
-  py::object mgr = self.attr("_get_iam_manager")(a[1], a[2]);
+  py::object mgr = self.attr("_get_iam_manager")(region, auth);
   py::tuple pair = mgr.attr("who_am_i")();
   py::object user = pair[0], result = pair[1];
   if (!truthy(result.attr("success")))
@@ -115,11 +110,10 @@ py::object get_user_team_config_resource_uri(Args& a) {
   throw py::error_already_set();
 }
 
-py::object get_my_instance_profile(Args& a) {
-  py::handle self = a[0];
+py::object get_my_instance_profile(py::handle self, py::handle region, py::handle auth) {
   logger(self).attr("debug")("Getting user instance profile name");
   try {
-    py::object mgr = self.attr("_get_iam_manager")(a[1], a[2]);
+    py::object mgr = self.attr("_get_iam_manager")(region, auth);
     py::tuple pair = mgr.attr("who_am_i")();
     py::object user = pair[0], result = pair[1];
     if (!truthy(result.attr("success"))) {
@@ -151,17 +145,17 @@ void add_account_manager(py::module_& m) {
   b.attr("MVL_USER_INSTANCE_PROFILE_NAME_FORMAT", py::str("moravel-ec2-role-{}"));
   // The user group's inline policy: the few IAM rights a product user needs.
   b.attr("MVL_USER_IAM_POLICY", py::str("moravel-user-iam-policy"));
-  b.method("__init__", {"self"}, init);
-  b.method("_get_iam_manager", {"self", "region", "auth"}, get_iam_manager);
+  b.method("__init__", {"self"}, impl<&init>);
+  b.method("_get_iam_manager", {"self", "region", "auth"}, impl<&get_iam_manager>);
   b.method("create_mvl_user",
            {"self", "region", "auth", Param("username").str(), Param("email").str(),
             Param("is_mvl_admin").def(py::bool_(false))},
-           create_mvl_user);
-  b.method("create_user_auth", {"self", "region", "auth", Param("user_name").str()}, create_user_auth);
-  b.method("who_am_i", {"self", "region", "auth"}, who_am_i);
+           impl<&create_mvl_user>);
+  b.method("create_user_auth", {"self", "region", "auth", Param("user_name").str()}, impl<&create_user_auth>);
+  b.method("who_am_i", {"self", "region", "auth"}, impl<&who_am_i>);
   b.method("get_user_team_config_resource_uri", {"self", "region", "auth"},
-           get_user_team_config_resource_uri);
-  b.method("get_my_instance_profile", {"self", "region", "auth"}, get_my_instance_profile);
+           impl<&get_user_team_config_resource_uri>);
+  b.method("get_my_instance_profile", {"self", "region", "auth"}, impl<&get_my_instance_profile>);
   m.attr("AccountManager") = b.build();
 }
 

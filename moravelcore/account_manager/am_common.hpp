@@ -1,5 +1,5 @@
-// What the account classes share: call-time lookups of the module's classes
-// and of their neighbours, and the host's error kinds they tell apart.
+// What the account classes share: call-time lookups of their neighbours, and
+// the host's error kinds they tell apart.
 #pragma once
 
 #include <mvl/aws_client.hpp>
@@ -9,9 +9,6 @@
 namespace mvl::account_manager {
 
 inline constexpr const char* kModule = "moravelcore.account_manager";
-
-// A class of this module, looked up at call time so a test's replacement is seen.
-inline py::object own(const char* name) { return mvl::loaded(kModule).attr(name); }
 
 // An error class the AWS client models for its service
 // (client.exceptions.<name>), for mvl::catch_only.

@@ -32,14 +32,12 @@ py::object pages(py::handle self, const char* op, py::dict params = py::dict()) 
 
 // --- session and clients ---------------------------------------------------
 
-py::object init(Args& a) {
-  py::handle self = a[0];
-  own("IAMManager").attr("__init__")(self, a[1], a[2]);
+void init(py::handle self, py::handle region, py::handle auth) {
+  this_module()("IAMManager").attr("__init__")(self, region, auth);
   host_assert(is_instance(self.attr("auth"), mvl::pkg("sky_def").attr("AWSCloudAuth")));
   self.attr("base_conf") = mvl::pkg("base_conf").attr("base_conf_glbl");
   self.attr("iam_client") = self.attr("_get_iam_client")();
   self.attr("sts_client") = self.attr("_get_sts_client")();
-  return py::none();
 }
 
 py::object make_client(py::handle self, const char* service) {
@@ -47,29 +45,28 @@ py::object make_client(py::handle self, const char* service) {
                           self.attr("_create_session"));
 }
 
-py::object get_iam_client(Args& a) { return make_client(a[0], "iam"); }
-py::object get_sts_client(Args& a) { return make_client(a[0], "sts"); }
+py::object get_iam_client(py::handle self) { return make_client(self, "iam"); }
+py::object get_sts_client(py::handle self) { return make_client(self, "sts"); }
 
-py::object create_session(Args& a) { return mvl::aws::session(a[0].attr("auth")); }
+py::object create_session(py::handle self) { return mvl::aws::session(self.attr("auth")); }
 
 // --- groups and group policies ---------------------------------------------
 
-py::object create_group(Args& a) {
-  iam(a[0]).attr("create_group")(py::arg("GroupName") = a[1]);
-  logger(a[0]).attr("debug")("AWS Group Created " + s(a[1]));
-  return py::none();
+void create_group(py::handle self, py::handle group_name) {
+  iam(self).attr("create_group")(py::arg("GroupName") = group_name);
+  logger(self).attr("debug")("AWS Group Created " + s(group_name));
 }
 
-py::object has_group(Args& a) {
-  for (py::handle page : pages(a[0], "list_groups")) {
+py::object has_group(py::handle self, py::handle group_name) {
+  for (py::handle page : pages(self, "list_groups")) {
     for (py::handle g : item(page, "Groups")) {
-      if (eq(item(g, "GroupName"), a[1])) {
-        logger(a[0]).attr("debug")("AWS Group " + s(a[1]) + " exists");
+      if (eq(item(g, "GroupName"), group_name)) {
+        logger(self).attr("debug")("AWS Group " + s(group_name) + " exists");
         return py::bool_(true);
       }
     }
   }
-  logger(a[0]).attr("debug")("AWS Group " + s(a[1]) + " not exists");
+  logger(self).attr("debug")("AWS Group " + s(group_name) + " not exists");
   return py::bool_(false);
 }
 
@@ -80,23 +77,22 @@ void warn_group_policy(py::handle self, py::error_already_set& e, py::handle gro
       py::arg("exc_info") = true);
 }
 
-py::object get_group_policy_resource_arn(Args& a) {
+py::object get_group_policy_resource_arn(py::handle self, py::handle group_name, py::handle policy_name) {
   try {
-    py::object answer =
-        iam(a[0]).attr("get_group_policy")(py::arg("GroupName") = a[1], py::arg("PolicyName") = a[2]);
+    py::object answer = iam(self).attr("get_group_policy")(py::arg("GroupName") = group_name,
+                                                           py::arg("PolicyName") = policy_name);
     py::object doc = item(answer, "PolicyDocument");
     if (is_str(doc))  // a client that hands the document over still encoded
       doc = mvl::attr("json", "loads")(mvl::attr("urllib.parse", "unquote")(doc));
     return item(item(doc, "Statement"), "Resource");
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
-    warn_group_policy(a[0], e, a[1], a[2]);
+    warn_group_policy(self, e, group_name, policy_name);
     return py::none();
   }
 }
 
-py::object get_group_policy_resource_uri(Args& a) {
-  py::handle self = a[0], group = a[1], wanted = a[2];
+py::object get_group_policy_resource_uri(py::handle self, py::handle group, py::handle wanted) {
   py::object arn = py::none();
   try {
     py::dict params;
@@ -142,10 +138,10 @@ py::object get_group_policy_resource_uri(Args& a) {
   }
 }
 
-py::object attach_group_policy(Args& a) {
-  iam(a[0]).attr("attach_group_policy")(py::arg("GroupName") = a[1], py::arg("PolicyArn") = a[2]);
-  logger(a[0]).attr("debug")("AWS Group policy attached. Group: " + s(a[1]) + " - Policy : " + s(a[2]));
-  return py::none();
+void attach_group_policy(py::handle self, py::handle group_name, py::handle policy_arn) {
+  iam(self).attr("attach_group_policy")(py::arg("GroupName") = group_name, py::arg("PolicyArn") = policy_arn);
+  logger(self).attr("debug")("AWS Group policy attached. Group: " + s(group_name) +
+                             " - Policy : " + s(policy_arn));
 }
 
 py::dict statement(py::object actions, py::object resources) {
@@ -166,7 +162,7 @@ py::list texts(std::initializer_list<std::string> l) {
 // instance profile (with the two node policies), reading the organisation
 // configuration's address, and nothing that could raise the user's rights.
 std::string user_group_policy_text(py::handle self, py::handle group_name) {
-  py::object facade = own("AccountManager");
+  py::object facade = this_module()("AccountManager");
   const std::string role =
       s(facade.attr("MVL_USER_INSTANCE_PROFILE_NAME_FORMAT").attr("format")("${aws:username}"));
   const std::string role_arn = "arn:aws:iam::*:role/" + role;
@@ -200,11 +196,11 @@ std::string user_group_policy_text(py::handle self, py::handle group_name) {
   return s(mvl::attr("json", "dumps")(doc));
 }
 
-py::object put_user_group_policy(Args& a) {
-  iam(a[0]).attr("put_group_policy")(py::arg("GroupName") = a[1], py::arg("PolicyName") = a[2],
-                                     py::arg("PolicyDocument") = user_group_policy_text(a[0], a[1]));
-  logger(a[0]).attr("debug")("AWS Group inline policy put. Group: " + s(a[1]) + " - Policy : " + s(a[2]));
-  return py::none();
+void put_user_group_policy(py::handle self, py::handle group_name, py::handle policy_name) {
+  iam(self).attr("put_group_policy")(py::arg("GroupName") = group_name, py::arg("PolicyName") = policy_name,
+                                     py::arg("PolicyDocument") = user_group_policy_text(self, group_name));
+  logger(self).attr("debug")("AWS Group inline policy put. Group: " + s(group_name) +
+                             " - Policy : " + s(policy_name));
 }
 
 // --- users, identity and access keys ----------------------------------------
@@ -213,15 +209,15 @@ py::object user_from_record(py::handle self, py::handle answer) {
   return self.attr("_get_user_from_aws_user_dict")(item(answer, "User"));
 }
 
-py::object create_user(Args& a) {
+py::object create_user(py::handle self, py::handle user_name, py::handle email) {
   py::list tags = product_tag();
-  py::dict email;
-  email["Key"] = "Email";
-  email["Value"] = a[2];
-  tags.append(email);
-  py::object answer = iam(a[0]).attr("create_user")(py::arg("UserName") = a[1], py::arg("Tags") = tags);
-  logger(a[0]).attr("debug")("AWS user " + s(a[1]) + " created");
-  return user_from_record(a[0], answer);
+  py::dict email_tag;
+  email_tag["Key"] = "Email";
+  email_tag["Value"] = email;
+  tags.append(email_tag);
+  py::object answer = iam(self).attr("create_user")(py::arg("UserName") = user_name, py::arg("Tags") = tags);
+  logger(self).attr("debug")("AWS user " + s(user_name) + " created");
+  return user_from_record(self, answer);
 }
 
 // The "Message" of an AWS error answer whose "Error" holds a "Code" (and, when
@@ -233,8 +229,7 @@ py::object error_message(py::handle exc, const char* code) {
   return err.attr("get")("Message");
 }
 
-py::object who_am_i(Args& a) {
-  py::handle self = a[0];
+py::object who_am_i(py::handle self) {
   py::object op_result = mvl::pkg("base_def").attr("OPResult");
   py::object codes = mvl::pkg("base_def").attr("OPResultErrorCode");
   try {
@@ -267,46 +262,45 @@ py::object who_am_i(Args& a) {
   }
 }
 
-py::object get_user(Args& a) {
-  py::object client = iam(a[0]);
+py::object get_user(py::handle self, py::handle user_name) {
+  py::object client = iam(self);
   try {
-    py::object answer = client.attr("get_user")(py::arg("UserName") = a[1]);
-    logger(a[0]).attr("debug")("AWS user " + s(a[1]) + " exists");
-    return user_from_record(a[0], answer);
+    py::object answer = client.attr("get_user")(py::arg("UserName") = user_name);
+    logger(self).attr("debug")("AWS user " + s(user_name) + " exists");
+    return user_from_record(self, answer);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e, client_error(client, "NoSuchEntityException"));
     Handling h(e);
-    logger(a[0]).attr("error")("AWS user " + s(a[1]) + " not exists", py::arg("exc_info") = true);
+    logger(self).attr("error")("AWS user " + s(user_name) + " not exists", py::arg("exc_info") = true);
     return py::none();
   }
 }
 
-py::object add_user_to_group(Args& a) {
-  iam(a[0]).attr("add_user_to_group")(py::arg("UserName") = a[1], py::arg("GroupName") = a[2]);
-  logger(a[0]).attr("debug")("AWS user " + s(a[1]) + " added to group : " + s(a[2]));
-  return py::none();
+void add_user_to_group(py::handle self, py::handle user_name, py::handle group_name) {
+  iam(self).attr("add_user_to_group")(py::arg("UserName") = user_name, py::arg("GroupName") = group_name);
+  logger(self).attr("debug")("AWS user " + s(user_name) + " added to group : " + s(group_name));
 }
 
-py::object get_groups_for_user(Args& a) {
+py::object get_groups_for_user(py::handle self, py::handle user_name) {
   py::list names;
   try {
     py::dict params;
-    params["UserName"] = a[1];
-    for (py::handle page : pages(a[0], "list_groups_for_user", params))
+    params["UserName"] = user_name;
+    for (py::handle page : pages(self, "list_groups_for_user", params))
       for (py::handle g : item(page, "Groups")) names.append(item(g, "GroupName"));
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
     Handling h(e);
-    logger(a[0]).attr("warning")("Exception occurred while getting groups of user : " + s(a[1]),
+    logger(self).attr("warning")("Exception occurred while getting groups of user : " + s(user_name),
                                  py::arg("exc_info") = true);
   }
   return names;
 }
 
-py::object create_auth(Args& a) {
-  logger(a[0]).attr("debug")("Creating AWS Access key ID for user : " + s(a[1]));
-  py::object answer = iam(a[0]).attr("create_access_key")(py::arg("UserName") = a[1]);
-  logger(a[0]).attr("debug")("AWS Access key ID created for user : " + s(a[1]));
+py::object create_auth(py::handle self, py::handle user_name) {
+  logger(self).attr("debug")("Creating AWS Access key ID for user : " + s(user_name));
+  py::object answer = iam(self).attr("create_access_key")(py::arg("UserName") = user_name);
+  logger(self).attr("debug")("AWS Access key ID created for user : " + s(user_name));
   py::object key = item(answer, "AccessKey");
   return mvl::pkg("sky_def").attr("AWSCloudAuth")(
       py::arg("aws_access_key_id") = item(key, "AccessKeyId"),
@@ -315,32 +309,32 @@ py::object create_auth(Args& a) {
 
 // --- default policies, EC2 role and instance profile -------------------------
 
-py::object admin_policies(Args& a) {
+py::object admin_policies(py::handle self) {
   py::list l;
   for (const char* c :
        {"EC2_FULL_ACCESS_POLICY_ARN", "S3_FULL_ACCESS_POLICY_ARN", "IAM_FULL_ACCESS_POLICY_ARN"})
-    l.append(a[0].attr(c));
+    l.append(self.attr(c));
   return l;
 }
 
 // Product users do not get IAM full access: with it any of them could make
 // himself an administrator. Their group's inline policy grants the rest.
-py::object node_policies(Args& a) {
+py::object node_policies(py::handle self) {
   py::list l;
-  for (const char* c : {"EC2_FULL_ACCESS_POLICY_ARN", "S3_FULL_ACCESS_POLICY_ARN"}) l.append(a[0].attr(c));
+  for (const char* c : {"EC2_FULL_ACCESS_POLICY_ARN", "S3_FULL_ACCESS_POLICY_ARN"}) l.append(self.attr(c));
   return l;
 }
 
-py::object instance_profile_exists(Args& a) {
-  py::object client = iam(a[0]);
+py::object instance_profile_exists(py::handle self, py::handle name) {
+  py::object client = iam(self);
   try {
-    client.attr("get_instance_profile")(py::arg("InstanceProfileName") = a[1]);
+    client.attr("get_instance_profile")(py::arg("InstanceProfileName") = name);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e, client_error(client, "NoSuchEntityException"));
-    logger(a[0]).attr("debug")("Instance Profile name : " + s(a[1]) + " not exists");
+    logger(self).attr("debug")("Instance Profile name : " + s(name) + " not exists");
     return py::bool_(false);
   }
-  logger(a[0]).attr("debug")("Instance Profile name : " + s(a[1]) + " already exists");
+  logger(self).attr("debug")("Instance Profile name : " + s(name) + " already exists");
   return py::bool_(true);
 }
 
@@ -364,18 +358,15 @@ bool profile_holds_role(py::handle self, py::handle name) {
   return false;
 }
 
-py::object create_instance_profile(Args& a) {
-  py::handle self = a[0], name = a[1];
+void create_instance_profile(py::handle self, py::handle name, py::handle policy_arn_list) {
   created(self, name, "_create_role", "Role name");
   bool new_profile = created(self, name, "_create_instance_profile", "Instance Profile name");
   if (new_profile || !profile_holds_role(self, name)) self.attr("_add_role_to_instance_profile")(name, name);
-  self.attr("attach_policy_to_instance_profile")(name, a[2]);
-  return py::none();
+  self.attr("attach_policy_to_instance_profile")(name, policy_arn_list);
 }
 
-py::object attach_policy_to_instance_profile(Args& a) {
-  for (py::handle arn : a[2]) a[0].attr("_attach_role_policy")(a[1], arn);
-  return py::none();
+void attach_policy_to_instance_profile(py::handle self, py::handle name, py::handle policy_arn_list) {
+  for (py::handle arn : policy_arn_list) self.attr("_attach_role_policy")(name, arn);
 }
 
 std::string trust_policy_text() {
@@ -393,28 +384,24 @@ std::string trust_policy_text() {
   return s(mvl::attr("json", "dumps")(doc));
 }
 
-py::object create_role(Args& a) {
-  iam(a[0]).attr("create_role")(py::arg("RoleName") = a[1],
+void create_role(py::handle self, py::handle name) {
+  iam(self).attr("create_role")(py::arg("RoleName") = name,
                                 py::arg("AssumeRolePolicyDocument") = trust_policy_text(),
                                 py::arg("Tags") = product_tag());
-  return py::none();
 }
 
-py::object create_instance_profile_only(Args& a) {
-  iam(a[0]).attr("create_instance_profile")(py::arg("InstanceProfileName") = a[1],
+void create_instance_profile_only(py::handle self, py::handle name) {
+  iam(self).attr("create_instance_profile")(py::arg("InstanceProfileName") = name,
                                             py::arg("Tags") = product_tag());
-  return py::none();
 }
 
-py::object add_role_to_instance_profile(Args& a) {
-  iam(a[0]).attr("add_role_to_instance_profile")(py::arg("InstanceProfileName") = a[2],
-                                                 py::arg("RoleName") = a[1]);
-  return py::none();
+void add_role_to_instance_profile(py::handle self, py::handle role_name, py::handle instance_profile_name) {
+  iam(self).attr("add_role_to_instance_profile")(py::arg("InstanceProfileName") = instance_profile_name,
+                                                 py::arg("RoleName") = role_name);
 }
 
-py::object attach_role_policy(Args& a) {
-  iam(a[0]).attr("attach_role_policy")(py::arg("RoleName") = a[1], py::arg("PolicyArn") = a[2]);
-  return py::none();
+void attach_role_policy(py::handle self, py::handle role_name, py::handle policy_arn) {
+  iam(self).attr("attach_role_policy")(py::arg("RoleName") = role_name, py::arg("PolicyArn") = policy_arn);
 }
 
 // --- records from AWS answers -------------------------------------------------
@@ -423,26 +410,26 @@ void text_or_none(py::handle v) {
   if (!v.is_none() && !is_str(v)) type_error("expected str or None, got " + type_name(v));
 }
 
-py::object user_from_user_dict(Args& a) {
-  py::object username = item(a[0], "UserName");
+py::object user_from_user_dict(py::handle user_dict) {
+  py::object username = item(user_dict, "UserName");
   text_or_none(username);
   py::object account_id = py::none();
-  py::object arn = item(a[0], "Arn");
+  py::object arn = item(user_dict, "Arn");
   text_or_none(arn);
   py::object m = mvl::attr("re", "search")("arn:aws:iam::(\\d+):", arn);
   if (!m.is_none()) account_id = m.attr("group")(1);
-  return own("CloudUser")(username, account_id);
+  return this_module()("CloudUser")(username, account_id);
 }
 
-py::object user_from_sts_dict(Args& a) {
-  py::object account = item(a[0], "Account");
+py::object user_from_sts_dict(py::handle response_dict) {
+  py::object account = item(response_dict, "Account");
   text_or_none(account);
-  py::object arn = item(a[0], "Arn");
+  py::object arn = item(response_dict, "Arn");
   text_or_none(arn);
   py::object at = mvl::pkg("util").attr("CoreTextUtil").attr("get_last_index_of")(arn, "/");
   if (at.is_none()) return py::none();
   py::object name = arn[py::slice(py::int_(at) + py::int_(1), py::none(), py::none())];
-  return own("CloudUser")(name, account);
+  return this_module()("CloudUser")(name, account);
 }
 
 }  // namespace
@@ -454,41 +441,42 @@ void add_aws_iam_manager(py::module_& m) {
   b.attr("S3_FULL_ACCESS_POLICY_ARN", py::str(kS3));
   b.attr("IAM_FULL_ACCESS_POLICY_ARN", py::str(kIam));
   Param group = Param("group_name").str(), user = Param("user_name").str(), name = Param("name").str();
-  b.method("__init__", {"self", "region", "auth"}, init);
-  b.method("_get_iam_client", {"self"}, get_iam_client);
-  b.method("_get_sts_client", {"self"}, get_sts_client);
-  b.method("_create_session", {"self"}, create_session);
-  b.method("create_group", {"self", group}, create_group);
-  b.method("has_group", {"self", group}, has_group);
+  b.method("__init__", {"self", "region", "auth"}, impl<&init>);
+  b.method("_get_iam_client", {"self"}, impl<&get_iam_client>);
+  b.method("_get_sts_client", {"self"}, impl<&get_sts_client>);
+  b.method("_create_session", {"self"}, impl<&create_session>);
+  b.method("create_group", {"self", group}, impl<&create_group>);
+  b.method("has_group", {"self", group}, impl<&has_group>);
   b.method("get_group_policy_resource_arn", {"self", group, Param("policy_name").str()},
-           get_group_policy_resource_arn);
+           impl<&get_group_policy_resource_arn>);
   b.method("get_group_policy_resource_uri", {"self", group, Param("policy_name_or_arn").str()},
-           get_group_policy_resource_uri);
-  b.method("attach_group_policy", {"self", group, Param("policy_arn").str()}, attach_group_policy);
-  b.method("put_user_group_policy", {"self", group, Param("policy_name").str()}, put_user_group_policy);
-  b.method("create_user", {"self", user, Param("email").str()}, create_user);
-  b.method("who_am_i", {"self"}, who_am_i);
-  b.method("get_user", {"self", "user_name"}, get_user);
-  b.method("add_user_to_group", {"self", user, group}, add_user_to_group);
-  b.method("get_groups_for_user", {"self", user}, get_groups_for_user);
-  b.method("create_auth", {"self", user}, create_auth);
-  b.method("get_default_admin_policies", {"self"}, admin_policies);
-  b.method("get_default_user_policies", {"self"}, node_policies);
-  b.method("get_default_user_instance_profile_policies", {"self"}, node_policies);
-  b.method("instance_profile_exists", {"self", name}, instance_profile_exists);
-  b.method("create_instance_profile", {"self", name, "policy_arn_list"}, create_instance_profile);
+           impl<&get_group_policy_resource_uri>);
+  b.method("attach_group_policy", {"self", group, Param("policy_arn").str()}, impl<&attach_group_policy>);
+  b.method("put_user_group_policy", {"self", group, Param("policy_name").str()},
+           impl<&put_user_group_policy>);
+  b.method("create_user", {"self", user, Param("email").str()}, impl<&create_user>);
+  b.method("who_am_i", {"self"}, impl<&who_am_i>);
+  b.method("get_user", {"self", "user_name"}, impl<&get_user>);
+  b.method("add_user_to_group", {"self", user, group}, impl<&add_user_to_group>);
+  b.method("get_groups_for_user", {"self", user}, impl<&get_groups_for_user>);
+  b.method("create_auth", {"self", user}, impl<&create_auth>);
+  b.method("get_default_admin_policies", {"self"}, impl<&admin_policies>);
+  b.method("get_default_user_policies", {"self"}, impl<&node_policies>);
+  b.method("get_default_user_instance_profile_policies", {"self"}, impl<&node_policies>);
+  b.method("instance_profile_exists", {"self", name}, impl<&instance_profile_exists>);
+  b.method("create_instance_profile", {"self", name, "policy_arn_list"}, impl<&create_instance_profile>);
   b.method("attach_policy_to_instance_profile", {"self", name, "policy_arn_list"},
-           attach_policy_to_instance_profile);
-  b.method("_create_role", {"self", name}, create_role);
-  b.method("_create_instance_profile", {"self", name}, create_instance_profile_only);
+           impl<&attach_policy_to_instance_profile>);
+  b.method("_create_role", {"self", name}, impl<&create_role>);
+  b.method("_create_instance_profile", {"self", name}, impl<&create_instance_profile_only>);
   b.method("_add_role_to_instance_profile",
            {"self", Param("role_name").str(), Param("instance_profile_name").str()},
-           add_role_to_instance_profile);
+           impl<&add_role_to_instance_profile>);
   b.method("_attach_role_policy", {"self", Param("role_name").str(), Param("policy_arn").str()},
-           attach_role_policy);
-  b.static_method("_get_user_from_aws_user_dict", {Param("user_dict").dict()}, user_from_user_dict);
+           impl<&attach_role_policy>);
+  b.static_method("_get_user_from_aws_user_dict", {Param("user_dict").dict()}, impl<&user_from_user_dict>);
   b.static_method("_get_user_from_aws_sts_response_dict", {Param("response_dict").dict()},
-                  user_from_sts_dict);
+                  impl<&user_from_sts_dict>);
   m.attr("AWSIAMManager") = b.build();
 }
 

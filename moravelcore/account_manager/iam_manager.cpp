@@ -4,15 +4,12 @@ namespace mvl::account_manager {
 
 namespace {
 
-py::object init(Args& a) {
-  a[0].attr("region") = a[1];
-  a[0].attr("auth") = a[2];
+void init(py::handle self, py::handle region, py::handle auth) {
+  self.attr("region") = region;
+  self.attr("auth") = auth;
   // Named after the concrete class, so each back end logs under its own name.
-  a[0].attr("logger") = named_logger(py::type::of(a[0]).attr("__name__"));
-  return py::none();
+  self.attr("logger") = named_logger(py::type::of(self).attr("__name__"));
 }
-
-py::object nothing(Args&) { return py::none(); }
 
 struct Op {
   const char* name;
@@ -24,7 +21,7 @@ struct Op {
 void add_iam_manager(py::module_& m) {
   ClassBuilder b("IAMManager", kModule);
   b.base(mvl::attr("abc", "ABC"));
-  b.method("__init__", {"self", "region", "auth"}, init);
+  b.method("__init__", {"self", "region", "auth"}, impl<&init>);
   const Op abstract_ops[] = {
       {"create_group", {"self", Param("group_name").str()}},
       {"has_group", {"self", Param("group_name").str()}},
@@ -42,11 +39,14 @@ void add_iam_manager(py::module_& m) {
       {"instance_profile_exists", {"self", Param("name").str()}},
       {"create_instance_profile", {"self", Param("name").str(), "policy_arn_list"}},
   };
-  for (const Op& op : abstract_ops) b.abstract_method(op.name, op.params, nothing);
-  b.method("attach_policy_to_instance_profile", {"self", Param("name").str(), "policy_arn_list"}, nothing);
+  // A subclass's super() call of these returns None: they keep a body (a
+  // bodiless abstract member raises NotImplementedError).
+  for (const Op& op : abstract_ops)
+    b.abstract_method(op.name, op.params, [](Args&) -> py::object { return py::none(); });
+  b.method("attach_policy_to_instance_profile", {"self", Param("name").str(), "policy_arn_list"}, {});
   // The least-privilege inline policy of the user group; a back end without
   // inline group policies has nothing to do here.
-  b.method("put_user_group_policy", {"self", Param("group_name").str(), Param("policy_name").str()}, nothing);
+  b.method("put_user_group_policy", {"self", Param("group_name").str(), Param("policy_name").str()}, {});
   m.attr("IAMManager") = b.build();
 }
 
