@@ -8,14 +8,11 @@ namespace {
 
 constexpr const char* kFileName = "member_node.conf";
 
-py::object init(Args& a) {
-  a[0].attr("conf_path") = a[1];
-  return py::none();
-}
+void init(py::handle self, py::handle conf_path) { self.attr("conf_path") = conf_path; }
 
 // The file is read at every call, so an edit shows at the next launch.
-py::object get_conf_text(Args& a) {
-  py::object path = a[0].attr("conf_path");
+py::object get_conf_text(py::handle self) {
+  py::object path = self.attr("conf_path");
   if (path.is_none()) {
     py::object dir = mvl::pkg("base_conf").attr("base_conf_glbl").attr("get_config_dir")();
     path = mvl::attr("os.path", "join")(dir, kFileName);
@@ -28,8 +25,8 @@ py::object get_conf_text(Args& a) {
 
 py::object make_member_node_conf() {
   ClassBuilder b("MemberNodeConf", mod("member_node_conf"));
-  b.method("__init__", {"self", Param("conf_path").none()}, init);
-  b.method("get_conf_text", {"self"}, get_conf_text, str_type());
+  b.method("__init__", {"self", Param("conf_path").none()}, impl<&init>);
+  b.method("get_conf_text", {"self"}, impl<&get_conf_text>, str_type());
   return b.build();
 }
 

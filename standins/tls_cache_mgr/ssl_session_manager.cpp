@@ -82,10 +82,7 @@ void write_private(py::handle path, const std::string& data) { mvl::write_privat
 
 py::object join(py::handle dir, const char* file) { return imp("os").attr("path").attr("join")(dir, file); }
 
-py::object init(Args& a) {
-  a[0].attr("cache_dir") = a[1];
-  return py::none();
-}
+void init(py::handle self, py::handle cache_dir) { self.attr("cache_dir") = cache_dir; }
 
 py::object cache_dir(py::handle self) {
   py::object d = self.attr("cache_dir");
@@ -126,8 +123,8 @@ std::tuple<py::object, py::object, std::string> app_identity(py::handle dir) {
   return {ca_key, ca, user_pem};
 }
 
-py::object get_final_package(Args& a) {
-  py::object dir = cache_dir(a[0]);
+py::object get_final_package(py::handle self) {
+  py::object dir = cache_dir(self);
   auto [ca_key, ca, user_pem] = app_identity(dir);
   py::object root_key = new_key();
   py::object root_name = name_of("moravel-node-root-ca");
@@ -143,8 +140,8 @@ py::object get_final_package(Args& a) {
 
 py::object build_ssl_session_manager() {
   ClassBuilder b("SSLSessionManager", kModule);
-  b.method("__init__", {"self", Param("cache_dir").none()}, init);
-  b.method("get_final_package", {"self"}, get_final_package);
+  b.method("__init__", {"self", Param("cache_dir").none()}, impl<&init>);
+  b.method("get_final_package", {"self"}, impl<&get_final_package>);
   return b.build();
 }
 
