@@ -52,8 +52,7 @@ py::object remove_indents(py::handle code) {
   return py::str(out);
 }
 
-py::object run_code(Args& a) {
-  py::handle df = a[0], step = a[1];
+py::object run_code(py::handle df, py::handle step) {
   py::object text = py::str(param(step, "CODE_BLOCK"));
   if (truthy(param(step, "CODE_BLOCK_IS_ENCODED")))
     text = mvl::attr("base64", "b64decode")(text).attr("decode")("utf-8");
@@ -69,7 +68,7 @@ py::object run_code(Args& a) {
 
   // A private copy of the module namespace: one step's code cannot rebind
   // names that later steps (or this module) see.
-  py::dict ns = py::reinterpret_borrow<py::dict>(mvl::pkg("wrangle").attr("__dict__")).attr("copy")();
+  py::dict ns = this_module().dict().attr("copy")();
   py::list registry;
   ns["__func_registry"] = registry;
   py::str source(mvl::str(text) + "\n\n__func_registry.append(" + fname + ")");
@@ -92,8 +91,7 @@ py::object run_code(Args& a) {
   }
 }
 
-py::object custom_function_code(Args& a) {
-  py::handle f = a[0];
+py::object custom_function_code(py::handle f) {
   if (!PyCallable_Check(f.ptr())) return py::str("");
   try {
     return mvl::attr("inspect", "getsource")(f);
@@ -109,10 +107,9 @@ py::object custom_function_code(Args& a) {
 }  // namespace
 
 void add_code_step(mvl::ClassBuilder& cb) {
-  cb.static_method("remove_indents", {mvl::Param("code").str()},
-                   [](Args& a) -> py::object { return remove_indents(a[0]); });
-  cb.static_method("_step_run_code", {"df", "step"}, run_code);
-  cb.static_method("_get_custom_function_code", {"custom_function"}, custom_function_code);
+  cb.static_method("remove_indents", {mvl::Param("code").str()}, impl<&remove_indents>);
+  cb.static_method("_step_run_code", {"df", "step"}, impl<&run_code>);
+  cb.static_method("_get_custom_function_code", {"custom_function"}, impl<&custom_function_code>);
 }
 
 }  // namespace mvl::wrangle

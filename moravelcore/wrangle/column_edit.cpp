@@ -6,14 +6,14 @@ namespace mvl::wrangle {
 
 namespace {
 
-py::object delete_columns(Args& a) {
-  return a[0].attr("drop")(py::arg("columns") = param(a[1], "COLUMN_LIST"));
+py::object delete_columns(py::handle df, py::handle step) {
+  return df.attr("drop")(py::arg("columns") = param(step, "COLUMN_LIST"));
 }
 
-py::object rename_column(Args& a) {
+py::object rename_column(py::handle df, py::handle step) {
   py::dict m;
-  m[param(a[1], "FROM_COLUMN_NAME")] = param(a[1], "TO_COLUMN_NAME");
-  return a[0].attr("rename")(py::arg("columns") = m);
+  m[param(step, "FROM_COLUMN_NAME")] = param(step, "TO_COLUMN_NAME");
+  return df.attr("rename")(py::arg("columns") = m);
 }
 
 struct EngineModule {
@@ -38,9 +38,7 @@ py::object astype_lenient(py::handle column, py::handle eng, const char* dtype) 
   }
 }
 
-py::object change_column_type(Args& a) {
-  py::object df = a.obj(0);
-  py::handle step = a[1];
+py::object change_column_type(py::object df, py::handle step) {
   py::object eng = engine_of(df);
   py::object name = param(step, "COLUMN_NAME");
   py::object type = param(step, "COLUMN_TYPE");
@@ -113,9 +111,7 @@ py::object convert_value(py::object v, ValueKind k) {
   return v;
 }
 
-py::object update_values(Args& a) {
-  py::object df = a.obj(0);
-  py::handle step = a[1];
+py::object update_values(py::object df, py::handle step) {
   py::object name = param(step, "COLUMN_NAME");
   py::object old_v = param(step, "OLD_VALUE");
   py::object new_v = param(step, "NEW_VALUE");
@@ -142,13 +138,13 @@ py::object update_values(Args& a) {
 }  // namespace
 
 void add_column_edit_steps(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_delete_columns", {"df", "step"}, delete_columns);
-  cb.static_method("_step_rename_column", {"df", "step"}, rename_column);
-  cb.static_method("_step_change_column_type", {"df", "step"}, change_column_type);
+  cb.static_method("_step_delete_columns", {"df", "step"}, impl<&delete_columns>);
+  cb.static_method("_step_rename_column", {"df", "step"}, impl<&rename_column>);
+  cb.static_method("_step_change_column_type", {"df", "step"}, impl<&change_column_type>);
 }
 
 void add_update_values(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_update_values", {"df", "step"}, update_values);
+  cb.static_method("_step_update_values", {"df", "step"}, impl<&update_values>);
 }
 
 }  // namespace mvl::wrangle

@@ -13,9 +13,7 @@ py::object dummies_join(py::handle df, py::handle col, py::handle prefix, const 
   return df.attr("join")(dummies, py::arg("how") = "left");
 }
 
-py::object one_hot(Args& a) {
-  py::object df = a.obj(0);
-  py::handle step = a[1];
+py::object one_hot(py::object df, py::handle step) {
   py::object col = param(step, "COLUMN_NAME");
   py::object prefix = param(step, "COLUMN_PREFIX");
   py::object eng = engine_of(df);
@@ -41,9 +39,7 @@ py::object one_hot(Args& a) {
   mvl::attribute_error("Unknown engine " + mvl::str(eng));
 }
 
-py::object categorical_map(Args& a) {
-  py::object df = a.obj(0);
-  py::handle step = a[1];
+py::object categorical_map(py::object df, py::handle step) {
   py::object col = param(step, "COLUMN_NAME");
   py::object suffix = param(step, "COLUMN_SUFFIX");
   py::object eng = engine_of(df);
@@ -70,8 +66,8 @@ py::object categorical_map(Args& a) {
 }  // namespace
 
 void add_encoding_steps(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_one_hot", {"df", "step"}, one_hot);
-  cb.static_method("_step_categorical_map", {"df", "step"}, categorical_map);
+  cb.static_method("_step_one_hot", {"df", "step"}, impl<&one_hot>);
+  cb.static_method("_step_categorical_map", {"df", "step"}, impl<&categorical_map>);
 }
 
 }  // namespace mvl::wrangle

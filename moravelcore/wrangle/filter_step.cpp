@@ -233,10 +233,9 @@ void check_query(const Rewritten& r) {
 // pandas' own evaluation of the query on one batch of a pandas-on-Spark
 // frame. Names that are no column resolve to nothing: the batch runs inside
 // Spark's worker, whose variables a filter must not reach.
-py::object batch_mask(Args& a) {
-  py::handle part = a[0], query = a[1];
+py::object batch_mask(py::handle part, py::handle query, bool python) {
   py::dict none_local, none_global;
-  if (truthy(a[2]))
+  if (python)
     return part.attr("eval")(query, py::arg("engine") = "python", py::arg("local_dict") = none_local,
                              py::arg("global_dict") = none_global);
   return part.attr("eval")(query, py::arg("local_dict") = none_local, py::arg("global_dict") = none_global);
@@ -247,7 +246,7 @@ py::object batch_mask(Args& a) {
 // != on a missing cell drops the row pandas keeps). The rows are chosen by
 // pandas' evaluation, batch by batch, which gives each row pandas' answer.
 py::object spark_filter(py::handle df, const py::str& query, bool python) {
-  py::object fn = mvl::pkg("wrangle").attr("WrangleC").attr("_filter_batch_mask");
+  py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
   py::object mask = df.attr("pandas_on_spark").attr("transform_batch")(fn, query, py::bool_(python));
   if (!mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
     mvl::value_error("Filter expression does not give a truth value for each row: " +
@@ -255,8 +254,7 @@ py::object spark_filter(py::handle df, const py::str& query, bool python) {
   return df[mask];
 }
 
-py::object run_filter(Args& a) {
-  py::handle df = a[0], step = a[1];
+py::object run_filter(py::handle df, py::handle step) {
   py::object expr = param(step, "FILTER_EXPRESSION");
   py::object eng = engine_of(df);
   if (!expr.is_none() && !mvl::is_str(expr))
@@ -272,23 +270,28 @@ py::object run_filter(Args& a) {
   return df.attr("query")(r.query);
 }
 
+py::object replace_str_index(py::object text, py::object index, py::handle replacement) {
+  py::object slice = mvl::attr("builtins", "slice");
+  py::object head = text[slice(py::none(), index)];
+  py::object tail = text[slice(index.attr("__add__")(1), py::none())];
+  std::string out = mvl::str(head) + mvl::str(replacement) + mvl::str(tail);
+  return py::str(out);
+}
+
+py::object convert_filter_to_query(py::handle filter_str, py::handle engine) {
+  return rewrite(filter_str, engine).query;
+}
+
 }  // namespace
 
 void add_filter_step(mvl::ClassBuilder& cb) {
   cb.static_method("_replace_str_index",
                    {"text", mvl::Param("index").def(py::int_(0)), mvl::Param("replacement").def(py::str(""))},
-                   [](Args& a) -> py::object {
-                     py::object slice = mvl::attr("builtins", "slice");
-                     py::object text = a.obj(0), index = a.obj(1);
-                     py::object head = text[slice(py::none(), index)];
-                     py::object tail = text[slice(index.attr("__add__")(1), py::none())];
-                     std::string out = mvl::str(head) + mvl::str(a[2]) + mvl::str(tail);
-                     return py::str(out);
-                   });
+                   impl<&replace_str_index>);
   cb.static_method("_convert_filter_to_query", {mvl::Param("filter_str").str(), "engine"},
-                   [](Args& a) -> py::object { return rewrite(a[0], a[1]).query; });
-  cb.static_method("_step_run_filter", {"df", "step"}, run_filter);
-  cb.static_method("_filter_batch_mask", {"part", "query", "python"}, batch_mask);
+                   impl<&convert_filter_to_query>);
+  cb.static_method("_step_run_filter", {"df", "step"}, impl<&run_filter>);
+  cb.static_method("_filter_batch_mask", {"part", "query", "python"}, impl<&batch_mask>);
 }
 
 }  // namespace mvl::wrangle

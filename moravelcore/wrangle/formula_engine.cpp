@@ -6,18 +6,23 @@
 
 namespace mvl::wrangle {
 
+namespace {
+
+void populate_arr_f(py::handle self) {
+  py::list arr_f = self.attr("arr_f");
+  arr_f.attr("clear")();
+  py::object arr_fn = mvl::pkg("wrangle2").attr("WrangleC2").attr("arr_fn");
+  py::object make = mvl::pkg("base_def").attr("MVLFunction");
+  // sorted() is stable and compares the names as plain text.
+  py::object key = mvl::attr("operator", "itemgetter")(1);
+  py::object entries = mvl::attr("builtins", "sorted")(arr_fn, py::arg("key") = key);
+  for (py::handle e : entries) arr_f.append(make(e));
+}
+
+}  // namespace
+
 void add_formula_catalogue(mvl::ClassBuilder& cb) {
-  cb.method("populate_arr_f", {"self"}, [](Args& a) -> py::object {
-    py::list arr_f = a[0].attr("arr_f");
-    arr_f.attr("clear")();
-    py::object arr_fn = mvl::pkg("wrangle2").attr("WrangleC2").attr("arr_fn");
-    py::object make = mvl::pkg("base_def").attr("MVLFunction");
-    // sorted() is stable and compares the names as plain text.
-    py::object key = mvl::attr("operator", "itemgetter")(1);
-    py::object entries = mvl::attr("builtins", "sorted")(arr_fn, py::arg("key") = key);
-    for (py::handle e : entries) arr_f.append(make(e));
-    return py::none();
-  });
+  cb.method("populate_arr_f", {"self"}, impl<&populate_arr_f>);
   add_udf_listing(cb);
   add_udf_registration_code(cb);
 }

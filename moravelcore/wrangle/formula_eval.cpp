@@ -38,7 +38,9 @@ py::dict bare_globals() {
   return g;
 }
 
-py::object wrangle_c2() { return mvl::pkg("wrangle2").attr("WrangleC2"); }
+// Spelled out: GCC 12 reports a false -Warray-bounds on pkg()'s name
+// concatenation inlined here.
+py::object wrangle_c2() { return mvl::imp("moravelcore.wrangle2").attr("WrangleC2"); }
 
 // Runs the UDF registration code once; the returned table maps each UDF's
 // name to its function and is the global table of the formula.
@@ -336,7 +338,7 @@ py::object evaluate_row(py::handle self, py::handle row) {
 
 py::object make_row_evaluator(py::handle statement, py::handle code, py::handle globals,
                               py::handle registration) {
-  py::object cls = mvl::pkg("wrangle").attr("WrangleC").attr(kEvaluator);
+  py::object cls = this_module()("WrangleC").attr(kEvaluator);
   py::object ev = cls.attr("__new__")(cls);
   ev.attr("_statement") = statement;
   ev.attr("_registration_code") = registration;
@@ -347,8 +349,7 @@ py::object make_row_evaluator(py::handle statement, py::handle code, py::handle 
 }
 
 // Rebuilt from its texts (after unpickling): checked again before use.
-py::object evaluator_init(Args& a) {
-  py::handle self = a[0], statement = a[1], registration = a[2];
+void evaluator_init(py::handle self, py::handle statement, py::handle registration) {
   std::unordered_set<std::string> udfs;
   py::object globals;
   if (py::len(registration) > 0) {
@@ -364,7 +365,15 @@ py::object evaluator_init(Args& a) {
   self.attr("_code") = compile_formula(statement);
   self.attr("_globals") = globals;
   set_row_function(self, statement, globals);
-  return py::none();
+}
+
+py::object evaluator_reduce(py::handle self) {
+  return py::make_tuple(py::type::of(self),
+                        py::make_tuple(self.attr("_statement"), self.attr("_registration_code")));
+}
+
+py::object evaluator_tokenize(py::handle self) {
+  return py::make_tuple(py::str(kEvaluator), self.attr("_statement"), self.attr("_registration_code"));
 }
 
 py::object build_evaluator_class() {
@@ -372,16 +381,10 @@ py::object build_evaluator_class() {
   cb.qualname(std::string("WrangleC.") + kEvaluator);
   cb.doc("Evaluates a checked, compiled formula on one row.");
   cb.method("__init__", {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str()},
-            evaluator_init);
-  cb.method("__call__", {"self", "row"}, [](Args& a) -> py::object { return evaluate_row(a[0], a[1]); });
-  cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    return py::make_tuple(py::type::of(self),
-                          py::make_tuple(self.attr("_statement"), self.attr("_registration_code")));
-  });
-  cb.method("__dask_tokenize__", {"self"}, [](Args& a) -> py::object {
-    return py::make_tuple(py::str(kEvaluator), a[0].attr("_statement"), a[0].attr("_registration_code"));
-  });
+            impl<&evaluator_init>);
+  cb.method("__call__", {"self", "row"}, impl<&evaluate_row>);
+  cb.method("__reduce__", {"self"}, impl<&evaluator_reduce>);
+  cb.method("__dask_tokenize__", {"self"}, impl<&evaluator_tokenize>);
   return cb.build();
 }
 
@@ -443,8 +446,23 @@ py::object eval_batch(py::handle self, py::handle part) {
   return result;
 }
 
+void batch_init(py::handle self, py::handle formula, py::handle engine, py::handle name) {
+  self.attr("_formula") = formula;
+  self.attr("_engine") = engine;
+  self.attr("_name") = name;
+}
+
+py::object batch_reduce(py::handle self) {
+  return py::make_tuple(py::type::of(self),
+                        py::make_tuple(self.attr("_formula"), self.attr("_engine"), self.attr("_name")));
+}
+
+py::object batch_tokenize(py::handle self) {
+  return py::make_tuple(py::str(kBatch), self.attr("_formula"), self.attr("_engine"), self.attr("_name"));
+}
+
 py::object make_batch_evaluator(py::handle formula, const char* engine, py::handle name) {
-  py::object cls = mvl::pkg("wrangle").attr("WrangleC").attr(kBatch);
+  py::object cls = this_module()("WrangleC").attr(kBatch);
   return cls(formula, py::str(engine), name);
 }
 
@@ -453,21 +471,10 @@ py::object build_batch_class() {
   cb.qualname(std::string("WrangleC.") + kBatch);
   cb.doc("Evaluates a formula column-wise on one pandas partition of a larger frame.");
   cb.method("__init__", {"self", mvl::Param("formula").str(), mvl::Param("engine").str(), "name"},
-            [](Args& a) -> py::object {
-              a[0].attr("_formula") = a[1];
-              a[0].attr("_engine") = a[2];
-              a[0].attr("_name") = a[3];
-              return py::none();
-            });
-  cb.method("__call__", {"self", "part"}, [](Args& a) -> py::object { return eval_batch(a[0], a[1]); });
-  cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    return py::make_tuple(py::type::of(self),
-                          py::make_tuple(self.attr("_formula"), self.attr("_engine"), self.attr("_name")));
-  });
-  cb.method("__dask_tokenize__", {"self"}, [](Args& a) -> py::object {
-    return py::make_tuple(py::str(kBatch), a[0].attr("_formula"), a[0].attr("_engine"), a[0].attr("_name"));
-  });
+            impl<&batch_init>);
+  cb.method("__call__", {"self", "part"}, impl<&eval_batch>);
+  cb.method("__reduce__", {"self"}, impl<&batch_reduce>);
+  cb.method("__dask_tokenize__", {"self"}, impl<&batch_tokenize>);
   return cb.build();
 }
 
@@ -678,45 +685,49 @@ void set_row_batch(py::handle self, py::handle statement, py::handle registratio
 // The step's checked and compiled formula, with its UDF table.
 py::object make_row_batch_evaluator(py::handle statement, py::handle code, py::handle globals,
                                     py::handle registration, py::handle name, py::handle dtype) {
-  py::object cls = mvl::pkg("wrangle").attr("WrangleC").attr(kRowBatch);
+  py::object cls = this_module()("WrangleC").attr(kRowBatch);
   py::object ev = cls.attr("__new__")(cls);
   set_row_batch(ev, statement, registration, code, globals, name, dtype);
   return ev;
+}
+
+// Rebuilt from its texts (after unpickling): checked again before use.
+void row_batch_init(py::handle self, py::handle statement, py::handle registration, py::handle name,
+                    py::handle dtype) {
+  std::unordered_set<std::string> udfs;
+  py::object globals;
+  if (py::len(registration) > 0) {
+    py::dict d = run_registration(registration);
+    udfs = names_of(d);
+    globals = d;
+  } else {
+    globals = bare_globals();
+  }
+  guard_formula(statement, "_mvl_row", udfs);
+  set_row_batch(self, statement, registration, compile_formula(statement), globals, name, dtype);
+}
+
+py::object row_batch_reduce(py::handle self) {
+  return py::make_tuple(py::type::of(self),
+                        py::make_tuple(self.attr("_statement"), self.attr("_registration_code"),
+                                       self.attr("_name"), self.attr("_dtype")));
+}
+
+py::object row_batch_tokenize(py::handle self) {
+  return py::make_tuple(py::str(kRowBatch), self.attr("_statement"), self.attr("_registration_code"),
+                        self.attr("_name"), self.attr("_dtype"));
 }
 
 py::object build_row_batch_class() {
   mvl::ClassBuilder cb(kRowBatch, "moravelcore.wrangle");
   cb.qualname(std::string("WrangleC.") + kRowBatch);
   cb.doc("Evaluates a checked formula row by row on one pandas partition of a larger frame.");
-  // Rebuilt from its texts (after unpickling): checked again before use.
   cb.method("__init__",
             {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str(), "name", "dtype"},
-            [](Args& a) -> py::object {
-              std::unordered_set<std::string> udfs;
-              py::object globals;
-              if (py::len(a[2]) > 0) {
-                py::dict d = run_registration(a[2]);
-                udfs = names_of(d);
-                globals = d;
-              } else {
-                globals = bare_globals();
-              }
-              guard_formula(a[1], "_mvl_row", udfs);
-              set_row_batch(a[0], a[1], a[2], compile_formula(a[1]), globals, a[3], a[4]);
-              return py::none();
-            });
-  cb.method("__call__", {"self", "part"}, [](Args& a) -> py::object { return eval_row_batch(a[0], a[1]); });
-  cb.method("__reduce__", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    return py::make_tuple(py::type::of(self),
-                          py::make_tuple(self.attr("_statement"), self.attr("_registration_code"),
-                                         self.attr("_name"), self.attr("_dtype")));
-  });
-  cb.method("__dask_tokenize__", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    return py::make_tuple(py::str(kRowBatch), self.attr("_statement"), self.attr("_registration_code"),
-                          self.attr("_name"), self.attr("_dtype"));
-  });
+            impl<&row_batch_init>);
+  cb.method("__call__", {"self", "part"}, impl<&eval_row_batch>);
+  cb.method("__reduce__", {"self"}, impl<&row_batch_reduce>);
+  cb.method("__dask_tokenize__", {"self"}, impl<&row_batch_tokenize>);
   return cb.build();
 }
 
@@ -791,8 +802,9 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   return py::reinterpret_borrow<py::object>(df);
 }
 
-py::object instant_eval(Args& a) {
-  py::handle formula = a[0], df = a[1], row_no = a[2], udf_codes = a[3];
+py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py::handle udf_codes) {
+  if (formula.is_none())
+    mvl::type_error("Argument 'formula_statement' has incorrect type (expected str, got NoneType)");
   bool has_udf = py::len(udf_codes) > 0;
   py::object engine = engine_of(df);
   py::dict udf_dict;
@@ -837,16 +849,11 @@ void add_instant_eval(mvl::ClassBuilder& cb) {
       "instant_eval",
       {mvl::Param("formula_statement").str(), mvl::Param("df").hint(mvl::attr("pandas", "DataFrame")),
        mvl::Param("row_no").hint(mvl::int_type()), "arr_udf_code"},
-      [](Args& a) -> py::object {
-        if (a.is_none(0))
-          mvl::type_error("Argument 'formula_statement' has incorrect type (expected str, got NoneType)");
-        return instant_eval(a);
-      });
+      impl<&instant_eval>);
 }
 
 void add_lambda_compiled(mvl::ClassBuilder& cb) {
-  cb.static_method("_get_lambda_compiled", {mvl::Param("eval_statement").str()},
-                   [](Args& a) -> py::object { return compile_formula(a[0]); });
+  cb.static_method("_get_lambda_compiled", {mvl::Param("eval_statement").str()}, impl<&compile_formula>);
 }
 
 void add_step_run_formula(mvl::ClassBuilder& cb) {
@@ -855,7 +862,7 @@ void add_step_run_formula(mvl::ClassBuilder& cb) {
   cb.attr(kRowBatch, build_row_batch_class());
   cb.static_method("_step_run_formula",
                    {"df", "step", mvl::Param("all_udf_registration_code").str().def(py::str(""))},
-                   [](Args& a) -> py::object { return step_run_formula(a[0], a[1], a[2]); });
+                   impl<&step_run_formula>);
 }
 
 }  // namespace mvl::wrangle

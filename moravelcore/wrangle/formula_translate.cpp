@@ -71,7 +71,7 @@ U32 join(const std::vector<Piece>& pieces) {
   return out;
 }
 
-py::object wrangle_c() { return mvl::loaded("moravelcore.wrangle").attr("WrangleC"); }
+py::object wrangle_c() { return this_module()("WrangleC"); }
 
 struct Match {
   size_t start, end;
@@ -377,38 +377,48 @@ bool all_f_has_fast(py::handle formula) {
   return true;
 }
 
+namespace {
+
+py::object replace_function_names_body(py::handle engine, py::handle row_count, py::handle formula_str,
+                                       bool use_fast, bool has_udf) {
+  TranslateOptions o{use_fast, has_udf, mvl::str(engine), mvl::str(row_count)};
+  return replace_function_names(formula_str, o);
+}
+
+py::object has_fast_f_body(py::handle f_name) { return py::bool_(has_fast_f(f_name)); }
+
+py::object find_f_body(py::handle f_name) {
+  require_text(f_name, "f_name");
+  return find_f(f_name);
+}
+
+py::object all_f_has_fast_body(py::handle formula_str) { return py::bool_(all_f_has_fast(formula_str)); }
+
+void validate_eval_body(py::handle formula) { validate_eval(formula, false); }
+
+}  // namespace
+
 void add_formula_translation(mvl::ClassBuilder& cb) {
   // Declared in the order the class lists them.
   cb.static_method(
       "_replace_function_names",
       {"engine", "row_count", mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
        mvl::Param("has_udf").def(py::bool_(false))},
-      [](Args& a) -> py::object {
-        TranslateOptions o{truthy(a[3]), truthy(a[4]), mvl::str(a[0]), mvl::str(a[1])};
-        return replace_function_names(a[2], o);
-      });
-  cb.static_method("_has_fast_f", {mvl::Param("f_name").str()},
-                   [](Args& a) -> py::object { return py::bool_(has_fast_f(a[0])); });
+      impl<&replace_function_names_body>);
+  cb.static_method("_has_fast_f", {mvl::Param("f_name").str()}, impl<&has_fast_f_body>);
   cb.static_method(
       "_replace_column_names_for_pandas",
       {mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
        mvl::Param("remove_col_names").def(py::bool_(false))},
-      [](Args& a) -> py::object { return replace_column_names(a[0], truthy(a[1]), truthy(a[2])); });
-  cb.static_method("_find_f", {mvl::Param("f_name").str()}, [](Args& a) -> py::object {
-    require_text(a[0], "f_name");
-    return find_f(a[0]);
-  });
-  cb.static_method("_all_f_has_fast", {mvl::Param("formula_str").str()},
-                   [](Args& a) -> py::object { return py::bool_(all_f_has_fast(a[0])); });
+      impl<&replace_column_names>);
+  cb.static_method("_find_f", {mvl::Param("f_name").str()}, impl<&find_f_body>);
+  cb.static_method("_all_f_has_fast", {mvl::Param("formula_str").str()}, impl<&all_f_has_fast_body>);
   cb.static_method(
       "_convert_to_pandas_function",
       {"engine", "row_count", mvl::Param("formula_str").str(), mvl::Param("use_fast").def(py::bool_(false)),
        mvl::Param("has_udf").def(py::bool_(false))},
-      [](Args& a) -> py::object { return translate(a[0], a[1], a[2], truthy(a[3]), truthy(a[4])); });
-  cb.static_method("_validate_eval", {mvl::Param("formula").str()}, [](Args& a) -> py::object {
-    validate_eval(a[0], false);
-    return py::none();
-  });
+      impl<&translate>);
+  cb.static_method("_validate_eval", {mvl::Param("formula").str()}, impl<&validate_eval_body>);
 }
 
 // --- Spark helpers ------------------------------------------------------------
@@ -448,6 +458,10 @@ py::object spark_eval(py::handle formula) {
   }
 }
 
+py::object spark_final_formula_name(py::handle new_column_name) {
+  return py::str("_mvl_formula_" + mvl::str(safe_name(new_column_name).attr("lower")()));
+}
+
 py::object col_args(py::handle formula) {
   if (!PyUnicode_Check(formula.ptr())) py::object(formula.attr("find"));
   U32 text = to_u32(formula);
@@ -468,16 +482,11 @@ py::object col_args(py::handle formula) {
 }  // namespace
 
 void add_spark_helpers(mvl::ClassBuilder& cb) {
-  cb.static_method("_get_python_safe_name", {mvl::Param("statement").str()},
-                   [](Args& a) -> py::object { return safe_name(a[0]); });
+  cb.static_method("_get_python_safe_name", {mvl::Param("statement").str()}, impl<&safe_name>);
   cb.static_method("_get_spark_final_formula_name", {mvl::Param("new_column_name").str()},
-                   [](Args& a) -> py::object {
-                     return py::str("_mvl_formula_" + mvl::str(safe_name(a[0]).attr("lower")()));
-                   });
-  cb.static_method("_get_spark_eval", {mvl::Param("formula_str").str()},
-                   [](Args& a) -> py::object { return spark_eval(a[0]); });
-  cb.static_method("_get_formula_col_args", {mvl::Param("formula_str").str()},
-                   [](Args& a) -> py::object { return col_args(a[0]); });
+                   impl<&spark_final_formula_name>);
+  cb.static_method("_get_spark_eval", {mvl::Param("formula_str").str()}, impl<&spark_eval>);
+  cb.static_method("_get_formula_col_args", {mvl::Param("formula_str").str()}, impl<&col_args>);
 }
 
 }  // namespace mvl::wrangle

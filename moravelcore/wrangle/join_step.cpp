@@ -6,8 +6,7 @@ namespace mvl::wrangle {
 
 namespace {
 
-py::object join(Args& a) {
-  py::handle df = a[0], step = a[1];
+py::object join(py::handle df, py::handle step) {
   py::object conf = resolve_conn_conf(step);
   mvl::host_assert(is_conf(conf, "InMemoryConnConf"),
                    "Local moravelcore can only join in memory. Use Node for other connections");
@@ -42,6 +41,6 @@ py::object join(Args& a) {
 
 }  // namespace
 
-void add_join_step(mvl::ClassBuilder& cb) { cb.static_method("_step_join", {"df", "step"}, join); }
+void add_join_step(mvl::ClassBuilder& cb) { cb.static_method("_step_join", {"df", "step"}, impl<&join>); }
 
 }  // namespace mvl::wrangle

@@ -28,9 +28,7 @@ bool is_numeric(py::handle column) {
   return truthy(types(dtype)) && !truthy(is_bool(dtype));
 }
 
-py::object handle_missing(Args& a) {
-  py::object df = a.obj(0);
-  py::handle step = a[1];
+py::object handle_missing(py::object df, py::handle step) {
   py::object technique = param(step, "HANDLE_MISSING_TECHNIQUE");
   py::object cols = param_or(step, "COLUMN_LIST", py::list());
   py::object custom = param_or(step, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
@@ -72,7 +70,7 @@ py::object handle_missing(Args& a) {
 }  // namespace
 
 void add_missing_step(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_handle_missing", {"df", "step"}, handle_missing);
+  cb.static_method("_step_handle_missing", {"df", "step"}, impl<&handle_missing>);
 }
 
 }  // namespace mvl::wrangle

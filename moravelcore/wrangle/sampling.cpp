@@ -6,9 +6,7 @@ namespace mvl::wrangle {
 
 namespace {
 
-py::object sample(Args& a) {
-  py::handle df = a[0];
-  py::object method = a.obj(1), size = a.obj(2);
+py::object sample(py::handle df, py::object method, py::object size) {
   if (method.is_none() || py::len(method) == 0) method = py::str("ALL");
   auto is = [&](const char* m) { return mvl::eq(method.attr("upper")(), py::str(m)); };
   if (is("TOP")) return df.attr("head")(size);
@@ -30,7 +28,7 @@ void add_sampling(mvl::ClassBuilder& cb) {
   cb.static_method("sample",
                    {"df", mvl::Param("sampling_method").def(py::str("ALL")),
                     mvl::Param("sample_size").def(py::int_(50000))},
-                   sample);
+                   impl<&sample>);
 }
 
 }  // namespace mvl::wrangle

@@ -81,8 +81,7 @@ void save_csv(py::handle df, py::handle file_path) {
   if (tmp_dir) discard(tmp_dir, true);
 }
 
-py::object step_save(Args& a) {
-  py::handle df = a[0], step = a[1];
+void step_save(py::handle df, py::handle step) {
   py::object conf = resolve_conn_conf(step);
   if (is_conf(conf, "DiskFileConnConf")) {
     save_csv(df, conf.attr("file_path"));
@@ -91,11 +90,12 @@ py::object step_save(Args& a) {
   } else {
     mvl::system_error("Saving to " + mvl::str(conf.attr("conn_type")) + " can only happen on Worker Node");
   }
-  return py::none();
 }
 
 }  // namespace
 
-void add_save_step(mvl::ClassBuilder& cb) { cb.static_method("_step_save", {"df", "step"}, step_save); }
+void add_save_step(mvl::ClassBuilder& cb) {
+  cb.static_method("_step_save", {"df", "step"}, impl<&step_save>);
+}
 
 }  // namespace mvl::wrangle

@@ -6,8 +6,7 @@ namespace mvl::wrangle {
 
 namespace {
 
-py::object sort(Args& a) {
-  py::handle df = a[0], step = a[1];
+py::object sort(py::handle df, py::handle step) {
   engine_of(df);  // refuses objects of no known engine before anything is read
   py::object by = param(step, "COLUMN_LIST");
   py::object asc = param_or(step, "ASCENDING_LIST", py::list());
@@ -17,8 +16,7 @@ py::object sort(Args& a) {
   return df.attr("sort_values")(py::arg("by") = by);
 }
 
-py::object group_by(Args& a) {
-  py::handle df = a[0], step = a[1];
+py::object group_by(py::handle df, py::handle step) {
   py::object keys = param(step, "COLUMN_LIST");
   py::object agg = param(step, "GROUP_BY_AGG_DICT");
   py::list flat;
@@ -35,8 +33,8 @@ py::object group_by(Args& a) {
 }  // namespace
 
 void add_sort_group_steps(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_sort", {"df", "step"}, sort);
-  cb.static_method("_step_group_by", {"df", "step"}, group_by);
+  cb.static_method("_step_sort", {"df", "step"}, impl<&sort>);
+  cb.static_method("_step_group_by", {"df", "step"}, impl<&group_by>);
 }
 
 }  // namespace mvl::wrangle

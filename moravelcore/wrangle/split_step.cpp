@@ -29,8 +29,7 @@ py::object declare_every_segment(py::handle column, py::object parts, py::handle
                                     py::arg("meta") = declared.attr("astype")(dtype));
 }
 
-py::object split_column(Args& a) {
-  py::handle df = a[0], step = a[1];
+py::object split_column(py::handle df, py::handle step) {
   py::object eng = engine_of(df);
   py::object name = param(step, "COLUMN_NAME");
   py::object pat = param(step, "SPLIT_USING");
@@ -60,7 +59,7 @@ py::object split_column(Args& a) {
 }  // namespace
 
 void add_split_step(mvl::ClassBuilder& cb) {
-  cb.static_method("_step_split_column", {"df", "step"}, split_column);
+  cb.static_method("_step_split_column", {"df", "step"}, impl<&split_column>);
 }
 
 }  // namespace mvl::wrangle

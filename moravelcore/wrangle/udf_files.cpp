@@ -108,22 +108,17 @@ py::str validate_udf(py::handle code) {
 }
 
 void add_validate_udf(mvl::ClassBuilder& cb) {
-  cb.static_method("validate_udf", {mvl::Param("code").str().posonly()},
-                   [](Args& a) -> py::object { return validate_udf(a[0]); });
+  cb.static_method("validate_udf", {mvl::Param("code").str().posonly()}, impl<&validate_udf>);
 }
 
 void add_udf_name(mvl::ClassBuilder& cb) {
-  cb.static_method("_get_udf_name", {mvl::Param("udf_code").str().posonly()},
-                   [](Args& a) -> py::object { return get_udf_name(a[0]); });
+  cb.static_method("_get_udf_name", {mvl::Param("udf_code").str().posonly()}, impl<&get_udf_name>);
 }
 
 void add_udf_files(mvl::ClassBuilder& cb) {
-  cb.static_method("get_udf_code", {mvl::Param("udf_name").str().posonly()},
-                   [](Args& a) -> py::object { return get_udf_code(a[0]); });
-  cb.static_method("delete_udf", {mvl::Param("udf_name").str().posonly()},
-                   [](Args& a) -> py::object { return delete_udf(a[0]); });
-  cb.static_method("save_udf", {mvl::Param("udf_name").str(), mvl::Param("udf_code").str()},
-                   [](Args& a) -> py::object { return save_udf(a[0], a[1]); });
+  cb.static_method("get_udf_code", {mvl::Param("udf_name").str().posonly()}, impl<&get_udf_code>);
+  cb.static_method("delete_udf", {mvl::Param("udf_name").str().posonly()}, impl<&delete_udf>);
+  cb.static_method("save_udf", {mvl::Param("udf_name").str(), mvl::Param("udf_code").str()}, impl<&save_udf>);
 }
 
 }  // namespace mvl::wrangle

@@ -38,7 +38,7 @@ py::object mvl_type(py::handle text) {
 py::object describe(py::handle source, py::handle func_name) {
   // A fresh namespace per file (a copy of the module's names, which UDF
   // annotations may use): one file cannot rebind what others or the module see.
-  py::dict ns = py::reinterpret_borrow<py::dict>(mvl::pkg("wrangle").attr("__dict__")).attr("copy")();
+  py::dict ns = this_module().dict().attr("copy")();
   mvl::attr("builtins", "exec")(source, ns);
   py::object fn = ns[func_name];
   py::str sig(mvl::attr("inspect", "signature")(fn));
@@ -152,7 +152,7 @@ py::object udf_lists() {
     return py::make_tuple(entries, sources);
   }
   py::object match = mvl::attr("fnmatch", "fnmatch");
-  py::object describe_file = mvl::pkg("wrangle").attr("WrangleC").attr("_get_udf_function_metadata");
+  py::object describe_file = this_module()("WrangleC").attr("_get_udf_function_metadata");
   for (py::handle n : names) {
     if (!truthy(match(n, "*.py"))) continue;
     py::tuple r = describe_file(join(folder, n));
@@ -164,52 +164,51 @@ py::object udf_lists() {
   return py::make_tuple(entries, sources);
 }
 
-py::object populate_arr_udf_related(Args& a) {
-  py::handle self = a[0];
+void populate_arr_udf_related(py::handle self) {
   py::tuple lists = self.attr("_get_udf_lists")();
   self.attr("arr_udf_code") = lists[1];
   py::list arr_udf = self.attr("arr_udf");
   arr_udf.attr("clear")();
   py::object entries = lists[0];
-  if (!truthy(entries)) return py::none();
+  if (!truthy(entries)) return;
   py::object key = mvl::attr("operator", "itemgetter")(1);
   py::object sorted = mvl::attr("builtins", "sorted")(entries, py::arg("key") = key);
   py::object make = mvl::pkg("base_def").attr("MVLFunction");
   for (py::handle e : sorted) arr_udf.append(make(e));
-  return py::none();
 }
+
+void register_udf_code(py::handle self, py::handle udf) {
+  if (!PyCallable_Check(udf.ptr())) mvl::attribute_error("The passed parameter is not a function");
+  py::object code = mvl::attr("inspect", "getsource")(udf);
+  py::list registered = self.attr("_arr_non_gui_udf_code");
+  registered.append(code);
+}
+
+py::object get_registered_udf_code_list(py::handle self) { return self.attr("_arr_non_gui_udf_code"); }
+
+void reset_registered_udf_code_list(py::handle self) { self.attr("_arr_non_gui_udf_code") = py::list(); }
 
 }  // namespace
 
 void add_udf_listing(mvl::ClassBuilder& cb) {
-  cb.method("populate_arr_udf_related", {"self"}, populate_arr_udf_related);
+  cb.method("populate_arr_udf_related", {"self"}, impl<&populate_arr_udf_related>);
 }
 
 void add_udf_registration_code(mvl::ClassBuilder& cb) {
   cb.static_method("_get_udf_registration_code", {mvl::Param("arr_udf_code").posonly()},
-                   [](Args& a) -> py::object { return udf_registration_code(a[0]); });
+                   impl<&udf_registration_code>);
 }
 
 void add_udf_code_registry(mvl::ClassBuilder& cb) {
-  cb.method("register_udf_code", {"self", "udf"}, [](Args& a) -> py::object {
-    if (!PyCallable_Check(a[1].ptr())) mvl::attribute_error("The passed parameter is not a function");
-    py::object code = mvl::attr("inspect", "getsource")(a[1]);
-    py::list registered = a[0].attr("_arr_non_gui_udf_code");
-    registered.append(code);
-    return py::none();
-  });
-  cb.method("get_registered_udf_code_list", {"self"},
-            [](Args& a) -> py::object { return a[0].attr("_arr_non_gui_udf_code"); });
-  cb.method("reset_registered_udf_code_list", {"self"}, [](Args& a) -> py::object {
-    a[0].attr("_arr_non_gui_udf_code") = py::list();
-    return py::none();
-  });
+  cb.method("register_udf_code", {"self", "udf"}, impl<&register_udf_code>);
+  cb.method("get_registered_udf_code_list", {"self"}, impl<&get_registered_udf_code_list>);
+  cb.method("reset_registered_udf_code_list", {"self"}, impl<&reset_registered_udf_code_list>);
 }
 
 void add_udf_metadata(mvl::ClassBuilder& cb) {
   cb.static_method("_get_udf_function_metadata", {mvl::Param("udf_file_path").str().posonly()},
-                   [](Args& a) -> py::object { return udf_metadata(a[0]); });
-  cb.static_method("_get_udf_lists", {}, [](Args&) -> py::object { return udf_lists(); });
+                   impl<&udf_metadata>);
+  cb.static_method("_get_udf_lists", {}, impl<&udf_lists>);
 }
 
 }  // namespace mvl::wrangle

@@ -40,8 +40,7 @@ constexpr Dispatch kPlainKinds[] = {
     {"GROUP_BY", "_step_group_by"},
 };
 
-py::object run_step(Args& a) {
-  py::handle self = a[0], df = a[1], step = a[2];
+py::object run_step(py::handle self, py::handle df, py::handle step) {
   py::object kind = step.attr("step_type");
   // The node-side executor (a subclass) runs these itself; with assertions
   // off they fall through to "Unknown step".
@@ -60,12 +59,20 @@ py::object run_step(Args& a) {
     py::object key = param_key("UDF_DEF_CODE_LIST");
     if (params.contains(key)) {
       // Always this class's registration code, whatever a subclass defines.
-      py::object cls = mvl::pkg("wrangle").attr("WrangleC");
+      py::object cls = this_module()("WrangleC");
       code = cls.attr("_get_udf_registration_code")(params[key]);
     }
     return self.attr("_step_run_formula")(df, step, code);
   }
   mvl::attribute_error("Unknown step " + mvl::str(kind));
+}
+
+void wrangle_c_init(py::handle self) {
+  self.attr("arr_f") = py::list();
+  self.attr("populate_arr_f")();
+  self.attr("arr_udf") = py::list();
+  self.attr("arr_udf_code") = py::list();
+  self.attr("_arr_non_gui_udf_code") = py::list();
 }
 
 }  // namespace
@@ -76,18 +83,10 @@ py::object build_wrangle_c(const std::string& module) {
   cb.attr("FORMULA_REGEX", py::str(R"([A-Z]+[A-Z0-9\.\_]*\()"));
   cb.attr("UDF_FORMULA_REGEX", py::str(R"(\bUDF_[A-Z0-9\_]+\()"));
 
-  cb.method("__init__", {"self"}, [](Args& a) -> py::object {
-    py::handle self = a[0];
-    self.attr("arr_f") = py::list();
-    self.attr("populate_arr_f")();
-    self.attr("arr_udf") = py::list();
-    self.attr("arr_udf_code") = py::list();
-    self.attr("_arr_non_gui_udf_code") = py::list();
-    return py::none();
-  });
-  cb.static_method("get_eng", {"df"}, [](Args& a) -> py::object { return engine_of(a[0]); });
+  cb.method("__init__", {"self"}, impl<&wrangle_c_init>);
+  cb.static_method("get_eng", {"df"}, impl<&engine_of>);
   add_formula_catalogue(cb);
-  cb.method("run_step", {"self", "df", "step"}, run_step);
+  cb.method("run_step", {"self", "df", "step"}, impl<&run_step>);
   add_column_edit_steps(cb);
   add_filter_step(cb);
   add_save_step(cb);
