@@ -11,16 +11,6 @@ namespace {
 
 constexpr const char* kNoBody = ")NO_BODY(";
 
-struct View {
-  Py_buffer view{};
-  explicit View(py::handle o) {
-    if (PyObject_GetBuffer(o.ptr(), &view, PyBUF_SIMPLE) < 0) throw py::error_already_set();
-  }
-  ~View() { PyBuffer_Release(&view); }
-  View(const View&) = delete;
-  View& operator=(const View&) = delete;
-};
-
 py::object read_only_view(const char* p, Py_ssize_t n) {
   PyObject* v = PyMemoryView_FromMemory(const_cast<char*>(p), n, PyBUF_READ);
   if (!v) throw py::error_already_set();
@@ -54,9 +44,9 @@ py::object locate_footer(py::handle data) {
     return loaded("moravelcore.sock_protocol").attr("APIFooter").attr("locate")(data);
   } catch (py::error_already_set& e) {
     catch_only(e, PyExc_SystemError);
-    View v(data);
-    const auto* d = (const unsigned char*)v.view.buf;
-    const Py_ssize_t n = v.view.len;
+    Buffer v(data);
+    const unsigned char* d = v.data();
+    const Py_ssize_t n = v.size();
     const Py_ssize_t p = rfind_footer_tag(d, n, 0, n - 2 * kFooterTagLen);
     if (p < 0) throw;
     py::object text = py::bytes((const char*)d + p + kFooterTagLen, (size_t)(n - p - 2 * kFooterTagLen));
@@ -119,9 +109,9 @@ struct Reply {
 };
 
 Reply read_reply(py::handle self, Received& r) {
-  View v(r.data);
-  const char* d = (const char*)v.view.buf;
-  const Py_ssize_t n = v.view.len;
+  Buffer v(r.data);
+  const char* d = (const char*)v.data();
+  const Py_ssize_t n = v.size();
   const Py_ssize_t shown = r.text ? utf8_length((const unsigned char*)d, n) : n;
   debug(self, "Received message. Size: " + std::to_string(shown));
   // The footer is ASCII JSON, so it is found and cut in the UTF-8 bytes of a
@@ -141,8 +131,8 @@ Reply read_reply(py::handle self, Received& r) {
       py::object raw = attr("lz4.frame", "decompress")(read_only_view(d, body_end));
       py::object is_str_flag = dict_get(out.footer, "IS_STR_BEFORE_COMPRESSION");
       if (is_str_flag && truthy(is_str_flag)) {
-        View rv(raw);
-        out.body = decode_utf8((const char*)rv.view.buf, rv.view.len);
+        Buffer rv(raw);
+        out.body = decode_utf8((const char*)rv.data(), rv.size());
         debug(self, "Decompressed to " + std::to_string(PyUnicode_GET_LENGTH(out.body.ptr())));
       } else {
         out.body = raw;
@@ -184,7 +174,9 @@ void traffic_log(py::handle self, py::handle body) {
   }
 }
 
-void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool may_compress) {
+}  // namespace
+
+void send_message(py::handle self, py::handle message, py::handle footer_dict, bool compress) {
   py::object webs = self.attr("webs");
   if (webs.is_none()) assertion_error();
   const bool text = is_str(message);
@@ -210,7 +202,7 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
   // The bytes that go out: a text's UTF-8 form (ASCII text is used in place),
   // a bytes-like message's own buffer, or the compressed frame.
   py::object owner;
-  std::unique_ptr<View> view;
+  std::unique_ptr<Buffer> view;
   const char* body = nullptr;
   Py_ssize_t body_len = 0;
   if (text) {
@@ -225,13 +217,13 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
       body_len = PyBytes_GET_SIZE(owner.ptr());
     }
   } else {
-    view = std::make_unique<View>(message);
-    body = (const char*)view->view.buf;
-    body_len = view->view.len;
+    view = std::make_unique<Buffer>(message);
+    body = (const char*)view->data();
+    body_len = view->size();
   }
 
   bool compressed = false;
-  if (may_compress && length >= (Py_ssize_t)as_index(base_def("API_AUTO_COMPRESS_SIZE"))) {
+  if (compress && length >= (Py_ssize_t)as_index(base_def("API_AUTO_COMPRESS_SIZE"))) {
     if (text) footer["IS_STR_BEFORE_COMPRESSION"] = true;
     py::object packed = attr("lz4.frame", "compress")(read_only_view(body, body_len));
     footer["COMPRESSION"] = "lz4";
@@ -255,6 +247,8 @@ void send_impl(py::handle self, py::handle message, py::handle footer_dict, bool
   send_frame(webs, compressed || !text ? kOpBinary : kOpText, parts);
 }
 
+namespace {
+
 void connect_with_retry(py::handle self, bool retry_connecting) {
   long retries = 0;
   for (;;) {
@@ -273,11 +267,6 @@ void connect_with_retry(py::handle self, bool retry_connecting) {
 }
 
 }  // namespace
-
-py::object send_message(Args& a) {
-  send_impl(a[0], a[1], a[2], truthy(a[3]));
-  return py::none();
-}
 
 py::object primitive(py::handle self, py::handle request, bool reconnect, py::handle compress, bool start_a2n,
                      bool start_n2a, bool retry_connecting) {
@@ -314,10 +303,6 @@ py::object primitive(py::handle self, py::handle request, bool reconnect, py::ha
     traffic_log(self, reply.body);
     return py::make_tuple(reply.body, reply.result.is_none() ? success_result() : reply.result);
   }
-}
-
-py::object api_primitive(Args& a) {
-  return primitive(a[0], a[1], truthy(a[2]), a[3], truthy(a[4]), truthy(a[5]), truthy(a[6]));
 }
 
 }  // namespace mvl::sock_client

@@ -26,14 +26,12 @@ py::object empty_response(py::handle result) {
 // Runs one guarded request: `body` turns the exchange's pair into the
 // operation's value; any reportable error becomes `on_error(result)`.
 template <typename Body, typename OnError>
-py::object guarded(Args& a, const char* variant, Body body, OnError on_error) {
-  py::handle self = a[0];
-  py::handle request = a[1];
-  const bool auto_shutdown = truthy(a[3]);
+py::object guarded(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                   py::handle compress, const char* variant, Body body, OnError on_error) {
   py::object out;
   try {
-    py::tuple pair =
-        self.attr("_api_primitive")(request, py::arg("reconnect") = a[2], py::arg("compress") = a[4]);
+    py::tuple pair = self.attr("_api_primitive")(request, py::arg("reconnect") = reconnect,
+                                                 py::arg("compress") = compress);
     py::object reply_body = pair[0], result = pair[1];
     pair = py::tuple();  // the body is now held once: a reader may let it go early
     out = body(self, std::move(reply_body), result);
@@ -56,9 +54,7 @@ py::object guarded(Args& a, const char* variant, Body body, OnError on_error) {
 
 }  // namespace
 
-py::object create_response_obj(Args& a) {
-  py::handle name = a[0];
-  py::handle d = a[1];
+py::object create_response_obj(py::handle name, py::handle d) {
   if (!is_str(name))
     type_error("mvl_response_name must be str, not " + std::string(Py_TYPE(name.ptr())->tp_name));
   if (!PyDict_Check(d.ptr()))
@@ -73,9 +69,10 @@ py::object create_response_obj(Args& a) {
   return cls.attr("from_dict")(d);
 }
 
-py::object api_get_response(Args& a) {
+py::object api_get_response(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                            py::handle compress) {
   return guarded(
-      a, " API to get response. Error: ",
+      self, request, reconnect, auto_shutdown, compress, " API to get response. Error: ",
       [](py::handle self, py::object body, py::handle result) -> py::object {
         if (empty_body(body)) return empty_response(result);
         if (!is_str(body)) assertion_error("Expecting none or a string response object");
@@ -94,27 +91,30 @@ py::object api_get_response(Args& a) {
       [](py::object err) -> py::object { return empty_response(err); });
 }
 
-py::object api_get_op_result(Args& a) {
+py::object api_get_op_result(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                             py::handle compress) {
   return guarded(
-      a, " API to get op_result. Error: ",
+      self, request, reconnect, auto_shutdown, compress, " API to get op_result. Error: ",
       [](py::handle, py::handle, py::handle result) -> py::object {
         return py::reinterpret_borrow<py::object>(result);
       },
       [](py::object err) -> py::object { return err; });
 }
 
-py::object api_get_str(Args& a) {
+py::object api_get_str(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                       py::handle compress) {
   return guarded(
-      a, " API to receive string. Error: ",
+      self, request, reconnect, auto_shutdown, compress, " API to receive string. Error: ",
       [](py::handle, py::handle body, py::handle result) -> py::object {
         return py::make_tuple(body, result);
       },
       [](py::object err) -> py::object { return py::make_tuple(py::none(), err); });
 }
 
-py::object api_get_df(Args& a) {
+py::object api_get_df(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                      py::handle compress) {
   return guarded(
-      a, " API to receive df. Error: ",
+      self, request, reconnect, auto_shutdown, compress, " API to receive df. Error: ",
       [](py::handle, py::object body, py::handle result) -> py::object {
         py::object df = py::none();
         if (!empty_body(body)) {
@@ -128,8 +128,7 @@ py::object api_get_df(Args& a) {
       [](py::object err) -> py::object { return py::make_tuple(py::none(), err); });
 }
 
-py::object refresh_system_stat(Args& a) {
-  py::handle self = a[0];
+py::object refresh_system_stat(py::handle self) {
   py::object req_def = imp("moravelcore.req_def");
   py::object reply = self.attr("api_get_response")(req_def.attr("GetSystemStatRequest")());
   py::object result = reply.attr("op_result");

@@ -82,7 +82,7 @@ py::object path_for_local(py::handle node_path, py::handle client_path, py::hand
   utf8_arg(client_path, "client_path");
   cut_first(node, cut_arg(cut, "node_path_to_cut"));
   if (!node.empty() && node[0] == '/') node.erase(0, 1);
-  const bool windows = truthy(pkg("util").attr("OSHelper").attr("is_windows")());
+  const bool windows = is_windows();
   if (windows)
     for (char& c : node)
       if (c == '/') c = '\\';
@@ -91,26 +91,24 @@ py::object path_for_local(py::handle node_path, py::handle client_path, py::hand
   return join(client_path, to_str(node));
 }
 
-py::object generate_path_for_node(Args& a) { return path_for_node(a[0], a[1], a[2]); }
-py::object generate_path_for_local(Args& a) { return path_for_local(a[0], a[1], a[2]); }
-
-py::object api_start_multipart_app_to_node(Args& a) {
-  py::tuple pair =
-      a[0].attr("_api_primitive")(a[1], py::arg("reconnect") = a[2],
-                                  py::arg("start_multi_part_app_to_node") = true, py::arg("compress") = a[3]);
+py::object api_start_multipart_app_to_node(py::handle self, py::handle request, py::handle reconnect,
+                                           py::handle compress) {
+  py::tuple pair = self.attr("_api_primitive")(request, py::arg("reconnect") = reconnect,
+                                               py::arg("start_multi_part_app_to_node") = true,
+                                               py::arg("compress") = compress);
   return pair[1];
 }
 
 // The stream's state never outlives the call: unread stream messages must
 // not become the reply of the next exchange, so a failed stream also drops
 // its connection.
-py::object api_start_multipart_node_to_app(Args& a) {
-  py::handle self = a[0];
+py::object api_start_multipart_node_to_app(py::handle self, py::handle request, py::handle reconnect,
+                                           py::handle compress) {
   py::object pair;
   try {
-    pair = self.attr("_api_primitive")(a[1], py::arg("reconnect") = a[2],
+    pair = self.attr("_api_primitive")(request, py::arg("reconnect") = reconnect,
                                        py::arg("start_multi_part_node_to_app") = true,
-                                       py::arg("compress") = a[3]);
+                                       py::arg("compress") = compress);
   } catch (py::error_already_set& e) {
     self.attr("reset_multi_part_state")();
     try {
@@ -124,19 +122,17 @@ py::object api_start_multipart_node_to_app(Args& a) {
   return py::reinterpret_borrow<py::tuple>(pair)[1];
 }
 
-py::object api_send_multipart_app_to_node(Args& a) {
-  a[0].attr("_send_message")(py::arg("message") = a[1], py::arg("footer_dict") = a[2],
-                             py::arg("compress") = a[3]);
-  return py::none();
+void api_send_multipart_app_to_node(py::handle self, py::handle message, py::handle footer_dict,
+                                    py::handle compress) {
+  self.attr("_send_message")(py::arg("message") = message, py::arg("footer_dict") = footer_dict,
+                             py::arg("compress") = compress);
 }
 
-py::object api_stop_multipart_app_to_node(Args& a) {
-  py::handle self = a[0];
+void api_stop_multipart_app_to_node(py::handle self) {
   py::dict footer;
   footer["STOP_MULTI_PART_APP_TO_NODE"] = true;
   self.attr("_send_message")(")NO_BODY(", footer);
   self.attr("disconnect")();
-  return py::none();
 }
 
 }  // namespace mvl::sock_client

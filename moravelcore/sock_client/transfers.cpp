@@ -92,14 +92,14 @@ void check_inside(py::handle local, py::handle folder) {
 
 }  // namespace
 
-py::object api_upload_files(Args& a) {
-  py::handle self = a[0], entries = a[1], node_dir = a[2], cut = a[3], recursive = a[4];
+void api_upload_files(py::handle self, py::handle entries, py::handle node_dir, py::handle cut,
+                      py::handle recursive, py::handle skip_unmodified_files) {
   if (!is_str(node_dir))
     type_error(std::string("Argument 'node_dir_path' has incorrect type (expected str, got ") +
                Py_TYPE(node_dir.ptr())->tp_name + ")");
   py::list local = local_status(entries, false, py::none(), py::none(), recursive);
   py::object node_list = py::none();
-  if (truthy(a[5])) {
+  if (truthy(skip_unmodified_files)) {
     py::list node_paths;
     for (py::handle e : entries) node_paths.append(path_for_node(node_dir, e, cut));
     node_list = node_status_list(self, node_paths, recursive);
@@ -154,11 +154,9 @@ py::object api_upload_files(Args& a) {
     throw;
   }
   self.attr("reset_multi_part_state")();
-  return py::none();
 }
 
-py::object send_file_in_chunks(Args& a) {
-  py::handle self = a[0], client_path = a[1], node_path = a[2], modified = a[3];
+void send_file_in_chunks(py::handle self, py::handle client_path, py::handle node_path, py::handle modified) {
   const bool with_time = !modified.is_none() && !eq(modified, py::int_(0));
   py::object f = imp("builtins").attr("open")(client_path, "rb");
   try {
@@ -183,11 +181,9 @@ py::object send_file_in_chunks(Args& a) {
     throw;
   }
   f.attr("close")();
-  return py::none();
 }
 
-py::object download_files_request_handler(Args& a) {
-  py::handle self = a[0], data = a[1], footer = a[3];
+void download_files_request_handler(py::handle self, py::handle data, py::handle /*_*/, py::handle footer) {
   py::object folder = self.attr("_local_dir_to_download_files");
   if (folder.is_none() || !truthy(folder)) assertion_error();
   if (footer.is_none() || !PyDict_Check(footer.ptr()) || PyDict_Size(footer.ptr()) == 0) assertion_error();
@@ -224,18 +220,17 @@ py::object download_files_request_handler(Args& a) {
   if (later < 0) throw py::error_already_set();
   if (later) os.attr("utime")(local, py::make_tuple(t, t));
   debug(self, "Saved file " + str(local) + " file op: " + mode);
-  return py::none();
 }
 
-py::object api_download_files(Args& a) {
-  py::handle self = a[0], node_paths = a[1], folder = a[2], cut = a[3], recursive = a[4];
+void api_download_files(py::handle self, py::handle node_paths, py::handle folder, py::handle cut,
+                        py::handle recursive, py::handle skip_unmodified_files) {
   if (!folder.is_none() && !is_str(folder))
     type_error(std::string("Argument 'client_dir_path' has incorrect type (expected str, got ") +
                Py_TYPE(folder.ptr())->tp_name + ")");
   self.attr("_local_dir_to_download_files") = folder;
   self.attr("_node_path_to_cut_for_download") = cut;
   py::list wanted;
-  if (!truthy(a[5])) {
+  if (!truthy(skip_unmodified_files)) {
     wanted = py::reinterpret_steal<py::list>(PySequence_List(node_paths.ptr()));
     if (!wanted) throw py::error_already_set();
   } else {
@@ -258,7 +253,7 @@ py::object api_download_files(Args& a) {
   }
   if (PyList_GET_SIZE(wanted.ptr()) == 0) {
     debug(self, "Have no files to download");
-    return py::none();
+    return;
   }
   py::dict kw;
   kw["node_path_list"] = wanted;
@@ -267,7 +262,6 @@ py::object api_download_files(Args& a) {
   self.attr("multi_part_node_to_app_receive_handler") = self.attr("_api_download_files_request_handler");
   py::object result = self.attr("api_start_multipart_node_to_app")(request);
   if (!truthy(result.attr("success"))) system_error("Cloud not download files. " + str(result.attr("msg")));
-  return py::none();
 }
 
 }  // namespace mvl::sock_client

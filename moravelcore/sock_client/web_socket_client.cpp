@@ -36,22 +36,20 @@ bool empty_body(py::handle body) {
 
 namespace {
 
-py::object init(Args& a) {
-  py::handle self = a[0];
+void init(py::handle self, py::handle node, py::handle worker_id, py::handle client_timeout_sec) {
   py::object base_conf_mod = loaded("moravelcore.base_conf");
   self.attr("uuid") = py::str(attr("uuid", "uuid4")());
-  self.attr("node") = a[1];
+  self.attr("node") = node;
   self.attr("logger") = base_conf_mod.attr("log_manager_glbl").attr("get_logger")();
   self.attr("ping_last_result_sec") = py::float_(-1.0);
   py::object conf = base_conf_mod.attr("base_conf_glbl");
   self.attr("base_conf") = conf;
   self.attr("log_websocket_traffic_kb") = conf.attr("development_settings__log_websocket_traffic_kb");
-  py::handle wid = a[2];
-  self.attr("worker_id") = (wid.is_none() || PyObject_IsTrue(wid.ptr()) == 0) ? py::int_(0) : a.obj(2);
-  self.attr("client_timeout_sec") = a[3];
+  const bool no_worker = worker_id.is_none() || !truthy(worker_id);
+  self.attr("worker_id") = no_worker ? py::int_(0) : py::reinterpret_borrow<py::object>(worker_id);
+  self.attr("client_timeout_sec") = client_timeout_sec;
   self.attr("webs") = py::none();
   self.attr("reset_multi_part_state")();
-  return py::none();
 }
 
 bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -75,18 +73,15 @@ py::object tls_context(py::handle node) {
 
 }  // namespace
 
-py::object reset_multi_part_state(Args& a) {
-  py::handle self = a[0];
+void reset_multi_part_state(py::handle self) {
   self.attr("multi_part_app_to_node") = false;
   self.attr("multi_part_node_to_app") = false;
   self.attr("multi_part_node_to_app_receive_handler") = py::none();
   self.attr("_local_dir_to_download_files") = py::none();
   self.attr("_node_path_to_cut_for_download") = py::none();
-  return py::none();
 }
 
-py::object connect(Args& a) {
-  py::handle self = a[0];
+void connect(py::handle self) {
   py::object old = self.attr("webs");
   self.attr("webs") = py::none();
   if (!old.is_none()) {
@@ -132,11 +127,11 @@ py::object connect(Args& a) {
   py::object conf = self.attr("base_conf");
   py::object create = attr("websocket", "create_connection");
   PyObject* ws = nullptr;
-  if (!local && PyObject_IsTrue(conf.attr("proxy_enabled").ptr()) == 1) {
+  if (!local && truthy(conf.attr("proxy_enabled"))) {
     kw["http_proxy_host"] = conf.attr("network__proxy_host");
     kw["http_proxy_port"] = conf.attr("network__proxy_port");
     py::object user = conf.attr("network__proxy_user");
-    if (!user.is_none() && PyObject_IsTrue(user.ptr()) == 1) {
+    if (!user.is_none() && truthy(user)) {
       py::object pwd = conf.attr("network__proxy_pwd");
       kw["http_proxy_auth"] = py::make_tuple(user, pwd.is_none() ? py::str("") : pwd);
     }
@@ -168,66 +163,66 @@ py::object connect(Args& a) {
   }
   if (!ws) throw py::error_already_set();
   self.attr("webs") = py::reinterpret_steal<py::object>(ws);
-  return py::none();
 }
 
-py::object disconnect(Args& a) {
-  py::object webs = a[0].attr("webs");
+void disconnect(py::handle self) {
+  py::object webs = self.attr("webs");
   if (!webs.is_none()) webs.attr("close")();
-  return py::none();
 }
 
 py::object build_web_socket_client(const std::string& module) {
   ClassBuilder b("WebSocketClient", module);
-  b.method("__init__", {"self", "node", Param("worker_id").none(), Param("client_timeout_sec").none()}, init);
-  b.method("reset_multi_part_state", {"self"}, reset_multi_part_state);
-  b.method("connect", {"self"}, connect);
-  b.method("disconnect", {"self"}, disconnect);
-  b.static_method("_create_response_obj", {"mvl_response_name", "mvl_response_dict"}, create_response_obj);
+  b.method("__init__", {"self", "node", Param("worker_id").none(), Param("client_timeout_sec").none()},
+           impl<&init>);
+  b.method("reset_multi_part_state", {"self"}, impl<&reset_multi_part_state>);
+  b.method("connect", {"self"}, impl<&connect>);
+  b.method("disconnect", {"self"}, impl<&disconnect>);
+  b.static_method("_create_response_obj", {"mvl_response_name", "mvl_response_dict"},
+                  impl<&create_response_obj>);
   b.method("_send_message",
            {"self", "message", Param("footer_dict").none(), Param("compress").def(py::bool_(true))},
-           send_message);
+           impl<&send_message>);
   const py::object t = py::bool_(true), f = py::bool_(false);
   b.method("_api_primitive",
            {"self", "request", Param("reconnect").def(t), Param("compress").def(t),
             Param("start_multi_part_app_to_node").def(f), Param("start_multi_part_node_to_app").def(f),
             Param("retry_connecting").def(t)},
-           api_primitive);
+           impl<&primitive>);
   auto req_params = [&]() -> std::vector<Param> {
     return {"self", "request", Param("reconnect").def(t), Param("auto_shutdown").def(t),
             Param("compress").def(t)};
   };
-  b.method("api_get_response", req_params(), api_get_response);
-  b.method("api_get_op_result", req_params(), api_get_op_result);
-  b.method("api_get_str", req_params(), api_get_str);
-  b.method("api_get_df", req_params(), api_get_df);
+  b.method("api_get_response", req_params(), impl<&api_get_response>);
+  b.method("api_get_op_result", req_params(), impl<&api_get_op_result>);
+  b.method("api_get_str", req_params(), impl<&api_get_str>);
+  b.method("api_get_df", req_params(), impl<&api_get_df>);
   b.method("api_start_multipart_app_to_node",
            {"self", "request", Param("reconnect").def(t), Param("compress").def(t)},
-           api_start_multipart_app_to_node);
+           impl<&api_start_multipart_app_to_node>);
   b.method("api_start_multipart_node_to_app",
            {"self", "request", Param("reconnect").def(t), Param("compress").def(t)},
-           api_start_multipart_node_to_app);
+           impl<&api_start_multipart_node_to_app>);
   b.method("api_send_multipart_app_to_node",
            {"self", "message", Param("footer_dict").none(), Param("compress").def(t)},
-           api_send_multipart_app_to_node);
-  b.method("api_stop_multipart_app_to_node", {"self"}, api_stop_multipart_app_to_node);
+           impl<&api_send_multipart_app_to_node>);
+  b.method("api_stop_multipart_app_to_node", {"self"}, impl<&api_stop_multipart_app_to_node>);
   b.static_method("_generate_path_for_node", {"node_path", "client_path", Param("client_path_to_cut").none()},
-                  generate_path_for_node);
+                  impl<&path_for_node>);
   b.static_method("_generate_path_for_local", {"node_path", "client_path", Param("node_path_to_cut").none()},
-                  generate_path_for_local);
+                  impl<&path_for_local>);
   b.method("api_upload_files",
            {"self", "client_path_list", "node_dir_path", Param("client_path_to_cut").none(),
             Param("recursive").def(f), Param("skip_unmodified_files").def(t)},
-           api_upload_files);
+           impl<&api_upload_files>);
   b.method("_send_file_in_chunks", {"self", "client_path", "path_for_node", Param("modified_epoch").none()},
-           send_file_in_chunks);
+           impl<&send_file_in_chunks>);
   b.method("_api_download_files_request_handler", {"self", "file_data", "_", "footer_dict"},
-           download_files_request_handler);
+           impl<&download_files_request_handler>);
   b.method("api_download_files",
            {"self", "node_path_list", "client_dir_path", Param("node_path_to_cut").none(),
             Param("recursive").def(f), Param("skip_unmodified_files").def(t)},
-           api_download_files);
-  b.method("refresh_system_stat", {"self"}, refresh_system_stat);
+           impl<&api_download_files>);
+  b.method("refresh_system_stat", {"self"}, impl<&refresh_system_stat>);
   return b.build();
 }
 

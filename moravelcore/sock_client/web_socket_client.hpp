@@ -24,32 +24,37 @@ py::object dict_get(py::handle d, const char* key);
 bool empty_body(py::handle body);
 
 // Connection and state (web_socket_client.cpp).
-py::object reset_multi_part_state(Args& a);
-py::object connect(Args& a);
-py::object disconnect(Args& a);
+void reset_multi_part_state(py::handle self);
+void connect(py::handle self);
+void disconnect(py::handle self);
 
 // Message exchange (message_exchange.cpp).
-py::object send_message(Args& a);
-py::object api_primitive(Args& a);
-// The exchange's core with C++ arguments; returns (body, result).
+void send_message(py::handle self, py::handle message, py::handle footer_dict, bool compress);
+// The exchange's core (_api_primitive); returns (body, result).
 py::object primitive(py::handle self, py::handle request, bool reconnect, py::handle compress, bool start_a2n,
                      bool start_n2a, bool retry_connecting);
 
 // Typed request operations (requests.cpp).
-py::object create_response_obj(Args& a);
-py::object api_get_response(Args& a);
-py::object api_get_op_result(Args& a);
-py::object api_get_str(Args& a);
-py::object api_get_df(Args& a);
-py::object refresh_system_stat(Args& a);
+py::object create_response_obj(py::handle mvl_response_name, py::handle mvl_response_dict);
+py::object api_get_response(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                            py::handle compress);
+py::object api_get_op_result(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                             py::handle compress);
+py::object api_get_str(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                       py::handle compress);
+py::object api_get_df(py::handle self, py::handle request, py::handle reconnect, bool auto_shutdown,
+                      py::handle compress);
+py::object refresh_system_stat(py::handle self);
 
 // Streams and path mapping (streams.cpp).
-py::object api_start_multipart_app_to_node(Args& a);
-py::object api_start_multipart_node_to_app(Args& a);
-py::object api_send_multipart_app_to_node(Args& a);
-py::object api_stop_multipart_app_to_node(Args& a);
-py::object generate_path_for_node(Args& a);
-py::object generate_path_for_local(Args& a);
+py::object api_start_multipart_app_to_node(py::handle self, py::handle request, py::handle reconnect,
+                                           py::handle compress);
+py::object api_start_multipart_node_to_app(py::handle self, py::handle request, py::handle reconnect,
+                                           py::handle compress);
+void api_send_multipart_app_to_node(py::handle self, py::handle message, py::handle footer_dict,
+                                    py::handle compress);
+void api_stop_multipart_app_to_node(py::handle self);
+// _generate_path_for_node and _generate_path_for_local.
 py::object path_for_node(py::handle node_path, py::handle client_path, py::handle cut);
 // The same mapping on UTF-8 text, for loops over many files; the argument
 // checks name the arguments as the static methods do.
@@ -61,9 +66,13 @@ std::string cut_text(py::handle v, const char* name);
 py::object path_for_local(py::handle node_path, py::handle client_path, py::handle cut);
 
 // File upload and download (transfers.cpp).
-py::object api_upload_files(Args& a);
-py::object send_file_in_chunks(Args& a);
-py::object download_files_request_handler(Args& a);
-py::object api_download_files(Args& a);
+void api_upload_files(py::handle self, py::handle client_path_list, py::handle node_dir_path,
+                      py::handle client_path_to_cut, py::handle recursive, py::handle skip_unmodified_files);
+void send_file_in_chunks(py::handle self, py::handle client_path, py::handle node_path,
+                         py::handle modified_epoch);
+void download_files_request_handler(py::handle self, py::handle file_data, py::handle /*_*/,
+                                    py::handle footer_dict);
+void api_download_files(py::handle self, py::handle node_path_list, py::handle client_dir_path,
+                        py::handle node_path_to_cut, py::handle recursive, py::handle skip_unmodified_files);
 
 }  // namespace mvl::sock_client

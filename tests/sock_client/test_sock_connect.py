@@ -236,3 +236,37 @@ def test_node_refuses_a_client_certificate_of_another_app_ca(node, node_tls):
     save_instance_files("foreign-user", Mixed)
     r = WebSocketClient(sky, 0, 10).api_get_op_result(req_def.PingRequest())
     assert not r.success and "alert" in r.msg.lower()
+
+
+class TruthRefused(Exception):
+    pass
+
+
+class NoTruth:
+    def __bool__(self):
+        raise TruthRefused("no truth value")
+
+
+@pytest.mark.parametrize("where", ["worker_id", "proxy_enabled", "network__proxy_user"])
+def test_an_undecidable_truth_value_reaches_the_caller(monkeypatch, node, where):
+    dialled = []
+
+    def dial(*a, **k):
+        dialled.append(a)
+        raise ConnectionRefusedError(111, "refused")
+
+    monkeypatch.setattr(socket, "create_connection", dial)
+    monkeypatch.setattr(websocket, "create_connection", dial)
+    sky = node.sky_node(uuid="no-truth", dns_address="10.1.2.3")
+    if where == "worker_id":
+        with pytest.raises(TruthRefused):
+            WebSocketClient(sky, NoTruth(), TIMEOUT)
+        return
+    c = WebSocketClient(sky, 0, TIMEOUT)
+    settings = {"proxy_enabled": True, "network__proxy_host": "proxy.corp", "network__proxy_port": "3128",
+                "network__proxy_user": "", "network__proxy_pwd": ""}
+    settings[where] = NoTruth()
+    c.base_conf = type("Settings", (), settings)()
+    with pytest.raises(TruthRefused):
+        c.connect()
+    assert dialled == [] and c.webs is None
