@@ -37,10 +37,7 @@ void write_index(py::handle self, py::list records) {
   write_private(index_path(self), py::bytes(text.attr("encode")("utf-8")), false);
 }
 
-py::object init(Args& a) {
-  a[0].attr("key_pairs_dir") = a[1];
-  return py::none();
-}
+void init(py::handle self, py::handle key_pairs_dir) { self.attr("key_pairs_dir") = key_pairs_dir; }
 
 std::string safe_user(py::handle user) {
   std::string s = mvl::str(user), out;
@@ -48,26 +45,25 @@ std::string safe_user(py::handle user) {
   return out;
 }
 
-// self, region, auth, user_name, is_temp
-py::object get_latest(Args& a) {
-  py::handle self = a[0];
-  const bool temp = truthy(a[4]);
-  py::object region_name = a[1].attr("name");
+py::object get_latest(py::handle self, py::handle region, py::handle auth, py::handle user_name,
+                      bool is_temp) {
+  py::object region_name = region.attr("name");
   py::list records = read_index(self);
-  if (!temp) {
+  if (!is_temp) {
     py::object best;
     for (py::handle r : records) {
-      if (truthy(r["is_temp"]) || !eq(r["region"], region_name) || !eq(r["user_name"], a[3])) continue;
+      if (truthy(r["is_temp"]) || !eq(r["region"], region_name) || !eq(r["user_name"], user_name)) continue;
       if (!truthy(ospath().attr("exists")(r["pem_path"]))) continue;
       if (!best || r["created_utc"] >= best["created_utc"]) best = py::reinterpret_borrow<py::object>(r);
     }
     if (best) return py::make_tuple(best["name"], best["pem_path"], false);
   }
   py::object now = imp("datetime").attr("datetime").attr("now")(imp("datetime").attr("timezone").attr("utc"));
-  std::string name = "moravel-" + safe_user(a[3]) + (temp ? "-tmp" : "") + "-" +
+  std::string name = "moravel-" + safe_user(user_name) + (is_temp ? "-tmp" : "") + "-" +
                      now.attr("strftime")("%Y%m%d%H%M%S").cast<std::string>() + "-" +
                      imp("secrets").attr("token_hex")(3).cast<std::string>();
-  py::tuple made = pkg("sky_node").attr("CloudManager")().attr("create_key_pair")(a[1], a[2], name, a[3]);
+  py::tuple made =
+      pkg("sky_node").attr("CloudManager")().attr("create_key_pair")(region, auth, name, user_name);
   py::object material = made[0];
   if (material.is_none())
     runtime_error("Could not create key pair " + name + ": " + mvl::str(made[1].attr("msgs")));
@@ -77,8 +73,8 @@ py::object get_latest(Args& a) {
   py::dict rec;
   rec["name"] = name;
   rec["region"] = region_name;
-  rec["user_name"] = a[3];
-  rec["is_temp"] = py::bool_(temp);
+  rec["user_name"] = user_name;
+  rec["is_temp"] = py::bool_(is_temp);
   rec["pem_path"] = pem;
   rec["created_utc"] = now.attr("isoformat")();
   records.append(rec);
@@ -86,41 +82,38 @@ py::object get_latest(Args& a) {
   return py::make_tuple(name, pem, true);
 }
 
-py::object is_temp(Args& a) {
-  for (py::handle r : read_index(a[0]))
-    if (eq(r["name"], a[1])) return py::bool_(truthy(r["is_temp"]));
+py::object is_temp(py::handle self, py::handle name) {
+  for (py::handle r : read_index(self))
+    if (eq(r["name"], name)) return py::bool_(truthy(r["is_temp"]));
   return py::bool_(false);
 }
 
-// self, region, auth, name
-py::object delete_key_pair(Args& a) {
-  py::handle self = a[0];
-  pkg("sky_node").attr("CloudManager")().attr("delete_key_pair")(a[1], a[2], a[3]);
+void delete_key_pair(py::handle self, py::handle region, py::handle auth, py::handle name) {
+  pkg("sky_node").attr("CloudManager")().attr("delete_key_pair")(region, auth, name);
   py::list kept;
   for (py::handle r : read_index(self)) {
-    if (eq(r["name"], a[3])) {
+    if (eq(r["name"], name)) {
       if (truthy(ospath().attr("exists")(r["pem_path"]))) imp("os").attr("remove")(r["pem_path"]);
       continue;
     }
     kept.append(r);
   }
-  py::object pem = ospath().attr("join")(self.attr("key_pairs_dir"), py::str(a[3]) + py::str(".pem"));
+  py::object pem = ospath().attr("join")(self.attr("key_pairs_dir"), py::str(name) + py::str(".pem"));
   if (truthy(ospath().attr("exists")(pem))) imp("os").attr("remove")(pem);
   write_index(self, kept);
-  return py::none();
 }
 
 }  // namespace
 
 py::object build_key_pair_manager() {
   ClassBuilder b("KeyPairManager", kModule);
-  b.method("__init__", {"self", Param("key_pairs_dir").posonly()}, init);
+  b.method("__init__", {"self", Param("key_pairs_dir").posonly()}, impl<&init>);
   b.method("get_latest_key_pair_name_and_path",
-           {"self", "region", "auth", "user_name", Param("is_temp").def(py::bool_(true))}, get_latest);
-  b.method("is_key_pair_temp", {"self", "name"}, is_temp);
+           {"self", "region", "auth", "user_name", Param("is_temp").def(py::bool_(true))}, impl<&get_latest>);
+  b.method("is_key_pair_temp", {"self", "name"}, impl<&is_temp>);
   b.method("delete_key_pair",
            {"self", Param("region").posonly(), Param("auth").posonly(), Param("name").posonly()},
-           delete_key_pair);
+           impl<&delete_key_pair>);
   return b.build();
 }
 
