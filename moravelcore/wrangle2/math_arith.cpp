@@ -117,7 +117,7 @@ py::object gcd_lcm_fast(py::handle /*engine*/, py::handle /*row_count*/, py::obj
   return like_result(out, r);
 }
 
-#define UFUNC2(fn, dt)                                                                        \
+#define UFUNC2(fn, dt)                                                                          \
   impl<+[](py::handle /*engine*/, py::handle /*row_count*/, py::handle col1, py::handle col2) { \
     return ufunc2(fn, col1, col2, dt);                                                          \
   }>

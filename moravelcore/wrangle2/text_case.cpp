@@ -9,8 +9,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 // The host operation by name; ASCII texts take a direct path for upper and
 // lower, whose ASCII mapping is exact, and upper maps every text with the
 // host's own per-character mapping.
@@ -46,9 +44,9 @@ struct CaseOp {
   }
 };
 
-py::object row(Args& a, const char* param, const char* method) {
-  if (text_none(a[0], param)) return py::none();
-  return a[0].attr(method)();
+py::object row(py::handle t, const char* param, const char* method) {
+  if (text_none(t, param)) return py::none();
+  return t.attr(method)();
 }
 
 // The same operations on the bytes of an ASCII Arrow element, where each
@@ -165,28 +163,39 @@ Ascii ascii_mode(const char* method) {
   return Ascii::Lower;  // lower, and casefold, which is lower on ASCII
 }
 
-py::object twin(Args& a, const char* method, int ascii) {
-  Column c = text_column(a[0], a[1], a[2]);
+py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method, int ascii) {
+  Column c = text_column(engine, row_count, col);
   CaseOp op(method, ascii);
   CaseKernel k{ascii_mode(method)};
   k.fold = std::string(method) == "casefold";
   return map_text(c, "col", op, true, k);
 }
 
+// The row-wise body (its text parameter named `param`) and the column-wise
+// body of one method.
+#define ROW(param, method) impl<+[](py::handle t) { return row(t, param, method); }>
+#define TWIN(method, ascii)                                           \
+  impl<+[](py::handle engine, py::handle row_count, py::handle col) { \
+    return twin(engine, row_count, col, method, ascii);               \
+  }>
+
 const bool registered = register_bodies({
-    {"mvl_upper", [](Args& a) { return row(a, "t", "upper"); }},
-    {"mvl_upper_fast", [](Args& a) { return twin(a, "upper", 1); }},
-    {"mvl_lower", [](Args& a) { return row(a, "n", "lower"); }},
-    {"mvl_lower_fast", [](Args& a) { return twin(a, "lower", -1); }},
-    {"mvl_proper", [](Args& a) { return row(a, "t", "capitalize"); }},
-    {"mvl_proper_fast", [](Args& a) { return twin(a, "capitalize", 0); }},
-    {"mvl_title", [](Args& a) { return row(a, "t", "title"); }},
-    {"mvl_title_fast", [](Args& a) { return twin(a, "title", 0); }},
-    {"mvl_casefold", [](Args& a) { return row(a, "t", "casefold"); }},
-    {"mvl_casefold_fast", [](Args& a) { return twin(a, "casefold", 0); }},
-    {"mvl_swapcase", [](Args& a) { return row(a, "t", "swapcase"); }},
-    {"mvl_swapcase_fast", [](Args& a) { return twin(a, "swapcase", 0); }},
+    {"mvl_upper", ROW("t", "upper")},
+    {"mvl_upper_fast", TWIN("upper", 1)},
+    {"mvl_lower", ROW("n", "lower")},
+    {"mvl_lower_fast", TWIN("lower", -1)},
+    {"mvl_proper", ROW("t", "capitalize")},
+    {"mvl_proper_fast", TWIN("capitalize", 0)},
+    {"mvl_title", ROW("t", "title")},
+    {"mvl_title_fast", TWIN("title", 0)},
+    {"mvl_casefold", ROW("t", "casefold")},
+    {"mvl_casefold_fast", TWIN("casefold", 0)},
+    {"mvl_swapcase", ROW("t", "swapcase")},
+    {"mvl_swapcase_fast", TWIN("swapcase", 0)},
 });
+
+#undef ROW
+#undef TWIN
 
 }  // namespace
 }  // namespace mvl::wrangle2

@@ -8,11 +8,9 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
-py::object row(Args& a, const char* method) {
-  if (text_none(a[0], "t")) return py::none();
-  return a[0].attr(method)();
+py::object row(py::handle t, const char* method) {
+  if (text_none(t, "t")) return py::none();
+  return t.attr(method)();
 }
 
 // The host's tests on an ASCII text, character by character.
@@ -51,8 +49,8 @@ bool ascii_test(const std::string& m, const unsigned char* p, Py_ssize_t n) {
   return cased;
 }
 
-py::object twin(Args& a, const char* method) {
-  Column c = text_column(a[0], a[1], a[2]);
+py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method) {
+  Column c = text_column(engine, row_count, col);
   StrMethod test(method);
   std::string m(method);
   return map_bool(
@@ -72,9 +70,11 @@ py::object twin(Args& a, const char* method) {
       });
 }
 
-#define MVL_CLASS_TEST(m)                                  \
-  {"mvl_" #m, [](Args& a) { return row(a, #m); }}, {       \
-    "mvl_" #m "_fast", [](Args& a) { return twin(a, #m); } \
+#define MVL_CLASS_TEST(m)                                                                  \
+  {"mvl_" #m, impl<+[](py::handle t) { return row(t, #m); }>}, {                           \
+    "mvl_" #m "_fast", impl<+[](py::handle engine, py::handle row_count, py::handle col) { \
+      return twin(engine, row_count, col, #m);                                             \
+    }>                                                                                     \
   }
 
 const bool registered = register_bodies({

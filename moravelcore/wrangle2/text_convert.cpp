@@ -9,8 +9,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 // The host's str of a value; a missing value stays missing.
 py::object text_of(py::handle v) {
   if (missing_scalar(v)) return py::none();
@@ -45,8 +43,7 @@ py::object text_twin(py::handle row_count, py::handle col) {
 
 // T: the text itself, or the empty text for a text that reads as a number
 // and for any value that is not text.
-py::object t(Args& a) {
-  py::handle v = a[0];
+py::object t(py::handle v) {
   if (missing_scalar(v)) return py::none();
   if (!PyUnicode_Check(v.ptr())) return py::str("");
   PyObject* f = PyFloat_FromString(v.ptr());
@@ -86,14 +83,13 @@ PyObject* char_of(PyObject* n, const char* fn) {
   return r;
 }
 
-py::object chr_row(Args& a, const char* fn) {
-  PyObject* r = char_of(a[0].ptr(), fn);
+py::object chr_row(py::handle n, const char* fn) {
+  PyObject* r = char_of(n.ptr(), fn);
   if (!r) return py::none();
   return steal(r);
 }
 
-py::object chr_twin(Args& a, const char* fn) {
-  py::handle col = a[2];
+py::object chr_twin(py::handle col, const char* fn) {
   if (!is_column(col)) {
     PyObject* r = char_of(col.ptr(), fn);
     if (!r) return py::none();
@@ -111,26 +107,30 @@ py::object chr_twin(Args& a, const char* fn) {
   return out.finish();
 }
 
-py::object code(Args& a) {
-  if (text_none(a[0], "t")) return py::none();
-  Py_ssize_t n = PyUnicode_GET_LENGTH(a[0].ptr());
+py::object code(py::handle t) {
+  if (text_none(t, "t")) return py::none();
+  Py_ssize_t n = PyUnicode_GET_LENGTH(t.ptr());
   if (n == 0)
     mvl::value_error("only single character unicode strings can be converted to Py_UCS4, got length 0");
-  return py::int_((long)PyUnicode_READ_CHAR(a[0].ptr(), 0));
+  return py::int_((long)PyUnicode_READ_CHAR(t.ptr(), 0));
 }
 
 const bool registered = register_bodies({
-    {"mvl_text", [](Args& a) { return text_of(a[0]); }},
-    {"mvl_text_fast", [](Args& a) { return text_twin(a[1], a[2]); }},
-    {"mvl_str", [](Args& a) { return text_of(a[0]); }},
-    {"mvl_str_fast", [](Args& a) { return text_twin(a[1], a[2]); }},
-    {"mvl_t", t},
-    {"mvl_char", [](Args& a) { return chr_row(a, "CHAR"); }},
-    {"mvl_char_fast", [](Args& a) { return chr_twin(a, "CHAR"); }},
-    {"mvl_unichar", [](Args& a) { return chr_row(a, "UNICHAR"); }},
-    {"mvl_unichar_fast", [](Args& a) { return chr_twin(a, "UNICHAR"); }},
-    {"mvl_code", code},
-    {"mvl_unicode", code},
+    {"mvl_text", impl<+[](py::handle x, py::handle /*format_ignored*/) { return text_of(x); }>},
+    {"mvl_text_fast", impl<+[](py::handle /*engine*/, py::handle row_count, py::handle col,
+                               py::handle /*format_ignored*/) { return text_twin(row_count, col); }>},
+    {"mvl_str", impl<&text_of>},
+    {"mvl_str_fast", impl<+[](py::handle /*engine*/, py::handle row_count, py::handle col) {
+       return text_twin(row_count, col);
+     }>},
+    {"mvl_t", impl<&t>},
+    {"mvl_char", impl<+[](py::handle n) { return chr_row(n, "CHAR"); }>},
+    {"mvl_char_fast", impl<+[](py::handle, py::handle, py::handle col) { return chr_twin(col, "CHAR"); }>},
+    {"mvl_unichar", impl<+[](py::handle n) { return chr_row(n, "UNICHAR"); }>},
+    {"mvl_unichar_fast",
+     impl<+[](py::handle, py::handle, py::handle col) { return chr_twin(col, "UNICHAR"); }>},
+    {"mvl_code", impl<&code>},
+    {"mvl_unicode", impl<&code>},
 });
 
 }  // namespace

@@ -10,8 +10,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 PyObject* upper(PyObject* s, const UpperLatin1* t = nullptr) { return upper_text(s, t); }
 
 // Row-wise: the host's str.find with the same start and end arguments.
@@ -32,12 +30,11 @@ py::object find_row(py::handle sub, py::handle within, py::handle start, py::han
 
 // Twin: one resolution of start and end (as str.find resolves them), then
 // the search on every element.
-py::object find_twin(Args& a, bool fold, bool from1) {
+py::object find_twin(py::handle engine, py::handle row_count, py::handle sub, py::handle within,
+                     py::handle start_arg, py::handle end, bool fold, bool from1) {
   const char* sub_name = from1 ? "to_find" : "find";
-  Column c = text_column(a[0], a[1], a[3]);
-  py::handle sub = a[2];
-  py::object start = py::reinterpret_borrow<py::object>(a[4]);
-  py::object end = from1 ? py::object(py::none()) : py::reinterpret_borrow<py::object>(a[5]);
+  Column c = text_column(engine, row_count, within);
+  py::object start = py::reinterpret_borrow<py::object>(start_arg);
   if (from1) start = steal(PyNumber_Subtract(start.ptr(), py::int_(1).ptr()));
   py::object bounds = steal(PySlice_New(start.ptr(), end.ptr(), nullptr));
   Py_ssize_t lo, hi, step;
@@ -172,15 +169,36 @@ py::object find_twin(Args& a, bool fold, bool from1) {
       kernel);
 }
 
+// FIND and SEARCH (fold: in capitals) count from 1 and take no end; FIND2 and
+// SEARCH2 count from 0.
+template <bool fold>
+py::object find1(py::handle to_find, py::handle within, py::handle start_num) {
+  return find_row(to_find, within, start_num, {}, fold, true);
+}
+template <bool fold>
+py::object find1_fast(py::handle engine, py::handle row_count, py::handle to_find, py::handle within,
+                      py::handle start_num) {
+  return find_twin(engine, row_count, to_find, within, start_num, py::none(), fold, true);
+}
+template <bool fold>
+py::object find2(py::handle find, py::handle within, py::handle start_pos, py::handle end_pos) {
+  return find_row(find, within, start_pos, end_pos, fold, false);
+}
+template <bool fold>
+py::object find2_fast(py::handle engine, py::handle row_count, py::handle find, py::handle within,
+                      py::handle start_pos, py::handle end_pos) {
+  return find_twin(engine, row_count, find, within, start_pos, end_pos, fold, false);
+}
+
 const bool registered = register_bodies({
-    {"mvl_find", [](Args& a) { return find_row(a[0], a[1], a[2], {}, false, true); }},
-    {"mvl_find_fast", [](Args& a) { return find_twin(a, false, true); }},
-    {"mvl_search", [](Args& a) { return find_row(a[0], a[1], a[2], {}, true, true); }},
-    {"mvl_search_fast", [](Args& a) { return find_twin(a, true, true); }},
-    {"mvl_find2", [](Args& a) { return find_row(a[0], a[1], a[2], a[3], false, false); }},
-    {"mvl_find2_fast", [](Args& a) { return find_twin(a, false, false); }},
-    {"mvl_search2", [](Args& a) { return find_row(a[0], a[1], a[2], a[3], true, false); }},
-    {"mvl_search2_fast", [](Args& a) { return find_twin(a, true, false); }},
+    {"mvl_find", impl<&find1<false>>},
+    {"mvl_find_fast", impl<&find1_fast<false>>},
+    {"mvl_search", impl<&find1<true>>},
+    {"mvl_search_fast", impl<&find1_fast<true>>},
+    {"mvl_find2", impl<&find2<false>>},
+    {"mvl_find2_fast", impl<&find2_fast<false>>},
+    {"mvl_search2", impl<&find2<true>>},
+    {"mvl_search2_fast", impl<&find2_fast<true>>},
 });
 
 }  // namespace

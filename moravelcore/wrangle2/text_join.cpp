@@ -150,7 +150,7 @@ py::object concat_arrow(const std::vector<py::handle>& hs) {
   return out.finish();
 }
 
-py::object concat_twin(Args& a) {
+py::object concat_twin(py::handle /*engine*/, py::handle /*row_count*/, Args& a) {
   py::tuple values = a.varargs();
   if (values.empty()) no_values();
   std::vector<py::handle> hs(values.begin(), values.end());
@@ -195,9 +195,9 @@ py::object concat_twin(Args& a) {
 // TEXTJOIN(delimiter, ignore_empty, *values): the text forms of the values
 // that are not missing, with the delimiter between them; with ignore_empty
 // true, empty texts are left out too.
-py::object textjoin(Args& a) {
-  if (text_none(a[0], "delimiter")) return py::none();
-  int ignore = PyObject_IsTrue(a[1].ptr());
+py::object textjoin(py::handle delimiter, py::handle ignore_empty, Args& a) {
+  if (text_none(delimiter, "delimiter")) return py::none();
+  int ignore = PyObject_IsTrue(ignore_empty.ptr());
   if (ignore < 0) throw py::error_already_set();
   py::list kept;
   for (py::handle v : a.varargs()) {
@@ -206,21 +206,21 @@ py::object textjoin(Args& a) {
     if (ignore && PyUnicode_GET_LENGTH(s.ptr()) == 0) continue;
     kept.append(s);
   }
-  return steal(PyUnicode_Join(a[0].ptr(), kept.ptr()));
+  return steal(PyUnicode_Join(delimiter.ptr(), kept.ptr()));
 }
 
 py::object concat(Args& a) { return concat_row(a.varargs()); }
 
 const bool registered = register_bodies({
-    {"mvl_textjoin", textjoin},
+    {"mvl_textjoin", impl<&textjoin>},
     {"mvl_textjoin2", concat},
-    {"mvl_textjoin2_fast", concat_twin},
+    {"mvl_textjoin2_fast", impl<&concat_twin>},
     {"mvl_textconcat", concat},
-    {"mvl_textconcat_fast", concat_twin},
+    {"mvl_textconcat_fast", impl<&concat_twin>},
     {"mvl_concat", concat},
-    {"mvl_concat_fast", concat_twin},
+    {"mvl_concat_fast", impl<&concat_twin>},
     {"mvl_concatenate", concat},
-    {"mvl_concatenate_fast", concat_twin},
+    {"mvl_concatenate_fast", impl<&concat_twin>},
 });
 
 }  // namespace

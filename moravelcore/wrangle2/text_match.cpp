@@ -11,18 +11,15 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 // --- EXACT -------------------------------------------------------------------------
 
-py::object exact(Args& a) {
-  bool m1 = text_none(a[0], "t1"), m2 = text_none(a[1], "t2");
+py::object exact(py::handle t1, py::handle t2) {
+  bool m1 = text_none(t1, "t1"), m2 = text_none(t2, "t2");
   if (m1 || m2) return py::none();
-  return py::bool_(PyUnicode_Compare(a[0].ptr(), a[1].ptr()) == 0);
+  return py::bool_(PyUnicode_Compare(t1.ptr(), t2.ptr()) == 0);
 }
 
-py::object exact_fast(Args& a) {
-  py::handle t1 = a[2], t2 = a[3];
+py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle t1, py::handle t2) {
   if (!is_column(t1) && !is_column(t2)) {
     bool m1 = single_text_missing(t1, "t1"), m2 = single_text_missing(t2, "t2");
     if (m1 || m2) return py::none();
@@ -129,35 +126,35 @@ struct Pattern {
   }
 };
 
-py::object contains(Args& a) {
-  if (float_or_none(a[0], "args") || missing_scalar(a[1])) return py::none();
-  Pattern p(a[1]);
-  int r = p.contains(a[0].ptr());
+py::object contains(py::handle args, py::handle pat) {
+  if (float_or_none(args, "args") || missing_scalar(pat)) return py::none();
+  Pattern p(pat);
+  int r = p.contains(args.ptr());
   if (r < 0) throw py::error_already_set();
   return py::bool_(r != 0);
 }
 
-py::object countt(Args& a) {
-  if (float_or_none(a[0], "args") || missing_scalar(a[1])) return py::none();
-  Pattern p(a[1]);
+py::object countt(py::handle args, py::handle counts) {
+  if (float_or_none(args, "args") || missing_scalar(counts)) return py::none();
+  Pattern p(counts);
   int64_t v = 0;
-  if (!p.count(a[0].ptr(), v)) throw py::error_already_set();
+  if (!p.count(args.ptr(), v)) throw py::error_already_set();
   return py::int_(v);
 }
 
-py::object contains_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
-  if (missing_scalar(a[3])) return all_missing_bool(c);
-  Pattern p(a[3]);
+py::object contains_fast(py::handle engine, py::handle row_count, py::handle col, py::handle pat) {
+  Column c = text_column(engine, row_count, col);
+  if (missing_scalar(pat)) return all_missing_bool(c);
+  Pattern p(pat);
   return map_bool(
       c, "col", [&](PyObject* s) { return p.contains(s); }, !p.literal,
       [&](const Utf8& u, bool& v) { return p.contains_kernel(u, v); });
 }
 
-py::object countt_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
-  if (missing_scalar(a[3])) return all_missing_int(c);
-  Pattern p(a[3]);
+py::object countt_fast(py::handle engine, py::handle row_count, py::handle col, py::handle counts) {
+  Column c = text_column(engine, row_count, col);
+  if (missing_scalar(counts)) return all_missing_int(c);
+  Pattern p(counts);
   return map_int(
       c, "col", [&](PyObject* s, int64_t& v) { return p.count(s, v); },
       [&](const Utf8& u, int64_t& v) { return p.count_kernel(u, v); });
@@ -165,14 +162,14 @@ py::object countt_fast(Args& a) {
 
 // --- STARTSWITH and ENDSWITH -----------------------------------------------------------
 
-py::object affix_row(Args& a, const char* method) {
-  if (float_or_none(a[0], "args") || missing_scalar(a[1])) return py::none();
-  return a[0].attr(method)(a[1]);
+py::object affix_row(py::handle t, py::handle affix, const char* method) {
+  if (float_or_none(t, "args") || missing_scalar(affix)) return py::none();
+  return t.attr(method)(affix);
 }
 
-py::object affix_fast(Args& a, const char* method, int direction) {
-  Column c = text_column(a[0], a[1], a[2]);
-  py::handle affix = a[3];
+py::object affix_fast(py::handle engine, py::handle row_count, py::handle col, py::handle affix,
+                      const char* method, int direction) {
+  Column c = text_column(engine, row_count, col);
   if (missing_scalar(affix)) return all_missing_bool(c);
   if (PyUnicode_Check(affix.ptr())) {
     PyObject* x = affix.ptr();
@@ -213,16 +210,26 @@ py::object affix_fast(Args& a, const char* method, int direction) {
 }
 
 const bool registered = register_bodies({
-    {"mvl_exact", exact},
-    {"mvl_exact_fast", exact_fast},
-    {"mvl_contains", contains},
-    {"mvl_contains_fast", contains_fast},
-    {"mvl_countt", countt},
-    {"mvl_countt_fast", countt_fast},
-    {"mvl_startswith", [](Args& a) { return affix_row(a, "startswith"); }},
-    {"mvl_startswith_fast", [](Args& a) { return affix_fast(a, "startswith", -1); }},
-    {"mvl_endswith", [](Args& a) { return affix_row(a, "endswith"); }},
-    {"mvl_endswith_fast", [](Args& a) { return affix_fast(a, "endswith", 1); }},
+    {"mvl_exact", impl<&exact>},
+    {"mvl_exact_fast", impl<&exact_fast>},
+    {"mvl_contains", impl<&contains>},
+    {"mvl_contains_fast", impl<&contains_fast>},
+    {"mvl_countt", impl<&countt>},
+    {"mvl_countt_fast", impl<&countt_fast>},
+    {"mvl_startswith", impl<+[](py::handle args, py::handle startswith) {
+       return affix_row(args, startswith, "startswith");
+     }>},
+    {"mvl_startswith_fast",
+     impl<+[](py::handle engine, py::handle row_count, py::handle col, py::handle startswith) {
+       return affix_fast(engine, row_count, col, startswith, "startswith", -1);
+     }>},
+    {"mvl_endswith", impl<+[](py::handle args, py::handle endswith) {
+       return affix_row(args, endswith, "endswith");
+     }>},
+    {"mvl_endswith_fast",
+     impl<+[](py::handle engine, py::handle row_count, py::handle col, py::handle endswith) {
+       return affix_fast(engine, row_count, col, endswith, "endswith", 1);
+     }>},
 });
 
 }  // namespace

@@ -12,8 +12,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 // Refuses a width that would build a text beyond the bound.
 void check_width(py::handle width, const char* fn) {
   if (!PyLong_Check(width.ptr())) return;
@@ -150,44 +148,47 @@ struct Pad {
   }
 };
 
-py::object pad(Args& a) {
-  if (float_or_none(a[0], "args") || missing_scalar(a[2])) return py::none();
-  Side s = side_of(a[2]);
-  if (s == Bad) bad_side(a[2]);
-  check_width(a[1], "PAD");
-  return a[0].attr(pad_method(s))(a[1], a[3]);
+py::object pad(py::handle args, py::handle width, py::handle side, py::handle fillchar) {
+  if (float_or_none(args, "args") || missing_scalar(side)) return py::none();
+  Side s = side_of(side);
+  if (s == Bad) bad_side(side);
+  check_width(width, "PAD");
+  return args.attr(pad_method(s))(width, fillchar);
 }
 
-py::object just(Args& a, const char* method) {
-  if (float_or_none(a[0], "args")) return py::none();
-  check_width(a[1], method[0] == 'l' ? "LJUST" : "RJUST");
-  return a[0].attr(method)(a[1], a[2]);
+py::object just(py::handle args, py::handle width, py::handle fillchar, const char* method) {
+  if (float_or_none(args, "args")) return py::none();
+  check_width(width, method[0] == 'l' ? "LJUST" : "RJUST");
+  return args.attr(method)(width, fillchar);
 }
 
-py::object zfill(Args& a) {
-  if (float_or_none(a[0], "args")) return py::none();
-  check_width(a[1], "ZFILL");
-  return a[0].attr("zfill")(a[1]);
+py::object zfill(py::handle args, py::handle width) {
+  if (float_or_none(args, "args")) return py::none();
+  check_width(width, "ZFILL");
+  return args.attr("zfill")(width);
 }
 
-py::object pad_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
-  if (missing_scalar(a[4])) return all_missing_text(c);
-  Side s = side_of(a[4]);
-  if (s == Bad) bad_side(a[4]);
-  Pad f(s, a[3], a[5], false);
+py::object pad_fast(py::handle engine, py::handle row_count, py::handle col, py::handle width,
+                    py::handle side, py::handle fillchar) {
+  Column c = text_column(engine, row_count, col);
+  if (missing_scalar(side)) return all_missing_text(c);
+  Side s = side_of(side);
+  if (s == Bad) bad_side(side);
+  Pad f(s, width, fillchar, false);
   return map_text(c, "col", f, true, f, f.hint(c));
 }
 
-py::object just_fast(Args& a, Side s) {
-  Column c = text_column(a[0], a[1], a[2]);
-  Pad f(s, a[3], a[4], false);
+template <Side s>
+py::object just_fast(py::handle engine, py::handle row_count, py::handle col, py::handle width,
+                     py::handle fillchar) {
+  Column c = text_column(engine, row_count, col);
+  Pad f(s, width, fillchar, false);
   return map_text(c, "col", f, true, f, f.hint(c));
 }
 
-py::object zfill_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
-  Pad f(Left, a[3], py::none(), true);
+py::object zfill_fast(py::handle engine, py::handle row_count, py::handle col, py::handle width) {
+  Column c = text_column(engine, row_count, col);
+  Pad f(Left, width, py::none(), true);
   return map_text(c, "col", f, true, f, f.hint(c));
 }
 
@@ -229,18 +230,17 @@ PyObject* repeat(PyObject* t, long long k) {
   return PySequence_Repeat(t, (Py_ssize_t)(len == 0 ? 0 : k));
 }
 
-py::object rept(Args& a) {
-  if (text_none(a[0], "t")) return py::none();
+py::object rept(py::handle t, py::handle n) {
+  if (text_none(t, "t")) return py::none();
   long long k = 0;
-  if (!copies(a[1].ptr(), k)) return py::none();
-  return steal(repeat(a[0].ptr(), k));
+  if (!copies(n.ptr(), k)) return py::none();
+  return steal(repeat(t.ptr(), k));
 }
 
-py::object rept_fast(Args& a) {
-  py::handle n = a[3];
+py::object rept_fast(py::handle engine, py::handle row_count, py::handle t, py::handle n) {
   // Counts from a column pair with elements one by one: Arrow texts are read
   // as host texts then.
-  Column c = text_column(a[0], a[1], a[2], !is_column(n));
+  Column c = text_column(engine, row_count, t, !is_column(n));
   if (!is_column(n)) {
     long long k = 0;
     if (!copies(n.ptr(), k)) return all_missing_text(c);
@@ -278,16 +278,20 @@ py::object rept_fast(Args& a) {
 }
 
 const bool registered = register_bodies({
-    {"mvl_pad", pad},
-    {"mvl_pad_fast", pad_fast},
-    {"mvl_ljust", [](Args& a) { return just(a, "ljust"); }},
-    {"mvl_ljust_fast", [](Args& a) { return just_fast(a, Right); }},
-    {"mvl_rjust", [](Args& a) { return just(a, "rjust"); }},
-    {"mvl_rjust_fast", [](Args& a) { return just_fast(a, Left); }},
-    {"mvl_zfill", zfill},
-    {"mvl_zfill_fast", zfill_fast},
-    {"mvl_rept", rept},
-    {"mvl_rept_fast", rept_fast},
+    {"mvl_pad", impl<&pad>},
+    {"mvl_pad_fast", impl<&pad_fast>},
+    {"mvl_ljust", impl<+[](py::handle args, py::handle width, py::handle fillchar) {
+       return just(args, width, fillchar, "ljust");
+     }>},
+    {"mvl_ljust_fast", impl<&just_fast<Right>>},
+    {"mvl_rjust", impl<+[](py::handle args, py::handle width, py::handle fillchar) {
+       return just(args, width, fillchar, "rjust");
+     }>},
+    {"mvl_rjust_fast", impl<&just_fast<Left>>},
+    {"mvl_zfill", impl<&zfill>},
+    {"mvl_zfill_fast", impl<&zfill_fast>},
+    {"mvl_rept", impl<&rept>},
+    {"mvl_rept_fast", impl<&rept_fast>},
 });
 
 }  // namespace

@@ -10,8 +10,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 py::object host_int(py::handle v) { return steal(PyNumber_Long(v.ptr())); }
 
 // REPLACE(t, start_num, num_chars, new_text): the num_chars characters from
@@ -61,23 +59,23 @@ PyObject* replace_plain(PyObject* t, PyObject* start, PyObject* count, PyObject*
   return out;
 }
 
-py::object replace(Args& a) {
-  if (PyObject* r = replace_plain(a[0].ptr(), a[1].ptr(), a[2].ptr(), a[3].ptr())) return steal(r);
+py::object replace(py::handle t, py::handle start_num, py::handle num_chars, py::handle new_text) {
+  if (PyObject* r = replace_plain(t.ptr(), start_num.ptr(), num_chars.ptr(), new_text.ptr())) return steal(r);
   if (PyErr_Occurred()) throw py::error_already_set();
-  bool t_missing = text_none(a[0], "t");
-  bool new_missing = text_none(a[3], "new_text");
+  bool t_missing = text_none(t, "t");
+  bool new_missing = text_none(new_text, "new_text");
   if (t_missing || new_missing) return py::none();
-  py::object start = host_int(a[1]);
-  py::object count = host_int(a[2]);
+  py::object start = host_int(start_num);
+  py::object count = host_int(num_chars);
   if (holds(start, Py_LT, py::int_(1)))
     mvl::value_error("REPLACE start_num must be 1 or more, got " + mvl::repr(start));
   if (holds(count, Py_LT, py::int_(0)))
     mvl::value_error("REPLACE num_chars must not be negative, got " + mvl::repr(count));
   py::object k = steal(PyNumber_Subtract(start.ptr(), py::int_(1).ptr()));
   py::object e = steal(PyNumber_Add(k.ptr(), count.ptr()));
-  py::object head = steal(PyObject_GetItem(a[0].ptr(), steal(PySlice_New(nullptr, k.ptr(), nullptr)).ptr()));
-  py::object tail = steal(PyObject_GetItem(a[0].ptr(), steal(PySlice_New(e.ptr(), nullptr, nullptr)).ptr()));
-  py::object out = steal(PyUnicode_Concat(head.ptr(), a[3].ptr()));
+  py::object head = steal(PyObject_GetItem(t.ptr(), steal(PySlice_New(nullptr, k.ptr(), nullptr)).ptr()));
+  py::object tail = steal(PyObject_GetItem(t.ptr(), steal(PySlice_New(e.ptr(), nullptr, nullptr)).ptr()));
+  py::object out = steal(PyUnicode_Concat(head.ptr(), new_text.ptr()));
   return steal(PyUnicode_Concat(out.ptr(), tail.ptr()));
 }
 
@@ -142,39 +140,45 @@ py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col
 // SUBSTITUTE(text, old_text, new_text, instance_num): all occurrences for
 // instance 0, else only the occurrence with that number (occurrences may
 // overlap: each search starts one character after the previous match).
-py::object substitute(Args& a) {
-  bool m1 = text_none(a[0], "text"), m2 = text_none(a[1], "old_text"), m3 = text_none(a[2], "new_text");
+py::object substitute(py::handle text, py::handle old_text, py::handle new_text, py::handle instance_num) {
+  bool m1 = text_none(text, "text"), m2 = text_none(old_text, "old_text"),
+       m3 = text_none(new_text, "new_text");
   if (m1 || m2 || m3) return py::none();
-  PyObject* s = a[0].ptr();
-  PyObject* old = a[1].ptr();
-  if (holds(a[3], Py_EQ, py::int_(0))) return steal(PyUnicode_Replace(s, old, a[2].ptr(), -1));
-  py::object idx = steal(PyNumber_Index(a[3].ptr()));
-  if (holds(idx, Py_LT, py::int_(0))) return py::reinterpret_borrow<py::object>(a[0]);
+  PyObject* s = text.ptr();
+  PyObject* old = old_text.ptr();
+  if (holds(instance_num, Py_EQ, py::int_(0))) return steal(PyUnicode_Replace(s, old, new_text.ptr(), -1));
+  py::object idx = steal(PyNumber_Index(instance_num.ptr()));
+  if (holds(idx, Py_LT, py::int_(0))) return py::reinterpret_borrow<py::object>(text);
   int overflow = 0;
   long long wanted = PyLong_AsLongLongAndOverflow(idx.ptr(), &overflow);
-  if (overflow) return py::reinterpret_borrow<py::object>(a[0]);  // more occurrences than any text has
+  if (overflow) return py::reinterpret_borrow<py::object>(text);  // more occurrences than any text has
   Py_ssize_t len = PyUnicode_GET_LENGTH(s);
   Py_ssize_t pos = -1;
   for (long long k = 0; k < wanted; ++k) {
     Py_ssize_t r = PyUnicode_Find(s, old, pos + 1, len, 1);
     if (r == -2) throw py::error_already_set();
-    if (r < 0) return py::reinterpret_borrow<py::object>(a[0]);
+    if (r < 0) return py::reinterpret_borrow<py::object>(text);
     pos = r;
   }
-  if (pos < 0) return py::reinterpret_borrow<py::object>(a[0]);
+  if (pos < 0) return py::reinterpret_borrow<py::object>(text);
   py::object head = steal(PyUnicode_Substring(s, 0, pos));
   py::object tail = steal(PyUnicode_Substring(s, pos + PyUnicode_GET_LENGTH(old), len));
-  py::object out = steal(PyUnicode_Concat(head.ptr(), a[2].ptr()));
+  py::object out = steal(PyUnicode_Concat(head.ptr(), new_text.ptr()));
   return steal(PyUnicode_Concat(out.ptr(), tail.ptr()));
 }
 
 const bool registered = register_bodies({
-    {"mvl_replace", replace},
-    {"mvl_replace2", [](Args& a) { return replace2_row(a[0], a[1], a[2], a[3]); }},
-    {"mvl_replace2_fast", [](Args& a) { return replace2_twin(a[0], a[1], a[2], a[3], a[4], a[5]); }},
-    {"mvl_substitute", substitute},
-    {"mvl_substitute2", [](Args& a) { return replace2_row(a[0], a[1], a[2], py::none()); }},
-    {"mvl_substitute2_fast", [](Args& a) { return replace2_twin(a[0], a[1], a[2], a[3], a[4], py::none()); }},
+    {"mvl_replace", impl<&replace>},
+    {"mvl_replace2", impl<&replace2_row>},
+    {"mvl_replace2_fast", impl<&replace2_twin>},
+    {"mvl_substitute", impl<&substitute>},
+    {"mvl_substitute2", impl<+[](py::handle t, py::handle old, py::handle neu) {
+       return replace2_row(t, old, neu, py::none());
+     }>},
+    {"mvl_substitute2_fast", impl<+[](py::handle engine, py::handle row_count, py::handle t, py::handle old,
+                                      py::handle neu) {
+       return replace2_twin(engine, row_count, t, old, neu, py::none());
+     }>},
 });
 
 }  // namespace

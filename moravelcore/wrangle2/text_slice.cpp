@@ -7,8 +7,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 py::object make_slice(py::handle start, py::handle stop, py::handle step = py::none()) {
   return steal(PySlice_New(start.ptr(), stop.ptr(), step.ptr()));
 }
@@ -54,21 +52,21 @@ struct Cut {
   }
 };
 
-py::object left(Args& a) {
-  if (text_none(a[0], "t")) return py::none();
-  return cut(a[0], make_slice(py::none(), a[1]));
+py::object left(py::handle t, py::handle chars) {
+  if (text_none(t, "t")) return py::none();
+  return cut(t, make_slice(py::none(), chars));
 }
 
-py::object left_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
-  Cut f(make_slice(py::none(), a[3]));
+py::object left_fast(py::handle engine, py::handle row_count, py::handle col, py::handle chars) {
+  Column c = text_column(engine, row_count, col);
+  Cut f(make_slice(py::none(), chars));
   return map_text(c, "col", f, true, f);
 }
 
-py::object right(Args& a) {
-  if (text_none(a[0], "t")) return py::none();
-  py::object neg = steal(PyNumber_Negative(a[1].ptr()));
-  return cut(a[0], make_slice(neg, py::none()));
+py::object right(py::handle t, py::handle chars) {
+  if (text_none(t, "t")) return py::none();
+  py::object neg = steal(PyNumber_Negative(chars.ptr()));
+  return cut(t, make_slice(neg, py::none()));
 }
 
 py::object mid_bounds(py::handle start, py::handle how_many) {
@@ -79,24 +77,25 @@ py::object mid_bounds(py::handle start, py::handle how_many) {
   return make_slice(lo, hi);
 }
 
-py::object mid(Args& a) {
-  if (text_none(a[0], "s")) return py::none();
-  return cut(a[0], mid_bounds(a[1], a[2]));
+py::object mid(py::handle s, py::handle start, py::handle how_many) {
+  if (text_none(s, "s")) return py::none();
+  return cut(s, mid_bounds(start, how_many));
 }
 
-py::object mid_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
-  Cut f(mid_bounds(a[3], a[4]));
+py::object mid_fast(py::handle engine, py::handle row_count, py::handle s, py::handle start,
+                    py::handle how_many) {
+  Column c = text_column(engine, row_count, s);
+  Cut f(mid_bounds(start, how_many));
   return map_text(c, "s", f, true, f);
 }
 
-py::object len(Args& a) {
-  if (text_none(a[0], "t")) return py::none();
-  return py::int_(PyUnicode_GET_LENGTH(a[0].ptr()));
+py::object len(py::handle t) {
+  if (text_none(t, "t")) return py::none();
+  return py::int_(PyUnicode_GET_LENGTH(t.ptr()));
 }
 
-py::object len_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
+py::object len_fast(py::handle engine, py::handle row_count, py::handle col) {
+  Column c = text_column(engine, row_count, col);
   return map_int(
       c, "col",
       [](PyObject* s, int64_t& v) {
@@ -109,14 +108,15 @@ py::object len_fast(Args& a) {
       });
 }
 
-py::object slice(Args& a) {
-  if (float_or_none(a[0], "args")) return py::none();
-  return cut(a[0], make_slice(a[1], a[2], a[3]));
+py::object slice(py::handle args, py::handle start, py::handle stop, py::handle step) {
+  if (float_or_none(args, "args")) return py::none();
+  return cut(args, make_slice(start, stop, step));
 }
 
-py::object slice_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
-  Cut f(make_slice(a[3], a[4], a[5]));
+py::object slice_fast(py::handle engine, py::handle row_count, py::handle col, py::handle start,
+                      py::handle stop, py::handle step) {
+  Column c = text_column(engine, row_count, col);
+  Cut f(make_slice(start, stop, step));
   return map_text(c, "col", f, true, f);
 }
 
@@ -151,30 +151,31 @@ struct SliceRepl {
   }
 };
 
-py::object slice_repl(Args& a) {
-  if (float_or_none(a[0], "args")) return py::none();
-  SliceRepl f(a[1], a[2], a[3]);
-  return steal(f(a[0].ptr()));
+py::object slice_repl(py::handle args, py::handle start, py::handle stop, py::handle repl) {
+  if (float_or_none(args, "args")) return py::none();
+  SliceRepl f(start, stop, repl);
+  return steal(f(args.ptr()));
 }
 
-py::object slice_repl_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
-  SliceRepl f(a[3], a[4], a[5]);
+py::object slice_repl_fast(py::handle engine, py::handle row_count, py::handle col, py::handle start,
+                           py::handle stop, py::handle repl) {
+  Column c = text_column(engine, row_count, col);
+  SliceRepl f(start, stop, repl);
   return map_text(c, "col", f);
 }
 
 const bool registered = register_bodies({
-    {"mvl_left", left},
-    {"mvl_left_fast", left_fast},
-    {"mvl_right", right},
-    {"mvl_mid", mid},
-    {"mvl_mid_fast", mid_fast},
-    {"mvl_len", len},
-    {"mvl_len_fast", len_fast},
-    {"mvl_slice", slice},
-    {"mvl_slice_fast", slice_fast},
-    {"mvl_slice_repl", slice_repl},
-    {"mvl_slice_repl_fast", slice_repl_fast},
+    {"mvl_left", impl<&left>},
+    {"mvl_left_fast", impl<&left_fast>},
+    {"mvl_right", impl<&right>},
+    {"mvl_mid", impl<&mid>},
+    {"mvl_mid_fast", impl<&mid_fast>},
+    {"mvl_len", impl<&len>},
+    {"mvl_len_fast", impl<&len_fast>},
+    {"mvl_slice", impl<&slice>},
+    {"mvl_slice_fast", impl<&slice_fast>},
+    {"mvl_slice_repl", impl<&slice_repl>},
+    {"mvl_slice_repl_fast", impl<&slice_repl_fast>},
 });
 
 }  // namespace

@@ -6,8 +6,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 // The host's white space among ASCII characters (what str.strip removes).
 inline bool ascii_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); }
 
@@ -96,37 +94,39 @@ struct Strip {
   }
 };
 
-py::object trim(Args& a) {
-  if (text_none(a[0], "t")) return py::none();
-  return a[0].attr("strip")();
+py::object trim(py::handle t) {
+  if (text_none(t, "t")) return py::none();
+  return t.attr("strip")();
 }
 
-py::object trim_fast(Args& a) {
-  Column c = text_column(a[0], a[1], a[2]);
+py::object trim_fast(py::handle engine, py::handle row_count, py::handle col) {
+  Column c = text_column(engine, row_count, col);
   Strip f(3, py::none());
   return map_text(c, "col", f, /*memo_on=*/false, f);
 }
 
-py::object side_trim(Args& a, int ends) {
-  if (float_or_none(a[0], "args")) return py::none();
-  Strip f(ends, a[1]);
-  PyObject* r = f(a[0].ptr());
+template <int ends>
+py::object side_trim(py::handle args, py::handle to_strip) {
+  if (float_or_none(args, "args")) return py::none();
+  Strip f(ends, to_strip);
+  PyObject* r = f(args.ptr());
   if (!r) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(r);
 }
 
-py::object side_trim_fast(Args& a, int ends) {
-  Column c = text_column(a[0], a[1], a[2]);
-  Strip f(ends, a[3]);
+template <int ends>
+py::object side_trim_fast(py::handle engine, py::handle row_count, py::handle col, py::handle to_strip) {
+  Column c = text_column(engine, row_count, col);
+  Strip f(ends, to_strip);
   // Stripping white space costs less than looking the text up.
   return map_text(c, "col", f, !f.chars.is_none(), f);
 }
 
 // Keeps the characters of general category Lu and Ll, as the host's Unicode
 // database gives them.
-py::object clean(Args& a) {
-  if (text_none(a[0], "t")) return py::none();
-  PyObject* s = a[0].ptr();
+py::object clean(py::handle t) {
+  if (text_none(t, "t")) return py::none();
+  PyObject* s = t.ptr();
   Py_ssize_t n = PyUnicode_GET_LENGTH(s);
   int kind = PyUnicode_KIND(s);
   const void* data = PyUnicode_DATA(s);
@@ -152,13 +152,13 @@ py::object clean(Args& a) {
 }
 
 const bool registered = register_bodies({
-    {"mvl_trim", trim},
-    {"mvl_trim_fast", trim_fast},
-    {"mvl_ltrim", [](Args& a) { return side_trim(a, 1); }},
-    {"mvl_ltrim_fast", [](Args& a) { return side_trim_fast(a, 1); }},
-    {"mvl_rtrim", [](Args& a) { return side_trim(a, 2); }},
-    {"mvl_rtrim_fast", [](Args& a) { return side_trim_fast(a, 2); }},
-    {"mvl_clean", clean},
+    {"mvl_trim", impl<&trim>},
+    {"mvl_trim_fast", impl<&trim_fast>},
+    {"mvl_ltrim", impl<&side_trim<1>>},
+    {"mvl_ltrim_fast", impl<&side_trim_fast<1>>},
+    {"mvl_rtrim", impl<&side_trim<2>>},
+    {"mvl_rtrim_fast", impl<&side_trim_fast<2>>},
+    {"mvl_clean", impl<&clean>},
 });
 
 }  // namespace
