@@ -4,29 +4,41 @@ namespace mvl::wbk {
 
 namespace {
 
-py::object al_init(Args& a) {
-  py::handle self = a[0];
+py::object al_init(py::handle self, py::handle activity_state, py::handle activity_text,
+                   py::handle activity_type, py::handle username) {
   self.attr("log_time") = mvl::attr("datetime", "datetime").attr("now")();
-  self.attr("activity_state") = a[1];
-  self.attr("activity_text") = a[2];
-  self.attr("activity_type") = a[3];
-  self.attr("activity_username") = a[4];
+  self.attr("activity_state") = activity_state;
+  self.attr("activity_text") = activity_text;
+  self.attr("activity_type") = activity_type;
+  self.attr("activity_username") = username;
   return py::none();
 }
 
-py::object al_create_from_dict(Args& a) {
-  py::object wbk = mvl::pkg("wbk");
-  py::object rec = wbk.attr("ActivityLog")();
+py::object al_create_from_dict(py::handle activity_log_dict) {
+  const Globals& wbk = this_module();
+  py::object rec = wbk("ActivityLog")();
   py::dict date_opt, state_opt, type_opt;
   date_opt["is_date"] = true;
-  state_opt["enum_class"] = wbk.attr("ActivityState");
-  type_opt["enum_class"] = wbk.attr("ActivityType");
-  deserialize(rec, a[0], "log_time", date_opt);
-  deserialize(rec, a[0], "activity_state", state_opt);
-  deserialize(rec, a[0], "activity_text");
-  deserialize(rec, a[0], "activity_type", type_opt);
-  deserialize(rec, a[0], "activity_username");
+  state_opt["enum_class"] = wbk("ActivityState");
+  type_opt["enum_class"] = wbk("ActivityType");
+  deserialize(rec, activity_log_dict, "log_time", date_opt);
+  deserialize(rec, activity_log_dict, "activity_state", state_opt);
+  deserialize(rec, activity_log_dict, "activity_text");
+  deserialize(rec, activity_log_dict, "activity_type", type_opt);
+  deserialize(rec, activity_log_dict, "activity_username");
   return rec;
+}
+
+py::object belongs_to(py::handle self, py::handle username) {
+  return py::bool_(mvl::eq(self.attr("activity_username"), username));
+}
+
+py::object is_comment(py::handle self) {
+  return py::bool_(mvl::eq(self.attr("activity_type"), cls("ActivityType").attr("COMMENT")));
+}
+
+py::object is_sys_log(py::handle self) {
+  return py::bool_(mvl::eq(self.attr("activity_type"), cls("ActivityType").attr("SYS_LOG")));
 }
 
 }  // namespace
@@ -50,16 +62,11 @@ ActivityClasses build_activity_classes(const std::string& module) {
   b.method("__init__",
            {"self", Param("activity_state").def(state.attr("SUCCESSFUL")), Param("activity_text").none(),
             Param("activity_type").def(type.attr("SYS_LOG")), Param("username").none(), varargs(), varkw()},
-           al_init);
-  static_method_by_name(b, "create_from_dict", Param("activity_log_dict").dict(), al_create_from_dict);
-  b.method("belongs_to", {"self", Param("username").str()},
-           [](Args& a) -> py::object { return py::bool_(mvl::eq(a[0].attr("activity_username"), a[1])); });
-  b.prop("is_comment", [](Args& a) -> py::object {
-    return py::bool_(mvl::eq(a[0].attr("activity_type"), cls("ActivityType").attr("COMMENT")));
-  });
-  b.prop("is_sys_log", [](Args& a) -> py::object {
-    return py::bool_(mvl::eq(a[0].attr("activity_type"), cls("ActivityType").attr("SYS_LOG")));
-  });
+           impl<&al_init>);
+  static_method_by_name(b, "create_from_dict", Param("activity_log_dict").dict(), impl<&al_create_from_dict>);
+  b.method("belongs_to", {"self", Param("username").str()}, impl<&belongs_to>);
+  b.prop("is_comment", impl<&is_comment>);
+  b.prop("is_sys_log", impl<&is_sys_log>);
   c.log = b.build();
   return c;
 }

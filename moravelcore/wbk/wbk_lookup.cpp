@@ -2,7 +2,7 @@
 
 namespace mvl::wbk {
 
-py::object cls(const char* name) { return mvl::pkg("wbk").attr(name); }
+py::object cls(const char* name) { return this_module()(name); }
 
 void deserialize(py::handle obj, py::handle d, const char* key, py::dict options) {
   py::object deser = mvl::pkg("base_def").attr("MvlDeserializer").attr("deserialize");

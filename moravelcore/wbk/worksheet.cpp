@@ -138,14 +138,13 @@ py::object secured_step(py::handle step) {
   return c;
 }
 
-py::object ws_init(Args& a) {
-  py::handle self = a[0];
+py::object ws_init(py::handle self, py::handle keep_original_df) {
   py::object pd = mvl::imp("pandas");
   self.attr("wbk_uuid") = py::str(mvl::attr("uuid", "uuid4")());
   self.attr("activity_log_list") = py::list();
   self.attr("df") = pd.attr("DataFrame")();
   self.attr("original_df") = pd.attr("DataFrame")();
-  self.attr("keep_original_df") = a[1];
+  self.attr("keep_original_df") = keep_original_df;
   self.attr("step_list") = py::list();
   self.attr("col_view_stat_list") = py::list();
   self.attr("export_data_step") = py::none();
@@ -156,15 +155,14 @@ py::object ws_init(Args& a) {
   return py::none();
 }
 
-py::object ws_create_from_dict(Args& a) {
-  py::handle d = a[0];
+py::object ws_create_from_dict(py::handle wbk_dict) {
   py::object w = cls("Worksheet")();
   py::object step_cls = mvl::pkg("steps").attr("Step");
-  deserialize(w, d, "wbk_uuid");
+  deserialize(w, wbk_dict, "wbk_uuid");
   // Steps are read one by one: an invalid step is reported and left out,
   // and the valid ones are kept (a later save must not lose them).
   py::object stored =
-      d.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(d).attr("get")("step_list");
+      wbk_dict.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(wbk_dict).attr("get")("step_list");
   if (stored && PyList_Check(stored.ptr())) {
     py::list steps;
     py::object report = mvl::pkg("base_def").attr("MvlDeserializer").attr("report_error");
@@ -185,29 +183,28 @@ py::object ws_create_from_dict(Args& a) {
     py::dict opt;
     opt["child_class"] = step_cls;
     opt["is_list"] = true;
-    deserialize(w, d, "step_list", opt);
+    deserialize(w, wbk_dict, "step_list", opt);
   }
   py::dict step_opt;
   step_opt["child_class"] = step_cls;
-  deserialize(w, d, "export_data_step", step_opt);
-  deserialize(w, d, "build_model_step", step_opt);
+  deserialize(w, wbk_dict, "export_data_step", step_opt);
+  deserialize(w, wbk_dict, "build_model_step", step_opt);
   py::dict ss_opt;
   ss_opt["child_class"] = cls("SamplingSettings");
-  deserialize(w, d, "sampling_settings", ss_opt);
+  deserialize(w, wbk_dict, "sampling_settings", ss_opt);
   py::dict al_opt, cv_opt;
   al_opt["child_class"] = cls("ActivityLog");
   al_opt["is_list"] = true;
-  deserialize(w, d, "activity_log_list", al_opt);
+  deserialize(w, wbk_dict, "activity_log_list", al_opt);
   cv_opt["child_class"] = cls("ColViewStat");
   cv_opt["is_list"] = true;
-  deserialize(w, d, "col_view_stat_list", cv_opt);
+  deserialize(w, wbk_dict, "col_view_stat_list", cv_opt);
   w.attr("original_df") = py::none();
   w.attr("df") = py::none();
   return w;
 }
 
-py::object ws_get_trimmed_wbk_for_json(Args& a) {
-  py::handle self = a[0];
+py::object ws_get_trimmed_wbk_for_json(py::handle self) {
   py::object c = cls("Worksheet")();
   c.attr("wbk_uuid") = self.attr("wbk_uuid");
   // The copy carries secured steps; the worksheet's own steps, its live
@@ -237,15 +234,15 @@ py::object ws_get_trimmed_wbk_for_json(Args& a) {
   return c;
 }
 
-py::object ws_load_step(Args& a) {
-  py::object steps = a[0].attr("step_list");
+py::object ws_load_step(py::handle self) {
+  py::object steps = self.attr("step_list");
   if (steps.is_none() || py::len(steps) == 0) return py::none();
   py::object first = steps[py::int_(0)];
   return mvl::eq(first.attr("step_type"), step_type("LOAD")) ? first : py::object(py::none());
 }
 
-py::object ws_load_step_conn_conf(Args& a) {
-  py::object step = a[0].attr("load_step");
+py::object ws_load_step_conn_conf(py::handle self) {
+  py::object step = self.attr("load_step");
   if (step.is_none()) return py::none();
   py::object params = step.attr("step_params");
   py::object key = step_param("CONN_CONF");
@@ -253,17 +250,16 @@ py::object ws_load_step_conn_conf(Args& a) {
   return mvl::pkg("req_base").attr("ConnConfFactory").attr("create_or_get")(params[key]);
 }
 
-py::object ws_secure_load_step(Args& a) {
-  py::object step = a[0].attr("load_step");
+py::object ws_secure_load_step(py::handle self) {
+  py::object step = self.attr("load_step");
   if (step.is_none()) return py::none();
-  py::object conf = a[0].attr("load_step_conn_conf");
+  py::object conf = self.attr("load_step_conn_conf");
   if (conf.is_none()) return py::none();
   step.attr("step_params")[step_param("CONN_CONF")] = conf.attr("copy_secure")();
   return py::none();
 }
 
-py::object ws_json_converter(Args& a) {
-  py::handle o = a[1];
+py::object ws_json_converter(py::handle /*cls*/, py::handle o) {
   if (py::isinstance(o, mvl::attr("datetime", "datetime"))) return o.attr("timestamp")();
   // numpy scalars are written as their plain values.
   if (py::isinstance(o, mvl::attr("numpy", "generic"))) return o.attr("item")();
@@ -271,13 +267,13 @@ py::object ws_json_converter(Args& a) {
   return mvl::imp("builtins").attr("vars")(o);
 }
 
-py::object ws_busy(Args& a) {
-  py::object lock = a[0].attr("busy_internal_lock");
+py::object ws_busy(py::handle self) {
+  py::object lock = self.attr("busy_internal_lock");
   if (!mvl::truthy(lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout)))
     return py::bool_(true);  // someone holds the flag's lock: treat as busy
   py::object v;
   try {
-    v = a[0].attr("busy_internal");
+    v = self.attr("busy_internal");
   } catch (...) {
     lock.attr("release")();
     throw;
@@ -286,13 +282,13 @@ py::object ws_busy(Args& a) {
   return v;
 }
 
-py::object ws_set_busy(Args& a) {
-  py::object lock = a[0].attr("busy_internal_lock");
+py::object ws_set_busy(py::handle self, py::handle value) {
+  py::object lock = self.attr("busy_internal_lock");
   if (!mvl::truthy(lock.attr("acquire")(py::arg("timeout") = kBusyLockTimeout)))
     mvl::raise(PyExc_TimeoutError,
                "Could not set the worksheet busy flag: its lock was not free within 2 seconds");
   try {
-    a[0].attr("busy_internal") = a[1];
+    self.attr("busy_internal") = value;
   } catch (...) {
     lock.attr("release")();
     throw;
@@ -301,19 +297,17 @@ py::object ws_set_busy(Args& a) {
   return py::none();
 }
 
-py::object ws_row_count(Args& a) { return a[0].attr("df").attr("shape")[py::int_(0)]; }
+py::object ws_row_count(py::handle self) { return self.attr("df").attr("shape")[py::int_(0)]; }
 
-py::object ws_load_df(Args& a) {
-  py::handle self = a[0];
-  if (a[1].is_none()) mvl::assertion_error("Dataframe to load = None");
-  self.attr("df") = a[1];
-  if (mvl::truthy(self.attr("keep_original_df"))) self.attr("original_df") = a[1].attr("copy")();
-  if (!a[2].is_none()) self.attr("step_list").attr("append")(a[2]);
+py::object ws_load_df(py::handle self, py::handle df, py::handle load_step) {
+  if (df.is_none()) mvl::assertion_error("Dataframe to load = None");
+  self.attr("df") = df;
+  if (mvl::truthy(self.attr("keep_original_df"))) self.attr("original_df") = df.attr("copy")();
+  if (!load_step.is_none()) self.attr("step_list").attr("append")(load_step);
   return py::none();
 }
 
-py::object ws_delete(Args& a) {
-  py::handle self = a[0];
+py::object ws_delete(py::handle self) {
   self.attr("df") = py::none();
   self.attr("original_df") = py::none();
   py::delattr(self, "df");
@@ -329,8 +323,7 @@ bool hashable(py::handle label) {
   return false;
 }
 
-py::object ws_update_col_view_stat_list_for_new_columns(Args& a) {
-  py::handle self = a[0];
+py::object ws_update_col_view_stat_list_for_new_columns(py::handle self) {
   py::list stats = self.attr("col_view_stat_list");
   long index = (long)py::len(stats);
   // Names by hash; a name read back that cannot be hashed is compared one by one.
@@ -361,7 +354,7 @@ py::object ws_update_col_view_stat_list_for_new_columns(Args& a) {
   return py::none();
 }
 
-py::object ws_get_all_custom_code_to_review(Args& a) {
+py::object ws_get_all_custom_code_to_review(py::handle self) {
   py::list seen, parts;
   auto gather = [&](py::object code) {
     if (!PyUnicode_Check(code.ptr()))
@@ -374,7 +367,7 @@ py::object ws_get_all_custom_code_to_review(Args& a) {
   py::object run_code = step_type("RUN_CODE"), run_formula = step_type("RUN_FORMULA");
   py::object code_key = step_param("CODE_BLOCK"), enc_key = step_param("CODE_BLOCK_IS_ENCODED"),
              udf_key = step_param("UDF_DEF_CODE_LIST");
-  for (py::handle s : a[0].attr("step_list")) {
+  for (py::handle s : self.attr("step_list")) {
     py::object t = s.attr("step_type");
     py::object params = s.attr("step_params");
     if (mvl::eq(t, run_code)) {
@@ -390,15 +383,15 @@ py::object ws_get_all_custom_code_to_review(Args& a) {
   return py::str("").attr("join")(parts);
 }
 
-py::object ws_get_activity_text(Args& a) {
-  const bool md = mvl::truthy(a[1]);
+py::object ws_get_activity_text(py::handle self, py::handle use_markdown) {
+  const bool md = mvl::truthy(use_markdown);
   py::object escape = mvl::attr("html", "escape");
   py::object error = cls("ActivityState").attr("ERROR");
   // Assembled from host texts, so an entry may hold any code point.
   py::list parts;
   auto put = [&](py::handle piece) { parts.append(piece); };
   const py::str red("<span style='color:red'>"), end_span("</span>"), sep("\n\n");
-  for (py::handle e : a[0].attr("activity_log_list")) {
+  for (py::handle e : self.attr("activity_log_list")) {
     py::object time_str = e.attr("log_time").attr("strftime")("%Y-%m-%d %I:%M:%S");
     py::object text = e.attr("activity_text");
     const bool is_error = mvl::eq(e.attr("activity_state"), error);
@@ -426,21 +419,23 @@ py::object ws_get_activity_text(Args& a) {
 
 py::object build_worksheet(const std::string& module) {
   ClassBuilder b("Worksheet", module);
-  b.method("__init__", {"self", Param("keep_original_df").def(py::bool_(true)), varargs(), varkw()}, ws_init);
-  static_method_by_name(b, "create_from_dict", Param("wbk_dict").dict(), ws_create_from_dict);
-  b.method("get_trimmed_wbk_for_json", {"self"}, ws_get_trimmed_wbk_for_json);
-  b.prop("load_step", ws_load_step);
-  b.prop("load_step_conn_conf", ws_load_step_conn_conf);
-  b.method("secure_load_step", {"self"}, ws_secure_load_step);
-  b.class_method("json_converter", {"cls", "o"}, ws_json_converter);
-  b.prop("busy", ws_busy, ws_set_busy);
-  b.prop("row_count", ws_row_count);
-  b.method("load_df", {"self", "df", Param("load_step").none()}, ws_load_df);
-  b.method("delete", {"self"}, ws_delete);
+  b.method("__init__", {"self", Param("keep_original_df").def(py::bool_(true)), varargs(), varkw()},
+           impl<&ws_init>);
+  static_method_by_name(b, "create_from_dict", Param("wbk_dict").dict(), impl<&ws_create_from_dict>);
+  b.method("get_trimmed_wbk_for_json", {"self"}, impl<&ws_get_trimmed_wbk_for_json>);
+  b.prop("load_step", impl<&ws_load_step>);
+  b.prop("load_step_conn_conf", impl<&ws_load_step_conn_conf>);
+  b.method("secure_load_step", {"self"}, impl<&ws_secure_load_step>);
+  b.class_method("json_converter", {"cls", "o"}, impl<&ws_json_converter>);
+  b.prop("busy", impl<&ws_busy>, impl<&ws_set_busy>);
+  b.prop("row_count", impl<&ws_row_count>);
+  b.method("load_df", {"self", "df", Param("load_step").none()}, impl<&ws_load_df>);
+  b.method("delete", {"self"}, impl<&ws_delete>);
   b.method("update_col_view_stat_list_for_new_columns", {"self"},
-           ws_update_col_view_stat_list_for_new_columns);
-  b.method("get_all_custom_code_to_review", {"self"}, ws_get_all_custom_code_to_review);
-  b.method("get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))}, ws_get_activity_text);
+           impl<&ws_update_col_view_stat_list_for_new_columns>);
+  b.method("get_all_custom_code_to_review", {"self"}, impl<&ws_get_all_custom_code_to_review>);
+  b.method("get_activity_text", {"self", Param("use_markdown").def(py::bool_(false))},
+           impl<&ws_get_activity_text>);
   return b.build();
 }
 
