@@ -8,8 +8,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 py::object compare(py::handle x, py::handle y, int op) {
   return steal(PyObject_RichCompare(x.ptr(), y.ptr(), op));
 }
@@ -45,10 +43,9 @@ py::object nth_values(py::handle col, py::handle nth) {
   return compare(r, py::int_(0), Py_EQ);
 }
 
-py::object nth_row(Args& a) { return nth_values(a[0], a[1]); }
+py::object nth_row(py::handle col, py::handle nth) { return nth_values(col, nth); }
 
-py::object nth_fast(Args& a) {
-  py::handle col = a[2], nth = a[3];
+py::object nth_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col, py::handle nth) {
   if (!is_column(col) && !is_column(nth)) return nth_values(col, nth);
   refuse_text(col);
   refuse_text(nth);
@@ -63,10 +60,17 @@ py::object nth_fast(Args& a) {
   return compare(r, py::int_(0), Py_EQ);
 }
 
-#define MVL_COMPARE(name, op)                                            \
-  {"mvl_" name, [](Args& a) { return compare(a[0], a[1], op); }}, {      \
-    "mvl_" name "_fast", [](Args& a) { return compare(a[2], a[3], op); } \
-  }
+template <int op>
+py::object compare_row(py::handle col1, py::handle col2) {
+  return compare(col1, col2, op);
+}
+template <int op>
+py::object compare_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col1, py::handle col2) {
+  return compare(col1, col2, op);
+}
+
+#define MVL_COMPARE(name, op) \
+  {"mvl_" name, impl<&compare_row<op>>}, { "mvl_" name "_fast", impl<&compare_fast<op>> }
 
 const bool registered = register_bodies({
     MVL_COMPARE("is_equal", Py_EQ),
@@ -75,8 +79,8 @@ const bool registered = register_bodies({
     MVL_COMPARE("is_gt_or_eq", Py_GE),
     MVL_COMPARE("is_greater_than", Py_GT),
     MVL_COMPARE("is_less_than", Py_LT),
-    {"mvl_is_nth_element", nth_row},
-    {"mvl_is_nth_element_fast", nth_fast},
+    {"mvl_is_nth_element", impl<&nth_row>},
+    {"mvl_is_nth_element_fast", impl<&nth_fast>},
 });
 
 #undef MVL_COMPARE

@@ -85,12 +85,14 @@ py::object choose(py::handle logic, py::handle yes, py::handle no) {
   return py::reinterpret_borrow<py::object>(t ? yes : no);
 }
 
-py::object if_row(Args& a) { return choose(a[0], a[1], a[2]); }
+py::object if_row(py::handle logic, py::handle if_true, py::handle if_false) {
+  return choose(logic, if_true, if_false);
+}
 
 // Each row takes its value from the branch its condition chooses, keeping
 // the branch's own value (a number stays a number beside a text branch).
-py::object if_fast(Args& a) {
-  py::handle logic = a[2], yes = a[3], no = a[4];
+py::object if_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle logic, py::handle yes,
+                   py::handle no) {
   if (!is_column(logic) && !is_column(yes) && !is_column(no)) return choose(logic, yes, no);
   Operands o = operands_of({logic, yes, no}, Need::Any, "mvl_if_fast");
   py::object out = empty_array(o.n, "O");
@@ -211,25 +213,24 @@ py::object not_of(py::handle v) {
   return py::bool_(t == 0);
 }
 
-py::object not_row(Args& a) { return not_of(a[0]); }
+py::object not_row(py::handle v) { return not_of(v); }
 
-py::object not_fast(Args& a) {
-  py::handle col = a[2];
+py::object not_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
   if (!is_column(col)) return not_of(col);
   return array_module(col).attr("logical_not")(truth_values(col));
 }
 
 const bool registered = register_bodies({
-    {"mvl_if", if_row},
-    {"mvl_if_fast", if_fast},
+    {"mvl_if", impl<&if_row>},
+    {"mvl_if_fast", impl<&if_fast>},
     {"mvl_and", and_row},
     {"mvl_and_fast", [](Args& a) { return combine(a, "logical_and", and_row); }},
     {"mvl_or", or_row},
     {"mvl_or_fast", [](Args& a) { return combine(a, "logical_or", or_row); }},
     {"mvl_xor", xor_row},
     {"mvl_xor_fast", xor_fast},
-    {"mvl_not", not_row},
-    {"mvl_not_fast", not_fast},
+    {"mvl_not", impl<&not_row>},
+    {"mvl_not_fast", impl<&not_fast>},
     {"mvl_true", [](Args&) -> py::object { return py::bool_(true); }},
     {"mvl_true_fast", [](Args&) -> py::object { return py::bool_(true); }},
     {"mvl_false", [](Args&) -> py::object { return py::bool_(false); }},

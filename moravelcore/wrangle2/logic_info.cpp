@@ -15,10 +15,9 @@ bool blank(py::handle v) {
   return missing_scalar(v);
 }
 
-py::object isblank(Args& a) { return py::bool_(blank(a[0])); }
+py::object isblank(py::handle t) { return py::bool_(blank(t)); }
 
-py::object isblank_fast(Args& a) {
-  py::handle col = a[2];
+py::object isblank_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
   if (!is_column(col)) return py::bool_(blank(col));
   py::object dtype = col.attr("dtype");
   if (!is_object_dtype(dtype) && !is_text_dtype(dtype)) return pd().attr("isna")(col);
@@ -41,14 +40,13 @@ bool logical(PyObject* x, PyObject* np_bool) {
   return r == 1;
 }
 
-py::object islogical(Args& a) {
+py::object islogical(py::handle x) {
   py::object np_bool = np().attr("bool_");
-  return py::bool_(logical(a[0].ptr(), np_bool.ptr()));
+  return py::bool_(logical(x.ptr(), np_bool.ptr()));
 }
 
 // Row by row, as the row-wise form answers each value.
-py::object islogical_fast(Args& a) {
-  py::handle x = a[2];
+py::object islogical_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle x) {
   py::object np_bool = np().attr("bool_");
   if (!is_column(x)) return py::bool_(logical(x.ptr(), np_bool.ptr()));
   Column c = column_of(x, Need::Any);
@@ -59,14 +57,15 @@ py::object islogical_fast(Args& a) {
   return out.finish();
 }
 
-py::object type_name(Args& a) { return py::type::of(a[0]).attr("__name__"); }
+py::object type_name(py::handle t) { return py::type::of(t).attr("__name__"); }
 
-py::object ifna(Args& a) { return py::reinterpret_borrow<py::object>(missing_scalar(a[0]) ? a[1] : a[0]); }
+py::object ifna(py::handle value, py::handle value_if_none) {
+  return py::reinterpret_borrow<py::object>(missing_scalar(value) ? value_if_none : value);
+}
 
 // Missing entries take the fill: a single value as it is, or the entry of
 // a fill column in the same row.
-py::object ifna_fast(Args& a) {
-  py::handle row_count = a[1], df = a[2], fill = a[3];
+py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df, py::handle fill) {
   py::object index = mvl::range_type()(0, row_count);
   if (!is_column(df)) {
     if (!missing_scalar(df)) return pd().attr("Series")(df, py::arg("index") = index);
@@ -97,19 +96,19 @@ py::object ifna_fast(Args& a) {
 }
 
 const bool registered = register_bodies({
-    {"mvl_isblank", isblank},
-    {"mvl_isblank_fast", isblank_fast},
-    {"mvl_istext", [](Args& a) -> py::object { return py::bool_(PyUnicode_Check(a[0].ptr())); }},
-    {"mvl_isnontext", [](Args& a) -> py::object { return py::bool_(!PyUnicode_Check(a[0].ptr())); }},
-    {"mvl_islogical", islogical},
-    {"mvl_islogical_fast", islogical_fast},
+    {"mvl_isblank", impl<&isblank>},
+    {"mvl_isblank_fast", impl<&isblank_fast>},
+    {"mvl_istext", impl<+[](py::handle t) -> py::object { return py::bool_(PyUnicode_Check(t.ptr())); }>},
+    {"mvl_isnontext", impl<+[](py::handle t) -> py::object { return py::bool_(!PyUnicode_Check(t.ptr())); }>},
+    {"mvl_islogical", impl<&islogical>},
+    {"mvl_islogical_fast", impl<&islogical_fast>},
     {"mvl_iserr", [](Args&) -> py::object { return py::bool_(false); }},
     {"mvl_iserror", [](Args&) -> py::object { return py::bool_(false); }},
-    {"mvl_type", type_name},
+    {"mvl_type", impl<&type_name>},
     {"mvl_na", [](Args&) -> py::object { return py::none(); }},
     {"mvl_na_fast", [](Args&) -> py::object { return np().attr("nan"); }},
-    {"mvl_ifna", ifna},
-    {"mvl_ifna_fast", ifna_fast},
+    {"mvl_ifna", impl<&ifna>},
+    {"mvl_ifna_fast", impl<&ifna_fast>},
 });
 
 }  // namespace
