@@ -1,17 +1,13 @@
-// What the gateway's method families share: the module's namespace, read at
-// call time, and small helpers over the host objects they pass around.
+// What the gateway's method families share: small helpers over the host
+// objects they pass around. The module's own names (sleep, the clock,
+// WebSocketClient) are read through this_module() at call time, so a name a
+// test replaces on the module is seen at the next call.
 #pragma once
 
 #include <mvl/mvl.hpp>
 #include <string>
 
 namespace mvl::gateway_manager {
-
-// The module's globals, read at call time: a name a test replaces on the
-// module (sleep, the clock, WebSocketClient) is seen at the next call. Set
-// once by the module's init; the bodies read the namespace through it.
-const Globals& g();
-void set_globals(py::module_& m);
 
 inline constexpr const char* kModule = "moravelcore.gateway_manager";
 inline constexpr const char* kNoClient =
@@ -24,11 +20,11 @@ inline bool contains(py::handle text, const char* part) {
   return r == 1;
 }
 inline bool success(py::handle op_result) { return truthy(op_result.attr("success")); }
-inline py::object op_success() { return g()("OPResult")(py::arg("success") = true); }
+inline py::object op_success() { return this_module()("OPResult")(py::arg("success") = true); }
 inline py::object op_error(py::handle msg) {
-  return g()("OPResult")(py::arg("error") = true, py::arg("msg") = msg);
+  return this_module()("OPResult")(py::arg("error") = true, py::arg("msg") = msg);
 }
-inline py::object base_def(const char* name) { return g()("BaseDef").attr(name); }
+inline py::object base_def(const char* name) { return this_module()("BaseDef").attr(name); }
 
 // Closing a client's connection; a close that fails leaves nothing to free.
 void close_quietly(py::handle client);
@@ -44,44 +40,68 @@ double elapsed_since(py::handle start);
 void start_thread(py::handle target, py::tuple args);
 
 // The member bodies, one family a file; the class table is in gateway_manager.cpp.
-py::object init(Args& a);
-py::object api_get_sock_client(Args& a);
-py::object get_str(Args& a);
-py::object get_response(Args& a);
-py::object get_df(Args& a);
-py::object get_op_result(Args& a);
-py::object start_multipart_node_to_app(Args& a);
-py::object is_webs_error(Args& a);
+void init(py::handle self, py::object cloud_manager);
+py::object api_get_sock_client(py::handle node, py::handle worker_id, py::handle client_timeout_sec);
+py::object get_str(py::handle self, py::handle request, py::handle node, py::handle worker_id,
+                   py::handle sock_client, py::handle reconnect, py::handle auto_shutdown,
+                   py::handle compress);
+py::object get_response(py::handle self, py::handle request, py::handle node, py::handle worker_id,
+                        py::handle sock_client, py::handle reconnect, py::handle auto_shutdown,
+                        py::handle compress);
+py::object get_df(py::handle self, py::handle request, py::handle node, py::handle worker_id,
+                  py::handle sock_client, py::handle reconnect, py::handle auto_shutdown,
+                  py::handle compress);
+py::object get_op_result(py::handle self, py::handle request, py::handle node, py::handle worker_id,
+                         py::handle sock_client, py::handle reconnect, py::handle auto_shutdown,
+                         py::handle compress);
+py::object start_multipart_node_to_app(py::handle self, py::handle request, py::handle handler,
+                                       py::handle node, py::handle worker_id, py::handle sock_client,
+                                       py::handle reconnect, py::handle compress);
+py::object is_webs_error(py::handle op_result);
 
-py::object ping(Args& a);
-py::object add_to_worker_pool(Args& a);
-py::object add_to_worker_pool_async(Args& a);
-py::object create_worker_private(Args& a);
-py::object create_worker(Args& a);
-py::object kill_worker(Args& a);
-py::object kill_worker_sync(Args& a);
-py::object kill_workers(Args& a);
-py::object kill_workers_sync(Args& a);
+py::object ping(py::handle self, py::handle node, py::handle worker_id, py::handle sock_client,
+                py::handle reconnect, py::handle auto_shutdown);
+void add_to_worker_pool(py::handle self, py::handle node);
+void add_to_worker_pool_async(py::handle self, py::handle node);
+py::object create_worker_private(py::handle self, py::handle node, py::handle auto_ping);
+py::object create_worker(py::handle self, py::handle node, py::handle auto_ping, py::handle pool);
+py::object kill_worker(py::handle self, py::handle node, py::handle worker_id, bool kill_async,
+                       py::handle worker_uuid);
+py::object kill_worker_sync(py::handle self, py::handle node, py::handle worker_id, py::handle worker_uuid);
+py::object kill_workers(py::handle self, py::handle node, py::handle worker_id_list, bool kill_async);
+py::object kill_workers_sync(py::handle self, py::handle node, py::handle worker_id_list);
 
-py::object try_launch_node(Args& a);
-py::object get_default_instance_template(Args& a);
-py::object start_node(Args& a);
-py::object stop_node(Args& a);
-py::object restart_node_svc(Args& a);
-py::object replicate_node(Args& a);
+py::object try_launch_node(py::handle self, py::handle region, py::handle auth, py::handle instance_type_def,
+                           py::handle instance_config, py::handle wait_until_cloud_provider_ready);
+py::object get_default_instance_template(py::handle self, py::handle region, py::handle auth,
+                                         py::handle is_gpu);
+void start_node(py::handle self, py::handle region, py::handle auth, py::handle instance_id,
+                py::handle wait_until_cloud_provider_ready, py::handle reboot);
+void stop_node(py::handle self, py::handle region, py::handle auth, py::handle instance_id);
+py::object restart_node_svc(py::handle self, py::handle node, py::handle restart_reason_to_log);
+py::object replicate_node(py::handle self, py::handle source_node, py::handle target_node);
 
-py::object launch_node(Args& a);
-py::object wait_until_node_to_be_ready(Args& a);
-py::object terminate_node(Args& a);
+py::object launch_node(py::handle self, py::handle region, py::handle instance_type_def,
+                       py::handle instance_config, py::handle auth, py::handle username,
+                       py::handle wait_until_ready, py::handle wait_until_cloud_provider_ready);
+py::object wait_until_node_to_be_ready(py::handle self, py::handle region, py::handle instance_id,
+                                       py::handle auth, py::handle username, py::object initial_wait_secs,
+                                       py::handle wait_until_cloud_provider_ready);
+void terminate_node(py::handle self, py::handle region, py::handle auth, py::handle instance_id);
 
 // The exit kill of the workers parked in pools (pool_exit.cpp): each client
 // a gateway parks is noted; the hook ends those still parked at exit.
 void note_parked(py::handle cloud_manager, py::handle client);
 py::object build_exit_hook();
 
-py::object view_logs(Args& a);
-py::object clone_logs(Args& a);
-py::object upload_files(Args& a);
-py::object download_files(Args& a);
+py::object view_logs(py::handle self, py::handle view_moravel_log, py::handle view_moravel_audit_log,
+                     py::handle log_size_mb, py::handle node, py::handle worker_id, py::handle sock_client);
+py::object clone_logs(py::object sock_client, py::handle node, py::handle worker_id);
+void upload_files(py::handle self, py::handle client_path_list, py::handle node_path,
+                  py::handle client_path_to_cut, py::handle recursive, py::handle skip_unmodified_files,
+                  py::handle node, py::handle sock_client);
+void download_files(py::handle self, py::handle node_path_list, py::handle client_dir_path,
+                    py::handle node_path_to_cut, py::handle recursive, py::handle skip_unmodified_files,
+                    py::handle node, py::handle sock_client);
 
 }  // namespace mvl::gateway_manager

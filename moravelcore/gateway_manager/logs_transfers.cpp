@@ -6,7 +6,7 @@ namespace mvl::gateway_manager {
 namespace {
 
 py::object decode_log(py::handle field) {
-  py::bytes raw = g()("b64decode")(field);
+  py::bytes raw = this_module()("b64decode")(field);
   return raw.attr("decode")("utf-8");
 }
 
@@ -42,13 +42,12 @@ void over_temporary_worker(py::handle self, py::handle node, py::handle sock_cli
 
 }  // namespace
 
-// self, view_moravel_log, view_moravel_audit_log, log_size_mb, node, worker_id, sock_client
-py::object view_logs(Args& a) {
-  py::handle self = a[0];
-  py::object request =
-      g()("ViewLogsRequest")(py::arg("view_moravel_log") = a[1], py::arg("view_moravel_audit_log") = a[2],
-                             py::arg("log_size_mb") = a[3]);
-  py::object resp = self.attr("get_response")(request, a[4], a[5], a[6]);
+py::object view_logs(py::handle self, py::handle view_moravel_log, py::handle view_moravel_audit_log,
+                     py::handle log_size_mb, py::handle node, py::handle worker_id, py::handle sock_client) {
+  py::object request = this_module()("ViewLogsRequest")(
+      py::arg("view_moravel_log") = view_moravel_log,
+      py::arg("view_moravel_audit_log") = view_moravel_audit_log, py::arg("log_size_mb") = log_size_mb);
+  py::object resp = self.attr("get_response")(request, node, worker_id, sock_client);
   py::object r = resp.attr("op_result");
   if (!success(r)) return py::make_tuple(py::none(), py::none(), r);
   py::object log = decode_log(resp.attr("moravel_log"));
@@ -56,33 +55,35 @@ py::object view_logs(Args& a) {
   return py::make_tuple(log, audit, r);
 }
 
-// sock_client, node, worker_id
-py::object clone_logs(Args& a) {
-  py::object client = a.obj(0);
+py::object clone_logs(py::object client, py::handle node, py::handle worker_id) {
   if (client.is_none()) {
-    host_assert(!a.is_none(1) && !a.is_none(2), kNoClient);
-    client = g()("WebSocketClient")(a[1], a[2]);
+    host_assert(!node.is_none() && !worker_id.is_none(), kNoClient);
+    client = this_module()("WebSocketClient")(node, worker_id);
   }
-  py::object r = client.attr("api_get_op_result")(g()("CloneLogsRequest")());
+  py::object r = client.attr("api_get_op_result")(this_module()("CloneLogsRequest")());
   if (success(r)) return py::none();
   return r.attr("msg");
 }
 
-// self, client_path_list, node_path, client_path_to_cut, recursive, skip_unmodified_files, node, sock_client
-py::object upload_files(Args& a) {
-  over_temporary_worker(a[0], a[6], a[7], "Could not create worker for upload operation", [&](py::handle c) {
-    c.attr("api_upload_files")(a[1], a[2], a[3], a[4], a[5]);
-    c.attr("api_stop_multipart_app_to_node")();
-  });
-  return py::none();
+void upload_files(py::handle self, py::handle client_path_list, py::handle node_path,
+                  py::handle client_path_to_cut, py::handle recursive, py::handle skip_unmodified_files,
+                  py::handle node, py::handle sock_client) {
+  over_temporary_worker(self, node, sock_client, "Could not create worker for upload operation",
+                        [&](py::handle c) {
+                          c.attr("api_upload_files")(client_path_list, node_path, client_path_to_cut,
+                                                     recursive, skip_unmodified_files);
+                          c.attr("api_stop_multipart_app_to_node")();
+                        });
 }
 
-// self, node_path_list, client_dir_path, node_path_to_cut, recursive, skip_unmodified_files, node,
-// sock_client
-py::object download_files(Args& a) {
-  over_temporary_worker(a[0], a[6], a[7], "Could not create worker for download operation",
-                        [&](py::handle c) { c.attr("api_download_files")(a[1], a[2], a[3], a[4], a[5]); });
-  return py::none();
+void download_files(py::handle self, py::handle node_path_list, py::handle client_dir_path,
+                    py::handle node_path_to_cut, py::handle recursive, py::handle skip_unmodified_files,
+                    py::handle node, py::handle sock_client) {
+  over_temporary_worker(self, node, sock_client, "Could not create worker for download operation",
+                        [&](py::handle c) {
+                          c.attr("api_download_files")(node_path_list, client_dir_path, node_path_to_cut,
+                                                       recursive, skip_unmodified_files);
+                        });
 }
 
 }  // namespace mvl::gateway_manager

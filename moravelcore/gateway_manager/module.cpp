@@ -41,7 +41,6 @@ MVL_MODULE(gateway_manager, m) {
   m.attr("member_node_conf_glbl") = mvl::pkg("member_node_conf").attr("member_node_conf_glbl");
   m.attr("WebSocketClient") = mvl::pkg("sock_client").attr("WebSocketClient");
 
-  gm::set_globals(m);
   m.attr("GatewayManager") = gm::build_gateway_manager();
   // The host's exit hooks run after its ordinary threads (the refills among
   // them) have ended, and before logging shuts down.

@@ -18,7 +18,7 @@ constexpr const char* kPrivateDns =
     "dialog "
     "of the app, or update base.conf file directly.\nPrivate DNS address: ";
 
-py::object node_state(const char* name) { return g()("NodeState").attr(name); }
+py::object node_state(const char* name) { return this_module()("NodeState").attr(name); }
 
 // The first record of the list as it stands now whose instance id is `id`.
 py::object find_launched(py::handle self, py::handle id) {
@@ -32,10 +32,9 @@ std::string seconds_text(double s) { return mvl::str(py::float_(s)); }
 
 }  // namespace
 
-// self, region, instance_type_def, instance_config, auth, username, wait_until_ready,
-// wait_until_cloud_provider_ready
-py::object launch_node(Args& a) {
-  py::handle self = a[0], region = a[1], type_def = a[2], config = a[3], auth = a[4], username = a[5];
+py::object launch_node(py::handle self, py::handle region, py::handle type_def, py::handle config,
+                       py::handle auth, py::handle username, py::handle wait_until_ready,
+                       py::handle wait_until_cloud_provider_ready) {
   try {
     debug(self, "Launching new node");
     if (!truthy(region.attr("is_local")) && config.attr("instance_template").is_none()) {
@@ -47,37 +46,37 @@ py::object launch_node(Args& a) {
     py::tuple res = cm.attr("launch_node")(
         py::arg("region") = region, py::arg("auth") = auth, py::arg("instance_type_def") = type_def,
         py::arg("instance_config") = config, py::arg("username") = username,
-        py::arg("wait_until_cloud_provider_ready") = a[7]);
+        py::arg("wait_until_cloud_provider_ready") = wait_until_cloud_provider_ready);
     py::object node = res[0], r = res[1];
     if (!success(r)) return py::make_tuple(py::none(), r);
-    if (truthy(a[6])) {
+    if (truthy(wait_until_ready)) {
       py::object id = node.attr("instance_id");
-      self.attr("wait_until_node_to_be_ready")(py::arg("region") = region, py::arg("auth") = auth,
-                                               py::arg("instance_id") = id, py::arg("username") = username,
-                                               py::arg("wait_until_cloud_provider_ready") = a[7]);
+      self.attr("wait_until_node_to_be_ready")(
+          py::arg("region") = region, py::arg("auth") = auth, py::arg("instance_id") = id,
+          py::arg("username") = username,
+          py::arg("wait_until_cloud_provider_ready") = wait_until_cloud_provider_ready);
       cm.attr("refresh_node_list")(py::arg("region") = region, py::arg("auth") = auth,
                                    py::arg("username") = username);
       node = cm.attr("find_node_by_instance_id")(id);
     }
-    return py::make_tuple(node,
-                          g()("OPResult")(py::arg("success") = true, py::arg("msg") = "Launched new node"));
+    return py::make_tuple(
+        node, this_module()("OPResult")(py::arg("success") = true, py::arg("msg") = "Launched new node"));
   } catch (py::error_already_set& e) {
     catch_only(e);
     Handling h(e);
     error_exc(self, "Could not launch new node");
-    return py::make_tuple(py::none(), g()("OPResult")(py::arg("msg") = "Could not launch new node",
-                                                      py::arg("exc_info") = true));
+    return py::make_tuple(py::none(), this_module()("OPResult")(py::arg("msg") = "Could not launch new node",
+                                                                py::arg("exc_info") = true));
   }
 }
 
-// self, region, instance_id, auth, username, initial_wait_secs, wait_until_cloud_provider_ready
-py::object wait_until_node_to_be_ready(Args& a) {
-  py::handle self = a[0], region = a[1], id = a[2], auth = a[3], username = a[4];
-  py::object pause = a.obj(5);
+py::object wait_until_node_to_be_ready(py::handle self, py::handle region, py::handle id, py::handle auth,
+                                       py::handle username, py::object pause,
+                                       py::handle wait_until_cloud_provider_ready) {
   if (pause.is_none()) pause = base_def("LAUNCHING_NODE_INITIAL_SLEEP_SEC");
-  if (!truthy(a[6]) && pause > py::int_(0)) {
+  if (!truthy(wait_until_cloud_provider_ready) && pause > py::int_(0)) {
     debug(self, "Waiting " + mvl::str(pause) + " secs for new Worker Node to be running");
-    g()("sleep")(pause);
+    this_module()("sleep")(pause);
   }
   py::object start = now();
   py::object node = py::none();
@@ -108,7 +107,7 @@ py::object wait_until_node_to_be_ready(Args& a) {
         debug(self, "Waiting for " + seconds_text(waited) + " seconds for the Worker Node to start.. ");
       if (waited >= as_double(base_def("TIMEOUT_NODE_CONNECTION_SECS")))
         raise(PyExc_TimeoutError, "Waited for too long for the Worker Node to start. Timing out");
-      g()("sleep")(kStatusCheckPauseSec);
+      this_module()("sleep")(kStatusCheckPauseSec);
     }
 
     if (!node.is_none() && eq(node.attr("state"), node_state("RUNNING"))) {
@@ -121,7 +120,7 @@ py::object wait_until_node_to_be_ready(Args& a) {
         py::object r;
         try {
           py::object client =
-              g()("WebSocketClient")(node, py::arg("client_timeout_sec") = kPingClientTimeoutSec);
+              this_module()("WebSocketClient")(node, py::arg("client_timeout_sec") = kPingClientTimeoutSec);
           py::tuple res = self.attr("ping")(py::arg("sock_client") = client);
           self.attr("last_ping_sec") = res[0];
           r = res[1];
@@ -134,7 +133,7 @@ py::object wait_until_node_to_be_ready(Args& a) {
           node.attr("ready") = true;
           break;
         }
-        g()("sleep")(base_def("LAUNCHING_NODE_PING_SLEEP_SEC"));
+        this_module()("sleep")(base_def("LAUNCHING_NODE_PING_SLEEP_SEC"));
         if (!eq(node.attr("state"), node_state("RUNNING"))) {
           debug(self, "Node not running. user probably terminated/stopped before it became available");
           return py::bool_(false);
@@ -157,9 +156,7 @@ py::object wait_until_node_to_be_ready(Args& a) {
   }
 }
 
-// self, region, auth, instance_id
-py::object terminate_node(Args& a) {
-  py::handle self = a[0], id = a[3];
+void terminate_node(py::handle self, py::handle region, py::handle auth, py::handle id) {
   debug(self, "Terminating Worker Node started instance_id = " + mvl::str(id));
   py::object cm = self.attr("cloud_manager");
   py::object node = cm.attr("find_node_by_instance_id")(id);
@@ -167,11 +164,10 @@ py::object terminate_node(Args& a) {
     self.attr("logger").attr("warning")("Could not find Worker Node with instance " + mvl::str(id) +
                                         " to terminate");
     // A billable instance must not outlive a terminate that reports nothing.
-    if (id.is_none()) return py::none();
+    if (id.is_none()) return;
   }
-  cm.attr("terminate_node")(py::arg("region") = a[1], py::arg("auth") = a[2], py::arg("instance_id") = id);
-  if (!node.is_none()) g()("InstanceFilesManager")().attr("delete_instance_dir")(node.attr("uuid"));
-  return py::none();
+  cm.attr("terminate_node")(py::arg("region") = region, py::arg("auth") = auth, py::arg("instance_id") = id);
+  if (!node.is_none()) this_module()("InstanceFilesManager")().attr("delete_instance_dir")(node.attr("uuid"));
 }
 
 }  // namespace mvl::gateway_manager

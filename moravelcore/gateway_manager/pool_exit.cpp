@@ -78,20 +78,19 @@ bool take_out(const Parked& p) {
   return found;
 }
 
-py::object exit_logger() { return g()("log_manager_glbl").attr("get_logger")(); }
+py::object exit_logger() { return this_module()("log_manager_glbl").attr("get_logger")(); }
 
 std::string batch_text(py::handle node, py::handle ids) {
   return "pooled workers " + mvl::str(ids) + " on node " + mvl::str(node.attr("uuid"));
 }
 
-// node, worker_id_list: one kill of the node's parked workers through its
-// worker 0, with a short time-out. Logs a failure; raises nothing.
-py::object end_parked_batch(Args& a) {
-  py::handle node = a[0], ids = a[1];
+// One kill of the node's parked workers through its worker 0, with a short
+// time-out. Logs a failure; raises nothing.
+void end_parked_batch(py::handle node, py::handle ids) {
   try {
-    py::object client = g()("WebSocketClient")(node, 0, kExitRequestSec);
-    py::object r =
-        client.attr("api_get_op_result")(g()("KillWorkersRequest")(py::arg("worker_id_list") = ids));
+    py::object client = this_module()("WebSocketClient")(node, 0, kExitRequestSec);
+    py::object r = client.attr("api_get_op_result")(
+        this_module()("KillWorkersRequest")(py::arg("worker_id_list") = ids));
     if (success(r)) {
       for (py::handle id : py::list(py::reinterpret_borrow<py::object>(ids))) {
         try {
@@ -114,7 +113,6 @@ py::object end_parked_batch(Args& a) {
       catch_only(e2);
     }
   }
-  return py::none();
 }
 
 py::object module_func(const char* name, std::vector<Param> params, Body body) {
@@ -132,7 +130,7 @@ struct Batch {
   py::object thread;
 };
 
-py::object end_parked_workers(Args&) {
+void end_parked_workers() {
   std::vector<Parked> all = take_all();
   std::vector<Batch> batches;
   for (const Parked& p : all) {
@@ -157,12 +155,13 @@ py::object end_parked_workers(Args&) {
   // One thread a node, so a silent node costs its own time-out only; daemon
   // threads, so the process can end while one still waits.
   // Built here, once a process: the hook runs once.
-  py::object target = module_func("_end_parked_batch", {"node", "worker_id_list"}, end_parked_batch);
+  py::object target = module_func("_end_parked_batch", {"node", "worker_id_list"}, impl<&end_parked_batch>);
   for (Batch& b : batches) {
     try {
-      py::object t = g()("threading").attr("Thread")(
-          py::arg("target") = target, py::arg("args") = py::make_tuple(b.node, b.ids),
-          py::arg("name") = "GatewayManager exit kill", py::arg("daemon") = true);
+      py::object t =
+          this_module()("threading")
+              .attr("Thread")(py::arg("target") = target, py::arg("args") = py::make_tuple(b.node, b.ids),
+                              py::arg("name") = "GatewayManager exit kill", py::arg("daemon") = true);
       t.attr("start")();
       b.thread = t;
     } catch (py::error_already_set& e) {
@@ -179,12 +178,11 @@ py::object end_parked_workers(Args&) {
     double left = end - as_double(clock());
     b.thread.attr("join")(left > 0 ? left : 0.0);
     if (truthy(b.thread.attr("is_alive")()))
-      exit_logger().attr("error")("Could not end the " + batch_text(b.node, b.ids) + " at exit: no answer within " +
-                                  mvl::str(py::float_(kExitAllSec)) + " seconds");
+      exit_logger().attr("error")("Could not end the " + batch_text(b.node, b.ids) +
+                                  " at exit: no answer within " + mvl::str(py::float_(kExitAllSec)) +
+                                  " seconds");
   }
-  return py::none();
 }
-
 
 }  // namespace
 
@@ -194,11 +192,11 @@ void note_parked(py::handle cloud_manager, py::handle client) {
   std::vector<Parked> keep;
   for (Parked& p : old)
     if (still_parked(p)) keep.push_back(std::move(p));
-  keep.push_back(Parked{py::reinterpret_borrow<py::object>(cloud_manager),
-                        py::reinterpret_borrow<py::object>(client)});
+  keep.push_back(
+      Parked{py::reinterpret_borrow<py::object>(cloud_manager), py::reinterpret_borrow<py::object>(client)});
   put_back(keep);
 }
 
-py::object build_exit_hook() { return module_func("_end_parked_workers", {}, end_parked_workers); }
+py::object build_exit_hook() { return module_func("_end_parked_workers", {}, impl<&end_parked_workers>); }
 
 }  // namespace mvl::gateway_manager

@@ -6,7 +6,7 @@ namespace mvl::gateway_manager {
 
 namespace {
 
-py::object req(const char* name) { return g()(name); }
+py::object req(const char* name) { return this_module()(name); }
 
 // One atomic step on the shared id list: list.remove of the first equal
 // entry, an absent id ignored. Never a test followed by a removal.
@@ -23,13 +23,13 @@ std::string text_of(py::handle o) { return o.is_none() ? std::string("None") : m
 
 }  // namespace
 
-// self, node, worker_id, sock_client, reconnect, auto_shutdown
-py::object ping(Args& a) {
-  py::handle self = a[0];
+py::object ping(py::handle self, py::handle node, py::handle worker_id, py::handle sock_client,
+                py::handle reconnect, py::handle auto_shutdown) {
   py::object request = req("PingRequest")();
   py::object start = now();
-  py::object r = self.attr("get_op_result")(request, a[1], a[2], a[3], py::arg("reconnect") = a[4],
-                                            py::arg("auto_shutdown") = a[5]);
+  py::object r =
+      self.attr("get_op_result")(request, node, worker_id, sock_client, py::arg("reconnect") = reconnect,
+                                 py::arg("auto_shutdown") = auto_shutdown);
   if (success(r)) return py::make_tuple(py::float_(elapsed_since(start)), op_success());
   return py::make_tuple(py::none(), r);
 }
@@ -60,16 +60,14 @@ bool wait_for_worker(py::handle self, py::handle client, std::string& details) {
     // The next ping opens its own connection; this one is of no further use.
     close_quietly(client);
     py::object pause = base_def("API_WAIT_BETWEEN_PING_MSEC") / py::int_(1000);
-    g()("sleep")(pause);
+    this_module()("sleep")(pause);
     if (elapsed_since(start) > as_double(base_def("WAIT_FOR_CREATE_WORKER_TO_FINISH_SEC"))) return false;
   }
 }
 
 }  // namespace
 
-// self, node, auto_ping
-py::object create_worker_private(Args& a) {
-  py::handle self = a[0], node = a[1];
+py::object create_worker_private(py::handle self, py::handle node, py::handle auto_ping) {
   try {
     py::object boss = self.attr("api_get_sock_client")(py::arg("node") = node, py::arg("worker_id") = 0);
     py::object resp = boss.attr("api_get_response")(req("CreateWorkerRequest")());
@@ -78,7 +76,7 @@ py::object create_worker_private(Args& a) {
     py::object worker_id = resp.attr("worker_id");
     py::object client =
         self.attr("api_get_sock_client")(py::arg("node") = node, py::arg("worker_id") = worker_id);
-    if (truthy(a[2])) {
+    if (truthy(auto_ping)) {
       std::string details;
       if (!wait_for_worker(self, client, details)) {
         // The worker runs on the node but does not answer on its own
@@ -90,9 +88,9 @@ py::object create_worker_private(Args& a) {
         std::string msg = "Worker created but did not respond within " +
                           mvl::str(base_def("WAIT_FOR_CREATE_WORKER_TO_FINISH_SEC")) +
                           " seconds. Please try again later.";
-        return py::make_tuple(
-            py::none(), py::none(),
-            g()("OPResult")(py::arg("error") = true, py::arg("msg") = msg, py::arg("details") = details));
+        return py::make_tuple(py::none(), py::none(),
+                              this_module()("OPResult")(py::arg("error") = true, py::arg("msg") = msg,
+                                                        py::arg("details") = details));
       }
     }
     node.attr("worker_id_list").attr("append")(worker_id);
@@ -107,14 +105,11 @@ py::object create_worker_private(Args& a) {
   }
 }
 
-// self, node
-py::object add_to_worker_pool(Args& a) {
-  start_thread(a[0].attr("_add_to_worker_pool_async"), py::make_tuple(a[1]));
-  return py::none();
+void add_to_worker_pool(py::handle self, py::handle node) {
+  start_thread(self.attr("_add_to_worker_pool_async"), py::make_tuple(node));
 }
 
-py::object add_to_worker_pool_async(Args& a) {
-  py::handle self = a[0], node = a[1];
+void add_to_worker_pool_async(py::handle self, py::handle node) {
   try {
     py::tuple res = self.attr("_create_worker")(py::arg("node") = node, py::arg("auto_ping") = false);
     py::object client = res[0], worker_id = res[1], r = res[2];
@@ -135,62 +130,54 @@ py::object add_to_worker_pool_async(Args& a) {
     Handling h(e);
     error_exc(self, "Could not create worker");
   }
-  return py::none();
 }
 
-// self, node, auto_ping, pool
-py::object create_worker(Args& a) {
-  py::handle self = a[0], node = a[1];
-  if (truthy(a[2])) return self.attr("_create_worker")(py::arg("node") = node, py::arg("auto_ping") = a[2]);
-  const bool pool = truthy(a[3]);
+py::object create_worker(py::handle self, py::handle node, py::handle auto_ping, py::handle pool_arg) {
+  if (truthy(auto_ping))
+    return self.attr("_create_worker")(py::arg("node") = node, py::arg("auto_ping") = auto_ping);
+  // `pool` is read only when no ping is asked for: a pinged worker is never pooled.
+  const bool pool = truthy(pool_arg);
   py::object pooled = py::none();
   if (pool) pooled = self.attr("cloud_manager").attr("get_from_sock_client_pool")(node.attr("uuid"));
   py::object res;
   if (!pooled.is_none()) {
     res = py::make_tuple(pooled, pooled.attr("worker_id"), op_success());
   } else {
-    res = self.attr("_create_worker")(py::arg("node") = node, py::arg("auto_ping") = a[2]);
+    res = self.attr("_create_worker")(py::arg("node") = node, py::arg("auto_ping") = auto_ping);
   }
   if (pool) self.attr("_add_to_worker_pool")(node);
   return res;
 }
 
-// self, node, worker_id, kill_async, worker_uuid
-py::object kill_worker(Args& a) {
-  py::handle self = a[0];
-  if (truthy(a[3])) {
-    start_thread(self.attr("_kill_worker_sync"), py::make_tuple(a[1], a[2], a[4]));
+py::object kill_worker(py::handle self, py::handle node, py::handle worker_id, bool kill_async,
+                       py::handle worker_uuid) {
+  if (kill_async) {
+    start_thread(self.attr("_kill_worker_sync"), py::make_tuple(node, worker_id, worker_uuid));
     return op_success();
   }
-  return self.attr("_kill_worker_sync")(py::arg("node") = a[1], py::arg("worker_id") = a[2],
-                                        py::arg("worker_uuid") = a[4]);
+  return self.attr("_kill_worker_sync")(py::arg("node") = node, py::arg("worker_id") = worker_id,
+                                        py::arg("worker_uuid") = worker_uuid);
 }
 
-// self, node, worker_id, worker_uuid
-py::object kill_worker_sync(Args& a) {
-  py::handle self = a[0], node = a[1], worker_id = a[2];
+py::object kill_worker_sync(py::handle self, py::handle node, py::handle worker_id, py::handle worker_uuid) {
   py::object client =
       self.attr("api_get_sock_client")(py::arg("node") = node, py::arg("worker_id") = worker_id);
   py::object request =
-      req("KillWorkerRequest")(py::arg("worker_id") = worker_id, py::arg("worker_uuid") = a[3]);
+      req("KillWorkerRequest")(py::arg("worker_id") = worker_id, py::arg("worker_uuid") = worker_uuid);
   py::object r = client.attr("api_get_op_result")(request);
   if (success(r)) forget_worker(node, worker_id);
   return r;
 }
 
-// self, node, worker_id_list, kill_async
-py::object kill_workers(Args& a) {
-  py::handle self = a[0];
-  if (truthy(a[3])) {
-    start_thread(self.attr("_kill_workers_sync"), py::make_tuple(a[1], a[2]));
+py::object kill_workers(py::handle self, py::handle node, py::handle worker_id_list, bool kill_async) {
+  if (kill_async) {
+    start_thread(self.attr("_kill_workers_sync"), py::make_tuple(node, worker_id_list));
     return op_success();
   }
-  return self.attr("_kill_workers_sync")(py::arg("node") = a[1], py::arg("worker_id_list") = a[2]);
+  return self.attr("_kill_workers_sync")(py::arg("node") = node, py::arg("worker_id_list") = worker_id_list);
 }
 
-// self, node, worker_id_list
-py::object kill_workers_sync(Args& a) {
-  py::handle self = a[0], node = a[1], ids = a[2];
+py::object kill_workers_sync(py::handle self, py::handle node, py::handle ids) {
   py::object client = self.attr("api_get_sock_client")(py::arg("node") = node, py::arg("worker_id") = 0);
   py::object r = client.attr("api_get_op_result")(req("KillWorkersRequest")(py::arg("worker_id_list") = ids));
   if (success(r)) {
