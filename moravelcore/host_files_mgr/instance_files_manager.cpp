@@ -15,7 +15,6 @@ constexpr const char* kKnownHosts = "known_hosts";
 
 py::object join(py::handle a, py::handle b) { return mvl::attr("os.path", "join")(a, b); }
 bool lexists(py::handle p) { return mvl::truthy(mvl::attr("os.path", "lexists")(p)); }
-bool is_windows() { return mvl::truthy(mvl::pkg("util").attr("OSHelper").attr("is_windows")()); }
 
 // A uuid names an instance folder only as one plain path component.
 bool plain_folder_name(const std::string& s) {
@@ -97,32 +96,36 @@ py::object self_get_instance_dir(py::handle self, py::handle uuid) {
   return self.attr("get_instance_dir")(uuid);
 }
 
-py::object ifm_init(Args& a) {
+void ifm_init(py::handle self) {
   py::module_ bc = mvl::pkg("base_conf");
-  a[0].attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
-  a[0].attr("base_conf") = bc.attr("BaseConf")();
-  return py::none();
+  self.attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
+  self.attr("base_conf") = bc.attr("BaseConf")();
 }
 
-py::object ifm_get_instance_dir(Args& a) {
-  check_uuid(a[1]);
-  py::object base = a[0].attr("base_conf").attr("get_instances_dir")();
-  py::object path = join(base, a[1]);
+py::object ifm_get_instance_dir(py::handle self, py::handle uuid) {
+  check_uuid(uuid);
+  py::object base = self.attr("base_conf").attr("get_instances_dir")();
+  py::object path = join(base, uuid);
   // Two connections to a new node may create the folder at the same time.
   if (!lexists(path)) mvl::make_private_dir(path);
   return path;
 }
 
-py::object ifm_get_certificate_full_paths(Args& a) {
-  py::handle self = a[0];
-  return py::make_tuple(self.attr("_get_srv_root_ca_pem_full_path")(a[1]),
-                        self.attr("_get_app_user_pem_full_path")(a[1]),
-                        self.attr("_get_key_pair_pem_instance_full_path")(a[1]));
+py::object ifm_get_certificate_full_paths(py::handle self, py::handle uuid) {
+  return py::make_tuple(self.attr("_get_srv_root_ca_pem_full_path")(uuid),
+                        self.attr("_get_app_user_pem_full_path")(uuid),
+                        self.attr("_get_key_pair_pem_instance_full_path")(uuid));
 }
 
-py::object ifm_root_ca_path(Args& a) { return join(self_get_instance_dir(a[0], a[1]), py::str(kRootCa)); }
-py::object ifm_app_user_path(Args& a) { return join(self_get_instance_dir(a[0], a[1]), py::str(kAppUser)); }
-py::object ifm_key_pair_path(Args& a) { return join(self_get_instance_dir(a[0], a[1]), py::str(kKeyPair)); }
+py::object ifm_root_ca_path(py::handle self, py::handle uuid) {
+  return join(self_get_instance_dir(self, uuid), py::str(kRootCa));
+}
+py::object ifm_app_user_path(py::handle self, py::handle uuid) {
+  return join(self_get_instance_dir(self, uuid), py::str(kAppUser));
+}
+py::object ifm_key_pair_path(py::handle self, py::handle uuid) {
+  return join(self_get_instance_dir(self, uuid), py::str(kKeyPair));
+}
 
 // The key pair's copy is read-only once made; it is never silently replaced.
 void refuse_existing(py::handle copy_path) {
@@ -139,18 +142,17 @@ void write_key_copy(py::handle copy_path, py::handle data) {
   mvl::write_private(copy_path, data, how);
 }
 
-py::object ifm_save_certificates(Args& a) {
-  py::handle self = a[0];
-  py::tuple paths = self.attr("get_certificate_full_paths")(a[1]);
+void ifm_save_certificates(py::handle self, py::handle uuid, py::handle srv_rootCA_pem,
+                           py::handle app_user_pem, py::handle key_pair_full_path) {
+  py::tuple paths = self.attr("get_certificate_full_paths")(uuid);
   close_folders_of(paths[0]);
-  write_text_replace(paths[0], a[2], 0644);
+  write_text_replace(paths[0], srv_rootCA_pem, 0644);
   // The App user's certificate carries its private key.
-  write_text_replace(paths[1], a[3], 0600);
-  py::object copy_path = self.attr("_get_key_pair_pem_instance_full_path")(a[1]);
+  write_text_replace(paths[1], app_user_pem, 0600);
+  py::object copy_path = self.attr("_get_key_pair_pem_instance_full_path")(uuid);
   refuse_existing(copy_path);
-  write_key_copy(copy_path, mvl::read_file(a[4]));
-  if (is_windows()) self.attr("_update_pem_perm_for_windows")(copy_path);
-  return py::none();
+  write_key_copy(copy_path, mvl::read_file(key_pair_full_path));
+  if (mvl::is_windows()) self.attr("_update_pem_perm_for_windows")(copy_path);
 }
 
 void log_restrict_failure(py::handle self, py::handle path, py::error_already_set& e) {
@@ -159,16 +161,14 @@ void log_restrict_failure(py::handle self, py::handle path, py::error_already_se
                                     py::arg("exc_info") = true);
 }
 
-py::object ifm_update_pem_perm_for_windows(Args& a) {
-  py::handle self = a[0];
-  py::object path = a.obj(1);
+void ifm_update_pem_perm_for_windows(py::handle self, py::handle path) {
   std::string user;
   try {
     user = process_account();
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
     log_restrict_failure(self, path, e);
-    return py::none();
+    return;
   }
   const std::pair<py::list, const char*> steps[] = {
       {py::list(py::make_tuple("icacls", path, "/inheritance:r")), "step1"},
@@ -180,38 +180,36 @@ py::object ifm_update_pem_perm_for_windows(Args& a) {
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
       log_restrict_failure(self, path, e);
-      return py::none();
+      return;
     }
     self.attr("logger").attr("debug")(std::string("Windows setup for .pem, ") + name + ": std_out:" + r.out +
                                       " std_err:" + r.err);
     if (r.code != 0) {
       self.attr("logger").attr("error")("Could not restrict permissions for " + mvl::str(path) +
                                         ". icacls exit status " + std::to_string(r.code));
-      return py::none();
+      return;
     }
   }
-  return py::none();
 }
 
-py::object ifm_get_key_pair_pem_content(Args& a) {
-  py::object path = a[0].attr("_get_key_pair_pem_instance_full_path")(a[1]);
+py::object ifm_get_key_pair_pem_content(py::handle self, py::handle uuid) {
+  py::object path = self.attr("_get_key_pair_pem_instance_full_path")(uuid);
   if (!lexists(path)) return py::none();
   return mvl::read_file(path, "r");
 }
 
-py::object ifm_delete_instance_dir(Args& a) {
-  py::handle self = a[0];
+void ifm_delete_instance_dir(py::handle self, py::handle uuid) {
   py::object logger = self.attr("logger");
-  std::string uuid_text = a[1].is_none() ? "None" : mvl::str(a[1]);
-  if (!a[1].is_none() && !plain_folder_name(uuid_text)) {
+  std::string uuid_text = uuid.is_none() ? "None" : mvl::str(uuid);
+  if (!uuid.is_none() && !plain_folder_name(uuid_text)) {
     logger.attr("error")("Couldn't delete instance directory. instance uuid: " + uuid_text);
-    return py::none();
+    return;
   }
-  py::object dir = self.attr("get_instance_dir")(a[1]);
+  py::object dir = self.attr("get_instance_dir")(uuid);
   try {
-    if (is_windows())
+    if (mvl::is_windows())
       self.attr("_update_pem_perm_for_windows_remove")(
-          self.attr("_get_key_pair_pem_instance_full_path")(a[1]));
+          self.attr("_get_key_pair_pem_instance_full_path")(uuid));
     mvl::imp("shutil").attr("rmtree")(dir, py::arg("ignore_errors") = true);
     if (lexists(dir))
       logger.attr("warning")("Could not delete every file of instance directory " + mvl::str(dir) +
@@ -224,12 +222,9 @@ py::object ifm_delete_instance_dir(Args& a) {
     logger.attr("error")("Couldn't delete instance directory. instance uuid: " + uuid_text,
                          py::arg("exc_info") = true);
   }
-  return py::none();
 }
 
-py::object ifm_update_pem_perm_for_windows_remove(Args& a) {
-  py::handle self = a[0];
-  py::object path = a.obj(1);
+void ifm_update_pem_perm_for_windows_remove(py::handle self, py::handle path) {
   try {
     std::string user = process_account();
     RunResult r1 = run_program(py::list(py::make_tuple("icacls", path, "/grant:r", py::str(user + ":(W)"))));
@@ -244,44 +239,45 @@ py::object ifm_update_pem_perm_for_windows_remove(Args& a) {
     self.attr("logger").attr("error")("Could not change permissions for " + mvl::str(path) + ".",
                                       py::arg("exc_info") = true);
   }
-  return py::none();
 }
 
 // The command of the connection script: into the local container, or ssh to
 // the node with its key (and known hosts unless the check is strict).
-std::string ssh_command(py::handle self, Args& a, bool windows, const std::string& proxy_part) {
-  const bool strict = mvl::truthy(a[3]);
-  if (mvl::truthy(a[4]))
+std::string ssh_command(py::handle self, py::handle uuid, py::handle dns_arg, py::handle strict_host_checking,
+                        py::handle is_local_container, bool windows, const std::string& proxy_part) {
+  const bool strict = mvl::truthy(strict_host_checking);
+  if (mvl::truthy(is_local_container))
     return mvl::str(self.attr("base_conf").attr("cnt_eng")) + " exec -it moravel /bin/bash";
-  if (a[2].is_none()) mvl::type_error("can only concatenate str (not \"NoneType\") to str");
-  mvl::check_ssh_destination(py::str("ubuntu"), a[2]);
-  std::string dns = mvl::str(a[2]);
-  py::object key = self.attr("_get_key_pair_pem_instance_full_path")(a[1]);
+  if (dns_arg.is_none()) mvl::type_error("can only concatenate str (not \"NoneType\") to str");
+  mvl::check_ssh_destination(py::str("ubuntu"), dns_arg);
+  std::string dns = mvl::str(dns_arg);
+  py::object key = self.attr("_get_key_pair_pem_instance_full_path")(uuid);
   std::string cmd = "ssh ";
   if (!strict) {
     // Each node has its own known hosts: the first contact records the key,
     // later contacts check it.
-    py::object known = join(self.attr("get_instance_dir")(a[1]), py::str(kKnownHosts));
+    py::object known = join(self.attr("get_instance_dir")(uuid), py::str(kKnownHosts));
     cmd += "-oStrictHostKeyChecking=accept-new -oUserKnownHostsFile=" + dquote(mvl::str(known), windows);
   }
   return cmd + " -i " + dquote(mvl::str(key), windows) + " ubuntu@" + (windows ? cmd_percent(dns) : dns) +
          " " + proxy_part;
 }
 
-py::object ifm_save_ssh_connection_file(Args& a) {
-  py::handle self = a[0];
-  check_uuid(a[1]);
-  const bool windows = is_windows();
+py::object ifm_save_ssh_connection_file(py::handle self, py::handle uuid, py::handle dns,
+                                        py::handle strict_host_checking, py::handle is_local_container) {
+  check_uuid(uuid);
+  const bool windows = mvl::is_windows();
   py::object conf = self.attr("base_conf");
   std::string proxy_part;
   if (mvl::truthy(conf.attr("proxy_enabled"))) {
     py::object p = conf.attr("get_proxy_conf_for_ssh")();
     if (!p.is_none()) proxy_part = mvl::str(p);
   }
-  std::string cmd = ssh_command(self, a, windows, proxy_part);
+  std::string cmd =
+      ssh_command(self, uuid, dns, strict_host_checking, is_local_container, windows, proxy_part);
   std::string content = windows ? cmd : "#!/bin/bash\n" + cmd;
   py::object path =
-      join(self.attr("get_instance_dir")(a[1]), py::str(windows ? "ssh_connect.cmd" : "ssh_connect.command"));
+      join(self.attr("get_instance_dir")(uuid), py::str(windows ? "ssh_connect.cmd" : "ssh_connect.command"));
   // The proxy part may carry the user's own proxy text. Replaced whole, so a
   // failed write leaves the earlier script in place.
   close_folders_of(path);
@@ -294,24 +290,25 @@ py::object ifm_save_ssh_connection_file(Args& a) {
 py::object build_instance_files_manager(const std::string& module) {
   const Param uuid = Param("uuid").str(), pem_path = Param("key_pair_pem_instance_full_path").str();
   ClassBuilder b("InstanceFilesManager", module);
-  b.method("__init__", {"self"}, ifm_init);
-  b.method("get_instance_dir", {"self", uuid}, ifm_get_instance_dir);
-  b.method("get_certificate_full_paths", {"self", uuid}, ifm_get_certificate_full_paths);
-  b.method("_get_srv_root_ca_pem_full_path", {"self", uuid}, ifm_root_ca_path);
-  b.method("_get_app_user_pem_full_path", {"self", uuid}, ifm_app_user_path);
-  b.method("_get_key_pair_pem_instance_full_path", {"self", uuid}, ifm_key_pair_path);
+  b.method("__init__", {"self"}, impl<&ifm_init>);
+  b.method("get_instance_dir", {"self", uuid}, impl<&ifm_get_instance_dir>);
+  b.method("get_certificate_full_paths", {"self", uuid}, impl<&ifm_get_certificate_full_paths>);
+  b.method("_get_srv_root_ca_pem_full_path", {"self", uuid}, impl<&ifm_root_ca_path>);
+  b.method("_get_app_user_pem_full_path", {"self", uuid}, impl<&ifm_app_user_path>);
+  b.method("_get_key_pair_pem_instance_full_path", {"self", uuid}, impl<&ifm_key_pair_path>);
   b.method("save_certificates",
            {"self", uuid, Param("srv_rootCA_pem").str(), Param("app_user_pem").str(),
             Param("key_pair_full_path").str()},
-           ifm_save_certificates);
-  b.method("_update_pem_perm_for_windows", {"self", pem_path}, ifm_update_pem_perm_for_windows);
-  b.method("get_key_pair_pem_content", {"self", uuid}, ifm_get_key_pair_pem_content);
-  b.method("delete_instance_dir", {"self", uuid}, ifm_delete_instance_dir);
-  b.method("_update_pem_perm_for_windows_remove", {"self", pem_path}, ifm_update_pem_perm_for_windows_remove);
+           impl<&ifm_save_certificates>);
+  b.method("_update_pem_perm_for_windows", {"self", pem_path}, impl<&ifm_update_pem_perm_for_windows>);
+  b.method("get_key_pair_pem_content", {"self", uuid}, impl<&ifm_get_key_pair_pem_content>);
+  b.method("delete_instance_dir", {"self", uuid}, impl<&ifm_delete_instance_dir>);
+  b.method("_update_pem_perm_for_windows_remove", {"self", pem_path},
+           impl<&ifm_update_pem_perm_for_windows_remove>);
   b.method("save_ssh_connection_file",
            {"self", uuid, Param("dns").str(), Param("strict_host_checking").def(py::bool_(false)),
             Param("is_local_container").def(py::bool_(false))},
-           ifm_save_ssh_connection_file);
+           impl<&ifm_save_ssh_connection_file>);
   return b.build();
 }
 
