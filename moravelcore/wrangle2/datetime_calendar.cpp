@@ -10,8 +10,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 py::object item(py::handle seq, Py_ssize_t i) {
   py::object r = py::reinterpret_steal<py::object>(PySequence_GetItem(seq.ptr(), i));
   if (!r) throw py::error_already_set();
@@ -23,64 +21,76 @@ py::object item(py::handle seq, Py_ssize_t i) {
 py::object missing_number() { return py::float_(NAN); }
 py::object missing_text() { return py::none(); }
 
-py::object days_in_month_row(Args& a) {
+py::object days_in_month_row(py::handle when) {
   py::object cal = module_now("calendar");
   return with_date_rule(
-      a[0],
+      when,
       [&cal](py::handle t) -> py::object {
         return item(cal.attr("monthrange")(t.attr("year"), t.attr("month")), 1);
       },
       missing_number);
 }
 
-py::object is_leap_year_row(Args& a) {
+py::object is_leap_year_row(py::handle when) {
   py::object cal = module_now("calendar");
-  return with_date_rule(a[0],
+  return with_date_rule(when,
                         [&cal](py::handle t) -> py::object { return cal.attr("isleap")(t.attr("year")); });
 }
 
-py::object day_of_year_row(Args& a) {
+py::object day_of_year_row(py::handle when) {
   return with_date_rule(
-      a[0], [](py::handle t) -> py::object { return t.attr("timetuple")().attr("tm_yday"); }, missing_number);
+      when, [](py::handle t) -> py::object { return t.attr("timetuple")().attr("tm_yday"); }, missing_number);
 }
 
-py::object day_of_week_row(Args& a) {
-  return with_date_rule(a[0], [](py::handle t) -> py::object { return t.attr("weekday")(); });
+py::object day_of_week_row(py::handle when) {
+  return with_date_rule(when, [](py::handle t) -> py::object { return t.attr("weekday")(); });
 }
 
-py::object week_of_year_row(Args& a) {
+py::object week_of_year_row(py::handle when) {
   return with_date_rule(
-      a[0], [](py::handle t) -> py::object { return item(t.attr("isocalendar")(), 1); }, missing_number);
+      when, [](py::handle t) -> py::object { return item(t.attr("isocalendar")(), 1); }, missing_number);
 }
 
-py::object month_name_row(Args& a) {
+py::object month_name_row(py::handle when) {
   return with_date_rule(
-      a[0], [](py::handle t) -> py::object { return t.attr("strftime")("%B"); }, missing_text);
+      when, [](py::handle t) -> py::object { return t.attr("strftime")("%B"); }, missing_text);
 }
 
-py::object day_name_row(Args& a) {
+py::object day_name_row(py::handle when) {
   return with_date_rule(
-      a[0], [](py::handle t) -> py::object { return t.attr("strftime")("%A"); }, missing_text);
+      when, [](py::handle t) -> py::object { return t.attr("strftime")("%A"); }, missing_text);
 }
 
-py::object dt_col(Args& a) { return dt_column_arg(a[0], a[1], a[2]); }
+py::object dt_col(py::handle engine, py::handle row_count, py::handle col) {
+  return dt_column_arg(engine, row_count, col);
+}
 
 // One native pass for a naive nanosecond column; the accessor otherwise.
-py::object native_or(Args& a, DtField f, const char* attr) {
-  py::object col = dt_col(a);
+py::object native_or(py::handle engine, py::handle row_count, py::handle col_arg, DtField f,
+                     const char* attr) {
+  py::object col = dt_col(engine, row_count, col_arg);
   py::object r = dt_field_native(col, f);
   return r ? r : col.attr("dt").attr(attr);
 }
 
-py::object days_in_month_fast(Args& a) { return native_or(a, DtField::DaysInMonth, "daysinmonth"); }
-py::object day_of_year_fast(Args& a) { return native_or(a, DtField::DayOfYear, "dayofyear"); }
-py::object day_of_week_fast(Args& a) { return native_or(a, DtField::DayOfWeek, "dayofweek"); }
-py::object is_leap_year_fast(Args& a) { return dt_col(a).attr("dt").attr("is_leap_year"); }
+py::object days_in_month_fast(py::handle engine, py::handle row_count, py::handle col) {
+  return native_or(engine, row_count, col, DtField::DaysInMonth, "daysinmonth");
+}
+py::object day_of_year_fast(py::handle engine, py::handle row_count, py::handle col) {
+  return native_or(engine, row_count, col, DtField::DayOfYear, "dayofyear");
+}
+py::object day_of_week_fast(py::handle engine, py::handle row_count, py::handle col) {
+  return native_or(engine, row_count, col, DtField::DayOfWeek, "dayofweek");
+}
+py::object is_leap_year_fast(py::handle engine, py::handle row_count, py::handle col) {
+  return dt_col(engine, row_count, col).attr("dt").attr("is_leap_year");
+}
 
 // Whole weeks as integers; a missing date stays missing (the column is then
 // of floats) rather than failing the whole formula.
-py::object week_of_year_fast(Args& a) {
-  py::object week = dt_col(a).attr("dt").attr("isocalendar")().attr("__getitem__")("week");
+py::object week_of_year_fast(py::handle engine, py::handle row_count, py::handle col) {
+  py::object week =
+      dt_col(engine, row_count, col).attr("dt").attr("isocalendar")().attr("__getitem__")("week");
   if (mvl::truthy(week.attr("hasnans"))) return week.attr("astype")("float64");
   return week.attr("astype")(mvl::int_type());
 }
@@ -93,8 +103,9 @@ constexpr const char* kDays[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
 // English names in one native pass; the pandas accessor builds each name
 // through a slower generic path. Zone-aware columns keep the accessor, which
 // names the local day.
-py::object names_fast(Args& a, bool months) {
-  py::object col = dt_col(a);
+template <bool months>
+py::object names_fast(py::handle engine, py::handle row_count, py::handle col_arg) {
+  py::object col = dt_col(engine, row_count, col_arg);
   if (!is_series(col) || !mvl::attr_or(col.attr("dtype"), "tz", py::none()).is_none())
     return col.attr("dt").attr(months ? "month_name" : "day_name")();
   DtColumn c = dt_column(col);
@@ -126,24 +137,22 @@ py::object names_fast(Args& a, bool months) {
                              py::arg("copy") = false);
 }
 
-py::object month_name_fast(Args& a) { return names_fast(a, true); }
-py::object day_name_fast(Args& a) { return names_fast(a, false); }
 
 const bool registered = register_bodies({
-    {"mvl_days_in_month", days_in_month_row},
-    {"mvl_days_in_month_fast", days_in_month_fast},
-    {"mvl_day_of_year", day_of_year_row},
-    {"mvl_day_of_year_fast", day_of_year_fast},
-    {"mvl_day_of_week", day_of_week_row},
-    {"mvl_day_of_week_fast", day_of_week_fast},
-    {"mvl_week_of_year", week_of_year_row},
-    {"mvl_week_of_year_fast", week_of_year_fast},
-    {"mvl_is_leap_year", is_leap_year_row},
-    {"mvl_is_leap_year_fast", is_leap_year_fast},
-    {"mvl_month_name", month_name_row},
-    {"mvl_month_name_fast", month_name_fast},
-    {"mvl_day_name", day_name_row},
-    {"mvl_day_name_fast", day_name_fast},
+    {"mvl_days_in_month", impl<&days_in_month_row>},
+    {"mvl_days_in_month_fast", impl<&days_in_month_fast>},
+    {"mvl_day_of_year", impl<&day_of_year_row>},
+    {"mvl_day_of_year_fast", impl<&day_of_year_fast>},
+    {"mvl_day_of_week", impl<&day_of_week_row>},
+    {"mvl_day_of_week_fast", impl<&day_of_week_fast>},
+    {"mvl_week_of_year", impl<&week_of_year_row>},
+    {"mvl_week_of_year_fast", impl<&week_of_year_fast>},
+    {"mvl_is_leap_year", impl<&is_leap_year_row>},
+    {"mvl_is_leap_year_fast", impl<&is_leap_year_fast>},
+    {"mvl_month_name", impl<&month_name_row>},
+    {"mvl_month_name_fast", impl<&names_fast<true>>},
+    {"mvl_day_name", impl<&day_name_row>},
+    {"mvl_day_name_fast", impl<&names_fast<false>>},
 });
 
 }  // namespace

@@ -16,8 +16,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 constexpr const char* kFractionalYears =
     "Non-integer years and months are ambiguous and not currently supported.";
 
@@ -66,11 +64,11 @@ py::object as_datetime(py::object r) {
   return mvl::has_attr(r, "to_pydatetime") ? r.attr("to_pydatetime")() : r;
 }
 
-py::object edate_m(Args& a) {
-  py::object months = host_int(a[1]);
+py::object edate_m(py::handle when, py::handle count) {
+  py::object months = host_int(count);
   int64_t m = 0;
   bool small = as_int64(months, m);
-  return with_date_rule(a[0], [&](py::handle t) -> py::object {
+  return with_date_rule(when, [&](py::handle t) -> py::object {
     py::object r = small ? replace_months(t, m) : py::object();
     if (!r) {
       py::object offset = module_now("pandas").attr("offsets").attr("DateOffset")(py::arg("months") = months);
@@ -92,12 +90,11 @@ bool whole_years(py::handle y, int64_t& out) {
   return false;
 }
 
-py::object edate_y(Args& a) {
-  py::handle y = a[1];
+py::object edate_y(py::handle when, py::handle y) {
   int64_t years = 0;
   bool plain = whole_years(y, years);
   return with_date_rule(
-      a[0],
+      when,
       [&](py::handle t) -> py::object {
         if (plain) {
           py::object r = replace_months(t, years * 12);
@@ -110,9 +107,8 @@ py::object edate_y(Args& a) {
       [] { return module_now("pandas").attr("NaT"); });
 }
 
-py::object edate_d(Args& a) {
-  py::handle d = a[1];
-  return with_date_rule(a[0], [d](py::handle t) -> py::object {
+py::object edate_d(py::handle when, py::handle d) {
+  return with_date_rule(when, [d](py::handle t) -> py::object {
     py::object delta = module_now("datetime").attr("timedelta")(py::arg("days") = d);
     return py::reinterpret_borrow<py::object>(t) + delta;
   });
@@ -124,13 +120,13 @@ py::object days_between(py::handle end, py::handle start) {
 
 // Both arguments are dates: a failing difference parses whichever of them is
 // not a date already, then tries once more.
-py::object days(Args& a) {
+py::object days(py::handle dt_end, py::handle dt_start) {
   py::object parser = module_now("dateutil.parser");
   try {
-    return days_between(a[0], a[1]);
+    return days_between(dt_end, dt_start);
   } catch (py::error_already_set& e) {
     py::object date_cls = module_now("datetime").attr("date");
-    bool both_dates = py::isinstance(a[0], date_cls) && py::isinstance(a[1], date_cls);
+    bool both_dates = py::isinstance(dt_end, date_cls) && py::isinstance(dt_start, date_cls);
     mvl::catch_only(e);
     if (both_dates) throw;
     mvl::Handling h(e);
@@ -138,8 +134,8 @@ py::object days(Args& a) {
       if (py::isinstance(v, date_cls)) return py::reinterpret_borrow<py::object>(v);
       return parser.attr("parse")(v);
     };
-    py::object end = as_date(a[0]);
-    py::object start = as_date(a[1]);
+    py::object end = as_date(dt_end);
+    py::object start = as_date(dt_start);
     return days_between(end, start);
   }
 }
@@ -150,14 +146,14 @@ struct Shift {
   NumColumn count;
 };
 
-Shift shift_args(Args& a) {
-  py::object pdx = get_pdx(a[0]);
-  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(a[2]),
-                                  py::reinterpret_borrow<py::object>(a[3])};
+Shift shift_args(py::handle engine, py::handle row_count, py::handle dt, py::handle count) {
+  py::object pdx = get_pdx(engine);
+  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(dt),
+                                  py::reinterpret_borrow<py::object>(count)};
   if (is_series(cols[0]) && is_series(cols[1])) align_series(cols);
   py::object like = is_series(cols[1]) ? py::object(cols[1].attr("index")) : py::object();
   Shift s;
-  s.dt = dt_column(dt_arg(pdx, a[1], cols[0], like));
+  s.dt = dt_column(dt_arg(pdx, row_count, cols[0], like));
   s.count = num_column(cols[1], false);
   if (!s.count.scalar && s.count.size() != s.dt.n) mvl::value_error("columns of different lengths");
   return s;
@@ -192,8 +188,9 @@ py::object host_overflow(double x) {
   return r;
 }
 
-py::object month_shift_fast(Args& a, bool years) {
-  Shift s = shift_args(a);
+template <bool years>
+py::object month_shift_fast(py::handle engine, py::handle row_count, py::handle dt, py::handle count) {
+  Shift s = shift_args(engine, row_count, dt, count);
   std::vector<int64_t> out(s.dt.n);
   for (size_t i = 0; i < s.dt.n; ++i) {
     int64_t v = s.dt.data[i];
@@ -216,9 +213,6 @@ py::object month_shift_fast(Args& a, bool years) {
   return dt_series(out, s.dt);
 }
 
-py::object edate_m_fast(Args& a) { return month_shift_fast(a, false); }
-py::object edate_y_fast(Args& a) { return month_shift_fast(a, true); }
-
 // A count of days as nanoseconds, rounded as the host's timedelta rounds it.
 int64_t day_count_ns(double c) {
   int64_t days, rest = 0;
@@ -238,8 +232,8 @@ int64_t day_count_ns(double c) {
   return ns;
 }
 
-py::object edate_d_fast(Args& a) {
-  Shift s = shift_args(a);
+py::object edate_d_fast(py::handle engine, py::handle row_count, py::handle dt, py::handle d) {
+  Shift s = shift_args(engine, row_count, dt, d);
   std::vector<int64_t> out(s.dt.n);
   double last = NAN;
   int64_t last_ns = 0;
@@ -265,25 +259,25 @@ py::object edate_d_fast(Args& a) {
   return dt_series(out, s.dt);
 }
 
-py::object days_fast(Args& a) {
-  py::object pdx = get_pdx(a[0]);
-  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(a[2]),
-                                  py::reinterpret_borrow<py::object>(a[3])};
+py::object days_fast(py::handle engine, py::handle row_count, py::handle dt_end, py::handle dt_start) {
+  py::object pdx = get_pdx(engine);
+  std::vector<py::object> cols = {py::reinterpret_borrow<py::object>(dt_end),
+                                  py::reinterpret_borrow<py::object>(dt_start)};
   if (is_series(cols[0]) && is_series(cols[1])) align_series(cols);
-  py::object end = dt_arg(pdx, a[1], cols[0], series_index({cols[1]}));
-  py::object start = dt_arg(pdx, a[1], cols[1], series_index({end}));
+  py::object end = dt_arg(pdx, row_count, cols[0], series_index({cols[1]}));
+  py::object start = dt_arg(pdx, row_count, cols[1], series_index({end}));
   return (end - start).attr("dt").attr("days");
 }
 
 const bool registered = register_bodies({
-    {"mvl_edate_m", edate_m},
-    {"mvl_edate_m_fast", edate_m_fast},
-    {"mvl_edate_y", edate_y},
-    {"mvl_edate_y_fast", edate_y_fast},
-    {"mvl_edate_d", edate_d},
-    {"mvl_edate_d_fast", edate_d_fast},
-    {"mvl_days", days},
-    {"mvl_days_fast", days_fast},
+    {"mvl_edate_m", impl<&edate_m>},
+    {"mvl_edate_m_fast", impl<&month_shift_fast<false>>},
+    {"mvl_edate_y", impl<&edate_y>},
+    {"mvl_edate_y_fast", impl<&month_shift_fast<true>>},
+    {"mvl_edate_d", impl<&edate_d>},
+    {"mvl_edate_d_fast", impl<&edate_d_fast>},
+    {"mvl_days", impl<&days>},
+    {"mvl_days_fast", impl<&days_fast>},
 });
 
 }  // namespace

@@ -10,8 +10,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 // The module's own `datetime` name, looked up at call time.
 py::object dt_class() { return mvl::pkg("wrangle2").attr("datetime"); }
 
@@ -21,27 +19,31 @@ py::object host_int(py::handle v) {
   return r;
 }
 
-py::object date(Args& a) { return dt_class()(host_int(a[0]), host_int(a[1]), host_int(a[2])); }
+py::object date(py::handle year, py::handle month, py::handle day) {
+  return dt_class()(host_int(year), host_int(month), host_int(day));
+}
 
-py::object time(Args& a) { return dt_class()(2000, 1, 1, host_int(a[0]), host_int(a[1]), host_int(a[2])); }
+py::object time(py::handle hour, py::handle minute, py::handle second) {
+  return dt_class()(2000, 1, 1, host_int(hour), host_int(minute), host_int(second));
+}
 
-py::object now(Args&) { return dt_class().attr("now")(); }
+py::object now() { return dt_class().attr("now")(); }
 
-py::object today(Args&) {
+py::object today() {
   return dt_class().attr("now")().attr("replace")(py::arg("hour") = 0, py::arg("minute") = 0,
                                                   py::arg("second") = 0, py::arg("microsecond") = 0);
 }
 
-py::object datevalue(Args& a) {
+py::object datevalue(py::handle s, py::handle date_format) {
   py::object cls = dt_class();
-  py::object parsed = cls.attr("strptime")(a[0], a[1]);
+  py::object parsed = cls.attr("strptime")(s, date_format);
   py::object days = (parsed - cls(1900, 1, 1, 0, 0, 0)).attr("days");
   return days + py::int_(2);
 }
 
-py::object timevalue(Args& a) {
+py::object timevalue(py::handle s) {
   py::object cls = dt_class();
-  py::str text = py::str("2000-01-01 ") + py::str(a[0]);
+  py::str text = py::str("2000-01-01 ") + py::str(s);
   py::object parsed = cls.attr("strptime")(text, "%Y-%m-%d %H:%M:%S");
   py::object secs = (parsed - cls(2000, 1, 1, 0, 0, 0)).attr("seconds");
   return py::reinterpret_steal<py::object>(PyNumber_TrueDivide(secs.ptr(), py::int_(86400).ptr()));
@@ -54,14 +56,14 @@ struct Parts {
   DtColumn shape;  // index of the result; no date data
 };
 
-Parts int_parts(Args& a) {
-  py::object pdx = get_pdx(a[0]);
+Parts int_parts(py::handle engine, py::handle row_count, py::handle p0, py::handle p1, py::handle p2) {
+  py::object pdx = get_pdx(engine);
   py::str int_dtype("int");
   // Columns pass through; scalars stay single values that stand for every row.
   std::vector<py::object> cols;
-  for (size_t i = 2; i < 5; ++i)
-    cols.push_back(has_dtype(a[i]) ? get_column(pdx, a[1], int_dtype, a[i])
-                                   : py::reinterpret_borrow<py::object>(a[i]));
+  for (py::handle v : {p0, p1, p2})
+    cols.push_back(has_dtype(v) ? get_column(pdx, row_count, int_dtype, v)
+                                : py::reinterpret_borrow<py::object>(v));
   align_series(cols);
   Parts r;
   bool have_n = false;
@@ -76,7 +78,7 @@ Parts int_parts(Args& a) {
     }
   }
   if (!have_n) {
-    long long rows = mvl::as_index(a[1]);
+    long long rows = mvl::as_index(row_count);
     if (rows < 0) mvl::value_error("row_count must not be negative, got " + std::to_string(rows));
     r.n = (size_t)rows;
   }
@@ -100,8 +102,9 @@ Parts int_parts(Args& a) {
   mvl::value_error("invalid date-time parts");  // the host accepted what this code refused
 }
 
-py::object date_fast(Args& a) {
-  Parts p = int_parts(a);
+py::object date_fast(py::handle engine, py::handle row_count, py::handle year, py::handle month,
+                     py::handle day) {
+  Parts p = int_parts(engine, row_count, year, month, day);
   std::vector<int64_t> out(p.n);
   for (size_t i = 0; i < p.n; ++i) {
     double y = p.p[0].at(i), m = p.p[1].at(i), d = p.p[2].at(i);
@@ -117,8 +120,9 @@ py::object date_fast(Args& a) {
   return dt_series(out, p.shape);
 }
 
-py::object time_fast(Args& a) {
-  Parts p = int_parts(a);
+py::object time_fast(py::handle engine, py::handle row_count, py::handle hour, py::handle minute,
+                     py::handle second) {
+  Parts p = int_parts(engine, row_count, hour, minute, second);
   const int64_t base = days_from_civil(2000, 1, 1) * kNsPerDay;
   std::vector<int64_t> out(p.n);
   for (size_t i = 0; i < p.n; ++i) {
@@ -135,20 +139,20 @@ py::object time_fast(Args& a) {
 }
 
 // One value for the whole column: the moment the formula is evaluated.
-py::object now_fast(Args& a) { return now(a); }
-py::object today_fast(Args& a) { return today(a); }
+py::object now_fast(py::handle /*engine*/, py::handle /*row_count*/) { return now(); }
+py::object today_fast(py::handle /*engine*/, py::handle /*row_count*/) { return today(); }
 
 const bool registered = register_bodies({
-    {"mvl_date", date},
-    {"mvl_date_fast", date_fast},
-    {"mvl_time", time},
-    {"mvl_time_fast", time_fast},
-    {"mvl_now", now},
-    {"mvl_now_fast", now_fast},
-    {"mvl_today", today},
-    {"mvl_today_fast", today_fast},
-    {"mvl_datevalue", datevalue},
-    {"mvl_timevalue", timevalue},
+    {"mvl_date", impl<&date>},
+    {"mvl_date_fast", impl<&date_fast>},
+    {"mvl_time", impl<&time>},
+    {"mvl_time_fast", impl<&time_fast>},
+    {"mvl_now", impl<&now>},
+    {"mvl_now_fast", impl<&now_fast>},
+    {"mvl_today", impl<&today>},
+    {"mvl_today_fast", impl<&today_fast>},
+    {"mvl_datevalue", impl<&datevalue>},
+    {"mvl_timevalue", impl<&timevalue>},
 });
 
 }  // namespace
