@@ -70,8 +70,7 @@ py::str display_name(py::handle self) {
   }
 }
 
-py::object friendly_desc(Args& a) {
-  py::handle self = a[0];
+py::object friendly_desc(py::handle self) {
   py::list parts;
   parts.append(display_name(self));
   for (py::handle piece : cls_attr(self, "_desc")) {
@@ -82,8 +81,7 @@ py::object friendly_desc(Args& a) {
   return py::str("").attr("join")(parts);
 }
 
-py::object friendly_long_desc(Args& a) {
-  py::handle self = a[0];
+py::object friendly_long_desc(py::handle self) {
   py::str desc(self.attr("friendly_desc"));
   py::object method = field_or_none(self, py::str("sampling_method"));
   if (method.is_none() || !py::bool_(method)) return desc;
@@ -98,8 +96,7 @@ py::object friendly_long_desc(Args& a) {
   return py::str("").attr("join")(parts);
 }
 
-py::object to_dict(Args& a) {
-  py::handle self = a[0];
+py::object to_dict(py::handle self) {
   py::dict d;
   d["conn_type"] = to_plain(field_or_none(self, py::str("conn_type")));
   for (py::handle f : cls_attr(self, "_fields")) {
@@ -112,14 +109,13 @@ py::object to_dict(Args& a) {
   return d;
 }
 
-py::object copy_secure(Args& a) {
-  py::object c = attr("copy", "copy")(a[0]);
-  for (py::handle f : cls_attr(a[0], "_secret_fields")) py::setattr(c, f, py::none());
+py::object copy_secure(py::handle self) {
+  py::object c = attr("copy", "copy")(self);
+  for (py::handle f : cls_attr(self, "_secret_fields")) py::setattr(c, f, py::none());
   return c;
 }
 
-py::object repr(Args& a) {
-  py::handle self = a[0];
+py::object repr(py::handle self) {
   py::tuple secrets = cls_attr(self, "_secret_fields");
   std::string out = type_name(self) + "(conn_type=" + str(field_or_none(self, py::str("conn_type")));
   for (py::handle f : cls_attr(self, "_fields")) {
@@ -130,21 +126,19 @@ py::object repr(Args& a) {
   return py::str(out + ")");
 }
 
+void init_base(py::handle self, py::handle conn_type) { self.attr("conn_type") = conn_type; }
+
 py::object make_base() {
   return ClassBuilder("ConnConf", M)
       .attr("_fields", py::tuple())
       .attr("_secret_fields", py::tuple())
       .attr("_desc", py::tuple())
-      .method("__init__", {"self", Param("conn_type").none()},
-              [](Args& a) -> py::object {
-                a[0].attr("conn_type") = a[1];
-                return py::none();
-              })
-      .prop("friendly_desc", friendly_desc)
-      .prop("friendly_long_desc", friendly_long_desc)
-      .method("to_dict", {"self"}, to_dict)
-      .method("copy_secure", {"self"}, copy_secure)
-      .method("__repr__", {"self"}, repr)
+      .method("__init__", {"self", Param("conn_type").none()}, impl<&init_base>)
+      .prop("friendly_desc", impl<&friendly_desc>)
+      .prop("friendly_long_desc", impl<&friendly_long_desc>)
+      .method("to_dict", {"self"}, impl<&to_dict>)
+      .method("copy_secure", {"self"}, impl<&copy_secure>)
+      .method("__repr__", {"self"}, impl<&repr>)
       .build();
 }
 
@@ -176,10 +170,9 @@ py::object build_from_dict(py::dict d) {
   if (!d.contains("conn_type")) value_error("Connection configuration has no conn_type");
   py::object kind = pkg("base_def").attr("MVLConn").attr("from_value")(d["conn_type"]);
   std::string name = py::cast<std::string>(kind.attr("name"));
-  py::module_ mod = pkg("req_base");
   for (const ConnKind& k : kinds()) {
     if (name != k.conn) continue;
-    py::object conf = mod.attr(k.cls)();
+    py::object conf = this_module()(k.cls)();
     for (const char* f : k.fields) {
       if (!d.contains(f)) continue;
       py::object v = d[f];
@@ -192,10 +185,9 @@ py::object build_from_dict(py::dict d) {
   value_error("Unsupported connection kind: " + str(kind));
 }
 
-py::object create_or_get(Args& a) {
-  py::handle v = a[0];
+py::object create_or_get(py::handle v) {
   // The same object: callers keep it and see what is written into it.
-  if (is_instance(v, pkg("req_base").attr("ConnConf"))) return py::reinterpret_borrow<py::object>(v);
+  if (is_instance(v, this_module()("ConnConf"))) return py::reinterpret_borrow<py::object>(v);
   if (v.is_none()) return py::none();
   if (PyDict_Check(v.ptr())) return build_from_dict(py::reinterpret_borrow<py::dict>(v));
   if (PyUnicode_Check(v.ptr())) {
@@ -214,8 +206,9 @@ void add_conn_confs(py::module_& m) {
   py::object base = make_base();
   m.attr("ConnConf") = base;
   for (const ConnKind& k : kinds()) m.attr(k.cls) = make_kind(k, base);
-  m.attr("ConnConfFactory") =
-      ClassBuilder("ConnConfFactory", M).static_method("create_or_get", {"value"}, create_or_get).build();
+  m.attr("ConnConfFactory") = ClassBuilder("ConnConfFactory", M)
+                                  .static_method("create_or_get", {"value"}, impl<&create_or_get>)
+                                  .build();
 }
 
 }  // namespace mvl::req_base

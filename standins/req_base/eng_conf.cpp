@@ -18,8 +18,8 @@ constexpr EngKind kKinds[] = {
     {"RapidsEngConf", "RAPIDS"}, {"RapidsDaskEngConf", "RAPIDS_DASK"}, {"SparkEngConf", "SPARK"}};
 
 py::object create(py::handle v) {
-  if (is_instance(v, pkg("req_base").attr("EngConf"))) return py::reinterpret_borrow<py::object>(v);
-  if (v.is_none()) return pkg("req_base").attr("AutoEngConf")();
+  if (is_instance(v, this_module()("EngConf"))) return py::reinterpret_borrow<py::object>(v);
+  if (v.is_none()) return this_module()("AutoEngConf")();
   if (PyDict_Check(v.ptr())) {
     py::dict d = py::reinterpret_borrow<py::dict>(v);
     if (!d.contains("engine")) value_error("Engine configuration has no engine");
@@ -33,31 +33,30 @@ py::object create(py::handle v) {
   py::object eng = pkg("base_def").attr("MVLEng").attr("from_value")(key);
   std::string name = py::cast<std::string>(eng.attr("name"));
   for (const EngKind& k : kKinds)
-    if (name == k.eng) return pkg("req_base").attr(k.cls)();
+    if (name == k.eng) return this_module()(k.cls)();
   value_error("Unsupported engine: " + str(eng));
+}
+
+void init(py::handle self, py::handle engine) { self.attr("engine") = engine; }
+
+py::object to_dict(py::handle self) {
+  py::dict d;
+  d["engine"] = to_plain(self.attr("engine"));
+  return d;
+}
+
+py::object repr(py::handle self) {
+  return py::str(type_name(self) + "(engine=" + str(self.attr("engine")) + ")");
 }
 
 }  // namespace
 
 void add_eng_confs(py::module_& m) {
-  py::object base =
-      ClassBuilder("EngConf", M)
-          .method("__init__", {"self", Param("engine").none()},
-                  [](Args& a) -> py::object {
-                    a[0].attr("engine") = a[1];
-                    return py::none();
-                  })
-          .method("to_dict", {"self"},
-                  [](Args& a) -> py::object {
-                    py::dict d;
-                    d["engine"] = to_plain(a[0].attr("engine"));
-                    return d;
-                  })
-          .method("__repr__", {"self"},
-                  [](Args& a) -> py::object {
-                    return py::str(type_name(a[0]) + "(engine=" + str(a[0].attr("engine")) + ")");
-                  })
-          .build();
+  py::object base = ClassBuilder("EngConf", M)
+                        .method("__init__", {"self", Param("engine").none()}, impl<&init>)
+                        .method("to_dict", {"self"}, impl<&to_dict>)
+                        .method("__repr__", {"self"}, impl<&repr>)
+                        .build();
   m.attr("EngConf") = base;
   for (const EngKind& k : kKinds) {
     std::string eng = k.eng;
@@ -71,9 +70,7 @@ void add_eng_confs(py::module_& m) {
                         .build();
   }
   m.attr("EngConfFactory") =
-      ClassBuilder("EngConfFactory", M)
-          .static_method("create", {"value"}, [](Args& a) -> py::object { return create(a[0]); })
-          .build();
+      ClassBuilder("EngConfFactory", M).static_method("create", {"value"}, impl<&create>).build();
 }
 
 }  // namespace mvl::req_base

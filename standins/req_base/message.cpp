@@ -9,8 +9,7 @@ namespace {
 const char* const M = "moravelcore.req_base";
 
 // The envelope: "meta" first, then the class's fields flat beside it.
-py::object to_dict(Args& a) {
-  py::handle self = a[0];
+py::object to_dict(py::handle self) {
   py::handle cls = py::type::handle_of(self);
   py::dict meta, d;
   meta["meta_type"] = cls.attr("meta_type");
@@ -20,8 +19,7 @@ py::object to_dict(Args& a) {
   return to_plain(d);
 }
 
-py::object from_dict(Args& a) {
-  py::handle cls = a[0], d = a[1];
+py::object from_dict(py::handle cls, py::handle d) {
   if (!PyDict_Check(d.ptr())) type_error("from_dict expects a dict, got " + type_name(d));
   py::dict src = py::reinterpret_borrow<py::dict>(d);
   py::object converters = cls.attr("_field_converters");
@@ -36,8 +34,7 @@ py::object from_dict(Args& a) {
   return cls(**kw);
 }
 
-py::object init_subclass(Args& a) {
-  py::handle cls = a[0];
+py::object init_subclass(py::handle cls) {
   // meta_name follows the class name unless the class sets its own.
   if (!py::dict(cls.attr("__dict__")).contains("meta_name")) {
     std::string name = py::cast<std::string>(cls.attr("__name__"));
@@ -48,31 +45,32 @@ py::object init_subclass(Args& a) {
   return py::none();
 }
 
+py::object name_of(py::handle self) { return py::type::handle_of(self).attr("__name__"); }
+py::object to_json(py::handle self) { return attr("json", "dumps")(to_dict(self)); }
+void init_response(py::handle self, py::handle op_result) { self.attr("op_result") = op_result; }
+
 ClassBuilder& common(ClassBuilder& b, const char* meta_type) {
   return b.attr("meta_type", py::str(meta_type))
       .attr("meta_name", py::str("MVL"))
       .attr("_fields", py::tuple())
       .attr("_field_converters", py::dict())
-      .class_method("__init_subclass__", {"cls", varkw()}, init_subclass)
-      .prop("name", [](Args& a) -> py::object { return py::type::handle_of(a[0]).attr("__name__"); })
-      .method("to_dict", {"self"}, to_dict)
-      .method("to_json", {"self"}, [](Args& a) -> py::object { return attr("json", "dumps")(to_dict(a)); })
-      .class_method("from_dict", {"cls", "d"}, from_dict);
+      .class_method("__init_subclass__", {"cls", varkw()}, impl<&init_subclass>)
+      .prop("name", impl<&name_of>)
+      .method("to_dict", {"self"}, impl<&to_dict>)
+      .method("to_json", {"self"}, impl<&to_json>)
+      .class_method("from_dict", {"cls", "d"}, impl<&from_dict>);
 }
 
 }  // namespace
 
 void add_messages(py::module_& m) {
   ClassBuilder req("MVLRequest", M);
-  req.method("__init__", {"self"}, [](Args&) -> py::object { return py::none(); });
+  req.method("__init__", {"self"}, {});
   m.attr("MVLRequest") = common(req, "Request").build();
 
   ClassBuilder resp("MVLResponse", M);
   // The operation result travels in the reply footer, never in the body.
-  resp.method("__init__", {"self", Param("op_result").none()}, [](Args& a) -> py::object {
-    a[0].attr("op_result") = a[1];
-    return py::none();
-  });
+  resp.method("__init__", {"self", Param("op_result").none()}, impl<&init_response>);
   py::object response = common(resp, "Response").build();
   m.attr("MVLResponse") = response;
   m.attr("EmptyResponse") = ClassBuilder("EmptyResponse", M).base(response).build();

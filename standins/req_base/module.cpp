@@ -14,7 +14,7 @@ MVL_MODULE(req_base, m) {
   mvl::add_func(m, {.name = "to_plain",
                     .module = "moravelcore.req_base",
                     .params = {"value"},
-                    .body = [](mvl::Args& a) -> py::object { return mvl::req_base::to_plain(a[0]); }});
+                    .body = mvl::impl<&mvl::req_base::to_plain>});
   mvl::req_base::add_conn_confs(m);
   mvl::req_base::add_eng_confs(m);
   mvl::req_base::add_messages(m);
