@@ -25,6 +25,8 @@ if _ROOT not in sys.path:
 
 import pytest  # noqa: E402
 
+from tests.support.log_stream import log_fixture  # noqa: E402
+
 
 @pytest.fixture(scope="session")
 def test_home():
@@ -74,22 +76,5 @@ def spark():
     session.stop()
 
 
-@pytest.fixture
-def moravel_records():
-    """Records logged through the package logger "moravel", debug level included."""
-    import logging
-
-    logger = logging.getLogger("moravel")
-    got = []
-
-    class _Keep(logging.Handler):
-        def emit(self, record):
-            got.append(record)
-
-    handler = _Keep(level=logging.DEBUG)
-    old = logger.level
-    logger.addHandler(handler)
-    logger.setLevel(logging.DEBUG)
-    yield got
-    logger.removeHandler(handler)
-    logger.setLevel(old)
+# Records logged through the package logger "moravel", debug level included.
+moravel_records = log_fixture("moravel")

@@ -6,8 +6,8 @@ import os
 import shutil
 import stat
 
-from tests.base_conf._bc_helpers import home, make_conf, user_path, write_user_conf  # noqa: F401 (fixtures)
 from tests.support.fresh import run_fresh
+from tests.support.home import user_path, write_user_conf
 
 
 def mode(path):

@@ -7,8 +7,9 @@ import sys
 
 import pytest
 
-from tests.base_conf._bc_helpers import SHIPPED, home, shipped_text  # noqa: F401 (home is a fixture)
+from tests.base_conf._bc_helpers import shipped_text
 from tests.support.fresh import run_fresh
+from tests.support.home import SHIPPED
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 

@@ -7,7 +7,7 @@ import os
 
 import pytest
 
-from tests.base_conf._bc_helpers import *  # noqa: F401,F403
+from tests.support.home import user_path
 
 PASSING = [KeyboardInterrupt, SystemExit, MemoryError]
 

@@ -8,7 +8,9 @@ import os
 
 import pytest
 
-from tests.base_conf._bc_helpers import *  # noqa: F401,F403
+import moravelcore.base_conf as bc
+from tests.base_conf._bc_helpers import conf_with_default, file_conf, file_text, shipped_without
+from tests.support.home import SHIPPED, user_path, write_user_conf
 
 # Every property read through the typed read with a fixed value, and that value.
 FALLBACKS = [

@@ -11,7 +11,7 @@ import threading
 import pytest
 import requests
 
-from tests.base_conf._bc_helpers import *  # noqa: F401,F403
+from tests.base_conf._bc_helpers import file_conf
 from tests.support.connect_proxy import ConnectProxy, TLSServer
 from tests.support.tls_certs import make_tls_files
 

@@ -2,7 +2,9 @@
 default configuration and the node counter."""
 import pytest
 
-from tests.base_conf._bc_helpers import *  # noqa: F401,F403
+import moravelcore.base_conf as bc
+from tests.base_conf._bc_helpers import conf_with_default, file_conf, file_text, shipped_text
+from tests.support.home import write_user_conf
 
 
 def sky(*regions, extra=None):

@@ -6,7 +6,9 @@ import stat
 
 import pytest
 
-from tests.base_conf._bc_helpers import *  # noqa: F401,F403
+import moravelcore.base_conf as bc
+from tests.base_conf._bc_helpers import conf_with_default, file_conf, file_text, shipped_text, shipped_without
+from tests.support.home import user_path, write_user_conf
 from tests.support.fresh import run_fresh
 
 

@@ -8,10 +8,10 @@ import datetime
 import pandas as pd
 import pytest
 
+import moravelcore.base_conf as bc
 from moravelcore.steps import Step, StepParam, StepType
 from moravelcore.wrangle import WrangleC
 from moravelcore.wrangle2 import WrangleC2 as W
-from tests.base_conf._bc_helpers import bc, home, make_conf  # noqa: F401
 
 ERRORS = [KeyboardInterrupt, SystemExit, MemoryError]
 WHEN = datetime.datetime(2024, 1, 31, 10, 20, 30)
@@ -127,7 +127,7 @@ ROWS = [
 
 @pytest.mark.parametrize("exc", ERRORS, ids=lambda e: e.__name__)
 @pytest.mark.parametrize("where, dunder, call", ROWS, ids=["%s %s" % (w, d) for w, d, _ in ROWS])
-def test_interrupts_and_exits_reach_the_caller(where, dunder, call, exc, make_conf):  # noqa: F811
+def test_interrupts_and_exits_reach_the_caller(where, dunder, call, exc, make_conf):
     v = raising(dunder, exc)
     with pytest.raises(BaseException) as e:
         call(v, make_conf)
