@@ -20,88 +20,79 @@ void need_node(py::handle self, const char* msg) {
   if (w.is_none() || w.attr("node").is_none()) connection_error(msg);
 }
 
-void check_conf_args(Args& a) {
-  host_assert(!(a.is_none(1) && a.is_none(2)), "conn_conf_file or conn_conf_json must be provided");
-  host_assert(a.is_none(1) || a.is_none(2),
+void check_conf_args(py::handle conn_conf_file, py::handle conn_conf_json) {
+  host_assert(!(conn_conf_file.is_none() && conn_conf_json.is_none()),
+              "conn_conf_file or conn_conf_json must be provided");
+  host_assert(conn_conf_file.is_none() || conn_conf_json.is_none(),
               "Only conn_conf_file OR conn_conf_json must be provided, and not both");
 }
 
-py::object conf_from_args(Args& a) {
-  py::object json = a.obj(2);
-  if (json.is_none()) json = a[0].attr("_read_conn_conf_json")(a[1]);
-  return g()("ConnConfFactory").attr("create_or_get")(json);
+py::object conf_from_args(py::handle self, py::handle conn_conf_file, py::handle conn_conf_json) {
+  py::object json = py::reinterpret_borrow<py::object>(conn_conf_json);
+  if (json.is_none()) json = self.attr("_read_conn_conf_json")(conn_conf_file);
+  return this_module()("ConnConfFactory").attr("create_or_get")(json);
 }
 
 }  // namespace
 
-py::object read_conn_conf_json(Args& a) {
-  py::handle name = a[0];
+py::object read_conn_conf_json(py::handle conn_conf_file) {
   py::object path = imp("os").attr("path");
-  if (truthy(path.attr("exists")(name))) return py::str(read_text(name));
+  if (truthy(path.attr("exists")(conn_conf_file))) return py::str(read_text(conn_conf_file));
   // Beside the source of the callers' callers: the frame that called the
   // pipeline is skipped. Frames are walked without reading any source.
   py::object frame = imp("sys").attr("_getframe")(0);
   if (!frame.is_none()) frame = frame.attr("f_back");
   for (; !frame.is_none(); frame = frame.attr("f_back")) {
     py::object dir = path.attr("dirname")(frame.attr("f_code").attr("co_filename"));
-    py::object candidate = path.attr("join")(dir, name);
+    py::object candidate = path.attr("join")(dir, conn_conf_file);
     if (truthy(path.attr("exists")(candidate))) return py::str(read_text(candidate));
   }
   raise(PyExc_FileNotFoundError,
-        "load(conn_conf_file=" + text(name) +
+        "load(conn_conf_file=" + text(conn_conf_file) +
             " could not be located. Please provide file path using conn_conf_file=\nYou can also provide the "
             "json contents of .conn file using load(conn_conf_json=");
 }
 
-// self, conn_conf_file, conn_conf_json, engine
-py::object load(Args& a) {
-  py::handle self = a[0];
+void load(py::handle self, py::handle conn_conf_file, py::handle conn_conf_json, py::handle engine) {
   need_node(
       self,
       "load() requires a Worker Node and no Worker Node defined. To load dataframes locally use __init__() "
       "e.g. DataPipeline(df=your_df_here)");
-  check_conf_args(a);
-  py::object conn_conf = conf_from_args(a);
-  py::object eng = g()("EngConfFactory").attr("create")(a[3]);
+  check_conf_args(conn_conf_file, conn_conf_json);
+  py::object conn_conf = conf_from_args(self, conn_conf_file, conn_conf_json);
+  py::object eng = this_module()("EngConfFactory").attr("create")(engine);
   self.attr("_load_from_node")(py::arg("conn_conf") = conn_conf, py::arg("node_eng_conf") = eng,
                                py::arg("pool") = false);
-  return py::none();
 }
 
-// self, conn_conf_file, conn_conf_json, timeout_min
-py::object save(Args& a) {
-  py::handle self = a[0];
+void save(py::handle self, py::handle conn_conf_file, py::handle conn_conf_json, py::handle timeout_min) {
   need_node(self, "save() requires a Worker Node and no Worker Node defined.");
-  check_conf_args(a);
-  py::object conn_conf = conf_from_args(a);
-  self.attr("wait_until_wbk_is_free")(a[3]);
+  check_conf_args(conn_conf_file, conn_conf_json);
+  py::object conn_conf = conf_from_args(self, conn_conf_file, conn_conf_json);
+  self.attr("wait_until_wbk_is_free")(timeout_min);
   self.attr("_save_on_node")(py::arg("conn_conf") = conn_conf);
-  self.attr("wait_until_wbk_is_free")(a[3]);
-  return py::none();
+  self.attr("wait_until_wbk_is_free")(timeout_min);
 }
 
-// self, conn_conf, node_eng_conf, encoding, estimated_row_count, pool
-py::object load_from_node(Args& a) {
-  py::object op = wbkm_of(a[0], "load")
-                      .attr("load")(py::arg("conn_conf") = a[1], py::arg("node_eng_conf") = a[2],
-                                    py::arg("encoding") = a[3], py::arg("estimated_row_count") = a[4],
-                                    py::arg("pool") = a[5]);
+void load_from_node(py::handle self, py::handle conn_conf, py::handle node_eng_conf, py::handle encoding,
+                    py::handle estimated_row_count, py::handle pool) {
+  py::object op = wbkm_of(self, "load").attr("load")(
+      py::arg("conn_conf") = conn_conf, py::arg("node_eng_conf") = node_eng_conf,
+      py::arg("encoding") = encoding, py::arg("estimated_row_count") = estimated_row_count,
+      py::arg("pool") = pool);
   if (!truthy(op.attr("success")))
     system_error("Couldn't load data. Error: " + text(op.attr("msg")) + " " + text(op.attr("details")));
-  return py::none();
 }
 
-// self, conn_conf
-py::object save_on_node(Args& a) {
-  py::object wbkm = wbkm_of(a[0], "save");
+void save_on_node(py::handle self, py::handle conn_conf) {
+  py::object wbkm = wbkm_of(self, "save");
   py::object req = pkg("req_def").attr("ExportDataRequest")(
-      py::arg("source_conn_conf") = py::none(), py::arg("conn_conf") = a[1], py::arg("eng_conf") = py::none(),
-      py::arg("step_dict_list") = py::none());
+      py::arg("source_conn_conf") = py::none(), py::arg("conn_conf") = conn_conf,
+      py::arg("eng_conf") = py::none(), py::arg("step_dict_list") = py::none());
   py::object op =
       wbkm.attr("gateway_manager")
           .attr("get_op_result")(py::arg("sock_client") = wbkm.attr("sock_client"), py::arg("request") = req);
   if (!truthy(op.attr("success"))) system_error("Couldn't save data. Error: " + text(op.attr("msgs")));
-  return py::none();
 }
 
 }  // namespace mvl::runflow

@@ -13,7 +13,8 @@ py::object send(py::handle wbkm, const char* how, py::handle request) {
 }
 
 bool completed(py::handle response) {
-  return eq(response.attr("model_config").attr("state"), g()("BaseDef").attr("MODEL_STATE_COMPLETED"));
+  return eq(response.attr("model_config").attr("state"),
+            this_module()("BaseDef").attr("MODEL_STATE_COMPLETED"));
 }
 
 bool present(py::handle v) { return !v.is_none() && truthy(v); }
@@ -22,19 +23,17 @@ void print_items(const char* lead, py::handle v) { println(std::string(lead) + "
 
 }  // namespace
 
-// self, model_conf_file, model_conf_json, timeout_min
-py::object build_model(Args& a) {
-  py::handle self = a[0];
+py::object build_model(py::handle self, py::handle model_conf_file, py::object model_conf_json,
+                       py::handle timeout_min) {
   println("Starting to build AI model");
-  py::object json = a.obj(2);
-  if (!present(json)) {
-    if (!present(a[1]))
+  if (!present(model_conf_json)) {
+    if (!present(model_conf_file))
       attribute_error(
           "if model_conf_json parameter is not provided, model_conf_file parameter must be provided");
-    json = self.attr("_read_conn_conf_json")(a[1]);
+    model_conf_json = self.attr("_read_conn_conf_json")(model_conf_file);
   }
   py::object wbkm = wbkm_of(self, "build_model");
-  py::object conf = req("ModelConfFactory").attr("create_or_get")(json);
+  py::object conf = req("ModelConfFactory").attr("create_or_get")(model_conf_json);
   py::object request =
       req("CreateModelRequest")(py::arg("model_config") = conf, py::arg("status_check") = false);
   py::object resp = send(wbkm, "get_response", request);
@@ -59,7 +58,7 @@ py::object build_model(Args& a) {
       if (completed(resp)) break;
       const long long current_min =
           static_cast<long long>((as_double(loaded("time").attr("time")()) - start) / 60.0);
-      const int over = PyObject_RichCompareBool(py::int_(current_min).ptr(), a[3].ptr(), Py_GT);
+      const int over = PyObject_RichCompareBool(py::int_(current_min).ptr(), timeout_min.ptr(), Py_GT);
       if (over < 0) throw py::error_already_set();
       if (over)
         raise(
@@ -84,8 +83,7 @@ py::object build_model(Args& a) {
   return mc;
 }
 
-py::object register_model(Args& a) {
-  py::handle self = a[0];
+void register_model(py::handle self) {
   py::object resp = self.attr("create_model_response");
   if (resp.is_none()) system_error("Cannot register model. There is no previously built AI model");
   if (!truthy(resp.attr("op_result").attr("success")))
@@ -103,14 +101,12 @@ py::object register_model(Args& a) {
     println("AI model registered successfully");
   else
     write_stderr("Could not register AI model.\n" + text(op.attr("msgs")) + "\n");
-  return py::none();
 }
 
-// self, model_text
-py::object find_model(Args& a) {
-  py::object wbkm = wbkm_of(a[0], "find_model");
-  py::object filter = b64_text(a[1]);
-  py::object uri = g()("base_conf_glbl").attr("mlflow__db_conn_str");
+py::object find_model(py::handle self, py::handle model_text) {
+  py::object wbkm = wbkm_of(self, "find_model");
+  py::object filter = b64_text(model_text);
+  py::object uri = this_module()("base_conf_glbl").attr("mlflow__db_conn_str");
   py::object request =
       req("SearchModelsRequest")(py::arg("mlflow_tracking_uri") = uri, py::arg("filter_string_b64") = filter,
                                  py::arg("max_results") = 100);
@@ -119,15 +115,15 @@ py::object find_model(Args& a) {
   return py::none();
 }
 
-// self, mlflow_model_uri, new_column_name, column_names
-py::object predict(Args& a) {
+void predict(py::handle self, py::handle mlflow_model_uri, py::handle new_column_name,
+             py::handle column_names) {
   py::dict params;
-  params[step_param("NODE_MODEL_MLFLOW_TRACKING_URI")] = g()("base_conf_glbl").attr("mlflow__db_conn_str");
-  params[step_param("NODE_MODEL_MLFLOW_MODEL_URI")] = a[1];
-  params[step_param("NEW_COLUMN_NAME")] = a[2];
-  params[step_param("COLUMN_LIST")] = a[3];
-  run_new_step(a[0], "NODE_PREDICT", params);
-  return py::none();
+  params[step_param("NODE_MODEL_MLFLOW_TRACKING_URI")] =
+      this_module()("base_conf_glbl").attr("mlflow__db_conn_str");
+  params[step_param("NODE_MODEL_MLFLOW_MODEL_URI")] = mlflow_model_uri;
+  params[step_param("NEW_COLUMN_NAME")] = new_column_name;
+  params[step_param("COLUMN_LIST")] = column_names;
+  run_new_step(self, "NODE_PREDICT", params);
 }
 
 }  // namespace mvl::runflow

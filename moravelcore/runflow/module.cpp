@@ -5,7 +5,7 @@
 namespace py = pybind11;
 
 namespace mvl::runflow {
-py::object build_pipeline();
+py::object build_pipeline(const mvl::Globals& g);
 }
 
 // MVL_MODULE: a neighbour that cannot load fails this import with its own error.
@@ -30,6 +30,5 @@ MVL_MODULE(runflow, m) {
   for (const char* n : {"ConnConf", "ConnConfFactory", "EngConf", "EngConfFactory", "DiskFileConnConf"})
     m.attr(n) = req_base.attr(n);
 
-  mvl::runflow::set_globals(m);
-  m.attr("DataPipelineInternal") = mvl::runflow::build_pipeline();
+  m.attr("DataPipelineInternal") = mvl::runflow::build_pipeline(mvl::this_module());
 }

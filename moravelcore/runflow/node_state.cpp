@@ -8,10 +8,10 @@ namespace {
 std::string msg_and_details(py::handle op) { return text(op.attr("msg")) + " " + text(op.attr("details")); }
 }  // namespace
 
-// self, wait_for_free_sec
-py::object refresh_node_wbk_state(Args& a) {
-  py::object wbkm = wbkm_of(a[0], "_refresh_node_wbk_state");
-  py::object req = pkg("req_def").attr("GetWBKStateRequest")(py::arg("wait_for_free_sec") = a[1]);
+py::object refresh_node_wbk_state(py::handle self, py::handle wait_for_free_sec) {
+  py::object wbkm = wbkm_of(self, "_refresh_node_wbk_state");
+  py::object req =
+      pkg("req_def").attr("GetWBKStateRequest")(py::arg("wait_for_free_sec") = wait_for_free_sec);
   py::object resp =
       wbkm.attr("gateway_manager")
           .attr("get_response")(py::arg("sock_client") = wbkm.attr("sock_client"), py::arg("request") = req);
@@ -24,17 +24,15 @@ py::object refresh_node_wbk_state(Args& a) {
   return busy;
 }
 
-// self, timeout_min
-py::object wait_until_wbk_is_free(Args& a) {
-  py::handle self = a[0];
-  if (!using_node(self)) return py::none();
+void wait_until_wbk_is_free(py::handle self, py::handle timeout_min) {
+  if (!using_node(self)) return;
   // The clock and the pause are the host's, looked up at each use.
   auto now = [] { return as_double(loaded("time").attr("time")()); };
   const double start = now();
-  const double limit = as_double(a[1]) * 60.0;
+  const double limit = as_double(timeout_min) * 60.0;
   int wait_sec = 3;
   for (;;) {
-    if (!truthy(self.attr("_refresh_node_wbk_state")(py::int_(wait_sec)))) return py::none();
+    if (!truthy(self.attr("_refresh_node_wbk_state")(py::int_(wait_sec)))) return;
     println(std::string("Worker Node is ") + (wait_sec == 60 ? "still " : "") +
             "busy executing steps. Waiting.. ");
     loaded("time").attr("sleep")(py::int_(3));
@@ -45,8 +43,8 @@ py::object wait_until_wbk_is_free(Args& a) {
   }
 }
 
-py::object get_df_from_node(Args& a) {
-  py::object wbkm = wbkm_of(a[0], "_get_df_from_node");
+py::object get_df_from_node(py::handle self) {
+  py::object wbkm = wbkm_of(self, "_get_df_from_node");
   py::object req = pkg("req_def").attr("GetDFRequest")();
   py::tuple pair =
       wbkm.attr("gateway_manager")
@@ -57,11 +55,9 @@ py::object get_df_from_node(Args& a) {
   return pair[0];
 }
 
-// self, timeout_min
-py::object get_df_copy(Args& a) {
-  py::handle self = a[0];
+py::object get_df_copy(py::handle self, py::handle timeout_min) {
   if (using_node(self)) {
-    self.attr("wait_until_wbk_is_free")(a[1]);
+    self.attr("wait_until_wbk_is_free")(timeout_min);
     return self.attr("_get_df_from_node")();
   }
   return self.attr("wbkm").attr("wbk").attr("df").attr("copy")();

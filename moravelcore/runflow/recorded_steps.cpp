@@ -13,17 +13,15 @@ bool cmp(py::handle n, Py_ssize_t v, int op) {
 }
 }  // namespace
 
-py::object show_recorded_steps(Args& a) {
-  py::object wbkm = wbkm_of(a[0], "show_recorded_steps");
+void show_recorded_steps(py::handle self) {
+  py::object wbkm = wbkm_of(self, "show_recorded_steps");
   long n = 1;
   for (py::handle step : wbkm.attr("wbk").attr("step_list"))
     println(std::to_string(n++) + ") " + text(step.attr("get_friendly_name")()));
-  return py::none();
 }
 
-// self, *step_numbers
-py::object delete_recorded_steps(Args& a) {
-  py::object wbk = wbkm_of(a[0], "delete_recorded_steps").attr("wbk");
+void delete_recorded_steps(py::handle self, Args& a) {
+  py::object wbk = wbkm_of(self, "delete_recorded_steps").attr("wbk");
   py::list steps = wbk.attr("step_list");
   const Py_ssize_t count = PyList_GET_SIZE(steps.ptr());
   const Py_ssize_t nargs = a.n_varargs();
@@ -43,39 +41,33 @@ py::object delete_recorded_steps(Args& a) {
     if (!drop) kept.append(PyList_GET_ITEM(steps.ptr(), i));
   }
   wbk.attr("step_list") = kept;
-  return py::none();
 }
 
-py::object reset_recorded_steps(Args& a) {
-  wbkm_of(a[0], "reset_recorded_steps").attr("wbk") = g()("Worksheet")();
-  return py::none();
+void reset_recorded_steps(py::handle self) {
+  wbkm_of(self, "reset_recorded_steps").attr("wbk") = this_module()("Worksheet")();
 }
 
-py::object run_recorded_steps(Args& a) {
-  py::handle self = a[0];
+void run_recorded_steps(py::handle self) {
   py::object steps = wbkm_of(self, "run_recorded_steps").attr("wbk").attr("step_list");
   for (py::handle step : steps) self.attr("run_step")(step, py::arg("record_step") = false);
-  return py::none();
 }
 
-// self, file_path, sampling_method, sample_size
-py::object save_wbk(Args& a) {
-  py::handle self = a[0];
+void save_wbk(py::handle self, py::handle file_path, py::handle sampling_method, py::handle sample_size) {
   py::object wbkm = wbkm_of(self, "save_wbk");
-  if (using_node(self) && !a.is_none(2)) wbkm.attr("wbk").attr("df") = self.attr("get_df_copy")();
-  py::object dest = g()("DiskFileConnConf")(py::arg("file_path") = a[1], py::arg("sampling_method") = a[2],
-                                            py::arg("sample_size") = a[3]);
+  if (using_node(self) && !sampling_method.is_none())
+    wbkm.attr("wbk").attr("df") = self.attr("get_df_copy")();
+  py::object dest = this_module()("DiskFileConnConf")(py::arg("file_path") = file_path,
+                                                      py::arg("sampling_method") = sampling_method,
+                                                      py::arg("sample_size") = sample_size);
   py::object op = wbkm.attr("save_wbk")(dest);
   // An unwritten file is a failure, not a quiet return.
   if (!truthy(op.attr("success"))) system_error("Could not save Worksheet. Error: " + text(op.attr("msgs")));
-  return py::none();
 }
 
-// self, use_markdown
-py::object get_wbk_activity_log(Args& a) {
-  return wbkm_of(a[0], "get_wbk_activity_log")
+py::object get_wbk_activity_log(py::handle self, py::handle use_markdown) {
+  return wbkm_of(self, "get_wbk_activity_log")
       .attr("wbk")
-      .attr("get_activity_text")(py::arg("use_markdown") = a[1]);
+      .attr("get_activity_text")(py::arg("use_markdown") = use_markdown);
 }
 
 }  // namespace mvl::runflow

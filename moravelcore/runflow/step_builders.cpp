@@ -6,73 +6,80 @@ namespace mvl::runflow {
 
 namespace {
 
-// Keys in insertion order, each with the argument at that index.
-py::object build(Args& a, const char* kind, std::initializer_list<std::pair<const char*, size_t>> keys) {
+// Keys in insertion order, each with its argument.
+void build(py::handle self, const char* kind,
+           std::initializer_list<std::pair<const char*, py::handle>> keys) {
   py::dict params;
-  for (const auto& [key, i] : keys) params[step_param(key)] = a[i];
-  run_new_step(a[0], kind, params);
-  return py::none();
+  for (const auto& [key, value] : keys) params[step_param(key)] = value;
+  run_new_step(self, kind, params);
 }
 
 }  // namespace
 
-py::object delete_columns(Args& a) { return build(a, "DELETE_COLUMNS", {{"COLUMN_LIST", 1}}); }
-py::object rename_column(Args& a) {
-  return build(a, "RENAME_COLUMN", {{"FROM_COLUMN_NAME", 1}, {"TO_COLUMN_NAME", 2}});
+void delete_columns(py::handle self, py::handle column_list) {
+  build(self, "DELETE_COLUMNS", {{"COLUMN_LIST", column_list}});
 }
-py::object change_column_type(Args& a) {
-  return build(a, "CHANGE_COLUMN_TYPE", {{"COLUMN_NAME", 1}, {"COLUMN_TYPE", 2}});
+void rename_column(py::handle self, py::handle from_column_name, py::handle to_column_name) {
+  build(self, "RENAME_COLUMN", {{"FROM_COLUMN_NAME", from_column_name}, {"TO_COLUMN_NAME", to_column_name}});
 }
-py::object filter(Args& a) { return build(a, "RUN_FILTER", {{"FILTER_EXPRESSION", 1}}); }
-py::object one_hot(Args& a) { return build(a, "ONE_HOT", {{"COLUMN_NAME", 1}, {"COLUMN_PREFIX", 2}}); }
-py::object categorical_map(Args& a) {
-  return build(a, "CATEGORICAL_MAP", {{"COLUMN_NAME", 1}, {"COLUMN_SUFFIX", 2}});
+void change_column_type(py::handle self, py::handle column_name, py::handle column_type) {
+  build(self, "CHANGE_COLUMN_TYPE", {{"COLUMN_NAME", column_name}, {"COLUMN_TYPE", column_type}});
 }
-py::object split_column(Args& a) {
-  return build(a, "SPLIT_COLUMN", {{"COLUMN_NAME", 1}, {"SPLIT_USING", 2}});
+void filter(py::handle self, py::handle filter_expression) {
+  build(self, "RUN_FILTER", {{"FILTER_EXPRESSION", filter_expression}});
 }
-py::object handle_missing(Args& a) {
-  return build(a, "HANDLE_MISSING",
-               {{"HANDLE_MISSING_TECHNIQUE", 1}, {"COLUMN_LIST", 2}, {"HANDLE_MISSING_CUSTOM_VALUE", 3}});
+void one_hot(py::handle self, py::handle column_name, py::handle column_prefix) {
+  build(self, "ONE_HOT", {{"COLUMN_NAME", column_name}, {"COLUMN_PREFIX", column_prefix}});
 }
-py::object sort_column(Args& a) { return build(a, "SORT", {{"COLUMN_LIST", 1}, {"ASCENDING_LIST", 2}}); }
-py::object group_by_column(Args& a) {
-  return build(a, "GROUP_BY", {{"COLUMN_LIST", 1}, {"GROUP_BY_AGG_DICT", 2}});
+void categorical_map(py::handle self, py::handle column_name, py::handle column_suffix) {
+  build(self, "CATEGORICAL_MAP", {{"COLUMN_NAME", column_name}, {"COLUMN_SUFFIX", column_suffix}});
 }
-py::object update_values(Args& a) {
-  return build(a, "UPDATE_VALUES", {{"COLUMN_NAME", 1}, {"OLD_VALUE", 2}, {"NEW_VALUE", 3}});
+void split_column(py::handle self, py::handle column_name, py::handle split_using) {
+  build(self, "SPLIT_COLUMN", {{"COLUMN_NAME", column_name}, {"SPLIT_USING", split_using}});
+}
+void handle_missing(py::handle self, py::handle technique, py::handle column_list, py::handle custom_value) {
+  build(self, "HANDLE_MISSING",
+        {{"HANDLE_MISSING_TECHNIQUE", technique},
+         {"COLUMN_LIST", column_list},
+         {"HANDLE_MISSING_CUSTOM_VALUE", custom_value}});
+}
+void sort_column(py::handle self, py::handle column_list, py::handle ascending) {
+  build(self, "SORT", {{"COLUMN_LIST", column_list}, {"ASCENDING_LIST", ascending}});
+}
+void group_by_column(py::handle self, py::handle columns, py::handle aggregation) {
+  build(self, "GROUP_BY", {{"COLUMN_LIST", columns}, {"GROUP_BY_AGG_DICT", aggregation}});
+}
+void update_values(py::handle self, py::handle column_name, py::handle old_value, py::handle new_value) {
+  build(self, "UPDATE_VALUES",
+        {{"COLUMN_NAME", column_name}, {"OLD_VALUE", old_value}, {"NEW_VALUE", new_value}});
 }
 
-py::object run_formula(Args& a) {
+void run_formula(py::handle self, py::handle new_column_name, py::handle formula_expression) {
   py::dict params;
-  params[step_param("NEW_COLUMN_NAME")] = a[1];
-  params[step_param("FORMULA_EXPRESSION")] = a[2];
+  params[step_param("NEW_COLUMN_NAME")] = new_column_name;
+  params[step_param("FORMULA_EXPRESSION")] = formula_expression;
   // The pipeline's own list: code registered later reaches this step too.
-  params[step_param("UDF_DEF_CODE_LIST")] = a[0].attr("_arr_non_gui_udf_code");
-  run_new_step(a[0], "RUN_FORMULA", params);
-  return py::none();
+  params[step_param("UDF_DEF_CODE_LIST")] = self.attr("_arr_non_gui_udf_code");
+  run_new_step(self, "RUN_FORMULA", params);
 }
 
-// self, left_key_col_name, right_key_col_name, conn_conf_file, conn_conf_json,
-// right_wbk_name, join_technique, suffix_for_overlap, summary_column
-py::object join(Args& a) {
-  py::handle self = a[0];
-  py::object conf_text = a.obj(4);
-  if (conf_text.is_none()) {
-    host_assert(truthy(a[3]), "Either conn_conf_json or conn_conf_file must be provided");
-    conf_text = self.attr("_read_conn_conf_json")(a[3]);
+void join(py::handle self, py::handle left_key_col_name, py::handle right_key_col_name,
+          py::handle conn_conf_file, py::object conn_conf_json, py::handle right_wbk_name,
+          py::handle join_technique, py::handle suffix_for_overlap, py::handle summary_column) {
+  if (conn_conf_json.is_none()) {
+    host_assert(truthy(conn_conf_file), "Either conn_conf_json or conn_conf_file must be provided");
+    conn_conf_json = self.attr("_read_conn_conf_json")(conn_conf_file);
   }
-  py::object conn_conf = g()("ConnConfFactory").attr("create_or_get")(conf_text);
+  py::object conn_conf = this_module()("ConnConfFactory").attr("create_or_get")(conn_conf_json);
   py::dict params;
   params[step_param("CONN_CONF")] = conn_conf;
-  params[step_param("RIGHT_WBK_NAME")] = a[5];
-  params[step_param("LEFT_KEY_COLUMN_NAME")] = a[1];
-  params[step_param("RIGHT_KEY_COLUMN_NAME")] = a[2];
-  params[step_param("JOIN_TECHNIQUE")] = a[6];
-  params[step_param("JOIN_SUFFIX_FOR_OVERLAP")] = a[7];
-  params[step_param("JOIN_SUMMARY_COLUMN")] = a[8];
+  params[step_param("RIGHT_WBK_NAME")] = right_wbk_name;
+  params[step_param("LEFT_KEY_COLUMN_NAME")] = left_key_col_name;
+  params[step_param("RIGHT_KEY_COLUMN_NAME")] = right_key_col_name;
+  params[step_param("JOIN_TECHNIQUE")] = join_technique;
+  params[step_param("JOIN_SUFFIX_FOR_OVERLAP")] = suffix_for_overlap;
+  params[step_param("JOIN_SUMMARY_COLUMN")] = summary_column;
   run_new_step(self, "JOIN", params);
-  return py::none();
 }
 
 }  // namespace mvl::runflow
