@@ -17,8 +17,6 @@
 namespace mvl::wrangle2 {
 namespace {
 
-using mvl::Args;
-
 // A product of more bits than this is beyond any float.
 constexpr long kFloatBits = 1025;
 
@@ -40,10 +38,10 @@ void check_factorial_arg(py::handle n) {
 long bit_length(py::handle n) { return n.attr("bit_length")().cast<long>(); }
 
 // int(x! / (x - y)!): the float nearest the exact quotient, truncated.
-py::object permut(Args& a) {
-  py::object x = steal(PyNumber_Long(a[0].ptr()));
+py::object permut(py::handle x_arg, py::handle y_arg) {
+  py::object x = steal(PyNumber_Long(x_arg.ptr()));
   check_factorial_arg(x);
-  py::object y = steal(PyNumber_Long(a[1].ptr()));
+  py::object y = steal(PyNumber_Long(y_arg.ptr()));
   py::object rest = steal(PyNumber_Subtract(x.ptr(), y.ptr()));
   check_factorial_arg(rest);
   // y < 0: x! over a larger factorial, a quotient between 0 and 1.
@@ -64,16 +62,16 @@ py::object permut(Args& a) {
 }
 
 // int(x) ** int(y): exact for y >= 0, a float for y < 0.
-py::object permutationa(Args& a) {
-  py::object x = steal(PyNumber_Long(a[0].ptr()));
-  py::object y = steal(PyNumber_Long(a[1].ptr()));
+py::object permutationa(py::handle x_arg, py::handle y_arg) {
+  py::object x = steal(PyNumber_Long(x_arg.ptr()));
+  py::object y = steal(PyNumber_Long(y_arg.ptr()));
   check_int_power("PERMUTATIONA", x, y);
   return steal(PyNumber_Power(x.ptr(), y.ptr(), Py_None));
 }
 
 const bool registered = register_bodies({
-    {"mvl_permut", permut},
-    {"mvl_permutationa", permutationa},
+    {"mvl_permut", impl<&permut>},
+    {"mvl_permutationa", impl<&permutationa>},
 });
 
 }  // namespace
