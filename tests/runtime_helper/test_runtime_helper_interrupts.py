@@ -5,7 +5,6 @@ import types
 
 import pytest
 
-from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
 from tests.support.raising import raiser
 
 

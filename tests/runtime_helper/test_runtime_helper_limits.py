@@ -7,8 +7,8 @@ import threading
 
 import pytest
 
-from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
-from tests.runtime_helper._rh_fixtures import IMAGE, log_text, messages
+from tests.runtime_helper._rh_helpers import IMAGE
+from tests.support.log_stream import log_text, messages
 from tests.port_tunnel._pt_fixtures import wait_until
 
 LIMIT = "0.5"

@@ -6,8 +6,7 @@ import stat
 import pytest
 
 import moravelcore.util as util
-from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
-from tests.runtime_helper._rh_fixtures import messages
+from tests.support.log_stream import messages
 from tests.support.fake_terminal import FakeTerminals
 
 

@@ -5,8 +5,7 @@ import os
 
 import pytest
 
-from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
-from tests.runtime_helper._rh_fixtures import log_text, messages
+from tests.support.log_stream import log_text, messages
 from tests.support.connect_proxy import ConnectProxy
 from tests.support.registry import RegistryStandIn
 from tests.support.tls_certs import make_tls_files

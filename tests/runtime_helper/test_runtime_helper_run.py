@@ -3,8 +3,8 @@ import os
 
 import pytest
 
-from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
-from tests.runtime_helper._rh_fixtures import IMAGE, log_text, messages
+from tests.runtime_helper._rh_helpers import IMAGE
+from tests.support.log_stream import log_text, messages
 from moravelcore.base_def import OPResult
 from moravelcore.sky_def import LocalTestSkyNode, NodeState
 

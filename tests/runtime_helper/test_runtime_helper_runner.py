@@ -5,8 +5,7 @@ import time
 
 import pytest
 
-from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
-from tests.runtime_helper._rh_fixtures import messages
+from tests.support.log_stream import messages
 from moravelcore.runtime_helper import RuntimeHelper
 
 

@@ -4,8 +4,8 @@ import threading
 
 import pytest
 
-from tests.runtime_helper._rh_fixtures import *  # noqa: F401,F403
-from tests.runtime_helper._rh_fixtures import IMAGE, messages
+from tests.runtime_helper._rh_helpers import IMAGE
+from tests.support.log_stream import messages
 from moravelcore.runtime_helper import RuntimeHelper
 from moravelcore.sky_def import LocalTestSkyNode, NodeState
 

@@ -19,7 +19,7 @@ def messages(records, level=None, name=None):
             if (level is None or r.levelname == level) and (name is None or r.name == name)]
 
 
-def text(records):
+def log_text(records):
     """Messages and attached traces, as a log file shows them (a library record whose arguments do not
     format gives its bare message)."""
     out = []
@@ -59,7 +59,7 @@ class Kept(logging.Handler):
         return messages(self.records, level)
 
     def text(self):
-        return text(self.records)
+        return log_text(self.records)
 
     def clear(self):
         self.records.clear()
