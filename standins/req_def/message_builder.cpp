@@ -22,9 +22,9 @@ py::object default_of(const Default& d) {
   return py::none();
 }
 
-py::object list_of(py::handle v, const char* cls) {
+py::object records_of(py::handle v, const char* cls) {
   if (v.is_none()) return py::none();
-  py::object from_dict = pkg("req_def").attr(cls).attr("from_dict");
+  py::object from_dict = this_module()(cls).attr("from_dict");
   py::list out;
   for (py::handle item : v) out.append(from_dict(item));
   return out;
@@ -39,14 +39,14 @@ py::object convert(Conv c, py::handle v) {
       if (v.is_none()) return py::none();
       return pkg("req_base").attr("EngConfFactory").attr("create")(v);
     case Conv::Model:
-      return pkg("req_def").attr("ModelConfFactory").attr("create_or_get")(v);
+      return this_module()("ModelConfFactory").attr("create_or_get")(v);
     case Conv::FileStatusList:
-      return list_of(v, "FileStatus");
+      return records_of(v, "FileStatus");
     case Conv::MetaList:
-      return list_of(v, "ObjectStorageMeta");
+      return records_of(v, "ObjectStorageMeta");
     case Conv::ModelSearch:
       if (v.is_none()) return py::none();
-      return pkg("req_def").attr("ModelSearchResults").attr("from_dict")(v);
+      return this_module()("ModelSearchResults").attr("from_dict")(v);
     case Conv::Plain:
       break;
   }
@@ -88,8 +88,7 @@ py::object build(const std::string& name, py::handle base, const std::vector<Fie
   return b.build();
 }
 
-py::object parse_message(Args& a) {
-  py::object obj = a.obj(0);
+py::object parse_message(py::object obj) {
   if (PyUnicode_Check(obj.ptr()) || PyBytes_Check(obj.ptr())) obj = attr("json", "loads")(obj);
   if (!PyDict_Check(obj.ptr())) value_error("A message is a JSON object, got " + type_name(obj));
   py::dict d = py::reinterpret_borrow<py::dict>(obj);
@@ -108,9 +107,9 @@ py::object parse_message(Args& a) {
     value_error("Unknown meta_type: " + kind);
   std::string cls_name = str(name) + kind;
   // Only message classes may be named: the text comes from a peer.
-  PyObject* found = PyObject_GetAttrString(pkg("req_def").ptr(), cls_name.c_str());
-  if (!found && clear_only(PyExc_AttributeError)) value_error("Unknown message: " + cls_name);
-  py::object cls = steal(found);
+  const Globals& g = this_module();
+  if (!g.has(cls_name.c_str())) value_error("Unknown message: " + cls_name);
+  py::object cls = g(cls_name.c_str());
   if (!PyType_Check(cls.ptr())) value_error("Unknown message: " + cls_name);
   int is_message = PyObject_IsSubclass(cls.ptr(), base.ptr());
   if (is_message < 0) throw py::error_already_set();
@@ -132,7 +131,7 @@ py::list add_messages(py::module_& m) {
       all.append(py::str(name));
     }
   }
-  add_func(m, {.name = "parse_message", .module = M, .params = {"obj"}, .body = parse_message});
+  add_func(m, {.name = "parse_message", .module = M, .params = {"obj"}, .body = impl<&parse_message>});
   return all;
 }
 

@@ -17,9 +17,8 @@ py::object from_dict(py::handle cls, py::handle d) {
   return conf;
 }
 
-py::object create_or_get(Args& a) {
-  py::handle v = a[0];
-  py::object cls = pkg("req_def").attr("ModelConfig");
+py::object create_or_get(py::handle v) {
+  py::object cls = this_module()("ModelConfig");
   if (is_instance(v, cls)) return py::reinterpret_borrow<py::object>(v);
   if (v.is_none()) return py::none();
   if (PyDict_Check(v.ptr())) return cls.attr("from_dict")(v);
@@ -33,40 +32,44 @@ py::object create_or_get(Args& a) {
   type_error("Cannot make a model configuration from " + type_name(v));
 }
 
+// The known fields first, in kKnown's order, then the other keywords.
+void init(py::handle self, py::handle model_name, py::handle state, py::handle errors,
+          py::handle excel_errors, py::handle score, py::handle excel_score, py::handle model_dir, Args& a) {
+  const py::handle known[] = {model_name, state, errors, excel_errors, score, excel_score, model_dir};
+  static_assert(std::size(known) == std::size(kKnown));
+  for (size_t i = 0; i < std::size(kKnown); ++i) py::setattr(self, kKnown[i], known[i]);
+  for (auto [k, v] : a.varkw()) py::setattr(self, k, v);
+}
+
+py::object to_dict(py::handle self) {
+  return pkg("req_base").attr("to_plain")(py::dict(self.attr("__dict__")));
+}
+
+py::object repr(py::handle self) {
+  std::string out = "ModelConfig(";
+  bool first = true;
+  for (auto [k, v] : py::dict(self.attr("__dict__"))) {
+    out += (first ? "" : ", ") + str(k) + "=" + mvl::repr(v);
+    first = false;
+  }
+  return py::str(out + ")");
+}
+
 }  // namespace
 
 void add_model_config(py::module_& m) {
   std::vector<Param> params{"self"};
   for (const char* f : kKnown) params.push_back(Param(f).none());
   params.push_back(varkw());
-  m.attr("ModelConfig") =
-      ClassBuilder("ModelConfig", M)
-          .method("__init__", params,
-                  [](Args& a) -> py::object {
-                    size_t i = 1;
-                    for (const char* f : kKnown) py::setattr(a[0], f, a[i++]);
-                    for (auto [k, v] : a.varkw()) py::setattr(a[0], k, v);
-                    return py::none();
-                  })
-          .method("to_dict", {"self"},
-                  [](Args& a) -> py::object {
-                    return pkg("req_base").attr("to_plain")(py::dict(a[0].attr("__dict__")));
-                  })
-          .class_method("from_dict", {"cls", "d"},
-                        [](Args& a) -> py::object { return from_dict(a[0], a[1]); })
-          .method("__repr__", {"self"},
-                  [](Args& a) -> py::object {
-                    std::string out = "ModelConfig(";
-                    bool first = true;
-                    for (auto [k, v] : py::dict(a[0].attr("__dict__"))) {
-                      out += (first ? "" : ", ") + str(k) + "=" + mvl::repr(v);
-                      first = false;
-                    }
-                    return py::str(out + ")");
-                  })
-          .build();
-  m.attr("ModelConfFactory") =
-      ClassBuilder("ModelConfFactory", M).static_method("create_or_get", {"value"}, create_or_get).build();
+  m.attr("ModelConfig") = ClassBuilder("ModelConfig", M)
+                              .method("__init__", params, impl<&init>)
+                              .method("to_dict", {"self"}, impl<&to_dict>)
+                              .class_method("from_dict", {"cls", "d"}, impl<&from_dict>)
+                              .method("__repr__", {"self"}, impl<&repr>)
+                              .build();
+  m.attr("ModelConfFactory") = ClassBuilder("ModelConfFactory", M)
+                                   .static_method("create_or_get", {"value"}, impl<&create_or_get>)
+                                   .build();
 }
 
 }  // namespace mvl::req_def

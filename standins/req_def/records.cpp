@@ -23,6 +23,33 @@ py::tuple names(const std::vector<Field>& fields) {
   return t;
 }
 
+py::object record_to_dict(py::handle self) {
+  py::handle cls = py::type::handle_of(self);
+  py::dict d;
+  for (const char* group : {"_fields", "_extra_fields"})
+    for (py::handle f : cls.attr(group)) d[f] = self.attr(f);
+  return to_plain(d);
+}
+
+py::object record_from_dict(py::handle cls, py::handle d) {
+  if (!PyDict_Check(d.ptr())) type_error("from_dict expects a dict, got " + type_name(d));
+  py::dict src = py::reinterpret_borrow<py::dict>(d);
+  py::dict kw;
+  for (py::handle f : cls.attr("_fields"))
+    if (src.contains(f)) kw[f] = src[f];
+  return cls(**kw);
+}
+
+py::object record_repr(py::handle self) {
+  std::string out = type_name(self) + "(";
+  bool first = true;
+  for (py::handle f : py::type::handle_of(self).attr("_fields")) {
+    out += (first ? "" : ", ") + str(f) + "=" + mvl::repr(self.attr(f));
+    first = false;
+  }
+  return py::str(out + ")");
+}
+
 // A keyword record: fields set in constructor order, to_dict over `_fields`
 // (plus `_extra_fields`), from_dict over `_fields`, and a repr.
 ClassBuilder record(const char* name, const std::vector<Field>& fields, Body after_init = {}) {
@@ -37,30 +64,9 @@ ClassBuilder record(const char* name, const std::vector<Field>& fields, Body aft
     if (after_init) after_init(a);
     return py::none();
   });
-  b.method("to_dict", {"self"}, [](Args& a) -> py::object {
-    py::handle cls = py::type::handle_of(a[0]);
-    py::dict d;
-    for (const char* group : {"_fields", "_extra_fields"})
-      for (py::handle f : cls.attr(group)) d[f] = a[0].attr(f);
-    return to_plain(d);
-  });
-  b.class_method("from_dict", {"cls", "d"}, [](Args& a) -> py::object {
-    if (!PyDict_Check(a[1].ptr())) type_error("from_dict expects a dict, got " + type_name(a[1]));
-    py::dict src = py::reinterpret_borrow<py::dict>(a[1]);
-    py::dict kw;
-    for (py::handle f : a[0].attr("_fields"))
-      if (src.contains(f)) kw[f] = src[f];
-    return a[0](**kw);
-  });
-  b.method("__repr__", {"self"}, [](Args& a) -> py::object {
-    std::string out = type_name(a[0]) + "(";
-    bool first = true;
-    for (py::handle f : py::type::handle_of(a[0]).attr("_fields")) {
-      out += (first ? "" : ", ") + str(f) + "=" + mvl::repr(a[0].attr(f));
-      first = false;
-    }
-    return py::str(out + ")");
-  });
+  b.method("to_dict", {"self"}, impl<&record_to_dict>);
+  b.class_method("from_dict", {"cls", "d"}, impl<&record_from_dict>);
+  b.method("__repr__", {"self"}, impl<&record_repr>);
   return b;
 }
 
@@ -81,11 +87,10 @@ struct Depth {
   ~Depth() { Py_LeaveRecursiveCall(); }
 };
 
-py::object meta_from_dict(Args& a) {
+py::object meta_from_dict(py::handle cls, py::handle d) {
   Depth guard;
-  py::handle cls = a[0];
-  if (!PyDict_Check(a[1].ptr())) type_error("from_dict expects a dict, got " + type_name(a[1]));
-  py::dict src = py::reinterpret_borrow<py::dict>(a[1]);
+  if (!PyDict_Check(d.ptr())) type_error("from_dict expects a dict, got " + type_name(d));
+  py::dict src = py::reinterpret_borrow<py::dict>(d);
   py::dict kw;
   for (py::handle f : cls.attr("_fields"))
     if (src.contains(f)) kw[f] = src[f];
@@ -98,8 +103,22 @@ py::object meta_from_dict(Args& a) {
   }
   if (src.contains("children_loaded") && !src["children_loaded"].is_none())
     meta.attr("children_loaded") =
-        pkg("req_def").attr("StorageMetaChildrenLoadStatus").attr("from_value")(src["children_loaded"]);
+        this_module()("StorageMetaChildrenLoadStatus").attr("from_value")(src["children_loaded"]);
   return meta;
+}
+
+// Run by the record's __init__ after the fields.
+void meta_after_init(py::handle self) {
+  self.attr("children") = py::list();
+  self.attr("children_loaded") = this_module()("StorageMetaChildrenLoadStatus").attr("NOT_LOADED");
+}
+
+py::object file_status_eq(py::handle self, py::handle other) {
+  if (!is_instance(other, this_module()("FileStatus")))
+    return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+  for (const char* f : {"file_path", "file_size", "file_epoch"})
+    if (!eq(self.attr(f), other.attr(f))) return py::bool_(false);
+  return py::bool_(true);
 }
 
 }  // namespace
@@ -113,13 +132,7 @@ void add_records(py::module_& m) {
 
   ClassBuilder fs =
       record("FileStatus", {{"file_path", d_none}, {"file_size", d_none}, {"file_epoch", d_none}});
-  fs.method("__eq__", {"self", "other"}, [](Args& a) -> py::object {
-    if (!is_instance(a[1], pkg("req_def").attr("FileStatus")))
-      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    for (const char* f : {"file_path", "file_size", "file_epoch"})
-      if (!eq(a[0].attr(f), a[1].attr(f))) return py::bool_(false);
-    return py::bool_(true);
-  });
+  fs.method("__eq__", {"self", "other"}, impl<&file_status_eq>);
   fs.attr("__hash__", py::none());
   m.attr("FileStatus") = fs.build();
 
@@ -131,14 +144,9 @@ void add_records(py::module_& m) {
                              {"level", d_zero},
                              {"size", d_none},
                              {"last_modified", d_none}},
-                            [](Args& a) -> py::object {
-                              a[0].attr("children") = py::list();
-                              a[0].attr("children_loaded") =
-                                  pkg("req_def").attr("StorageMetaChildrenLoadStatus").attr("NOT_LOADED");
-                              return py::none();
-                            });
+                            impl<&meta_after_init>);
   osm.attr("_extra_fields", py::make_tuple("children", "children_loaded"));
-  osm.class_method("from_dict", {"cls", "d"}, meta_from_dict);
+  osm.class_method("from_dict", {"cls", "d"}, impl<&meta_from_dict>);
   m.attr("ObjectStorageMeta") = osm.build();
 
   m.attr("ModelSearchResults") = record("ModelSearchResults", {{"model_list", d_none}}).build();
