@@ -17,17 +17,17 @@ std::vector<Param> init_params() {
   return p;
 }
 
-Body init_body(const Globals& ns) {
-  return [ns](Args& a) -> py::object {
-    py::handle self = a[0];
-    init_base(ns, a, 4);
-    self.attr("sock_client") = a[1];
-    self.attr("source_conn_conf") = a[2];
-    self.attr("target_conn_conf") = a[3];
-    self.attr("s3_client") = self.attr("_create_s3_client")(self.attr("source_conn_conf"));
-    self.attr("current_source_key") = py::none();
-    return py::none();
-  };
+void cloud_handler_init(py::handle self, py::handle sock_client, py::handle source_conn_conf,
+                        py::handle target_conn_conf, py::handle source_path_list, py::handle target_dir_path,
+                        py::handle on_file_package_transferred, py::handle source_path_to_cut,
+                        py::handle skip_unmodified_files) {
+  init_base(self, source_path_list, target_dir_path, on_file_package_transferred, source_path_to_cut,
+            skip_unmodified_files);
+  self.attr("sock_client") = sock_client;
+  self.attr("source_conn_conf") = source_conn_conf;
+  self.attr("target_conn_conf") = target_conn_conf;
+  self.attr("s3_client") = self.attr("_create_s3_client")(self.attr("source_conn_conf"));
+  self.attr("current_source_key") = py::none();
 }
 
 // The S3 library's workers catch only Exception: an interrupt or exit that
@@ -71,18 +71,17 @@ class RunningTransfer {
 };
 
 // Called by the S3 library from its own transfer threads.
-py::object on_cloud_transfer(Args& a) {
-  py::handle self = a[0];
+py::object on_cloud_transfer(py::handle self, py::handle transferred_length) {
   py::object key = self.attr("current_source_key");
   if (!truthy(key)) return py::none();
   auto it = kept_errors().find(self.ptr());
   if (it == kept_errors().end()) {
-    self.attr("_send_file_transfer_info")(key, a[1]);
+    self.attr("_send_file_transfer_info")(key, transferred_length);
     return py::none();
   }
   if (!it->second) {
     try {
-      self.attr("_send_file_transfer_info")(key, a[1]);
+      self.attr("_send_file_transfer_info")(key, transferred_length);
       return py::none();
     } catch (py::error_already_set& e) {
       if (!must_pass(e) && e.matches(PyExc_Exception)) throw;
@@ -95,12 +94,10 @@ py::object on_cloud_transfer(Args& a) {
   mvl::runtime_error("The transfer was stopped by its progress callback");
 }
 
-py::object load_source_from_cloud(Args& a) {
-  py::handle self = a[0];
+void load_source_from_cloud(py::handle self) {
   py::object loader =
-      globals()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("source_conn_conf"));
+      this_module()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("source_conn_conf"));
   self.attr("source_file_status_list") = loader.attr("load")(self.attr("source_path_list"));
-  return py::none();
 }
 
 void download_all(py::handle self) {
@@ -158,34 +155,27 @@ void add_cloud_xfer_handlers(const Globals& ns) {
   {
     ClassBuilder b("CloudToCloudXferHandler", mod);
     b.base(ns("XferHandler"));
-    b.method("__init__", init_params(), init_body(ns));
-    b.method("convert_source_paths_to_target_paths", {"self"},
-             [](Args& a) -> py::object { return cut_and_join(a[0], false); });
-    b.method("load_source_file_status", {"self"}, load_source_from_cloud);
-    b.method("load_target_file_status", {"self"}, load_target_from_cloud);
+    b.method("__init__", init_params(), impl<&cloud_handler_init>);
+    b.method("convert_source_paths_to_target_paths", {"self"}, impl<&remote_targets>);
+    b.method("load_source_file_status", {"self"}, impl<&load_source_from_cloud>);
+    b.method("load_target_file_status", {"self"}, impl<&load_target_from_cloud>);
     b.static_method(
         "_generate_path_for_target",
         {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
-        [](Args& a) -> py::object { return bucket_target(a[0], a[1], a[2]); }, str_type());
-    b.method("_on_cloud_transfer", {"self", "transferred_length"}, on_cloud_transfer);
-    b.method("transfer", {"self"}, [](Args& a) -> py::object {
-      copy_all(a[0]);
-      return py::none();
-    });
+        impl<&bucket_target>, str_type());
+    b.method("_on_cloud_transfer", {"self", "transferred_length"}, impl<&on_cloud_transfer>);
+    b.method("transfer", {"self"}, impl<&copy_all>);
     ns.bind("CloudToCloudXferHandler", b.build());
   }
   {
     ClassBuilder b("CloudToLocalXferHandler", mod);
     b.base(ns("XferHandler"));
-    b.method("__init__", init_params(), init_body(ns));
-    b.method("convert_source_paths_to_target_paths", {"self"}, node_paths_to_local);
-    b.method("load_source_file_status", {"self"}, load_source_from_cloud);
-    b.method("load_target_file_status", {"self"}, load_target_from_disk);
-    b.method("transfer", {"self"}, [](Args& a) -> py::object {
-      download_all(a[0]);
-      return py::none();
-    });
-    b.method("_on_cloud_transfer", {"self", "transferred_length"}, on_cloud_transfer);
+    b.method("__init__", init_params(), impl<&cloud_handler_init>);
+    b.method("convert_source_paths_to_target_paths", {"self"}, impl<&node_paths_to_local>);
+    b.method("load_source_file_status", {"self"}, impl<&load_source_from_cloud>);
+    b.method("load_target_file_status", {"self"}, impl<&load_target_from_disk>);
+    b.method("transfer", {"self"}, impl<&download_all>);
+    b.method("_on_cloud_transfer", {"self", "transferred_length"}, impl<&on_cloud_transfer>);
     ns.bind("CloudToLocalXferHandler", b.build());
   }
 }

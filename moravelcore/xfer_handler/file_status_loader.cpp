@@ -50,27 +50,22 @@ py::list flatten(py::handle meta_list) {
   return out;
 }
 
-py::object nothing(Args&) { return py::none(); }
-
-py::object disk_load(Args& a) {
+py::object disk_load(py::handle /*self*/, py::handle path_list) {
   py::object get_status = mvl::pkg("disk_file").attr("DiskFile").attr("get_file_status");
   py::list out;
-  for (py::handle path : a[1]) {
+  for (py::handle path : path_list) {
     py::object records = get_status(path, py::arg("recursive") = true);
     for (py::handle r : records) out.append(r);
   }
   return out;
 }
 
-py::object node_init(Args& a) {
-  a[0].attr("sock_client") = a[1];
-  return py::none();
-}
+void node_init(py::handle self, py::handle sock_client) { self.attr("sock_client") = sock_client; }
 
-py::object node_load(Args& a) {
+py::object node_load(py::handle self, py::handle path_list) {
   py::object request =
-      req_def("GetFileStatusRequest")(py::arg("node_path_list") = a[1], py::arg("recursive") = true);
-  py::object response = ask(a[0].attr("sock_client"), request);
+      req_def("GetFileStatusRequest")(py::arg("node_path_list") = path_list, py::arg("recursive") = true);
+  py::object response = ask(self.attr("sock_client"), request);
   if (!reply_ok(response)) return py::none();
   // A success without a body lists nothing.
   if (!mvl::is_instance(response, req_def("GetFileStatusResponse"))) return py::list();
@@ -78,16 +73,14 @@ py::object node_load(Args& a) {
   return records.is_none() ? py::list() : records;
 }
 
-py::object cloud_init(Args& a) {
-  a[0].attr("sock_client") = a[1];
-  a[0].attr("conn_conf") = a[2];
-  return py::none();
+void cloud_init(py::handle self, py::handle sock_client, py::handle conn_conf) {
+  self.attr("sock_client") = sock_client;
+  self.attr("conn_conf") = conn_conf;
 }
 
-py::object cloud_load(Args& a) {
-  py::handle self = a[0];
+py::object cloud_load(py::handle self, py::handle path_list) {
   py::list out;
-  for (py::handle path : a[1]) {
+  for (py::handle path : path_list) {
     py::object request = req_def("GetObjectStorageMetaRequest")(py::arg("conn_conf") = self.attr("conn_conf"),
                                                                 py::arg("prefix") = path);
     py::object response = ask(self.attr("sock_client"), request);
@@ -101,8 +94,7 @@ py::object cloud_load(Args& a) {
   return out;
 }
 
-py::object cloud_convert_recursive(Args& a) { return flatten(a[1]); }
-py::object cloud_convert_to_file_status(Args& a) { return to_file_status(a[0]); }
+py::object cloud_convert_recursive(py::handle /*self*/, py::handle meta_list) { return flatten(meta_list); }
 
 }  // namespace
 
@@ -117,23 +109,23 @@ void add_file_status_loaders(const Globals& ns) {
   {
     ClassBuilder b("DiskFileStatusLoader", mod);
     b.base(ns("FileStatusLoader"));
-    b.method("load", {"self", "path_list"}, disk_load);
+    b.method("load", {"self", "path_list"}, impl<&disk_load>);
     ns.bind("DiskFileStatusLoader", b.build());
   }
   {
     ClassBuilder b("NodeFileStatusLoader", mod);
     b.base(ns("FileStatusLoader"));
-    b.method("__init__", {"self", "sock_client"}, node_init);
-    b.method("load", {"self", "path_list"}, node_load);
+    b.method("__init__", {"self", "sock_client"}, impl<&node_init>);
+    b.method("load", {"self", "path_list"}, impl<&node_load>);
     ns.bind("NodeFileStatusLoader", b.build());
   }
   {
     ClassBuilder b("CloudFileStatusLoader", mod);
     b.base(ns("FileStatusLoader"));
-    b.method("__init__", {"self", "sock_client", "conn_conf"}, cloud_init);
-    b.method("load", {"self", "path_list"}, cloud_load);
-    b.method("_convert_recursive", {"self", "meta_list"}, cloud_convert_recursive);
-    b.static_method("_convert_to_file_status", {Param("meta").posonly()}, cloud_convert_to_file_status);
+    b.method("__init__", {"self", "sock_client", "conn_conf"}, impl<&cloud_init>);
+    b.method("load", {"self", "path_list"}, impl<&cloud_load>);
+    b.method("_convert_recursive", {"self", "meta_list"}, impl<&cloud_convert_recursive>);
+    b.static_method("_convert_to_file_status", {Param("meta").posonly()}, impl<&to_file_status>);
     ns.bind("CloudFileStatusLoader", b.build());
   }
 }

@@ -45,6 +45,12 @@ void copy_all(py::handle self) {
   }
 }
 
+py::object local_targets(py::handle self) { return cut_and_join(self, true); }
+
+py::object copy_target(py::handle source_path, py::handle target_dir_path, py::handle source_path_to_cut) {
+  return local_copy_target(source_path, target_dir_path, source_path_to_cut);
+}
+
 }  // namespace
 
 void add_local_to_local_xfer_handler(const Globals& ns) {
@@ -52,22 +58,15 @@ void add_local_to_local_xfer_handler(const Globals& ns) {
   b.base(ns("XferHandler"));
   std::vector<Param> init = {"self"};
   for (Param& p : base_five()) init.push_back(std::move(p));
-  b.method("__init__", std::move(init), [ns](Args& a) -> py::object {
-    init_base(ns, a, 1);
-    return py::none();
-  });
-  b.method("convert_source_paths_to_target_paths", {"self"},
-           [](Args& a) -> py::object { return cut_and_join(a[0], true); });
-  b.method("load_source_file_status", {"self"}, load_source_from_disk);
-  b.method("load_target_file_status", {"self"}, load_target_from_disk);
+  b.method("__init__", std::move(init), impl<&init_base>);
+  b.method("convert_source_paths_to_target_paths", {"self"}, impl<&local_targets>);
+  b.method("load_source_file_status", {"self"}, impl<&load_source_from_disk>);
+  b.method("load_target_file_status", {"self"}, impl<&load_target_from_disk>);
   b.static_method(
       "_generate_path_for_target",
       {Param("source_path").str(), Param("target_dir_path").str(), Param("source_path_to_cut").none()},
-      [](Args& a) -> py::object { return local_copy_target(a[0], a[1], a[2]); }, str_type());
-  b.method("transfer", {"self"}, [](Args& a) -> py::object {
-    copy_all(a[0]);
-    return py::none();
-  });
+      impl<&copy_target>, str_type());
+  b.method("transfer", {"self"}, impl<&copy_all>);
   ns.bind("LocalToLocalXferHandler", b.build());
 }
 

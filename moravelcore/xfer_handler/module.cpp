@@ -9,7 +9,7 @@
 #include "xfer_common.hpp"
 #include "xfer_handler_base.hpp"
 
-MVL_MODULE(xfer_handler, m) {
+MVL_MODULE(xfer_handler, m [[maybe_unused]]) {
   using namespace mvl::xfer_handler;
   // Loaded first: the settings module creates the process's logging manager
   // and settings; boto3 makes the S3 clients. Members are looked up on these
@@ -24,8 +24,7 @@ MVL_MODULE(xfer_handler, m) {
   mvl::pkg("sock_client");
   mvl::imp("boto3");
   mvl::imp("botocore.client");
-  set_globals(m);
-  const mvl::Globals& ns = globals();
+  const mvl::Globals& ns = mvl::this_module();
   add_file_status_loaders(ns);
   add_xfer_handler(ns);
   add_upload_xfer_handler(ns);

@@ -29,36 +29,32 @@ py::dict common_fields(py::handle self) {
   return kw;
 }
 
-// The methods the two handlers share.
-py::object node_paths_to_targets(Args& a) { return cut_and_join(a[0], false); }
-
-// (self, sock_client, <conn_conf field>, the five): the conn_conf field is
-// the handler's own.
+// The conn_conf field is the handler's own.
 template <const char* const& Field>
-py::object node_handler_init(Args& a) {
-  init_base(globals(), a, 3);
-  a[0].attr("sock_client") = a[1];
-  a[0].attr(Field) = a[2];
-  return py::none();
+void node_handler_init(py::handle self, py::handle sock_client, py::handle conn_conf,
+                       py::handle source_path_list, py::handle target_dir_path,
+                       py::handle on_file_package_transferred, py::handle source_path_to_cut,
+                       py::handle skip_unmodified_files) {
+  init_base(self, source_path_list, target_dir_path, on_file_package_transferred, source_path_to_cut,
+            skip_unmodified_files);
+  self.attr("sock_client") = sock_client;
+  self.attr(Field) = conn_conf;
 }
 
 const char* const kSourceConnConf = "source_conn_conf";
 const char* const kTargetConnConf = "target_conn_conf";
 
-py::object same_node_transfer(Args& a) {
-  py::object request = mvl::pkg("req_def").attr("CopyFilesRequest")(**common_fields(a[0]));
-  run_on_node(a[0], request, "Worker Node could not copy the files");
-  return py::none();
+void same_node_transfer(py::handle self) {
+  py::object request = mvl::pkg("req_def").attr("CopyFilesRequest")(**common_fields(self));
+  run_on_node(self, request, "Worker Node could not copy the files");
 }
 
-py::object to_cloud_transfer(Args& a) {
-  py::handle self = a[0];
+void to_cloud_transfer(py::handle self) {
   py::dict kw;
   kw["conn_conf"] = self.attr("target_conn_conf");
   for (auto item : common_fields(self)) kw[item.first] = item.second;
   py::object request = mvl::pkg("req_def").attr("UploadNodeFilesToCloudRequest")(**kw);
   run_on_node(self, request, "Worker Node could not upload the files");
-  return py::none();
 }
 
 // One node-side handler: (self, sock_client, <conn_conf>, the five).
@@ -69,8 +65,8 @@ void add_node_side(const Globals& ns, const char* name, const char* conn_conf, B
   std::vector<Param> params = {"self", "sock_client", conn_conf};
   for (Param& p : base_five()) params.push_back(std::move(p));
   b.method("__init__", std::move(params), std::move(init));
-  b.method("convert_source_paths_to_target_paths", {"self"}, node_paths_to_targets);
-  b.method("load_source_file_status", {"self"}, load_source_from_node);
+  b.method("convert_source_paths_to_target_paths", {"self"}, impl<&remote_targets>);
+  b.method("load_source_file_status", {"self"}, impl<&load_source_from_node>);
   b.method("load_target_file_status", {"self"}, std::move(load_target));
   b.method("transfer", {"self"}, std::move(transfer));
   ns.bind(name, b.build());
@@ -79,10 +75,10 @@ void add_node_side(const Globals& ns, const char* name, const char* conn_conf, B
 }  // namespace
 
 void add_node_side_xfer_handlers(const Globals& ns) {
-  add_node_side(ns, "NodeToSameNodeXferHandler", kSourceConnConf, node_handler_init<kSourceConnConf>,
-                load_target_from_node, same_node_transfer);
-  add_node_side(ns, "NodeToCloudXferHandler", kTargetConnConf, node_handler_init<kTargetConnConf>,
-                load_target_from_cloud, to_cloud_transfer);
+  add_node_side(ns, "NodeToSameNodeXferHandler", kSourceConnConf, impl<&node_handler_init<kSourceConnConf>>,
+                impl<&load_target_from_node>, impl<&same_node_transfer>);
+  add_node_side(ns, "NodeToCloudXferHandler", kTargetConnConf, impl<&node_handler_init<kTargetConnConf>>,
+                impl<&load_target_from_cloud>, impl<&to_cloud_transfer>);
 }
 
 }  // namespace mvl::xfer_handler

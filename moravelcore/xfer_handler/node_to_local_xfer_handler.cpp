@@ -57,7 +57,7 @@ bool epoch_positive(py::handle epoch) {
 
 py::object footer_get(py::handle footer, const char* key) { return footer.attr("get")(key); }
 
-void receive(py::handle self, py::handle data, py::handle footer) {
+void receive(py::handle self, py::handle data, py::handle /*_*/, py::handle footer) {
   bool has_path = truthy(footer) && footer.contains("NODE_PATH");
   mvl::host_assert(has_path);
   bool append = false;
@@ -153,19 +153,12 @@ void add_node_to_local_xfer_handler(const Globals& ns) {
   b.base(ns("XferHandler"));
   std::vector<Param> init = {"self", "sock_client"};
   for (Param& p : base_five()) init.push_back(std::move(p));
-  b.method("__init__", std::move(init), init_with_sock_client);
-  b.method("convert_source_paths_to_target_paths", {"self"}, node_paths_to_local);
-  b.method("load_source_file_status", {"self"}, load_source_from_node);
-  b.method("load_target_file_status", {"self"}, load_target_from_disk);
-  b.method("transfer", {"self"}, [](Args& a) -> py::object {
-    download(a[0]);
-    return py::none();
-  });
-  b.method("_api_download_files_request_handler", {"self", "file_data", "_", "footer_dict"},
-           [](Args& a) -> py::object {
-             receive(a[0], a[1], a[3]);
-             return py::none();
-           });
+  b.method("__init__", std::move(init), impl<&init_with_sock_client>);
+  b.method("convert_source_paths_to_target_paths", {"self"}, impl<&node_paths_to_local>);
+  b.method("load_source_file_status", {"self"}, impl<&load_source_from_node>);
+  b.method("load_target_file_status", {"self"}, impl<&load_target_from_disk>);
+  b.method("transfer", {"self"}, impl<&download>);
+  b.method("_api_download_files_request_handler", {"self", "file_data", "_", "footer_dict"}, impl<&receive>);
   ns.bind("NodeToLocalXferHandler", b.build());
 }
 

@@ -7,7 +7,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-py::object nothing(Args&) { return py::none(); }
 py::object footer_key(const char* name) { return mvl::pkg("sock_protocol").attr("APIFooter").attr(name); }
 
 // Chunks the last call of the built-in chunk sender sent (-1: not run), so
@@ -115,6 +114,35 @@ void upload(py::handle self) {
   }
 }
 
+py::object upload_targets(py::handle self) {
+  py::object target_dir = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
+  py::list out;
+  for (py::handle src : self.attr("source_path_list")) out.append(upload_target(target_dir, src, cut));
+  return out;
+}
+
+py::object node_upload_request(py::handle /*self*/) {
+  return mvl::pkg("req_def").attr("UploadFilesRequest")();
+}
+py::object node_path_key(py::handle /*self*/) { return footer_key("NODE_PATH"); }
+
+void cloud_upload_init(py::handle self, py::handle sock_client, py::handle target_conn_conf,
+                       py::handle source_path_list, py::handle target_dir_path,
+                       py::handle on_file_package_transferred, py::handle source_path_to_cut,
+                       py::handle skip_unmodified_files) {
+  this_module()("UploadXferHandler")
+      .attr("__init__")(self, sock_client, source_path_list, target_dir_path, on_file_package_transferred,
+                        source_path_to_cut, skip_unmodified_files);
+  self.attr("target_conn_conf") = target_conn_conf;
+}
+
+py::object cloud_upload_request(py::handle self) {
+  return mvl::pkg("req_def").attr("UploadFilesToCloudRequest")(py::arg("conn_conf") =
+                                                                   self.attr("target_conn_conf"));
+}
+
+py::object cloud_path_key(py::handle /*self*/) { return footer_key("CLOUD_PATH"); }
+
 }  // namespace
 
 void add_upload_xfer_handler(const Globals& ns) {
@@ -125,28 +153,19 @@ void add_upload_xfer_handler(const Globals& ns) {
     b.base(mvl::attr("abc", "ABC"));
     std::vector<Param> init = {"self", "sock_client"};
     for (Param& p : base_five()) init.push_back(std::move(p));
-    b.method("__init__", std::move(init), init_with_sock_client);
+    b.method("__init__", std::move(init), impl<&init_with_sock_client>);
     b.abstract_method("create_api_request", {"self"}, nothing);
     b.abstract_method("_get_footer_key_for_target_path", {"self"}, nothing);
-    b.method("convert_source_paths_to_target_paths", {"self"}, [](Args& a) -> py::object {
-      py::handle self = a[0];
-      py::object target_dir = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
-      py::list out;
-      for (py::handle src : self.attr("source_path_list")) out.append(upload_target(target_dir, src, cut));
-      return out;
-    });
+    b.method("convert_source_paths_to_target_paths", {"self"}, impl<&upload_targets>);
     b.static_method(
         "_generate_path_for_target",
         {Param("target_dir_path").str(), Param("source_path").str(), Param("source_path_to_cut").none()},
-        [](Args& a) -> py::object { return upload_target(a[0], a[1], a[2]); }, str_type());
-    b.method("load_source_file_status", {"self"}, load_source_from_disk);
-    b.method("transfer", {"self"}, [](Args& a) -> py::object {
-      upload(a[0]);
-      return py::none();
-    });
+        impl<&upload_target>, str_type());
+    b.method("load_source_file_status", {"self"}, impl<&load_source_from_disk>);
+    b.method("transfer", {"self"}, impl<&upload>);
     b.method("_send_file_in_chunks",
              {"self", "source_path", "path_for_target", Param("modified_epoch").none()},
-             [](Args& a) -> py::object { return send_file_in_chunks(a[0], a[1], a[2], a[3]); });
+             impl<&send_file_in_chunks>);
     ns.bind("UploadXferHandler", b.build());
   }
 }
@@ -156,12 +175,9 @@ void add_upload_directions(const Globals& ns) {
   {
     ClassBuilder b("LocalToNodeXferHandler", mod);
     b.base(ns("UploadXferHandler"));
-    b.method("load_target_file_status", {"self"}, load_target_from_node);
-    b.method("create_api_request", {"self"},
-             [](Args&) -> py::object { return mvl::pkg("req_def").attr("UploadFilesRequest")(); });
-    b.method(
-        "_get_footer_key_for_target_path", {"self"},
-        [](Args&) -> py::object { return footer_key("NODE_PATH"); }, str_type(), Check::Str);
+    b.method("load_target_file_status", {"self"}, impl<&load_target_from_node>);
+    b.method("create_api_request", {"self"}, impl<&node_upload_request>);
+    b.method("_get_footer_key_for_target_path", {"self"}, impl<&node_path_key>, str_type(), Check::Str);
     ns.bind("LocalToNodeXferHandler", b.build());
   }
   {
@@ -169,20 +185,10 @@ void add_upload_directions(const Globals& ns) {
     b.base(ns("UploadXferHandler"));
     std::vector<Param> init = {"self", "sock_client", "target_conn_conf"};
     for (Param& p : base_five()) init.push_back(std::move(p));
-    b.method("__init__", std::move(init), [ns](Args& a) -> py::object {
-      py::handle self = a[0];
-      ns("UploadXferHandler").attr("__init__")(self, a[1], a[3], a[4], a[5], a[6], a[7]);
-      self.attr("target_conn_conf") = a[2];
-      return py::none();
-    });
-    b.method("load_target_file_status", {"self"}, load_target_from_cloud);
-    b.method("create_api_request", {"self"}, [](Args& a) -> py::object {
-      return mvl::pkg("req_def").attr("UploadFilesToCloudRequest")(py::arg("conn_conf") =
-                                                                       a[0].attr("target_conn_conf"));
-    });
-    b.method(
-        "_get_footer_key_for_target_path", {"self"},
-        [](Args&) -> py::object { return footer_key("CLOUD_PATH"); }, str_type(), Check::Str);
+    b.method("__init__", std::move(init), impl<&cloud_upload_init>);
+    b.method("load_target_file_status", {"self"}, impl<&load_target_from_cloud>);
+    b.method("create_api_request", {"self"}, impl<&cloud_upload_request>);
+    b.method("_get_footer_key_for_target_path", {"self"}, impl<&cloud_path_key>, str_type(), Check::Str);
     ns.bind("LocalToCloudXferHandler", b.build());
   }
 }

@@ -6,15 +6,7 @@ namespace {
 
 bool exact_float(py::handle o) { return PyFloat_CheckExact(o.ptr()); }
 
-Globals& module_globals() {
-  static Globals* g = new Globals();  // the module lives as long as the process
-  return *g;
-}
-
 }  // namespace
-
-const Globals& globals() { return module_globals(); }
-void set_globals(py::module_& m) { module_globals() = Globals(m); }
 
 py::object replace(py::handle s, py::handle old, py::handle repl, Py_ssize_t count) {
   if (PyUnicode_Check(s.ptr()) && PyUnicode_Check(old.ptr()) && PyUnicode_Check(repl.ptr()))
@@ -64,8 +56,6 @@ py::object tail(py::handle s, Py_ssize_t from) {
 }
 
 py::object concat(py::handle a, py::handle b) { return steal(PyNumber_Add(a.ptr(), b.ptr())); }
-
-bool is_windows() { return truthy(mvl::loaded("moravelcore.util").attr("OSHelper").attr("is_windows")()); }
 
 py::object local_path_module() {
   return is_windows() ? mvl::loaded("ntpath") : mvl::loaded("os").attr("path");

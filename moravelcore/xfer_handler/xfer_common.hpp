@@ -1,5 +1,5 @@
-// What the transfer handlers share: the module's namespace, host text
-// operations, the platform's path module, the skip rule and logging.
+// What the transfer handlers share: host text operations, the platform's
+// path module, the skip rule and logging.
 #pragma once
 
 #include <mvl/mvl.hpp>
@@ -7,11 +7,10 @@
 
 namespace mvl::xfer_handler {
 
-// Member bodies reach the module's classes through its namespace at the
-// moment of the call, as a function's globals would; bound once when the
-// module is made.
-const Globals& globals();
-void set_globals(py::module_& m);
+// The body of the abstract members: as a `pass` body, it returns None when
+// a subclass reaches it through super() (an empty Body would raise
+// NotImplementedError instead).
+inline py::object nothing(Args&) { return py::none(); }
 
 // str methods with the host's own results and errors: the C API when every
 // argument is a str, the method itself otherwise (so None fails as it would).
@@ -20,8 +19,6 @@ py::object replace(py::handle s, const char* old, const char* repl, Py_ssize_t c
 bool startswith(py::handle s, const char* prefix);
 py::object tail(py::handle s, Py_ssize_t from);  // s[from:]
 py::object concat(py::handle a, py::handle b);   // a + b
-
-bool is_windows();
 
 // What the per-file rules of one transfer need of the platform, asked once
 // per transfer instead of once per file.

@@ -8,8 +8,6 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-py::object nothing(Args&) { return py::none(); }
-
 // No session token: transfers sign with the connection's key id and secret.
 py::object create_s3_client(py::handle self, py::handle conn_conf) {
   py::dict keys;
@@ -19,29 +17,25 @@ py::object create_s3_client(py::handle self, py::handle conn_conf) {
                                 keys);
 }
 
-py::object handler_init(Args& a) {
-  py::handle self = a[0];
+void handler_init(py::handle self, py::handle source_path_list, py::handle target_dir_path,
+                  py::handle on_file_package_transferred, py::handle source_path_to_cut,
+                  py::handle skip_unmodified_files) {
   py::module_ bc = mvl::pkg("base_conf");
   self.attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
   self.attr("base_conf") = bc.attr("base_conf_glbl");
-  self.attr("source_path_list") = a[1];
-  self.attr("target_dir_path") = a[2];
-  self.attr("on_file_package_transferred") = a[3];
-  self.attr("source_path_to_cut") = a[4];
-  self.attr("skip_unmodified_files") = a[5];
+  self.attr("source_path_list") = source_path_list;
+  self.attr("target_dir_path") = target_dir_path;
+  self.attr("on_file_package_transferred") = on_file_package_transferred;
+  self.attr("source_path_to_cut") = source_path_to_cut;
+  self.attr("skip_unmodified_files") = skip_unmodified_files;
   self.attr("source_file_status_list") = py::none();
   self.attr("target_file_status_list") = py::none();
   self.attr("target_path_list") = self.attr("convert_source_paths_to_target_paths")();
-  return py::none();
 }
 
-py::object handler_send_info(Args& a) {
-  report(a[0], a[1], a[2]);
-  return py::none();
+py::object handler_local_path(py::handle node_path, py::handle client_path, py::handle node_path_to_cut) {
+  return local_path(node_path, client_path, node_path_to_cut);
 }
-
-py::object handler_local_path(Args& a) { return local_path(a[0], a[1], a[2]); }
-py::object handler_s3_client(Args& a) { return create_s3_client(a[0], a[1]); }
 
 }  // namespace
 
@@ -50,23 +44,30 @@ std::vector<Param> base_five() {
           Param("source_path_to_cut").none(), Param("skip_unmodified_files").def(py::bool_(true))};
 }
 
-void init_base(const Globals& ns, Args& a, size_t first) {
-  ns("XferHandler").attr("__init__")(a[0], a[first], a[first + 1], a[first + 2], a[first + 3], a[first + 4]);
+void init_base(py::handle self, py::handle source_path_list, py::handle target_dir_path,
+               py::handle on_file_package_transferred, py::handle source_path_to_cut,
+               py::handle skip_unmodified_files) {
+  this_module()("XferHandler")
+      .attr("__init__")(self, source_path_list, target_dir_path, on_file_package_transferred,
+                        source_path_to_cut, skip_unmodified_files);
 }
 
-py::object init_with_sock_client(Args& a) {
-  init_base(globals(), a, 2);
-  a[0].attr("sock_client") = a[1];
-  return py::none();
+void init_with_sock_client(py::handle self, py::handle sock_client, py::handle source_path_list,
+                           py::handle target_dir_path, py::handle on_file_package_transferred,
+                           py::handle source_path_to_cut, py::handle skip_unmodified_files) {
+  init_base(self, source_path_list, target_dir_path, on_file_package_transferred, source_path_to_cut,
+            skip_unmodified_files);
+  self.attr("sock_client") = sock_client;
 }
 
-py::object node_paths_to_local(Args& a) {
-  py::handle self = a[0];
+py::object node_paths_to_local(py::handle self) {
   py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
   py::list out;
   for (py::handle src : self.attr("source_path_list")) out.append(local_path(src, folder, cut));
   return out;
 }
+
+py::object remote_targets(py::handle self) { return cut_and_join(self, false); }
 
 namespace {
 
@@ -76,33 +77,28 @@ void load_into(py::handle self, py::object loader, const char* paths, const char
 
 }  // namespace
 
-py::object load_source_from_disk(Args& a) {
-  load_into(a[0], globals()("DiskFileStatusLoader")(), "source_path_list", "source_file_status_list");
-  return py::none();
+void load_source_from_disk(py::handle self) {
+  load_into(self, this_module()("DiskFileStatusLoader")(), "source_path_list", "source_file_status_list");
 }
 
-py::object load_target_from_disk(Args& a) {
-  load_into(a[0], globals()("DiskFileStatusLoader")(), "target_path_list", "target_file_status_list");
-  return py::none();
+void load_target_from_disk(py::handle self) {
+  load_into(self, this_module()("DiskFileStatusLoader")(), "target_path_list", "target_file_status_list");
 }
 
-py::object load_source_from_node(Args& a) {
-  load_into(a[0], globals()("NodeFileStatusLoader")(a[0].attr("sock_client")), "source_path_list",
+void load_source_from_node(py::handle self) {
+  load_into(self, this_module()("NodeFileStatusLoader")(self.attr("sock_client")), "source_path_list",
             "source_file_status_list");
-  return py::none();
 }
 
-py::object load_target_from_node(Args& a) {
-  load_into(a[0], globals()("NodeFileStatusLoader")(a[0].attr("sock_client")), "target_path_list",
+void load_target_from_node(py::handle self) {
+  load_into(self, this_module()("NodeFileStatusLoader")(self.attr("sock_client")), "target_path_list",
             "target_file_status_list");
-  return py::none();
 }
 
-py::object load_target_from_cloud(Args& a) {
-  py::handle self = a[0];
-  load_into(self, globals()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf")),
+void load_target_from_cloud(py::handle self) {
+  load_into(self,
+            this_module()("CloudFileStatusLoader")(self.attr("sock_client"), self.attr("target_conn_conf")),
             "target_path_list", "target_file_status_list");
-  return py::none();
 }
 
 void report(py::handle self, py::handle file_path, py::handle length) {
@@ -119,17 +115,17 @@ void add_xfer_handler(const Globals& ns) {
   b.base(mvl::attr("abc", "ABC"));
   std::vector<Param> init = {"self"};
   for (Param& p : base_five()) init.push_back(std::move(p));
-  b.method("__init__", std::move(init), handler_init);
+  b.method("__init__", std::move(init), impl<&handler_init>);
   b.abstract_method("convert_source_paths_to_target_paths", {"self"}, nothing);
   b.abstract_method("load_source_file_status", {"self"}, nothing);
   b.abstract_method("load_target_file_status", {"self"}, nothing);
   b.abstract_method("transfer", {"self"}, nothing);
   b.method("_send_file_transfer_info", {"self", Param("file_path").str(), "transferred_length"},
-           handler_send_info);
+           impl<&report>);
   b.static_method("_generate_path_for_local",
                   {Param("node_path").str(), Param("client_path").str(), Param("node_path_to_cut").none()},
-                  handler_local_path, str_type());
-  b.method("_create_s3_client", {"self", "conn_conf"}, handler_s3_client,
+                  impl<&handler_local_path>, str_type());
+  b.method("_create_s3_client", {"self", "conn_conf"}, impl<&create_s3_client>,
            mvl::attr("botocore.client", "BaseClient"));
   ns.bind("XferHandler", b.build());
 }

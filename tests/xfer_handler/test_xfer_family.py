@@ -76,6 +76,21 @@ def test_subclass_missing_an_operation_stays_abstract():
         Half([], "/t")
 
 
+@pytest.mark.parametrize("name,member,args", [
+    ("FileStatusLoader", "load", (["a"],)),
+    ("XferHandler", "convert_source_paths_to_target_paths", ()),
+    ("XferHandler", "load_source_file_status", ()),
+    ("XferHandler", "load_target_file_status", ()),
+    ("XferHandler", "transfer", ()),
+    ("UploadXferHandler", "create_api_request", ()),
+    ("UploadXferHandler", "_get_footer_key_for_target_path", ()),
+])
+def test_abstract_members_do_nothing_when_reached_through_super(name, member, args):
+    f = getattr(getattr(xh, name), member)
+    assert f.__isabstractmethod__ is True
+    assert f(object(), *args) is None
+
+
 @pytest.mark.parametrize("name,lead,own", CTORS)
 def test_constructor_fields_in_order_with_defaults(name, lead, own):
     h = getattr(xh, name)(*lead_args(lead), ["/a/x.csv"], "/t")
