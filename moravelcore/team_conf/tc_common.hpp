@@ -9,10 +9,6 @@ namespace mvl::team_conf {
 
 inline constexpr const char* kModule = "moravelcore.team_conf";
 
-// A name of this module's namespace (its classes and what it imported),
-// looked up at call time so a test's replacement is seen.
-inline py::object own(const char* name) { return mvl::loaded(kModule).attr(name); }
-
 inline bool empty_text(py::handle o) {
   return o.is_none() || (is_str(o) && PyUnicode_GET_LENGTH(o.ptr()) == 0);
 }

@@ -4,19 +4,17 @@ namespace mvl::team_conf {
 
 namespace {
 
-py::object init(Args& a) {
-  py::handle self = a[0];
+void init(py::handle self, py::handle environment, py::handle team_conf_text) {
   // The host's INI reader with its default options: the index's dialect.
   py::object config = mvl::attr("configparser", "ConfigParser")();
-  config.attr("read_string")(a[2].is_none() ? py::str("") : py::reinterpret_borrow<py::str>(a[2]));
-  self.attr("_environment") = a[1];
-  self.attr("team_conf_text") = a[2];
+  config.attr("read_string")(team_conf_text.is_none() ? py::str("")
+                                                      : py::reinterpret_borrow<py::str>(team_conf_text));
+  self.attr("_environment") = environment;
+  self.attr("team_conf_text") = team_conf_text;
   self.attr("_config") = config;
-  return py::none();
 }
 
-py::object get_uri_list(Args& a) {
-  py::handle self = a[0];
+py::object get_uri_list(py::handle self, py::handle conf_type) {
   py::object section = self.attr("_environment").attr("name_to_lower")();
   if (!section.is_none() && !is_str(section))
     type_error("environment name must be str or None, not " + type_name(section));
@@ -24,19 +22,19 @@ py::object get_uri_list(Args& a) {
   if (!truthy(config.attr("has_section")(section))) return py::none();
   py::list uris;
   for (py::handle key : config.attr("options")(section)) {
-    py::object prefix = self.attr("_TeamConf__get_key_prefix")(a[1]);
+    py::object prefix = self.attr("_TeamConf__get_key_prefix")(conf_type);
     if (truthy(key.attr("startswith")(prefix))) uris.append(config.attr("get")(section, key));
   }
   return uris;
 }
 
-py::object get_key_prefix(Args& a) {
-  py::object kinds = own("ConfType");
+py::object get_key_prefix(py::handle conf_type) {
+  py::object kinds = this_module()("ConfType");
   const std::pair<const char*, const char*> prefixes[] = {
       {"APP", "app_conf_"}, {"CORE", "base_conf_"}, {"NODE", "node_conf_"}};
   for (auto& [member, prefix] : prefixes)
-    if (eq(a[0], kinds.attr(member))) return py::str(prefix);
-  py::object text = mvl::attr("builtins", "format")(a[0], "");
+    if (eq(conf_type, kinds.attr(member))) return py::str(prefix);
+  py::object text = mvl::attr("builtins", "format")(conf_type, "");
   raise(PyExc_OSError, "ConfType : " + mvl::str(text) + " not supported for organisation config");
 }
 
@@ -44,9 +42,9 @@ py::object get_key_prefix(Args& a) {
 
 void add_team_conf(py::module_& m) {
   ClassBuilder b("TeamConf", kModule);
-  b.method("__init__", {"self", "environment", Param("team_conf_text").str()}, init);
-  b.method("get_uri_list", {"self", "conf_type"}, get_uri_list);
-  b.static_method("_TeamConf__get_key_prefix", {"conf_type"}, get_key_prefix);
+  b.method("__init__", {"self", "environment", Param("team_conf_text").str()}, impl<&init>);
+  b.method("get_uri_list", {"self", "conf_type"}, impl<&get_uri_list>);
+  b.static_method("_TeamConf__get_key_prefix", {"conf_type"}, impl<&get_key_prefix>);
   m.attr("TeamConf") = b.build();
 }
 

@@ -4,21 +4,18 @@ namespace mvl::team_conf {
 
 namespace {
 
-py::object init(Args& a) {
-  py::handle self = a[0];
-  self.attr("base_conf") = own("base_conf_glbl");
+void init(py::handle self, py::handle region, py::handle auth) {
+  self.attr("base_conf") = this_module()("base_conf_glbl");
   self.attr("logger") = named_logger("TeamConf");
-  self.attr("_region") = a[1];
-  self.attr("_auth") = a[2];
-  self.attr("_account_manager") = own("AccountManager")();
+  self.attr("_region") = region;
+  self.attr("_auth") = auth;
+  self.attr("_account_manager") = this_module()("AccountManager")();
   self.attr("_s3_client") = self.attr("_create_s3_client")();
-  return py::none();
 }
 
-py::object create_s3_client(Args& a) {
-  py::handle self = a[0];
+py::object create_s3_client(py::handle self) {
   py::object auth = self.attr("_auth");
-  host_assert(is_instance(auth, own("AWSCloudAuth")));
+  host_assert(is_instance(auth, this_module()("AWSCloudAuth")));
   py::dict keys;
   keys["aws_access_key_id"] = auth.attr("aws_access_key_id");
   keys["aws_secret_access_key"] = auth.attr("aws_secret_access_key");
@@ -33,7 +30,7 @@ py::object create_s3_client(Args& a) {
 std::pair<py::object, bool> read_resource(py::handle self, py::handle uri) {
   try {
     self.attr("logger").attr("debug")("Getting resource text from uri : " + mvl::str(uri));
-    py::object pair = own("ObjectMetaTextUtil").attr("parse_s3_uri")(uri);
+    py::object pair = this_module()("ObjectMetaTextUtil").attr("parse_s3_uri")(uri);
     if (!PyTuple_Check(pair.ptr()) || PyTuple_GET_SIZE(pair.ptr()) != 2)
       value_error("an S3 address must split into bucket and key, not " + mvl::repr(pair));
     py::object bucket = py::tuple(pair)[0], key = py::tuple(pair)[1];
@@ -52,12 +49,13 @@ std::pair<py::object, bool> read_resource(py::handle self, py::handle uri) {
   }
 }
 
-py::object get_resource_text(Args& a) { return read_resource(a[0], a[1]).first; }
+py::object get_resource_text(py::handle self, py::handle resource_uri) {
+  return read_resource(self, resource_uri).first;
+}
 
-py::object get_config_text(Args& a) { return a[0].attr("_get_resource_text")(a[1]); }
+py::object get_config_text(py::handle self, py::handle uri) { return self.attr("_get_resource_text")(uri); }
 
-py::object read_team_config_index(Args& a) {
-  py::handle self = a[0];
+py::object read_team_config_index(py::handle self) {
   py::object uri = self.attr("_account_manager")
                        .attr("get_user_team_config_resource_uri")(self.attr("_region"), self.attr("_auth"));
   if (empty_text(uri)) return py::make_tuple(py::none(), false);
@@ -65,20 +63,22 @@ py::object read_team_config_index(Args& a) {
   return py::make_tuple(text, py::bool_(failed));
 }
 
-py::object get_my_team_config_text(Args& a) { return py::tuple(a[0].attr("_read_team_config_index")())[0]; }
+py::object get_my_team_config_text(py::handle self) {
+  return py::tuple(self.attr("_read_team_config_index")())[0];
+}
 
 }  // namespace
 
 void add_team_conf_cloud_manager(py::module_& m) {
   ClassBuilder b("TeamConfCloudManager", kModule);
-  b.method("__init__", {"self", "region", "auth"}, init);
-  b.method("get_my_team_config_text", {"self"}, get_my_team_config_text);
-  b.method("get_config_text", {"self", Param("uri").str()}, get_config_text);
-  b.method("_get_resource_text", {"self", Param("resource_uri").str()}, get_resource_text);
+  b.method("__init__", {"self", "region", "auth"}, impl<&init>);
+  b.method("get_my_team_config_text", {"self"}, impl<&get_my_team_config_text>);
+  b.method("get_config_text", {"self", Param("uri").str()}, impl<&get_config_text>);
+  b.method("_get_resource_text", {"self", Param("resource_uri").str()}, impl<&get_resource_text>);
   // The index and whether its read failed: a failed read keeps the cache,
   // while no address means there is no organisation configuration.
-  b.method("_read_team_config_index", {"self"}, read_team_config_index);
-  b.method("_create_s3_client", {"self"}, create_s3_client);
+  b.method("_read_team_config_index", {"self"}, impl<&read_team_config_index>);
+  b.method("_create_s3_client", {"self"}, impl<&create_s3_client>);
   m.attr("TeamConfCloudManager") = b.build();
 }
 

@@ -6,33 +6,28 @@ namespace mvl::team_conf {
 
 namespace {
 
-py::object init(Args& a) {
-  py::handle self = a[0];
-  own("TeamConfReaderWriter").attr("__init__")(self, a[1], a[2]);
+void init(py::handle self, py::handle environment, py::handle config_dir) {
+  this_module()("TeamConfReaderWriter").attr("__init__")(self, environment, config_dir);
   self.attr("team_config") = py::none();
   self.attr("_ready") = py::bool_(false);
   self.attr("_config_dict") = py::dict();
-  return py::none();
 }
 
-py::object read_file(Args& a) {
+py::object read_file(py::handle file_path) {
   // Text mode: CR LF and a lone CR both read as LF. Nothing at the path (a
   // dangling link included) gives None; a folder there is an error.
-  py::object text = mvl::read_file_if_exists(a[0], "r", "utf-8");
+  py::object text = mvl::read_file_if_exists(file_path, "r", "utf-8");
   return text ? text : py::none();
 }
 
-py::object read_team_config(Args& a) {
-  py::handle self = a[0];
+void read_team_config(py::handle self) {
   py::object text = self.attr("_read_file")(self.attr("_team_config_path"));
-  if (empty_text(text)) return py::none();
-  self.attr("team_config") = own("TeamConf")(self.attr("environment"), text);
-  return py::none();
+  if (empty_text(text)) return;
+  self.attr("team_config") = this_module()("TeamConf")(self.attr("environment"), text);
 }
 
-py::object read_configs(Args& a) {
-  py::handle self = a[0];
-  if (self.attr("team_config").is_none()) return py::none();
+void read_configs(py::handle self) {
+  if (self.attr("team_config").is_none()) return;
   py::dict map = self.attr("_config_dict");
   py::object read = self.attr("_read_file");
   py::object file_name = self.attr("_TeamConfReaderWriter__get_config_file_name");
@@ -54,29 +49,26 @@ py::object read_configs(Args& a) {
       // A kind without files serves nothing, not what an earlier read found.
       PyDict_DelItem(map.ptr(), key.ptr());
   }
-  return py::none();
 }
 
-py::object read_all(Args& a) {
-  a[0].attr("read_team_config")();
-  a[0].attr("_read_configs")();
-  a[0].attr("_ready") = py::bool_(true);
-  return py::none();
+void read_all(py::handle self) {
+  self.attr("read_team_config")();
+  self.attr("_read_configs")();
+  self.attr("_ready") = py::bool_(true);
 }
 
-py::object get_config_text_list(Args& a) {
-  py::object key = a[0].attr("_get_config_dict_key")(a[1]);
-  py::dict map = a[0].attr("_config_dict");
+py::object get_config_text_list(py::handle self, py::handle conf_type) {
+  py::object key = self.attr("_get_config_dict_key")(conf_type);
+  py::dict map = self.attr("_config_dict");
   if (map.size() > 0 && map.contains(key)) return map[key];
   return py::none();
 }
 
-py::object generate_hash(Args& a) {
-  py::handle self = a[0];
+py::object generate_hash(py::handle self, double time_stamp) {
   if (!truthy(self.attr("_ready"))) self.attr("read_all")();
   // The host's float text: shortest round-trip digits, as base.conf stores it.
   py::list pieces;
-  pieces.append(py::repr(py::float_(a.f(1))));
+  pieces.append(py::repr(py::float_(time_stamp)));
   py::object index = self.attr("team_config");
   if (!index.is_none() && !empty_text(index.attr("team_conf_text"))) {
     pieces.append(index.attr("team_conf_text"));
@@ -85,13 +77,12 @@ py::object generate_hash(Args& a) {
       for (py::handle text : kv.second) pieces.append(text);
   }
   py::object joined = py::str("").attr("join")(pieces);
-  py::object hashed = own("CoreTextUtil").attr("get_hashed_text")(joined);
+  py::object hashed = this_module()("CoreTextUtil").attr("get_hashed_text")(joined);
   if (!is_str(hashed)) type_error("hash must be str, not " + type_name(hashed));
   return hashed;
 }
 
-py::object clean_up(Args& a) {
-  py::handle self = a[0];
+void clean_up(py::handle self) {
   self.attr("team_config") = py::none();
   self.attr("_ready") = py::bool_(false);
   self.attr("_config_dict") = py::dict();
@@ -103,11 +94,10 @@ py::object clean_up(Args& a) {
     for (py::handle entry : os.attr("listdir")(folder)) os.attr("remove")(join(folder, entry));
     os.attr("rmdir")(folder);
   }
-  return py::none();
 }
 
-py::object dict_key(Args& a) {
-  py::object key = a[0].attr("name_to_lower")();
+py::object dict_key(py::handle conf_type) {
+  py::object key = conf_type.attr("name_to_lower")();
   if (!is_str(key)) type_error("configuration kind name must be str, not " + type_name(key));
   return key;
 }
@@ -117,15 +107,15 @@ py::object dict_key(Args& a) {
 void add_team_conf_reader(py::module_& m) {
   ClassBuilder b("TeamConfReader", kModule);
   b.base(m.attr("TeamConfReaderWriter"));
-  b.method("__init__", {"self", "environment", Param("config_dir").str()}, init);
-  b.method("read_team_config", {"self"}, read_team_config);
-  b.method("read_all", {"self"}, read_all);
-  b.method("get_config_text_list", {"self", "conf_type"}, get_config_text_list);
-  b.method("generate_hash", {"self", Param("time_stamp").flt()}, generate_hash);
-  b.method("clean_up", {"self"}, clean_up);
-  b.method("_read_configs", {"self"}, read_configs);
-  b.static_method("_get_config_dict_key", {"conf_type"}, dict_key);
-  b.static_method("_read_file", {Param("file_path").str()}, read_file);
+  b.method("__init__", {"self", "environment", Param("config_dir").str()}, impl<&init>);
+  b.method("read_team_config", {"self"}, impl<&read_team_config>);
+  b.method("read_all", {"self"}, impl<&read_all>);
+  b.method("get_config_text_list", {"self", "conf_type"}, impl<&get_config_text_list>);
+  b.method("generate_hash", {"self", Param("time_stamp").flt()}, impl<&generate_hash>);
+  b.method("clean_up", {"self"}, impl<&clean_up>);
+  b.method("_read_configs", {"self"}, impl<&read_configs>);
+  b.static_method("_get_config_dict_key", {"conf_type"}, impl<&dict_key>);
+  b.static_method("_read_file", {Param("file_path").str()}, impl<&read_file>);
   m.attr("TeamConfReader") = b.build();
 }
 

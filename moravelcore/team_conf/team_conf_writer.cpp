@@ -6,9 +6,8 @@ namespace mvl::team_conf {
 
 namespace {
 
-py::object write_team_config(Args& a) {
-  write_private_text(a[0].attr("_team_config_path"), a[1]);
-  return py::none();
+void write_team_config(py::handle self, py::handle team_config_text) {
+  write_private_text(self.attr("_team_config_path"), team_config_text);
 }
 
 // Numbers of this kind's cached files in the environment's folder.
@@ -30,10 +29,9 @@ std::vector<long> numbered_files(py::handle folder, const std::string& kind) {
   return numbers;
 }
 
-py::object write(Args& a) {
-  py::handle self = a[0], kind = a[1];
+void write(py::handle self, py::handle kind, py::handle config_text_list) {
   long count = 0;
-  for (py::handle text : a[2]) {
+  for (py::handle text : config_text_list) {
     ++count;
     py::object path = self.attr("_get_config_path")(kind, py::int_(count));
     // The folder of all environments, above the one each write closes.
@@ -47,7 +45,6 @@ py::object write(Args& a) {
     if (n > count)
       mvl::attr("os",
                 "remove")(join(folder, self.attr("_TeamConfReaderWriter__get_config_file_name")(kind, n)));
-  return py::none();
 }
 
 }  // namespace
@@ -55,8 +52,8 @@ py::object write(Args& a) {
 void add_team_conf_writer(py::module_& m) {
   ClassBuilder b("TeamConfWriter", kModule);
   b.base(m.attr("TeamConfReaderWriter"));
-  b.method("write_team_config", {"self", Param("team_config_text").str()}, write_team_config);
-  b.method("write", {"self", "conf_type", "config_text_list"}, write);
+  b.method("write_team_config", {"self", Param("team_config_text").str()}, impl<&write_team_config>);
+  b.method("write", {"self", "conf_type", "config_text_list"}, impl<&write>);
   m.attr("TeamConfWriter") = b.build();
 }
 
