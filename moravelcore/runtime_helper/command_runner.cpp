@@ -28,16 +28,16 @@ void end_group(py::handle proc) {
 // user's own command text (several words, a path, "sudo docker"). It runs
 // in a process group of its own, so a command that does not end within its
 // time limit is ended with everything it started.
-py::object run_command(Args& a) {
+py::object run_command(py::handle command, py::handle env, py::object limit) {
   py::module_ sp = mvl::imp("subprocess");
-  py::object limit = a.obj(2);
-  if (limit.is_none()) limit = mvl::pkg("base_conf").attr("base_conf_glbl").attr("container__query_timeout_sec");
+  if (limit.is_none())
+    limit = mvl::pkg("base_conf").attr("base_conf_glbl").attr("container__query_timeout_sec");
   py::dict kw;
   kw["shell"] = true;
   kw["stdout"] = sp.attr("PIPE");
-  if (!a.is_none(1)) kw["env"] = a[1];
+  if (!env.is_none()) kw["env"] = env;
   if (mvl::has_attr(mvl::imp("os"), "killpg")) kw["start_new_session"] = true;
-  py::object proc = sp.attr("Popen")(a[0], **kw);
+  py::object proc = sp.attr("Popen")(command, **kw);
   py::object out;
   try {
     py::tuple r = proc.attr("communicate")(py::arg("timeout") = limit);
@@ -54,13 +54,13 @@ py::object run_command(Args& a) {
       mvl::catch_only(e2);
     }
     if (!e.matches(sp.attr("TimeoutExpired"))) throw;
-    py::object err = sp.attr("TimeoutExpired")(a[0], limit, py::arg("output") = partial);
+    py::object err = sp.attr("TimeoutExpired")(command, limit, py::arg("output") = partial);
     PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
     throw py::error_already_set();
   }
   py::object code = proc.attr("returncode");
   if (!mvl::eq(code, py::int_(0))) {
-    py::object err = sp.attr("CalledProcessError")(code, a[0], py::arg("output") = out);
+    py::object err = sp.attr("CalledProcessError")(code, command, py::arg("output") = out);
     PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
     throw py::error_already_set();
   }
@@ -71,25 +71,25 @@ py::object run_command(Args& a) {
 // waits for it.
 void report_background_failure(py::handle self, py::handle command, py::error_already_set& e) {
   if (e.matches(mvl::attr("subprocess", "TimeoutExpired"))) {
-    log(self, "error",
-        "Container engine command ended at its time limit of " + mvl::str(e.value().attr("timeout")) +
-            " seconds: " + mvl::str(command));
+    log_to(self.attr("logger"), "error",
+           py::str("Container engine command ended at its time limit of " +
+                   mvl::str(e.value().attr("timeout")) + " seconds: " + mvl::str(command)));
     return;
   }
   if (e.matches(mvl::attr("subprocess", "CalledProcessError"))) {
     py::object err = e.value();
     py::object out = err.attr("output");
     std::string shown = out.is_none() ? std::string("b''") : mvl::repr(out);
-    log(self, "error",
-        "Container engine command failed: " + mvl::str(command) + " (exit status " +
-            mvl::str(err.attr("returncode")) + "), output: " + shown);
+    log_to(self.attr("logger"), "error",
+           py::str("Container engine command failed: " + mvl::str(command) + " (exit status " +
+                   mvl::str(err.attr("returncode")) + "), output: " + shown));
     return;
   }
-  log_exc(self, "error", "Container engine command could not run: " + mvl::str(command), e);
+  log_exc(self.attr("logger"), "error",
+          py::str("Container engine command could not run: " + mvl::str(command)), e);
 }
 
-py::object run_command_async(Args& a) {
-  py::object self = a.obj(0), command = a.obj(1);
+void run_command_async(py::object self, py::object command) {
   // What runs in the background are the starts and stops of the container.
   py::object limit = control_limit(self);
   FuncDef fd;
@@ -109,7 +109,6 @@ py::object run_command_async(Args& a) {
   py::object t = mvl::attr("threading", "Thread")(
       py::arg("target") = target, py::arg("name") = "moravel-container-engine", py::arg("daemon") = false);
   t.attr("start")();
-  return py::none();
 }
 
 }  // namespace
@@ -117,8 +116,8 @@ py::object run_command_async(Args& a) {
 void add_runner(ClassBuilder& b) {
   b.static_method("_run_command",
                   {Param("command").str(), Param("env").none().kwonly(), Param("timeout").none().kwonly()},
-                  run_command);
-  b.method("_run_command_async", {"self", Param("command").str()}, run_command_async);
+                  impl<&run_command>);
+  b.method("_run_command_async", {"self", Param("command").str()}, impl<&run_command_async>);
 }
 
 }  // namespace mvl::runtime_helper

@@ -52,10 +52,10 @@ std::string masked(std::string text, const std::vector<std::string>& secrets, bo
   return text;
 }
 
-py::object run_image(Args& a) {
-  py::handle self = a[0];
-  if (a.is_none(1)) mvl::type_error("Argument 'version' has incorrect type (expected str, got NoneType)");
-  std::string full = mvl::str(self.attr("MVL_CONTAINER_IMAGE_NAME")) + ":" + a[1].cast<std::string>();
+py::object run_image(py::handle self, py::handle version) {
+  if (version.is_none())
+    mvl::type_error("Argument 'version' has incorrect type (expected str, got NoneType)");
+  std::string full = mvl::str(self.attr("MVL_CONTAINER_IMAGE_NAME")) + ":" + version.cast<std::string>();
   std::vector<std::string> secrets;
   try {
     py::object conf = self.attr("base_conf");
@@ -114,9 +114,9 @@ py::object run_image(Args& a) {
     }
     masked(trace, secrets, hit);
     if (hit)
-      log(self, "error", msg + " " + mvl::type_name(e.value()) + ": " + details);
+      log_to(self.attr("logger"), "error", py::str(msg + " " + mvl::type_name(e.value()) + ": " + details));
     else
-      log_exc(self, "error", msg, e);
+      log_exc(self.attr("logger"), "error", py::str(msg), e);
     return py::make_tuple(py::none(), mvl::pkg("base_def")
                                           .attr("OPResult")(py::arg("error") = true, py::arg("msg") = msg,
                                                             py::arg("details") = details));
@@ -126,7 +126,7 @@ py::object run_image(Args& a) {
 }  // namespace
 
 void add_container_run(ClassBuilder& b) {
-  b.method("run_mvl_container_image", {"self", Param("version").str()}, run_image);
+  b.method("run_mvl_container_image", {"self", Param("version").str()}, impl<&run_image>);
 }
 
 }  // namespace mvl::runtime_helper

@@ -22,7 +22,7 @@ py::object moravel_image(py::handle self, const char* suffix, const char* failur
     return py::none();
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
-    log_exc(self, "debug", failure_text, e);
+    log_exc(self.attr("logger"), "debug", py::str(failure_text), e);
     return py::none();
   }
 }
@@ -34,8 +34,7 @@ py::object local_node(py::handle state) {
                                                       py::arg("instance_id") = "localhost");
 }
 
-py::object get_local_node(Args& a) {
-  py::handle self = a[0];
+py::object get_local_node(py::handle self) {
   try {
     py::object states = mvl::pkg("sky_def").attr("NodeState");
     if (nonempty_text(self.attr("get_running_mvl_container_image_full_name")()))
@@ -45,30 +44,29 @@ py::object get_local_node(Args& a) {
     return py::none();
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
-    log_exc(self, "error", "Exception occurred while getting moravel container status from container engine.",
-            e);
+    log_exc(self.attr("logger"), "error",
+            py::str("Exception occurred while getting moravel container status from container engine."), e);
     return py::none();
   }
 }
 
-py::object container_is_running(Args& a) {
-  py::handle self = a[0];
+py::object container_is_running(py::handle self) {
   try {
     std::string cmd = engine(self) + " ps";
     py::object out = self.attr("_run_command")(cmd, py::arg("timeout") = query_limit(self));
     return py::bool_(out.cast<std::string>().find("CONTAINER") != std::string::npos);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
-    log_exc(self, "debug", "Error occurred while getting container status.", e);
+    log_exc(self.attr("logger"), "debug", py::str("Error occurred while getting container status."), e);
     return py::bool_(false);
   }
 }
 
 // The tag is what follows the last ":" behind the last "/"; a colon before
 // it belongs to a registry port.
-py::object version_from_full_image_name(Args& a) {
-  if (!mvl::is_str(a[0])) return py::none();
-  std::string s = a[0].cast<std::string>();
+py::object version_from_full_image_name(py::handle image_full_name) {
+  if (!mvl::is_str(image_full_name)) return py::none();
+  std::string s = image_full_name.cast<std::string>();
   size_t slash = s.rfind('/');
   size_t from = slash == std::string::npos ? 0 : slash + 1;
   size_t colon = s.rfind(':');
@@ -76,23 +74,31 @@ py::object version_from_full_image_name(Args& a) {
   return py::str(s.substr(colon + 1));
 }
 
+py::object get_existing_node(py::handle self) { return self.attr("_get_local_node")(); }
+
+py::object container_exists(py::handle self) {
+  return py::bool_(!self.attr("get_not_running_mvl_container_image_full_name")().is_none());
+}
+
+py::object running_image_name(py::handle self) {
+  return moravel_image(self, " ps", "Error occurred while getting running containers image name.");
+}
+
+py::object not_running_image_name(py::handle self) {
+  return moravel_image(self, " ps -a", "Error occurred while getting not running containers image name.");
+}
+
 }  // namespace
 
 void add_state_queries(ClassBuilder& b) {
-  b.method("get_existing_node", {"self"},
-           [](Args& a) -> py::object { return a[0].attr("_get_local_node")(); });
-  b.method("moravel_container_exists", {"self"}, [](Args& a) -> py::object {
-    return py::bool_(!a[0].attr("get_not_running_mvl_container_image_full_name")().is_none());
-  });
-  b.method("container_is_running", {"self"}, container_is_running);
-  b.method("get_running_mvl_container_image_full_name", {"self"}, [](Args& a) -> py::object {
-    return moravel_image(a[0], " ps", "Error occurred while getting running containers image name.");
-  });
-  b.method("get_not_running_mvl_container_image_full_name", {"self"}, [](Args& a) -> py::object {
-    return moravel_image(a[0], " ps -a", "Error occurred while getting not running containers image name.");
-  });
-  b.method("_get_local_node", {"self"}, get_local_node);
-  b.static_method("_get_version_from_full_image_name", {"image_full_name"}, version_from_full_image_name);
+  b.method("get_existing_node", {"self"}, impl<&get_existing_node>);
+  b.method("moravel_container_exists", {"self"}, impl<&container_exists>);
+  b.method("container_is_running", {"self"}, impl<&container_is_running>);
+  b.method("get_running_mvl_container_image_full_name", {"self"}, impl<&running_image_name>);
+  b.method("get_not_running_mvl_container_image_full_name", {"self"}, impl<&not_running_image_name>);
+  b.method("_get_local_node", {"self"}, impl<&get_local_node>);
+  b.static_method("_get_version_from_full_image_name", {"image_full_name"},
+                  impl<&version_from_full_image_name>);
 }
 
 }  // namespace mvl::runtime_helper

@@ -5,8 +5,7 @@ namespace mvl::runtime_helper {
 
 namespace {
 
-py::object list_versions(Args& a) {
-  py::handle self = a[0];
+py::object list_versions(py::handle self) {
   std::string name = mvl::str(self.attr("MVL_CONTAINER_IMAGE_NAME"));
   try {
     std::string cmd = engine(self) + " images " + shell_quote(name);
@@ -45,7 +44,8 @@ py::object list_versions(Args& a) {
     return result;
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
-    log_exc(self, "debug", "Error occurred while getting moravel container images. image_name : " + name, e);
+    log_exc(self.attr("logger"), "debug",
+            py::str("Error occurred while getting moravel container images. image_name : " + name), e);
     return py::none();
   }
 }
@@ -53,7 +53,7 @@ py::object list_versions(Args& a) {
 }  // namespace
 
 void add_image_versions(ClassBuilder& b) {
-  b.method("list_mvl_container_image_versions", {"self"}, list_versions);
+  b.method("list_mvl_container_image_versions", {"self"}, impl<&list_versions>);
 }
 
 }  // namespace mvl::runtime_helper

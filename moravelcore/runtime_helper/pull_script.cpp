@@ -13,12 +13,13 @@ void require_text(py::handle v) {
                     ")");
 }
 
-py::object save_pull_cmd(Args& a) {
-  require_text(a[1]);
+py::object save_pull_cmd(py::handle self, py::handle pull_command) {
+  require_text(pull_command);
   bool windows = is_windows();
   std::string name = windows ? "pull_image.cmd" : "pull_image.command";
-  py::object content = windows ? a.obj(1) : py::object(py::str("#!/bin/bash\n") + a.obj(1));
-  py::object folder = a[0].attr("base_conf").attr("get_config_dir")();
+  py::object command = py::reinterpret_borrow<py::object>(pull_command);
+  py::object content = windows ? command : py::object(py::str("#!/bin/bash\n") + command);
+  py::object folder = self.attr("base_conf").attr("get_config_dir")();
   py::object path = mvl::attr("os.path", "join")(folder, name);
   // A pull command may carry a registry login: the folder is closed to
   // others, and the script replaced whole.
@@ -27,9 +28,9 @@ py::object save_pull_cmd(Args& a) {
   return path;
 }
 
-py::object run_pull_cmd(Args& a) {
-  require_text(a[1]);
-  py::object path = a[0].attr("_save_pull_cmd")(a[1]);
+void run_pull_cmd(py::handle self, py::handle pull_command) {
+  require_text(pull_command);
+  py::object path = self.attr("_save_pull_cmd")(pull_command);
   std::string p = path.cast<std::string>();
   py::object os_helper = mvl::pkg("util").attr("OSHelper");
   std::vector<std::string> lines;
@@ -49,29 +50,27 @@ py::object run_pull_cmd(Args& a) {
   // The window lives on its own; its launcher's status is not the pull's.
   py::object call = mvl::attr("subprocess", "call");
   for (const std::string& line : lines) call(line, py::arg("shell") = true);
-  return py::none();
 }
 
-py::object pull_image(Args& a) {
-  require_text(a[1]);
-  std::string cmd = a[1].cast<std::string>();
+void pull_image(py::handle self, py::handle pull_command) {
+  require_text(pull_command);
+  std::string cmd = pull_command.cast<std::string>();
   try {
-    log(a[0], "debug", "Pulling image using command: " + cmd);
-    a[0].attr("_run_pull_cmd")(a[1]);
+    log_to(self.attr("logger"), "debug", py::str("Pulling image using command: " + cmd));
+    self.attr("_run_pull_cmd")(pull_command);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);  // an interrupt or exit passes unlogged
-    log_exc(a[0], "error", "Could not start pulling image using command: " + cmd, e);
+    log_exc(self.attr("logger"), "error", py::str("Could not start pulling image using command: " + cmd), e);
     throw;
   }
-  return py::none();
 }
 
 }  // namespace
 
 void add_pull_script(ClassBuilder& b) {
-  b.method("_save_pull_cmd", {"self", "pull_command"}, save_pull_cmd);
-  b.method("_run_pull_cmd", {"self", "pull_command"}, run_pull_cmd);
-  b.method("pull_image", {"self", "pull_command"}, pull_image);
+  b.method("_save_pull_cmd", {"self", "pull_command"}, impl<&save_pull_cmd>);
+  b.method("_run_pull_cmd", {"self", "pull_command"}, impl<&run_pull_cmd>);
+  b.method("pull_image", {"self", "pull_command"}, impl<&pull_image>);
 }
 
 }  // namespace mvl::runtime_helper

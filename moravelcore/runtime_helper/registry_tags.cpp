@@ -8,8 +8,8 @@ namespace {
 constexpr const char* kVersionsPath = "/users/moravelai/packages/container/moravel/versions";
 constexpr int kTimeoutSec = 3;
 
-py::object get_proxy_settings(Args& a) {
-  py::object conf = a[0].attr("base_conf");
+py::object get_proxy_settings(py::handle self) {
+  py::object conf = self.attr("base_conf");
   py::object proxies = py::none();
   bool verify = true;
   if (mvl::truthy(conf.attr("proxy_enabled"))) {
@@ -45,8 +45,7 @@ bool mentions(const std::string& text, const std::string& secret) {
   return !secret.empty() && text.find(secret) != std::string::npos;
 }
 
-py::object get_all_images_tags(Args& a) {
-  py::handle self = a[0];
+py::object get_all_images_tags(py::handle self) {
   py::list tag_lists;
   std::string secret;
   try {
@@ -55,9 +54,9 @@ py::object get_all_images_tags(Args& a) {
     bool verify = mvl::truthy(ps[1]);
     secret = authorization_value(self.attr("base_conf"));
     if (!verify)
-      log(self, "warning",
-          "The container registry's certificate is not checked: [network] disable_ssl_check is set with a "
-          "proxy");
+      log_to(self.attr("logger"), "warning",
+             py::str("The container registry's certificate is not checked: [network] disable_ssl_check is "
+                     "set with a proxy"));
     py::dict headers;
     headers["Accept"] = "application/vnd.github+json";
     headers["Authorization"] = secret;
@@ -75,7 +74,8 @@ py::object get_all_images_tags(Args& a) {
         mvl::type_error("The registry's tags of a package version are not a list");
       if (py::len(tags) > 0) tag_lists.append(tags);
     }
-    log(self, "debug", "Available container images and their tags: " + mvl::str(tag_lists));
+    log_to(self.attr("logger"), "debug",
+           py::str("Available container images and their tags: " + mvl::str(tag_lists)));
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
     std::string trace;
@@ -85,11 +85,11 @@ py::object get_all_images_tags(Args& a) {
     }
     // requests quotes a header value it refuses.
     if (mentions(trace, secret) || mentions(trace, mvl::str(py::repr(py::str(secret)))))
-      log(self, "error",
-          "Could not load container image versions: " + mvl::type_name(e.value()) +
-              " (its text holds the registry token and is not shown)");
+      log_to(self.attr("logger"), "error",
+             py::str("Could not load container image versions: " + mvl::type_name(e.value()) +
+                     " (its text holds the registry token and is not shown)"));
     else
-      log_exc(self, "error", "Could not load container image versions", e);
+      log_exc(self.attr("logger"), "error", py::str("Could not load container image versions"), e);
   }
   return tag_lists;
 }
@@ -119,13 +119,12 @@ py::tuple triple(py::handle parsed) {
   return t;
 }
 
-py::object get_image_tags(Args& a) {
-  py::handle self = a[0];
+py::object get_image_tags(py::handle self, py::handle app_version) {
   py::object suitable = py::str("latest");
   py::object possible = py::none();
   try {
     py::object parse = mvl::pkg("util").attr("VersionUtil").attr("parse_version");
-    py::tuple app = triple(parse(a[1]));
+    py::tuple app = triple(parse(app_version));
     py::object tag_lists = self.attr("get_all_images_tags")();
     py::int_ zero(0);
     py::tuple s = py::make_tuple(zero, zero, zero), p = py::make_tuple(zero, zero, zero);
@@ -143,7 +142,7 @@ py::object get_image_tags(Args& a) {
           v = triple(parse(tag));
         } catch (py::error_already_set& e) {
           mvl::catch_only(e);
-          log_exc(self, "error", "Could not parse image version " + mvl::str(tag), e);
+          log_exc(self.attr("logger"), "error", py::str("Could not parse image version " + mvl::str(tag)), e);
           continue;
         }
         if (mvl::eq(app[0], v[0]) && mvl::eq(app[1], v[1]) && each_at_least(v, s)) s = v;
@@ -156,8 +155,9 @@ py::object get_image_tags(Args& a) {
     if (gt(p[0], zero)) possible = py::str(version_text(p));
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
-    log_exc(self, "error",
-            "Could not find the latest compatible image. Will recommend image with the tag 'latest'", e);
+    log_exc(self.attr("logger"), "error",
+            py::str("Could not find the latest compatible image. Will recommend image with the tag 'latest'"),
+            e);
   }
   return py::make_tuple(suitable, possible);
 }
@@ -165,9 +165,9 @@ py::object get_image_tags(Args& a) {
 }  // namespace
 
 void add_registry_tags(ClassBuilder& b) {
-  b.method("_get_proxy_settings", {"self"}, get_proxy_settings);
-  b.method("get_all_images_tags", {"self"}, get_all_images_tags);
-  b.method("get_image_tags", {"self", "app_version"}, get_image_tags);
+  b.method("_get_proxy_settings", {"self"}, impl<&get_proxy_settings>);
+  b.method("get_all_images_tags", {"self"}, impl<&get_all_images_tags>);
+  b.method("get_image_tags", {"self", "app_version"}, impl<&get_image_tags>);
 }
 
 }  // namespace mvl::runtime_helper

@@ -4,20 +4,13 @@ namespace mvl::runtime_helper {
 
 std::string engine(py::handle self) { return mvl::str(self.attr("base_conf").attr("cnt_eng")); }
 
-py::object query_limit(py::handle self) { return self.attr("base_conf").attr("container__query_timeout_sec"); }
+py::object query_limit(py::handle self) {
+  return self.attr("base_conf").attr("container__query_timeout_sec");
+}
 py::object control_limit(py::handle self) {
   return self.attr("base_conf").attr("container__control_timeout_sec");
 }
 py::object run_limit(py::handle self) { return self.attr("base_conf").attr("container__run_timeout_sec"); }
-
-void log(py::handle self, const char* level, const std::string& msg) { self.attr("logger").attr(level)(msg); }
-
-void log_exc(py::handle self, const char* level, const std::string& msg, py::error_already_set& e) {
-  Handling h(e);
-  self.attr("logger").attr(level)(msg, py::arg("exc_info") = true);
-}
-
-bool is_windows() { return mvl::truthy(mvl::pkg("util").attr("OSHelper").attr("is_windows")()); }
 
 namespace {
 
@@ -72,11 +65,10 @@ std::vector<std::string> fields(const std::string& line) {
 
 namespace {
 
-py::object init(Args& a) {
+void init(py::handle self) {
   py::module_ bc = mvl::pkg("base_conf");
-  a[0].attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
-  a[0].attr("base_conf") = bc.attr("base_conf_glbl");
-  return py::none();
+  self.attr("logger") = bc.attr("log_manager_glbl").attr("get_logger")();
+  self.attr("base_conf") = bc.attr("base_conf_glbl");
 }
 
 }  // namespace
@@ -86,7 +78,7 @@ py::object build_runtime_helper(const std::string& module) {
   b.attr("MVL_CONTAINER_IMAGE_NAME", py::str("ghcr.io/moravelai/moravel"));
   // The registry's REST interface (the package-versions query goes there).
   b.attr("MVL_REGISTRY_API_URL", py::str("https://api.github.com"));
-  b.method("__init__", {"self"}, init);
+  b.method("__init__", {"self"}, impl<&init>);
   add_runner(b);
   add_image_versions(b);
   add_container_run(b);

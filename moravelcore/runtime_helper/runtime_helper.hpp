@@ -28,10 +28,6 @@ std::string engine(py::handle self);
 py::object query_limit(py::handle self);
 py::object control_limit(py::handle self);
 py::object run_limit(py::handle self);
-// Log through the object's logger; with_exc attaches the exception in hand.
-void log(py::handle self, const char* level, const std::string& msg);
-void log_exc(py::handle self, const char* level, const std::string& msg, py::error_already_set& e);
-bool is_windows();
 // A value quoted for the shell that runs the line (cmd on Windows, else
 // POSIX); a value without special characters stays as it is.
 std::string shell_quote(const std::string& value);
