@@ -11,7 +11,7 @@ namespace mvl::wrangle2 {
 namespace {
 
 // The module's own `datetime` name, looked up at call time.
-py::object dt_class() { return mvl::pkg("wrangle2").attr("datetime"); }
+py::object dt_class() { return mvl::this_module()("datetime"); }
 
 py::object host_int(py::handle v) {
   py::object r = py::reinterpret_steal<py::object>(PyNumber_Long(v.ptr()));

@@ -149,7 +149,7 @@ py::object stacked(py::handle np, py::handle pdx, py::handle row_count, std::vec
 
 template <Reduce r>
 py::object reduce(py::handle engine, py::object row_count, Args& a) {
-  py::object cls = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2");
+  py::object cls = mvl::this_module()("WrangleC2");
   py::object pdx = cls.attr("get_pdx")(engine);
   py::object get_column_fn = cls.attr("get_column");
   // Our own helper builds a constant column from a host scalar; the fold

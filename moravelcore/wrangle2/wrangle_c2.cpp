@@ -9,7 +9,6 @@
 
 namespace mvl::wrangle2 {
 
-using mvl::Args;
 using mvl::Check;
 using mvl::Kind;
 using mvl::Param;
@@ -161,6 +160,11 @@ py::list cat_entry(const char* category, const FnRow& r) {
   return e;
 }
 
+// get_column as the host calls it (the C++ overload takes native forms).
+py::object host_get_column(py::handle pdx, py::handle length, py::handle dtype, py::handle value) {
+  return get_column(pdx, length, dtype, value);
+}
+
 }  // namespace
 
 py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
@@ -201,10 +205,9 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
     cb.func(name, mvl::staticmethod(mvl::make_func(std::move(d))));
   };
   helper("get_column", {Param("pdx").hint(h.pd), Param("length").hint("int"), "dtype", "value"},
-         [](Args& a) -> py::object { return get_column(a[0], a[1], a[2], a[3]); });
-  helper("get_column_n", {Param("pdx").hint(h.pd), Param("length").hint("int"), "value"},
-         [](Args& a) -> py::object { return get_column_n(a[0], a[1], a[2]); });
-  helper("get_pdx", {Param("engine").hint(h.mveng).posonly()}, [](Args& a) -> py::object { return get_pdx(a[0]); });
+         impl<&host_get_column>);
+  helper("get_column_n", {Param("pdx").hint(h.pd), Param("length").hint("int"), "value"}, impl<&get_column_n>);
+  helper("get_pdx", {Param("engine").hint(h.mveng).posonly()}, impl<&get_pdx>);
   return cb.build();
 }
 
