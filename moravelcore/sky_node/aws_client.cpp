@@ -5,10 +5,9 @@ namespace mvl::sky_node {
 
 namespace {
 
-py::object create_session(Args& a) { return mvl::aws::session(a[0]); }
+py::object create_session(py::handle auth) { return mvl::aws::session(auth); }
 
-py::object get_client(const Globals& g, Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+py::object get_client(py::handle self, py::handle region, py::handle auth) {
   py::dict retries;
   retries["max_attempts"] = 1;
   retries["mode"] = "standard";
@@ -16,7 +15,7 @@ py::object get_client(const Globals& g, Args& a) {
   extra["retries"] = retries;
   mvl::aws::ClientOptions o =
       mvl::aws::client_options(self.attr("base_conf"), self.attr("logger"), "ec2", extra);
-  py::object lock = g("aws_node_manager_client_lock");
+  py::object lock = this_module()("aws_node_manager_client_lock");
   lock.attr("acquire")();
   py::object client;
   try {
@@ -32,9 +31,9 @@ py::object get_client(const Globals& g, Args& a) {
 
 }  // namespace
 
-void add_aws_client(const Globals& g, ClassBuilder& b) {
-  b.static_method("_create_session", {"auth"}, create_session);
-  b.method("_get_client", {"self", "region", "auth"}, [g](Args& a) { return get_client(g, a); });
+void add_aws_client(ClassBuilder& b) {
+  b.static_method("_create_session", {"auth"}, impl<&create_session>);
+  b.method("_get_client", {"self", "region", "auth"}, impl<&get_client>);
 }
 
 }  // namespace mvl::sky_node

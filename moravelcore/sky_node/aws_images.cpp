@@ -5,15 +5,15 @@ namespace mvl::sky_node {
 
 namespace {
 
-py::object list_instance_templates(const Globals& g, Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+py::object list_instance_templates(py::handle self, py::handle region, py::handle auth,
+                                   py::handle is_public) {
   assert_aws_auth(auth);
   py::object client = ec2(self, region, auth);
   py::list filters;
   filters.append(filter_of("name", py::str("MORAVEL_AI_*")));
-  if (truthy(a[3])) filters.append(filter_of("is-public", py::str("true")));
+  if (truthy(is_public)) filters.append(filter_of("is-public", py::str("true")));
   // Only the trusted owners' images: anyone may name an image like ours.
-  py::list owners(g("AWS_TRUSTED_IMAGE_OWNERS"));
+  py::list owners(this_module()("AWS_TRUSTED_IMAGE_OWNERS"));
   if (py::len(owners) == 0) mvl::value_error("No trusted image owners are set (AWS_TRUSTED_IMAGE_OWNERS)");
   py::object resp = client.attr("describe_images")(py::arg("Owners") = owners, py::arg("Filters") = filters);
   py::list result;
@@ -37,9 +37,9 @@ py::object list_instance_templates(const Globals& g, Args& a) {
 
 }  // namespace
 
-void add_aws_images(const Globals& g, ClassBuilder& b) {
+void add_aws_images(ClassBuilder& b) {
   b.method("list_instance_templates", {"self", "region", "auth", Param("is_public").def(py::bool_(true))},
-           [g](Args& a) { return list_instance_templates(g, a); });
+           impl<&list_instance_templates>);
 }
 
 }  // namespace mvl::sky_node

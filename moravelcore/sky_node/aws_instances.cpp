@@ -10,12 +10,11 @@ py::object item(py::handle mapping, const char* key) {
 }
 bool has(py::handle mapping, const char* key) { return py::bool_(mapping.attr("__contains__")(key)); }
 
-py::object list_instances(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+py::object list_instances(py::handle self, py::handle region, py::handle auth, py::handle username) {
   assert_aws_auth(auth);
   py::object client = ec2(self, region, auth);
   py::list filters;
-  filters.append(filter_of("tag:moravel_username", a[3]));
+  filters.append(filter_of("tag:moravel_username", username));
   py::object resp = client.attr("describe_instances")(py::arg("Filters") = filters);
   py::object states = sky_def("NodeState");
   py::object node_type = sky_def("AWSSkyNode");
@@ -61,61 +60,57 @@ py::list ids_of(py::handle instance_id) {
   return ids;
 }
 
-py::object start_node(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2], instance_id = a[3];
+// The flags are read where the steps need them, after the client is made.
+void start_node(py::handle self, py::handle region, py::handle auth, py::handle instance_id,
+                py::handle wait_until_ready, py::handle reboot) {
   assert_aws_auth(auth);
   py::object client = ec2(self, region, auth);
-  const char* op = truthy(a[5]) ? "reboot_instances" : "start_instances";
+  const char* op = truthy(reboot) ? "reboot_instances" : "start_instances";
   py::object resp = client.attr(op)(py::arg("InstanceIds") = ids_of(instance_id), py::arg("DryRun") = false);
-  log(self, "debug", resp);
-  if (!truthy(a[4])) return py::none();
-  log(self, "debug", py::str("Waiting until AWS states Worker Node is ready"));
+  log_to(self.attr("logger"), "debug", resp);
+  if (!truthy(wait_until_ready)) return;
+  log_to(self.attr("logger"), "debug", py::str("Waiting until AWS states Worker Node is ready"));
   // Callers rely on start returning; the next listing tells the state.
   try {
     client.attr("get_waiter")("instance_status_ok")
         .attr("wait")(py::arg("InstanceIds") = ids_of(instance_id));
-    log(self, "debug", py::str("AWS stated Worker Node is ready"));
+    log_to(self.attr("logger"), "debug", py::str("AWS stated Worker Node is ready"));
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
-    log_exc(self, "error", py::str("AWS wait failed."), e);
+    log_exc(self.attr("logger"), "error", py::str("AWS wait failed."), e);
   }
-  return py::none();
 }
 
-py::object stop_node(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+void stop_node(py::handle self, py::handle region, py::handle auth, py::handle instance_id) {
   assert_aws_auth(auth);
   py::object client = ec2(self, region, auth);
   // A normal stop: a forced one skips the node's file-system flush.
-  py::object resp =
-      client.attr("stop_instances")(py::arg("InstanceIds") = ids_of(a[3]), py::arg("Hibernate") = false,
-                                    py::arg("DryRun") = false, py::arg("Force") = false);
-  log(self, "debug", resp);
-  return py::none();
+  py::object resp = client.attr("stop_instances")(py::arg("InstanceIds") = ids_of(instance_id),
+                                                  py::arg("Hibernate") = false, py::arg("DryRun") = false,
+                                                  py::arg("Force") = false);
+  log_to(self.attr("logger"), "debug", resp);
 }
 
-py::object terminate_node(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+void terminate_node(py::handle self, py::handle region, py::handle auth, py::handle instance_id) {
   assert_aws_auth(auth);
   py::object client = ec2(self, region, auth);
-  py::object resp =
-      client.attr("terminate_instances")(py::arg("InstanceIds") = ids_of(a[3]), py::arg("DryRun") = false);
-  log(self, "debug", resp);
-  return py::none();
+  py::object resp = client.attr("terminate_instances")(py::arg("InstanceIds") = ids_of(instance_id),
+                                                       py::arg("DryRun") = false);
+  log_to(self.attr("logger"), "debug", resp);
 }
 
 }  // namespace
 
-void add_aws_instances(const Globals&, ClassBuilder& b) {
+void add_aws_instances(ClassBuilder& b) {
   b.method("list_instances", {"self", "region", Param("auth").none(), Param("username").none()},
-           list_instances);
+           impl<&list_instances>);
   b.method(
       "start_node",
       {"self", "region", "auth", Param("instance_id").str(),
        Param("wait_until_cloud_provider_ready").def(py::bool_(false)), Param("reboot").def(py::bool_(false))},
-      start_node);
-  b.method("stop_node", {"self", "region", "auth", Param("instance_id").str()}, stop_node);
-  b.method("terminate_node", {"self", "region", "auth", Param("instance_id").str()}, terminate_node);
+      impl<&start_node>);
+  b.method("stop_node", {"self", "region", "auth", Param("instance_id").str()}, impl<&stop_node>);
+  b.method("terminate_node", {"self", "region", "auth", Param("instance_id").str()}, impl<&terminate_node>);
 }
 
 }  // namespace mvl::sky_node

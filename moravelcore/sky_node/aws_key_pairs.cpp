@@ -5,8 +5,8 @@ namespace mvl::sky_node {
 
 namespace {
 
-py::object create_key_pair(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2], key_pair_name = a[3], username = a[4];
+py::object create_key_pair(py::handle self, py::handle region, py::handle auth, py::handle key_pair_name,
+                           py::handle username) {
   assert_aws_auth(auth);
   try {
     py::object client = ec2(self, region, auth);
@@ -25,7 +25,7 @@ py::object create_key_pair(Args& a) {
     return py::make_tuple(resp[py::str("KeyMaterial")], base_def("OPResult")(py::arg("success") = true));
   } catch (py::error_already_set& e) {
     mvl::catch_only(e, client_error());
-    log_exc(self, "error",
+    log_exc(self.attr("logger"), "error",
             py::str("Exception occurred when tyring to create key_pair_name: " + mvl::str(key_pair_name) +
                     " username: " + mvl::str(username)),
             e);
@@ -40,18 +40,17 @@ py::object create_key_pair(Args& a) {
   }
 }
 
-py::object delete_key_pair(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+void delete_key_pair(py::handle self, py::handle region, py::handle auth, py::handle key_pair_name) {
   assert_aws_auth(auth);
-  ec2(self, region, auth).attr("delete_key_pair")(py::arg("KeyName") = a[3]);
-  return py::none();
+  ec2(self, region, auth).attr("delete_key_pair")(py::arg("KeyName") = key_pair_name);
 }
 
 }  // namespace
 
-void add_aws_key_pairs(const Globals&, ClassBuilder& b) {
-  b.method("create_key_pair", {"self", "region", "auth", "key_pair_name", "username"}, create_key_pair);
-  b.method("delete_key_pair", {"self", "region", "auth", "key_pair_name"}, delete_key_pair);
+void add_aws_key_pairs(ClassBuilder& b) {
+  b.method("create_key_pair", {"self", "region", "auth", "key_pair_name", "username"},
+           impl<&create_key_pair>);
+  b.method("delete_key_pair", {"self", "region", "auth", "key_pair_name"}, impl<&delete_key_pair>);
 }
 
 }  // namespace mvl::sky_node

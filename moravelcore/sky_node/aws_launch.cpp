@@ -16,8 +16,8 @@ std::string boot_script(py::handle self, py::handle settings) {
   if (later < 0) throw py::error_already_set();
   if (later) {
     std::string n = mvl::str(seconds);
-    log(self, "warning",
-        py::str("Profiler requested! Node will run profiler for " + n + " seconds and quit"));
+    log_to(self.attr("logger"), "warning",
+           py::str("Profiler requested! Node will run profiler for " + n + " seconds and quit"));
     profiler = "echo '" + n + "' > /home/ubuntu/.moravel/profile.requested";
   }
   return "#!/bin/bash\n\n" + profiler + "\nsh /home/ubuntu/.moravel/prepare_sky_node.sh " + b64 + "\n\n";
@@ -30,9 +30,9 @@ py::dict tag(const char* key, py::handle value) {
   return t;
 }
 
-py::object launch(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2], type_def = a[3], config = a[4], group_id = a[5],
-             username = a[6];
+// The wait flag's truth is tested only after the launch request.
+py::object launch(py::handle self, py::handle region, py::handle auth, py::handle type_def, py::handle config,
+                  py::handle group_id, py::handle username, py::handle dry_run, py::handle wait_until_ready) {
   assert_aws_auth(auth);
   py::object op_result = base_def("OPResult");
   try {
@@ -63,7 +63,7 @@ py::object launch(Args& a) {
     // None key name.
     py::dict kw;
     kw["BlockDeviceMappings"] = devices;
-    kw["DryRun"] = a[7];
+    kw["DryRun"] = dry_run;
     kw["ImageId"] = config.attr("instance_template").attr("instance_template_id");
     kw["InstanceType"] = type_def.attr("instance_type");
     py::object key_name = config.attr("key_pair_name");
@@ -84,7 +84,7 @@ py::object launch(Args& a) {
     kw["TagSpecifications"] = specs;
 
     py::object resp = client.attr("run_instances")(**kw);
-    log(self, "debug", py::str("Launch Worker Node response:\n " + mvl::str(resp)));
+    log_to(self.attr("logger"), "debug", py::str("Launch Worker Node response:\n " + mvl::str(resp)));
     py::object inst = resp[py::str("Instances")][py::int_(0)];
     py::object instance_id = inst[py::str("InstanceId")];
     py::object pub = inst.attr("get")("PublicDnsName");
@@ -98,10 +98,10 @@ py::object launch(Args& a) {
             PyExc_ConnectionError,
             "Could not receive a public or private dns address from AWS.\n\nIf you are using a custom VPC "
             "please make sure you have connectivity (e.g. using AWS VPC)");
-      log(self, "info",
-          py::str("Using private dns address: " + mvl::str(priv) +
-                  "\n** Please make sure your computer has private network connectivity, such as AWS VPN "
-                  "setup **"));
+      log_to(self.attr("logger"), "info",
+             py::str("Using private dns address: " + mvl::str(priv) +
+                     "\n** Please make sure your computer has private network connectivity, such as AWS VPN "
+                     "setup **"));
       dns = priv;
     }
     py::object node = sky_def("AWSSkyNode")(
@@ -109,12 +109,12 @@ py::object launch(Args& a) {
         py::arg("instance_type_def") = type_def, py::arg("uuid") = config.attr("uuid"),
         py::arg("name") = config.attr("name"), py::arg("dns_address") = dns,
         py::arg("state") = sky_def("NodeState").attr("STARTING"), py::arg("key_pair_name") = key_name);
-    if (truthy(a[8])) {
-      log(self, "debug", py::str("Waiting until AWS states Worker Node is ready"));
+    if (truthy(wait_until_ready)) {
+      log_to(self.attr("logger"), "debug", py::str("Waiting until AWS states Worker Node is ready"));
       py::list ids;
       ids.append(instance_id);
       client.attr("get_waiter")("instance_status_ok").attr("wait")(py::arg("InstanceIds") = ids);
-      log(self, "debug", py::str("AWS stated Worker Node is ready"));
+      log_to(self.attr("logger"), "debug", py::str("AWS stated Worker Node is ready"));
     }
     return py::make_tuple(node, op_result(py::arg("success") = true));
   } catch (py::error_already_set& e) {
@@ -125,11 +125,11 @@ py::object launch(Args& a) {
       return py::make_tuple(py::none(), op_result(py::arg("error") = true,
                                                   py::arg("error_code") = codes.attr("DRY_RUN_OPERATION")));
     if (mvl::eq(code, py::str("OptInRequired"))) {
-      log_exc(self, "error", py::str("Exception occurred when launching node"), e);
+      log_exc(self.attr("logger"), "error", py::str("Exception occurred when launching node"), e);
       return py::make_tuple(py::none(), op_result(py::arg("error") = true,
                                                   py::arg("error_code") = codes.attr("OPT_IN_REQUIRED")));
     }
-    log_exc(self, "error", py::str("Exception occurred when tyring to launch node"), e);
+    log_exc(self.attr("logger"), "error", py::str("Exception occurred when tyring to launch node"), e);
     py::object msg = error_entry(e.value(), "Message");
     if (msg.is_none()) msg = py::str(e.value());
     return py::make_tuple(py::none(), op_result(py::arg("error") = true, py::arg("msg") = msg));
@@ -138,12 +138,12 @@ py::object launch(Args& a) {
 
 }  // namespace
 
-void add_aws_launch(const Globals&, ClassBuilder& b) {
+void add_aws_launch(ClassBuilder& b) {
   b.method("_launch_node",
            {"self", "region", "auth", "instance_type_def", "instance_config", "security_group_id", "username",
             Param("dry_run").def(py::bool_(false)),
             Param("wait_until_cloud_provider_ready").def(py::bool_(false))},
-           launch);
+           impl<&launch>);
 }
 
 }  // namespace mvl::sky_node

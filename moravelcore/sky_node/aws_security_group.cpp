@@ -5,8 +5,7 @@ namespace mvl::sky_node {
 
 namespace {
 
-py::object get_default_vpc_id(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+py::object get_default_vpc_id(py::handle self, py::handle region, py::handle auth) {
   assert_aws_auth(auth);
   py::list filters;
   filters.append(filter_of("isDefault", py::str("true")));
@@ -18,8 +17,7 @@ py::object get_default_vpc_id(Args& a) {
   return vpcs[py::int_(0)][py::str("VpcId")];
 }
 
-py::object get_security_group_id(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2], name = a[3];
+py::object get_security_group_id(py::handle self, py::handle region, py::handle auth, py::handle name) {
   assert_aws_auth(auth);
   std::string not_exists = "Security Group : " + mvl::str(name) + " Not Exists";
   try {
@@ -36,27 +34,26 @@ py::object get_security_group_id(Args& a) {
   } catch (py::error_already_set& e) {
     mvl::catch_only(e, client_error());
   }
-  log(self, "debug", py::str(not_exists));
+  log_to(self.attr("logger"), "debug", py::str(not_exists));
   return py::none();
 }
 
-py::object create_security_group(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2], name = a[3];
+py::object create_security_group(py::handle self, py::handle region, py::handle auth, py::handle name) {
   assert_aws_auth(auth);
   py::object vpc;
   if (!custom_network(self, &vpc)) vpc = self.attr("_get_default_vpc_id")(region, auth);
   py::object resp = ec2(self, region, auth)
                         .attr("create_security_group")(py::arg("Description") = "Moravel AI security group",
                                                        py::arg("GroupName") = name, py::arg("VpcId") = vpc);
-  log(self, "info", py::str("Security Group : " + mvl::str(name) + " created"));
+  log_to(self.attr("logger"), "info", py::str("Security Group : " + mvl::str(name) + " created"));
   return resp[py::str("GroupId")];
 }
 
-py::object list_inbound_rules(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+py::object list_inbound_rules(py::handle self, py::handle region, py::handle auth,
+                              py::handle security_group_id) {
   assert_aws_auth(auth);
   py::list filters;
-  filters.append(filter_of("group-id", a[3]));
+  filters.append(filter_of("group-id", security_group_id));
   py::object resp =
       ec2(self, region, auth).attr("describe_security_group_rules")(py::arg("Filters") = filters);
   py::object rule_type = sky_def("SecurityGroupRule");
@@ -71,11 +68,11 @@ py::object list_inbound_rules(Args& a) {
   return out;
 }
 
-py::object add_inbound_rules(Args& a) {
-  py::handle self = a[0], region = a[1], auth = a[2];
+void add_inbound_rules(py::handle self, py::handle region, py::handle auth, py::handle security_group_id,
+                       py::handle rules) {
   assert_aws_auth(auth);
   py::list permissions;
-  for (py::handle rule : a[4]) {
+  for (py::handle rule : rules) {
     py::dict range;
     // The App's address is unknown at launch; 443 demands a client
     // certificate of the App CA, ssh the key pair.
@@ -91,21 +88,20 @@ py::object add_inbound_rules(Args& a) {
     permissions.append(p);
   }
   ec2(self, region, auth)
-      .attr("authorize_security_group_ingress")(py::arg("GroupId") = a[3],
+      .attr("authorize_security_group_ingress")(py::arg("GroupId") = security_group_id,
                                                 py::arg("IpPermissions") = permissions);
-  return py::none();
 }
 
 }  // namespace
 
-void add_aws_security_group(const Globals&, ClassBuilder& b) {
-  b.method("_get_default_vpc_id", {"self", "region", "auth"}, get_default_vpc_id);
-  b.method("_get_security_group_id", {"self", "region", "auth", "name"}, get_security_group_id);
-  b.method("_create_security_group", {"self", "region", "auth", "name"}, create_security_group);
+void add_aws_security_group(ClassBuilder& b) {
+  b.method("_get_default_vpc_id", {"self", "region", "auth"}, impl<&get_default_vpc_id>);
+  b.method("_get_security_group_id", {"self", "region", "auth", "name"}, impl<&get_security_group_id>);
+  b.method("_create_security_group", {"self", "region", "auth", "name"}, impl<&create_security_group>);
   b.method("_list_inbound_security_group_rules", {"self", "region", "auth", "security_group_id"},
-           list_inbound_rules);
+           impl<&list_inbound_rules>);
   b.method("_add_inbound_security_group_rules", {"self", "region", "auth", "security_group_id", "rules"},
-           add_inbound_rules);
+           impl<&add_inbound_rules>);
 }
 
 }  // namespace mvl::sky_node

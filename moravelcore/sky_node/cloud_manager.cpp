@@ -4,20 +4,8 @@
 
 namespace mvl::sky_node {
 
-namespace {
-
-using GBody = py::object (*)(const Globals&, Args&);
-
-Body with(const Globals& g, GBody f) {
-  return [g, f](Args& a) { return f(g, a); };
-}
-
-}  // namespace
-
 void add_cloud_manager(const Globals& g) {
   py::module_ typing = mvl::imp("typing");
-  auto optional = [&](py::handle t) { return typing.attr("Optional")[t]; };
-  auto list_of = [&](py::handle t) { return typing.attr("List")[t]; };
   auto pair_of = [&](py::handle a, py::handle b) { return typing.attr("Tuple")[py::make_tuple(a, b)]; };
   const py::object str_t = mvl::str_type();
   const py::object bool_t = mvl::bool_type();
@@ -27,32 +15,34 @@ void add_cloud_manager(const Globals& g) {
   const py::object result_t = g("OPResult"), template_t = g("InstanceTemplate");
   auto region = [&]() { return Param("region").hint(region_t); };
   auto auth = [&]() { return Param("auth").hint(auth_t); };
-  auto auth_or_none = [&]() { return Param("auth").none().hint(optional(auth_t)); };
-  auto username_or_none = [&]() { return Param("username").none().hint(optional(str_t)); };
+  auto auth_or_none = [&]() { return Param("auth").none().hint(optional_of(auth_t)); };
+  auto username_or_none = [&]() { return Param("username").none().hint(optional_of(str_t)); };
   auto wait = [&]() { return Param("wait_until_cloud_provider_ready").def(f).hint(bool_t); };
   auto instance_id = [&]() { return Param("instance_id").str(); };
 
   ClassBuilder b("CloudManager", g.module_name());
   b.attr("moravel_security_group_name", py::str("moravel-security-group"));
-  b.method("__init__", {"self", Param("sdk_interaction").none().hint(optional(g("SdkInteraction")))},
-           with(g, cm_init));
-  b.prop("has_free_tier", with(g, cm_has_free_tier));
-  b.method("get_ready_node_next_in_line", {"self"}, cm_get_ready_node_next_in_line, optional(node_t));
+  b.method("__init__", {"self", Param("sdk_interaction").none().hint(optional_of(g("SdkInteraction")))},
+           impl<&cm_init>);
+  b.prop("has_free_tier", impl<&cm_has_free_tier>);
+  b.method("get_ready_node_next_in_line", {"self"}, impl<&cm_get_ready_node_next_in_line>,
+           optional_of(node_t));
   b.method("add_to_sock_client_pool", {"self", Param("sock_client").hint(g("WebSocketClient"))},
-           cm_add_to_sock_client_pool);
-  b.method("get_from_sock_client_pool", {"self", Param("node_uuid").str()}, cm_get_from_sock_client_pool,
-           optional(g("WebSocketClient")));
-  b.method("find_node_by_instance_id", {"self", instance_id()}, cm_find_node_by_instance_id,
-           optional(node_t));
-  b.method("find_node_by_uuid", {"self", Param("uuid").str()}, cm_find_node_by_uuid, optional(node_t));
+           impl<&cm_add_to_sock_client_pool>);
+  b.method("get_from_sock_client_pool", {"self", Param("node_uuid").str()},
+           impl<&cm_get_from_sock_client_pool>, optional_of(g("WebSocketClient")));
+  b.method("find_node_by_instance_id", {"self", instance_id()}, impl<&cm_find_node_by_instance_id>,
+           optional_of(node_t));
+  b.method("find_node_by_uuid", {"self", Param("uuid").str()}, impl<&cm_find_node_by_uuid>,
+           optional_of(node_t));
   b.method("_change_node_state", {"self", instance_id(), Param("node_state").hint(g("NodeState"))},
-           cm_change_node_state);
-  b.method("_set_node_list", {"self", Param("node_list").hint(list_of(node_t))}, cm_set_node_list);
+           impl<&cm_change_node_state>);
+  b.method("_set_node_list", {"self", Param("node_list").hint(list_of(node_t))}, impl<&cm_set_node_list>);
   b.method("refresh_node_list", {"self", region(), auth_or_none(), username_or_none()},
-           with(g, cm_refresh_node_list));
+           impl<&cm_refresh_node_list>);
   {
     // One parameter, still taken by name as well.
-    FuncDef d = b.def("_get_node_manager", {region()}, with(g, cm_get_node_manager));
+    FuncDef d = b.def("_get_node_manager", {region()}, impl<&cm_get_node_manager>);
     d.return_annotation = g("NodeManager");
     d.style = Style::General;
     b.func("_get_node_manager", mvl::staticmethod(make_func(std::move(d))));
@@ -60,37 +50,37 @@ void add_cloud_manager(const Globals& g) {
   b.method("launch_node",
            {"self", region(), auth(), Param("instance_type_def").hint(type_def_t),
             Param("instance_config").hint(config_t), Param("username").str(), wait()},
-           cm_launch_node, pair_of(optional(node_t), result_t));
+           impl<&cm_launch_node>, pair_of(optional_of(node_t), result_t));
   b.method("try_launching_node",
            {"self", region(), auth(), Param("instance_type_def").hint(type_def_t),
             Param("instance_config").hint(config_t), wait()},
-           with(g, cm_try_launching_node), result_t);
-  b.method("list_instances", {"self", region(), auth_or_none(), username_or_none()}, cm_list_instances,
-           optional(list_of(node_t)));
+           impl<&cm_try_launching_node>, result_t);
+  b.method("list_instances", {"self", region(), auth_or_none(), username_or_none()}, impl<&cm_list_instances>,
+           optional_of(list_of(node_t)));
   b.method("start_node",
            {"self", region(), auth(), instance_id(), wait(), Param("reboot").def(f).hint(bool_t)},
-           with(g, cm_start_node));
-  b.method("stop_node", {"self", region(), auth(), instance_id()}, with(g, cm_stop_node));
-  b.method("terminate_node", {"self", region(), auth(), instance_id()}, with(g, cm_terminate_node));
+           impl<&cm_start_node>);
+  b.method("stop_node", {"self", region(), auth(), instance_id()}, impl<&cm_stop_node>);
+  b.method("terminate_node", {"self", region(), auth(), instance_id()}, impl<&cm_terminate_node>);
   b.method("create_key_pair",
            {"self", region(), auth(), Param("key_pair_name").str(), Param("username").str()},
-           with(g, cm_create_key_pair), pair_of(optional(str_t), result_t));
+           impl<&cm_create_key_pair>, pair_of(optional_of(str_t), result_t));
   b.method("delete_key_pair", {"self", region(), auth(), Param("key_pair_name").str()},
-           with(g, cm_delete_key_pair));
+           impl<&cm_delete_key_pair>);
   b.method("list_current_instance_templates",
            {"self", region(), auth_or_none(), Param("is_public").def(t).hint(bool_t)},
-           cm_list_current_instance_templates, list_of(template_t));
+           impl<&cm_list_current_instance_templates>, list_of(template_t));
   b.method("get_default_instance_template",
            {"self", region(), auth(), Param("mp_subscription").hint(g("MpSubscription"))},
-           with(g, cm_get_default_instance_template), optional(template_t));
+           impl<&cm_get_default_instance_template>, optional_of(template_t));
   // Private to the class: stored under the name the host's name mangling
   // gives it, so only the class's own code reaches it.
   FuncDef extract =
       b.def("__extract_instance_template",
             {Param("instance_templates").hint(list_of(template_t)),
              Param("pay_type").hint(g("InstanceTemplatePayType")), Param("is_gpu").hint(bool_t)},
-            cm_extract_instance_template);
-  extract.return_annotation = optional(template_t);
+            impl<&cm_extract_instance_template>);
+  extract.return_annotation = optional_of(template_t);
   b.func("_CloudManager__extract_instance_template", mvl::staticmethod(make_func(std::move(extract))));
   g.bind("CloudManager", b.build());
 }

@@ -13,15 +13,14 @@ constexpr double kPoolLockWaitSec = 3.0;
 
 // True when the client was pooled; False when the lock was not had in time,
 // so the caller can end a worker nobody will take.
-py::object cm_add_to_sock_client_pool(Args& a) {
-  py::handle self = a[0];
+py::object cm_add_to_sock_client_pool(py::handle self, py::handle sock_client) {
   Held h(self.attr("sock_client_pool_lock"), kPoolLockWaitSec);
   if (!h.held()) return py::bool_(false);
   py::object pool = self.attr("sock_client_pool");
   if (PyList_Check(pool.ptr())) {
-    if (PyList_Append(pool.ptr(), a[1].ptr()) < 0) throw py::error_already_set();
+    if (PyList_Append(pool.ptr(), sock_client.ptr()) < 0) throw py::error_already_set();
   } else {
-    pool.attr("append")(a[1]);
+    pool.attr("append")(sock_client);
   }
   h.release();
   return py::bool_(true);
@@ -30,8 +29,7 @@ py::object cm_add_to_sock_client_pool(Args& a) {
 // Only the node's most recently added client leaves the pool: its other
 // clients stay for later callers, whose workers would otherwise run on
 // unreachable.
-py::object cm_get_from_sock_client_pool(Args& a) {
-  py::handle self = a[0];
+py::object cm_get_from_sock_client_pool(py::handle self, py::handle node_uuid) {
   Held h(self.attr("sock_client_pool_lock"), kPoolLockWaitSec);
   if (!h.held()) return py::none();
   py::object pool = self.attr("sock_client_pool");
@@ -39,7 +37,7 @@ py::object cm_get_from_sock_client_pool(Args& a) {
   py::object found = py::none();
   for (Py_ssize_t i = n - 1; i >= 0; --i) {
     py::object client = pool[py::int_(i)];
-    if (!mvl::eq(client.attr("node").attr("uuid"), a[1])) continue;
+    if (!mvl::eq(client.attr("node").attr("uuid"), node_uuid)) continue;
     if (PySequence_DelItem(pool.ptr(), i) < 0) throw py::error_already_set();
     found = std::move(client);
     break;

@@ -8,7 +8,8 @@ namespace {
 
 constexpr int kPingTimeoutSec = 2;
 
-void ping(const Globals& g, py::handle node) {
+void ping(py::handle node) {
+  const Globals& g = this_module();
   py::object client = g("WebSocketClient")(node, py::arg("client_timeout_sec") = kPingTimeoutSec);
   py::object request = g("PingRequest")();
   py::object result = client.attr("api_get_op_result")(
@@ -38,26 +39,24 @@ void carry_worker_ids(py::handle previous, py::handle listed) {
 
 // A failed refresh keeps the list it had: emptying it would lose the worker
 // ids of every node, whose workers could then never be ended.
-py::object cm_refresh_node_list(const Globals& g, Args& a) {
-  py::handle self = a[0];
+void cm_refresh_node_list(py::handle self, py::handle region, py::handle auth, py::handle username) {
   try {
     py::list previous = node_list_snapshot(self);
-    py::object listed = self.attr("list_instances")(py::arg("region") = a[1], py::arg("auth") = a[2],
-                                                    py::arg("username") = a[3]);
+    py::object listed = self.attr("list_instances")(py::arg("region") = region, py::arg("auth") = auth,
+                                                    py::arg("username") = username);
     if (listed.is_none()) {
       self.attr("_set_node_list")(py::list());
-      return py::none();
+      return;
     }
-    py::object running = g("NodeState").attr("RUNNING");
+    py::object running = this_module()("NodeState").attr("RUNNING");
     for (py::handle node : listed)
-      if (mvl::eq(node.attr("state"), running)) ping(g, node);
+      if (mvl::eq(node.attr("state"), running)) ping(node);
     carry_worker_ids(previous, listed);
     self.attr("_set_node_list")(listed);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
-    log_exc(self, "debug", py::str("Error occurred while refreshing Worker Node list"), e);
+    log_exc(self.attr("logger"), "debug", py::str("Error occurred while refreshing Worker Node list"), e);
   }
-  return py::none();
 }
 
 }  // namespace mvl::sky_node

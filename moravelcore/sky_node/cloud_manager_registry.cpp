@@ -41,10 +41,10 @@ py::list node_list_snapshot(py::handle self) {
   return out;
 }
 
-py::object cm_init(const Globals& g, Args& a) {
-  py::handle self = a[0];
+void cm_init(py::handle self, py::handle sdk_interaction) {
+  const Globals& g = this_module();
   self.attr("base_conf") = g("base_conf_glbl");
-  self.attr("sky_conf_manager") = g("SkyConfManager")(a[1]);
+  self.attr("sky_conf_manager") = g("SkyConfManager")(sdk_interaction);
   self.attr("node_list") = py::list();
   py::object threading = g("threading");
   self.attr("node_list_lock") = threading.attr("Lock")();
@@ -52,13 +52,13 @@ py::object cm_init(const Globals& g, Args& a) {
   self.attr("sock_client_pool_lock") = threading.attr("Lock")();
   self.attr("logger") = g("logging").attr("getLogger")("CloudManager");
   self.attr("is_cloud_vendor_ready") = false;
-  return py::none();
 }
 
-py::object cm_has_free_tier(const Globals& g, Args& a) {
+py::object cm_has_free_tier(py::handle self) {
+  const Globals& g = this_module();
   py::object terminated = g("NodeState").attr("TERMINATED");
   py::object shutting_down = g("NodeState").attr("SHUTTING_DOWN");
-  for (py::handle node : node_list_snapshot(a[0])) {
+  for (py::handle node : node_list_snapshot(self)) {
     if (!truthy(node.attr("is_free_tier"))) continue;
     py::object state = node.attr("state");
     if (!mvl::eq(state, terminated) && !mvl::eq(state, shutting_down)) return py::bool_(true);
@@ -66,8 +66,8 @@ py::object cm_has_free_tier(const Globals& g, Args& a) {
   return py::bool_(false);
 }
 
-py::object cm_get_ready_node_next_in_line(Args& a) {
-  for (py::handle node : node_list_snapshot(a[0]))
+py::object cm_get_ready_node_next_in_line(py::handle self) {
+  for (py::handle node : node_list_snapshot(self))
     if (truthy(node.attr("ready"))) return py::reinterpret_borrow<py::object>(node);
   return py::none();
 }
@@ -82,30 +82,28 @@ py::object first_with(py::handle self, const char* field, py::handle value) {
 
 }  // namespace
 
-py::object cm_find_node_by_instance_id(Args& a) { return first_with(a[0], "instance_id", a[1]); }
-
-py::object cm_find_node_by_uuid(Args& a) { return first_with(a[0], "uuid", a[1]); }
-
-// Every record of that id is marked, each under the lock for its one write.
-py::object cm_change_node_state(Args& a) {
-  py::handle self = a[0];
-  for (py::handle node : node_list_snapshot(self)) {
-    if (!mvl::eq(node.attr("instance_id"), a[1])) continue;
-    py::object lock = self.attr("node_list_lock");
-    Held h(lock);
-    node.attr("state") = a[2];
-    h.release();
-  }
-  return py::none();
+py::object cm_find_node_by_instance_id(py::handle self, py::handle instance_id) {
+  return first_with(self, "instance_id", instance_id);
 }
 
-py::object cm_set_node_list(Args& a) {
-  py::handle self = a[0];
+py::object cm_find_node_by_uuid(py::handle self, py::handle uuid) { return first_with(self, "uuid", uuid); }
+
+// Every record of that id is marked, each under the lock for its one write.
+void cm_change_node_state(py::handle self, py::handle instance_id, py::handle node_state) {
+  for (py::handle node : node_list_snapshot(self)) {
+    if (!mvl::eq(node.attr("instance_id"), instance_id)) continue;
+    py::object lock = self.attr("node_list_lock");
+    Held h(lock);
+    node.attr("state") = node_state;
+    h.release();
+  }
+}
+
+void cm_set_node_list(py::handle self, py::handle node_list) {
   py::object lock = self.attr("node_list_lock");
   Held h(lock);
-  self.attr("node_list") = a[1];
+  self.attr("node_list") = node_list;
   h.release();
-  return py::none();
 }
 
 }  // namespace mvl::sky_node

@@ -8,8 +8,9 @@ namespace {
 
 py::object helper(py::handle self) { return self.attr("runtime_helper"); }
 
-py::object list_instances(Args& a) {
-  py::object node = helper(a[0]).attr("get_existing_node")();
+py::object list_instances(py::handle self, py::handle /*region*/, py::handle /*auth*/,
+                          py::handle /*username*/) {
+  py::object node = helper(self).attr("get_existing_node")();
   py::list out;
   if (!node.is_none()) out.append(node);
   return out;
@@ -17,17 +18,33 @@ py::object list_instances(Args& a) {
 
 // A dry run answers as EC2 would for a launch that would succeed, and runs
 // nothing. A real launch always runs "latest".
-py::object launch_node(Args& a) {
-  if (truthy(a[6]))
+py::object launch_node(py::handle self, py::handle /*region*/, py::handle /*instance_type_def*/,
+                       py::handle /*instance_config*/, py::handle /*auth*/, py::handle /*username*/,
+                       bool dry_run, py::handle /*wait_until_ready*/) {
+  if (dry_run)
     return py::make_tuple(
         py::none(), base_def("OPResult")(
                         py::arg("error") = true,
                         py::arg("error_code") = base_def("OPResultErrorCode").attr("DRY_RUN_OPERATION")));
-  return helper(a[0]).attr("run_mvl_container_image")("latest");
+  return helper(self).attr("run_mvl_container_image")("latest");
 }
 
-py::object list_instance_templates(Args& a) {
-  py::object versions = helper(a[0]).attr("list_mvl_container_image_versions")();
+void start_node(py::handle self, py::handle /*region*/, py::handle /*auth*/, py::handle /*instance_id*/,
+                py::handle /*wait_until_ready*/, py::handle reboot) {
+  helper(self).attr("start_moravel_container")(py::arg("reboot") = reboot);
+}
+
+void stop_node(py::handle self, py::handle /*region*/, py::handle /*auth*/, py::handle /*instance_id*/) {
+  helper(self).attr("stop_moravel_container")();
+}
+
+void terminate_node(py::handle self, py::handle /*region*/, py::handle /*auth*/, py::handle /*instance_id*/) {
+  helper(self).attr("delete_moravel_container")();
+}
+
+py::object list_instance_templates(py::handle self, py::handle /*region*/, py::handle /*auth*/,
+                                   py::handle /*is_public*/) {
+  py::object versions = helper(self).attr("list_mvl_container_image_versions")();
   py::list out;
   if (versions.is_none() || !truthy(versions)) return out;
   py::object template_type = sky_def("InstanceTemplate");
@@ -49,36 +66,27 @@ void add_local_container_node_manager(const Globals& g) {
   b.base(g("NodeManager"));
   py::object base = g("NodeManager");
   b.method("__init__", {"self"}, [base](Args& a) -> py::object {
-    base.attr("__init__")(a[0]);
-    a[0].attr("runtime_helper") = mvl::pkg("runtime_helper").attr("RuntimeHelper")();
+    py::handle self = a[0];
+    base.attr("__init__")(self);
+    self.attr("runtime_helper") = mvl::pkg("runtime_helper").attr("RuntimeHelper")();
     return py::none();
   });
   b.method("list_instances", {"self", "region", Param("auth").none(), Param("username").none()},
-           list_instances);
+           impl<&list_instances>);
   b.method("launch_node",
            {"self", "region", "instance_type_def", "instance_config", Param("auth").none(),
             Param("username").none(), Param("dry_run").def(py::bool_(false)),
             Param("wait_until_cloud_provider_ready").def(py::bool_(false))},
-           launch_node);
+           impl<&launch_node>);
   b.method(
       "start_node",
       {"self", "region", "auth", Param("instance_id").str(),
        Param("wait_until_cloud_provider_ready").def(py::bool_(false)), Param("reboot").def(py::bool_(false))},
-      [](Args& a) -> py::object {
-        helper(a[0]).attr("start_moravel_container")(py::arg("reboot") = a[5]);
-        return py::none();
-      });
-  b.method("stop_node", {"self", "region", "auth", Param("instance_id").str()}, [](Args& a) -> py::object {
-    helper(a[0]).attr("stop_moravel_container")();
-    return py::none();
-  });
-  b.method("terminate_node", {"self", "region", "auth", Param("instance_id").str()},
-           [](Args& a) -> py::object {
-             helper(a[0]).attr("delete_moravel_container")();
-             return py::none();
-           });
+      impl<&start_node>);
+  b.method("stop_node", {"self", "region", "auth", Param("instance_id").str()}, impl<&stop_node>);
+  b.method("terminate_node", {"self", "region", "auth", Param("instance_id").str()}, impl<&terminate_node>);
   b.method("list_instance_templates", {"self", "region", "auth", Param("is_public").def(py::bool_(true))},
-           list_instance_templates);
+           impl<&list_instance_templates>);
   g.bind("LocalContainerNodeManager", b.build());
 }
 

@@ -39,8 +39,9 @@ const Import kImports[] = {
 
 }  // namespace
 
-MVL_MODULE(sky_node, m) {
-  const sn::Globals g(m);
+// Everything is bound through the module's namespace, not the module object.
+MVL_MODULE(sky_node, m [[maybe_unused]]) {
+  const mvl::Globals& g = mvl::this_module();
   for (const Import& imp : kImports) {
     py::module_ src = mvl::imp(imp.module);
     if (imp.names.size() == 0) {

@@ -8,13 +8,6 @@ py::object error_entry(py::handle client_error, const char* key) {
   return err.attr("get")(key);
 }
 
-void log(py::handle self, const char* level, py::handle msg) { self.attr("logger").attr(level)(msg); }
-
-void log_exc(py::handle self, const char* level, py::handle msg, py::error_already_set& e) {
-  Handling h(e);
-  self.attr("logger").attr(level)(msg, py::arg("exc_info") = true);
-}
-
 bool custom_network(py::handle self, py::object* vpc, py::object* subnet) {
   py::object conf = self.attr("base_conf");
   py::object v = conf.attr("network__aws_custom_vpc");

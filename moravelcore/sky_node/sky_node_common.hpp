@@ -1,5 +1,5 @@
-// What the back-end classes share: the module's namespace, read at call time,
-// and small helpers over the host objects they pass around.
+// What the back-end classes share: small helpers over the host objects they
+// pass around.
 #pragma once
 
 #include <mvl/aws_client.hpp>
@@ -8,21 +8,23 @@
 
 namespace mvl::sky_node {
 
-// The module's globals, read at call time as a function's globals are.
-using Globals = mvl::Globals;
-
 void add_node_manager(const Globals& g);
 void add_sky_node_manager(const Globals& g);
 void add_aws_node_manager(const Globals& g);
 void add_local_container_node_manager(const Globals& g);
 
 // The AWS back end's operations, one family a file.
-void add_aws_client(const Globals& g, ClassBuilder& b);
-void add_aws_images(const Globals& g, ClassBuilder& b);
-void add_aws_launch(const Globals& g, ClassBuilder& b);
-void add_aws_instances(const Globals& g, ClassBuilder& b);
-void add_aws_key_pairs(const Globals& g, ClassBuilder& b);
-void add_aws_security_group(const Globals& g, ClassBuilder& b);
+void add_aws_client(ClassBuilder& b);
+void add_aws_images(ClassBuilder& b);
+void add_aws_launch(ClassBuilder& b);
+void add_aws_instances(ClassBuilder& b);
+void add_aws_key_pairs(ClassBuilder& b);
+void add_aws_security_group(ClassBuilder& b);
+
+// The body of the abstract operations: reached through the base (super()),
+// they do nothing and return None, where a bodiless abstract member raises
+// NotImplementedError.
+inline py::object base_does_nothing(Args&) { return py::none(); }
 
 // ---- helpers ----
 inline bool nonempty_text(py::handle o) { return mvl::is_str(o) && PyUnicode_GET_LENGTH(o.ptr()) > 0; }
@@ -41,9 +43,6 @@ inline py::object ec2(py::handle self, py::handle region, py::handle auth) {
 inline py::object client_error() { return mvl::attr("botocore.exceptions", "ClientError"); }
 // The "Error" record's entry of a client error's response, or None.
 py::object error_entry(py::handle client_error, const char* key);
-
-void log(py::handle self, const char* level, py::handle msg);
-void log_exc(py::handle self, const char* level, py::handle msg, py::error_already_set& e);
 
 // The custom network is in use only when both settings are non-empty text.
 bool custom_network(py::handle self, py::object* vpc = nullptr, py::object* subnet = nullptr);
