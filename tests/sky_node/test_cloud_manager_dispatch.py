@@ -11,7 +11,6 @@ from botocore.exceptions import ClientError
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
 from moravelcore.runtime_helper import RuntimeHelper
 from moravelcore.sky_def import NodeState
 from tests.support.fake_engine import FakeEngine

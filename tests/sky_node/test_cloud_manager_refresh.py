@@ -10,7 +10,6 @@ import pytest
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
 from moravelcore.sky_def import NodeState
 from tests.support.tls_certs import NodeTLS
 from tests.support.worker_node import NO_REPLY, Result, WorkerNode, save_instance_files
@@ -59,25 +58,6 @@ def cloud(aws, peers, monkeypatch):
 
     monkeypatch.setattr(sn, "AWSNodeManager", Pointed)
     return ids
-
-
-@pytest.fixture
-def cm_records():
-    """Records of the logger "CloudManager", debug level included."""
-    logger = logging.getLogger("CloudManager")
-    got = []
-
-    class Keep(logging.Handler):
-        def emit(self, record):
-            got.append(record)
-
-    h = Keep(logging.DEBUG)
-    old = logger.level
-    logger.addHandler(h)
-    logger.setLevel(logging.DEBUG)
-    yield got
-    logger.removeHandler(h)
-    logger.setLevel(old)
 
 
 def by_uuid(cm):

@@ -8,7 +8,6 @@ from botocore.stub import Stubber
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
 from moravelcore.base_def import OPResult, OPResultErrorCode
 from moravelcore.runtime_helper import RuntimeHelper
 from moravelcore.sky_def import InstanceTemplatePayType as Pay

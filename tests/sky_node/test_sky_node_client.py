@@ -8,8 +8,8 @@ import pytest
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
-from tests.sky_node._sn_fixtures import SENTINEL_PWD, messages, set_proxy, text_of
+from tests.sky_node._sn_helpers import SENTINEL_PWD, messages, set_proxy
+from tests.support.log_stream import log_text
 from tests.support.moto_aws import add_profile
 
 
@@ -71,7 +71,7 @@ def test_proxy_and_verify_table(aws, region, auth, conf, moravel_records, proxy,
     assert client._endpoint.http_session._verify is verify
     warned = messages(moravel_records, "WARNING")
     assert len(warned) == (0 if verify else 1)
-    assert SENTINEL_PWD not in text_of(moravel_records)
+    assert SENTINEL_PWD not in log_text(moravel_records)
 
 
 def test_proxy_host_without_urls(aws, region, auth, conf, monkeypatch):
@@ -170,4 +170,4 @@ def test_proxy_failure_text_hides_the_password(region, auth, conf, all_records):
     with pytest.raises(Exception) as ei:
         m.list_instances(region, auth, "ann")
     assert "proxy" in str(ei.value).lower() and SENTINEL_PWD not in str(ei.value)
-    assert SENTINEL_PWD not in text_of(all_records)
+    assert SENTINEL_PWD not in log_text(all_records)

@@ -8,10 +8,9 @@ from botocore.stub import Stubber
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
-from tests.sky_node._sn_fixtures import SENTINEL_PWD, messages, set_proxy, text_of
+from tests.sky_node._sn_helpers import SENTINEL_PWD, messages, set_proxy
+from tests.support.log_stream import log_text
 from moravelcore.base_def import OPResultErrorCode
-from tests.support.log_stream import debug_stream  # noqa: F401
 from tests.support.moto_aws import ACCOUNT
 
 AMI = "ami-12c6146b"
@@ -153,7 +152,7 @@ def test_key_pairs(mgr, region, auth, requests_seen, all_records):
     (kp,) = _ec2().describe_key_pairs(KeyNames=["kp-new"])["KeyPairs"]
     assert kp["Tags"] == [{"Key": "moravel_username", "Value": "ann"}]
     body = material.splitlines()[1]
-    assert body not in text_of(all_records)
+    assert body not in log_text(all_records)
     assert any("Response body" in str(r.msg) for r in all_records)  # botocore did log the answer
     # a name in use: EC2's message, no error code
     again, res = mgr.create_key_pair(region, auth, "kp-new", "ann")
@@ -250,7 +249,7 @@ def test_no_secret_in_any_log_record(mgr, region, auth, conf, all_records):
     assert [n.instance_id for n in mgr.list_instances(region, auth, "ann")] == [iid]
     material, _ = mgr.create_key_pair(region, auth, "kp-s", "ann")
     mgr.stop_node(region, auth, iid)
-    text = text_of(all_records)
+    text = log_text(all_records)
     assert SENTINEL_PWD not in text
     assert all(line not in text for line in material.splitlines()[1:-1])
 

@@ -5,7 +5,6 @@ import pytest
 
 import moravelcore.base_conf as bc
 import moravelcore.sky_node as sn
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
 
 
 def test_module_names_in_load_order():

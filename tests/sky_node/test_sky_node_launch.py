@@ -7,8 +7,7 @@ import pytest
 from botocore.stub import ANY, Stubber
 
 import moravelcore.sky_def as sd
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
-from tests.sky_node._sn_fixtures import messages
+from tests.sky_node._sn_helpers import messages
 from moravelcore.base_def import OPResultErrorCode
 
 AMI = "ami-12c6146b"  # one of moto's bundled images

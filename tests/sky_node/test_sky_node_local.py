@@ -7,8 +7,7 @@ import pytest
 
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
-from tests.sky_node._sn_fixtures import messages
+from tests.sky_node._sn_helpers import messages
 from moravelcore.base_def import OPResultErrorCode
 from moravelcore.runtime_helper import RuntimeHelper
 from tests.support.fake_engine import FakeEngine

@@ -3,8 +3,7 @@ import boto3
 import pytest
 from botocore.stub import Stubber
 
-from tests.sky_node._sn_fixtures import *  # noqa: F401,F403
-from tests.sky_node._sn_fixtures import messages
+from tests.sky_node._sn_helpers import messages
 
 NAME = "self.moravel_security_group_name"
 

@@ -102,6 +102,11 @@ def log_fixture(*names, level=logging.DEBUG, entry=None, skip=(), lower=None, co
     return fixture
 
 
+# Every record of the process from DEBUG up: the package's loggers (which propagate to the root) and the
+# libraries'; the root and "moravel" are at DEBUG meanwhile.
+all_records = log_fixture(ROOT, lower=(ROOT, "moravel"))
+
+
 class DebugStream:
     def __init__(self):
         self.stream = io.StringIO()
