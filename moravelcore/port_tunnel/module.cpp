@@ -24,7 +24,6 @@ MVL_MODULE(port_tunnel, m) {
   for (const char* n : {"SkyNode", "AWSSkyNode", "LocalTestSkyNode"}) m.attr(n) = sky_def.attr(n);
   m.attr("GatewayManager") = mvl::pkg("gateway_manager").attr("GatewayManager");
 
-  pt::set_namespace(m);
   m.attr("_tunnel_worker") = pt::build_worker_target();
   m.attr("_tunnel_keep_alive") = pt::build_keep_alive_target();
   m.attr("PortTunnel") = pt::build_port_tunnel();

@@ -64,10 +64,10 @@ std::string decoded(py::handle b) { return mvl::str(b.attr("decode")("utf-8", "b
 // groups exist. A process already reaped is left alone: its id may be reused.
 void kill_proc(py::handle proc) {
   if (proc.is_none() || !proc.attr("returncode").is_none()) return;
-  py::object os = ns("os");
+  py::object os = this_module()("os");
   if (has_attr(os, "killpg")) {
     try {
-      os.attr("killpg")(proc.attr("pid"), ns("signal").attr("SIGKILL"));
+      os.attr("killpg")(proc.attr("pid"), this_module()("signal").attr("SIGKILL"));
       return;
     } catch (py::error_already_set& e) {
       catch_only(e, PyExc_OSError);
@@ -87,13 +87,13 @@ Run run_ssh(py::handle self, py::handle epoch) {
     if (!epoch.is_none() && !mvl::eq(epoch, self.attr("_disconnects"))) return Run::Skipped;
     self.attr("start_disconnect") = py::bool_(false);
     debug(self, "Connecting to port tunnel");
-    py::object sp = ns("subprocess");
+    py::object sp = this_module()("subprocess");
     py::dict kw;
     kw["stdout"] = sp.attr("PIPE");
     kw["stderr"] = sp.attr("PIPE");
     // Its own process group, so a kill reaches the proxy command too, and no
     // terminal from which ssh could ask anything.
-    if (has_attr(ns("os"), "killpg")) kw["start_new_session"] = true;
+    if (has_attr(this_module()("os"), "killpg")) kw["start_new_session"] = true;
     try {
       proc = sp.attr("Popen")(self.attr("_ssh_args"), **kw);
     } catch (py::error_already_set& e) {
@@ -133,7 +133,7 @@ Run run_ssh(py::handle self, py::handle epoch) {
 // The keep-alive loop; `keep_alive_thread_working` is false whenever it ends.
 void keep_alive_loop(py::handle self) {
   if (self.attr("is_http_connection").is_none()) {
-    ns("sleep")(kFirstHttpProbeWaitSec);
+    this_module()("sleep")(kFirstHttpProbeWaitSec);
     py::object r = self.attr("test_http_connection")();
     self.attr("is_http_connection") = r;
     if (truthy(r)) debug(self, "HTTP connection detected");
@@ -184,23 +184,21 @@ void keep_alive_loop(py::handle self) {
       return;
     }
     ++counter;
-    ns("sleep")(base_def("TEST_TUNNEL_CONNECTION_SEC"));
+    this_module()("sleep")(base_def("TEST_TUNNEL_CONNECTION_SEC"));
   }
 }
 
 // ---- members ----
 
-py::object init(Args& a) {
-  py::handle self = a[0];
-  py::handle svc_name = a[1], instance_id = a[2], host_dns = a[3], key_path = a[4];
-  py::handle remote_port = a[5], local_port = a[6];
-  const bool compress = truthy(a[9]);
+void init(py::handle self, py::handle svc_name, py::handle instance_id, py::handle host_dns,
+          py::handle key_path, py::handle remote_port, py::handle local_port, py::handle keep_alive,
+          py::handle open_browser, bool compress) {
   // The address reaches ssh, and through a proxy command's %h a shell.
   if (!host_dns.is_none()) mvl::check_ssh_destination(py::str("ubuntu"), host_dns);
 
   // The proxy settings are read once: every start runs the same command.
   std::string proxy;
-  py::object conf = ns("base_conf_glbl");
+  py::object conf = this_module()("base_conf_glbl");
   if (truthy(conf.attr("proxy_enabled"))) {
     py::object p = conf.attr("get_proxy_conf_for_ssh")();
     if (!p.is_none()) proxy = mvl::str(p);
@@ -208,7 +206,7 @@ py::object init(Args& a) {
   py::list proxy_args;
   if (!proxy.empty()) {
     try {
-      proxy_args = ns("shlex").attr("split")(proxy);
+      proxy_args = this_module()("shlex").attr("split")(proxy);
     } catch (py::error_already_set& e) {
       catch_only(e, PyExc_ValueError);
       // The text may hold a password: only the parser's own words are shown.
@@ -221,7 +219,7 @@ py::object init(Args& a) {
   const std::string key = text_or_none(key_path);
   // The node's own known hosts, beside its key in its instance folder: a reused
   // address of another node is not refused, a changed key of this one is.
-  py::object path = ns("os").attr("path");
+  py::object path = this_module()("os").attr("path");
   const std::string known =
       mvl::str(path.attr("join")(path.attr("dirname")(path.attr("abspath")(key)), "known_hosts"));
   const std::string known_opt = "-oUserKnownHostsFile=" + ssh_quoted(ssh_percent(known));
@@ -243,7 +241,7 @@ py::object init(Args& a) {
                            " " + kHostKeyPolicy + " -oUserKnownHostsFile=\"" + known + "\" " +
                            kForwardFailure + " -i \"" + key + "\" " + proxy;
 
-  self.attr("logger") = ns("log_manager_glbl").attr("get_logger")();
+  self.attr("logger") = this_module()("log_manager_glbl").attr("get_logger")();
   self.attr("base_conf") = conf;
   self.attr("ssh_proc") = py::none();
   self.attr("svc_name") = svc_name;
@@ -252,9 +250,9 @@ py::object init(Args& a) {
   self.attr("key_path") = key_path;
   self.attr("remote_port") = remote_port;
   self.attr("local_port") = local_port;
-  self.attr("keep_alive") = a[7];
+  self.attr("keep_alive") = keep_alive;
   self.attr("keep_alive_thread_working") = py::bool_(false);
-  self.attr("open_browser") = a[8];
+  self.attr("open_browser") = open_browser;
   self.attr("ssh_conn_str") = py::str(line);
   self.attr("is_http_connection") = py::none();
   self.attr("healthy_connection") = py::none();
@@ -262,40 +260,39 @@ py::object init(Args& a) {
   self.attr("std_out") = py::bytes("");
   self.attr("std_err") = py::bytes("");
   self.attr("_ssh_args") = args;
-  self.attr("_lock") = ns("threading").attr("Lock")();
+  self.attr("_lock") = this_module()("threading").attr("Lock")();
   self.attr("_ssh_procs") = py::list();
   self.attr("_disconnects") = py::int_(0);
 
   if (truthy(base_def("DEBUG"))) {
     // "user:password@" of a proxy text never reaches the log.
-    py::object masked = ns("re").attr("sub")(R"([^\s"'@/:=]+:[^\s"'@]*@)", "***:***@", py::str(line));
+    py::object masked =
+        this_module()("re").attr("sub")(R"([^\s"'@/:=]+:[^\s"'@]*@)", "***:***@", py::str(line));
     debug(self, "Opening SStunnel using command:" + mvl::str(masked));
   }
-  return py::none();
 }
 
-py::object del(Args& a) {
+void del(py::handle self) {
   try {
-    a[0].attr("disconnect")();
+    self.attr("disconnect")();
   } catch (py::error_already_set& e) {
     catch_only(e);
   }
-  return py::none();
 }
 
-py::object tcp_on_port(Args& a) {
+py::object tcp_on_port(py::handle local_port) {
   return py::bool_(socket_probe([&](py::handle s) {
     s.attr("settimeout")(kProbeTimeoutSec);
-    s.attr("connect")(py::make_tuple("127.0.0.1", a[0]));
+    s.attr("connect")(py::make_tuple("127.0.0.1", local_port));
     return true;
   }));
 }
 
-py::object http_on_port(Args& a) {
+py::object http_on_port(py::handle local_port) {
   try {
     py::object r =
         mvl::loaded("requests")
-            .attr("head")("http://localhost:" + mvl::str(a[0]), py::arg("timeout") = kProbeTimeoutSec,
+            .attr("head")("http://localhost:" + mvl::str(local_port), py::arg("timeout") = kProbeTimeoutSec,
                           py::arg("allow_redirects") = false);
     bool found = false;
     for (py::handle name : r.attr("headers")) {
@@ -313,18 +310,18 @@ py::object http_on_port(Args& a) {
   }
 }
 
-py::object test_tcp(Args& a) { return a[0].attr("test_tcp_connection_on_port")(a[0].attr("local_port")); }
-py::object test_http(Args& a) { return a[0].attr("test_http_connection_on_port")(a[0].attr("local_port")); }
-
-py::object connect_worker(Args& a) {
-  run_ssh(a[0], py::none());
-  return py::none();
+py::object test_tcp(py::handle self) {
+  return self.attr("test_tcp_connection_on_port")(self.attr("local_port"));
 }
+py::object test_http(py::handle self) {
+  return self.attr("test_http_connection_on_port")(self.attr("local_port"));
+}
+
+void connect_worker(py::handle self) { run_ssh(self, py::none()); }
 
 void note_connected(py::handle self);
 
-py::object connect(Args& a) {
-  py::handle self = a[0];
+void connect(py::handle self) {
   py::object epoch;
   bool loop = false;
   {
@@ -339,11 +336,11 @@ py::object connect(Args& a) {
     }
   }
   note_connected(self);
-  start_thread(ns("_tunnel_worker"), py::make_tuple(self, epoch), "PortTunnel._connect_worker");
+  start_thread(this_module()("_tunnel_worker"), py::make_tuple(self, epoch), "PortTunnel._connect_worker");
   if (loop) {
     debug(self, "Keeping port tunnel alive");
     try {
-      start_thread(ns("_tunnel_keep_alive"), py::make_tuple(self), "PortTunnel._keep_alive_async");
+      start_thread(this_module()("_tunnel_keep_alive"), py::make_tuple(self), "PortTunnel._keep_alive_async");
     } catch (py::error_already_set&) {
       self.attr("keep_alive_thread_working") = py::bool_(false);
       throw;
@@ -359,7 +356,6 @@ py::object connect(Args& a) {
       debug_exc(self, "Could not open the web browser");
     }
   }
-  return py::none();
 }
 
 // What a disconnect does under the tunnel's lock.
@@ -372,8 +368,7 @@ void stop_locked(py::handle self) {
   for (py::handle p : py::list(live)) kill_proc(p);
 }
 
-py::object disconnect(Args& a) {
-  py::handle self = a[0];
+void disconnect(py::handle self) {
   try {
     Locked l(self);
     stop_locked(self);
@@ -382,7 +377,6 @@ py::object disconnect(Args& a) {
     mvl::Handling h(e);
     debug_exc(self, "Could not disconnect port tunnel");
   }
-  return py::none();
 }
 
 // The tunnels connected in this process, held weakly: one that is dropped
@@ -398,8 +392,8 @@ void note_connected(py::handle self) {
 // The exit hook: every tunnel still up ends as a disconnect ends it. The
 // lock is waited for within one bound for all tunnels; a lock still held
 // then (a start under way) does not keep its ssh alive.
-py::object end_tunnels(Args&) {
-  if (connected == nullptr) return py::none();
+void end_tunnels() {
+  if (connected == nullptr) return;
   py::list all(*connected);
   py::object clock = mvl::attr("time", "monotonic");
   const double end = as_double(clock()) + kExitLockSec;
@@ -428,11 +422,9 @@ py::object end_tunnels(Args&) {
   // The workers see their ssh end and finish at once; a keep-alive loop
   // ends at its next look at the disconnect flag.
   join_threads(end + kExitJoinSec);
-  return py::none();
 }
 
-py::object keep_alive_async(Args& a) {
-  py::handle self = a[0];
+void keep_alive_async(py::handle self) {
   try {
     keep_alive_loop(self);
   } catch (py::error_already_set&) {
@@ -445,7 +437,6 @@ py::object keep_alive_async(Args& a) {
     }
     throw;
   }
-  return py::none();
 }
 
 // A thread's failure ends the thread with a debug line (itself best effort);
@@ -465,16 +456,12 @@ void logged_thread(py::handle tunnel, const char* stopped, Fn&& fn) {
   }
 }
 
-// tunnel, epoch
-py::object tunnel_worker(Args& a) {
-  logged_thread(a[0], "Port tunnel worker stopped", [&] { run_ssh(a[0], a[1]); });
-  return py::none();
+void tunnel_worker(py::handle tunnel, py::handle epoch) {
+  logged_thread(tunnel, "Port tunnel worker stopped", [&] { run_ssh(tunnel, epoch); });
 }
 
-// tunnel
-py::object tunnel_keep_alive(Args& a) {
-  logged_thread(a[0], "Port tunnel keep-alive stopped", [&] { a[0].attr("_keep_alive_async")(); });
-  return py::none();
+void tunnel_keep_alive(py::handle tunnel) {
+  logged_thread(tunnel, "Port tunnel keep-alive stopped", [&] { tunnel.attr("_keep_alive_async")(); });
 }
 
 py::object thread_target(const char* name, std::vector<Param> params, Body body) {
@@ -489,13 +476,13 @@ py::object thread_target(const char* name, std::vector<Param> params, Body body)
 }  // namespace
 
 py::object build_worker_target() {
-  return thread_target("_tunnel_worker", {"tunnel", "epoch"}, tunnel_worker);
+  return thread_target("_tunnel_worker", {"tunnel", "epoch"}, impl<&tunnel_worker>);
 }
 py::object build_keep_alive_target() {
-  return thread_target("_tunnel_keep_alive", {"tunnel"}, tunnel_keep_alive);
+  return thread_target("_tunnel_keep_alive", {"tunnel"}, impl<&tunnel_keep_alive>);
 }
 
-py::object build_exit_hook() { return thread_target("_end_port_tunnels", {}, end_tunnels); }
+py::object build_exit_hook() { return thread_target("_end_port_tunnels", {}, impl<&end_tunnels>); }
 
 py::object build_port_tunnel() {
   const py::object F = py::bool_(false), Y = py::bool_(true);
@@ -504,16 +491,16 @@ py::object build_port_tunnel() {
            {"self", Param("svc_name").str(), Param("instance_id").str(), Param("host_dns").str(),
             Param("key_path").str(), "remote_port", "local_port", Param("keep_alive").def(Y),
             Param("open_browser").def(F), Param("compress").def(Y)},
-           init);
-  b.method("__del__", {"self"}, del);
-  b.static_method("test_tcp_connection_on_port", {"local_port"}, tcp_on_port);
-  b.method("test_tcp_connection", {"self"}, test_tcp);
-  b.static_method("test_http_connection_on_port", {"local_port"}, http_on_port);
-  b.method("test_http_connection", {"self"}, test_http);
-  b.method("_connect_worker", {"self"}, connect_worker);
-  b.method("connect", {"self"}, connect);
-  b.method("disconnect", {"self"}, disconnect);
-  b.method("_keep_alive_async", {"self"}, keep_alive_async);
+           impl<&init>);
+  b.method("__del__", {"self"}, impl<&del>);
+  b.static_method("test_tcp_connection_on_port", {"local_port"}, impl<&tcp_on_port>);
+  b.method("test_tcp_connection", {"self"}, impl<&test_tcp>);
+  b.static_method("test_http_connection_on_port", {"local_port"}, impl<&http_on_port>);
+  b.method("test_http_connection", {"self"}, impl<&test_http>);
+  b.method("_connect_worker", {"self"}, impl<&connect_worker>);
+  b.method("connect", {"self"}, impl<&connect>);
+  b.method("disconnect", {"self"}, impl<&disconnect>);
+  b.method("_keep_alive_async", {"self"}, impl<&keep_alive_async>);
   return b.build();
 }
 

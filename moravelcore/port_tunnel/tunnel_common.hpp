@@ -1,6 +1,7 @@
-// What the tunnel and the manager share: the module's namespace, read at call
-// time (a test that replaces sleep, the clock or a neighbour on the module is
-// seen at the next call), and a few small helpers.
+// What the tunnel and the manager share: a few small helpers. The module's
+// own names are read through this_module() at call time, so a test that
+// replaces sleep, the clock or a neighbour on the module is seen at the next
+// call.
 #pragma once
 
 #include <mvl/mvl.hpp>
@@ -10,12 +11,7 @@ namespace mvl::port_tunnel {
 
 inline constexpr const char* kModule = "moravelcore.port_tunnel";
 
-// Set once by the module's init; the module cannot be unloaded.
-void set_namespace(py::module_& m);
-// A name of the module's namespace, as a function's globals would give it.
-py::object ns(const char* name);
-
-inline py::object base_def(const char* name) { return ns("BaseDef").attr(name); }
+inline py::object base_def(const char* name) { return this_module()("BaseDef").attr(name); }
 
 inline std::string text_or_none(py::handle o) { return o.is_none() ? std::string("None") : mvl::str(o); }
 
@@ -23,7 +19,7 @@ inline std::string text_or_none(py::handle o) { return o.is_none() ? std::string
 // whatever happens; a probe that fails with an Exception answers false.
 template <typename Probe>
 bool socket_probe(Probe&& probe) {
-  py::object socket = ns("socket");
+  py::object socket = this_module()("socket");
   py::object s = socket.attr("socket")(socket.attr("AF_INET"), socket.attr("SOCK_STREAM"));
   bool answer;
   try {
