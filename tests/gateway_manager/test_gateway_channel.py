@@ -2,8 +2,8 @@
 node-to-App stream's handler, and the websocket test of a failed result."""
 import pytest
 
-from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
-from tests.gateway_manager._gw_fixtures import NoCloud, sky_of
+from tests.gateway_manager._gw_helpers import NoCloud
+from tests.support.node_fixtures import sky_of
 from moravelcore import req_def
 from moravelcore.base_def import OPResult
 from moravelcore.gateway_manager import GatewayManager

@@ -7,9 +7,9 @@ import pytest
 
 import moravelcore.gateway_manager as gm
 import moravelcore.sky_def as sd
-from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
-from tests.gateway_manager._gw_fixtures import AWS, NoCloud, record
+from tests.gateway_manager._gw_helpers import AWS, NoCloud, record
 from moravelcore.base_def import BaseDef, OPResult
+from moravelcore.gateway_manager import GatewayManager
 from tests.support.raising import value_raising
 
 

@@ -8,10 +8,10 @@ import pytest
 import moravelcore.gateway_manager as gm
 import moravelcore.sky_def as sd
 import moravelcore.sky_node as sn
-from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
-from tests.gateway_manager._gw_fixtures import AWS, LOCAL, Scripted, ops, record
+from tests.gateway_manager._gw_helpers import AWS, LOCAL, Scripted, ops, record
 from moravelcore import base_conf
 from moravelcore.base_def import BaseDef, OPResult
+from moravelcore.gateway_manager import GatewayManager
 from tests.support.connect_proxy import ConnectProxy
 
 NOT_STARTING = "Node not starting or running. User probably terminated/stopped before it became available"

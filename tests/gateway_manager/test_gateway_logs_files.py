@@ -4,8 +4,7 @@ import os
 
 import pytest
 
-from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
-from tests.gateway_manager._gw_fixtures import sky_of
+from tests.support.node_fixtures import sky_of
 from moravelcore import req_def
 from moravelcore.gateway_manager import GatewayManager
 from moravelcore.sock_client import WebSocketClient

@@ -7,11 +7,12 @@ import os
 import pytest
 
 import moravelcore.sky_def as sd
-from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
-from tests.gateway_manager._gw_fixtures import AWS, ops, record
+from tests.gateway_manager._gw_helpers import AWS, ops, record
 from moravelcore import base_conf
 from moravelcore.base_def import OPResult, OPResultErrorCode
+from moravelcore.gateway_manager import GatewayManager
 from moravelcore.host_files_mgr import InstanceFilesManager
+from tests.support.log_stream import ROOT, log_fixture
 from tests.support.node_workers import drain_pool, join_gateway_threads
 from tests.support.worker_node import Result
 
@@ -188,23 +189,8 @@ def put_key(uuid, text):
     return path
 
 
-@pytest.fixture
-def all_logs():
-    got = []
-
-    class Keep(logging.Handler):
-        def emit(self, record):
-            if not record.name.startswith("websockets"):  # the test node's own log
-                got.append(self.format(record))
-    h = Keep(logging.DEBUG)
-    h.setFormatter(logging.Formatter("%(message)s %(exc_text)s"))
-    root = logging.getLogger()
-    old = root.level
-    root.addHandler(h)
-    root.setLevel(logging.DEBUG)
-    yield got
-    root.removeHandler(h)
-    root.setLevel(old)
+# Every record of the process at debug level, formatted with its trace (the test node's own log left out).
+all_logs = log_fixture(ROOT, entry=logging.Formatter("%(message)s %(exc_text)s").format, skip=("websockets",))
 
 
 def test_replicate(gateway, workers, node, sky, all_logs, moravel_records):

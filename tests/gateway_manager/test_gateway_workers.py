@@ -6,8 +6,7 @@ import time
 
 import pytest
 
-from tests.gateway_manager._gw_fixtures import *  # noqa: F401,F403
-from tests.gateway_manager._gw_fixtures import sky_of
+from tests.support.node_fixtures import sky_of
 from moravelcore.base_def import BaseDef, OPResult
 from moravelcore.gateway_manager import GatewayManager
 from moravelcore.sock_client import WebSocketClient

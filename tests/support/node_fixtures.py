@@ -27,12 +27,15 @@ fixtures it uses; pytest finds them in the module's namespace:
   node_manager          a WorksheetManager on `sky`; at teardown the gateway's
                         threads are joined and every worker the test opened,
                         pooled or live, is ended
+  sky_of(node, **kw)    the node as a SkyNode under a fresh gateway uuid ("gw-...")
+  gateway               a GatewayManager with its own cloud manager; at teardown
+                        no worker is left on the node (`workers`, `sky`)
 """
 import uuid
 
 import pytest
 
-from tests.support.node_workers import NodeWorkers, drain_pool, join_gateway_threads
+from tests.support.node_workers import NodeWorkers, drain_pool, end_all_workers, join_gateway_threads
 from tests.support.tls_certs import NodeTLS
 from tests.support.worker_node import WorkerNode
 
@@ -125,3 +128,18 @@ def node_manager(sky, cloud, workers):
         gw.kill_workers(sky, sorted(workers.live), kill_async=False)
     assert join_gateway_threads() == []
     assert workers.live == set()
+
+
+def sky_of(node, **kw):
+    kw.setdefault("uuid", "gw-" + uuid.uuid4().hex[:12])
+    return node.sky_node(**kw)
+
+
+@pytest.fixture
+def gateway(workers, sky):
+    """A gateway with its own cloud manager; at the end no worker is left on the node."""
+    from moravelcore.gateway_manager import GatewayManager
+
+    gw = GatewayManager()
+    yield gw
+    end_all_workers(gw, workers, sky)

@@ -5,7 +5,10 @@ import inspect
 
 import pytest
 
-from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
+import moravelcore.base_conf as bc
+import moravelcore.req_def as rd
+import moravelcore.xfer_handler as xh
+from tests.xfer_handler._xh_helpers import Progress, s3conf
 from tests.support.fresh import run_fresh
 
 CLASSES = ["FileStatusLoader", "DiskFileStatusLoader", "NodeFileStatusLoader", "CloudFileStatusLoader",

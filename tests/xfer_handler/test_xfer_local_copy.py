@@ -7,7 +7,9 @@ import pytest
 
 from moravelcore.base_def import OPResult
 
-from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
+import moravelcore.xfer_handler as xh
+from tests.xfer_handler._xh_helpers import fs, Progress
+from tests.support.log_stream import messages
 
 
 def make_file(path, data=b"x" * 100, mtime=1700000000.5, mode=0o640):

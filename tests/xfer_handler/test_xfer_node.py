@@ -8,7 +8,10 @@ import shutil
 import boto3
 import pytest
 
-from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
+import moravelcore.req_base as rb
+import moravelcore.xfer_handler as xh
+from tests.xfer_handler._xh_helpers import fs, Progress, s3conf, SECRET
+from tests.support.log_stream import log_text, messages
 from tests.support.node_fixtures import upload_chunk_mb
 from tests.support.worker_node import DROP, Message, Result
 

@@ -2,7 +2,8 @@
 ntpath with OSHelper.is_windows patched."""
 import pytest
 
-from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
+import moravelcore.xfer_handler as xh
+from tests.xfer_handler._xh_helpers import s3conf
 
 local = xh.XferHandler._generate_path_for_local
 upload = xh.UploadXferHandler._generate_path_for_target

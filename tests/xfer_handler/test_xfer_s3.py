@@ -7,7 +7,10 @@ import threading
 import boto3
 import pytest
 
-from tests.xfer_handler._xh_fixtures import *  # noqa: F401,F403
+import moravelcore.req_base as rb
+import moravelcore.xfer_handler as xh
+from tests.xfer_handler._xh_helpers import fs, Progress, s3conf, SECRET
+from tests.support.log_stream import log_text, messages
 from tests.support.connect_proxy import ConnectProxy
 
 MIB = 1024 * 1024

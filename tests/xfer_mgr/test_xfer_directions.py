@@ -6,7 +6,11 @@ import os
 import boto3
 import pytest
 
-from tests.xfer_mgr._xm_fixtures import *  # noqa: F401,F403
+import moravelcore.req_base as rb
+import moravelcore.xfer_mgr as xm
+from tests.support.node_workers import join_gateway_threads
+from tests.xfer_handler._xh_helpers import Progress, s3conf
+from tests.xfer_mgr._xm_helpers import bucket, put, worker_requests
 
 DATA = {"a.csv": b"a,b\n1,2\n", "sub/b.bin": os.urandom(5000)}
 

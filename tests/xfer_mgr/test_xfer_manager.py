@@ -6,8 +6,13 @@ import os
 
 import pytest
 
-from tests.xfer_mgr._xm_fixtures import *  # noqa: F401,F403
-from _gw_fixtures import sky_of
+import moravelcore.req_base as rb
+import moravelcore.xfer_mgr as xm
+from tests.support.node_fixtures import sky_of
+from tests.support.node_workers import join_gateway_threads
+from tests.support.worker_node import Result
+from tests.xfer_handler._xh_helpers import Progress, s3conf
+from tests.xfer_mgr._xm_helpers import put, worker_requests
 from tests.support.fresh import run_fresh
 import moravelcore.xfer_handler as xh
 

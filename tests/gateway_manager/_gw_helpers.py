@@ -1,47 +1,14 @@
-"""Shared fixtures of the gateway tests: the test Worker Node over TLS with the
-gateway's answers (tests/support/node_fixtures.py, node_workers.py), node
-records for it, and every wait of the package shrunk to test size."""
-import uuid
-
-import pytest
-
-from moravelcore.gateway_manager import GatewayManager
-from tests.support.node_fixtures import node, node_tls, short_client_timeout, workers  # noqa: F401
-from tests.support.node_workers import end_all_workers
-
-
-def sky_of(node, **kw):
-    kw.setdefault("uuid", "gw-" + uuid.uuid4().hex[:12])
-    return node.sky_node(**kw)
-
-
-@pytest.fixture
-def sky(node):
-    return sky_of(node)
+"""Helpers of the gateway tests: a stand-in for an unreached cloud manager, a scripted AWS back end (the
+`backend` fixture puts it on the node module) and node records for it."""
+import moravelcore.sky_def as sd
+import moravelcore.sky_node as sn
 
 
 class NoCloud:
     """Stands where a gateway holds a cloud manager that the test never reaches."""
 
 
-@pytest.fixture
-def channel():
-    """A gateway for the request channel and the logs, which use no cloud manager."""
-    return GatewayManager(NoCloud())
-
-
-@pytest.fixture
-def gateway(workers, sky):
-    """A gateway with its own cloud manager; at the end no worker is left on the node."""
-    gw = GatewayManager()
-    yield gw
-    end_all_workers(gw, workers, sky)
-
-
 # ---- a scripted AWS back end, put on the node module ------------------------
-
-import moravelcore.sky_def as sd  # noqa: E402
-import moravelcore.sky_node as sn  # noqa: E402
 
 AWS = sd.CloudRegions.find("AWS", "us-east-1")
 LOCAL = sd.CloudRegions.get_local_container_region()
@@ -86,14 +53,6 @@ class Scripted(sn.AWSNodeManager):
 
     def terminate_node(self, region, auth, instance_id):
         self._rec("terminate_node", dict(instance_id=instance_id))
-
-
-@pytest.fixture
-def backend(monkeypatch):
-    Scripted.calls, Scripted.listings, Scripted.templates, Scripted.fail = [], [[]], [], {}
-    Scripted.launch_answer = None
-    monkeypatch.setattr(sn, "AWSNodeManager", Scripted)
-    return Scripted
 
 
 def ops(backend):
