@@ -17,7 +17,7 @@ from tests.support.connect_proxy import ConnectProxy
 from tests.support.tls_certs import NodeTLS
 from tests.support.worker_node import WorkerNode, save_instance_files
 
-from tests.sock_client._sock_helpers import *  # noqa: F401,F403
+from tests.sock_client._sock_helpers import TIMEOUT, client_of
 
 SHIPPED = os.path.join(os.path.dirname(base_conf.__file__), "base.conf")
 

@@ -7,7 +7,7 @@ import pytest
 from moravelcore import req_def
 from tests.support.worker_node import DROP, Message, NO_REPLY, Result, free_port
 
-from tests.sock_client._sock_helpers import *  # noqa: F401,F403
+from tests.sock_client._sock_helpers import client_of
 
 
 @pytest.mark.parametrize("message,compress,frame,footer", [

@@ -9,7 +9,7 @@ from moravelcore import req_def
 from moravelcore.sock_client import WebSocketClient
 from tests.support.worker_node import DROP, NO_REPLY, Message, Result, free_port, lz4_frame_claiming
 
-from tests.sock_client._sock_helpers import *  # noqa: F401,F403
+from tests.sock_client._sock_helpers import client_of
 
 SUCCESS = {"OP_RESULT": "success"}
 

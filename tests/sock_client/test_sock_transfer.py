@@ -8,7 +8,7 @@ import websocket
 from moravelcore import req_def
 from tests.support.worker_node import Message, Result, free_port
 
-from tests.sock_client._sock_helpers import *  # noqa: F401,F403
+from tests.sock_client._sock_helpers import client_of
 
 MIB = 1024 * 1024
 UP = "/home/ubuntu/up"
