@@ -7,7 +7,7 @@ import threading
 
 import pytest
 
-from tests.port_tunnel._pt_fixtures import *  # noqa: F401,F403
+from tests.port_tunnel._pt_helpers import assert_gone, free_port, new_uuid, tunnel_threads, WAIT, wait_until
 from moravelcore import port_tunnel as pt
 from moravelcore import sky_def as sd
 from moravelcore.gateway_manager import GatewayManager

@@ -11,7 +11,7 @@ import weakref
 import pytest
 import requests
 
-from tests.port_tunnel._pt_fixtures import *  # noqa: F401,F403
+from tests.port_tunnel._pt_helpers import assert_gone, cmdlines, copy_key, free_port, node_key, tunnel_threads, WAIT, wait_until
 from moravelcore import port_tunnel as pt
 from moravelcore.base_conf import BaseConf
 from moravelcore.base_def import BaseDef

@@ -6,7 +6,7 @@ import os
 
 import pytest
 
-from tests.port_tunnel._pt_fixtures import assert_gone, free_port, node_key, sshd, service, wait_until  # noqa: F401
+from tests.port_tunnel._pt_helpers import assert_gone, free_port, node_key, wait_until
 from tests.support.fakebin import FakeBin
 from tests.support.fresh import run_fresh
 

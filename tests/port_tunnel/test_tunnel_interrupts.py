@@ -7,7 +7,7 @@ import types
 import pytest
 import requests
 
-from tests.port_tunnel._pt_fixtures import *  # noqa: F401,F403
+from tests.port_tunnel._pt_helpers import assert_gone, free_port
 from moravelcore import port_tunnel as pt
 from moravelcore.base_def import BaseDef
 from moravelcore.port_tunnel import PortTunnel, PortTunnelManager

@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from tests.port_tunnel._pt_fixtures import *  # noqa: F401,F403
+from tests.port_tunnel._pt_helpers import assert_gone, free_port, node_key, tunnel_threads, wait_until
 from moravelcore import port_tunnel as pt
 from tests.support import sshd as sshd_support
 

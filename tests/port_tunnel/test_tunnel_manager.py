@@ -5,7 +5,7 @@ import socket
 
 import pytest
 
-from tests.port_tunnel._pt_fixtures import *  # noqa: F401,F403
+from tests.port_tunnel._pt_helpers import assert_gone, free_port, node_key, wait_until
 from moravelcore import port_tunnel as pt
 from moravelcore.port_tunnel import PortTunnelManager
 

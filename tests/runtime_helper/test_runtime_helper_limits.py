@@ -9,7 +9,7 @@ import pytest
 
 from tests.runtime_helper._rh_helpers import IMAGE
 from tests.support.log_stream import log_text, messages
-from tests.port_tunnel._pt_fixtures import wait_until
+from tests.port_tunnel._pt_helpers import wait_until
 
 LIMIT = "0.5"
 

@@ -1,6 +1,5 @@
-"""Shared pieces of the port tunnel tests: a real sshd as the node, an HTTP
-service behind it, instance folders holding the sshd's client key, and the
-checks that no ssh process, port or thread of a tunnel is left behind."""
+"""Helpers of the port tunnel tests: an HTTP service standing for the node's web service, instance folders
+holding the sshd's client key, and the checks that no ssh process, port or thread of a tunnel is left behind."""
 import http.server
 import os
 import shutil
@@ -9,12 +8,7 @@ import threading
 import time
 import uuid as uuid_mod
 
-import pytest
-
-from moravelcore import port_tunnel as pt
-from moravelcore.base_def import BaseDef
 from moravelcore.host_files_mgr import InstanceFilesManager
-from tests.support import sshd as sshd_support
 
 WAIT = 30  # seconds: every wait of these tests is bounded
 TUNNEL_THREADS = ("PortTunnel._connect_worker", "PortTunnel._keep_alive_async")
@@ -121,22 +115,6 @@ class Service:
         self.thread.join(WAIT)
 
 
-@pytest.fixture(scope="module")
-def sshd():
-    if not sshd_support.available():
-        pytest.skip("sshd and root are needed for real tunnels")
-    s = sshd_support.Sshd("ubuntu")
-    yield s
-    s.stop()
-
-
-@pytest.fixture
-def service():
-    s = Service()
-    yield s
-    s.close()
-
-
 def new_uuid():
     return "pt-" + uuid_mod.uuid4().hex[:12]
 
@@ -149,56 +127,9 @@ def node_key(client_key, uuid=None):
     return mgr.get_certificate_full_paths(uuid)[2]
 
 
-@pytest.fixture
-def tunnels():
-    """make(**kw) -> a PortTunnel; every tunnel made is disconnected at the end,
-    and its ssh, its port and its threads must be gone within the bound."""
-    made = []
-
-    def make(*args, **kw):
-        t = pt.PortTunnel(*args, **kw)
-        made.append(t)
-        return t
-
-    yield make
-    for t in made:
-        t.disconnect()
-    for t in made:
-        assert_gone(t.local_port)
-    assert wait_until(lambda: not tunnel_threads()), tunnel_threads()
-
-
-@pytest.fixture
-def fast_loop(monkeypatch):
-    """Keep-alive constants shrunk so a loop runs many cycles in a test."""
-    monkeypatch.setattr(BaseDef, "TEST_TUNNEL_CONNECTION_SEC", 0.1)
-    monkeypatch.setattr(BaseDef, "TRY_RECONNECTING_FOR_SEC", 120)
-    return BaseDef
-
-
-@pytest.fixture
-def no_first_wait(monkeypatch):
-    """The loop's fixed 3-second wait before its first HTTP probe, cut short
-    (other waits of the module keep their length)."""
-    real = pt.sleep
-    waits = []
-
-    def sleep(sec):
-        waits.append(sec)
-        real(0.05 if sec == 3.0 else sec)
-
-    monkeypatch.setattr(pt, "sleep", sleep)
-    return waits
-
-
 def copy_key(src, dst_dir, name="key file.pem"):
     os.makedirs(dst_dir, exist_ok=True)
     dst = os.path.join(dst_dir, name)
     shutil.copy(src, dst)
     os.chmod(dst, 0o600)
     return dst
-
-
-__all__ = ["WAIT", "wait_until", "free_port", "port_accepts", "cmdlines", "ssh_pids", "tunnel_threads",
-           "assert_gone", "Service", "sshd", "service", "new_uuid", "node_key", "tunnels", "fast_loop",
-           "no_first_wait", "copy_key"]
