@@ -4,7 +4,6 @@ import types
 
 import pytest
 
-from tests.wbkm._wbkm_fixtures import *  # noqa: F401,F403
 from moravelcore.wbk import ActivityLog, ActivityState, ActivityType
 
 OK, ERR = ActivityState.SUCCESSFUL, ActivityState.ERROR

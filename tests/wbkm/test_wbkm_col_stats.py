@@ -5,7 +5,6 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from tests.wbkm._wbkm_fixtures import *  # noqa: F401,F403
 from moravelcore.wbk import ColStats
 
 

@@ -14,8 +14,7 @@ import zipfile
 import pandas as pd
 import pytest
 
-from tests.wbkm._wbkm_fixtures import *  # noqa: F401,F403
-from tests.wbkm._wbkm_fixtures import SP, ST, every_kind, sort_step
+from tests.wbkm._wbkm_helpers import SP, ST, every_kind, sort_step
 from moravelcore import wbkm
 from moravelcore.req_base import DiskFileConnConf, S3ConnConf
 from moravelcore.steps import Step

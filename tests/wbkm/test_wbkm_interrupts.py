@@ -7,8 +7,7 @@ from types import SimpleNamespace
 import numpy as np
 import pytest
 
-from tests.wbkm._wbkm_fixtures import *  # noqa: F401,F403
-from tests.wbkm._wbkm_fixtures import SP, ST, sort_step
+from tests.wbkm._wbkm_helpers import SP, ST, sort_step
 from moravelcore import wbkm
 from moravelcore.req_base import DiskFileConnConf, S3ConnConf
 from moravelcore.steps import Step

@@ -5,8 +5,7 @@ import os
 import pandas as pd
 import pytest
 
-from tests.wbkm._wbkm_fixtures import *  # noqa: F401,F403
-from tests.wbkm._wbkm_fixtures import SP, ST
+from tests.wbkm._wbkm_helpers import SP, ST
 from moravelcore import wbkm
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf, PandasEngConf, S3ConnConf
 from moravelcore.wbk import ActivityState

@@ -5,8 +5,7 @@ import logging
 import pandas as pd
 import pytest
 
-from tests.wbkm._wbkm_fixtures import *  # noqa: F401,F403
-from tests.wbkm._wbkm_fixtures import SP, ST, delete_step, filter_step, rename_step, sort_step, step
+from tests.wbkm._wbkm_helpers import SP, ST, delete_step, filter_step, rename_step, sort_step, step
 from moravelcore import wbkm
 from moravelcore.req_base import InMemoryConnConf
 from moravelcore.steps import Step

@@ -7,7 +7,7 @@ import logging
 import pandas as pd
 import pytest
 
-from tests.wbkm._wbkm_fixtures import SP, ST, every_kind, sort_step, step
+from tests.wbkm._wbkm_helpers import SP, ST, every_kind, sort_step, step
 from moravelcore.base_def import BaseDef, OPResult
 from moravelcore.req_base import PandasEngConf, S3ConnConf
 from moravelcore.sock_client import WebSocketClient

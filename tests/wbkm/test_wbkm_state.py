@@ -6,8 +6,7 @@ import threading
 import pandas as pd
 import pytest
 
-from tests.wbkm._wbkm_fixtures import *  # noqa: F401,F403
-from tests.wbkm._wbkm_fixtures import sort_step
+from tests.wbkm._wbkm_helpers import sort_step
 from moravelcore.gateway_manager import GatewayManager
 from moravelcore.sky_node import CloudManager
 from moravelcore.wbk import ColViewStat, SamplingSettings, Worksheet

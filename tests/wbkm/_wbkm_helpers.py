@@ -1,12 +1,6 @@
-"""Shared pieces of the worksheet manager tests: a manager, step builders, a
-private home folder."""
-import pandas as pd
-import pytest
-
+"""Helpers of the worksheet manager tests: step builders, one step of every kind."""
 from moravelcore.req_base import DiskFileConnConf
-
 from moravelcore.steps import Step, StepParam, StepType
-from moravelcore.wbkm import WorksheetManager
 
 SP, ST = StepParam, StepType
 
@@ -59,30 +53,3 @@ def every_kind(home):
     }
     assert set(P) == set(ST.__members__)
     return [Step(getattr(ST, k), step_params=v) for k, v in P.items()]
-
-
-@pytest.fixture
-def mgr():
-    return WorksheetManager()
-
-
-@pytest.fixture
-def frame():
-    return pd.DataFrame({"a": [3, 1, 2], "b": ["x", "y", "z"], "c": [1.5, 2.5, None]})
-
-
-@pytest.fixture
-def loaded(mgr, frame):
-    mgr.load_df(frame)
-    mgr.reset_col_view_stat_list()
-    return mgr
-
-
-@pytest.fixture
-def home(tmp_path, monkeypatch):
-    """A home folder of its own, /.../user, with a sibling /.../user2."""
-    h = tmp_path / "user"
-    h.mkdir()
-    (tmp_path / "user2").mkdir()
-    monkeypatch.setenv("HOME", str(h))
-    return h
