@@ -1,12 +1,14 @@
 #include "base_conf.hpp"
 
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
 #include "conf_base.hpp"
 #include "module_path.hpp"
-#include "module_ref.hpp"
 #include "proxy_settings.hpp"
 #include "section_lists.hpp"
-
-#include <cstring>
 
 namespace mvl::base_conf {
 
@@ -34,9 +36,9 @@ struct Setting {
 };
 
 // The typed settings read through the store's typed read.
-const Setting kSettings[] = {
-    {"team_config__refresh_interval_in_minutes", "team_config", "refresh_interval", 'i', Fallback::Minutes1440,
-     Setter::TextOf},
+constexpr Setting kSettings[] = {
+    {"team_config__refresh_interval_in_minutes", "team_config", "refresh_interval", 'i',
+     Fallback::Minutes1440, Setter::TextOf},
     {"team_config__hash_value", "team_config", "hash_value", 's', Fallback::None, Setter::Text},
     {"team_config__last_check_date", "team_config", "last_check_date", 'f', Fallback::None, Setter::Real},
     {"cloud__always_wait_until_cloud_vendor_ready", "cloud", "always_wait_until_cloud_vendor_ready", 'b',
@@ -64,14 +66,36 @@ const Setting kSettings[] = {
     // Time limits of container engine commands: a listing answers in seconds,
     // a start or stop waits for the container, a run may pull its image.
     {"container__query_timeout_sec", "container", "query_timeout_sec", 'f', Fallback::Sec30, Setter::None},
-    {"container__control_timeout_sec", "container", "control_timeout_sec", 'f', Fallback::Sec120, Setter::None},
+    {"container__control_timeout_sec", "container", "control_timeout_sec", 'f', Fallback::Sec120,
+     Setter::None},
     {"container__run_timeout_sec", "container", "run_timeout_sec", 'f', Fallback::Sec1800, Setter::None},
 };
 
+// The entry of a typed setting, found when the module is compiled: a
+// misspelt name does not build.
+constexpr size_t setting_at(std::string_view name) {
+  for (size_t i = 0; i < std::size(kSettings); ++i)
+    if (name == kSettings[i].name) return i;
+  throw std::logic_error("no such setting");
+}
+
 // The four checked sizes: no fallback, failures reach the caller.
-const NativeCheck kChunk[] = {{Py_GT, 0, "Must be > 0"}, {Py_LE, 1000, "Must be <= 1000"}};
-const NativeCheck kCpuDisk[] = {{Py_GE, 16, "Must be >= 16"}, {Py_LE, 100000, "Must be <= 100000"}};
-const NativeCheck kGpuDisk[] = {{Py_GE, 40, "Must be >= 40"}, {Py_LE, 100000, "Must be <= 100000"}};
+constexpr NativeCheck kChunk[] = {{Py_GT, 0, "Must be > 0"}, {Py_LE, 1000, "Must be <= 1000"}};
+constexpr NativeCheck kCpuDisk[] = {{Py_GE, 16, "Must be >= 16"}, {Py_LE, 100000, "Must be <= 100000"}};
+constexpr NativeCheck kGpuDisk[] = {{Py_GE, 40, "Must be >= 40"}, {Py_LE, 100000, "Must be <= 100000"}};
+
+struct CheckedSize {
+  const char* name;
+  const char* key;  // in [cloud]
+  const NativeCheck* checks;
+};
+
+constexpr CheckedSize kCheckedSizes[] = {
+    {"cloud__upload_chunk_mb", "upload_chunk_mb", kChunk},
+    {"cloud__download_chunk_mb", "download_chunk_mb", kChunk},
+    {"cloud__default_cpu_node_disk_size", "default_cpu_node_disk_size", kCpuDisk},
+    {"cloud__default_gpu_node_disk_size", "default_gpu_node_disk_size", kGpuDisk},
+};
 
 py::object key_type(char t) {
   switch (t) {
@@ -94,12 +118,6 @@ py::object fallback_value(Fallback f) {
   }
 }
 
-const Setting& setting(const char* name) {
-  for (const Setting& s : kSettings)
-    if (std::strcmp(s.name, name) == 0) return s;
-  throw std::logic_error(std::string("no setting ") + name);
-}
-
 py::object read_typed(py::handle self, const Setting& s) {
   try {
     py::object v = typed_get(self, istr(s.section), istr(s.key), key_type(s.type));
@@ -120,7 +138,7 @@ void store(py::handle self, const char* section, const char* key, py::handle tex
   save(self);
 }
 
-py::object write_typed(py::handle self, const Setting& s, py::handle value) {
+void write_typed(py::handle self, const Setting& s, py::handle value) {
   switch (s.setter) {
     case Setter::Text:
       store(self, s.section, s.key, value);
@@ -144,25 +162,40 @@ py::object write_typed(py::handle self, const Setting& s, py::handle value) {
     case Setter::None:
       break;
   }
-  return py::none();
 }
 
-void typed(mvl::ClassBuilder& cb, const char* name) {
-  const Setting& s = setting(name);
-  mvl::Body get = [&s](Args& a) -> py::object { return read_typed(a[0], s); };
-  if (s.setter == Setter::None) {
-    add_prop(cb, name, get);
-    return;
+template <size_t I>
+py::object get_setting(py::handle self) {
+  return read_typed(self, kSettings[I]);
+}
+
+template <size_t I>
+void set_setting(py::handle self, py::handle value) {
+  write_typed(self, kSettings[I], value);
+}
+
+// The property of typed setting I under `name` (its own, or another's).
+template <size_t I>
+void typed(mvl::ClassBuilder& cb, const char* name = kSettings[I].name) {
+  constexpr Setter setter = kSettings[I].setter;
+  if constexpr (setter == Setter::None) {
+    add_prop(cb, name, impl<&get_setting<I>>);
+  } else {
+    mvl::Param p("value");
+    if constexpr (setter == Setter::Text || setter == Setter::ProxyHost) p = mvl::Param("value").str();
+    add_prop(cb, name, impl<&get_setting<I>>, std::move(p), impl<&set_setting<I>>);
   }
-  mvl::Param p("value");
-  if (s.setter == Setter::Text || s.setter == Setter::ProxyHost) p = mvl::Param("value").str();
-  add_prop(cb, name, get, std::move(p), [&s](Args& a) -> py::object { return write_typed(a[0], s, a[1]); });
 }
 
-void checked(mvl::ClassBuilder& cb, const char* name, const char* key, const NativeCheck* checks) {
-  add_prop(cb, name, [key, checks](Args& a) -> py::object {
-    return typed_get(a[0], istr("cloud"), istr(key), mvl::int_type(), checks, 2);
-  });
+template <size_t I>
+py::object get_checked_size(py::handle self) {
+  const CheckedSize& c = kCheckedSizes[I];
+  return typed_get(self, istr("cloud"), istr(c.key), mvl::int_type(), c.checks, 2);
+}
+
+template <size_t... I>
+void add_checked_sizes(mvl::ClassBuilder& cb, std::index_sequence<I...>) {
+  (add_prop(cb, kCheckedSizes[I].name, impl<&get_checked_size<I>>), ...);
 }
 
 // The developer settings are read straight from the user's settings: no
@@ -188,9 +221,9 @@ py::object read_raw(py::handle self, const char* key) {
 py::object home() { return mvl::imp("os.path").attr("expanduser")("~"); }
 
 // debug_mode: the package logger's level; any fault of the read is "off".
-py::object debug_mode_get(Args& a) {
+py::object debug_mode_get(py::handle self) {
   try {
-    py::object lv = typed_get(a[0], py::str("logger_moravel"), py::str("level"), mvl::str_type());
+    py::object lv = typed_get(self, py::str("logger_moravel"), py::str("level"), mvl::str_type());
     return py::bool_(lv.attr("lower")().equal(py::str("debug")));
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
@@ -198,13 +231,39 @@ py::object debug_mode_get(Args& a) {
   }
 }
 
-py::object debug_mode_set(Args& a) {
-  py::str level(mvl::truthy(a[1]) ? "DEBUG" : "INFO");
+void debug_mode_set(py::handle self, bool debug) {
+  py::str level(debug ? "DEBUG" : "INFO");
   for (const char* s : {"handler_consoleHandler", "handler_rotatingFileHandler", "logger_root", "logger_moravel",
                         "logger_moravelAudit"})
-    set_value(a[0], py::str(s), py::str("level"), level, false);
-  save(a[0]);
-  return py::none();
+    set_value(self, py::str(s), py::str("level"), level, false);
+  save(self);
+}
+
+py::object use_development_ami(py::handle self) { return read_raw<'b'>(self, "use_development_ami"); }
+void set_use_development_ami(py::handle self, py::handle value) {
+  store(self, "development_settings", "use_development_ami", mvl::host_str(value));
+}
+py::object profiler_node_second(py::handle self) { return read_raw<'i'>(self, "profiler_node_second"); }
+py::object log_websocket_traffic_kb(py::handle self) {
+  return read_raw<'f'>(self, "log_websocket_traffic_kb");
+}
+
+py::object default_config_dir(py::handle /*self*/) { return module_dir(); }
+py::object conf_file_name(py::handle /*self*/) { return this_module()("BASE_CONF"); }
+
+py::object log_path(py::handle /*self*/) {
+  return mvl::imp("os.path").attr("join")(home(), this_module()("BaseDef").attr("CONFIG_DIR"), "logs",
+                                          "moravel.log");
+}
+
+py::object current_username(py::handle /*self*/) { return mvl::attr("getpass", "getuser")(); }
+
+// The user's default cloud configuration as a SkyConf (for callers that
+// have no user name of their own).
+py::object get_default_sky_conf(py::handle /*self*/) {
+  py::object conf = mvl::pkg("sky_conf").attr("SkyConfManager")().attr("get_default_sky_conf")();
+  if (conf.is_none()) mvl::system_error("No default cloud configuration found. Please provide user_name");
+  return conf;
 }
 
 }  // namespace
@@ -213,72 +272,48 @@ py::object make_base_conf(py::handle conf_base) {
   py::object str_t = mvl::str_type();
   mvl::ClassBuilder cb("BaseConf", kMod);
   cb.base(conf_base).doc("The package's settings object over the user's base.conf.");
-  cb.method("get_default_config_dir", {"self"}, [](Args&) -> py::object { return module_dir(); }, str_t);
-  cb.method("get_conf_file_name", {"self"}, [](Args&) -> py::object { return module().attr("BASE_CONF"); }, str_t);
-  add_prop(cb, "log_path", [](Args&) -> py::object {
-    return mvl::imp("os.path").attr("join")(home(), module().attr("BaseDef").attr("CONFIG_DIR"), "logs",
-                                            "moravel.log");
-  });
-  checked(cb, "cloud__upload_chunk_mb", "upload_chunk_mb", kChunk);
-  checked(cb, "cloud__download_chunk_mb", "download_chunk_mb", kChunk);
-  checked(cb, "cloud__default_cpu_node_disk_size", "default_cpu_node_disk_size", kCpuDisk);
-  checked(cb, "cloud__default_gpu_node_disk_size", "default_gpu_node_disk_size", kGpuDisk);
+  cb.method("get_default_config_dir", {"self"}, impl<&default_config_dir>, str_t);
+  cb.method("get_conf_file_name", {"self"}, impl<&conf_file_name>, str_t);
+  add_prop(cb, "log_path", impl<&log_path>);
+  add_checked_sizes(cb, std::make_index_sequence<std::size(kCheckedSizes)>{});
   add_default_index_members(cb);
   add_list_members(cb);
   add_node_number_members(cb);
-  typed(cb, "team_config__refresh_interval_in_minutes");
-  typed(cb, "team_config__hash_value");
-  typed(cb, "team_config__last_check_date");
-  typed(cb, "cloud__always_wait_until_cloud_vendor_ready");
-  typed(cb, "cloud__never_wait_until_cloud_vendor_ready");
-  typed(cb, "cloud__auto_verify_mp_subscriptions");
-  typed(cb, "mlflow__db_conn_str");
-  typed(cb, "mlflow__artifacts_uri");
+  typed<setting_at("team_config__refresh_interval_in_minutes")>(cb);
+  typed<setting_at("team_config__hash_value")>(cb);
+  typed<setting_at("team_config__last_check_date")>(cb);
+  typed<setting_at("cloud__always_wait_until_cloud_vendor_ready")>(cb);
+  typed<setting_at("cloud__never_wait_until_cloud_vendor_ready")>(cb);
+  typed<setting_at("cloud__auto_verify_mp_subscriptions")>(cb);
+  typed<setting_at("mlflow__db_conn_str")>(cb);
+  typed<setting_at("mlflow__artifacts_uri")>(cb);
   add_proxy_enabled(cb);
-  typed(cb, "network__proxy_host");
-  typed(cb, "network__proxy_port");
-  typed(cb, "network__proxy_user");
-  typed(cb, "network__proxy_pwd");
-  typed(cb, "network__proxy_custom_ssh");
-  typed(cb, "network__disable_ssl_check");
-  typed(cb, "network__aws_custom_vpc");
-  typed(cb, "network__aws_custom_subnet");
+  typed<setting_at("network__proxy_host")>(cb);
+  typed<setting_at("network__proxy_port")>(cb);
+  typed<setting_at("network__proxy_user")>(cb);
+  typed<setting_at("network__proxy_pwd")>(cb);
+  typed<setting_at("network__proxy_custom_ssh")>(cb);
+  typed<setting_at("network__disable_ssl_check")>(cb);
+  typed<setting_at("network__aws_custom_vpc")>(cb);
+  typed<setting_at("network__aws_custom_subnet")>(cb);
   add_proxy_methods(cb);
-  add_prop(cb, "debug_mode", debug_mode_get, mvl::Param("debug"), debug_mode_set);
-  add_prop(
-      cb, "development_settings__use_development_ami",
-      [](Args& a) -> py::object { return read_raw<'b'>(a[0], "use_development_ami"); }, mvl::Param("value"),
-      [](Args& a) -> py::object {
-        store(a[0], "development_settings", "use_development_ami", mvl::host_str(a[1]));
-        return py::none();
-      });
-  add_prop(cb, "development_settings__profiler_node_second",
-           [](Args& a) -> py::object { return read_raw<'i'>(a[0], "profiler_node_second"); });
-  add_prop(cb, "development_settings__log_websocket_traffic_kb",
-           [](Args& a) -> py::object { return read_raw<'f'>(a[0], "log_websocket_traffic_kb"); });
-  typed(cb, "aws_mp_verified__cpu_payg");
-  typed(cb, "aws_mp_verified__gpu_payg");
-  typed(cb, "aws_mp_verified__cpu_byol");
-  typed(cb, "aws_mp_verified__gpu_byol");
-  add_prop(cb, "current_username", [](Args&) -> py::object { return mvl::attr("getpass", "getuser")(); });
-  typed(cb, "container__engine");
-  typed(cb, "container__registry_read_token");
-  typed(cb, "container__query_timeout_sec");
-  typed(cb, "container__control_timeout_sec");
-  typed(cb, "container__run_timeout_sec");
-  {
-    const Setting& s = setting("container__engine");
-    add_prop(
-        cb, "cnt_eng", [&s](Args& a) -> py::object { return read_typed(a[0], s); }, mvl::Param("value").str(),
-        [&s](Args& a) -> py::object { return write_typed(a[0], s, a[1]); });
-  }
-  // The user's default cloud configuration as a SkyConf (for callers that
-  // have no user name of their own).
-  cb.method("get_default_sky_conf", {"self"}, [](Args&) -> py::object {
-    py::object conf = mvl::pkg("sky_conf").attr("SkyConfManager")().attr("get_default_sky_conf")();
-    if (conf.is_none()) mvl::system_error("No default cloud configuration found. Please provide user_name");
-    return conf;
-  });
+  add_prop(cb, "debug_mode", impl<&debug_mode_get>, mvl::Param("debug"), impl<&debug_mode_set>);
+  add_prop(cb, "development_settings__use_development_ami", impl<&use_development_ami>, mvl::Param("value"),
+           impl<&set_use_development_ami>);
+  add_prop(cb, "development_settings__profiler_node_second", impl<&profiler_node_second>);
+  add_prop(cb, "development_settings__log_websocket_traffic_kb", impl<&log_websocket_traffic_kb>);
+  typed<setting_at("aws_mp_verified__cpu_payg")>(cb);
+  typed<setting_at("aws_mp_verified__gpu_payg")>(cb);
+  typed<setting_at("aws_mp_verified__cpu_byol")>(cb);
+  typed<setting_at("aws_mp_verified__gpu_byol")>(cb);
+  add_prop(cb, "current_username", impl<&current_username>);
+  typed<setting_at("container__engine")>(cb);
+  typed<setting_at("container__registry_read_token")>(cb);
+  typed<setting_at("container__query_timeout_sec")>(cb);
+  typed<setting_at("container__control_timeout_sec")>(cb);
+  typed<setting_at("container__run_timeout_sec")>(cb);
+  typed<setting_at("container__engine")>(cb, "cnt_eng");
+  cb.method("get_default_sky_conf", {"self"}, impl<&get_default_sky_conf>);
   return cb.build();
 }
 

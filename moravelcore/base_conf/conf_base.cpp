@@ -1,6 +1,5 @@
 #include "conf_base.hpp"
 
-#include "module_ref.hpp"
 #include "secure_file.hpp"
 #include "section_lists.hpp"
 
@@ -268,8 +267,7 @@ py::object get_config_dir(py::handle self) {
   os.attr("makedirs")(path.attr("join")(dir, self.attr("LOG_DIR")));
   for (const char* sub : {"INSTANCES_DIR", "KEY_PAIRS_DIR"})
     mvl::make_private_dir(path.attr("join")(dir, self.attr(sub)));
-  py::object os_helper = module().attr("OSHelper");
-  if (py::bool_(os_helper.attr("is_windows")())) os_helper.attr("make_windows_file_hidden")(dir);
+  if (mvl::is_windows()) this_module()("OSHelper").attr("make_windows_file_hidden")(dir);
   return dir;
 }
 
@@ -287,8 +285,7 @@ py::object get_config_file_path(py::handle self) {
   return p;
 }
 
-py::object init(Args& a) {
-  py::handle self = a[0];
+void init(py::handle self) {
   py::module_ configparser = mvl::imp("configparser");
   py::module_ path = mvl::imp("os.path");
   self.attr("default_config") = configparser.attr("ConfigParser")();
@@ -302,10 +299,27 @@ py::object init(Args& a) {
   // Read empty, the first repair would save the defaults over the user's file.
   check_settings_file(upath);
   self.attr("config").attr("read")(upath, py::arg("encoding") = "utf-8");
-  self.attr("logger") = module().attr("log_manager_glbl").attr("get_logger")();
+  self.attr("logger") = this_module()("log_manager_glbl").attr("get_logger")();
   self.attr("raise_validation_error") = false;
   self.attr("validation_error") = py::str("");
-  return py::none();
+}
+
+py::object default_config_file_path(py::handle self) {
+  return mvl::imp("os.path").attr("join")(self.attr("get_default_config_dir")(),
+                                          self.attr("get_conf_file_name")());
+}
+
+py::object get_instances_dir(py::handle self) { return sub_dir(self, "INSTANCES_DIR"); }
+py::object get_key_pairs_dir(py::handle self) { return sub_dir(self, "KEY_PAIRS_DIR"); }
+
+py::object get_host_checked(py::handle self, py::handle section, py::handle key, py::handle key_type,
+                            Args& a) {
+  return typed_get_host(self, section, key, key_type, a.varargs());
+}
+
+void save_value(py::handle self, py::handle section, py::handle key, py::handle value) {
+  set_value(self, section, key, value, true);
+  save(self);
 }
 
 py::object get_list(py::handle section_dict, py::handle key_format) {
@@ -444,50 +458,31 @@ py::object make_conf_base() {
       .attr("LOG_DIR", s("logs"))
       .attr("INSTANCES_DIR", s("instances"))
       .attr("KEY_PAIRS_DIR", s("key_pairs"))
-      .method("__init__", {"self"}, init)
+      .method("__init__", {"self"}, impl<&init>)
       .abstract_method("get_default_config_dir", {"self"}, [](Args&) -> py::object { return py::none(); })
       .abstract_method("get_conf_file_name", {"self"}, [](Args&) -> py::object { return py::none(); })
-      .method("get_default_config_file_path", {"self"},
-              [](Args& a) -> py::object {
-                return mvl::imp("os.path").attr("join")(a[0].attr("get_default_config_dir")(),
-                                                        a[0].attr("get_conf_file_name")());
-              }, str_t)
-      .method("get_config_dir", {"self"}, [](Args& a) -> py::object { return get_config_dir(a[0]); },
-              str_t)
-      .method("get_instances_dir", {"self"}, [](Args& a) -> py::object { return sub_dir(a[0], "INSTANCES_DIR"); },
-              str_t)
-      .method("get_key_pairs_dir", {"self"}, [](Args& a) -> py::object { return sub_dir(a[0], "KEY_PAIRS_DIR"); },
-              str_t)
-      .method("get_config_file_path", {"self"}, [](Args& a) -> py::object { return get_config_file_path(a[0]); },
-              str_t)
-      .method("_save", {"self"},
-              [](Args& a) -> py::object {
-                save(a[0]);
-                return py::none();
-              })
-      .static_method("_convert_key_value", {"key_value", "key_type"},
-                     [](Args& a) -> py::object { return convert_key_value(a[0], a[1]); })
+      .method("get_default_config_file_path", {"self"}, impl<&default_config_file_path>, str_t)
+      .method("get_config_dir", {"self"}, impl<&get_config_dir>, str_t)
+      .method("get_instances_dir", {"self"}, impl<&get_instances_dir>, str_t)
+      .method("get_key_pairs_dir", {"self"}, impl<&get_key_pairs_dir>, str_t)
+      .method("get_config_file_path", {"self"}, impl<&get_config_file_path>, str_t)
+      .method("_save", {"self"}, impl<&save>)
+      .static_method("_convert_key_value", {"key_value", "key_type"}, impl<&convert_key_value>)
       .method("_get",
-              {"self", mvl::Param("section").hint(str_t),
-               mvl::Param("key").hint(str_t),
+              {"self", mvl::Param("section").hint(str_t), mvl::Param("key").hint(str_t),
                mvl::Param("key_type").def(str_t), mvl::varargs("validation_tuples")},
-              [](Args& a) -> py::object { return typed_get_host(a[0], a[1], a[2], a[3], a.varargs()); })
+              impl<&get_host_checked>)
       .static_method("_get_list",
                      {mvl::Param("section_dict").hint("dict"), mvl::Param("key_format").hint(str_t)},
-                     [](Args& a) -> py::object { return get_list(a[0], a[1]); }, py::str("list"))
-      .method("_get_section_list", {"self", mvl::Param("section_prefix").str()},
-              [](Args& a) -> py::object { return get_section_list(a[0], a[1]); }, py::str("list"))
-      .method("_save_section_list", {"self", mvl::Param("section_prefix").str(), mvl::Param("value").hint("list")},
-              [](Args& a) -> py::object {
-                save_section_list(a[0], a[1], a[2]);
-                return py::none();
-              })
-      .method("_save_value", {"self", mvl::Param("section").str(), mvl::Param("key").str(), mvl::Param("value").str()},
-              [](Args& a) -> py::object {
-                set_value(a[0], a[1], a[2], a[3], true);
-                save(a[0]);
-                return py::none();
-              })
+                     impl<&get_list>, py::str("list"))
+      .method("_get_section_list", {"self", mvl::Param("section_prefix").str()}, impl<&get_section_list>,
+              py::str("list"))
+      .method("_save_section_list",
+              {"self", mvl::Param("section_prefix").str(), mvl::Param("value").hint("list")},
+              impl<&save_section_list>)
+      .method("_save_value",
+              {"self", mvl::Param("section").str(), mvl::Param("key").str(), mvl::Param("value").str()},
+              impl<&save_value>)
       .build();
 }
 

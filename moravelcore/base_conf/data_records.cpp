@@ -9,16 +9,22 @@ const char* const kMod = "moravelcore.base_conf";
 // dict_factory for dataclasses.asdict: only the pairs of record fields pass
 // through it, so None is dropped from records at every depth while lists and
 // plain mappings keep their None elements.
+py::object drop_none(py::handle items) {
+  py::dict d;
+  for (py::handle item : py::iter(items)) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    if (!kv[1].is_none()) d[kv[0]] = kv[1];
+  }
+  return d;
+}
+
 py::object drop_none_factory() {
-  return mvl::make_func({.name = "_drop_none", .module = kMod, .params = {"items"},
-                         .body = [](Args& a) -> py::object {
-                           py::dict d;
-                           for (py::handle item : py::iter(a[0])) {
-                             py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
-                             if (!kv[1].is_none()) d[kv[0]] = kv[1];
-                           }
-                           return d;
-                         }});
+  return mvl::make_func(
+      {.name = "_drop_none", .module = kMod, .params = {"items"}, .body = impl<&drop_none>});
+}
+
+void init_cloud_instance_settings(py::handle self, py::handle instance_profile_name) {
+  self.attr("instance_profile_name") = instance_profile_name;
 }
 
 }  // namespace
@@ -53,18 +59,24 @@ py::list data_class_list_from_dict_list(py::handle dict_list, py::handle class_t
 }
 
 void add_record_functions(py::module_& m) {
-  mvl::add_func(m, {.name = "data_class_to_dict", .module = kMod,
+  mvl::add_func(m, {.name = "data_class_to_dict",
+                    .module = kMod,
                     .doc = "The record's fields as a dict, fields holding None left out (at every depth).",
-                    .params = {"data"}, .return_annotation = py::str("dict"),
-                    .body = [](Args& a) -> py::object { return data_class_to_dict(a[0]); }});
-  mvl::add_func(m, {.name = "data_class_list_to_dict_list", .module = kMod,
+                    .params = {"data"},
+                    .return_annotation = py::str("dict"),
+                    .body = impl<&data_class_to_dict>});
+  mvl::add_func(m, {.name = "data_class_list_to_dict_list",
+                    .module = kMod,
                     .doc = "data_class_to_dict of each record, in order.",
-                    .params = {"data_list"}, .return_annotation = py::str("list"),
-                    .body = [](Args& a) -> py::object { return data_class_list_to_dict_list(a[0]); }});
-  mvl::add_func(m, {.name = "data_class_list_from_dict_list", .module = kMod,
+                    .params = {"data_list"},
+                    .return_annotation = py::str("list"),
+                    .body = impl<&data_class_list_to_dict_list>});
+  mvl::add_func(m, {.name = "data_class_list_from_dict_list",
+                    .module = kMod,
                     .doc = "One new record of class_to_convert per mapping, built from its entries.",
-                    .params = {"dict_list", "class_to_convert"}, .return_annotation = py::str("list"),
-                    .body = [](Args& a) -> py::object { return data_class_list_from_dict_list(a[0], a[1]); }});
+                    .params = {"dict_list", "class_to_convert"},
+                    .return_annotation = py::str("list"),
+                    .body = impl<&data_class_list_from_dict_list>});
 }
 
 py::object make_k8s_config() {
@@ -81,10 +93,7 @@ py::object make_k8s_config() {
 py::object make_cloud_instance_settings() {
   return mvl::ClassBuilder("CloudInstanceSettings", kMod)
       .method("__init__", {"self", mvl::Param("instance_profile_name").str().none()},
-              [](Args& a) -> py::object {
-                a[0].attr("instance_profile_name") = a[1];
-                return py::none();
-              })
+              impl<&init_cloud_instance_settings>)
       .build();
 }
 

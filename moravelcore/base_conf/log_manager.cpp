@@ -1,7 +1,6 @@
 #include "log_manager.hpp"
 
 #include "module_path.hpp"
-#include "module_ref.hpp"
 #include "secure_file.hpp"
 
 namespace mvl::base_conf {
@@ -14,21 +13,22 @@ namespace {
 const char* const kMod = "moravelcore.base_conf";
 
 // Marks a record with the context fields it lacks (None); a logging filter.
-py::object fill_context_fields(Args& a) {
-  py::handle rec = a[0];
+py::object fill_context_fields(py::handle record) {
   // A record whose lookup of a field fails for any ordinary reason is given
   // the field too, so that formatting it cannot fail.
   auto absent = [](py::error_already_set&) { return false; };
   for (const char* f : kContextFields)
-    if (!mvl::try_host([&] { return mvl::has_attr(rec, f); }, absent)) py::setattr(rec, f, py::none());
+    if (!mvl::try_host([&] { return mvl::has_attr(record, f); }, absent)) py::setattr(record, f, py::none());
   return py::bool_(true);
 }
 
 // The shared record format names the context fields; records of plain
 // named loggers and of other libraries lack them and would fail to format.
 py::object context_defaults_filter() {
-  return mvl::make_func(
-      {.name = "_context_defaults", .module = kMod, .params = {"record"}, .body = fill_context_fields});
+  return mvl::make_func({.name = "_context_defaults",
+                         .module = kMod,
+                         .params = {"record"},
+                         .body = impl<&fill_context_fields>});
 }
 
 bool has_context_filter(py::handle handler) {
@@ -52,8 +52,7 @@ void add_context_defaults(py::object filter) {
 
 void hide_new_folder(py::handle folder) {
   try {
-    py::object os_helper = module().attr("OSHelper");
-    if (py::bool_(os_helper.attr("is_windows")())) {
+    if (mvl::is_windows()) {
       py::list cmd;
       cmd.append("attrib");
       cmd.append("+h");
@@ -66,12 +65,11 @@ void hide_new_folder(py::handle folder) {
   }
 }
 
-py::object init(Args& a) {
-  py::handle self = a[0];
+void init(py::handle self) {
   py::module_ os = mvl::imp("os");
   py::module_ path = mvl::imp("os.path");
   py::object home = path.attr("expanduser")("~");
-  py::object folder = path.attr("join")(home, module().attr("BaseDef").attr("CONFIG_DIR"));
+  py::object folder = path.attr("join")(home, this_module()("BaseDef").attr("CONFIG_DIR"));
   if (!py::bool_(path.attr("exists")(folder))) {
     mvl::make_private_dir(folder);  // it will hold settings with secrets
     hide_new_folder(folder);
@@ -79,7 +77,7 @@ py::object init(Args& a) {
   py::object logs = path.attr("join")(folder, "logs");
   if (!py::bool_(path.attr("exists")(logs))) os.attr("makedirs")(logs);
 
-  py::object conf_name = module().attr("BASE_CONF");
+  py::object conf_name = this_module()("BASE_CONF");
   py::object conf = path.attr("join")(folder, conf_name);
   if (!py::bool_(path.attr("exists")(conf))) conf = path.attr("join")(module_dir(), conf_name);
   check_settings_file(conf);
@@ -101,7 +99,6 @@ py::object init(Args& a) {
   for (const char* f : kContextFields) extras[f] = py::none();
   self.attr("extras") = extras;
   self.attr("logger") = py::none();
-  return py::none();
 }
 
 py::object get_logger(py::handle self, py::handle name) {
@@ -113,16 +110,16 @@ py::object get_logger(py::handle self, py::handle name) {
   return self.attr("logger");
 }
 
+py::object get_audit_logger(py::handle self) { return get_logger(self, py::str("moravelAudit")); }
+
 }  // namespace
 
 py::object make_log_manager() {
   return mvl::ClassBuilder("LogManager", kMod)
       .doc("Configures logging from base.conf and hands out loggers with the shared context fields.")
-      .method("__init__", {"self"}, init)
-      .method("get_logger", {"self", mvl::Param("log_name").str().def(py::str("moravel"))},
-              [](Args& a) -> py::object { return get_logger(a[0], a[1]); })
-      .method("get_audit_logger", {"self"},
-              [](Args& a) -> py::object { return get_logger(a[0], py::str("moravelAudit")); })
+      .method("__init__", {"self"}, impl<&init>)
+      .method("get_logger", {"self", mvl::Param("log_name").str().def(py::str("moravel"))}, impl<&get_logger>)
+      .method("get_audit_logger", {"self"}, impl<&get_audit_logger>)
       .build();
 }
 

@@ -8,7 +8,6 @@
 #include "conf_base.hpp"
 #include "data_records.hpp"
 #include "log_manager.hpp"
-#include "module_ref.hpp"
 
 namespace py = pybind11;
 namespace bc = mvl::base_conf;
@@ -16,7 +15,6 @@ namespace bc = mvl::base_conf;
 // MVL_MODULE: a failed start-up (missing shipped settings file, broken
 // logging sections) fails the import with its own error.
 MVL_MODULE(base_conf, m) {
-  bc::set_module(m);
   m.attr("BaseDef") = mvl::pkg("base_def").attr("BaseDef");
   m.attr("OSHelper") = mvl::pkg("util").attr("OSHelper");
   m.attr("BASE_CONF") = py::str("base.conf");

@@ -105,7 +105,7 @@ void ensure_no_proxy_local(const char* var) {
   mvl::setenv(var, py::str(out));
 }
 
-py::object apply(py::handle self, py::handle force) {
+void apply(py::handle self, py::handle force_overwrite) {
   py::tuple pair = self.attr("get_proxy_conf_tuple")();
   py::object http = pair[0], https = pair[1];
   if (mvl::is_str(http) && py::len(http) > 0) {
@@ -115,33 +115,30 @@ py::object apply(py::handle self, py::handle force) {
     mvl::setenv("https_proxy", https);
     ensure_no_proxy_local("NO_PROXY");
     ensure_no_proxy_local("no_proxy");
-  } else if (mvl::truthy(force)) {
+  } else if (mvl::truthy(force_overwrite)) {
     for (const char* v : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy"}) mvl::unsetenv(v);
   }
-  return py::none();
+}
+
+py::object proxy_enabled(py::handle self) {
+  py::object d = self.attr("__dict__");
+  if (d.contains("_proxy_enabled")) return d["_proxy_enabled"];
+  self.attr("_proxy_enabled") = py::bool_(host_enables_proxy(self.attr("network__proxy_host")));
+  return self.attr("_proxy_enabled");
 }
 
 }  // namespace
 
 bool host_enables_proxy(py::handle host) { return text_len(host) > 2; }
 
-void add_proxy_enabled(mvl::ClassBuilder& cb) {
-  add_prop(cb, "proxy_enabled", [](Args& a) -> py::object {
-    py::handle self = a[0];
-    py::object d = self.attr("__dict__");
-    if (d.contains("_proxy_enabled")) return d["_proxy_enabled"];
-    self.attr("_proxy_enabled") = py::bool_(host_enables_proxy(self.attr("network__proxy_host")));
-    return self.attr("_proxy_enabled");
-  });
-}
+void add_proxy_enabled(mvl::ClassBuilder& cb) { add_prop(cb, "proxy_enabled", impl<&proxy_enabled>); }
 
 void add_proxy_methods(mvl::ClassBuilder& cb) {
   cb.method("apply_proxy_settings", {"self", mvl::Param("force_overwrite").def(py::bool_(false))},
-            [](Args& a) -> py::object { return apply(a[0], a[1]); });
-  cb.method("_get_proxy_setup", {"self"}, [](Args& a) -> py::object { return proxy_setup(a[0]); }, py::str("tuple"));
-  cb.method("get_proxy_conf_tuple", {"self"}, [](Args& a) -> py::object { return conf_tuple(a[0]); },
-            py::str("tuple"));
-  cb.method("get_proxy_conf_for_ssh", {"self"}, [](Args& a) -> py::object { return conf_for_ssh(a[0]); });
+            impl<&apply>);
+  cb.method("_get_proxy_setup", {"self"}, impl<&proxy_setup>, py::str("tuple"));
+  cb.method("get_proxy_conf_tuple", {"self"}, impl<&conf_tuple>, py::str("tuple"));
+  cb.method("get_proxy_conf_for_ssh", {"self"}, impl<&conf_for_ssh>);
 }
 
 }  // namespace mvl::base_conf

@@ -2,7 +2,6 @@
 
 #include "conf_base.hpp"
 #include "data_records.hpp"
-#include "module_ref.hpp"
 
 namespace mvl::base_conf {
 
@@ -29,6 +28,92 @@ void set_in_default_section(py::handle self, const char* key, py::handle value) 
   if (!py::bool_(self.attr("config").attr("has_section")(name))) return;
   set_value(self, name, py::str(key), value, false);
   save(self);
+}
+
+void set_default_index(py::handle self, py::handle value) {
+  set_value(self, py::str("cloud"), py::str("default_config"), mvl::host_str(value), false);
+  self.attr("validation_error") = py::str("");
+  // Read back: a text that is no integer is repaired from the default.
+  default_index(self);
+  save(self);
+}
+
+py::object sky_config_list(py::handle self) { return get_section_list(self, py::str(kSkyPrefix)); }
+void set_sky_config_list(py::handle self, py::handle value) {
+  save_section_list(self, py::str(kSkyPrefix), value);
+}
+
+py::object k8s_config_list(py::handle self) {
+  return data_class_list_from_dict_list(get_section_list(self, py::str(kK8sPrefix)),
+                                        this_module()("K8sConfig"));
+}
+void set_k8s_config_list(py::handle self, py::handle k8s_config_list) {
+  save_section_list(self, py::str(kK8sPrefix), data_class_list_to_dict_list(k8s_config_list));
+}
+
+void append_k8s_config(py::handle self, py::handle k8s_config) {
+  py::list l = self.attr("k8s_config_list");
+  l.append(k8s_config);
+  self.attr("k8s_config_list") = l;
+}
+
+py::object sky_config_region(py::handle self) {
+  py::str name = default_section_name(self);
+  try {
+    return typed_get(self, name, py::str("cloud_region"), mvl::str_type());
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+    return py::none();
+  }
+}
+void set_sky_config_region(py::handle self, py::handle region_name) {
+  set_in_default_section(self, "cloud_region", region_name);
+}
+
+void set_default_instance_profile_name(py::handle self, py::handle instance_profile_name) {
+  set_in_default_section(self, "instance_profile_name", instance_profile_name);
+}
+
+py::object cloud_default_config(py::handle self) {
+  py::object idx = default_index(self);
+  py::str name(py::str(kSkyPrefix) + py::str(idx));
+  py::object cfg = self.attr("config");
+  if (py::bool_(cfg.attr("has_section")(name)) && py::bool_(idx >= py::int_(0)))
+    return read_section(cfg, name);
+  return py::none();
+}
+
+void add_sky_config(py::handle self, py::handle sky_conf_dict) {
+  py::list l = self.attr("sky_config_list");
+  l.append(sky_conf_dict);
+  self.attr("sky_config_list") = l;
+}
+
+void add_sky_config_as_default(py::handle self, py::handle sky_conf_dict) {
+  self.attr("add_sky_config")(sky_conf_dict);
+  py::list l = self.attr("sky_config_list");
+  self.attr("cloud__default_config_index") = py::int_(py::len(l) - 1);
+}
+
+void write_node_number(py::handle self, py::handle value) {
+  mvl::host_assert(PyLong_Check(value.ptr()));
+  set_value(self, py::str("cloud"), py::str("latest_node_number"), mvl::host_str(value), false);
+  save(self);
+}
+
+py::object latest_node_number(py::handle self) {
+  try {
+    return typed_get(self, py::str("cloud"), py::str("latest_node_number"), mvl::int_type());
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+  }
+  write_node_number(self, py::int_(0));
+  return py::int_(0);
+}
+
+void increment_node_number(py::handle self) {
+  py::object n = self.attr("cloud_latest_node_number");
+  self.attr("cloud_latest_node_number") = n + py::int_(1);
 }
 
 }  // namespace
@@ -103,112 +188,28 @@ void save_section_list(py::handle self, py::handle prefix, py::handle value) {
 }
 
 void add_default_index_members(mvl::ClassBuilder& cb) {
-  add_prop(
-      cb, "cloud__default_config_index", [](Args& a) -> py::object { return default_index(a[0]); }, {},
-      [](Args& a) -> py::object {
-        py::handle self = a[0];
-        set_value(self, py::str("cloud"), py::str("default_config"), mvl::host_str(a[1]), false);
-        self.attr("validation_error") = py::str("");
-        // Read back: a text that is no integer is repaired from the default.
-        default_index(self);
-        save(self);
-        return py::none();
-      });
+  add_prop(cb, "cloud__default_config_index", impl<&default_index>, {}, impl<&set_default_index>);
 }
 
 void add_list_members(mvl::ClassBuilder& cb) {
-  add_prop(
-      cb, "sky_config_list", [](Args& a) -> py::object { return get_section_list(a[0], py::str(kSkyPrefix)); }, {},
-      [](Args& a) -> py::object {
-        save_section_list(a[0], py::str(kSkyPrefix), a[1]);
-        return py::none();
-      });
-  add_prop(
-      cb, "k8s_config_list",
-      [](Args& a) -> py::object {
-        return data_class_list_from_dict_list(get_section_list(a[0], py::str(kK8sPrefix)),
-                                              module().attr("K8sConfig"));
-      },
-      mvl::Param("k8s_config_list"),
-      [](Args& a) -> py::object {
-        save_section_list(a[0], py::str(kK8sPrefix), data_class_list_to_dict_list(a[1]));
-        return py::none();
-      });
-  cb.method("append_k8s_config", {"self", mvl::Param("k8s_config").hint("K8sConfig")}, [](Args& a) -> py::object {
-    py::list l = a[0].attr("k8s_config_list");
-    l.append(a[1]);
-    a[0].attr("k8s_config_list") = l;
-    return py::none();
-  });
-  add_prop(
-      cb, "sky_config_region",
-      [](Args& a) -> py::object {
-        py::str name = default_section_name(a[0]);
-        try {
-          return typed_get(a[0], name, py::str("cloud_region"), mvl::str_type());
-        } catch (py::error_already_set& e) {
-          mvl::catch_only(e);
-          return py::none();
-        }
-      },
-      mvl::Param("region_name").str(),
-      [](Args& a) -> py::object {
-        set_in_default_section(a[0], "cloud_region", a[1]);
-        return py::none();
-      });
-  cb.method("set_default_sky_config_instance_profile_name", {"self", mvl::Param("instance_profile_name").str()},
-            [](Args& a) -> py::object {
-              set_in_default_section(a[0], "instance_profile_name", a[1]);
-              return py::none();
-            });
-  add_prop(cb, "cloud_default_config", [](Args& a) -> py::object {
-    py::object idx = default_index(a[0]);
-    py::str name(py::str(kSkyPrefix) + py::str(idx));
-    py::object cfg = a[0].attr("config");
-    if (py::bool_(cfg.attr("has_section")(name)) && py::bool_(idx >= py::int_(0))) return read_section(cfg, name);
-    return py::none();
-  });
-  cb.method("add_sky_config", {"self", mvl::Param("sky_conf_dict").dict()}, [](Args& a) -> py::object {
-    py::list l = a[0].attr("sky_config_list");
-    l.append(a[1]);
-    a[0].attr("sky_config_list") = l;
-    return py::none();
-  });
-  cb.method("add_sky_config_as_default", {"self", mvl::Param("sky_conf_dict").dict()}, [](Args& a) -> py::object {
-    a[0].attr("add_sky_config")(a[1]);
-    py::list l = a[0].attr("sky_config_list");
-    a[0].attr("cloud__default_config_index") = py::int_(py::len(l) - 1);
-    return py::none();
-  });
+  add_prop(cb, "sky_config_list", impl<&sky_config_list>, {}, impl<&set_sky_config_list>);
+  add_prop(cb, "k8s_config_list", impl<&k8s_config_list>, mvl::Param("k8s_config_list"),
+           impl<&set_k8s_config_list>);
+  cb.method("append_k8s_config", {"self", mvl::Param("k8s_config").hint("K8sConfig")},
+            impl<&append_k8s_config>);
+  add_prop(cb, "sky_config_region", impl<&sky_config_region>, mvl::Param("region_name").str(),
+           impl<&set_sky_config_region>);
+  cb.method("set_default_sky_config_instance_profile_name",
+            {"self", mvl::Param("instance_profile_name").str()}, impl<&set_default_instance_profile_name>);
+  add_prop(cb, "cloud_default_config", impl<&cloud_default_config>);
+  cb.method("add_sky_config", {"self", mvl::Param("sky_conf_dict").dict()}, impl<&add_sky_config>);
+  cb.method("add_sky_config_as_default", {"self", mvl::Param("sky_conf_dict").dict()},
+            impl<&add_sky_config_as_default>);
 }
 
 void add_node_number_members(mvl::ClassBuilder& cb) {
-  auto write = [](py::handle self, py::handle value) {
-    mvl::host_assert(PyLong_Check(value.ptr()));
-    set_value(self, py::str("cloud"), py::str("latest_node_number"), mvl::host_str(value), false);
-    save(self);
-  };
-  add_prop(
-      cb, "cloud_latest_node_number",
-      [write](Args& a) -> py::object {
-        try {
-          return typed_get(a[0], py::str("cloud"), py::str("latest_node_number"), mvl::int_type());
-        } catch (py::error_already_set& e) {
-          mvl::catch_only(e);
-        }
-        write(a[0], py::int_(0));
-        return py::int_(0);
-      },
-      {},
-      [write](Args& a) -> py::object {
-        write(a[0], a[1]);
-        return py::none();
-      });
-  cb.method("increment_cloud_latest_node_number", {"self"}, [](Args& a) -> py::object {
-    py::object n = a[0].attr("cloud_latest_node_number");
-    a[0].attr("cloud_latest_node_number") = n + py::int_(1);
-    return py::none();
-  });
+  add_prop(cb, "cloud_latest_node_number", impl<&latest_node_number>, {}, impl<&write_node_number>);
+  cb.method("increment_cloud_latest_node_number", {"self"}, impl<&increment_node_number>);
 }
 
 }  // namespace mvl::base_conf
