@@ -11,7 +11,7 @@ constexpr double kReapSec = 10.0;
 
 py::object masked(py::handle secret) { return secret.is_none() ? py::str("None") : py::str(kMask); }
 
-void populate_keys_from_profile(const Globals& g, py::handle self) {
+void populate_keys_from_profile(py::handle self) {
   if (!truthy(self.attr("_needs_populating_access_key")())) return;
   // The AWS library is loaded at the first fill, never at import.
   py::object boto3 = imp("boto3");
@@ -29,7 +29,7 @@ void populate_keys_from_profile(const Globals& g, py::handle self) {
   } catch (py::error_already_set& e) {
     catch_only(e, {exceptions.attr("SSOTokenLoadError"), exceptions.attr("UnauthorizedSSOTokenError")});
     Handling h(e);  // the library's error becomes the context of the new one
-    raise(g("SSOException"), e.value());
+    raise(this_module()("SSOException"), e.value());
   }
 }
 
@@ -83,7 +83,8 @@ void log_outcome(py::handle logger, py::handle profile, py::handle code, py::han
                        last_line(output));
 }
 
-void login_sync(const Globals& g, py::handle self) {
+void login_sync(py::handle self) {
+  const Globals& g = this_module();
   py::object logger = g("base_conf_glbl").attr("logger");
   py::object profile = self.attr("aws_profile");
   try {
@@ -121,65 +122,61 @@ void login_sync(const Globals& g, py::handle self) {
   }
 }
 
-py::object auth_init(Args& a) {
-  py::handle self = a[0];
+void auth_init(py::handle self, py::handle aws_access_key_id, py::handle aws_secret_access_key,
+               py::handle aws_session_token, py::handle aws_profile) {
   self.attr("cloud") = py::str("AWS");
-  self.attr("aws_profile") = a[4];
-  self.attr("_aws_access_key_id") = a[1];
-  self.attr("_aws_secret_access_key") = a[2];
-  self.attr("_aws_session_token") = a[3];
-  return py::none();
+  self.attr("aws_profile") = aws_profile;
+  self.attr("_aws_access_key_id") = aws_access_key_id;
+  self.attr("_aws_secret_access_key") = aws_secret_access_key;
+  self.attr("_aws_session_token") = aws_session_token;
 }
 
-py::object start_sso_login_process(Args& a) {
-  if (a[0].attr("aws_profile").is_none()) return py::none();
+void start_sso_login_process(py::handle self) {
+  if (self.attr("aws_profile").is_none()) return;
   // Runs on its own; the caller reads the keys later through get_ready.
-  py::object t = g()("threading")
-                     .attr("Thread")(py::arg("target") = a[0].attr("_start_sso_login_process_sync"),
+  py::object t = this_module()("threading")
+                     .attr("Thread")(py::arg("target") = self.attr("_start_sso_login_process_sync"),
                                      py::arg("name") = "sso-login");
   t.attr("start")();
-  return py::none();
+}
+
+void get_ready(py::handle self) { self.attr("_populate_keys_from_profile")(); }
+
+py::object is_ready(py::handle self) {
+  return py::bool_(!self.attr("_aws_access_key_id").is_none() &&
+                   !self.attr("_aws_secret_access_key").is_none());
+}
+
+py::object access_key_id(py::handle self) { return key(self, "_aws_access_key_id"); }
+py::object secret_access_key(py::handle self) { return key(self, "_aws_secret_access_key"); }
+py::object session_token(py::handle self) { return self.attr("_aws_session_token"); }
+
+py::object needs_populating_access_key(py::handle self) {
+  return py::bool_(!self.attr("aws_profile").is_none());
 }
 
 }  // namespace
 
 void add_aws_cloud_auth(const Globals& g) {
-  py::object opt_str = opt_str_hint(g);
+  py::object opt_str = optional_of(str_type());
   ClassBuilder b("AWSCloudAuth", g.module_name());
   b.base(g("CloudAuth"));
   b.method("__init__",
            {"self", Param("aws_access_key_id").none().hint(opt_str),
             Param("aws_secret_access_key").none().hint(opt_str),
             Param("aws_session_token").none().hint(opt_str), Param("aws_profile").none().hint(opt_str)},
-           auth_init);
-  b.method("get_ready", {"self"}, [](Args& a) -> py::object {
-    a[0].attr("_populate_keys_from_profile")();
-    return py::none();
-  });
-  b.prop("is_ready", [](Args& a) -> py::object {
-    return py::bool_(!a[0].attr("_aws_access_key_id").is_none() &&
-                     !a[0].attr("_aws_secret_access_key").is_none());
-  });
-  b.prop("aws_access_key_id", [](Args& a) -> py::object { return key(a[0], "_aws_access_key_id"); });
-  b.prop("aws_secret_access_key", [](Args& a) -> py::object { return key(a[0], "_aws_secret_access_key"); });
-  b.prop("aws_session_token", [](Args& a) -> py::object { return a[0].attr("_aws_session_token"); });
-  b.method(
-      "to_dict", {"self"}, [](Args& a) -> py::object { return to_dict(a[0]); }, dict_type());
-  b.method(
-      "__str__", {"self"}, [](Args& a) -> py::object { return printed(a[0]); }, str_type());
-  b.method("_populate_keys_from_profile", {"self"}, [g](Args& a) -> py::object {
-    populate_keys_from_profile(g, a[0]);
-    return py::none();
-  });
-  b.method(
-      "_needs_populating_access_key", {"self"},
-      [](Args& a) -> py::object { return py::bool_(!a[0].attr("aws_profile").is_none()); },
-      bool_type());
-  b.method("start_sso_login_process", {"self"}, start_sso_login_process);
-  b.method("_start_sso_login_process_sync", {"self"}, [g](Args& a) -> py::object {
-    login_sync(g, a[0]);
-    return py::none();
-  });
+           impl<&auth_init>);
+  b.method("get_ready", {"self"}, impl<&get_ready>);
+  b.prop("is_ready", impl<&is_ready>);
+  b.prop("aws_access_key_id", impl<&access_key_id>);
+  b.prop("aws_secret_access_key", impl<&secret_access_key>);
+  b.prop("aws_session_token", impl<&session_token>);
+  b.method("to_dict", {"self"}, impl<&to_dict>, dict_type());
+  b.method("__str__", {"self"}, impl<&printed>, str_type());
+  b.method("_populate_keys_from_profile", {"self"}, impl<&populate_keys_from_profile>);
+  b.method("_needs_populating_access_key", {"self"}, impl<&needs_populating_access_key>, bool_type());
+  b.method("start_sso_login_process", {"self"}, impl<&start_sso_login_process>);
+  b.method("_start_sso_login_process_sync", {"self"}, impl<&login_sync>);
   g.bind("AWSCloudAuth", b.build());
 }
 

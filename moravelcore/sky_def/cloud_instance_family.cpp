@@ -2,6 +2,12 @@
 
 namespace mvl::sky_def {
 
+namespace {
+
+py::object to_list(py::object cls) { return py::list(cls); }
+
+}  // namespace
+
 void add_cloud_instance_family(const Globals& g) {
   // Valued by display texts, printed as the host's Enum prints; no from_value.
   py::object cls = make_str_enum({.name = "CloudInstanceFamily",
@@ -16,8 +22,8 @@ void add_cloud_instance_family(const Globals& g) {
   d.qualname = "CloudInstanceFamily.to_list";
   d.module = g.module_name();
   d.params = {"cls"};
-  d.return_annotation = list_of(g, cls);
-  d.body = [](Args& a) -> py::object { return py::list(a.obj(0)); };
+  d.return_annotation = list_of(cls);
+  d.body = impl<&to_list>;
   py::setattr(cls, "to_list", classmethod(make_func(std::move(d))));
   g.bind("CloudInstanceFamily", cls);
 }

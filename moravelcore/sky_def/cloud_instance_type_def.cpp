@@ -5,16 +5,50 @@ namespace mvl::sky_def {
 namespace {
 
 // Constructor parameters, in field order; the float ones arrive converted.
-constexpr const char* kFields[] = {"cloud",     "instance_type", "power",
-                                   "cpu_cores", "memory_gb",     "gpu_cores",
-                                   "local_ssd", "network",       "instance_family_list",
-                                   "available_regions", "discount", "development_instance"};
-constexpr bool is_float_field(size_t i) { return i == 2 || i == 4 || i == 10; }
+void init(py::handle self, py::handle cloud, py::handle instance_type, double power, py::handle cpu_cores,
+          double memory_gb, py::handle gpu_cores, py::handle local_ssd, py::handle network,
+          py::handle instance_family_list, py::handle available_regions, double discount,
+          py::handle development_instance) {
+  self.attr("cloud") = cloud;
+  self.attr("instance_type") = instance_type;
+  self.attr("power") = py::float_(power);
+  self.attr("cpu_cores") = cpu_cores;
+  self.attr("memory_gb") = py::float_(memory_gb);
+  self.attr("gpu_cores") = gpu_cores;
+  self.attr("local_ssd") = local_ssd;
+  self.attr("network") = network;
+  self.attr("instance_family_list") = instance_family_list;
+  self.attr("available_regions") = available_regions;
+  self.attr("discount") = py::float_(discount);
+  self.attr("development_instance") = development_instance;
+}
+
+py::object printed(py::handle self) {
+  return py::str("cloud: {}, instance_type: {}").format(self.attr("cloud"), self.attr("instance_type"));
+}
+
+py::object get_empty() {
+  const Globals& g = this_module();
+  py::list families;
+  families.append(g("CloudInstanceFamily").attr("GENERAL_PURPOSE"));
+  return g("CloudInstanceTypeDef")(py::arg("cloud") = "AWS", py::arg("instance_type") = "m5.large",
+                                   py::arg("power") = 0.0, py::arg("cpu_cores") = 0, py::arg("memory_gb") = 0,
+                                   py::arg("gpu_cores") = 0, py::arg("local_ssd") = py::none(),
+                                   py::arg("network") = py::none(),
+                                   py::arg("instance_family_list") = families,
+                                   py::arg("available_regions") = py::list(), py::arg("discount") = 0.0);
+}
+
+py::object is_free_tier(py::handle self) {
+  // The type is looked at only for the AWS cloud; both compared exactly.
+  bool free = eq(self.attr("cloud"), py::str("AWS")) && eq(self.attr("instance_type"), py::str("t3.micro"));
+  return py::bool_(free);
+}
 
 }  // namespace
 
 void add_cloud_instance_type_def(const Globals& g) {
-  py::object opt_str = optional_of(g, str_type());
+  py::object opt_str = optional_of(str_type());
   py::object int_t = int_type();
   std::vector<Param> params = {
       "self",
@@ -26,46 +60,17 @@ void add_cloud_instance_type_def(const Globals& g) {
       Param("gpu_cores").hint(int_t),
       Param("local_ssd").hint(opt_str),
       Param("network").hint(opt_str),
-      Param("instance_family_list").hint(list_of(g, g("CloudInstanceFamily"))),
-      Param("available_regions").hint(list_of(g, str_type())),
+      Param("instance_family_list").hint(list_of(g("CloudInstanceFamily"))),
+      Param("available_regions").hint(list_of(str_type())),
       Param("discount").flt(),
       Param("development_instance").def(py::bool_(false)),
   };
 
   ClassBuilder b("CloudInstanceTypeDef", g.module_name());
-  b.method("__init__", std::move(params), [](Args& a) -> py::object {
-    for (size_t i = 0; i < 12; ++i) {
-      if (is_float_field(i))
-        a[0].attr(kFields[i]) = py::float_(a.f(i + 1));
-      else
-        a[0].attr(kFields[i]) = a[i + 1];
-    }
-    return py::none();
-  });
-  b.method(
-      "__str__", {"self"},
-      [](Args& a) -> py::object {
-        return py::str("cloud: {}, instance_type: {}").format(a[0].attr("cloud"), a[0].attr("instance_type"));
-      },
-      str_type());
-  b.static_method(
-      "get_empty", {},
-      [g](Args&) -> py::object {
-        py::list families;
-        families.append(g("CloudInstanceFamily").attr("GENERAL_PURPOSE"));
-        return g("CloudInstanceTypeDef")(
-            py::arg("cloud") = "AWS", py::arg("instance_type") = "m5.large", py::arg("power") = 0.0,
-            py::arg("cpu_cores") = 0, py::arg("memory_gb") = 0, py::arg("gpu_cores") = 0,
-            py::arg("local_ssd") = py::none(), py::arg("network") = py::none(),
-            py::arg("instance_family_list") = families, py::arg("available_regions") = py::list(),
-            py::arg("discount") = 0.0);
-      },
-      py::str("CloudInstanceTypeDef"));
-  b.prop("is_free_tier", [](Args& a) -> py::object {
-    // The type is looked at only for the AWS cloud; both compared exactly.
-    bool free = eq(a[0].attr("cloud"), py::str("AWS")) && eq(a[0].attr("instance_type"), py::str("t3.micro"));
-    return py::bool_(free);
-  });
+  b.method("__init__", std::move(params), impl<&init>);
+  b.method("__str__", {"self"}, impl<&printed>, str_type());
+  b.static_method("get_empty", {}, impl<&get_empty>, py::str("CloudInstanceTypeDef"));
+  b.prop("is_free_tier", impl<&is_free_tier>);
   g.bind("CloudInstanceTypeDef", b.build());
 }
 

@@ -180,9 +180,9 @@ py::object as_int(py::handle v) {
 
 bool starts(py::handle text, const char* prefix) { return truthy(text.attr("startswith")(prefix)); }
 
-void build(const Globals& g, py::handle cls) {
+void build(py::handle cls) {
   cls.attr("instance_type_list") = py::list();
-  py::object type_def = g("CloudInstanceTypeDef");
+  py::object type_def = this_module()("CloudInstanceTypeDef");
   for (py::handle row : cls.attr("instance_type_def_list")) {
     py::dict kw;
     auto at = [&](int i) -> py::object { return row[py::int_(i)]; };
@@ -208,8 +208,8 @@ void build(const Globals& g, py::handle cls) {
   }
 }
 
-py::object find(const Globals& g, py::handle cloud, py::handle instance_type) {
-  for (py::handle t : g("CloudInstances").attr("instance_type_list")) {
+py::object find(py::handle cloud, py::handle instance_type) {
+  for (py::handle t : this_module()("CloudInstances").attr("instance_type_list")) {
     if (!eq(t.attr("cloud").attr("upper")(), cloud.attr("upper")())) continue;
     if (eq(t.attr("instance_type").attr("lower")(), instance_type.attr("lower")()))
       return py::reinterpret_borrow<py::object>(t);
@@ -241,41 +241,33 @@ py::object filter(py::handle cls, py::handle family, py::handle region_name, py:
 
 // --- the class's members ---------------------------------------------------
 
-py::object ci_static_init(Args& a) {
-  build(g(), a[0]);
-  return py::none();
-}
+void ci_static_init(py::handle cls) { build(cls); }
 
 // The table again with the development instances, whatever BaseDef.DEBUG
 // says; the flag is put back as it was.
-py::object ci_add_dev_instances(Args&) {
+void ci_add_dev_instances() {
   py::object base_def = loaded("moravelcore.base_def").attr("BaseDef");
   py::object was = base_def.attr("DEBUG");
   base_def.attr("DEBUG") = py::bool_(true);
   try {
-    g()("CloudInstances").attr("static_init")();
+    this_module()("CloudInstances").attr("static_init")();
   } catch (...) {
     base_def.attr("DEBUG") = was;
     throw;
   }
   base_def.attr("DEBUG") = was;
-  return py::none();
 }
 
-py::object ci_find(Args& a) { return find(g(), a[0], a[1]); }
-
-py::object ci_get_local_region(Args&) {
-  for (py::handle r : g()("CloudRegions").attr("region_list"))
+py::object ci_get_local_region() {
+  for (py::handle r : this_module()("CloudRegions").attr("region_list"))
     if (eq(r.attr("cloud"), py::str("local"))) return py::reinterpret_borrow<py::object>(r);
   system_error("Cold not find local dev region");
 }
 
-py::object ci_get_default_instance_type_def(Args& a) {
-  const char* type = truthy(a[1]) ? "g4dn.xlarge" : "t3.micro";
-  return g()("CloudInstances").attr("find")(a[0], type);
+py::object ci_get_default_instance_type_def(py::handle cloud, bool is_gpu) {
+  const char* type = is_gpu ? "g4dn.xlarge" : "t3.micro";
+  return this_module()("CloudInstances").attr("find")(cloud, type);
 }
-
-py::object ci_filter(Args& a) { return filter(a[0], a[1], a[2], a[3]); }
 
 }  // namespace
 
@@ -284,17 +276,17 @@ void add_cloud_instances(const Globals& g) {
   ClassBuilder b("CloudInstances", g.module_name());
   b.attr("instance_type_def_list", raw_table(g));
   b.attr("instance_type_list", py::list());
-  b.class_method("static_init", {"cls"}, ci_static_init);
-  b.static_method("add_dev_instances", {}, ci_add_dev_instances);
-  b.static_method("find", {Param("cloud").str(), Param("instance_type").str()}, ci_find, type_hint);
-  b.static_method("get_local_region", {}, ci_get_local_region, g("CloudRegionDef"));
+  b.class_method("static_init", {"cls"}, impl<&ci_static_init>);
+  b.static_method("add_dev_instances", {}, impl<&ci_add_dev_instances>);
+  b.static_method("find", {Param("cloud").str(), Param("instance_type").str()}, impl<&find>, type_hint);
+  b.static_method("get_local_region", {}, impl<&ci_get_local_region>, g("CloudRegionDef"));
   b.static_method("get_default_instance_type_def", {Param("cloud").str(), Param("is_gpu").hint(bool_type())},
-                  ci_get_default_instance_type_def, type_hint);
+                  impl<&ci_get_default_instance_type_def>, type_hint);
   b.class_method("filter",
                  {"cls", Param("family").hint(g("CloudInstanceFamily")),
-                  Param("region_name").none().hint(optional_of(g, str_type())),
+                  Param("region_name").none().hint(optional_of(str_type())),
                   Param("include_development_instances").def(py::bool_(false))},
-                 ci_filter, list_of(g, type_hint));
+                 impl<&filter>, list_of(type_hint));
   py::object cls = b.build();
   // The decorator builds the records before any importer can see the class.
   g.bind("CloudInstances", g("static_init")(cls));

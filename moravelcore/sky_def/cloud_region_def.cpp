@@ -6,6 +6,34 @@ namespace {
 
 constexpr const char* kFields[] = {"cloud", "name", "long_name", "short_name"};
 
+void init(py::handle self, py::handle cloud, py::handle name, py::handle long_name, py::handle short_name) {
+  const py::handle values[] = {cloud, name, long_name, short_name};
+  for (size_t i = 0; i < 4; ++i) self.attr(kFields[i]) = values[i];
+}
+
+py::object to_dict(py::handle self) {
+  py::dict d;
+  for (const char* f : kFields) d[f] = self.attr(f);
+  return d;
+}
+
+py::object from_dict(py::handle d) {
+  // Items first, in field order, so the first missing key is the one reported.
+  py::dict kw;
+  for (const char* f : kFields) {
+    PyObject* v = PyObject_GetItem(d.ptr(), py::str(f).ptr());
+    if (!v) throw py::error_already_set();
+    kw[f] = py::reinterpret_steal<py::object>(v);
+  }
+  return this_module()("CloudRegionDef")(**kw);
+}
+
+py::object printed(py::handle self) {
+  return py::str("cloud: {}, name : {}").format(self.attr("cloud"), self.attr("name"));
+}
+
+py::object is_local(py::handle self) { return py::bool_(eq(self.attr("cloud"), py::str("local"))); }
+
 }  // namespace
 
 void add_cloud_region_def(const Globals& g) {
@@ -13,42 +41,17 @@ void add_cloud_region_def(const Globals& g) {
   b.method("__init__",
            {"self", Param("cloud").str(), Param("name").str(), Param("long_name").str(),
             Param("short_name").str()},
-           [](Args& a) -> py::object {
-             for (size_t i = 0; i < 4; ++i) a[0].attr(kFields[i]) = a[i + 1];
-             return py::none();
-           });
-  b.method(
-      "to_dict", {"self"},
-      [](Args& a) -> py::object {
-        py::dict d;
-        for (const char* f : kFields) d[f] = a[0].attr(f);
-        return d;
-      },
-      dict_type());
+           impl<&init>);
+  b.method("to_dict", {"self"}, impl<&to_dict>, dict_type());
   {
     // By position or by name, as the other methods here.
-    FuncDef d = b.def("from_dict", {Param("d").dict()}, [g](Args& a) -> py::object {
-      // Items first, in field order, so the first missing key is the one reported.
-      py::dict kw;
-      for (const char* f : kFields) {
-        PyObject* v = PyObject_GetItem(a[0].ptr(), py::str(f).ptr());
-        if (!v) throw py::error_already_set();
-        kw[f] = py::reinterpret_steal<py::object>(v);
-      }
-      return g("CloudRegionDef")(**kw);
-    });
+    FuncDef d = b.def("from_dict", {Param("d").dict()}, impl<&from_dict>);
     d.return_annotation = py::str("CloudRegionDef");
     d.style = Style::General;
     b.func("from_dict", staticmethod(make_func(std::move(d))));
   }
-  b.method(
-      "__str__", {"self"},
-      [](Args& a) -> py::object {
-        return py::str("cloud: {}, name : {}").format(a[0].attr("cloud"), a[0].attr("name"));
-      },
-      str_type());
-  b.prop("is_local",
-         [](Args& a) -> py::object { return py::bool_(eq(a[0].attr("cloud"), py::str("local"))); });
+  b.method("__str__", {"self"}, impl<&printed>, str_type());
+  b.prop("is_local", impl<&is_local>);
   g.bind("CloudRegionDef", b.build());
 }
 

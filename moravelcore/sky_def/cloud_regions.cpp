@@ -43,8 +43,8 @@ constexpr RegionRow kRegions[] = {
     {"AWS", "us-gov-west-1", "US GovCloud (West)", "US GovCloud West"},
 };
 
-py::object find(const Globals& g, py::handle cloud, py::handle region_name) {
-  py::object regions = g("CloudRegions").attr("region_list");
+py::object find(py::handle cloud, py::handle region_name) {
+  py::object regions = this_module()("CloudRegions").attr("region_list");
   for (py::handle r : regions) {
     // Same order of evaluation as the comparison reads: the record's side first.
     if (!eq(r.attr("cloud").attr("upper")(), cloud.attr("upper")())) continue;
@@ -52,6 +52,12 @@ py::object find(const Globals& g, py::handle cloud, py::handle region_name) {
       return py::reinterpret_borrow<py::object>(r);
   }
   system_error("Cold not find " + str(cloud) + " " + str(region_name));
+}
+
+py::object default_region() { return this_module()("CloudRegions").attr("region_list")[py::int_(0)]; }
+
+py::object get_local_container_region() {
+  return this_module()("CloudRegions").attr("find")("local", "container");
 }
 
 }  // namespace
@@ -64,15 +70,9 @@ void add_cloud_regions(const Globals& g) {
   py::object region_hint = region_def;
   ClassBuilder b("CloudRegions", g.module_name());
   b.attr("region_list", rows);
-  b.static_method(
-      "default_region", {},
-      [g](Args&) -> py::object { return g("CloudRegions").attr("region_list")[py::int_(0)]; }, region_hint);
-  b.static_method(
-      "find", {Param("cloud").str(), Param("region_name").str()},
-      [g](Args& a) -> py::object { return find(g, a[0], a[1]); }, region_hint);
-  b.static_method(
-      "get_local_container_region", {},
-      [g](Args&) -> py::object { return g("CloudRegions").attr("find")("local", "container"); }, region_hint);
+  b.static_method("default_region", {}, impl<&default_region>, region_hint);
+  b.static_method("find", {Param("cloud").str(), Param("region_name").str()}, impl<&find>, region_hint);
+  b.static_method("get_local_container_region", {}, impl<&get_local_container_region>, region_hint);
   g.bind("CloudRegions", b.build());
 }
 

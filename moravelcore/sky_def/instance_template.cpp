@@ -23,7 +23,8 @@ constexpr const char* kFields[] = {"instance_template_id",
 
 // The build date of a node image name's date part; `fallback` when the part
 // holds no readable date.
-py::object build_date(const Globals& g, py::handle date_part, py::object fallback) {
+py::object build_date(py::handle date_part, py::object fallback) {
+  const Globals& g = this_module();
   try {
     py::list found = imp("re").attr("findall")(kDatePattern, date_part);
     if (found.empty()) return fallback;
@@ -35,9 +36,9 @@ py::object build_date(const Globals& g, py::handle date_part, py::object fallbac
   }
 }
 
-py::object create_from(const Globals& g, Args& a) {
-  py::handle image_id = a[0], image_name = a[1], region = a[3], product_code = a[4];
-  py::object cls = g("InstanceTemplate");
+py::object create_from(py::handle image_id, py::handle image_name, py::object created, py::handle region,
+                       py::handle product_code) {
+  py::object cls = this_module()("InstanceTemplate");
   // Only a name that carries the node image pattern is one of ours.
   if (image_name.is_none()) return py::none();
   py::list parts = image_name.attr("split")(" ");
@@ -45,8 +46,7 @@ py::object create_from(const Globals& g, Args& a) {
   if (match.is_none()) return py::none();
   py::tuple groups = match.attr("groups")();
   // A name without its date part keeps the listed creation time.
-  py::object created = a.obj(2);
-  if (parts.size() > 1) created = build_date(g, parts[1], created);
+  if (parts.size() > 1) created = build_date(parts[1], created);
   auto group = [&](const char* index_attr) -> py::object { return groups[cls.attr(index_attr)]; };
   py::dict kw;
   kw["instance_template_id"] = image_id;
@@ -61,7 +61,8 @@ py::object create_from(const Globals& g, Args& a) {
   return cls(**kw);
 }
 
-py::object pay_type(const Globals& g, py::handle code) {
+py::object pay_type(py::handle code) {
+  const Globals& g = this_module();
   py::object types = g("InstanceTemplatePayType");
   for (const char* own : {"CpuByolMpSubscription", "GpuByolMpSubscription"})
     if (eq(code, g(own).attr("get_product_code")())) return types.attr("MP_BYOL");
@@ -69,10 +70,10 @@ py::object pay_type(const Globals& g, py::handle code) {
   return types.attr("DEV");
 }
 
-py::object friendly_name(const Globals& g, py::handle self) {
+py::object friendly_name(py::handle self) {
   py::object created = self.attr("created_date"), version = self.attr("version");
   if (created.is_none() || version.is_none()) return self.attr("name");
-  py::object fmt = g("InstanceTemplate").attr("DATE_FORMAT");
+  py::object fmt = this_module()("InstanceTemplate").attr("DATE_FORMAT");
   std::string s = str(self.attr("product_pay_type").attr("name")) + " - ";
   s += truthy(self.attr("is_gpu")) ? "GPU" : "CPU";
   s += "_v_" + str(version) + " - " + str(created.attr("strftime")(fmt));
@@ -80,7 +81,8 @@ py::object friendly_name(const Globals& g, py::handle self) {
   return py::str(s);
 }
 
-py::object product_url(const Globals& g, py::handle self) {
+py::object product_url(py::handle self) {
+  const Globals& g = this_module();
   const bool payg = eq(self.attr("product_pay_type"), g("InstanceTemplatePayType").attr("MP_PAYG"));
   const char* listing = truthy(self.attr("is_gpu"))
                             ? (payg ? "GpuPaygMpSubscription" : "GpuByolMpSubscription")
@@ -88,10 +90,25 @@ py::object product_url(const Globals& g, py::handle self) {
   return product_page(g(listing).attr("get_product_code")());
 }
 
+void init(py::handle self, py::handle instance_template_id, py::handle name, py::handle product_pay_type,
+          py::handle created_date, py::handle region, py::handle is_gpu, py::handle version,
+          py::handle min_app_version, py::handle rec_app_version) {
+  const py::handle values[] = {
+      instance_template_id, name,           product_pay_type, created_date, region, is_gpu, version,
+      min_app_version,      rec_app_version};
+  for (size_t i = 0; i < 9; ++i) self.attr(kFields[i]) = values[i];
+}
+
+py::object printed(py::handle t) {
+  return py::str("InstanceTemplate: id:" + str(t.attr("instance_template_id")) +
+                 " , pay_type : " + str(t.attr("product_pay_type").attr("name")) +
+                 ",  version : " + str(t.attr("version")) + " ,  name: " + str(t.attr("name")));
+}
+
 }  // namespace
 
 void add_instance_template(const Globals& g) {
-  py::object str_t = str_type(), opt_str = opt_str_hint(g);
+  py::object str_t = str_type(), opt_str = optional_of(str_t);
   py::object pay_types = g("InstanceTemplatePayType"), region_t = g("CloudRegionDef");
   py::object datetime_t = g("datetime").attr("datetime");
 
@@ -101,41 +118,28 @@ void add_instance_template(const Globals& g) {
   b.attr("NAME_GROUP_VERSION_INDEX", py::int_(1));
   b.attr("NAME_GROUP_MIN_APP_VERSION_INDEX", py::int_(3));
   b.attr("NAME_GROUP_REC_APP_VERSION_INDEX", py::int_(5));
-  b.method(
-      "__init__",
-      {"self", Param("instance_template_id").str(), Param("name").str(),
-       Param("product_pay_type").hint(pay_types), Param("created_date").hint(datetime_t),
-       Param("region").hint(region_t), Param("is_gpu").def(py::bool_(false)).hint(bool_type()),
-       Param("version").none().hint(opt_str), Param("min_app_version").none().hint(opt_str),
-       Param("rec_app_version").none().hint(opt_str)},
-      [](Args& a) -> py::object {
-        for (size_t i = 0; i < 9; ++i) a[0].attr(kFields[i]) = a[i + 1];
-        return py::none();
-      });
-  b.method(
-      "__str__", {"self"},
-      [](Args& a) -> py::object {
-        py::handle t = a[0];
-        return py::str("InstanceTemplate: id:" + str(t.attr("instance_template_id")) +
-                       " , pay_type : " + str(t.attr("product_pay_type").attr("name")) +
-                       ",  version : " + str(t.attr("version")) + " ,  name: " + str(t.attr("name")));
-      },
-      str_t);
-  b.prop("friendly_name", [g](Args& a) -> py::object { return friendly_name(g, a[0]); });
+  b.method("__init__",
+           {"self", Param("instance_template_id").str(), Param("name").str(),
+            Param("product_pay_type").hint(pay_types), Param("created_date").hint(datetime_t),
+            Param("region").hint(region_t), Param("is_gpu").def(py::bool_(false)).hint(bool_type()),
+            Param("version").none().hint(opt_str), Param("min_app_version").none().hint(opt_str),
+            Param("rec_app_version").none().hint(opt_str)},
+           impl<&init>);
+  b.method("__str__", {"self"}, impl<&printed>, str_t);
+  b.prop("friendly_name", impl<&friendly_name>);
   {
     FuncDef d = b.def("create_from",
                       {Param("image_template_id").str(), Param("image_template_name").str(),
                        Param("creation_date").hint(datetime_t), Param("region").hint(region_t),
                        Param("product_code_id").none().hint(opt_str)},
-                      [g](Args& a) -> py::object { return create_from(g, a); });
-    d.return_annotation = optional_of(g, py::str("InstanceTemplate"));
+                      impl<&create_from>);
+    d.return_annotation = optional_of(py::str("InstanceTemplate"));
     d.style = Style::General;
     b.func("create_from", staticmethod(make_func(std::move(d))));
   }
-  b.static_method(
-      "_get_pay_type", {Param("product_code_id").posonly().hint(opt_str)},
-      [g](Args& a) -> py::object { return pay_type(g, a[0]); }, pay_types);
-  b.prop("product_url", [g](Args& a) -> py::object { return product_url(g, a[0]); });
+  b.static_method("_get_pay_type", {Param("product_code_id").posonly().hint(opt_str)}, impl<&pay_type>,
+                  pay_types);
+  b.prop("product_url", impl<&product_url>);
   g.bind("InstanceTemplate", b.build());
 }
 

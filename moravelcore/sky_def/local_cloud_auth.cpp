@@ -2,26 +2,30 @@
 
 namespace mvl::sky_def {
 
+namespace {
+
+void init(py::handle self) { self.attr("cloud") = py::str("local"); }
+
+py::object to_dict(py::handle self) {
+  py::dict d;
+  d["cloud"] = self.attr("cloud");
+  return d;
+}
+
+py::object printed(py::handle /*self*/) { return py::str("Local Cloud Auth - none needed"); }
+
+py::object is_ready(py::handle /*self*/) { return py::bool_(true); }
+
+}  // namespace
+
 void add_local_cloud_auth(const Globals& g) {
   ClassBuilder b("LocalCloudAuth", g.module_name());
   b.base(g("CloudAuth"));
-  b.method("__init__", {"self"}, [](Args& a) -> py::object {
-    a[0].attr("cloud") = py::str("local");
-    return py::none();
-  });
-  b.method(
-      "to_dict", {"self"},
-      [](Args& a) -> py::object {
-        py::dict d;
-        d["cloud"] = a[0].attr("cloud");
-        return d;
-      },
-      dict_type());
-  b.method(
-      "__str__", {"self"}, [](Args&) -> py::object { return py::str("Local Cloud Auth - none needed"); },
-      str_type());
-  b.method("get_ready", {"self"}, [](Args&) -> py::object { return py::none(); });
-  b.prop("is_ready", [](Args&) -> py::object { return py::bool_(true); });
+  b.method("__init__", {"self"}, impl<&init>);
+  b.method("to_dict", {"self"}, impl<&to_dict>, dict_type());
+  b.method("__str__", {"self"}, impl<&printed>, str_type());
+  b.method("get_ready", {"self"}, {});
+  b.prop("is_ready", impl<&is_ready>);
   g.bind("LocalCloudAuth", b.build());
 }
 

@@ -47,8 +47,7 @@ MVL_MODULE(sky_def, m) {
   m.attr("SysCmd") = mvl::pkg("sock_protocol").attr("SysCmd");
 
   // Class statements in load order; each binds its class before the next runs.
-  sd::set_globals(m);
-  const sd::Globals& g = sd::g();
+  const sd::Globals& g = mvl::this_module();
   sd::add_cloud_region_def(g);
   sd::add_cloud_regions(g);
   sd::add_cloud_instance_family(g);

@@ -21,6 +21,16 @@ constexpr Listing kListings[] = {
     {"GpuByolMpSubscription", "r8bdw4kyt7cmh2qxs6vnge9fz", "MP_BYOL", true},
 };
 
+py::object get_url(py::handle self) { return product_page(self.attr("get_product_code")()); }
+
+// The abstract members' own bodies answer None (an empty body would raise).
+py::object no_answer(py::handle /*self*/) { return py::none(); }
+
+py::object is_gpu_unknown(py::handle /*self*/) {
+  PyErr_SetNone(PyExc_NotImplementedError);
+  throw py::error_already_set();
+}
+
 }  // namespace
 
 py::object product_page(py::handle product_code) {
@@ -31,18 +41,11 @@ void add_mp_subscription(const Globals& g) {
   py::object str_t = str_type();
   ClassBuilder b("MpSubscription", g.module_name());
   b.base(g("ABC"));
-  b.method(
-      "get_url", {"self"},
-      [](Args& a) -> py::object { return product_page(a[0].attr("get_product_code")()); }, str_t);
-  b.static_method(
-      "get_product_code", {}, [](Args&) -> py::object { return py::none(); }, str_t);
-  b.abstract_method("get_instance_template_pay_type", {"self"},
-                    [](Args&) -> py::object { return py::none(); });
-  b.prop("is_gpu", [](Args&) -> py::object {
-    PyErr_SetNone(PyExc_NotImplementedError);
-    throw py::error_already_set();
-  });
-  b.abstract_method("get_processor_type_name", {"self"}, [](Args&) -> py::object { return py::none(); });
+  b.method("get_url", {"self"}, impl<&get_url>, str_t);
+  b.static_method("get_product_code", {}, {}, str_t);
+  b.abstract_method("get_instance_template_pay_type", {"self"}, impl<&no_answer>);
+  b.prop("is_gpu", impl<&is_gpu_unknown>);
+  b.abstract_method("get_processor_type_name", {"self"}, impl<&no_answer>);
   g.bind("MpSubscription", b.build());
 }
 
@@ -57,7 +60,7 @@ void add_mp_listings(const Globals& g) {
         "get_product_code", {}, [row](Args&) -> py::object { return py::str(row->product_code); }, str_t);
     b.method(
         "get_instance_template_pay_type", {"self"},
-        [g, row](Args&) -> py::object { return g("InstanceTemplatePayType").attr(row->pay_type); },
+        [row](Args&) -> py::object { return this_module()("InstanceTemplatePayType").attr(row->pay_type); },
         pay_types);
     b.prop("is_gpu", [row](Args&) -> py::object { return py::bool_(row->gpu); });
     b.method(

@@ -2,6 +2,16 @@
 
 namespace mvl::sky_def {
 
+namespace {
+
+py::object to_display_state(py::handle self) {
+  py::object states = this_module()("NodeState");
+  if (self.is(states.attr("PENDING"))) return states.attr("STARTING");
+  return py::reinterpret_borrow<py::object>(self);
+}
+
+}  // namespace
+
 void add_node_state(const Globals& g) {
   // Valued by display texts and printed as them ("Shutting-down").
   py::object cls = make_str_enum({.name = "NodeState",
@@ -22,11 +32,7 @@ void add_node_state(const Globals& g) {
   d.module = g.module_name();
   d.params = {"self"};
   d.return_annotation = py::str("NodeState");
-  d.body = [g](Args& a) -> py::object {
-    py::object states = g("NodeState");
-    if (a[0].is(states.attr("PENDING"))) return states.attr("STARTING");
-    return a.obj(0);
-  };
+  d.body = impl<&to_display_state>;
   py::setattr(cls, "to_display_state", make_func(std::move(d)));
   g.bind("NodeState", cls);
 }

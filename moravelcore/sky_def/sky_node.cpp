@@ -32,24 +32,24 @@ py::object stats_of(py::handle self) {
 }
 
 // The raw value under one statistics key; None when absent.
-py::object stat_raw(const Globals& g, py::handle self, const char* key_attr) {
+py::object stat_raw(py::handle self, const char* key_attr) {
   py::object s = stats_of(self);
   if (s.is_none()) return s;
-  py::object key = g("SysCmd").attr(key_attr);
+  py::object key = this_module()("SysCmd").attr(key_attr);
   if (!has_key(s, key)) return py::none();
   return s[key];
 }
 
-py::object workers_count(const Globals& g, py::handle self) {
-  py::object v = stat_raw(g, self, "WORKER_MEMORY_LIST");
+py::object workers_count(py::handle self) {
+  py::object v = stat_raw(self, "WORKER_MEMORY_LIST");
   if (v.is_none()) return v;
   // A node that reports no workers has none: 0, not unknown.
   return py::int_(py::len(v));
 }
 
-py::object worker_stat(const Globals& g, py::handle self, py::handle worker_id) {
+py::object worker_stat(py::handle self, py::handle worker_id) {
   py::object none_pair = py::make_tuple(py::none(), py::none());
-  py::object list = stat_raw(g, self, "WORKER_MEMORY_LIST");
+  py::object list = stat_raw(self, "WORKER_MEMORY_LIST");
   if (list.is_none() || !truthy(list)) return none_pair;
   py::str wid("worker_id"), pid("process_id"), used("used_memory");
   for (py::handle entry : list) {
@@ -108,32 +108,76 @@ void set_ready(py::handle self, py::handle value) {
   lock.attr("release")();
 }
 
-py::object node_init(Args& a) {
-  py::handle self = a[0];
-  self.attr("uuid") = a[4];
-  self.attr("instance_id") = a[2];
-  self.attr("name") = a[5];
-  self.attr("region") = a[1];
+// instance_type_def is read for truth after the first fields are set.
+void node_init(py::handle self, py::handle region, py::handle instance_id, py::object instance_type_def,
+               py::handle uuid, py::handle name, py::handle dns_address, py::handle state,
+               py::handle instance_profile_name, py::handle key_pair_name) {
+  const Globals& g = this_module();
+  self.attr("uuid") = uuid;
+  self.attr("instance_id") = instance_id;
+  self.attr("name") = name;
+  self.attr("region") = region;
   // Each record gets its own placeholder type.
   self.attr("instance_type_def") =
-      truthy(a[3]) ? a.obj(3) : g()("CloudInstanceTypeDef").attr("get_empty")();
-  self.attr("dns_address") = a[6];
-  self.attr("state") = a[7];
-  self.attr("instance_profile_name") = a[8];
-  self.attr("key_pair_name") = a[9];
+      truthy(instance_type_def) ? instance_type_def : g("CloudInstanceTypeDef").attr("get_empty")();
+  self.attr("dns_address") = dns_address;
+  self.attr("state") = state;
+  self.attr("instance_profile_name") = instance_profile_name;
+  self.attr("key_pair_name") = key_pair_name;
   self.attr("port") = py::int_(443);
   self.attr("_ready") = py::bool_(false);
-  self.attr("_ready_lock") = g()("threading").attr("Lock")();
+  self.attr("_ready_lock") = g("threading").attr("Lock")();
   self.attr("system_stat") = py::none();
   self.attr("version") = py::none();
   self.attr("worker_id_list") = py::list();
-  return py::none();
+}
+
+py::object ready(py::handle self) { return self.attr("_ready"); }
+
+py::object free_tier_unknown(py::handle /*self*/) {
+  not_implemented("Child node class must implement free tier logic");
+}
+py::object worker_count_unknown(py::handle /*self*/) {
+  not_implemented("Child node class must implement worker count");
+}
+
+py::object get_ready_description(py::handle self) {
+  return py::str(truthy(self.attr("ready")) ? "Ready" : "Not Ready");
+}
+
+py::object short_desc(py::handle self) {
+  return py::str(str(self.attr("region").attr("short_name")) + " " + str(self.attr("name")) + " (" +
+                 str(self.attr("instance_id")) + ")");
+}
+
+py::object free_mem_bytes(py::handle self) { return stat_int(self, "FREE_MEMORY"); }
+py::object free_mem_gb(py::handle self) { return gib(self.attr("free_mem_bytes")); }
+py::object total_mem_gb(py::handle self) { return type_figure(self, "memory_gb"); }
+py::object cpu_cores(py::handle self) { return type_figure(self, "cpu_cores"); }
+py::object gpu_cores(py::handle self) { return type_figure(self, "gpu_cores"); }
+
+py::object free_mem_percentage(py::handle self) {
+  // Read through the record, so a node that measures its memory is asked.
+  py::object total = self.attr("total_mem_gb"), free = self.attr("free_mem_gb");
+  py::object p = percent(free, total);
+  return p.is_none() ? p : attr("builtins", "round")(p);
+}
+
+py::object disk_total(py::handle self) { return stat_int(self, "DISK_TOTAL"); }
+py::object disk_free(py::handle self) { return stat_int(self, "DISK_FREE"); }
+py::object disk_free_percentage(py::handle self) {
+  return percent(self.attr("disk_free"), self.attr("disk_total"));
+}
+
+py::object node_eq(py::handle self, py::handle other) {
+  if (!is_instance(other, this_module()("SkyNode"))) return py::bool_(false);
+  return py::bool_(eq(self.attr("instance_id"), other.attr("instance_id")));
 }
 
 }  // namespace
 
-py::object stat_int(const Globals& g, py::handle self, const char* key_attr) {
-  py::object v = stat_raw(g, self, key_attr);
+py::object stat_int(py::handle self, const char* key_attr) {
+  py::object v = stat_raw(self, key_attr);
   if (v.is_none()) return v;
   // A number is a figure even when it is zero (a full disk has 0 free);
   // only an empty text or container counts as missing.
@@ -149,72 +193,44 @@ py::object gib(py::handle bytes) {
 void add_sky_node(const Globals& g) {
   py::object str_t = str_type(), int_t = int_type(),
              bool_t = bool_type();
-  py::object opt_int = optional_of(g, int_t);
-  py::object opt_str = opt_str_hint(g);
+  py::object opt_int = optional_of(int_t);
+  py::object opt_str = optional_of(str_t);
   py::object states = g("NodeState");
 
   ClassBuilder b("SkyNode", g.module_name());
   b.base(g("ABC"));
   b.method("__init__",
            {"self", Param("region").hint(g("CloudRegionDef")), Param("instance_id").str(),
-            Param("instance_type_def").hint(optional_of(g, g("CloudInstanceTypeDef"))), Param("uuid").str(),
+            Param("instance_type_def").hint(optional_of(g("CloudInstanceTypeDef"))), Param("uuid").str(),
             Param("name").str(), Param("dns_address").str(),
             Param("state").def(states.attr("UNKNOWN")).hint(states),
             Param("instance_profile_name").none().hint(opt_str), Param("key_pair_name").none().hint(opt_str)},
-           node_init);
-  b.method(
-      "to_dict", {"self"}, [](Args& a) -> py::object { return to_dict(a[0]); }, dict_type());
+           impl<&node_init>);
+  b.method("to_dict", {"self"}, impl<&to_dict>, dict_type());
   {
-    FuncDef get = b.def("ready", {"self"}, [](Args& a) -> py::object { return a[0].attr("_ready"); });
+    FuncDef get = b.def("ready", {"self"}, impl<&ready>);
     get.return_annotation = bool_t;
-    FuncDef set = b.def("ready", {"self", Param("ready").hint(bool_t)}, [](Args& a) -> py::object {
-      set_ready(a[0], a[1]);
-      return py::none();
-    });
+    FuncDef set = b.def("ready", {"self", Param("ready").hint(bool_t)}, impl<&set_ready>);
     b.func("ready", property(make_func(std::move(get)), make_func(std::move(set))));
   }
-  b.prop("is_free_tier",
-         [](Args&) -> py::object { not_implemented("Child node class must implement free tier logic"); });
-  b.prop("worker_count",
-         [](Args&) -> py::object { not_implemented("Child node class must implement worker count"); });
-  b.method(
-      "__str__", {"self"}, [](Args& a) -> py::object { return printed(a[0]); }, str_t);
-  b.method(
-      "get_ready_description", {"self"},
-      [](Args& a) -> py::object { return py::str(truthy(a[0].attr("ready")) ? "Ready" : "Not Ready"); },
-      str_t);
-  b.prop("workers_count", [g](Args& a) -> py::object { return workers_count(g, a[0]); });
-  b.prop("short_desc", [](Args& a) -> py::object {
-    py::handle self = a[0];
-    return py::str(str(self.attr("region").attr("short_name")) + " " + str(self.attr("name")) + " (" +
-                   str(self.attr("instance_id")) + ")");
-  });
-  b.method(
-      "get_worker_stat", {"self", Param("worker_id").hint(int_t)},
-      [g](Args& a) -> py::object { return worker_stat(g, a[0], a[1]); },
-      g("Tuple")[py::make_tuple(opt_int, opt_int)]);
-  b.prop("free_mem_bytes", [g](Args& a) -> py::object { return stat_int(g, a[0], "FREE_MEMORY"); });
-  b.prop("free_mem_gb", [](Args& a) -> py::object { return gib(a[0].attr("free_mem_bytes")); });
-  b.prop("total_mem_gb", [](Args& a) -> py::object { return type_figure(a[0], "memory_gb"); });
-  b.prop("cpu_cores", [](Args& a) -> py::object { return type_figure(a[0], "cpu_cores"); });
-  b.prop("gpu_cores", [](Args& a) -> py::object { return type_figure(a[0], "gpu_cores"); });
-  b.prop("free_mem_percentage", [](Args& a) -> py::object {
-    // Read through the record, so a node that measures its memory is asked.
-    py::object total = a[0].attr("total_mem_gb"), free = a[0].attr("free_mem_gb");
-    py::object p = percent(free, total);
-    return p.is_none() ? p : attr("builtins", "round")(p);
-  });
-  b.prop("disk_total", [g](Args& a) -> py::object { return stat_int(g, a[0], "DISK_TOTAL"); });
-  b.prop("disk_free", [g](Args& a) -> py::object { return stat_int(g, a[0], "DISK_FREE"); });
-  b.prop("disk_free_percentage",
-         [](Args& a) -> py::object { return percent(a[0].attr("disk_free"), a[0].attr("disk_total")); });
-  b.method(
-      "__eq__", {"self", "other"},
-      [g](Args& a) -> py::object {
-        if (!is_instance(a[1], g("SkyNode"))) return py::bool_(false);
-        return py::bool_(eq(a[0].attr("instance_id"), a[1].attr("instance_id")));
-      },
-      bool_t);
+  b.prop("is_free_tier", impl<&free_tier_unknown>);
+  b.prop("worker_count", impl<&worker_count_unknown>);
+  b.method("__str__", {"self"}, impl<&printed>, str_t);
+  b.method("get_ready_description", {"self"}, impl<&get_ready_description>, str_t);
+  b.prop("workers_count", impl<&workers_count>);
+  b.prop("short_desc", impl<&short_desc>);
+  b.method("get_worker_stat", {"self", Param("worker_id").hint(int_t)}, impl<&worker_stat>,
+           g("Tuple")[py::make_tuple(opt_int, opt_int)]);
+  b.prop("free_mem_bytes", impl<&free_mem_bytes>);
+  b.prop("free_mem_gb", impl<&free_mem_gb>);
+  b.prop("total_mem_gb", impl<&total_mem_gb>);
+  b.prop("cpu_cores", impl<&cpu_cores>);
+  b.prop("gpu_cores", impl<&gpu_cores>);
+  b.prop("free_mem_percentage", impl<&free_mem_percentage>);
+  b.prop("disk_total", impl<&disk_total>);
+  b.prop("disk_free", impl<&disk_free>);
+  b.prop("disk_free_percentage", impl<&disk_free_percentage>);
+  b.method("__eq__", {"self", "other"}, impl<&node_eq>, bool_t);
   g.bind("SkyNode", b.build());
 }
 

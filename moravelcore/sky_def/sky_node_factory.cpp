@@ -7,7 +7,8 @@ namespace {
 // Keys read in this order, so the first missing one is the one reported.
 constexpr const char* kNodeKeys[] = {"instance_id", "uuid", "name", "dns_address"};
 
-py::object from_dict(const Globals& g, py::handle d) {
+py::object from_dict(py::handle d) {
+  const Globals& g = this_module();
   py::object type_cloud = item(d, "instance_type_cloud");
   py::object type_name = item(d, "instance_type_name");
   py::object type_def =
@@ -38,9 +39,8 @@ py::object from_dict(const Globals& g, py::handle d) {
 
 void add_sky_node_factory(const Globals& g) {
   ClassBuilder b("SkyNodeFactory", g.module_name());
-  b.static_method(
-      "from_dict", {Param("d").dict().posonly()}, [g](Args& a) -> py::object { return from_dict(g, a[0]); },
-      g("Union")[py::make_tuple(g("AWSSkyNode"), g("LocalTestSkyNode"))]);
+  b.static_method("from_dict", {Param("d").dict().posonly()}, impl<&from_dict>,
+                  g("Union")[py::make_tuple(g("AWSSkyNode"), g("LocalTestSkyNode"))]);
   g.bind("SkyNodeFactory", b.build());
 }
 

@@ -6,8 +6,7 @@ namespace {
 
 // The decorator: runs cls.static_init() when the class has a true one, and
 // gives the class back.
-py::object static_init(Args& a) {
-  py::handle cls = a[0];
+py::object static_init(py::handle cls) {
   // getattr(cls, "static_init", None): only a missing attribute counts as None.
   PyObject* hook = PyObject_GetAttrString(cls.ptr(), "static_init");
   if (!hook) {
@@ -25,7 +24,7 @@ void add_static_init(const Globals& g) {
   d.name = "static_init";
   d.module = g.module_name();
   d.params = {"cls"};
-  d.body = static_init;
+  d.body = impl<&static_init>;
   g.bind("static_init", make_func(std::move(d)));
 }
 
