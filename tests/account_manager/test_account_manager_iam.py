@@ -15,7 +15,7 @@ from moravelcore.account_manager import AccountManager, AWSIAMManager, CloudUser
 from moravelcore.base_conf import base_conf_glbl
 from moravelcore.base_def import OPResultErrorCode
 from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef, LocalCloudAuth
-from tests.support.log_stream import debug_stream  # noqa: F401
+from tests.support.log_stream import debug_stream, log_fixture  # noqa: F401
 from tests.support.moto_aws import ACCOUNT, Calls, add_profile, aws, private_settings  # noqa: F401
 
 REGION = CloudRegionDef("AWS", "us-east-1", "US East (N. Virginia)", "N. Virginia")
@@ -48,24 +48,8 @@ def calls(monkeypatch):
     return rec
 
 
-@pytest.fixture
-def records():
-    got = []
-
-    class Keep(logging.Handler):
-        def emit(self, record):
-            got.append(record)
-
-    handler = Keep(level=logging.DEBUG)
-    loggers = [logging.getLogger(n) for n in ("AccountManager", "AWSIAMManager")]
-    old = [lg.level for lg in loggers]
-    for lg in loggers:
-        lg.addHandler(handler)
-        lg.setLevel(logging.DEBUG)
-    yield got
-    for lg, lvl in zip(loggers, old):
-        lg.removeHandler(handler)
-        lg.setLevel(lvl)
+# Records of the loggers "AccountManager" and "AWSIAMManager", debug level included.
+records = log_fixture("AccountManager", "AWSIAMManager")
 
 
 def texts(records, level=None):

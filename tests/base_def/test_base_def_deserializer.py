@@ -8,17 +8,11 @@ import types
 import pytest
 
 from tests.support.fresh import run_fresh
+from tests.support.log_stream import Kept, kept
 from moravelcore.base_def import MVLEng, MvlDeserializer
 
 
-class Capture(logging.Handler):
-    def __init__(self):
-        super().__init__(logging.DEBUG)
-        self.records = []
-
-    def emit(self, record):
-        self.records.append(record)
-
+class Capture(Kept):
     @property
     def seen(self):
         """(level, message, type of the attached exception or None)."""
@@ -30,11 +24,8 @@ class Capture(logging.Handler):
 def log(monkeypatch):
     """A stand-in configuration module whose log manager hands out adapters
     over a private logger, as the real one does over "moravel"."""
-    cap = Capture()
     logger = logging.getLogger("mvl-test-deserializer")
-    logger.setLevel(logging.DEBUG)
     logger.propagate = False
-    logger.addHandler(cap)
 
     class LogManager:
         def get_logger(self):
@@ -43,8 +34,8 @@ def log(monkeypatch):
     fake = types.ModuleType("moravelcore.base_conf")
     fake.log_manager_glbl = LogManager()
     monkeypatch.setitem(sys.modules, "moravelcore.base_conf", fake)
-    yield cap
-    logger.removeHandler(cap)
+    with kept(logger.name, handler=Capture()) as cap:
+        yield cap
 
 
 class Level(str):
@@ -252,12 +243,7 @@ def test_fallback_in_a_fresh_interpreter_without_the_configuration_module():
 
 def test_reports_reach_the_real_package_log():
     base_conf = pytest.importorskip("moravelcore.base_conf")
-    cap = Capture()
-    moravel = logging.getLogger("moravel")
-    moravel.addHandler(cap)
-    try:
+    with kept("moravel", handler=Capture(), lower=()) as cap:
         assert isinstance(base_conf.log_manager_glbl.get_logger(), logging.LoggerAdapter)
         load({"level": "MEDIUM"}, "level", enum_class=Level)
-    finally:
-        moravel.removeHandler(cap)
     assert cap.seen == [("ERROR", "Could deserialize level", ValueError)]

@@ -15,6 +15,7 @@ import pytest
 from moravelcore import base_def, sky_def
 from moravelcore.sky_def import AWSCloudAuth, CloudAuth, CloudAuthFactory, LocalCloudAuth
 from tests.support.fakebin import FakeBin
+from tests.support.log_stream import log_fixture
 
 START_URL = "https://example.awsapps.com/start"
 AWS_CONFIG = f"""[profile dev]
@@ -102,20 +103,8 @@ def write_sso_token(home):
                                           "expiresAt": "2099-01-01T00:00:00Z"}))
 
 
-@pytest.fixture
-def moravel_log():
-    """Records the package logger writes (it does not propagate to the root)."""
-    records = []
-
-    class Keep(logging.Handler):
-        def emit(self, record):
-            records.append(record)
-
-    h = Keep(logging.INFO)
-    log = logging.getLogger("moravel")
-    log.addHandler(h)
-    yield records
-    log.removeHandler(h)
+# Records the package logger writes from INFO up (its level stays as configured).
+moravel_log = log_fixture("moravel", level=logging.INFO, lower=())
 
 
 # --- the abstract base and the local form -------------------------------------

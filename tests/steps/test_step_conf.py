@@ -9,6 +9,7 @@ from moravelcore import req_base, req_def
 from moravelcore.req_base import ConnConfFactory, DiskFileConnConf, InMemoryConnConf, S3ConnConf
 from moravelcore.req_def import ModelConfig
 from moravelcore.steps import Step, StepType
+from tests.support.home import home_fixture
 
 S3_FILE = {"conn_type": "S3", "aws_region": "eu-west-1", "s3_bucket": "b", "s3_key": "data/x.csv"}
 
@@ -19,12 +20,7 @@ def raw(kind, params):
     return s
 
 
-@pytest.fixture
-def home(tmp_path, monkeypatch):
-    h = tmp_path / "u1"
-    h.mkdir()
-    monkeypatch.setenv("HOME", str(h))
-    return h
+home = home_fixture("u1")
 
 
 @pytest.fixture

@@ -6,31 +6,13 @@ import pytest
 
 from moravelcore.req_base import ConnConfFactory, DiskFileConnConf, S3ConnConf
 from moravelcore.steps import Step, StepParam, StepType
+from tests.support.log_stream import log_fixture
 
 
-class Records(logging.Handler):
-    def __init__(self):
-        super().__init__(logging.DEBUG)
-        self.records = []
-
-    def emit(self, record):
-        self.records.append((record.levelname, record.getMessage(), bool(record.exc_info) and record.exc_info[0] is not None))
-
-
-@pytest.fixture
-def log():
-    # Configuring logging (at the configuration module's import) replaces the
-    # logger's handlers: import it before listening.
-    import moravelcore.base_conf  # noqa: F401
-
-    h = Records()
-    logger = logging.getLogger("moravel")
-    logger.addHandler(h)
-    old = logger.level
-    logger.setLevel(logging.DEBUG)
-    yield h.records
-    logger.removeHandler(h)
-    logger.setLevel(old)
+# (level name, message, whether an exception is attached) of what the package logger logs. Configuring
+# logging (at the configuration module's import) replaces the logger's handlers: it is loaded before listening.
+log = log_fixture("moravel", configured=True,
+                  entry=lambda r: (r.levelname, r.getMessage(), bool(r.exc_info) and r.exc_info[0] is not None))
 
 
 MISSING = "Potential deserialization issue: {} is not in serialized_dict\nAre you using a newer version of the App to load .mvl file?"

@@ -17,7 +17,7 @@ from moravelcore.sky_conf import SkyConfManager
 from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef
 from moravelcore.team_conf import (TeamConf, TeamConfCloudManager, TeamConfManager, TeamConfReader,
                                    TeamConfWriter)
-from tests.support.log_stream import debug_stream  # noqa: F401
+from tests.support.log_stream import debug_stream, log_fixture  # noqa: F401
 from tests.support.moto_aws import Calls, add_profile, aws, private_settings  # noqa: F401
 
 DEV, PROD = MVLEnvironment.DEV, MVLEnvironment.PROD
@@ -68,21 +68,8 @@ def s3_calls(monkeypatch):
     return rec
 
 
-@pytest.fixture
-def logs():
-    got = []
-
-    class Keep(logging.Handler):
-        def emit(self, record):
-            got.append(record)
-
-    lg = logging.getLogger("TeamConf")
-    handler, old = Keep(level=logging.DEBUG), lg.level
-    lg.addHandler(handler)
-    lg.setLevel(logging.DEBUG)
-    yield got
-    lg.removeHandler(handler)
-    lg.setLevel(old)
+# Records of the logger "TeamConf", debug level included.
+logs = log_fixture("TeamConf")
 
 
 def msgs(logs, level=None):
