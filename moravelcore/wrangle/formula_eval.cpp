@@ -348,8 +348,9 @@ py::object make_row_evaluator(py::handle statement, py::handle code, py::handle 
   return ev;
 }
 
-// Rebuilt from its texts (after unpickling): checked again before use.
-void evaluator_init(py::handle self, py::handle statement, py::handle registration) {
+// The namespace a row formula rebuilt from its texts runs in (its UDFs', or
+// the bare one), after the formula is checked again against those names.
+py::object checked_row_globals(py::handle statement, py::handle registration) {
   std::unordered_set<std::string> udfs;
   py::object globals;
   if (py::len(registration) > 0) {
@@ -360,6 +361,12 @@ void evaluator_init(py::handle self, py::handle statement, py::handle registrati
     globals = bare_globals();
   }
   guard_formula(statement, "_mvl_row", udfs);
+  return globals;
+}
+
+// Rebuilt from its texts (after unpickling): checked again before use.
+void evaluator_init(py::handle self, py::handle statement, py::handle registration) {
+  py::object globals = checked_row_globals(statement, registration);
   self.attr("_statement") = statement;
   self.attr("_registration_code") = registration;
   self.attr("_code") = compile_formula(statement);
@@ -694,16 +701,7 @@ py::object make_row_batch_evaluator(py::handle statement, py::handle code, py::h
 // Rebuilt from its texts (after unpickling): checked again before use.
 void row_batch_init(py::handle self, py::handle statement, py::handle registration, py::handle name,
                     py::handle dtype) {
-  std::unordered_set<std::string> udfs;
-  py::object globals;
-  if (py::len(registration) > 0) {
-    py::dict d = run_registration(registration);
-    udfs = names_of(d);
-    globals = d;
-  } else {
-    globals = bare_globals();
-  }
-  guard_formula(statement, "_mvl_row", udfs);
+  py::object globals = checked_row_globals(statement, registration);
   set_row_batch(self, statement, registration, compile_formula(statement), globals, name, dtype);
 }
 
