@@ -128,20 +128,14 @@ def debug_stream():
     """A DebugStream: the root logger and every logger that does not propagate write into it, all at DEBUG;
     levels and handlers are put back afterwards."""
     cap = DebugStream()
-    root = logging.getLogger()
     known = [lg for lg in logging.Logger.manager.loggerDict.values() if isinstance(lg, logging.Logger)]
-    levels = {lg: lg.level for lg in known + [root]}
+    levels = [(lg, lg.level) for lg in known]
     for lg in known:
         lg.setLevel(logging.NOTSET)
-    root.setLevel(logging.DEBUG)
     # Loggers made during the test start at NOTSET and so follow the root.
-    attached = [root] + [lg for lg in known if not lg.propagate]
-    for lg in attached:
-        lg.addHandler(cap.handler)
     try:
-        yield cap
+        with kept(ROOT, *(lg.name for lg in known if not lg.propagate), handler=cap.handler, lower=(ROOT,)):
+            yield cap
     finally:
-        for lg in attached:
-            lg.removeHandler(cap.handler)
-        for lg, level in levels.items():
+        for lg, level in levels:
             lg.setLevel(level)
