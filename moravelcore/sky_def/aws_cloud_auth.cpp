@@ -1,5 +1,7 @@
 #include "aws_cloud_auth.hpp"
 
+#include <mvl/aws_client.hpp>
+
 namespace mvl::sky_def {
 
 namespace {
@@ -17,6 +19,9 @@ void populate_keys_from_profile(py::handle self) {
   py::object boto3 = imp("boto3");
   py::object credentials_cls = attr("botocore.credentials", "Credentials");
   py::module_ exceptions = imp("botocore.exceptions");
+  // A single sign-on profile's credentials arrive in a response botocore
+  // records at debug level: its records are guarded before the session asks.
+  mvl::aws::guard_sdk_log();
   py::object session = boto3.attr("Session")(py::arg("profile_name") = self.attr("aws_profile"));
   try {
     py::object creds = session.attr("get_credentials")();

@@ -106,6 +106,9 @@ CLIENTS = {
                            "make = lambda: xh.CloudToLocalXferHandler('S', C, 'D', [], '/dl')",
     "s3 of the organisation config": "from moravelcore.team_conf import TeamConfCloudManager\n"
                                      "make = lambda: TeamConfCloudManager(R, A)",
+    # A named profile's keys are read through a session of its own (single
+    # sign-on credentials arrive in a response body botocore records).
+    "session of a named profile": "make = lambda: AWSCloudAuth(aws_profile='p').aws_access_key_id",
 }
 PROBE = """
 import io, json, logging
@@ -124,9 +127,11 @@ print(json.dumps({{"before": before, "counts": [len(g) for g in guards],
 
 
 @pytest.mark.parametrize("kind", CLIENTS)
-def test_every_client_kind_installs_the_guard_once(kind):
+def test_every_client_kind_installs_the_guard_once(kind, tmp_path):
+    profiles = tmp_path / "config"
+    profiles.write_text("[profile p]\naws_access_key_id = AKIAP\naws_secret_access_key = SP\n")
     code = REGION_SRC + CLIENTS[kind] + PROBE.format(names=SDK_LOGGERS)
-    r = run_fresh(code, env={"AWS_EC2_METADATA_DISABLED": "true"})
+    r = run_fresh(code, env={"AWS_EC2_METADATA_DISABLED": "true", "AWS_CONFIG_FILE": str(profiles)})
     assert r.returncode == 0, r.stderr
     got = json.loads(r.stdout.strip().splitlines()[-1])
     assert got == {"before": [0, 0, 0], "counts": [1, 1, 1], "one": 1, "leaked": False, "kept": True}
