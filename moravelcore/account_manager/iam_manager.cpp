@@ -42,7 +42,7 @@ void add_iam_manager(py::module_& m) {
   // A subclass's super() call of these returns None: they keep a body (a
   // bodiless abstract member raises NotImplementedError).
   for (const Op& op : abstract_ops)
-    b.abstract_method(op.name, op.params, [](Args&) -> py::object { return py::none(); });
+    b.abstract_method(op.name, op.params, returns_none);
   b.method("attach_policy_to_instance_profile", {"self", Param("name").str(), "policy_arn_list"}, {});
   // The least-privilege inline policy of the user group; a back end without
   // inline group policies has nothing to do here.

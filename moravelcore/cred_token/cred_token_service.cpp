@@ -21,7 +21,7 @@ void add_cred_token_service(py::module_& m) {
   b.abstract_method(
       "get_cred_token",
       {"self", Param("serial").str(), Param("token_code").str(), Param("duration_secs").hint("int")},
-      [](Args&) -> py::object { return py::none(); });
+      returns_none);
   m.attr("CredTokenService") = b.build();
 }
 

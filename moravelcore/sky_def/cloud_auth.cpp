@@ -2,20 +2,13 @@
 
 namespace mvl::sky_def {
 
-namespace {
-
-// The abstract members' own bodies answer None (an empty body would raise).
-py::object no_answer(py::handle /*self*/) { return py::none(); }
-
-}  // namespace
-
 void add_cloud_auth(const Globals& g) {
   ClassBuilder b("CloudAuth", g.module_name());
   b.base(g("ABC"));
   b.abstract_method("to_dict", {"self"});  // NotImplementedError without a message
-  b.abstract_method("get_ready", {"self"}, impl<&no_answer>);
+  b.abstract_method("get_ready", {"self"}, returns_none);
   // An abstract property whose own getter answers None.
-  FuncDef ready = b.def("is_ready", {"self"}, impl<&no_answer>);
+  FuncDef ready = b.def("is_ready", {"self"}, returns_none);
   ready.return_annotation = bool_type();
   py::object getter = make_func(std::move(ready));
   py::setattr(getter, "__isabstractmethod__", py::bool_(true));

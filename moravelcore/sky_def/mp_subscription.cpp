@@ -23,9 +23,6 @@ constexpr Listing kListings[] = {
 
 py::object get_url(py::handle self) { return product_page(self.attr("get_product_code")()); }
 
-// The abstract members' own bodies answer None (an empty body would raise).
-py::object no_answer(py::handle /*self*/) { return py::none(); }
-
 py::object is_gpu_unknown(py::handle /*self*/) {
   PyErr_SetNone(PyExc_NotImplementedError);
   throw py::error_already_set();
@@ -43,9 +40,9 @@ void add_mp_subscription(const Globals& g) {
   b.base(g("ABC"));
   b.method("get_url", {"self"}, impl<&get_url>, str_t);
   b.static_method("get_product_code", {}, {}, str_t);
-  b.abstract_method("get_instance_template_pay_type", {"self"}, impl<&no_answer>);
+  b.abstract_method("get_instance_template_pay_type", {"self"}, returns_none);
   b.prop("is_gpu", impl<&is_gpu_unknown>);
-  b.abstract_method("get_processor_type_name", {"self"}, impl<&no_answer>);
+  b.abstract_method("get_processor_type_name", {"self"}, returns_none);
   g.bind("MpSubscription", b.build());
 }
 

@@ -21,18 +21,18 @@ void add_node_manager(const Globals& g) {
                     {"self", "region", "instance_type_def", "instance_config", Param("auth").none(),
                      Param("username").none(), Param("dry_run").def(py::bool_(false)),
                      Param("wait_until_cloud_provider_ready").def(py::bool_(false))},
-                    base_does_nothing);
+                    returns_none);
   b.abstract_method("list_instances", {"self", "region", Param("auth").none(), Param("username").none()},
-                    base_does_nothing);
+                    returns_none);
   b.abstract_method(
       "start_node",
       {"self", "region", "auth", "instance_id",
        Param("wait_until_cloud_provider_ready").def(py::bool_(false)), Param("reboot").def(py::bool_(false))},
-      base_does_nothing);
-  b.abstract_method("stop_node", {"self", "region", "auth", "instance_id"}, base_does_nothing);
-  b.abstract_method("terminate_node", {"self", "region", "auth", "instance_id"}, base_does_nothing);
+      returns_none);
+  b.abstract_method("stop_node", {"self", "region", "auth", "instance_id"}, returns_none);
+  b.abstract_method("terminate_node", {"self", "region", "auth", "instance_id"}, returns_none);
   b.abstract_method("list_instance_templates",
-                    {"self", "region", "auth", Param("is_public").def(py::bool_(true))}, base_does_nothing);
+                    {"self", "region", "auth", Param("is_public").def(py::bool_(true))}, returns_none);
   g.bind("NodeManager", b.build());
 }
 

@@ -21,11 +21,6 @@ void add_aws_instances(ClassBuilder& b);
 void add_aws_key_pairs(ClassBuilder& b);
 void add_aws_security_group(ClassBuilder& b);
 
-// The body of the abstract operations: reached through the base (super()),
-// they do nothing and return None, where a bodiless abstract member raises
-// NotImplementedError.
-inline py::object base_does_nothing(Args&) { return py::none(); }
-
 // ---- helpers ----
 inline bool nonempty_text(py::handle o) { return mvl::is_str(o) && PyUnicode_GET_LENGTH(o.ptr()) > 0; }
 inline py::object sky_def(const char* name) { return mvl::imp("moravelcore.sky_def").attr(name); }

@@ -80,16 +80,16 @@ void add_sky_node_manager(const Globals& g) {
                     {"self", "region", "instance_type_def", "instance_config", "auth", "security_group_id",
                      "username", Param("dry_run").def(py::bool_(false)),
                      Param("wait_until_cloud_provider_ready").def(py::bool_(false))},
-                    base_does_nothing);
+                    returns_none);
   b.abstract_method("create_key_pair", {"self", "region", "auth", "key_pair_name", "username"},
-                    base_does_nothing);
-  b.abstract_method("delete_key_pair", {"self", "region", "auth", "key_pair_name"}, base_does_nothing);
-  b.abstract_method("_get_security_group_id", {"self", "region", "auth", "name"}, base_does_nothing);
-  b.abstract_method("_create_security_group", {"self", "region", "auth", "name"}, base_does_nothing);
+                    returns_none);
+  b.abstract_method("delete_key_pair", {"self", "region", "auth", "key_pair_name"}, returns_none);
+  b.abstract_method("_get_security_group_id", {"self", "region", "auth", "name"}, returns_none);
+  b.abstract_method("_create_security_group", {"self", "region", "auth", "name"}, returns_none);
   b.abstract_method("_list_inbound_security_group_rules", {"self", "region", "auth", "security_group_id"},
-                    base_does_nothing);
+                    returns_none);
   b.abstract_method("_add_inbound_security_group_rules",
-                    {"self", "region", "auth", "security_group_id", "rules"}, base_does_nothing);
+                    {"self", "region", "auth", "security_group_id", "rules"}, returns_none);
   b.method("_check_and_get_security_group_id", {"self", "region", "auth"},
            impl<&check_and_get_security_group_id>);
   b.method("_add_not_existing_inbound_rules", {"self", "region", "auth", "security_group_id"},

@@ -103,7 +103,7 @@ void add_file_status_loaders(const Globals& ns) {
   {
     ClassBuilder b("FileStatusLoader", mod);
     b.base(mvl::attr("abc", "ABC"));
-    b.abstract_method("load", {"self", "path_list"}, nothing);
+    b.abstract_method("load", {"self", "path_list"}, returns_none);
     ns.bind("FileStatusLoader", b.build());
   }
   {

@@ -154,8 +154,8 @@ void add_upload_xfer_handler(const Globals& ns) {
     std::vector<Param> init = {"self", "sock_client"};
     for (Param& p : base_five()) init.push_back(std::move(p));
     b.method("__init__", std::move(init), impl<&init_with_sock_client>);
-    b.abstract_method("create_api_request", {"self"}, nothing);
-    b.abstract_method("_get_footer_key_for_target_path", {"self"}, nothing);
+    b.abstract_method("create_api_request", {"self"}, returns_none);
+    b.abstract_method("_get_footer_key_for_target_path", {"self"}, returns_none);
     b.method("convert_source_paths_to_target_paths", {"self"}, impl<&upload_targets>);
     b.static_method(
         "_generate_path_for_target",

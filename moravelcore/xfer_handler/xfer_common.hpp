@@ -7,11 +7,6 @@
 
 namespace mvl::xfer_handler {
 
-// The body of the abstract members: as a `pass` body, it returns None when
-// a subclass reaches it through super() (an empty Body would raise
-// NotImplementedError instead).
-inline py::object nothing(Args&) { return py::none(); }
-
 // str methods with the host's own results and errors: the C API when every
 // argument is a str, the method itself otherwise (so None fails as it would).
 py::object replace(py::handle s, py::handle old, py::handle repl, Py_ssize_t count = -1);

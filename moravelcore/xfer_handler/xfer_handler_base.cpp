@@ -116,10 +116,10 @@ void add_xfer_handler(const Globals& ns) {
   std::vector<Param> init = {"self"};
   for (Param& p : base_five()) init.push_back(std::move(p));
   b.method("__init__", std::move(init), impl<&handler_init>);
-  b.abstract_method("convert_source_paths_to_target_paths", {"self"}, nothing);
-  b.abstract_method("load_source_file_status", {"self"}, nothing);
-  b.abstract_method("load_target_file_status", {"self"}, nothing);
-  b.abstract_method("transfer", {"self"}, nothing);
+  b.abstract_method("convert_source_paths_to_target_paths", {"self"}, returns_none);
+  b.abstract_method("load_source_file_status", {"self"}, returns_none);
+  b.abstract_method("load_target_file_status", {"self"}, returns_none);
+  b.abstract_method("transfer", {"self"}, returns_none);
   b.method("_send_file_transfer_info", {"self", Param("file_path").str(), "transferred_length"},
            impl<&report>);
   b.static_method("_generate_path_for_local",

@@ -149,6 +149,11 @@ class Body {
   int arity_ = -1;
 };
 
+// The body of an abstract member whose own code is `pass`: called through
+// super() or directly, it answers None (an abstract member without a body
+// raises NotImplementedError).
+inline py::object returns_none(Args&) { return py::none(); }
+
 // How argument errors are worded. Auto gives a one-parameter function the
 // "takes exactly one argument" wording and a parameterless one the "takes no
 // arguments" wording, as compiled host functions have; General always uses
