@@ -234,14 +234,12 @@ PartFile::~PartFile() {
 }
 
 void PartFile::write(py::handle data) {
-  Py_buffer view;
-  if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+  mvl::Buffer view(data);
   int err;
   {
     py::gil_scoped_release nogil;
-    err = write_all(fd_, static_cast<const char*>(view.buf), (size_t)view.len);
+    err = write_all(fd_, reinterpret_cast<const char*>(view.data()), (size_t)view.size());
   }
-  PyBuffer_Release(&view);
   if (err) raise_errno(err);
 }
 
