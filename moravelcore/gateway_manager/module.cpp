@@ -19,24 +19,17 @@ MVL_MODULE(gateway_manager, m) {
   m.attr("sleep") = mvl::attr("time", "sleep");
   m.attr("pd") = mvl::imp("pandas");
 
-  py::module_ req_base = mvl::pkg("req_base");
-  for (const char* n : {"MVLRequest", "MVLResponse"}) m.attr(n) = req_base.attr(n);
-  py::module_ req_def = mvl::pkg("req_def");
-  for (const char* n : {"PingRequest", "ViewLogsRequest", "ViewLogsResponse", "CloneLogsRequest",
-                        "CreateWorkerRequest", "CreateWorkerResponse", "KillWorkerRequest",
-                        "KillWorkersRequest", "RestartNodeSvcRequest", "ReplicateNodeRequest"})
-    m.attr(n) = req_def.attr(n);
-  py::module_ sky_def = mvl::pkg("sky_def");
-  for (const char* n : {"SkyNode", "CloudRegionDef", "CloudAuth", "CloudInstanceTypeDef",
-                        "CloudInstanceConfig", "InstanceTemplate", "NodeState", "InstanceTemplatePayType"})
-    m.attr(n) = sky_def.attr(n);
+  mvl::bind_from(m, mvl::pkg("req_base"), {"MVLRequest", "MVLResponse"});
+  mvl::bind_from(m, mvl::pkg("req_def"), {"PingRequest", "ViewLogsRequest", "ViewLogsResponse",
+                                          "CloneLogsRequest", "CreateWorkerRequest", "CreateWorkerResponse",
+                                          "KillWorkerRequest", "KillWorkersRequest", "RestartNodeSvcRequest",
+                                          "ReplicateNodeRequest"});
+  mvl::bind_from(m, mvl::pkg("sky_def"), {"SkyNode", "CloudRegionDef", "CloudAuth", "CloudInstanceTypeDef",
+                                          "CloudInstanceConfig", "InstanceTemplate", "NodeState",
+                                          "InstanceTemplatePayType"});
   m.attr("CloudManager") = mvl::pkg("sky_node").attr("CloudManager");
-  py::module_ base_conf = mvl::pkg("base_conf");
-  m.attr("log_manager_glbl") = base_conf.attr("log_manager_glbl");
-  m.attr("base_conf_glbl") = base_conf.attr("base_conf_glbl");
-  py::module_ base_def = mvl::pkg("base_def");
-  m.attr("OPResult") = base_def.attr("OPResult");
-  m.attr("BaseDef") = base_def.attr("BaseDef");
+  mvl::bind_from(m, mvl::pkg("base_conf"), {"log_manager_glbl", "base_conf_glbl"});
+  mvl::bind_from(m, mvl::pkg("base_def"), {"OPResult", "BaseDef"});
   m.attr("InstanceFilesManager") = mvl::pkg("host_files_mgr").attr("InstanceFilesManager");
   m.attr("member_node_conf_glbl") = mvl::pkg("member_node_conf").attr("member_node_conf_glbl");
   m.attr("WebSocketClient") = mvl::pkg("sock_client").attr("WebSocketClient");

@@ -14,14 +14,9 @@ MVL_MODULE(port_tunnel, m) {
   m.attr("sleep") = mvl::attr("time", "sleep");
   m.attr("datetime") = mvl::attr("datetime", "datetime");
 
-  py::module_ base_def = mvl::pkg("base_def");
-  m.attr("BaseDef") = base_def.attr("BaseDef");
-  m.attr("OPResult") = base_def.attr("OPResult");
-  py::module_ base_conf = mvl::pkg("base_conf");
-  m.attr("log_manager_glbl") = base_conf.attr("log_manager_glbl");
-  m.attr("base_conf_glbl") = base_conf.attr("base_conf_glbl");
-  py::module_ sky_def = mvl::pkg("sky_def");
-  for (const char* n : {"SkyNode", "AWSSkyNode", "LocalTestSkyNode"}) m.attr(n) = sky_def.attr(n);
+  mvl::bind_from(m, mvl::pkg("base_def"), {"BaseDef", "OPResult"});
+  mvl::bind_from(m, mvl::pkg("base_conf"), {"log_manager_glbl", "base_conf_glbl"});
+  mvl::bind_from(m, mvl::pkg("sky_def"), {"SkyNode", "AWSSkyNode", "LocalTestSkyNode"});
   m.attr("GatewayManager") = mvl::pkg("gateway_manager").attr("GatewayManager");
 
   m.attr("_tunnel_worker") = pt::build_worker_target();

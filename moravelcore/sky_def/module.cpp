@@ -41,9 +41,7 @@ MVL_MODULE(sky_def, m) {
   for (const char* n : {"List", "Optional", "Union", "Tuple"}) m.attr(n) = mvl::attr("typing", n);
   m.attr("uuid4") = mvl::attr("uuid", "uuid4");
   m.attr("base_conf_glbl") = mvl::pkg("base_conf").attr("base_conf_glbl");
-  py::module_ base_def = mvl::pkg("base_def");
-  m.attr("BaseDef") = base_def.attr("BaseDef");
-  m.attr("SSOException") = base_def.attr("SSOException");
+  mvl::bind_from(m, mvl::pkg("base_def"), {"BaseDef", "SSOException"});
   m.attr("SysCmd") = mvl::pkg("sock_protocol").attr("SysCmd");
 
   // Class statements in load order; each binds its class before the next runs.

@@ -6,10 +6,7 @@ namespace py = pybind11;
 
 MVL_MODULE(wrangle2, m) {
   m.attr("datetime") = mvl::attr("datetime", "datetime");
-  py::module_ typing = mvl::imp("typing");
-  m.attr("Union") = typing.attr("Union");
-  m.attr("Any") = typing.attr("Any");
-  m.attr("TYPE_CHECKING") = typing.attr("TYPE_CHECKING");
+  mvl::bind_from(m, mvl::imp("typing"), {"Union", "Any", "TYPE_CHECKING"});
   m.attr("pd") = mvl::imp("pandas");
   py::object mveng = mvl::pkg("base_def").attr("MVLEng");
   m.attr("MVLEng") = mveng;

@@ -73,6 +73,10 @@ py::object loaded(const char* module) {
 
 py::object attr(const char* module, const char* name) { return py::module_::import(module).attr(name); }
 
+void bind_from(py::module_& m, py::handle from, std::initializer_list<const char*> names) {
+  for (const char* n : names) m.attr(n) = from.attr(n);
+}
+
 static void write_stream(const char* name, std::string_view s) {
   py::object stream = py::module_::import("sys").attr(name);
   if (stream.is_none()) mvl::runtime_error(std::string("lost sys.") + name);

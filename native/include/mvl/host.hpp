@@ -67,6 +67,9 @@ py::object attr(const char* module, const char* name);
 // lookup: a module replaced in sys.modules is seen at the next call.
 py::object loaded(const char* module);
 inline py::module_ pkg(const char* sub) { return imp((std::string("moravelcore.") + sub).c_str()); }
+// A module's init binding names of another module, in order, as
+// `from <from> import a, b` does.
+void bind_from(py::module_& m, py::handle from, std::initializer_list<const char*> names);
 
 // Standard streams through sys.stdout / sys.stderr (print semantics).
 void write_stdout(std::string_view s);
