@@ -140,12 +140,24 @@ py::object series_values(py::handle col, const char* kinds) {
   if (!is_series(col)) return {};
   char k = num_kind(col);
   if (k == 0 || !std::strchr(kinds, k)) return {};
-  py::object arr = np_fn("asarray")(col);
+  // A numpy-typed column's values are its array itself (np.asarray would go
+  // through the column's __array__ to the same array).
+  py::object arr = col.attr("values");
   if (!is_ndarray(arr)) return {};
   return arr;
 }
 
 py::object rewrap(py::handle values, py::handle col) {
+  // Built as the column's own operators build their results, from a manager
+  // of the column's kind: the public constructor checks the values again,
+  // which costs tens of microseconds on a million rows.
+  py::object mgr = mvl::attr_or_null(col, "_mgr");
+  py::object from_mgr = mgr ? mvl::attr_or_null(col, "_constructor_from_mgr") : py::object();
+  py::object from_array = from_mgr ? mvl::attr_or_null(py::type::of(mgr), "from_array") : py::object();
+  if (from_array) {
+    py::object m = from_array(values, col.attr("index"));
+    return from_mgr(m, py::arg("axes") = m.attr("axes")).attr("__finalize__")(col);
+  }
   py::object s = mvl::loaded("pandas").attr("Series")(values, py::arg("index") = col.attr("index"),
                                                       py::arg("name") = col.attr("name"), py::arg("copy") = false);
   return s.attr("__finalize__")(col);

@@ -963,3 +963,28 @@ def test_integer_twins_leave_dask_columns_to_dask(fn, args, expected):
     got = getattr(W, "mvl_%s_fast" % fn)("DASK", 3, col, *args)
     assert isinstance(got, dd.Series)  # still lazy: no value was read to check it
     assert got.compute().tolist() == expected
+
+
+class _TaggedSeries(pd.Series):
+    @property
+    def _constructor(self):
+        return _TaggedSeries
+
+
+@pytest.mark.parametrize(
+    "fn, args, theirs",
+    [
+        ("mvl_abs_fast", (), np.abs),
+        ("mvl_round_fast", (1,), lambda s: np.round(s, 1)),
+        ("mvl_power_fast", (2,), lambda s: np.power(s, 2)),
+    ],
+)
+def test_twins_give_what_the_columns_own_operators_give(fn, args, theirs):
+    # The result is built from the column's own kind of frame: a subclass,
+    # its attrs, index and name come through as pandas' own ufuncs keep them.
+    col = _TaggedSeries([-1.25, 2.5, np.nan], index=[5, 4, 9], name="t")
+    col.attrs["unit"] = "kg"
+    got, want = getattr(W, fn)(P, 3, col, *args), theirs(col)
+    assert type(got) is type(want) is _TaggedSeries
+    assert got.attrs == want.attrs == {"unit": "kg"}
+    pd.testing.assert_series_equal(got, want)
