@@ -55,6 +55,7 @@ py::object row(py::handle t, const char* param, const char* method) {
 enum class Ascii : unsigned char { Upper, Lower, Capitalize, Title, Swap };
 
 struct CaseKernel {
+  static constexpr bool kBytesOnly = true;
   Ascii mode;
   // Upper, lower and casefold map each character on its own by the host's
   // full mappings (lower's one context rule, the final sigma, is the host's).

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mvl/mvl.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "text_arrow.hpp"
@@ -336,23 +337,57 @@ struct NoKernel {
   }
 };
 
+// A kernel that declares `kBytesOnly` reads and writes bytes alone, never a
+// host object, and never answers -1.
+template <class K, class = void>
+struct bytes_only : std::false_type {};
+template <class K>
+struct bytes_only<K, std::void_t<decltype(K::kBytesOnly)>> : std::bool_constant<K::kBytesOnly> {};
+
+// The GIL let go for a stretch of byte work, taken back at the first host
+// call (or when the stretch ends, an exception included).
+class GilReleased {
+ public:
+  GilReleased() = default;
+  ~GilReleased() { take(); }
+  GilReleased(const GilReleased&) = delete;
+  GilReleased& operator=(const GilReleased&) = delete;
+  void let_go() { state_ = PyEval_SaveThread(); }
+  void take() {
+    if (state_) PyEval_RestoreThread(state_), state_ = nullptr;
+  }
+  bool released() const { return state_ != nullptr; }
+
+ private:
+  PyThreadState* state_ = nullptr;
+};
+
 // Byte kernels answer an element straight from its UTF-8 bytes: 1 done,
 // 0 not handled here (the host operation runs on the element), -1 error set.
-// A kernel must give exactly what the host operation gives.
+// A kernel must give exactly what the host operation gives. A bytes-only
+// kernel runs without the GIL, so that threads working on other partitions
+// (Dask's threaded scheduler) run beside it, until an element needs the host.
 template <class F, class K>
 py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint, bool memo_on) {
+  // Elements this long may need a builder chunk of more than 2 GB, whose
+  // refusal raises a host error: they are written with the GIL held.
+  constexpr Py_ssize_t kLongText = 1 << 24;
   TextOut out(c, bytes_hint);
   ArrowTextBuilder& b = *out.arrow();
   ArrowCursor cur(*c.arrow);
   ByteMemo<std::string> memo(memo_on);
   Utf8 u;
+  GilReleased gil;
+  if (bytes_only<K>::value && c.n >= 4096) gil.let_go();
   for (Py_ssize_t i = 0; i < c.n; ++i) {
     if (!cur.next(u)) {
       b.null();
       continue;
     }
+    if (gil.released() && u.n >= kLongText) gil.take();
     int k = kernel(u, b);
     if (k > 0) continue;
+    gil.take();
     if (k < 0) throw py::error_already_set();
     if (const std::string* seen = memo.get(u)) {
       b.append(seen->data(), seen->size());
@@ -375,6 +410,7 @@ py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint, 
     Py_DECREF(r);
     if (!ok) throw py::error_already_set();
   }
+  gil.take();
   return out.finish();
 }
 

@@ -15,6 +15,7 @@ py::object cut(py::handle t, py::handle slice) { return steal(PyObject_GetItem(t
 
 // A slice resolved once and applied to every element.
 struct Cut {
+  static constexpr bool kBytesOnly = true;  // the byte form below
   py::object slice;
   Py_ssize_t start = 0, stop = 0, step = 1;
   explicit Cut(py::object s) : slice(std::move(s)) {

@@ -276,3 +276,23 @@ def test_every_ascii_character_at_every_position(name):
     expected = plain(twin(name, len(obj), obj))
     for col in storages(values).values():
         assert plain(twin(name, len(col), col)) == expected
+
+
+def test_byte_kernels_give_the_hosts_values_beside_other_threads():
+    # Casing and cutting long Arrow columns leave the interpreter to other
+    # threads while they work on bytes (Dask runs partitions so); the values
+    # stay the host's, a text long enough for its own builder chunk included.
+    from concurrent.futures import ThreadPoolExecutor
+
+    values = ["alpha", "Ǆemo straße", None, "x" * 40, "ΣΑΣ"] * 1000 + ["b" * (1 << 24)]
+    cols = [pd.Series(values, dtype="string[pyarrow]") for _ in range(4)]
+    jobs = {
+        "upper": (lambda c: W.mvl_upper_fast("PANDAS", len(c), c), lambda v: v.upper()),
+        "lower": (lambda c: W.mvl_lower_fast("PANDAS", len(c), c), lambda v: v.lower()),
+        "left": (lambda c: W.mvl_left_fast("PANDAS", len(c), c, 3), lambda v: v[:3]),
+    }
+    with ThreadPoolExecutor(len(cols)) as pool:
+        for name, (ours, host) in jobs.items():
+            want = [None if v is None else host(v) for v in values]
+            for got in pool.map(ours, cols):
+                assert plain(got) == want, name
