@@ -115,15 +115,6 @@ void end_parked_batch(py::handle node, py::handle ids) {
   }
 }
 
-py::object module_func(const char* name, std::vector<Param> params, Body body) {
-  FuncDef d;
-  d.name = name;
-  d.module = kModule;
-  d.params = std::move(params);
-  d.body = std::move(body);
-  return make_func(std::move(d));
-}
-
 struct Batch {
   py::object node;
   py::list ids;
@@ -155,7 +146,10 @@ void end_parked_workers() {
   // One thread a node, so a silent node costs its own time-out only; daemon
   // threads, so the process can end while one still waits.
   // Built here, once a process: the hook runs once.
-  py::object target = module_func("_end_parked_batch", {"node", "worker_id_list"}, impl<&end_parked_batch>);
+  py::object target = make_func({.name = "_end_parked_batch",
+                                  .module = kModule,
+                                  .params = {"node", "worker_id_list"},
+                                  .body = impl<&end_parked_batch>});
   for (Batch& b : batches) {
     try {
       py::object t =
@@ -197,6 +191,11 @@ void note_parked(py::handle cloud_manager, py::handle client) {
   put_back(keep);
 }
 
-py::object build_exit_hook() { return module_func("_end_parked_workers", {}, impl<&end_parked_workers>); }
+py::object build_exit_hook() {
+  return make_func({.name = "_end_parked_workers",
+                    .module = kModule,
+                    .params = {},
+                    .body = impl<&end_parked_workers>});
+}
 
 }  // namespace mvl::gateway_manager

@@ -464,25 +464,27 @@ void tunnel_keep_alive(py::handle tunnel) {
   logged_thread(tunnel, "Port tunnel keep-alive stopped", [&] { tunnel.attr("_keep_alive_async")(); });
 }
 
-py::object thread_target(const char* name, std::vector<Param> params, Body body) {
-  FuncDef d;
-  d.name = name;
-  d.module = kModule;
-  d.params = std::move(params);
-  d.body = std::move(body);
-  return make_func(std::move(d));
-}
-
 }  // namespace
 
 py::object build_worker_target() {
-  return thread_target("_tunnel_worker", {"tunnel", "epoch"}, impl<&tunnel_worker>);
+  return make_func({.name = "_tunnel_worker",
+                    .module = kModule,
+                    .params = {"tunnel", "epoch"},
+                    .body = impl<&tunnel_worker>});
 }
 py::object build_keep_alive_target() {
-  return thread_target("_tunnel_keep_alive", {"tunnel"}, impl<&tunnel_keep_alive>);
+  return make_func({.name = "_tunnel_keep_alive",
+                    .module = kModule,
+                    .params = {"tunnel"},
+                    .body = impl<&tunnel_keep_alive>});
 }
 
-py::object build_exit_hook() { return thread_target("_end_port_tunnels", {}, impl<&end_tunnels>); }
+py::object build_exit_hook() {
+  return make_func({.name = "_end_port_tunnels",
+                    .module = kModule,
+                    .params = {},
+                    .body = impl<&end_tunnels>});
+}
 
 py::object build_port_tunnel() {
   const py::object F = py::bool_(false), Y = py::bool_(true);
