@@ -25,6 +25,7 @@ if _ROOT not in sys.path:
 
 import pytest  # noqa: E402
 
+from tests.support.dask_cluster import dask_client  # noqa: E402,F401
 from tests.support.log_stream import log_fixture  # noqa: E402
 
 

@@ -166,18 +166,14 @@ def test_wrangle2_rows_and_bodies_pair_up():
     )
 
 
-def test_twin_called_by_reference_on_the_distributed_scheduler():
+def test_twin_called_by_reference_on_the_distributed_scheduler(dask_client):
     dd = pytest.importorskip("dask.dataframe")
-    distributed = pytest.importorskip("distributed")
     import pandas as pd
 
     frame = pd.DataFrame({"t": ["ab", "Cd", "x y", "éf"] * 5})
     want = W.mvl_upper_fast("pandas", len(frame), frame["t"])
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                  dashboard_address=None, protocol="tcp") as cluster, \
-            distributed.Client(cluster, timeout=120) as client:
-        # Shipped to the worker processes by pickle: the function by name.
-        got = dd.from_pandas(frame, npartitions=2).map_partitions(
-            lambda part, fn: fn("pandas", len(part), part["t"]).to_frame("t"),
-            W.mvl_upper_fast, meta={"t": object}).compute(scheduler=client)
+    # Shipped to the worker processes by pickle: the function by name.
+    got = dd.from_pandas(frame, npartitions=2).map_partitions(
+        lambda part, fn: fn("pandas", len(part), part["t"]).to_frame("t"),
+        W.mvl_upper_fast, meta={"t": object}).compute(scheduler=dask_client)
     assert got["t"].tolist() == list(want)

@@ -330,10 +330,10 @@ def typed_list(values):
     return [(type(v), repr(v)) for v in values]
 
 
-def test_dask_row_path_on_worker_processes(wc, frame, dd):
-    distributed = pytest.importorskip("distributed")
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
-        with distributed.Client(cluster):
-            out = wc.run_step(dd.from_pandas(frame, npartitions=2),
-                              formula_step("UDF_TWICE(RIGHT(col[s], 1))", UDF_DEF_CODE_LIST=[UDF_TWICE]))
-            assert out.compute()["out"].tolist() == ["dd", "hh", "jj", "kk"]
+def test_dask_row_path_on_worker_processes(wc, frame, dd, dask_client):
+    import dask
+
+    with dask.config.set(scheduler=dask_client):
+        out = wc.run_step(dd.from_pandas(frame, npartitions=2),
+                          formula_step("UDF_TWICE(RIGHT(col[s], 1))", UDF_DEF_CODE_LIST=[UDF_TWICE]))
+        assert out.compute()["out"].tolist() == ["dd", "hh", "jj", "kk"]

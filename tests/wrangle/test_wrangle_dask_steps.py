@@ -8,22 +8,11 @@ import pytest
 
 from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
 
-CLUSTER_START_TIMEOUT = 120
-
-
-@pytest.fixture(scope="module")
-def cluster_client():
-    distributed = pytest.importorskip("distributed")
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                  dashboard_address=None, protocol="tcp") as cluster, \
-            distributed.Client(cluster, timeout=CLUSTER_START_TIMEOUT, set_as_default=False) as client:
-        yield client
-
 
 @pytest.fixture(params=["synchronous", "cluster"])
 def scheduler(request):
     if request.param == "cluster":
-        with dask.config.set(scheduler=request.getfixturevalue("cluster_client")):
+        with dask.config.set(scheduler=request.getfixturevalue("dask_client")):
             yield request.param
     else:
         with dask.config.set(scheduler="synchronous"):

@@ -1,0 +1,207 @@
+"""Steps replayed on pandas and on the other engines, and compared.
+
+A case is a list of steps run on the bundled 4,000 customers (texts, numbers
+and dates, each with missing cells). Every engine's computed result must equal
+pandas' result; on Dask the frame's declared columns and types must also be
+those of the whole computed frame and of every computed partition. The Dask
+forms: the threads scheduler, and the session's cluster of worker processes
+under `.compute()` and under `client.compute(x).result()`, which lower the
+graph differently. Spark is pandas-on-Spark in the session's local Spark."""
+import dataclasses
+import datetime
+import decimal
+import math
+import os
+from typing import Callable, Optional
+
+import dask
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.wrangle import WrangleC
+
+DATA = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "data", "customers.csv")
+PARTITIONS = 4
+ENGINES = [
+    "dask-threads",
+    "dask-cluster-compute",
+    "dask-cluster-client",
+    pytest.param("spark", marks=pytest.mark.slow),
+]
+
+_BASE = None
+
+
+def customers():
+    """The bundled customers with a parsed sign-up date (some missing) and a
+    text flag column with empty and missing cells."""
+    global _BASE
+    if _BASE is None:
+        df = pd.read_csv(DATA)
+        signup = pd.to_datetime(df["signup_date"])
+        signup[df.index % 53 == 7] = pd.NaT
+        df["signup"] = signup
+        flags = np.array(["True", "False", "", None, "false", "TRUE"], dtype=object)
+        df["flag"] = flags[df.index % len(flags)]
+        _BASE = df
+    return _BASE.copy()
+
+
+@dataclasses.dataclass
+class Case:
+    """One row of the table.
+
+    steps: the steps (or callables of the frame), run on every engine.
+    frame: builds the input from customers() (default: customers() itself).
+    reference: steps pandas runs instead, by engine family ("dask", "spark"),
+        where an engine's own documented difference needs another reference.
+    engines: the engine families the case runs on.
+    raises: by family, (exception type, text) the step must raise when it runs.
+    order: "rows" (the result's row order counts), "any", or a list of sort
+        keys: those columns in row order, the rows in any order among ties.
+    columns: the columns compared (default: all of pandas' result).
+    """
+    name: str
+    steps: list
+    frame: Optional[Callable] = None
+    reference: dict = dataclasses.field(default_factory=dict)
+    engines: tuple = ("dask", "spark")
+    raises: dict = dataclasses.field(default_factory=dict)
+    order: object = "rows"
+    columns: Optional[list] = None
+
+    def __str__(self):
+        return self.name
+
+
+def replay(frame, steps):
+    """Runs the steps; an item that is a plain callable (such as a sampling
+    call) takes the frame and gives the next one."""
+    wc = WrangleC()
+    for step in steps:
+        frame = step(frame) if callable(step) else wc.run_step(frame, step)
+    return frame
+
+
+def family(engine):
+    return engine.split("-")[0]
+
+
+def _dask_compute(engine, out, client):
+    """The whole result and each partition, computed the engine's way."""
+    parts = out.to_delayed()
+    if engine == "dask-cluster-client":
+        whole = client.compute(out).result()
+        pieces = client.gather(client.compute(parts))
+    else:
+        whole = out.compute()
+        pieces = dask.compute(*parts)
+    return whole, pieces
+
+
+def _check_declared(out, whole, pieces):
+    declared = list(zip(out.columns, out.dtypes.astype(str)))
+    assert list(zip(whole.columns, whole.dtypes.astype(str))) == declared, "declared vs computed frame"
+    for i, piece in enumerate(pieces):
+        assert list(zip(piece.columns, piece.dtypes.astype(str))) == declared, f"declared vs partition {i}"
+
+
+def run_on(engine, case, request):
+    """The computed pandas frame of the case's steps on an engine."""
+    source = case.frame() if case.frame else customers()
+    fam = family(engine)
+    expected_error = case.raises.get(fam)
+    if fam == "spark":
+        request.getfixturevalue("spark")
+        import pyspark.pandas as ps
+
+        frame = ps.from_pandas(source)
+    else:
+        import dask.dataframe as dd
+
+        frame = dd.from_pandas(source, npartitions=PARTITIONS)
+    if engine == "dask-threads":
+        ctx, client = dask.config.set(scheduler="threads"), None
+    elif fam == "dask":
+        client = request.getfixturevalue("dask_client")
+        ctx = dask.config.set(scheduler=client)
+    else:
+        ctx, client = dask.config.set({}), None
+    with ctx:
+        if expected_error:
+            kind, text = expected_error
+            with pytest.raises(kind, match=text):
+                replay(frame, case.steps)
+            return None
+        out = replay(frame, case.steps)
+        if fam == "spark":
+            return out.to_pandas()
+        whole, pieces = _dask_compute(engine, out, client)
+        _check_declared(out, whole, pieces)
+        return whole
+
+
+def _cell(v):
+    if v is None or v is pd.NA or v is pd.NaT:
+        return None
+    if isinstance(v, (bool, np.bool_)):
+        return bool(v)
+    if isinstance(v, (int, float, np.integer, np.floating, decimal.Decimal)):
+        v = float(v)
+        return None if math.isnan(v) else v
+    if isinstance(v, (datetime.datetime, np.datetime64)):
+        return pd.Timestamp(v)
+    return v
+
+
+def cells(frame):
+    """Each column as plain cells: missing of any kind is None, numbers are floats."""
+    frame = frame.reset_index(drop=True)
+    return {str(c): [_cell(v) for v in frame[c].astype(object).tolist()] for c in frame.columns}
+
+
+def _same(a, b):
+    if isinstance(a, float) and isinstance(b, float):
+        return math.isclose(a, b, rel_tol=1e-12, abs_tol=1e-12)
+    return type(a) is type(b) and a == b
+
+
+def _rows(table):
+    cols = list(table)
+    rows = list(zip(*(table[c] for c in cols)))
+    return sorted(rows, key=lambda r: tuple((v is None, str(v)) for v in r))
+
+
+def assert_same(got, want, case):
+    if case.columns is None:
+        assert list(map(str, got.columns)) == list(map(str, want.columns)), "columns differ from pandas'"
+    cols = case.columns or list(want.columns)
+    assert [c for c in cols if c not in got.columns] == [], "columns missing from the engine's result"
+    g, w = cells(got[cols]), cells(want[cols])
+    assert len(got) == len(want), f"{len(got)} rows where pandas has {len(want)}"
+    if case.order != "rows":
+        if case.order != "any":
+            assert_same(got[case.order], want[case.order], Case(case.name, [], columns=list(case.order)))
+        grows, wrows = _rows(g), _rows(w)
+        for i, (gr, wr) in enumerate(zip(grows, wrows)):
+            bad = [c for c, x, y in zip(cols, gr, wr) if not _same(x, y)]
+            assert not bad, f"sorted row {i}: columns {bad}: {gr} vs pandas {wr}"
+        return
+    for c in cols:
+        bad = [i for i, (x, y) in enumerate(zip(g[c], w[c])) if not _same(x, y)]
+        if bad:
+            i = bad[0]
+            pytest.fail(f"column {c!r}: {len(bad)} cells differ; row {i}: {g[c][i]!r} vs pandas {w[c][i]!r}")
+
+
+def check_case(case, engine, request):
+    fam = family(engine)
+    if fam not in case.engines:
+        pytest.skip(f"{case.name}: not a case for {fam}")
+    got = run_on(engine, case, request)
+    if got is None:
+        return
+    source = case.frame() if case.frame else customers()
+    want = replay(source, case.reference.get(fam, case.steps))
+    assert_same(got, want, case)
