@@ -30,6 +30,12 @@ py::object isnumber(py::handle x) {
 
 py::object isnumber_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
   py::object chars = np_fn("char").attr("array")(col);
+  // numpy 2's string functions take byte strings for texts and fail on an
+  // empty array; numpy 1 refused the former and gave an empty result for the
+  // latter. Both lines answer as numpy 1 did.
+  if (!mvl::truthy(chars.attr("size"))) return np_fn("zeros")(chars.attr("shape"), py::arg("dtype") = "bool");
+  if (std::string(py::str(chars.attr("dtype").attr("kind"))) == "U")
+    mvl::type_error("replace() argument 1 must be str, not numpy.bytes_");
   for (const char* c : {",", ".", "-", "E", "e"}) chars = chars.attr("replace")(py::bytes(c), py::bytes(""));
   return chars.attr("isdigit")();
 }
@@ -87,9 +93,12 @@ py::object replace_empty_num(py::handle n, py::handle r) {
 py::object replace_empty_num_fast(py::handle /*engine*/, py::handle /*row_count*/, py::object col,
                                   py::object r) {
   py::object np = mvl::loaded("numpy");
-  py::object arr = np.attr("array")(col, py::arg("copy") = true);
+  // numpy's copy request is not enough: under numpy 2, pandas 2.2 answers it
+  // with a view of the column, so the result is copied here.
+  py::object arr = np.attr("asarray")(col);
   std::string kind = py::str(arr.attr("dtype").attr("kind"));
   if (kind == "O") {
+    arr = arr.attr("copy")();
     // Texts and numbers mixed: None and NaN are the empty values.
     py::object mask = pd().attr("isna")(arr);
     if (mvl::truthy(mask.attr("any")())) {
@@ -100,7 +109,7 @@ py::object replace_empty_num_fast(py::handle /*engine*/, py::handle /*row_count*
   }
   // Only NaN is replaced; infinities are values and stay.
   py::object inf = py::float_(HUGE_VAL), ninf = py::float_(-HUGE_VAL);
-  return np.attr("nan_to_num")(arr, false, r, inf, ninf);
+  return np.attr("nan_to_num")(arr, true, r, inf, ninf);
 }
 
 const bool registered = register_bodies({

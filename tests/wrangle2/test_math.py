@@ -692,7 +692,12 @@ CONVERT = [
     ("mvl_isnumber_fast", (P, 4, S(["123", "1.5", None, "x"])), A([True, True, False, False])),
     ("mvl_isnumber_fast", (P, 3, S([1.5, NAN, 1e20])), A([True, False, False])),
     ("mvl_isnumber_fast", (P, 1, S(["\u00e9"])), Raises(UnicodeEncodeError)),
-    ("mvl_isnumber_fast", (P, 1, "12"), Raises(TypeError)),
+    ("mvl_isnumber_fast", (P, 1, "12"), Raises(TypeError, "replace() argument 1 must be str, not numpy.bytes_")),
+    ("mvl_isnumber_fast", (P, 2, A(["12", "x"])), Raises(TypeError)),
+    ("mvl_isnumber_fast", (P, 0, A([], dtype=str)), A([], dtype=bool)),
+    # An empty frame or partition has empty columns.
+    ("mvl_isnumber_fast", (P, 0, S([], dtype=object)), A([], dtype=bool)),
+    ("mvl_isnumber_fast", (P, 0, S([], dtype=float)), A([], dtype=bool)),
     ("mvl_n", (True,), 1),
     ("mvl_n", (False,), 0),
     ("mvl_n", (7,), 7),
@@ -751,10 +756,31 @@ def test_number_conversion_and_tests(case):
     run(case)
 
 
-def test_replace_empty_num_fast_leaves_its_column_alone():
-    s = S([1.0, NAN])
-    W.mvl_replace_empty_num_fast(P, 2, s, 0)
-    assert s.isna().tolist() == [False, True]
+def _frame_column():
+    return pd.DataFrame({"x": [1.0, NAN], "y": [2.0, 3.0]})["x"]
+
+
+# The result is a new array: neither the column nor a column given as `r`
+# changes, now or when the result is written to later.
+@pytest.mark.parametrize("make_col, r", [
+    (lambda: S([1.0, NAN]), 0),
+    (_frame_column, 0),
+    (lambda: S([1.0, NAN]), S([5.0, 6.0])),
+    (lambda: S(["a", None]), 0),
+    (lambda: S(["a", None]), S(["b", "c"])),
+    (lambda: S([1.0, 2.0]), 0),
+    (lambda: S([1, 2]), 0),
+    (lambda: S(["a", "b"]), 0),
+], ids=["float", "frame-column", "float-by-column", "object", "object-by-column", "nothing-missing", "int",
+        "texts"])
+def test_replace_empty_num_fast_leaves_its_column_alone(make_col, r):
+    col = make_col()
+    before, r_before = col.copy(), r.copy() if isinstance(r, pd.Series) else r
+    out = W.mvl_replace_empty_num_fast(P, len(col), col, r)
+    pd.testing.assert_series_equal(col, before)
+    if isinstance(r, pd.Series):
+        pd.testing.assert_series_equal(r, r_before)
+    assert not np.shares_memory(out, col.to_numpy())
 
 
 # Both forms of a function give the same value for the same non-missing input.
