@@ -4,6 +4,12 @@ SHELL := /bin/bash
 PYTHON ?= python3
 VENV := .venv
 PY := $(VENV)/bin/python
+# A second environment with the newest numpy and pyarrow that pandas 2.2
+# takes; it shares the extension modules built against the first venv's
+# interpreter (they reach numpy and pyarrow only through Python calls).
+VENV_LATEST := .venv-latest
+PY_LATEST := $(VENV_LATEST)/bin/python
+DATA_TESTS := tests/steps tests/wrangle tests/wrangle2 tests/wbk tests/wbkm tests/runflow tests/base_def
 BUILD := build
 APT_PACKAGES := openssh-server netcat-openbsd ccache ninja-build
 # T=<module> builds one target only (e.g. make build T=base_def).
@@ -12,11 +18,16 @@ PYTEST_ARGS ?=
 
 .PHONY: setup build test bench demo clean
 
-setup: $(VENV)/.stamp .setup-apt
+setup: $(VENV)/.stamp $(VENV_LATEST)/.stamp .setup-apt
 
 $(VENV)/.stamp: constraints.txt
 	test -x $(PY) || $(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install -q --disable-pip-version-check -r constraints.txt
+	touch $@
+
+$(VENV_LATEST)/.stamp: constraints-latest.txt
+	test -x $(PY_LATEST) || $(PYTHON) -m venv $(VENV_LATEST)
+	$(PY_LATEST) -m pip install -q --disable-pip-version-check -r constraints-latest.txt
 	touch $@
 
 # System programs the tests drive; installed only when one is missing.
@@ -42,8 +53,15 @@ $(BUILD)/build.ninja: CMakeLists.txt | setup
 build: setup $(BUILD)/build.ninja
 	flock build.lock $(VENV)/bin/cmake --build $(BUILD) $(if $(T),--target $(T)) -- -j$$(nproc)
 
+# The whole suite on the pinned set, then the data-side tests on the newest
+# numpy and pyarrow; both run even when the first fails, and either failing
+# fails the target.
 test: build
-	$(PY) -m pytest -q $(PYTEST_ARGS)
+	@rc=0; \
+	$(PY) -m pytest -q $(PYTEST_ARGS) || rc=$$?; \
+	echo "data-side tests on $(VENV_LATEST) (constraints-latest.txt)"; \
+	$(PY_LATEST) -m pytest -q $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
+	exit $$rc
 
 bench: build
 	@echo "# Benchmarks" > bench/results.md
