@@ -6,6 +6,8 @@
 
 #include "export_ops.hpp"
 
+#include <mvl/files.hpp>
+
 namespace mvl::wbkm {
 namespace {
 
@@ -130,7 +132,7 @@ std::string cut_note(const py::list& names, const std::vector<Py_ssize_t>& cut) 
 
 py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_method, py::handle sample_size,
                         py::handle for_xl_prep) {
-  py::object tmp = py::none(), wb = py::none();
+  py::object wb = py::none();
   try {
     self.attr("timer").attr("start")();
     py::object Workbook, WriteOnlyCell;
@@ -254,10 +256,10 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
       data.attr("auto_filter").attr("ref") =
           py::str("A1:") + py::str(letter) + py::str(std::to_string(nrows + 2));
     }
-    tmp = create_temp_beside(path);
-    wb.attr("save")(tmp);
-    wb.attr("close")();
-    replace_onto(tmp, path);
+    mvl::write_fresh(path, [&](mvl::FreshFile& fresh) {
+      wb.attr("save")(fresh.path());
+      wb.attr("close")();
+    });
     std::string msg = "Excel export completed in " + text(self.attr("timer").attr("seconds_passed")()) +
                       " seconds. File: " + text(path);
     const std::string note = cut_note(names, cut);
@@ -267,7 +269,6 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
   } catch (py::error_already_set& e) {
     // whatever the error, interrupts too, nothing is left behind
     discard_workbook(wb);
-    discard_temp(tmp);
     catch_only(e);
     Handling h(e);
     std::string msg = "Excel Export Failed failed (" + text(h.value()) + ")";

@@ -1,20 +1,18 @@
 #include "save_step.hpp"
 
+#include <mvl/files.hpp>
+
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
 
 namespace {
 
-// Removes a leftover temporary file or folder; a failure here must not hide
-// the error that made the save fail.
-void discard(const py::object& path, bool is_dir) {
+// Removes Spark's leftover folder; a failure here must not hide the error
+// that made the save fail.
+void discard(const py::object& folder) {
   try {
-    py::module_ os = mvl::imp("os");
-    if (is_dir)
-      mvl::attr("shutil", "rmtree")(path, py::arg("ignore_errors") = true);
-    else if (truthy(os.attr("path").attr("lexists")(path)))
-      os.attr("remove")(path);
+    mvl::attr("shutil", "rmtree")(folder, py::arg("ignore_errors") = true);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
   }
@@ -54,31 +52,34 @@ void save_csv(py::handle df, py::handle file_path) {
     throw py::error_already_set();
   }
   py::object eng = engine_of(df);
-  py::object tmp, tmp_dir, part;
+  if (!eng_is(eng, {"SPARK"})) {
+    // Written whole beside the target and synced: a failed write leaves the
+    // earlier file as it was; a replaced file keeps its mode.
+    mvl::FreshFile::Commit how;
+    how.keep_mode = true;
+    const bool dask = eng_is(eng, {"DASK", "RAPIDS_DASK"});
+    mvl::write_fresh(
+        target,
+        [&](mvl::FreshFile& fresh) {
+          if (dask)
+            df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8",
+                              py::arg("single_file") = true);
+          else
+            df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8");
+        },
+        how);
+    return;
+  }
+  py::object tmp_dir, part;
   try {
-    if (eng_is(eng, {"SPARK"})) {
-      write_spark_csv(df, folder, base, tmp_dir, part);
-      tmp = part;
-    } else {
-      // A fresh name beside the target, created with the usual file mode.
-      py::object token = mvl::attr("secrets", "token_hex")(6);
-      tmp = ospath.attr("join")(folder, py::str(".") + base + py::str(".") + token + py::str(".tmp"));
-      py::object flags = os.attr("O_WRONLY") | os.attr("O_CREAT") | os.attr("O_EXCL");
-      os.attr("close")(os.attr("open")(tmp, flags, 0666));
-      if (eng_is(eng, {"DASK", "RAPIDS_DASK"}))
-        df.attr("to_csv")(tmp, py::arg("index") = false, py::arg("encoding") = "utf-8",
-                          py::arg("single_file") = true);
-      else
-        df.attr("to_csv")(tmp, py::arg("index") = false, py::arg("encoding") = "utf-8");
-    }
-    if (truthy(ospath.attr("isfile")(target))) mvl::attr("shutil", "copymode")(target, tmp);
-    os.attr("replace")(tmp, target);
+    write_spark_csv(df, folder, base, tmp_dir, part);
+    if (truthy(ospath.attr("isfile")(target))) mvl::attr("shutil", "copymode")(target, part);
+    os.attr("replace")(part, target);
   } catch (...) {
-    if (tmp && !tmp_dir) discard(tmp, false);
-    if (tmp_dir) discard(tmp_dir, true);
+    if (tmp_dir) discard(tmp_dir);
     throw;
   }
-  if (tmp_dir) discard(tmp_dir, true);
+  discard(tmp_dir);
 }
 
 void step_save(py::handle df, py::handle step) {

@@ -3,7 +3,7 @@
 // native copy of one file.
 #pragma once
 
-#include <optional>
+#include <mvl/files.hpp>
 
 #include "xfer_common.hpp"
 
@@ -30,19 +30,17 @@ void make_parent_folder(py::handle path);
 // with nothing left under the temporary name.
 void copy_file_whole(py::handle source, py::handle target);
 
-// A file being built in its target's folder. The temporary name is created
-// exclusively, so no existing file or link is ever opened.
+// A file being built in its target's folder (the toolkit's FreshFile: never
+// an existing file or link is opened, and an unfinished one is removed).
 class PartFile {
  public:
   explicit PartFile(py::handle final_path);
-  PartFile(PartFile&&) = default;
-  PartFile& operator=(PartFile&&) = default;
-  ~PartFile();
 
   void write(py::handle data);
   // Continues with the content of the existing target (append mode).
   void seed_from_target();
-  void copy_from_fd(int src_fd);
+  // A failure names `name` when given (the source of a copy).
+  void copy_from_fd(int src_fd, py::handle name = py::handle());
   // Mode bits and times set first, then renamed onto the target.
   void commit(py::handle times_ns, py::handle mode = py::handle());
   void commit_epoch(py::handle epoch);  // times only when epoch > 0
@@ -55,13 +53,10 @@ class PartFile {
   void discard_or_pass();
 
   const py::object& final_path() const { return final_; }
-  const py::object& temp_path() const { return temp_; }
 
  private:
-  void close_fd();
-  void drop(std::optional<py::error_already_set>* keep) noexcept;
-  py::object final_, temp_;
-  int fd_ = -1;
+  py::object final_;
+  mvl::FreshFile fresh_;
 };
 
 }  // namespace mvl::xfer_handler

@@ -1,5 +1,10 @@
 #include "mvl/files.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
 #include "mvl/host.hpp"
 
 namespace mvl {
@@ -42,25 +47,40 @@ void os_call_quietly(py::handle os, const char* name, py::handle a, py::handle b
 
 py::object create_flags(py::handle os) {
   py::object flags = os.attr("O_WRONLY") | os.attr("O_CREAT") | os.attr("O_EXCL");
-  // Not inherited by programs started meanwhile; no newline translation of
-  // the descriptor where the C library has text mode.
-  for (const char* name : {"O_CLOEXEC", "O_NOINHERIT", "O_BINARY"})
+  // A link standing at the name is refused even where O_EXCL alone would
+  // not; not inherited by programs started meanwhile; no newline translation
+  // of the descriptor where the C library has text mode.
+  for (const char* name : {"O_NOFOLLOW", "O_CLOEXEC", "O_NOINHERIT", "O_BINARY"})
     if (py::object f = attr_or_null(os, name)) flags = flags | f;
   return flags;
 }
 
+// The most of the target's name kept in the temporary one, in bytes: with
+// the dot, the hex and ".tmp" it stays inside the 255 bytes file systems
+// allow a name, so a target with a long name can still be written.
+constexpr Py_ssize_t kKeptNameBytes = 200;
+
+py::str kept_name(py::handle os, py::str base) {
+  py::object fsencode = os.attr("fsencode");
+  if (py::len(fsencode(base)) <= kKeptNameBytes) return base;
+  for (Py_ssize_t n = std::min(py::len(base), (size_t)kKeptNameBytes);; --n) {
+    py::str cut = base[py::slice(0, n, 1)];
+    if (py::len(fsencode(cut)) <= kKeptNameBytes) return cut;
+  }
+}
+
 // Opens a new file beside `target` under a name nobody else holds:
 // "." + the target's name + random hex + ".tmp". Returns (fd, path).
-std::pair<py::object, py::object> open_temporary(py::handle os, py::handle target, int mode) {
+std::pair<int, py::object> open_temporary(py::handle os, py::handle target, int mode) {
   py::object path = os.attr("path");
   py::object folder = path.attr("dirname")(target);
-  py::str base = path.attr("basename")(target);
+  py::str base = kept_name(os, path.attr("basename")(target));
   py::object flags = create_flags(os);
   for (int attempt = 0; attempt < 100; ++attempt) {
     py::str hex = os.attr("urandom")(6).attr("hex")();
     py::object tmp = path.attr("join")(folder, py::str(".") + base + py::str(".") + hex + py::str(".tmp"));
     try {
-      return {os.attr("open")(tmp, flags, mode), tmp};
+      return {(int)as_index(os.attr("open")(tmp, flags, mode)), tmp};
     } catch (py::error_already_set& e) {
       catch_only(e, PyExc_FileExistsError);
     }
@@ -70,6 +90,26 @@ std::pair<py::object, py::object> open_temporary(py::handle os, py::handle targe
   PyErr_SetObject(PyExc_FileExistsError, err.ptr());
   throw py::error_already_set();
 }
+
+// Each clean-up step runs whatever the one before it met; the first
+// interrupt, exit or memory error is raised at the end.
+class CleanupSteps {
+ public:
+  template <class Step>
+  void run(Step&& step) {
+    try {
+      step();
+    } catch (py::error_already_set& e) {
+      if (!kept_) kept_ = e;
+    }
+  }
+  void finish() {
+    if (kept_) throw *kept_;
+  }
+
+ private:
+  std::optional<py::error_already_set> kept_;
+};
 
 py::object open_file(py::handle path, const char* mode, const char* encoding) {
   // Looked up where a test or a host patches it.
@@ -92,43 +132,148 @@ py::object read_open(const py::object& f) {
 
 }  // namespace
 
+FreshFile::FreshFile(py::handle target, int mode) {
+  py::module_ os = os_mod();
+  py::object t = os.attr("fsdecode")(target);
+  auto [fd, tmp] = open_temporary(os, t, mode);
+  fd_ = fd;
+  path_ = std::move(tmp);
+  target_ = std::move(t);
+}
+
+FreshFile::FreshFile(FreshFile&& o) noexcept
+    : target_(std::move(o.target_)),
+      path_(std::move(o.path_)),
+      file_(std::move(o.file_)),
+      fd_(std::exchange(o.fd_, -1)),
+      chmodded_(o.chmodded_) {}
+
+FreshFile& FreshFile::operator=(FreshFile&& o) noexcept {
+  if (this != &o) {
+    discard();
+    target_ = std::move(o.target_);
+    path_ = std::move(o.path_);
+    file_ = std::move(o.file_);
+    fd_ = std::exchange(o.fd_, -1);
+    chmodded_ = o.chmodded_;
+  }
+  return *this;
+}
+
+FreshFile::~FreshFile() { discard(); }
+
+py::object FreshFile::open(const char* mode, const char* encoding) {
+  if (fd_ < 0) throw std::logic_error("FreshFile::open: the descriptor is no longer the guard's");
+  py::module_ os = os_mod();
+  py::object f =
+      encoding ? os.attr("fdopen")(fd_, mode, py::arg("encoding") = encoding) : os.attr("fdopen")(fd_, mode);
+  file_ = f;
+  fd_ = -1;
+  return f;
+}
+
+void FreshFile::close(bool sync) {
+  py::module_ os = os_mod();
+  if (file_) {
+    if (sync) {
+      file_.attr("flush")();
+      os.attr("fsync")(file_.attr("fileno")());
+    }
+    // Not closed a second time when the close itself fails.
+    py::object f = std::move(file_);
+    f.attr("close")();
+  } else if (fd_ >= 0) {
+    // A writer that opened the path itself wrote the same file: syncing
+    // through this descriptor takes its data to disk too.
+    if (sync) os.attr("fsync")(fd_);
+    os.attr("close")(std::exchange(fd_, -1));
+  }
+}
+
+void FreshFile::commit(const Commit& how) {
+  if (!path_) throw std::logic_error("FreshFile::commit: nothing to commit");
+  py::module_ os = os_mod();
+  try {
+    close(how.sync);
+    if (how.keep_mode) {
+      py::object st;
+      try {
+        st = os.attr("stat")(target_);
+      } catch (py::error_already_set& e) {
+        catch_only(e, PyExc_OSError);  // nothing readable stands there: the new file's own mode
+      }
+      py::module_ stat = py::module_::import("stat");
+      if (st && truthy(stat.attr("S_ISREG")(st.attr("st_mode")))) {
+        chmodded_ = true;
+        os.attr("chmod")(path_, stat.attr("S_IMODE")(st.attr("st_mode")));
+      }
+    }
+    if (how.mode >= 0) {
+      chmodded_ = true;
+      os.attr("chmod")(path_, how.mode);
+    }
+    if (how.replace)
+      os.attr("replace")(path_, target_);
+    else
+      os.attr("link")(path_, target_);  // fails when anything stands at the target
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  py::object tmp = std::move(path_);
+  target_ = py::object();
+  // The file stands at the target now; only its second name goes.
+  if (!how.replace) os_call_quietly(os, "unlink", tmp);
+}
+
+void FreshFile::abandon() {
+  if (!path_ && !file_ && fd_ < 0) return;
+  py::module_ os = os_mod();
+  CleanupSteps steps;
+  if (file_) {
+    py::object f = std::move(file_);
+    steps.run([&] { close_quietly(f); });
+  } else if (fd_ >= 0) {
+    py::int_ fd(std::exchange(fd_, -1));
+    steps.run([&] { os_call_quietly(os, "close", fd); });
+  }
+  if (path_) {
+    py::object tmp = std::move(path_);
+    target_ = py::object();
+    // A read-only file cannot be removed on every system.
+    if (chmodded_) steps.run([&] { os_call_quietly(os, "chmod", tmp, py::int_(0600)); });
+    steps.run([&] { os_call_quietly(os, "unlink", tmp); });
+  }
+  steps.finish();
+}
+
+void FreshFile::discard() noexcept {
+  if (!path_ && !file_ && fd_ < 0) return;
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  try {
+    abandon();
+  } catch (py::error_already_set& e) {
+    e.discard_as_unraisable("removing a temporary file");
+  } catch (...) {
+  }
+  PyErr_Restore(t, v, tb);
+}
+
 void write_private(py::handle path, py::handle data, const PrivateWrite& how) {
   const bool text = PyUnicode_Check(data.ptr());
   if (!text && !PyObject_CheckBuffer(data.ptr()))
     type_error("data must be str or bytes-like, not " + type_name(data));
-  py::module_ os = os_mod();
-  py::object target = os.attr("fsdecode")(path);
-  auto [fd, tmp] = open_temporary(os, target, how.mode);
-  py::object f;          // the file object, which owns the descriptor once made
-  bool fd_open = true;   // the descriptor, before the file object takes it
-  try {
-    if (text && how.encoding)
-      f = os.attr("fdopen")(fd, "w", py::arg("encoding") = how.encoding);
-    else
-      f = os.attr("fdopen")(fd, text ? "w" : "wb");
-    fd_open = false;
-    f.attr("write")(data);
-    f.attr("flush")();
-    os.attr("fsync")(f.attr("fileno")());
-    py::object written = std::move(f);
-    written.attr("close")();
-    if (how.final_mode >= 0) os.attr("chmod")(tmp, how.final_mode);
-    if (how.replace)
-      os.attr("replace")(tmp, target);
-    else
-      os.attr("link")(tmp, target);  // fails when anything stands at the target
-  } catch (...) {
-    if (f)
-      close_quietly(f);
-    else if (fd_open)
-      os_call_quietly(os, "close", fd);
-    // A read-only file cannot be removed on every system.
-    if (how.final_mode >= 0) os_call_quietly(os, "chmod", tmp, py::int_(0600));
-    os_call_quietly(os, "unlink", tmp);
-    throw;
-  }
-  // The file stands at the target now; only its second name goes.
-  if (!how.replace) os_call_quietly(os, "unlink", tmp);
+  FreshFile::Commit commit;
+  commit.mode = how.final_mode;
+  commit.replace = how.replace;
+  write_fresh(
+      path,
+      [&](FreshFile& fresh) {
+        py::object f = text && how.encoding ? fresh.open("w", how.encoding) : fresh.open(text ? "w" : "wb");
+        f.attr("write")(data);
+      },
+      commit, how.mode);
 }
 
 py::object read_file(py::handle path, const char* mode, const char* encoding) {

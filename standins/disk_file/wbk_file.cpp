@@ -1,5 +1,7 @@
 // WbkFile: the ".mvl" container, a ZIP archive of the worksheet JSON and the
 // two CSV data parts, replaced whole on every save.
+#include <mvl/files.hpp>
+
 #include "disk_file.hpp"
 
 namespace mvl::disk_file {
@@ -56,64 +58,27 @@ void save_wbk_file(py::handle path_like, py::handle wbk_data_json, py::handle or
   py::object ospath = os.attr("path");
   py::object path = os.attr("fspath")(path_like);
   py::object folder = ospath.attr("dirname")(ospath.attr("abspath")(path));
-  py::object base = ospath.attr("basename")(path);
   // A replaced file keeps its mode; a new one gets what a plain write gives.
-  py::object mode = py::none();
-  try {
-    mode = imp("stat").attr("S_IMODE")(os.attr("stat")(path).attr("st_mode"));
-  } catch (py::error_already_set& e) {
-    catch_only(e, PyExc_FileNotFoundError);
-  }
-  const int flags = os_flag(os, "O_WRONLY") | os_flag(os, "O_CREAT") | os_flag(os, "O_EXCL") |
-                    os_flag(os, "O_NOFOLLOW") | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY");
-  py::object token = attr("secrets", "token_hex");
-  py::object tmp, fd;
-  for (int attempt = 0; !fd; ++attempt) {
-    tmp = ospath.attr("join")(folder, py::str(".") + base + py::str(".") + token(8) + py::str(".tmp"));
-    try {
-      fd = os.attr("open")(tmp, flags, 0666);
-    } catch (py::error_already_set& e) {
-      catch_only(e, PyExc_FileExistsError);
-      if (attempt >= 100) throw;
-    }
-  }
-  py::object f, zf;
-  try {
-    try {
-      f = os.attr("fdopen")(fd, "wb");
-    } catch (...) {
-      try {
-        os.attr("close")(fd);
-      } catch (py::error_already_set& err) {
-        catch_only(err);
-      }
-      throw;
-    }
-    py::module_ zipfile = imp("zipfile");
-    zf = zipfile.attr("ZipFile")(f, "w", py::arg("compression") = zipfile.attr("ZIP_DEFLATED"));
-    zf.attr("writestr")(kJson, wbk_data_json.attr("encode")("utf-8"));
-    if (!original_df_str_io.is_none()) write_part(zf, kOriginal, original_df_str_io);
-    if (!present_df_str_io.is_none()) write_part(zf, kPresent, present_df_str_io);
-    zf.attr("close")();
-    f.attr("flush")();
-    py::object fileno = f.attr("fileno")();
-    if (!mode.is_none()) {
-      py::object fchmod = attr_or_null(os, "fchmod");  // none on Windows
-      if (fchmod) fchmod(fileno, mode);
-    }
-    os.attr("fsync")(fileno);
-    f.attr("close")();
-    os.attr("replace")(tmp, path);
-  } catch (...) {
-    close_quietly(zf);
-    close_quietly(f);
-    try {
-      os.attr("unlink")(tmp);
-    } catch (py::error_already_set& err) {
-      catch_only(err);
-    }
-    throw;
-  }
+  FreshFile::Commit how;
+  how.keep_mode = true;
+  write_fresh(
+      path,
+      [&](FreshFile& fresh) {
+        py::object f = fresh.open("wb");
+        py::module_ zipfile = imp("zipfile");
+        py::object zf =
+            zipfile.attr("ZipFile")(f, "w", py::arg("compression") = zipfile.attr("ZIP_DEFLATED"));
+        try {
+          zf.attr("writestr")(kJson, wbk_data_json.attr("encode")("utf-8"));
+          if (!original_df_str_io.is_none()) write_part(zf, kOriginal, original_df_str_io);
+          if (!present_df_str_io.is_none()) write_part(zf, kPresent, present_df_str_io);
+        } catch (...) {
+          close_quietly(zf);
+          throw;
+        }
+        zf.attr("close")();
+      },
+      how);
   // The rename itself made durable; a folder that cannot be opened is left as it is.
   try {
     py::object dfd = os.attr("open")(folder, os_flag(os, "O_RDONLY"));

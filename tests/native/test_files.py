@@ -119,6 +119,169 @@ def test_write_without_replace_never_overwrites(tmp_path):
     assert leftovers(tmp_path, "k.pem", "link.pem") == []
 
 
+# ---- FreshFile: a new file beside a target, for writers of a path or a descriptor ----
+
+def _by_path(path):
+    with open(path, "w") as f:  # as a frame's to_csv or a workbook's save opens it
+        f.write("new")
+
+
+def _by_file(f):
+    f.write(b"new")
+
+
+def _by_fd(fd):
+    os.write(fd, b"new")
+
+
+WRITERS = [("path", _by_path), ("file", _by_file), ("fd", _by_fd)]
+
+
+@pytest.mark.parametrize("via,writer", WRITERS)
+def test_fresh_file_commit_renames_into_place_synced(tmp_path, monkeypatch, umask022, via, writer):
+    target = tmp_path / "t.csv"
+    target.write_text("old")
+    synced = []
+    real_fsync = os.fsync
+    monkeypatch.setattr(os, "fsync", lambda fd: synced.append(os.fstat(fd).st_ino) or real_fsync(fd))
+    tmp = p.fresh_write(str(target), writer, via)
+    assert os.path.dirname(tmp) == str(tmp_path) and os.path.basename(tmp).startswith(".t.csv.")
+    assert target.read_text() == "new" and mode(target) == 0o644
+    # the file that was synced is the one now standing at the target
+    assert synced == [os.stat(target).st_ino]
+    assert leftovers(tmp_path, "t.csv") == []
+
+
+@pytest.mark.parametrize("kw,want_mode", [({}, 0o644), ({"keep_mode": True}, 0o640), ({"final_mode": 0o400}, 0o400),
+                                          ({"sync": False}, 0o644)])
+def test_fresh_file_modes(tmp_path, umask022, kw, want_mode):
+    target = tmp_path / "t"
+    target.write_text("old")
+    os.chmod(target, 0o640)
+    p.fresh_write(str(target), _by_path, **kw)
+    assert target.read_text() == "new" and mode(target) == want_mode and leftovers(tmp_path, "t") == []
+
+
+def test_fresh_file_keeps_the_mode_of_a_linked_file_only_when_regular(tmp_path, umask022):
+    real = tmp_path / "real"
+    real.write_text("x")
+    os.chmod(real, 0o600)
+    (tmp_path / "link").symlink_to(real)
+    p.fresh_write(str(tmp_path / "link"), _by_path, keep_mode=True)
+    # the link is replaced, never written through; the new file has its mode
+    assert not (tmp_path / "link").is_symlink() and mode(tmp_path / "link") == 0o600
+    assert real.read_text() == "x"
+    (tmp_path / "dangling").symlink_to(tmp_path / "gone")
+    p.fresh_write(str(tmp_path / "dangling"), _by_path, keep_mode=True)
+    assert mode(tmp_path / "dangling") == 0o644 and not (tmp_path / "gone").exists()
+
+
+def test_fresh_file_is_created_exclusively_never_through_a_name_or_link_that_stands(tmp_path, monkeypatch):
+    victim = tmp_path / "victim"
+    victim.write_text("keep me")
+    taken = tmp_path / ".t.000000000000.tmp"
+    os.symlink(victim, taken)
+    (tmp_path / ".t.010101010101.tmp").write_text("someone else's")
+    draws = iter([b"\0" * 6, b"\1" * 6, b"\2" * 6])
+    monkeypatch.setattr(os, "urandom", lambda n: next(draws))
+    opened = []
+    real_open = os.open
+    monkeypatch.setattr(os, "open", lambda path, flags, m=0o777: opened.append(flags) or real_open(path, flags, m))
+    tmp = p.fresh_write(str(tmp_path / "t"), _by_path)
+    assert tmp == str(tmp_path / ".t.020202020202.tmp")
+    assert all(f & os.O_EXCL and f & os.O_CREAT and f & os.O_NOFOLLOW and f & os.O_CLOEXEC for f in opened)
+    assert victim.read_text() == "keep me" and os.readlink(taken) == str(victim)
+    assert (tmp_path / ".t.010101010101.tmp").read_text() == "someone else's"
+    assert (tmp_path / "t").read_text() == "new"
+
+
+def test_fresh_file_gives_up_when_no_name_is_free(tmp_path, monkeypatch):
+    (tmp_path / ".t.000000000000.tmp").write_text("")
+    monkeypatch.setattr(os, "urandom", lambda n: b"\0" * n)
+    with pytest.raises(FileExistsError, match="No usable temporary file name found"):
+        p.fresh_write(str(tmp_path / "t"), _by_path)
+    assert leftovers(tmp_path, ".t.000000000000.tmp") == []
+
+
+class HostError(Exception):
+    pass
+
+
+def _half_then(exc):
+    def writer(path):
+        with open(path, "w") as f:
+            f.write("half")
+        raise exc
+    return writer
+
+
+@pytest.mark.parametrize("exc", [HostError("writer failed"), OSError(28, "No space left on device"),
+                                 KeyboardInterrupt(), SystemExit(2)])
+def test_fresh_file_is_removed_when_the_writer_fails(tmp_path, exc):
+    target = tmp_path / "t"
+    target.write_text("old")
+    with pytest.raises(type(exc)) as e:
+        p.fresh_write(str(target), _half_then(exc))
+    assert e.value is exc
+    assert target.read_text() == "old" and leftovers(tmp_path, "t") == []
+
+
+@pytest.mark.parametrize("where", ["fsync", "replace", "chmod"])
+def test_fresh_file_is_removed_when_the_commit_fails(tmp_path, monkeypatch, where):
+    target = tmp_path / "t"
+    target.write_text("old")
+    real = getattr(os, where)
+    calls = []
+
+    def failing(*a, **k):
+        calls.append(a)
+        if len(calls) == 1:  # the commit's call; the clean-up's own chmod goes through
+            raise OSError(5, "I/O error")
+        return real(*a, **k)
+    monkeypatch.setattr(os, where, failing)
+    with pytest.raises(OSError, match="I/O error"):
+        p.fresh_write(str(target), _by_fd, "fd", final_mode=0o400)
+    assert target.read_text() == "old" and leftovers(tmp_path, "t") == []
+
+
+def test_a_failed_clean_up_in_the_guard_keeps_the_writer_error(tmp_path, monkeypatch):
+    seen = []
+    monkeypatch.setattr(sys, "unraisablehook", seen.append)
+    monkeypatch.setattr(os, "unlink", _raise(KeyboardInterrupt()))
+    with pytest.raises(HostError):
+        p.fresh_write(str(tmp_path / "t"), _half_then(HostError("writer failed")))
+    assert [type(u.exc_value) for u in seen] == [KeyboardInterrupt]
+
+
+def test_fresh_file_without_replace_never_overwrites(tmp_path):
+    target = tmp_path / "t"
+    target.write_text("first")
+    with pytest.raises(FileExistsError):
+        p.fresh_write(str(target), _by_path, replace=False)
+    assert target.read_text() == "first" and leftovers(tmp_path, "t") == []
+    p.fresh_write(str(tmp_path / "u"), _by_path, replace=False)
+    assert (tmp_path / "u").read_text() == "new" and leftovers(tmp_path, "t", "u") == []
+
+
+@pytest.mark.parametrize("name", ["n" * 255, "é" * 127, "a" * 200 + ".csv"])
+@pytest.mark.parametrize("write", [lambda t: p.fresh_write(t, _by_path), lambda t: p.write_private(t, b"new")])
+def test_a_target_with_a_long_name_can_be_written(tmp_path, name, write):
+    target = tmp_path / name
+    write(str(target))
+    assert target.read_bytes() == b"new" and leftovers(tmp_path, name) == []
+
+
+def test_fresh_file_takes_paths_as_the_host_does(tmp_path):
+    p.fresh_write(tmp_path / "a", _by_path)
+    p.fresh_write(os.fsencode(tmp_path / "b"), _by_path)
+    assert (tmp_path / "a").read_text() == "new" and (tmp_path / "b").read_text() == "new"
+    with pytest.raises(TypeError):
+        p.fresh_write(None, _by_path)
+    with pytest.raises(FileNotFoundError):
+        p.fresh_write(str(tmp_path / "no" / "c"), _by_path)
+    assert leftovers(tmp_path, "a", "b") == []
+
+
 # ---- read_file ----
 
 def test_read_file(tmp_path):

@@ -102,3 +102,14 @@ def test_other_destinations_need_a_worker_node(wc):
 
 def test_save_operation_returns_nothing(tmp_path):
     assert wrangle.WrangleC._step_save(pd.DataFrame({"a": [1]}), save_to(tmp_path / "x.csv")) is None
+
+
+@pytest.mark.parametrize("name", ["n" * 251 + ".csv", "long.csv"])
+def test_the_file_is_synced_before_it_takes_the_name(wc, tmp_path, monkeypatch, name):
+    # A name near the file system's limit still leaves room for the temporary one.
+    synced, real_fsync = [], os.fsync
+    monkeypatch.setattr(os, "fsync", lambda fd: synced.append(os.fstat(fd).st_ino) or real_fsync(fd))
+    target = tmp_path / name
+    wc.run_step(pd.DataFrame({"a": [1]}), save_to(target))
+    assert target.read_text() == "a\n1\n" and synced == [os.stat(target).st_ino]
+    assert leftovers(tmp_path, [name]) == []

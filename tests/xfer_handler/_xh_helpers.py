@@ -1,5 +1,7 @@
 """Helpers of the transfer handler tests: status records, S3 connection settings with a sentinel secret, a
-progress callback that keeps its reports."""
+progress callback that keeps its reports, and the temporary files a failed write would leave."""
+import os
+import re
 import threading
 
 import moravelcore.req_base as rb
@@ -31,3 +33,15 @@ class Progress:
 
     def total(self, path):
         return sum(n for p, n in self.calls if p == path)
+
+
+# The name a file has while it is being built beside its target.
+_TEMPORARY = re.compile(r"\..*\.[0-9a-f]{12}\.tmp")
+
+
+def is_temporary(path):
+    return bool(_TEMPORARY.fullmatch(os.path.basename(str(path))))
+
+
+def leftovers(folder):
+    return [n for _, _, names in os.walk(folder) for n in names if is_temporary(n)]

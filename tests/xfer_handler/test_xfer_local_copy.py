@@ -8,7 +8,7 @@ import pytest
 from moravelcore.base_def import OPResult
 
 import moravelcore.xfer_handler as xh
-from tests.xfer_handler._xh_helpers import fs, Progress
+from tests.xfer_handler._xh_helpers import fs, leftovers, Progress
 from tests.support.log_stream import messages
 
 
@@ -24,10 +24,6 @@ def make_file(path, data=b"x" * 100, mtime=1700000000.5, mode=0o640):
 def record(path):
     st = os.stat(path)
     return fs(path, st.st_size, st.st_mtime)
-
-
-def leftovers(folder):
-    return [n for _, _, names in os.walk(folder) for n in names if n.startswith(".mvl-")]
 
 
 @pytest.fixture
@@ -165,6 +161,21 @@ def test_a_file_that_cannot_be_written_leaves_no_partial_copy(tmp_path):
     assert leftovers(str(target)) == []
 
 
+def test_a_copy_failing_half_way_keeps_the_older_target_whole(tmp_path):
+    # A folder opens for reading but fails at the first read: the temporary
+    # file beside the target exists by then.
+    src = tmp_path / "s" / "a.csv"
+    src.mkdir(parents=True)
+    target = tmp_path / "t"
+    old = make_file(str(target / "a.csv"), b"old copy")
+    h = xh.LocalToLocalXferHandler([], str(target), None, str(tmp_path / "s"))
+    h.source_file_status_list, h.target_file_status_list = [fs(str(src), 8, 0.0)], []
+    with pytest.raises(IsADirectoryError) as e:
+        h.transfer()
+    assert e.value.filename == str(src)
+    assert open(old, "rb").read() == b"old copy" and os.listdir(target) == ["a.csv"]
+
+
 def test_a_callback_error_stops_the_copy(tmp_path):
     a = make_file(str(tmp_path / "s" / "a.csv"))
     b = make_file(str(tmp_path / "s" / "b.csv"))
@@ -202,19 +213,12 @@ def test_end_to_end_with_listings_then_unchanged(tree, moravel_records):
     assert messages(moravel_records)[-2:] == ["File not changed, will not be copied. " + f for f in files]
 
 
-class _Index:
-    """An int-like value whose conversion raises `exc`."""
-
-    def __init__(self, exc):
-        self.exc = exc
-
-    def __index__(self):
-        raise self.exc
-
-
-def _receive_with_flag(tmp_path, exc):
+def _receive_with_failing_rename(tmp_path, exc):
     h = xh.NodeToLocalXferHandler(None, [], str(tmp_path / "dl"), None, "/n/")
-    with mock.patch.object(os, "O_NOFOLLOW", _Index(exc)):
+
+    def replace(*a, **k):
+        raise exc
+    with mock.patch.object(os, "replace", replace):
         h._api_download_files_request_handler(b"ab", None, {"NODE_PATH": "/n/a.csv"})
 
 
@@ -240,7 +244,7 @@ def _upload_with_failing_close(tmp_path, exc):
     h.transfer()
 
 
-@pytest.mark.parametrize("run", [_receive_with_flag, _upload_with_failing_close], ids=["os_flag", "close"])
+@pytest.mark.parametrize("run", [_receive_with_failing_rename, _upload_with_failing_close], ids=["rename", "close"])
 @pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit, GeneratorExit])
 def test_interrupts_and_exits_reach_the_caller(tmp_path, run, exc):
     with pytest.raises(exc):

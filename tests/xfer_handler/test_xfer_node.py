@@ -10,7 +10,7 @@ import pytest
 
 import moravelcore.req_base as rb
 import moravelcore.xfer_handler as xh
-from tests.xfer_handler._xh_helpers import fs, Progress, s3conf, SECRET
+from tests.xfer_handler._xh_helpers import fs, is_temporary, leftovers, Progress, s3conf, SECRET
 from tests.support.log_stream import log_text, messages
 from tests.support.node_fixtures import upload_chunk_mb
 from tests.support.worker_node import DROP, Message, Result
@@ -52,10 +52,6 @@ def chunk_footers(conn):
 
 def closed(client):
     return client.webs is None or not client.webs.connected
-
-
-def leftovers(folder):
-    return [n for _, _, names in os.walk(folder) for n in names if n.startswith(".mvl-")]
 
 
 # -- listings ---------------------------------------------------------------
@@ -554,7 +550,7 @@ def test_an_interrupt_while_dropping_a_restarted_file_reaches_the_caller(node, c
     def unlink(path, *a, **k):
         # Only the handler's own temporary files, in the test's thread (the
         # node runs in another).
-        if threading.current_thread() is threading.main_thread() and ".mvl-" in str(path):
+        if threading.current_thread() is threading.main_thread() and is_temporary(path):
             raise exc()
         return real(path, *a, **k)
 

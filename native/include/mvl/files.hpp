@@ -8,6 +8,88 @@
 namespace mvl {
 namespace py = pybind11;
 
+// A new file beside a target, for writers that need a path (a frame's to_csv,
+// a workbook's save) or a descriptor: created exclusively under a random name
+// in the target's folder ("." + the target's name + "." + hex + ".tmp"), so no
+// existing file or link is ever opened, and not inherited by programs started
+// meanwhile. Until commit() the guard owns the file: destroying it, or
+// abandon(), closes what it holds and removes the file.
+//
+// The descriptor stays the guard's while a writer writes the path itself, so
+// commit() can sync the file through it; open() hands it to a file object,
+// which the guard then holds and closes instead. Every call goes through the
+// host's os module, as write_private does.
+class FreshFile {
+ public:
+  // `mode` as given to os.open (the umask may remove bits). Raises the
+  // host's error when the folder is missing or the target is not a path.
+  explicit FreshFile(py::handle target, int mode = 0666);
+  FreshFile(FreshFile&& o) noexcept;
+  FreshFile& operator=(FreshFile&& o) noexcept;
+  FreshFile(const FreshFile&) = delete;
+  FreshFile& operator=(const FreshFile&) = delete;
+  // Not committed: removes the file; a failure to do so is reported as
+  // unraisable, never raised.
+  ~FreshFile();
+
+  // The temporary name, and the target as a str; null once committed or
+  // abandoned.
+  const py::object& path() const { return path_; }
+  const py::object& target() const { return target_; }
+  // The descriptor while the guard holds it itself, else -1.
+  int fd() const { return fd_; }
+  // os.fdopen(fd, mode[, encoding]): the file object takes the descriptor.
+  py::object open(const char* mode, const char* encoding = nullptr);
+
+  struct Commit {
+    // Written data flushed and synced to disk before the rename: for files
+    // rewritten whole.
+    bool sync = true;
+    // When >= 0, the mode the file gets before the rename.
+    int mode = -1;
+    // The permission bits of a regular file standing at the target (links
+    // followed) are given to the new one.
+    bool keep_mode = false;
+    // False: os.link, which fails when anything stands at the target (a
+    // dangling link included) and leaves it as it was.
+    bool replace = true;
+  };
+  // Closes what the guard holds, synced to disk first when asked (a file
+  // object flushed before); the file stays the guard's. For a writer that
+  // sets the file's times last.
+  void close(bool sync = true);
+  // close(how.sync), the mode, then the rename onto the target. On failure
+  // the file is abandoned and the error raised.
+  void commit(const Commit& how);
+  void commit() { commit(Commit{}); }
+  // For a catch block: closes and removes the file. Its own ordinary failure
+  // is passed over for the error in flight; an interrupt, exit or memory
+  // error met meanwhile replaces it.
+  void abandon();
+  // The same for destructors and unwinding: never raises, an interrupt met
+  // while cleaning up is reported as unraisable.
+  void discard() noexcept;
+
+ private:
+  py::object target_, path_, file_;
+  int fd_ = -1;
+  bool chmodded_ = false;
+};
+
+// Runs write(fresh) on a FreshFile beside `target` and commits it with `how`;
+// on any failure the file is abandoned and the error raised.
+template <class Write>
+void write_fresh(py::handle target, Write&& write, const FreshFile::Commit& how = {}, int mode = 0666) {
+  FreshFile fresh(target, mode);
+  try {
+    write(fresh);
+    fresh.commit(how);
+  } catch (...) {
+    fresh.abandon();
+    throw;
+  }
+}
+
 struct PrivateWrite {
   // Mode of the temporary file from its creation (the umask may remove bits).
   int mode = 0600;
