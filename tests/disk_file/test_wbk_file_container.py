@@ -94,3 +94,9 @@ def test_not_a_container(tmp_path):
         z.writestr("present.csv", "a\n1\n")
     with pytest.raises(KeyError):
         WbkFile.read_wbk_file(str(p))
+
+
+def test_a_file_with_a_long_name_is_saved(tmp_path):
+    p = tmp_path / ("w" * 251 + ".mvl")
+    WbkFile.save_wbk_file(path=str(p), wbk_data_json='{"v": 1}')
+    assert os.listdir(tmp_path) == [p.name] and WbkFile.read_wbk_file(str(p)).wbk_data_dict == {"v": 1}

@@ -114,3 +114,11 @@ def test_failed_write_leaves_no_temporary_file_and_keeps_target(mgr, tmp_path, k
     assert target.read_text() == "previous"
     assert any(rec.levelname == "ERROR" and rec.getMessage() == f"Could not save to {kind}"
                and rec.exc_info for rec in caplog.records)
+
+
+@pytest.mark.parametrize("kind, op", KINDS)
+def test_a_target_with_a_long_name_is_exported(mgr, tmp_path, kind, op):
+    # the temporary name beside it must still fit the file system's limit
+    target = tmp_path / ("n" * 250 + "." + kind)
+    r = getattr(mgr, op)(str(target))
+    assert r.status == "success" and os.listdir(tmp_path) == [target.name]
