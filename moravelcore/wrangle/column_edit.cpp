@@ -1,5 +1,7 @@
 #include "column_edit.hpp"
 
+#include <string>
+
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -38,6 +40,125 @@ py::object astype_lenient(py::handle column, py::handle eng, const char* dtype) 
   }
 }
 
+bool dtype_is(const char* test, py::handle dtype) {
+  return truthy(mvl::attr("pandas.api.types", test)(dtype));
+}
+
+// A Dask column is converted one pandas partition at a time, and every
+// partition must come out in the one type the frame declares, which is
+// known before any cell is read. So the conversions below depend on the
+// column's type only, never on which cells a partition happens to hold.
+constexpr const char* kConversion = "_ColumnConversion";
+
+// "Text": pandas' text of each cell, missing cells kept, in Dask's own text
+// type: Dask turns object columns into Arrow strings at some computes (its
+// partitions, not the whole frame), so a frame declaring objects would not
+// be the frame its partitions make.
+py::object to_text(py::handle part, bool arrow) {
+  py::object text = part.attr("astype")("str", py::arg("copy") = true, py::arg("errors") = "ignore");
+  text = text.attr("where")(part.attr("notnull")(), part);
+  return text.attr("astype")(py::str(arrow ? "string[pyarrow]" : "object"));
+}
+
+// "Boolean": the truth of each cell, as pandas reads an object column of
+// texts or numbers. Dask holds texts as Arrow strings, which pandas itself
+// refuses to read as truths once a cell is missing (so whether a partition
+// converts would hang on its cells): their cells are read as the objects
+// they stand for, a missing one false, as the missing text None is. Types
+// pandas cannot read as truths at all (dates, ...) fail on the frame's
+// declared type, before any partition runs, and the column stays.
+py::object to_boolean(py::handle part) {
+  py::object dtype = part.attr("dtype");
+  bool cells = dtype_is("is_object_dtype", dtype) || dtype_is("is_string_dtype", dtype) ||
+               dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype);
+  if (!cells || !dtype_is("is_extension_array_dtype", dtype)) {
+    if (!dtype_is("is_object_dtype", dtype)) return part.attr("astype")(py::str("bool"));
+    try {
+      return part.attr("astype")(py::str("bool"));
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e);  // pd.NA among the objects: read below
+    }
+  }
+  py::object objects = part.attr("astype")(py::str("object"));
+  objects = objects.attr("where")(objects.attr("notna")(), py::none());
+  return objects.attr("astype")(py::str("bool"));
+}
+
+// "Decimal", "Double": pandas' to_numeric, in the one floating type of the
+// texts' kind (a partition of whole numbers would otherwise come out as
+// integers beside another's decimals). Numbers stay as they are.
+py::object to_number(py::handle part) {
+  py::object dtype = part.attr("dtype");
+  py::object out = mvl::attr("pandas", "to_numeric")(part);
+  if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype)) return out;
+  bool nullable = dtype_is("is_extension_array_dtype", out.attr("dtype"));
+  return out.attr("astype")(py::str(nullable ? "Float64" : "float64"));
+}
+
+py::object convert_part(py::handle self, py::handle part) {
+  std::string kind = py::cast<std::string>(self.attr("_kind"));
+  if (kind == "text" || kind == "arrow-text") return to_text(part, kind == "arrow-text");
+  if (kind == "boolean") return to_boolean(part);
+  return to_number(part);
+}
+
+void conversion_init(py::handle self, py::handle kind) { self.attr("_kind") = kind; }
+
+py::object conversion_reduce(py::handle self) {
+  return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_kind")));
+}
+
+py::object conversion_tokenize(py::handle self) {
+  return py::make_tuple(py::str(kConversion), self.attr("_kind"));
+}
+
+py::object build_conversion_class() {
+  mvl::ClassBuilder cb(kConversion, "moravelcore.wrangle");
+  cb.qualname(std::string("WrangleC.") + kConversion);
+  cb.doc("Converts one pandas partition of a column to a type, as a column type change does.");
+  cb.method("__init__", {"self", mvl::Param("kind").str()}, impl<&conversion_init>);
+  cb.method("__call__", {"self", "part"}, impl<&convert_part>);
+  cb.method("__reduce__", {"self"}, impl<&conversion_reduce>);
+  cb.method("__dask_tokenize__", {"self"}, impl<&conversion_tokenize>);
+  return cb.build();
+}
+
+// The converted Dask column, declared as its empty form converts; a
+// conversion that fails on that form (on the type itself) keeps the column.
+py::object dask_convert(py::handle column, const char* kind, bool keep_on_failure) {
+  py::object conv = this_module()("WrangleC").attr(kConversion)(py::str(kind));
+  py::object meta;
+  try {
+    meta = conv(column.attr("_meta"));
+  } catch (py::error_already_set& e) {
+    if (!keep_on_failure) throw;
+    mvl::catch_only(e);
+    return py::reinterpret_borrow<py::object>(column);
+  }
+  return column.attr("map_partitions")(conv, py::arg("meta") = meta);
+}
+
+// pandas-on-Spark's to_numeric reads texts as 32-bit floats; this is its
+// reading in 64 bits: a text that is no number fails the job, as there.
+py::object spark_double(py::handle scol) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  py::object cast = scol.attr("cast")(py::str("double"));
+  py::object ok = scol.attr("isNull")().attr("__or__")(cast.attr("isNotNull")());
+  return f.attr("when")(f.attr("assert_true")(ok).attr("isNull")(), cast);
+}
+
+py::object spark_to_numeric(py::handle column) {
+  py::object dtype = column.attr("dtype");
+  if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype))
+    return py::reinterpret_borrow<py::object>(column);
+  py::object f = mvl::make_func({.name = "_spark_double",
+                                 .qualname = "_spark_double",
+                                 .module = "moravelcore.wrangle",
+                                 .params = {"scol"},
+                                 .body = impl<&spark_double>});
+  return column.attr("spark").attr("transform")(f);
+}
+
 py::object change_column_type(py::object df, py::handle step) {
   py::object eng = engine_of(df);
   py::object name = param(step, "COLUMN_NAME");
@@ -55,20 +176,34 @@ py::object change_column_type(py::object df, py::handle step) {
       if (mvl::eq(type, py::str(t))) return true;
     return false;
   };
+  const bool dask = eng_is(eng, {"DASK"});
+  const bool spark = eng_is(eng, {"SPARK"});
   py::object column = df[name];
   py::object converted;
   if (is({"Text", "String"})) {
-    converted = astype_lenient(column, eng, "str");
-    // Missing cells stay missing instead of becoming the text "nan".
-    converted = converted.attr("where")(column.attr("notnull")(), column);
+    if (dask) {
+      bool arrow = truthy(mvl::attr("dask.dataframe.utils", "pyarrow_strings_enabled")());
+      converted = dask_convert(column, arrow ? "arrow-text" : "text", true);
+    } else {
+      converted = astype_lenient(column, eng, "str");
+      // Missing cells stay missing instead of becoming the text "nan"
+      // (Spark's where takes no other column of another type).
+      py::object keep = column.attr("notnull")();
+      converted = spark ? converted.attr("where")(keep, py::none()) : converted.attr("where")(keep, column);
+    }
   } else if (is({"Integer"})) {
     converted = column.attr("astype")(mvl::attr("builtins", "int"));
   } else if (is({"Decimal", "Double"})) {
-    converted = mod.attr("to_numeric")(column);
+    if (dask)
+      converted = dask_convert(column, "number", false);
+    else if (spark)
+      converted = spark_to_numeric(column);
+    else
+      converted = mod.attr("to_numeric")(column);
   } else if (is({"Date Time", "DateTime"})) {
     converted = mod.attr("to_datetime")(column, py::arg("errors") = "coerce");
   } else if (is({"Boolean"})) {
-    converted = astype_lenient(column, eng, "bool");
+    converted = dask ? dask_convert(column, "boolean", true) : astype_lenient(column, eng, "bool");
   } else {
     mvl::attribute_error("Unknown data type " + mvl::str(type) + " ");
   }
@@ -128,6 +263,14 @@ py::object update_values(py::object df, py::handle step) {
     py::object missing =
         eng_is(engine_of(df), {"RAPIDS", "RAPIDS_DASK"}) ? py::object(py::none()) : np.attr("nan");
     changed = column.attr("replace")(old_v, missing);
+    // Each Dask partition takes the type of the cells it holds (integers
+    // where it matched nothing, floats where it did); the frame holds the
+    // type that can hold a missing cell. Booleans with missing cells are
+    // objects in pandas, which Dask turns into texts at some computes.
+    if (eng_is(engine_of(df), {"DASK"})) {
+      if (k == ValueKind::Integer) changed = changed.attr("astype")(py::str("float64"));
+      if (k == ValueKind::Boolean) changed = changed.attr("astype")(py::str("boolean"));
+    }
   } else {
     changed = column.attr("fillna")(py::arg("value") = new_v);
   }
@@ -141,6 +284,7 @@ void add_column_edit_steps(mvl::ClassBuilder& cb) {
   cb.static_method("_step_delete_columns", {"df", "step"}, impl<&delete_columns>);
   cb.static_method("_step_rename_column", {"df", "step"}, impl<&rename_column>);
   cb.static_method("_step_change_column_type", {"df", "step"}, impl<&change_column_type>);
+  cb.attr(kConversion, build_conversion_class());
 }
 
 void add_update_values(mvl::ClassBuilder& cb) {
