@@ -89,8 +89,9 @@ py::object wait_until_node_to_be_ready(py::handle self, py::handle region, py::h
                                        py::handle wait_until_cloud_provider_ready);
 void terminate_node(py::handle self, py::handle region, py::handle auth, py::handle instance_id);
 
-// The exit kill of the workers parked in pools (pool_exit.cpp): each client
-// a gateway parks is noted; the hook ends those still parked at exit.
+// The end of the workers parked in pools (parked_workers.cpp): each client a
+// gateway parks is noted; those still parked are ended when their cloud
+// manager is collected, and by the exit hook at exit.
 void note_parked(py::handle cloud_manager, py::handle client);
 py::object build_exit_hook();
 

@@ -1,8 +1,9 @@
-"""At program exit the workers that gateways parked in their pools are ended
-through the node's worker 0, also after the gateway was dropped; a worker
-handed to a caller stays the caller's, and a node that does not answer is
-logged and holds up the exit only for a bounded time. Each case runs in a
-fresh interpreter, with the test Worker Node in that interpreter too."""
+"""At program exit the workers that gateways parked in the pools still held are
+ended through the node's worker 0, and a kill of a dropped manager's pool
+still under way is waited for; a worker handed to a caller stays the
+caller's, and a node that does not answer is logged and holds up the exit
+only for a bounded time. Each case runs in a fresh interpreter, with the test
+Worker Node in that interpreter too."""
 import json
 
 import pytest
@@ -32,9 +33,14 @@ client, handed, r = gw.create_worker(sky)
 assert r.success
 assert join_gateway_threads() == []
 parked = [c.worker_id for c in gw.cloud_manager.sock_client_pool]
-del gw  # no close: the gateway and its own cloud manager are simply dropped
 CASE
+DROP
 """
+
+# The gateway and its own cloud manager kept to the end (the exit hook ends
+# the parked worker), or simply dropped (their collection does, under way
+# when the program ends).
+DROPS = {"kept": "kept = gw", "dropped": "del gw"}
 
 CASES = {
     "answers": "",
@@ -43,16 +49,17 @@ CASES = {
 }
 
 
-def run_case(case):
-    r = run_fresh(CHILD.replace("CASE", CASES[case]))
+def run_case(case, drop):
+    r = run_fresh(CHILD.replace("CASE", CASES[case]).replace("DROP", DROPS[drop]))
     assert r.returncode == 0, r.stderr
     lines = [ln for ln in r.stdout.splitlines() if ln.startswith("REPORT ")]
     assert len(lines) == 1, r.stdout + r.stderr
     return json.loads(lines[0][len("REPORT "):]), r.stderr
 
 
-def test_parked_workers_of_a_dropped_gateway_are_ended_at_exit():
-    out, err = run_case("answers")
+@pytest.mark.parametrize("drop", DROPS)
+def test_parked_workers_are_ended_by_the_end_of_the_program(drop):
+    out, err = run_case("answers", drop)
     assert len(out["parked"]) == 1 and out["parked"] != [out["handed"]]
     assert out["killed"] == out["parked"]
     assert out["kills"] == [[0, "KillWorkersRequest", out["parked"]]]
@@ -60,10 +67,11 @@ def test_parked_workers_of_a_dropped_gateway_are_ended_at_exit():
     assert "Could not end" not in err and "Exception ignored in atexit" not in err
 
 
+@pytest.mark.parametrize("drop, when", [("kept", "at exit"), ("dropped", "of a dropped cloud manager")])
 @pytest.mark.parametrize("case", ["silent", "refused"])
-def test_a_node_that_does_not_answer_is_logged_and_the_exit_goes_on(case):
-    out, err = run_case(case)
+def test_a_node_that_does_not_answer_is_logged_and_the_exit_goes_on(case, drop, when):
+    out, err = run_case(case, drop)
     if case == "refused":
         assert sorted(out["live"]) == sorted([out["handed"]] + out["parked"])
-    assert f"Could not end the pooled workers {out['parked']} on node exit-node at exit" in err
+    assert f"Could not end the pooled workers {out['parked']} on node exit-node {when}" in err
     assert "Exception ignored in atexit" not in err  # logged, never raised

@@ -12,6 +12,9 @@ replication.
 
 Switches:
   create_reply      a Result that answers CreateWorker instead (a refusal)
+  create_hold       a threading.Event: each creation waits for it (bounded)
+                    and sets `create_held` while it waits, so a refill can be
+                    caught on its way
   kill_reply        a Result that answers KillWorker(s) instead; nothing is ended
   silent            worker ids whose pings are answered with an error
   unreachable       worker ids that answer nothing on their own connection
@@ -46,6 +49,8 @@ class NodeWorkers:
         self.silent = set()
         self.unreachable = set()
         self.create_reply = None
+        self.create_hold = None
+        self.create_held = threading.Event()
         self.kill_reply = None
         self.logs = ("", "")
         self.logs_reply = None
@@ -71,6 +76,9 @@ class NodeWorkers:
             return Result("error", "Only worker 0 creates workers")
         if self.create_reply is not None:
             return self.create_reply
+        if self.create_hold is not None:
+            self.create_held.set()
+            self.create_hold.wait(WAIT)
         with self._lock:
             wid = self._next
             self._next += 1
@@ -136,6 +144,17 @@ def unowned(workers, sky, *clients):
     clients (the caller's, the pool's) accounts for."""
     owned = set(sky.worker_id_list) | {c.worker_id for c in clients}
     return workers.live - owned
+
+
+def wait_until(check, timeout=WAIT):
+    """Whether check() came true within `timeout` seconds."""
+    import time
+    end = time.monotonic() + timeout
+    while not check():
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.02)
+    return True
 
 
 def gateway_threads():
