@@ -1,10 +1,69 @@
 #include "join_step.hpp"
 
+#include <string>
+#include <vector>
+
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
 
 namespace {
+
+std::vector<py::object> key_list(py::handle key) {
+  std::vector<py::object> out;
+  if (py::isinstance<py::list>(key) || py::isinstance<py::tuple>(key)) {
+    for (py::handle k : key) out.push_back(py::reinterpret_borrow<py::object>(k));
+  } else {
+    out.push_back(py::reinterpret_borrow<py::object>(key));
+  }
+  return out;
+}
+
+bool listed(const std::vector<py::object>& keys, py::handle name) {
+  for (const py::object& k : keys)
+    if (mvl::eq(k, name)) return true;
+  return false;
+}
+
+// A Dask merge declares the types of its empty inputs, but the columns of a
+// side that may find no match gain missing cells: integers become floats
+// and booleans objects in each partition that has such a row (pandas'
+// merge), others keep theirs. The frame declares the type that holds the
+// missing cells, and every partition is cast to it. Booleans become the
+// nullable type: Dask turns object columns into texts at some computes.
+py::object declare_missing(py::object res, py::handle left, py::handle right, py::handle how,
+                           py::handle left_key, py::handle right_key, py::handle suffix) {
+  std::string h = py::cast<std::string>(how);
+  bool left_gains = h == "right" || h == "outer", right_gains = h == "left" || h == "outer";
+  if (!left_gains && !right_gains) return res;
+  std::vector<py::object> lk = key_list(left_key), rk = key_list(right_key), shared;
+  for (size_t i = 0; i < lk.size() && i < rk.size(); ++i)
+    if (mvl::eq(lk[i], rk[i])) shared.push_back(lk[i]);
+  py::object left_cols = left.attr("columns");
+  py::dict cast;
+  py::object dtypes = res.attr("dtypes");
+  py::object result_cols = res.attr("columns");
+  auto mark = [&](py::handle name) {
+    if (!result_cols.contains(name)) return;
+    py::object dtype = dtypes[name];
+    std::string kind = mvl::str(dtype.attr("kind"));
+    bool numpy = py::isinstance(dtype, mvl::attr("numpy", "dtype"));
+    if (!numpy) return;
+    if (kind == "i" || kind == "u") cast[name] = py::str("float64");
+    if (kind == "b") cast[name] = py::str("boolean");
+  };
+  if (left_gains)
+    for (py::handle c : left_cols)
+      if (!listed(shared, c)) mark(c);
+  if (right_gains)
+    for (py::handle c : right.attr("columns")) {
+      if (listed(shared, c)) continue;
+      mark(left_cols.contains(c) ? py::object(py::str(c).attr("__add__")(suffix))
+                                 : py::reinterpret_borrow<py::object>(c));
+    }
+  if (py::len(cast) == 0) return res;
+  return res.attr("astype")(cast);
+}
 
 py::object join(py::handle df, py::handle step) {
   py::object conf = resolve_conn_conf(step);
@@ -31,6 +90,7 @@ py::object join(py::handle df, py::handle step) {
     kw("how", how)("left_on", left_key)("right_on", right_key);
   }
   py::object res = call_kw(df.attr("merge"), py::make_tuple(right), kw);
+  if (eng_is(eng, {"DASK"})) res = declare_missing(res, df, right, how, left_key, right_key, suffix);
   if (indicator && truthy(summary)) {
     py::dict m;
     m["_merge"] = py::str("_join_summary");
