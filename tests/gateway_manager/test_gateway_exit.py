@@ -75,3 +75,30 @@ def test_a_node_that_does_not_answer_is_logged_and_the_exit_goes_on(case, drop, 
         assert sorted(out["live"]) == sorted([out["handed"]] + out["parked"])
     assert f"Could not end the pooled workers {out['parked']} on node exit-node {when}" in err
     assert "Exception ignored in atexit" not in err  # logged, never raised
+
+
+# A test run in which a test parks a worker on its node and keeps the gateway
+# to the end, as a module-level gateway would.
+PARKING_TEST = '''
+from moravelcore.gateway_manager import GatewayManager
+from tests.support.node_fixtures import node, node_tls, short_client_timeout, sky, workers  # noqa: F401
+from tests.support.node_workers import join_gateway_threads
+
+KEPT = []
+
+
+def test_parks(sky, workers):
+    KEPT.append(GatewayManager())
+    assert KEPT[0].create_worker(sky)[2].success
+    assert join_gateway_threads() == []
+    assert KEPT[0].cloud_manager.sock_client_pool
+'''
+
+
+def test_a_test_run_ends_the_workers_its_tests_parked_before_their_node_closes(tmp_path):
+    (tmp_path / "test_parks.py").write_text(PARKING_TEST)
+    r = run_fresh("import sys, pytest; sys.exit(pytest.main(['-q', '-p', 'no:cacheprovider', '--rootdir', "
+                  f"{str(tmp_path)!r}, {str(tmp_path / 'test_parks.py')!r}]))")
+    out = r.stdout + r.stderr
+    assert r.returncode == 0 and "1 passed" in out, out
+    assert "Logging error" not in out and "Could not end the pooled workers" not in out, out

@@ -21,7 +21,9 @@ fixtures it uses; pytest finds them in the module's namespace:
                         shut at teardown
   upload_chunk_mb(mb)   a `chunk_mb` fixture: cloud__upload_chunk_mb reads
                         chunk_mb["mb"] (`mb` unless the test changes it)
-  workers               NodeWorkers answering on `node`
+  workers               NodeWorkers answering on `node`; when the node closes,
+                        the workers a test left parked in any cloud manager's
+                        pool are taken out and ended
   sky                   the node as a SkyNode, under a fresh uuid
   cloud                 a CloudManager
   node_manager          a WorksheetManager on `sky`; at teardown the gateway's

@@ -23,11 +23,18 @@ Switches:
   logs              (main log text, audit log text), sent base64-encoded
   logs_reply        a Result for the ViewLogs footer (the log fields are still sent)
   clone_reply       a Result that answers CloneLogs
+When the node closes, the clients of its workers that cloud managers still
+hold in their pools are taken out and those workers ended: a test's parked
+workers are the test's to end, not the exit hook's (it would find the node
+gone, after the test run has closed its streams).
+
 Records: `created` (ids in order), `killed` (ids, one entry per kill request
 that ended a live worker), `kill_requests` ((connection worker id, request)),
 `restarts` and `replications` ((connection worker id, request)).
 """
 import base64
+import gc
+import sys
 import threading
 
 from tests.support.worker_node import WAIT, Result
@@ -55,6 +62,8 @@ class NodeWorkers:
         self.logs = ("", "")
         self.logs_reply = None
         self.clone_reply = None
+        self._asked_to_create = False
+        node.before_close.append(self.end_parked)
         for name, fn in (("CreateWorkerRequest", self._create), ("KillWorkerRequest", self._kill),
                          ("KillWorkersRequest", self._kill_list), ("PingRequest", self._ping),
                          ("ViewLogsRequest", self._view_logs), ("CloneLogsRequest", self._clone),
@@ -72,6 +81,7 @@ class NodeWorkers:
 
     def _create(self, request, conn):
         from moravelcore import req_def
+        self._asked_to_create = True
         if self.worker_of(conn) != 0:
             return Result("error", "Only worker 0 creates workers")
         if self.create_reply is not None:
@@ -120,6 +130,29 @@ class NodeWorkers:
             return Result("error", f"Worker {wid} is not running")
         return Result()
 
+    def _pooled_here(self, client):
+        sky = getattr(client, "node", None)
+        return getattr(sky, "port", None) == self.node.port and getattr(sky, "dns_address", None) == self.node.host
+
+    def end_parked(self):
+        """Take the clients of this node out of every cloud manager's pool and end their workers (the pool
+        lock waited for `WAIT` at most). Nothing to look for when the node was never asked for a worker."""
+        if not self._asked_to_create:
+            return
+        join_gateway_threads()  # refills and kills under way first
+        for cm in cloud_managers():
+            lock = cm.sock_client_pool_lock
+            held = lock.acquire(timeout=WAIT)
+            try:
+                mine = [c for c in cm.sock_client_pool if self._pooled_here(c)]
+                cm.sock_client_pool[:] = [c for c in cm.sock_client_pool if not any(c is m for m in mine)]
+            finally:
+                if held:
+                    lock.release()
+            with self._lock:
+                for c in mine:
+                    self._end(c.worker_id)
+
     def _view_logs(self, request, conn):
         from moravelcore import req_def
         main, audit = self.logs
@@ -144,6 +177,20 @@ def unowned(workers, sky, *clients):
     clients (the caller's, the pool's) accounts for."""
     owned = set(sky.worker_id_list) | {c.worker_id for c in clients}
     return workers.live - owned
+
+
+def cloud_managers():
+    """The cloud managers of the process, of CloudManager and its subclasses (a heap type's instances
+    refer to their type, so the collector finds them without a walk over every object)."""
+    sn = sys.modules.get("moravelcore.sky_node")
+    if sn is None:
+        return []
+    kinds, seen = [sn.CloudManager], []
+    while kinds:
+        k = kinds.pop()
+        seen.append(k)
+        kinds.extend(k.__subclasses__())
+    return [o for o in gc.get_referrers(*seen) if isinstance(o, sn.CloudManager)]
 
 
 def wait_until(check, timeout=WAIT):

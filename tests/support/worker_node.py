@@ -217,6 +217,9 @@ class WorkerNode:
         self._threads = []
         self._server = None
         self._serve_thread = None
+        # Run first when the node closes, while it still answers: what the
+        # test's peers of this node must end before it goes.
+        self.before_close = []
         self.listen()
 
     # -- life cycle -------------------------------------------------------
@@ -250,6 +253,8 @@ class WorkerNode:
         self._serve_thread.join(WAIT)
 
     def close(self):
+        for fn in self.before_close:
+            fn()
         self._stop.set()
         if self._serve_thread.is_alive():
             self.refuse()
