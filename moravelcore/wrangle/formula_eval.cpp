@@ -506,7 +506,8 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
                             py::handle dtype, bool typed, const std::vector<py::object>& keys) {
   // Only the columns read travel through the partitions: a frame read from a
   // file then parses no others.
-  py::object df = eng_is(engine, {"DASK"}) ? read_columns(whole, keys) : py::reinterpret_borrow<py::object>(whole);
+  py::object df =
+      eng_is(engine, {"DASK"}) ? read_columns(whole, keys) : py::reinterpret_borrow<py::object>(whole);
   if (eng_is(engine, {"SPARK"})) {
     py::object ev = make_batch_evaluator(formula, "PANDAS", new_column);
     return df.attr("pandas_on_spark").attr("transform_batch")(ev);
@@ -580,7 +581,8 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
       if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return false;
       kind = mvl::str(values.attr("dtype").attr("kind"));
     } else {
-      type = py::isinstance(common, mvl::attr("numpy", "dtype")) ? common : mvl::attr("numpy", "dtype")(py::str("O"));
+      type = py::isinstance(common, mvl::attr("numpy", "dtype")) ? common
+                                                                 : mvl::attr("numpy", "dtype")(py::str("O"));
       kind = mvl::str(type.attr("kind"));
     }
   }
@@ -662,6 +664,13 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
 // a Series. The declared column and type are those of apply with meta.
 constexpr const char* kRowBatch = "_FormulaRowBatchEvaluator";
 
+// The declared types every partition's values are cast to. Booleans are
+// not: a missing value would silently read as false.
+bool is_cast_type(const std::string& dtype) {
+  return dtype == "float64" || dtype == "datetime64[ns]" || dtype == "string[pyarrow]" || dtype == "object" ||
+         dtype == "boolean";
+}
+
 py::object eval_row_batch(py::handle self, py::handle part) {
   py::object statement = self.attr("_statement");
   py::object globals = self.attr("_globals");
@@ -673,9 +682,16 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   py::object result;
   if (pandas_frame) result = native_rows(part, py::reinterpret_borrow<py::str>(statement), globals);
   if (!result) {
-    py::object ev = make_row_evaluator(statement, self.attr("_code"), globals, self.attr("_registration_code"));
+    py::object ev =
+        make_row_evaluator(statement, self.attr("_code"), globals, self.attr("_registration_code"));
     result = part.attr("apply")(ev, py::arg("axis") = 1);
   }
+  // Each partition infers its values' type (integers here, floats where a
+  // row is missing); all take the one the frame declares.
+  py::object dtype = self.attr("_dtype");
+  if (PyUnicode_Check(dtype.ptr()) && is_cast_type(py::cast<std::string>(dtype)) &&
+      py::isinstance(result, mvl::attr("pandas", "Series")))
+    result = result.attr("astype")(dtype);
   return result;
 }
 
@@ -740,9 +756,72 @@ py::str meta_type(const std::string& friendly) {
   if (friendly == "String" || friendly == "None" || friendly.empty()) return py::str("object");
   if (friendly == "Integer") return py::str("i8");
   if (friendly == "Double") return py::str("f8");
-  if (friendly == "DateTime") return py::str("datetime64[D]");
+  // pandas 2 holds dates in nanoseconds and refuses a column of days.
+  if (friendly == "DateTime") return py::str("datetime64[ns]");
   if (friendly == "Boolean") return py::str("bool");
   return py::str(friendly);
+}
+
+// Dask's text type: object columns become Arrow strings at some of its
+// computes (the partitions, not the whole frame).
+const char* dask_text_type() {
+  return truthy(mvl::attr("dask.dataframe.utils", "pyarrow_strings_enabled")()) ? "string[pyarrow]"
+                                                                                : "object";
+}
+
+// The type a Dask frame declares for row-by-row values, from the values'
+// kind: numbers as floats (a missing row makes pandas' integers floats),
+// dates in nanoseconds, booleans nullable, texts in Dask's text type.
+std::string declared_kind_type(const std::string& kind) {
+  if (kind == "i" || kind == "u" || kind == "f") return "float64";
+  if (kind == "M") return "datetime64[ns]";
+  if (kind == "b") return "boolean";
+  if (kind == "T") return dask_text_type();
+  return "object";
+}
+
+// The catalogue's result type of the formula's outermost function, as a
+// kind; empty when the formula is no such call or the type is no one kind.
+std::string catalogue_kind(const py::str& statement) {
+  py::object body = row_function_code(statement).body;
+  if (mvl::type_name(body) != "Call") return "";
+  py::object f = body.attr("func");
+  if (mvl::type_name(f) != "Attribute" || mvl::type_name(f.attr("value")) != "Name" ||
+      py::cast<std::string>(f.attr("value").attr("id")) != "WrangleC2")
+    return "";
+  std::string method = py::cast<std::string>(f.attr("attr"));
+  for (py::handle entry : wrangle_c2().attr("arr_fn")) {
+    std::string name = py::cast<std::string>(py::str(entry[py::int_(1)]).attr("lower")());
+    if ("mvl_" + name != method) continue;
+    std::string type = py::cast<std::string>(py::str(entry[py::int_(7)]));
+    if (type == "Integer" || type == "Decimal" || type == "Integer, Decimal") return "f";
+    if (type == "DateTime") return "M";
+    if (type == "Boolean") return "b";
+    if (type == "Text") return "T";
+    return "";
+  }
+  return "";
+}
+
+// A row formula without a return type on Dask: the type its values take,
+// known without reading the frame: the outermost function's catalogue
+// type, else the type its values take on Dask's made-up rows of the
+// frame's types, else objects.
+std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
+                             py::handle registration, py::handle name) {
+  std::string kind = catalogue_kind(statement);
+  if (!kind.empty()) return declared_kind_type(kind);
+  try {
+    py::object probe = make_row_batch_evaluator(statement, code, globals, registration, name, py::none());
+    py::object values = probe(df.attr("_meta_nonempty"));
+    kind = mvl::str(values.attr("dtype").attr("kind"));
+    if (kind == "O" && mvl::eq(mvl::attr("pandas.api.types", "infer_dtype")(values), py::str("string")))
+      kind = "T";
+    return declared_kind_type(kind);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);  // the formula cannot run on made-up values
+  }
+  return "object";
 }
 
 py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
@@ -762,7 +841,9 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   // Partitioned frames are translated again in each partition with its own
   // row count; the whole frame's text is only checked here, so it needs no
   // count (which would be a full pass over the source).
-  py::object row_count = !use_fast ? py::object(py::int_(-1)) : partitioned ? py::object(py::int_(0)) : frame_rows(df);
+  py::object row_count = !use_fast     ? py::object(py::int_(-1))
+                         : partitioned ? py::object(py::int_(0))
+                                       : frame_rows(df);
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
 
   std::unordered_set<std::string> udfs;
@@ -772,7 +853,8 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
 
   if (use_fast) {
     if (partitioned)
-      set_column(df, new_column, eval_partitioned(df, engine, formula, new_column, return_type, typed, checked.keys));
+      set_column(df, new_column,
+                 eval_partitioned(df, engine, formula, new_column, return_type, typed, checked.keys));
     else
       set_column(df, new_column, eval_columnwise(df, engine, code));
     return py::reinterpret_borrow<py::object>(df);
@@ -786,9 +868,17 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
       result =
           df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
   } else if (eng_is(engine, {"DASK"})) {
-    py::object meta = py::make_tuple(new_column, return_type);
+    // Integers with a missing row are floats in pandas; texts are Dask's.
+    py::object dtype = return_type;
+    if (!typed)
+      dtype = py::str(untyped_row_type(df, statement, code, globals, registration, new_column));
+    else if (mvl::eq(return_type, py::str("i8")))
+      dtype = py::str("float64");
+    else if (mvl::eq(return_type, py::str("object")))
+      dtype = py::str(dask_text_type());
+    py::object meta = py::make_tuple(new_column, dtype);
     result = df.attr("map_partitions")(
-        make_row_batch_evaluator(statement, code, globals, registration, new_column, return_type),
+        make_row_batch_evaluator(statement, code, globals, registration, new_column, dtype),
         py::arg("meta") = meta);
   } else if (eng_is(engine, {"RAPIDS_DASK"})) {
     result = df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1,

@@ -1,11 +1,119 @@
 """Cases of the engine table: column edits and type changes, joins, and the
 declared result types of formulas."""
-from tests.wrangle.engine_parity import Case
+import numpy as np
+import pandas as pd
+
+from moravelcore.req_base import InMemoryConnConf
+
+from tests.wrangle.engine_parity import Case, customers
 from tests.wrangle.wrangle_helpers import mk
+
+WRONG_ENGINE = {"spark": (AttributeError, "^Wrong engine SPARK$")}
+
+
+def number_texts():
+    """spend, age and customer_id as texts, with missing cells in all three."""
+    df = customers()
+    gaps = df.index % 41 == 3
+    df["spend"] = df["spend"].map(repr).where(~gaps, None).astype(object)
+    df["age"] = df["age"].map(lambda v: None if v != v else str(int(v))).astype(object)
+    df["customer_id"] = df["customer_id"].astype(str).where(~gaps, None).astype(object)
+    return df
+
+
+def with_bool():
+    df = customers()
+    df["vip"] = df["spend"] > 2000
+    return df
+
+
+def change_type(column, kind):
+    return mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=column, COLUMN_TYPE=kind)
+
+
+def update(column, old, new):
+    return mk("UPDATE_VALUES", COLUMN_NAME=column, OLD_VALUE=old, NEW_VALUE=new)
+
+
+def formula(expr, new="out", **extra):
+    return mk("RUN_FORMULA", NEW_COLUMN_NAME=new, FORMULA_EXPRESSION=expr, **extra)
+
+
+# The right-hand frame of the joins: cities (one of them missing, as on the
+# left), with integer, boolean and text columns that gain missing cells
+# where a city has no match.
+CITIES = pd.DataFrame({
+    "town": ["Osaka", "Lima", "Oslo", None, "Atlantis"],
+    "rank": np.array([1, 2, 3, 4, 5], dtype="int64"),
+    "coastal": [True, True, False, False, True],
+    "name": ["a", "b", "c", "d", "e"],
+})
+
+
+def join(how, left_key="city", right_key="town"):
+    return mk("JOIN", CONN_CONF=InMemoryConnConf(df=CITIES.copy()), LEFT_KEY_COLUMN_NAME=left_key,
+              RIGHT_KEY_COLUMN_NAME=right_key, JOIN_TECHNIQUE=how, JOIN_SUFFIX_FOR_OVERLAP="_right",
+              JOIN_SUMMARY_COLUMN=False)
+
+
+JOIN_ORDER = "any"
+# Spark matches no missing key with another (the engine's own merge).
+SPARK_KEYS = [lambda df: df[df["city"].notnull()]]
+
+
+def spark_join(how):
+    return {"spark": SPARK_KEYS + [join(how)]}
+
+
+UDF_TWICE = "def udf_twice(x):\n    return x * 2\n"
+UDF_DAY = "def udf_day(x):\n    import datetime\n    return datetime.datetime(2024, 1, 1 + int(x) % 28)\n"
 
 CASES = [
     Case("rename-and-delete", [
         mk("RENAME_COLUMN", FROM_COLUMN_NAME="spend", TO_COLUMN_NAME="yearly"),
         mk("DELETE_COLUMNS", COLUMN_LIST=["signup_date"]),
     ]),
+    # Type changes.
+    Case("type-text-of-numbers", [change_type("age", "Text"), change_type("customer_id", "String")],
+         engines=("dask",)),
+    Case("type-text-of-booleans", [change_type("vip", "Text")], frame=with_bool),
+    Case("type-integer", [change_type("customer_id", "Integer"), change_type("spend", "Integer")]),
+    Case("type-date-time-of-texts", [change_type("signup_date", "Date Time")]),
+    Case("type-decimal-of-number-texts", [change_type("spend", "Decimal"), change_type("age", "Double"),
+                                          change_type("customer_id", "Decimal")], frame=number_texts),
+    Case("type-boolean-of-flag-texts", [change_type("flag", "Boolean")]),
+    Case("type-boolean-of-booleans-and-numbers", [change_type("vip", "Boolean"), change_type("age", "Boolean")],
+         frame=with_bool),
+    # Value updates.
+    Case("update-values", [update("segment", "Retail", "Shop"), update("city", None, "Nowhere"),
+                           update("age", None, "0"), update("spend", "391.5", "1.5")]),
+    Case("update-values-to-missing", [update("customer_id", "7", None), update("age", "85", None),
+                                      update("segment", "Retail", None)]),
+    Case("update-values-to-missing-of-booleans", [update("vip", "true", None)], frame=with_bool),
+    # Joins: missing keys on both sides.
+    Case("join-inner", [join("inner")], reference=spark_join("inner"), order=JOIN_ORDER),
+    Case("join-left", [join("Left")], reference=spark_join("Left"), order=JOIN_ORDER),
+    Case("join-outer", [join("outer")], reference=spark_join("outer"), order=JOIN_ORDER),
+    # Formulas, column-wise and row by row, with and without a return type.
+    Case("formula-column-wise", [formula("UPPER(col[city])"), formula("col[spend] * 2", "twice",
+                                                                      FORMULA_RETURN_TYPE="Decimal")]),
+    Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
+                                  formula("MIN(col[age], 50)", "low"),
+                                  formula("MEDIAN(col[age], col[spend], 3)", "mid"),
+                                  formula('DATEVALUE(col[signup_date], "%Y-%m-%d")', "day")]),
+    Case("formula-rows-untyped-then-average", [
+        formula("MIN(col[age], 50)", "low"),
+        mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["low"]),
+    ]),
+    Case("formula-rows-typed", [formula("MIN(col[age], 50)", "low", FORMULA_RETURN_TYPE="Integer"),
+                                formula("MAX(col[spend], 3)", "top", FORMULA_RETURN_TYPE="Decimal"),
+                                formula("MAX(col[age], 3) > 40", "old", FORMULA_RETURN_TYPE="Boolean")],
+         raises=WRONG_ENGINE),
+    Case("formula-rows-date-time", [formula("DATE(2024, 1, MIN(col[customer_id], 28))", "when",
+                                            FORMULA_RETURN_TYPE="Date Time")],
+         raises=WRONG_ENGINE),
+    Case("udf-untyped", [formula("UDF_TWICE(col[spend])", "twice", UDF_DEF_CODE_LIST=[UDF_TWICE])]),
+    Case("udf-date-time", [formula("UDF_DAY(col[customer_id])", "day", UDF_DEF_CODE_LIST=[UDF_DAY],
+                                   FORMULA_RETURN_TYPE="Date Time")],
+         raises=WRONG_ENGINE),
 ]
