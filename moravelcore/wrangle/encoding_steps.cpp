@@ -31,8 +31,16 @@ py::object one_hot(py::object df, py::handle step) {
     // Only the encoded column gets its categories: the frame's categorize
     // would turn every text column categorical (a later max of one fails),
     // and the categorize of a column list breaks Dask's later column
-    // projections, so the column's own known categories are taken instead.
-    set_column(df, col, df[col].attr("astype")("category").attr("cat").attr("as_known")());
+    // projections. Dask's own as_known goes through the distributed shuffle
+    // and comes back with its unknown-categories placeholder on a cluster,
+    // so the distinct values are reduced here (one output partition) and
+    // ordered as pandas orders a column's categories, which also orders the
+    // indicator columns as pandas' get_dummies does.
+    py::object present = df[col].attr("dropna")();
+    py::object distinct = present.attr("unique")(py::arg("split_out") = 1).attr("compute")();
+    py::object categories = mvl::attr("pandas", "Categorical")(distinct).attr("categories");
+    py::object known = mvl::attr("pandas", "CategoricalDtype")(categories);
+    set_column(df, col, df[col].attr("astype")(known));
     py::object dummies = dd.attr("get_dummies")(df[col], py::arg("prefix") = prefix);
     return df.attr("join")(dummies, py::arg("how") = "left");
   }
@@ -55,7 +63,16 @@ py::object categorical_map(py::object df, py::handle step) {
   long code = 1;
   for (py::handle v : values) keys[v] = py::int_(code++);
   mvl::write_stdout("Categorical mapping used: \n" + mvl::str(keys) + "\n");
-  py::object codes = df[col].attr("map")(keys);
+  py::object codes;
+  if (eng_is(eng, {"DASK"})) {
+    // Every value the column holds has a code, so each partition maps to
+    // whole numbers; Dask would infer the type from a made-up row no code
+    // matches (a float).
+    py::tuple meta = py::make_tuple(df[col].attr("name"), "int64");
+    codes = df[col].attr("map")(keys, py::arg("meta") = meta);
+  } else {
+    codes = df[col].attr("map")(keys);
+  }
   // pandas-on-Spark's map keeps the column's own type (codes would come back
   // as texts on a text column).
   if (eng_is(eng, {"SPARK"})) codes = codes.attr("astype")("int64");

@@ -28,6 +28,81 @@ bool is_numeric(py::handle column) {
   return truthy(types(dtype)) && !truthy(is_bool(dtype));
 }
 
+// The type a Dask column takes where a missing cell beside a present one is
+// filled with `value` (a date column filled with a number: object), or None
+// where no cell can be missing. Dask declares the type its empty sample
+// keeps, so a column whose type changes is cast first: every partition, with
+// or without missing cells, then has the declared type.
+py::object filled_type(py::handle column, py::handle value) {
+  py::object dtype = column.attr("dtype");
+  if (mvl::is_instance(dtype, mvl::attr("numpy", "dtype")) &&
+      std::string("iub").find(mvl::str(dtype.attr("kind"))) != std::string::npos)
+    return py::none();
+  py::object sample = column.attr("_meta_nonempty").attr("iloc")[py::slice(0, 1, 1)];
+  sample = sample.attr("reset_index")(py::arg("drop") = true).attr("reindex")(py::make_tuple(0, 1));
+  return sample.attr("fillna")(py::arg("value") = value).attr("dtype");
+}
+
+// Dask's own astype of dates to object gives their numbers; pandas' gives
+// the dates, so each partition is cast by pandas.
+py::object partition_astype(py::handle part, const char* kind, py::handle target) {
+  py::object meta = part.attr("_meta").attr("astype")(target);
+  return part.attr("map_partitions")(mvl::attr("pandas", kind).attr("astype"), target,
+                                     py::arg("meta") = meta);
+}
+
+py::object cast_for_fill(py::object column, py::handle value) {
+  py::object dtype = column.attr("dtype");
+  py::object target = filled_type(column, value);
+  if (target.is_none() || mvl::eq(target, dtype)) return column;
+  return partition_astype(column, "Series", target);
+}
+
+bool is_dask(py::handle df) { return is_partitioned(df) && eng_is(engine_of(df), {"DASK"}); }
+
+// fillna over the columns. A text type that holds only texts (pandas' string
+// types, Arrow's in particular, which Dask gives text columns) refuses a
+// number: such a column is filled with the number's text, as the other
+// engines show it; other columns take the value as it is.
+py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
+  if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own error
+  bool dask = is_dask(frame);
+  bool number = !py::isinstance<py::str>(fill);
+  py::object string_type = mvl::attr("pandas", "StringDtype");
+  py::object text = py::str(fill);
+  py::dict values, casts;
+  bool per_column = false;
+  for (py::handle c : cols) {
+    py::object dtype = frame[c].attr("dtype");
+    py::object v = fill;
+    if (number && mvl::is_instance(dtype, string_type)) {
+      v = text;
+      per_column = true;
+    }
+    values[c] = v;
+    if (dask) {
+      py::object target = filled_type(frame[c], v);
+      if (!target.is_none() && !mvl::eq(target, dtype)) casts[c] = target;
+    }
+  }
+  if (py::len(casts)) frame = partition_astype(frame, "DataFrame", casts);
+  return frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);
+}
+
+// Interpolating fits the polynomial over the whole column in row order; on a
+// partitioned or distributed frame that would mean bringing the column to one
+// machine (and Dask's row labels restart in every partition read from files),
+// so those engines refuse it before any column is touched.
+void refuse_polynomial(py::handle df, py::handle cols) {
+  py::object eng = engine_of(df);
+  if (!eng_is(eng, {"DASK", "RAPIDS_DASK", "SPARK"})) return;
+  for (py::handle c : cols)
+    if (is_numeric(df[c]))
+      mvl::value_error("The technique polynomial is not available on the " + mvl::str(eng) +
+                       " engine (it interpolates a whole column in row order): column " +
+                       mvl::str(py::repr(c)));
+}
+
 py::object handle_missing(py::object df, py::handle step) {
   py::object technique = param(step, "HANDLE_MISSING_TECHNIQUE");
   py::object cols = param_or(step, "COLUMN_LIST", py::list());
@@ -40,11 +115,12 @@ py::object handle_missing(py::object df, py::handle step) {
   }
   if (mvl::eq(technique, py::str("custom"))) {
     py::object fill = fill_number(custom);
-    if (all_columns) return df.attr("fillna")(py::arg("value") = fill);
-    py::object part = df[cols];
-    set_column(df, cols, part.attr("fillna")(py::arg("value") = fill));
+    if (all_columns) return fill_columns(df, df.attr("columns"), fill);
+    set_column(df, cols, fill_columns(df[cols], cols, fill));
     return df;
   }
+  if (mvl::eq(technique, py::str("polynomial"))) refuse_polynomial(df, cols);
+  bool dask = truthy(cols) && is_dask(df);
   for (py::handle c : cols) {
     py::object column = df[c];
     py::object fill;
@@ -61,6 +137,7 @@ py::object handle_missing(py::object df, py::handle step) {
         mvl::attribute_error("Unknown technique " + mvl::str(technique));
     } else {
       fill = py::str("");
+      if (dask) column = cast_for_fill(column, fill);
     }
     if (fill) set_column(df, c, column.attr("fillna")(py::arg("value") = fill));
   }

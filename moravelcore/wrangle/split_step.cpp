@@ -23,8 +23,9 @@ py::object declare_every_segment(py::handle column, py::object parts, py::handle
   py::object labels = parts.attr("columns");
   py::object declared = parts.attr("_meta");
   py::object frame = pd.attr("DataFrame");
-  py::object all = parts.attr("map_partitions")(frame.attr("reindex"), py::arg("columns") = labels,
-                                                py::arg("fill_value") = py::none(), py::arg("meta") = declared);
+  py::object all =
+      parts.attr("map_partitions")(frame.attr("reindex"), py::arg("columns") = labels,
+                                   py::arg("fill_value") = py::none(), py::arg("meta") = declared);
   return all.attr("map_partitions")(frame.attr("astype"), dtype,
                                     py::arg("meta") = declared.attr("astype")(dtype));
 }
@@ -37,16 +38,32 @@ py::object split_column(py::handle df, py::handle step) {
   // Dask must know the number of result columns before it computes.
   if (mvl::eq(n, py::int_(-1)) && eng_is(eng, {"DASK", "RAPIDS_DASK"})) n = py::int_(10);
   // pandas-on-Spark expands only with a positive limit: "no limit" becomes
-  // the largest number of separators in the column (its split is a regular
-  // expression, and so is its count).
-  if (mvl::eq(n, py::int_(-1)) && eng_is(eng, {"SPARK"})) {
-    py::object most = df[name].attr("str").attr("count")(pat).attr("max")();
-    n = py::int_(1);
-    if (!truthy(mvl::attr("pandas", "isna")(most)) && (most > py::int_(1)))
-      n = mvl::attr("builtins", "int")(most);
+  // the largest number of separators in the column. Spark reads every
+  // pattern as a regular expression; pandas reads a one-character separator
+  // as itself, so that one is escaped for the count and the split.
+  bool spark_one = false;
+  if (eng_is(eng, {"SPARK"})) {
+    if (py::isinstance<py::str>(pat) && py::len(pat) == 1) pat = mvl::attr("re", "escape")(pat);
+    if (mvl::eq(n, py::int_(-1))) {
+      py::object most = df[name].attr("str").attr("count")(pat).attr("max")();
+      n = py::int_(1);
+      if (!truthy(mvl::attr("pandas", "isna")(most))) {
+        if (most > py::int_(1)) n = mvl::attr("builtins", "int")(most);
+        spark_one = !(most > py::int_(0));
+      } else {
+        spark_one = true;
+      }
+    }
   }
   py::object parts =
       df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
+  // No cell holds the separator: pandas gives the one segment, Spark's
+  // smallest expansion two.
+  if (spark_one) {
+    py::list first;
+    first.append(parts.attr("columns")[py::int_(0)]);
+    parts = parts[first];
+  }
   if (eng_is(eng, {"DASK"})) parts = declare_every_segment(df[name], parts, pat, n);
   std::string prefix = mvl::str(name) + "_";
   py::dict names;

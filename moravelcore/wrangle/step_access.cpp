@@ -94,4 +94,8 @@ void set_column(py::handle df, py::handle key, py::handle value) {
   if (PyObject_SetItem(df.ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
 }
 
+bool is_partitioned(py::handle df) {
+  return PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(df.ptr())), "npartitions") == 1;
+}
+
 }  // namespace mvl::wrangle

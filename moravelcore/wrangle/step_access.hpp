@@ -68,4 +68,8 @@ class HostContext {
 // about assigning into a copy is off for the assignment only.
 void set_column(py::handle df, py::handle key, py::handle value);
 
+// A partitioned frame (Dask, Dask on RAPIDS). The class answers, not the
+// instance, so a pandas column of that name does not count.
+bool is_partitioned(py::handle df);
+
 }  // namespace mvl::wrangle

@@ -90,7 +90,11 @@ def family(engine):
 
 def _dask_compute(engine, out, client):
     """The whole result and each partition, computed the engine's way."""
-    parts = out.to_delayed()
+    # to_delayed goes through Dask's legacy frame, which turns object columns
+    # into Arrow texts on the way out (dates and numbers in an object column
+    # become texts); the partitions are taken as the frame computes them.
+    with dask.config.set({"dataframe.convert-string": False}):
+        parts = out.to_delayed()
     if engine == "dask-cluster-client":
         whole = client.compute(out).result()
         pieces = client.gather(client.compute(parts))

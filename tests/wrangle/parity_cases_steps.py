@@ -1,7 +1,67 @@
 """Cases of the engine table: sampling, missing values, sort and group by,
 split and encodings."""
-from tests.wrangle.engine_parity import Case
+import pandas as pd
+
+from moravelcore.wrangle import WrangleC
+from tests.wrangle.engine_parity import Case, customers
 from tests.wrangle.wrangle_helpers import mk
+
+SEGMENTS = ["Business", "Enterprise", "Public", "Retail"]
+INDICATORS = [f"is_{s}" for s in SEGMENTS]
+ONE_HOT = mk("ONE_HOT", COLUMN_NAME="segment", COLUMN_PREFIX="is")
+
+
+def _spark_indicators(frame):
+    """Spark's indicator columns are 0/1 numbers, pandas' are booleans."""
+    return frame.astype({c: "int64" for c in INDICATORS})
+
+
+def _fill_text(value):
+    """pandas' fill of every column by a number, except that text columns
+    get the number's text (Arrow texts hold no numbers)."""
+    def fill(frame):
+        texts = frame.select_dtypes("object").columns
+        return frame.fillna({c: (str(value) if c in texts else value) for c in frame.columns})
+    return fill
+
+
+def _missing(technique, cols):
+    return mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, COLUMN_LIST=cols)
+
+
+def _sort(cols, asc=None):
+    if asc is None:
+        return mk("SORT", COLUMN_LIST=cols)
+    return mk("SORT", COLUMN_LIST=cols, ASCENDING_LIST=asc)
+
+
+def _group(keys, agg):
+    return mk("GROUP_BY", COLUMN_LIST=keys, GROUP_BY_AGG_DICT=agg)
+
+
+def _split(sep, col="name", **limit):
+    return mk("SPLIT_COLUMN", COLUMN_NAME=col, SPLIT_USING=sep, **limit)
+
+
+def _with_versions(frame):
+    """A text column whose cells hold dots, some missing."""
+    frame["version"] = [None if i % 9 == 4 else f"{i % 7}.{i % 5}.{i}" for i in range(len(frame))]
+    return frame
+
+
+def _dask_split(sep, col="name"):
+    """On Dask no limit means a limit of 10: columns up to name_11, missing
+    past the longest cell."""
+    def padded(frame):
+        out = WrangleC().run_step(frame, _split(sep, col, NUMBER_OF_SPLITS=10))
+        for i in range(1, 12):
+            if f"{col}_{i}" not in out.columns:
+                out[f"{col}_{i}"] = None
+        return out
+    return {"dask": [padded]}
+
+
+_POLYNOMIAL_REFUSED = (ValueError, "polynomial.*(DASK|SPARK)")
 
 CASES = [
     Case("filter-and-numeric-sort", [
@@ -9,6 +69,78 @@ CASES = [
         mk("SORT", COLUMN_LIST=["spend"], ASCENDING_LIST=[False]),
     ], order=["spend"]),
     Case("group-by-sum", [
-        mk("GROUP_BY", COLUMN_LIST=["segment"], GROUP_BY_AGG_DICT={"spend": ["sum", "max"]}),
+        _group(["segment"], {"spend": ["sum", "max"]}),
+    ], order="any"),
+
+    # sampling: the first or last rows across partitions
+    Case("sample-top-across-partitions", [lambda f: WrangleC.sample(f, "TOP", 1500)]),
+    Case("sample-bottom-across-partitions", [lambda f: WrangleC.sample(f, "BOTTOM", 1500)]),
+    Case("sample-top-more-than-all", [lambda f: WrangleC.sample(f, "top", 5000)]),
+    Case("sample-bottom-small", [lambda f: WrangleC.sample(f, "BOTTOM", 7)]),
+    Case("sample-top-then-group-by", [
+        lambda f: WrangleC.sample(f, "TOP", 2500),
+        _group(["segment"], {"spend": ["sum"]}),
+    ], order="any"),
+
+    # missing values
+    Case("fill-custom-zero-every-column", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
+         reference={"dask": [_fill_text(0)], "spark": [_fill_text(0)]}),
+    Case("fill-custom-number-listed-columns", [
+        mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["city", "age"],
+           HANDLE_MISSING_CUSTOM_VALUE="2.5"),
+    ], reference={"dask": [lambda f: f.fillna({"city": "2.5", "age": 2.5})],
+                  "spark": [lambda f: f.fillna({"city": "2.5", "age": 2.5})]}),
+    Case("fill-custom-text", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
+                                 COLUMN_LIST=["city", "flag"], HANDLE_MISSING_CUSTOM_VALUE="none")]),
+    *[Case(f"fill-{t}-numbers-and-texts", [_missing(t, ["age", "city", "flag"])])
+      for t in ("average", "minimum", "maximum")],
+    Case("fill-average-then-group-by", [
+        _missing("average", ["age", "city"]),
+        _group(["city"], {"age": ["mean", "count"]}),
+    ], order="any"),
+    Case("delete-rows-any-missing", [_missing("delete", [])]),
+    Case("delete-rows-listed", [_missing("delete", ["city", "signup"])]),
+    Case("polynomial-refused-on-other-engines", [_missing("polynomial", ["age", "city"])],
+         raises={"dask": _POLYNOMIAL_REFUSED, "spark": _POLYNOMIAL_REFUSED}),
+
+    # sort and group by, with missing keys
+    Case("sort-text-with-missing", [_sort(["city"])], order=["city"]),
+    Case("sort-text-with-missing-descending", [_sort(["city"], [False])], order=["city"]),
+    Case("sort-several-keys", [_sort(["city", "age"], [True, False])], order=["city", "age"]),
+    Case("sort-several-keys-descending-first", [_sort(["segment", "city", "spend"], [False, True, False])],
+         order=["segment", "city", "spend"]),
+    Case("sort-then-group-by", [
+        _sort(["city"]),
+        _group(["city"], {"spend": ["sum"]}),
+    ], order="any"),
+    Case("group-by-missing-keys", [
+        _group(["city", "segment"], {"spend": ["sum", "mean", "count"], "age": ["max", "min"]}),
+    ], order="any"),
+    Case("group-by-spread", [
+        _group(["segment"], {"spend": ["var", "std", "median", "nunique"], "age": ["var"]}),
+    ], order="any"),
+
+    # split
+    Case("split-no-limit", [_split(" ")], reference=_dask_split(" ")),
+    Case("split-with-limit", [_split(" ", NUMBER_OF_SPLITS=1)]),
+    Case("split-dot-no-limit", [_split(".", "version")], frame=lambda: _with_versions(customers()),
+         reference=_dask_split(".", "version")),
+    Case("split-separator-in-no-cell", [_split(";")], reference=_dask_split(";")),
+
+    # encodings
+    Case("one-hot-segment", [ONE_HOT], reference={"spark": [ONE_HOT, _spark_indicators]}),
+    Case("one-hot-then-group-by", [ONE_HOT, _group(["city"], {"is_Retail": ["sum"], "is_Public": ["sum"]})],
+         order="any"),
+    Case("categorical-map-other-columns", [mk("CATEGORICAL_MAP", COLUMN_NAME="segment", COLUMN_SUFFIX="code")],
+         columns=["customer_id", "segment", "city", "age", "spend"]),
+    # min equal to max: one code per value, whichever value gets which code
+    Case("categorical-map-one-code-per-value", [
+        mk("CATEGORICAL_MAP", COLUMN_NAME="segment", COLUMN_SUFFIX="code"),
+        _group(["segment"], {"segment_code": ["min", "max", "count"]}),
+    ], order="any", columns=["segment", "segment_code_count"]),
+    Case("categorical-map-one-code-per-value-check", [
+        mk("CATEGORICAL_MAP", COLUMN_NAME="segment", COLUMN_SUFFIX="code"),
+        _group(["segment"], {"segment_code": ["min", "max"]}),
+        lambda f: f.assign(same=f["segment_code_min"] == f["segment_code_max"])[["segment", "same"]],
     ], order="any"),
 ]
