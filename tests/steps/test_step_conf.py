@@ -1,5 +1,6 @@
 """get_conn_conf / get_model_conf: held value over file, "~" paths, missing files."""
 import builtins
+import threading
 import json
 import os
 
@@ -25,13 +26,16 @@ home = home_fixture("u1")
 
 @pytest.fixture
 def opened(monkeypatch):
-    """Every file the lookup opens, to check it is closed afterwards."""
+    """Every file the lookup opens, to check it is closed afterwards (files
+    opened by other threads, such as a cluster's system monitor, are not its)."""
     files = []
     real = builtins.open
+    me = threading.get_ident()
 
     def spy(*a, **k):
         f = real(*a, **k)
-        files.append(f)
+        if threading.get_ident() == me:
+            files.append(f)
         return f
 
     monkeypatch.setattr(builtins, "open", spy)
