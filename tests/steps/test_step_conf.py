@@ -1,8 +1,8 @@
 """get_conn_conf / get_model_conf: held value over file, "~" paths, missing files."""
 import builtins
-import threading
 import json
 import os
+import threading
 
 import pytest
 
