@@ -260,8 +260,10 @@ py::object update_values(py::object df, py::handle step) {
   if (!old_v.is_none() && !new_v.is_none()) {
     changed = column.attr("replace")(old_v, new_v);
   } else if (!old_v.is_none()) {
+    // Spark writes a not-a-number into a text column as the text "NaN" and
+    // refuses it in a boolean one; its missing cell is the null.
     py::object missing =
-        eng_is(engine_of(df), {"RAPIDS", "RAPIDS_DASK"}) ? py::object(py::none()) : np.attr("nan");
+        eng_is(engine_of(df), {"RAPIDS", "RAPIDS_DASK", "SPARK"}) ? py::object(py::none()) : np.attr("nan");
     changed = column.attr("replace")(old_v, missing);
     // Each Dask partition takes the type of the cells it holds (integers
     // where it matched nothing, floats where it did); the frame holds the

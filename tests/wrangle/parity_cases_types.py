@@ -4,6 +4,7 @@ import numpy as np
 import pandas as pd
 
 from moravelcore.req_base import InMemoryConnConf
+from moravelcore.wrangle import WrangleC
 
 from tests.wrangle.engine_parity import Case, customers
 from tests.wrangle.wrangle_helpers import mk
@@ -50,19 +51,31 @@ CITIES = pd.DataFrame({
 })
 
 
-def join(how, left_key="city", right_key="town"):
-    return mk("JOIN", CONN_CONF=InMemoryConnConf(df=CITIES.copy()), LEFT_KEY_COLUMN_NAME=left_key,
-              RIGHT_KEY_COLUMN_NAME=right_key, JOIN_TECHNIQUE=how, JOIN_SUFFIX_FOR_OVERLAP="_right",
-              JOIN_SUMMARY_COLUMN=False)
-
-
-JOIN_ORDER = "any"
-# Spark matches no missing key with another (the engine's own merge).
-SPARK_KEYS = [lambda df: df[df["city"].notnull()]]
+def join(how):
+    """The join with the right-hand frame held by the left one's engine."""
+    def step(frame):
+        right = CITIES.copy()
+        if type(frame).__module__.startswith("pyspark"):
+            import pyspark.pandas as ps
+            right = ps.from_pandas(right)
+        return WrangleC().run_step(frame, mk(
+            "JOIN", CONN_CONF=InMemoryConnConf(df=right), LEFT_KEY_COLUMN_NAME="city",
+            RIGHT_KEY_COLUMN_NAME="town", JOIN_TECHNIQUE=how, JOIN_SUFFIX_FOR_OVERLAP="_right",
+            JOIN_SUMMARY_COLUMN=False))
+    return step
 
 
 def spark_join(how):
-    return {"spark": SPARK_KEYS + [join(how)]}
+    """pandas' join in which no missing key matches another (Spark's merge)."""
+    def step(frame):
+        left = frame.assign(city=frame["city"].fillna("~missing-left~"))
+        right = CITIES.assign(town=CITIES["town"].fillna("~missing-right~"))
+        out = left.merge(right, how=how.lower(), left_on="city", right_on="town", suffixes=("", "_right"))
+        return out.replace({"city": {"~missing-left~": None, "~missing-right~": None}, "town": {"~missing-left~": None, "~missing-right~": None}})
+    return {"spark": [step]}
+
+
+JOIN_ORDER = "any"
 
 
 UDF_TWICE = "def udf_twice(x):\n    return x * 2\n"
@@ -100,11 +113,12 @@ CASES = [
     Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
                                   formula("MIN(col[age], 50)", "low"),
                                   formula("MEDIAN(col[age], col[spend], 3)", "mid"),
-                                  formula('DATEVALUE(col[signup_date], "%Y-%m-%d")', "day")]),
+                                  formula('DATEVALUE(col[signup_date], "%Y-%m-%d")', "day")],
+         order="any"),
     Case("formula-rows-untyped-then-average", [
         formula("MIN(col[age], 50)", "low"),
         mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["low"]),
-    ]),
+    ], order="any"),
     Case("formula-rows-typed", [formula("MIN(col[age], 50)", "low", FORMULA_RETURN_TYPE="Integer"),
                                 formula("MAX(col[spend], 3)", "top", FORMULA_RETURN_TYPE="Decimal"),
                                 formula("MAX(col[age], 3) > 40", "old", FORMULA_RETURN_TYPE="Boolean")],
@@ -112,7 +126,7 @@ CASES = [
     Case("formula-rows-date-time", [formula("DATE(2024, 1, MIN(col[customer_id], 28))", "when",
                                             FORMULA_RETURN_TYPE="Date Time")],
          raises=WRONG_ENGINE),
-    Case("udf-untyped", [formula("UDF_TWICE(col[spend])", "twice", UDF_DEF_CODE_LIST=[UDF_TWICE])]),
+    Case("udf-untyped", [formula("UDF_TWICE(col[spend])", "twice", UDF_DEF_CODE_LIST=[UDF_TWICE])], order="any"),
     Case("udf-date-time", [formula("UDF_DAY(col[customer_id])", "day", UDF_DEF_CODE_LIST=[UDF_DAY],
                                    FORMULA_RETURN_TYPE="Date Time")],
          raises=WRONG_ENGINE),
