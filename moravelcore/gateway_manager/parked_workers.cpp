@@ -4,6 +4,7 @@
 // when the program exits. A parked worker nobody ends runs on the node owned
 // by nothing.
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct Owner {
 // collection whose callback comes back here on the same thread. Never
 // destroyed: they may hold host objects when the process ends.
 std::mutex mu;
+static_assert(std::is_nothrow_move_constructible_v<Owner>, "a record moved under the lock is never copied");
 std::vector<Owner>* owners = new std::vector<Owner>;
 // The kills of collected pools still under way, waited for at exit.
 std::vector<py::object>* dropped_kills = new std::vector<py::object>;
@@ -326,6 +328,8 @@ void end_parked_workers() {
 }  // namespace
 
 void note_parked(py::handle cloud_manager, py::handle client) {
+  py::object pool = cloud_manager.attr("sock_client_pool");
+  py::object lock = cloud_manager.attr("sock_client_pool_lock");
   {
     Taken t;
     Owner* mine = nullptr;
@@ -343,8 +347,8 @@ void note_parked(py::handle cloud_manager, py::handle client) {
       t.all.push_back(std::move(o));
       mine = &t.all.back();
     }
-    mine->pool = cloud_manager.attr("sock_client_pool");
-    mine->lock = cloud_manager.attr("sock_client_pool_lock");
+    mine->pool = std::move(pool);
+    mine->lock = std::move(lock);
     mine->clients.push_back(py::reinterpret_borrow<py::object>(client));
   }
   // A manager collected while its record was taken out here found nothing
