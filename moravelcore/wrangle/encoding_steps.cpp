@@ -8,23 +8,24 @@ namespace {
 
 // The engine's get_dummies joined on the index, for frames that have no
 // one_hot_encoding of their own (pandas-on-Spark, recent cuDF).
-py::object dummies_join(py::handle df, py::handle col, py::handle prefix, const char* module) {
+py::object dummies_join(py::handle df, py::handle col, py::handle prefix, const char* module,
+                        py::handle eng) {
   py::object dummies = mvl::attr(module, "get_dummies")(df[col], py::arg("prefix") = prefix);
-  return df.attr("join")(dummies, py::arg("how") = "left");
+  return join_left(df, dummies, eng);
 }
 
 py::object one_hot(py::object df, py::handle step) {
   py::object col = param(step, "COLUMN_NAME");
   py::object prefix = param(step, "COLUMN_PREFIX");
   py::object eng = engine_of(df);
-  if (eng_is(eng, {"PANDAS"})) return dummies_join(df, col, prefix, "pandas");
+  if (eng_is(eng, {"PANDAS"})) return dummies_join(df, col, prefix, "pandas", eng);
   if (eng_is(eng, {"RAPIDS", "RAPIDS_DASK", "SPARK"})) {
     if (mvl::has_attr(df, "one_hot_encoding")) {
       py::object uniq = df[col].attr("unique")();
       return df.attr("one_hot_encoding")(col, prefix, uniq);
     }
-    if (eng_is(eng, {"SPARK"})) return dummies_join(df, col, prefix, "pyspark.pandas");
-    if (eng_is(eng, {"RAPIDS"})) return dummies_join(df, col, prefix, "cudf");
+    if (eng_is(eng, {"SPARK"})) return dummies_join(df, col, prefix, "pyspark.pandas", eng);
+    if (eng_is(eng, {"RAPIDS"})) return dummies_join(df, col, prefix, "cudf", eng);
   }
   if (eng_is(eng, {"DASK", "RAPIDS_DASK"})) {
     py::module_ dd = mvl::imp("dask.dataframe");

@@ -67,6 +67,16 @@ bool is_dask(py::handle df) { return is_partitioned(df) && eng_is(engine_of(df),
 py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own error
   bool dask = is_dask(frame);
+  // Spark columns hold one type: a date column refuses any other fill (the
+  // engine's own analysis error names neither the column nor the step).
+  if (!dask && !mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) &&
+      eng_is(engine_of(frame), {"SPARK"}))
+    for (py::handle c : cols) {
+      std::string kind = mvl::str(frame[c].attr("dtype").attr("kind"));
+      if ((kind == "M" || kind == "m") && !mvl::is_instance(fill, mvl::attr("datetime", "date")))
+        mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the date column " +
+                         mvl::str(py::repr(c)) + " on the SPARK engine");
+    }
   bool number = !py::isinstance<py::str>(fill);
   py::object string_type = mvl::attr("pandas", "StringDtype");
   py::object text = py::str(fill);

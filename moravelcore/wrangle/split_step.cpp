@@ -70,7 +70,7 @@ py::object split_column(py::handle df, py::handle step) {
   for (py::handle label : parts.attr("columns"))
     names[label] = py::str(prefix + mvl::str(label.attr("__add__")(1)));
   parts = parts.attr("rename")(py::arg("columns") = names);
-  return df.attr("join")(parts, py::arg("how") = "left");
+  return join_left(df, parts, eng);
 }
 
 }  // namespace

@@ -98,4 +98,11 @@ bool is_partitioned(py::handle df) {
   return PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(df.ptr())), "npartitions") == 1;
 }
 
+py::object join_left(py::handle df, py::handle parts, py::handle eng) {
+  if (!eng_is(eng, {"SPARK"})) return df.attr("join")(parts, py::arg("how") = "left");
+  py::object out = df.attr("copy")();
+  for (py::handle label : parts.attr("columns")) set_column(out, label, parts[label]);
+  return out;
+}
+
 }  // namespace mvl::wrangle

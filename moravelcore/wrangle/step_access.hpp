@@ -72,4 +72,9 @@ void set_column(py::handle df, py::handle key, py::handle value);
 // instance, so a pandas column of that name does not count.
 bool is_partitioned(py::handle df);
 
+// df.join(parts, how="left"), except on pandas-on-Spark, whose join loses the
+// row order: there the columns of `parts` (taken from `df` itself) are set
+// on a copy of `df`, which keeps the rows as they are.
+py::object join_left(py::handle df, py::handle parts, py::handle eng);
+
 }  // namespace mvl::wrangle

@@ -25,6 +25,16 @@ def _fill_text(value):
     return fill
 
 
+def _dates_as_text(col):
+    """Spark's column holds one type: a date column filled with the empty
+    text becomes a text column, the dates' own texts and '' for missing ones
+    (pandas keeps its missing dates)."""
+    def text(frame):
+        frame[col] = [str(v) if isinstance(v, pd.Timestamp) else "" for v in frame[col]]
+        return frame
+    return text
+
+
 def _missing(technique, cols):
     return mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, COLUMN_LIST=cols)
 
@@ -84,7 +94,15 @@ CASES = [
 
     # missing values
     Case("fill-custom-zero-every-column", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
+         reference={"dask": [_fill_text(0)]},
+         raises={"spark": (ValueError, "fill value 0 does not fit the date column 'signup' on the SPARK")}),
+    Case("fill-custom-zero-every-column-no-dates", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
+         frame=lambda: customers().drop(columns=["signup"]),
          reference={"dask": [_fill_text(0)], "spark": [_fill_text(0)]}),
+    Case("sample-top-after-date-fill", [
+        mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["signup"]),
+        lambda f: WrangleC.sample(f, "TOP", 1500),
+    ], engines=("dask",)),
     Case("fill-custom-number-listed-columns", [
         mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["city", "age"],
            HANDLE_MISSING_CUSTOM_VALUE="2.5"),
@@ -92,7 +110,8 @@ CASES = [
                   "spark": [lambda f: f.fillna({"city": "2.5", "age": 2.5})]}),
     Case("fill-custom-text", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
                                  COLUMN_LIST=["city", "flag"], HANDLE_MISSING_CUSTOM_VALUE="none")]),
-    *[Case(f"fill-{t}-numbers-and-texts", [_missing(t, ["age", "city", "flag"])])
+    *[Case(f"fill-{t}-numbers-and-texts", [_missing(t, ["age", "city", "flag", "signup"])],
+           reference={"spark": [_missing(t, ["age", "city", "flag", "signup"]), _dates_as_text("signup")]})
       for t in ("average", "minimum", "maximum")],
     Case("fill-average-then-group-by", [
         _missing("average", ["age", "city"]),
