@@ -1,7 +1,8 @@
 """A pipeline script: loads the bundled customers, records steps through the
 data pipeline and prints the activity log and the result.
 
-Run it from the project root: `.venv/bin/python examples/pipeline_script.py`.
+Run it from the project root (the package is built in place, so the root goes on the path):
+`PYTHONPATH=. .venv/bin/python examples/pipeline_script.py`.
 """
 import pandas as pd
 
