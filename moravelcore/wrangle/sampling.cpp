@@ -1,5 +1,7 @@
 #include "sampling.hpp"
 
+#include <algorithm>
+
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -41,11 +43,101 @@ py::object partitioned_edge(py::handle df, py::handle size, bool top) {
                                                      py::arg("verify_meta") = false);
 }
 
+// A column label the frame does not hold, for the random keys of a sample.
+py::str key_label(py::handle df) {
+  std::string label = "__mvl_sample_key__";
+  py::object cols = df.attr("columns");
+  while (cols.contains(py::str(label))) label += "_";
+  return py::str(label);
+}
+
+// The row count of a sample on an engine whose own sample takes only a
+// fraction: an integer, refused as pandas refuses it when negative.
+py::object sample_count(py::handle size) {
+  py::object n = mvl::attr("operator", "index")(size);
+  if (PyObject_RichCompareBool(n.ptr(), py::int_(0).ptr(), Py_LT) == 1)
+    mvl::value_error("A negative number of rows requested. Please provide `n` >= 0.");
+  if (PyErr_Occurred()) throw py::error_already_set();
+  return n;
+}
+
+// Dask and Spark sample by a fraction, which gives about, not exactly, the
+// rows asked for. Every row instead gets a random key, and the rows with the
+// `size` smallest keys are the sample: distinct rows, each set of them as
+// likely as any other, in random order (all rows when the frame is smaller).
+// Each partition keeps its own smallest ones as it is computed, so the frame
+// is read once and never held whole; the survivors are reduced eight
+// partitions at a time into one partition. Seeds are drawn here, so every
+// compute of the sample (and a retried task) gives the same rows.
+py::object partitioned_random(py::handle df, py::handle size) {
+  py::object n = sample_count(size);
+  py::object delayed = mvl::attr("dask", "delayed");
+  py::object length = delayed(mvl::attr("builtins", "len"));
+  py::object rng = delayed(mvl::attr("numpy.random", "default_rng"));
+  py::object concat = delayed(mvl::attr("pandas", "concat"));
+  py::str key = key_label(df);
+  py::list parts;
+  {
+    py::dict no_conversion;
+    no_conversion["dataframe.convert-string"] = false;
+    HostContext keep(mvl::attr("dask", "config").attr("set")(no_conversion));
+    parts = df.attr("to_delayed")();
+  }
+  size_t count = py::len(parts);
+  py::list seeds = mvl::attr("numpy.random", "SeedSequence")().attr("generate_state")(count).attr("tolist")();
+  py::list level;
+  for (size_t i = 0; i < count; ++i) {
+    py::dict keys;
+    keys[key] = rng(seeds[i]).attr("random")(length(parts[i]));
+    level.append(parts[i].attr("assign")(**keys).attr("nsmallest")(n, key));
+  }
+  constexpr size_t kFanIn = 8;
+  while (py::len(level) > 1) {
+    py::list next;
+    for (size_t i = 0; i < py::len(level); i += kFanIn) {
+      py::list group;
+      for (size_t j = i; j < std::min(i + kFanIn, static_cast<size_t>(py::len(level))); ++j)
+        group.append(level[j]);
+      next.append(concat(group).attr("nsmallest")(n, key));
+    }
+    level = next;
+  }
+  py::list one;
+  one.append(level[0].attr("drop")(py::arg("columns") = key));
+  return mvl::attr("dask.dataframe", "from_delayed")(one, py::arg("meta") = df.attr("_meta"),
+                                                     py::arg("verify_meta") = false);
+}
+
+// Spark's row keys: a random number per row (the seed is fixed as the
+// expression is made, so the frame gives the same rows at every compute).
+py::object spark_random(py::handle) { return mvl::attr("pyspark.sql.functions", "rand")(); }
+
+// The same smallest-keys sample on pandas-on-Spark: a sort followed by a
+// limit, which Spark runs as one pass keeping the smallest rows of each
+// partition.
+py::object spark_random_sample(py::handle df, py::handle size) {
+  py::object n = sample_count(size);
+  py::str key = key_label(df);
+  py::object f = mvl::make_func({.name = "_spark_random",
+                                 .qualname = "_spark_random",
+                                 .module = "moravelcore.wrangle",
+                                 .params = {"scol"},
+                                 .body = impl<&spark_random>});
+  py::dict keys;
+  keys[key] =
+      df.attr("iloc")[py::make_tuple(mvl::attr("builtins", "slice")(py::none()), 0)].attr("spark").attr(
+          "transform")(f);
+  py::object keyed = df.attr("assign")(**keys);
+  return keyed.attr("sort_values")(key).attr("head")(n).attr("drop")(py::arg("columns") = key);
+}
+
 py::object sample(py::handle df, py::object method, py::object size) {
   if (method.is_none() || py::len(method) == 0) method = py::str("ALL");
   auto is = [&](const char* m) { return mvl::eq(method.attr("upper")(), py::str(m)); };
   if (is("TOP")) return is_partitioned(df) ? partitioned_edge(df, size, true) : df.attr("head")(size);
   if (is("RANDOM")) {
+    if (is_partitioned(df)) return partitioned_random(df, size);
+    if (eng_is(engine_of(df), {"SPARK"})) return spark_random_sample(df, size);
     // A small frame gives all its rows (in random order) instead of failing.
     py::int_ rows(py::len(df));
     py::object n = size;

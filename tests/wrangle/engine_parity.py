@@ -61,6 +61,9 @@ class Case:
     order: "rows" (the result's row order counts), "any", or a list of sort
         keys: those columns in row order, the rows in any order among ties.
     columns: the columns compared (default: all of pandas' result).
+    compare: where the result is not one fixed frame (a random sample), a
+        check of the engine's result in place of the cell comparison:
+        compare(got, want, source) with pandas' result and the input.
     """
     name: str
     steps: list
@@ -70,6 +73,7 @@ class Case:
     raises: dict = dataclasses.field(default_factory=dict)
     order: object = "rows"
     columns: Optional[list] = None
+    compare: Optional[Callable] = None
 
     def __str__(self):
         return self.name
@@ -208,4 +212,17 @@ def check_case(case, engine, request):
         return
     source = case.frame() if case.frame else customers()
     want = replay(source, case.reference.get(fam, case.steps))
-    assert_same(got, want, case)
+    if case.compare:
+        case.compare(got, want, source)
+    else:
+        assert_same(got, want, case)
+
+
+def same_rows_of_source(got, want, source):
+    """As many rows as pandas' result, distinct, each one of the source's
+    rows under its own label."""
+    assert len(got) == len(want), f"{len(got)} rows where pandas has {len(want)}"
+    assert got.index.is_unique, "a row drawn twice"
+    assert list(map(str, got.columns)) == list(map(str, source.columns))
+    assert set(got.index) <= set(source.index), "labels the source does not have"
+    assert cells(got) == cells(source.loc[got.index]), "rows that differ from the source's"

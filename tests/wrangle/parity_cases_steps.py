@@ -3,7 +3,7 @@ split and encodings."""
 import pandas as pd
 
 from moravelcore.wrangle import WrangleC
-from tests.wrangle.engine_parity import Case, customers
+from tests.wrangle.engine_parity import Case, customers, same_rows_of_source
 from tests.wrangle.wrangle_helpers import mk
 
 SEGMENTS = ["Business", "Enterprise", "Public", "Retail"]
@@ -87,6 +87,15 @@ CASES = [
     Case("sample-bottom-across-partitions", [lambda f: WrangleC.sample(f, "BOTTOM", 1500)]),
     Case("sample-top-more-than-all", [lambda f: WrangleC.sample(f, "top", 5000)]),
     Case("sample-bottom-small", [lambda f: WrangleC.sample(f, "BOTTOM", 7)]),
+    # random samples: the count, distinct rows of the source
+    Case("sample-random", [lambda f: WrangleC.sample(f, "RANDOM", 1500)], compare=same_rows_of_source),
+    Case("sample-random-more-than-all", [lambda f: WrangleC.sample(f, "random", 5000)],
+         compare=same_rows_of_source),
+    Case("sample-random-none", [lambda f: WrangleC.sample(f, "RANDOM", 0)], compare=same_rows_of_source),
+    Case("sample-random-after-filter", [
+        mk("RUN_FILTER", FILTER_EXPRESSION="col[spend] > 100"),
+        lambda f: WrangleC.sample(f, "RANDOM", 900),
+    ], compare=same_rows_of_source),
     Case("sample-top-then-group-by", [
         lambda f: WrangleC.sample(f, "TOP", 2500),
         _group(["segment"], {"spend": ["sum"]}),
