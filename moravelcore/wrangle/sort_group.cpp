@@ -86,6 +86,103 @@ py::object engine_agg(py::object agg, py::handle df) {
   return mapped;
 }
 
+// The aggregation names Dask's agg reduces partition by partition itself;
+// every other name pandas knows (nunique, sem, skew, quantile, any, ...)
+// Dask refuses by name.
+bool dask_reduces(py::handle agg) {
+  static const char* const kNames[] = {"sum",  "min",    "max", "count", "size", "first", "last",
+                                       "prod", "median", "var", "std",   "mean", "list"};
+  for (py::handle fns : agg.attr("values")()) {
+    if (py::isinstance<py::str>(fns)) continue;  // the length error of the flattened names
+    for (py::handle fn : fns) {
+      if (!py::isinstance<py::str>(fn)) return false;
+      bool known = false;
+      for (const char* name : kNames) known = known || mvl::eq(fn, py::str(name));
+      if (!known) return false;
+    }
+  }
+  return true;
+}
+
+// pandas' group-by and agg on one partition that holds whole groups.
+constexpr const char* kGroupAgg = "_GroupAggregation";
+
+// The shuffle mixes the rows; `order` holds their positions in the frame,
+// so first, last and the sums' rounding see pandas' row order.
+py::object group_agg_call(py::handle self, py::handle part) {
+  py::object rows = py::reinterpret_borrow<py::object>(part);
+  py::object order = self.attr("_order");
+  if (!order.is_none())
+    rows =
+        rows.attr("sort_values")(order, py::arg("kind") = "stable").attr("drop")(py::arg("columns") = order);
+  return rows.attr("groupby")(self.attr("_keys")).attr("agg")(self.attr("_agg"));
+}
+
+void group_agg_init(py::handle self, py::handle keys, py::handle agg, py::handle order) {
+  self.attr("_keys") = keys;
+  self.attr("_agg") = agg;
+  self.attr("_order") = order;
+}
+
+py::object group_agg_reduce(py::handle self) {
+  return py::make_tuple(py::type::of(self),
+                        py::make_tuple(self.attr("_keys"), self.attr("_agg"), self.attr("_order")));
+}
+
+py::object group_agg_tokenize(py::handle self) {
+  return py::make_tuple(py::str(kGroupAgg), mvl::attr("dask.base", "tokenize")(
+                                                self.attr("_keys"), self.attr("_agg"), self.attr("_order")));
+}
+
+py::object build_group_agg_class() {
+  mvl::ClassBuilder cb(kGroupAgg, "moravelcore.wrangle");
+  cb.qualname(std::string("WrangleC.") + kGroupAgg);
+  cb.doc("Groups one pandas partition holding whole groups and aggregates it as pandas does.");
+  cb.method("__init__", {"self", "keys", "agg", mvl::Param("order").def(py::none())}, impl<&group_agg_init>);
+  cb.method("__call__", {"self", "part"}, impl<&group_agg_call>);
+  cb.method("__reduce__", {"self"}, impl<&group_agg_reduce>);
+  cb.method("__dask_tokenize__", {"self"}, impl<&group_agg_tokenize>);
+  return cb.build();
+}
+
+// Aggregations Dask does not reduce are pandas' own, as Dask computes a
+// median: the rows are shuffled by their keys so each partition holds whole
+// groups, and pandas aggregates every partition. Only the columns read are
+// shuffled. The result's types are those of pandas' result on Dask's
+// made-up rows, each partition (one without rows too) cast to them; so
+// pandas' refusal (skew of texts) comes when the step runs, and a name no
+// library knows is refused by name, in Dask's words.
+py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg) {
+  py::object series_group_by = mvl::attr("pandas.core.groupby", "SeriesGroupBy");
+  for (py::handle fns : agg.attr("values")())
+    for (py::handle fn :
+         py::isinstance<py::str>(fns) ? py::list() : py::list(py::reinterpret_borrow<py::object>(fns)))
+      if (py::isinstance<py::str>(fn) && !mvl::has_attr(series_group_by, py::cast<std::string>(fn).c_str()))
+        mvl::value_error("unknown aggregate " + py::cast<std::string>(fn));
+  py::list key_list = as_list(keys);
+  py::list cols;
+  for (py::handle k : key_list)
+    if (!cols.contains(k)) cols.append(k);
+  for (py::handle c : agg.attr("keys")())
+    if (!cols.contains(c)) cols.append(c);
+  py::object picked = df[cols];
+  py::object probe = this_module()("WrangleC").attr(kGroupAgg)(keys, agg);
+  py::object meta = probe(picked.attr("_meta_nonempty")).attr("iloc")[mvl::attr("builtins", "slice")(0)];
+  std::string label = "__mvl_row__";
+  while (cols.contains(py::str(label))) label += "_";
+  py::str order(label);
+  py::dict one;
+  one[order] = py::int_(1);
+  picked = picked.attr("assign")(**one);
+  py::dict positions;
+  positions[order] = picked[order].attr("cumsum")();
+  picked = picked.attr("assign")(**positions);
+  py::object ev = this_module()("WrangleC").attr(kGroupAgg)(keys, agg, order);
+  py::object shuffled = picked.attr("shuffle")(py::arg("on") = key_list);
+  py::object grouped = shuffled.attr("map_partitions")(ev, py::arg("meta") = meta);
+  return grouped.attr("astype")(meta.attr("dtypes"));
+}
+
 py::object group_by(py::handle df, py::handle step) {
   py::object keys = param(step, "COLUMN_LIST");
   py::object agg = param(step, "GROUP_BY_AGG_DICT");
@@ -95,7 +192,11 @@ py::object group_by(py::handle df, py::handle step) {
     std::string col = mvl::str(kv[0]);
     for (py::handle fn : kv[1]) flat.append(py::str(col + "_" + mvl::str(fn)));
   }
-  py::object res = df.attr("groupby")(keys).attr("agg")(engine_agg(agg, df));
+  py::object res;
+  if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"}) && !dask_reduces(agg))
+    res = dask_holistic_group_by(df, keys, agg);
+  else
+    res = df.attr("groupby")(keys).attr("agg")(engine_agg(agg, df));
   res.attr("columns") = flat;
   return res.attr("reset_index")();
 }
@@ -105,6 +206,7 @@ py::object group_by(py::handle df, py::handle step) {
 void add_sort_group_steps(mvl::ClassBuilder& cb) {
   cb.static_method("_step_sort", {"df", "step"}, impl<&sort>);
   cb.static_method("_step_group_by", {"df", "step"}, impl<&group_by>);
+  cb.attr(kGroupAgg, build_group_agg_class());
 }
 
 }  // namespace mvl::wrangle

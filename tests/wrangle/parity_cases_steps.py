@@ -148,6 +148,15 @@ CASES = [
         _group(["segment"], {"spend": ["var", "std", "median", "nunique"], "age": ["var"]}),
     ], order="any"),
 
+    # aggregations Dask's agg does not reduce itself, beside ones it does,
+    # with missing keys
+    Case("group-by-nunique", [_group(["city"], {"spend": ["sum", "nunique"], "segment": ["nunique"]})],
+         order="any"),
+    Case("group-by-pandas-only-names", [
+        _group(["city", "segment"], {"age": ["mean", "sem", "skew"], "spend": ["first", "nunique", "last"],
+                                     "flag": ["count", "nunique"]}),
+    ], order="any", engines=("dask",)),
+
     # split
     Case("split-no-limit", [_split(" ")], reference=_dask_split(" ")),
     Case("split-with-limit", [_split(" ", NUMBER_OF_SPLITS=1)]),
