@@ -450,34 +450,43 @@ py::object eval_batch(py::handle self, py::handle part) {
     result = series(result, py::arg("index") = part.attr("index"));
   }
   result.attr("name") = self.attr("_name");
+  // A declared type the values were not seen to take (the formula could not
+  // run on no rows): every partition is cast to it.
+  py::object dtype = self.attr("_dtype");
+  if (!dtype.is_none() && !mvl::eq(result.attr("dtype"), dtype)) result = result.attr("astype")(dtype);
   return result;
 }
 
-void batch_init(py::handle self, py::handle formula, py::handle engine, py::handle name) {
+void batch_init(py::handle self, py::handle formula, py::handle engine, py::handle name, py::handle dtype) {
   self.attr("_formula") = formula;
   self.attr("_engine") = engine;
   self.attr("_name") = name;
+  self.attr("_dtype") = dtype;
 }
 
 py::object batch_reduce(py::handle self) {
-  return py::make_tuple(py::type::of(self),
-                        py::make_tuple(self.attr("_formula"), self.attr("_engine"), self.attr("_name")));
+  return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_formula"), self.attr("_engine"),
+                                                           self.attr("_name"), self.attr("_dtype")));
 }
 
 py::object batch_tokenize(py::handle self) {
-  return py::make_tuple(py::str(kBatch), self.attr("_formula"), self.attr("_engine"), self.attr("_name"));
+  return py::make_tuple(py::str(kBatch), self.attr("_formula"), self.attr("_engine"), self.attr("_name"),
+                        py::str(self.attr("_dtype")));
 }
 
-py::object make_batch_evaluator(py::handle formula, const char* engine, py::handle name) {
+py::object make_batch_evaluator(py::handle formula, const char* engine, py::handle name,
+                                py::handle dtype = py::none()) {
   py::object cls = this_module()("WrangleC").attr(kBatch);
-  return cls(formula, py::str(engine), name);
+  return cls(formula, py::str(engine), name, dtype);
 }
 
 py::object build_batch_class() {
   mvl::ClassBuilder cb(kBatch, "moravelcore.wrangle");
   cb.qualname(std::string("WrangleC.") + kBatch);
   cb.doc("Evaluates a formula column-wise on one pandas partition of a larger frame.");
-  cb.method("__init__", {"self", mvl::Param("formula").str(), mvl::Param("engine").str(), "name"},
+  cb.method("__init__",
+            {"self", mvl::Param("formula").str(), mvl::Param("engine").str(), "name",
+             mvl::Param("dtype").def(py::none())},
             impl<&batch_init>);
   cb.method("__call__", {"self", "part"}, impl<&eval_batch>);
   cb.method("__reduce__", {"self"}, impl<&batch_reduce>);
@@ -502,6 +511,8 @@ py::object read_columns(py::handle df, const std::vector<py::object>& keys) {
   return df[picked];
 }
 
+const char* dask_text_type();
+
 py::object eval_partitioned(py::handle whole, py::handle engine, py::handle formula, py::handle new_column,
                             py::handle dtype, bool typed, const std::vector<py::object>& keys) {
   // Only the columns read travel through the partitions: a frame read from a
@@ -514,7 +525,39 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
   }
   py::object ev = make_batch_evaluator(formula, eng_is(engine, {"DASK"}) ? "PANDAS" : "RAPIDS", new_column);
   py::object meta;
-  if (typed) {
+  if (eng_is(engine, {"DASK"})) {
+    // pandas computes the values whatever the return type says, and Dask's
+    // partitions compute pandas' values: the empty partition gives their
+    // type (Arrow texts where pandas has objects), else Dask's made-up rows
+    // do (a formula such as RAND() builds no column of no rows), each
+    // partition cast to that. A formula that runs on neither declares the
+    // return type, in the types that hold missing rows and Dask's texts.
+    try {
+      meta = ev(df.attr("_meta"));
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e);
+    }
+    if (!meta) {
+      try {
+        py::object made_up = ev(df.attr("_meta_nonempty"));
+        if (py::isinstance(made_up, mvl::attr("pandas", "Series"))) {
+          meta = made_up.attr("iloc")[mvl::attr("builtins", "slice")(0)];
+          ev = make_batch_evaluator(formula, "PANDAS", new_column, meta.attr("dtype"));
+        }
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e);
+      }
+    }
+    if (!meta && typed) {
+      py::object declared = py::reinterpret_borrow<py::object>(dtype);
+      if (mvl::eq(declared, py::str("i8")))
+        declared = py::str("float64");
+      else if (mvl::eq(declared, py::str("object")))
+        declared = py::str(dask_text_type());
+      ev = make_batch_evaluator(formula, "PANDAS", new_column, declared);
+      meta = py::make_tuple(new_column, declared);
+    }
+  } else if (typed) {
     meta = py::make_tuple(new_column, dtype);
   } else {
     // The empty partition gives the result's type; Dask infers it itself

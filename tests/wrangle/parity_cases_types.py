@@ -110,6 +110,13 @@ CASES = [
     # Formulas, column-wise and row by row, with and without a return type.
     Case("formula-column-wise", [formula("UPPER(col[city])"), formula("col[spend] * 2", "twice",
                                                                       FORMULA_RETURN_TYPE="Decimal")]),
+    # Column-wise with a return type: pandas' values, in the type Dask's
+    # partitions compute them (Arrow texts, nullable counts of Arrow texts).
+    Case("formula-column-wise-typed", [formula('CONCAT(col[city], "x")', "tagged", FORMULA_RETURN_TYPE="Text"),
+                                       formula("UPPER(col[segment])", "loud", FORMULA_RETURN_TYPE="String"),
+                                       formula("LEN(col[city])", "size", FORMULA_RETURN_TYPE="Integer"),
+                                       formula("col[age] + 1", "next", FORMULA_RETURN_TYPE="Integer"),
+                                       formula("col[age]", "same", FORMULA_RETURN_TYPE="Text")]),
     Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
                                   formula("MIN(col[age], 50)", "low"),
                                   formula("MEDIAN(col[age], col[spend], 3)", "mid"),

@@ -311,7 +311,7 @@ def test_dask_step_reads_nothing_before_compute_and_only_the_columns_read(wc, tm
 @pytest.mark.parametrize(
     "formula, return_type, dtype",
     [("RIGHT(col[s], 2)", None, "string"), ("FACT(ABS(col[a]))", "Decimal", "float64"),
-     ("CONCAT(col[name], col[s])", "Text", "object"), ("LEN(RIGHT(col[s], 1)) + col[a]", "Integer", "float64")],
+     ("CONCAT(col[name], col[s])", "Text", "string"), ("LEN(RIGHT(col[s], 1)) + col[a]", "Integer", "float64")],
 )
 def test_dask_row_path_matches_pandas_per_partition(wc, frame, dd, formula, return_type, dtype):
     extra = {"FORMULA_RETURN_TYPE": return_type} if return_type else {}
