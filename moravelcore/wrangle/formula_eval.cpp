@@ -823,19 +823,25 @@ std::string declared_kind_type(const std::string& kind) {
   return "object";
 }
 
-// The catalogue's result type of the formula's outermost function, as a
-// kind; empty when the formula is no such call or the type is no one kind.
-std::string catalogue_kind(const py::str& statement) {
-  py::object body = row_function_code(statement).body;
-  if (mvl::type_name(body) != "Call") return "";
-  py::object f = body.attr("func");
+// The name of the formula function a node calls ("if" for
+// WrangleC2.mvl_if(...)), empty for any other node.
+std::string called_function(py::handle node) {
+  if (mvl::type_name(node) != "Call") return "";
+  py::object f = node.attr("func");
   if (mvl::type_name(f) != "Attribute" || mvl::type_name(f.attr("value")) != "Name" ||
       py::cast<std::string>(f.attr("value").attr("id")) != "WrangleC2")
     return "";
   std::string method = py::cast<std::string>(f.attr("attr"));
+  return method.rfind("mvl_", 0) == 0 ? method.substr(4) : "";
+}
+
+// The catalogue's result type of a function, as a kind; empty when the
+// function is not in it or its type is no one kind ("Any").
+std::string catalogue_kind(const std::string& function) {
+  if (function.empty()) return "";
   for (py::handle entry : wrangle_c2().attr("arr_fn")) {
     std::string name = py::cast<std::string>(py::str(entry[py::int_(1)]).attr("lower")());
-    if ("mvl_" + name != method) continue;
+    if (name != function) continue;
     std::string type = py::cast<std::string>(py::str(entry[py::int_(7)]));
     if (type == "Integer" || type == "Decimal" || type == "Integer, Decimal") return "f";
     if (type == "DateTime") return "M";
@@ -846,20 +852,65 @@ std::string catalogue_kind(const py::str& statement) {
   return "";
 }
 
+// What the values of an expression are, read from the formula alone: a
+// kind, "O" where they mix kinds (IF(c, "big", 0)), or empty where the
+// formula does not tell (a column, a sum, a function of any type). The
+// functions that return one of their arguments (IF, IFNA) take the kinds
+// of those arguments.
+std::string written_kind(py::handle node, bool& unknown) {
+  std::string type = mvl::type_name(node);
+  if (type == "Constant") {
+    py::object v = node.attr("value");
+    if (py::isinstance<py::str>(v)) return "T";
+    if (py::isinstance<py::bool_>(v)) return "b";
+    if (py::isinstance<py::int_>(v) || py::isinstance<py::float_>(v)) return "f";
+  } else if (type == "UnaryOp" && mvl::type_name(node.attr("operand")) == "Constant") {
+    return written_kind(node.attr("operand"), unknown);
+  } else if (type == "Compare" || type == "BoolOp") {
+    return "b";
+  } else {
+    std::string function = called_function(node);
+    std::string kind = catalogue_kind(function);
+    if (!kind.empty()) return kind;
+    if (function == "if" || function == "ifna") {
+      py::list args = node.attr("args");
+      std::string common;
+      // IF without its third argument gives false where the test fails.
+      if (function == "if" && py::len(args) == 2) common = "b";
+      for (size_t i = function == "if" ? 1 : 0; i < py::len(args); ++i) {
+        std::string k = written_kind(args[i], unknown);
+        if (k.empty()) continue;
+        if (k == "O" || (!common.empty() && common != k)) return "O";
+        common = k;
+      }
+      return common;
+    }
+  }
+  unknown = true;
+  return "";
+}
+
 // A row formula without a return type on Dask: the type its values take,
-// known without reading the frame: the outermost function's catalogue
-// type, else the type its values take on Dask's made-up rows of the
-// frame's types, else objects.
+// known without reading the frame. The formula's own kind where it is
+// certain (the outermost function's catalogue type, or IF's branches all of
+// one written kind); objects where its values mix kinds; else the type its
+// values take on Dask's made-up rows of the frame's types, when that agrees
+// with the kind the formula shows (made-up rows take one branch of an IF
+// only); else objects, which hold whatever the rows give.
 std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
                              py::handle registration, py::handle name) {
-  std::string kind = catalogue_kind(statement);
-  if (!kind.empty()) return declared_kind_type(kind);
+  bool unknown = false;
+  std::string written = written_kind(row_function_code(statement).body, unknown);
+  if (written == "O") return "object";
+  if (!written.empty() && !unknown) return declared_kind_type(written);
   try {
     py::object probe = make_row_batch_evaluator(statement, code, globals, registration, name, py::none());
     py::object values = probe(df.attr("_meta_nonempty"));
-    kind = mvl::str(values.attr("dtype").attr("kind"));
+    std::string kind = mvl::str(values.attr("dtype").attr("kind"));
     if (kind == "O" && mvl::eq(mvl::attr("pandas.api.types", "infer_dtype")(values), py::str("string")))
       kind = "T";
+    if (kind == "i" || kind == "u") kind = "f";
+    if (!written.empty() && kind != written) return "object";
     return declared_kind_type(kind);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);  // the formula cannot run on made-up values

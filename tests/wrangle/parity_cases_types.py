@@ -122,6 +122,15 @@ CASES = [
                                   formula("MEDIAN(col[age], col[spend], 3)", "mid"),
                                   formula('DATEVALUE(col[signup_date], "%Y-%m-%d")', "day")],
          order="any"),
+    # IF and IFNA give one of their arguments: values of mixed kinds, which
+    # Dask's made-up rows (one branch only) do not show.
+    Case("formula-rows-untyped-branches", [
+        formula('IF(MAX(col[age], col[spend]) > 100, "big", 0)', "size"),
+        formula('IFNA(MAX(col[age], 5), "none")', "top"),
+        formula('IF(MAX(col[age], 1) > 40, MAX(col[age], 1), "young")', "older"),
+        formula('IF(MAX(col[age], col[spend]) > 100, "big", "small")', "word"),
+        formula("IF(MAX(col[age], col[spend]) > 100, 1, 0)", "flag01"),
+    ], order="any", engines=("dask",)),
     Case("formula-rows-untyped-then-average", [
         formula("MIN(col[age], 50)", "low"),
         mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["low"]),
