@@ -534,6 +534,10 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     // return type, in the types that hold missing rows and Dask's texts.
     try {
       meta = ev(df.attr("_meta"));
+      // Objects on no rows (IF(c, "big", 0)): a partition whose rows all
+      // take one branch would give numbers or texts.
+      if (mvl::eq(meta.attr("dtype"), mvl::attr("numpy", "dtype")(py::str("O"))))
+        ev = make_batch_evaluator(formula, "PANDAS", new_column, meta.attr("dtype"));
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
     }

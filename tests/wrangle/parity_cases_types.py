@@ -117,6 +117,8 @@ CASES = [
                                        formula("LEN(col[city])", "size", FORMULA_RETURN_TYPE="Integer"),
                                        formula("col[age] + 1", "next", FORMULA_RETURN_TYPE="Integer"),
                                        formula("col[age]", "same", FORMULA_RETURN_TYPE="Text")]),
+    Case("formula-column-wise-branches", [formula('IF(col[spend] > 100000, "big", 0)', "size"),
+                                          formula("IF(col[spend] > 100, 1, 0)", "flag01")]),
     Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
                                   formula("MIN(col[age], 50)", "low"),
                                   formula("MEDIAN(col[age], col[spend], 3)", "mid"),
