@@ -131,6 +131,7 @@ py::object handle_missing(py::object df, py::handle step) {
   }
   if (mvl::eq(technique, py::str("polynomial"))) refuse_polynomial(df, cols);
   bool dask = truthy(cols) && is_dask(df);
+  bool spark = truthy(cols) && eng_is(engine_of(df), {"SPARK"});
   for (py::handle c : cols) {
     py::object column = df[c];
     py::object fill;
@@ -146,6 +147,11 @@ py::object handle_missing(py::object df, py::handle step) {
       else
         mvl::attribute_error("Unknown technique " + mvl::str(technique));
     } else {
+      // pandas' fill of a date column with the empty text leaves its dates
+      // and missing cells as they are; Spark's column holds one type and
+      // would turn into the dates' texts.
+      if (spark && truthy(mvl::attr("pandas.api.types", "is_datetime64_dtype")(column.attr("dtype"))))
+        continue;
       fill = py::str("");
       if (dask) column = cast_for_fill(column, fill);
     }

@@ -1,6 +1,5 @@
 """Cases of the engine table: sampling, missing values, sort and group by,
 split and encodings."""
-import pandas as pd
 
 from moravelcore.wrangle import WrangleC
 from tests.wrangle.engine_parity import Case, customers, same_rows_of_source
@@ -23,16 +22,6 @@ def _fill_text(value):
         texts = frame.select_dtypes("object").columns
         return frame.fillna({c: (str(value) if c in texts else value) for c in frame.columns})
     return fill
-
-
-def _dates_as_text(col):
-    """Spark's column holds one type: a date column filled with the empty
-    text becomes a text column, the dates' own texts and '' for missing ones
-    (pandas keeps its missing dates)."""
-    def text(frame):
-        frame[col] = [str(v) if isinstance(v, pd.Timestamp) else "" for v in frame[col]]
-        return frame
-    return text
 
 
 def _missing(technique, cols):
@@ -119,8 +108,7 @@ CASES = [
                   "spark": [lambda f: f.fillna({"city": "2.5", "age": 2.5})]}),
     Case("fill-custom-text", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
                                  COLUMN_LIST=["city", "flag"], HANDLE_MISSING_CUSTOM_VALUE="none")]),
-    *[Case(f"fill-{t}-numbers-and-texts", [_missing(t, ["age", "city", "flag", "signup"])],
-           reference={"spark": [_missing(t, ["age", "city", "flag", "signup"]), _dates_as_text("signup")]})
+    *[Case(f"fill-{t}-numbers-and-texts", [_missing(t, ["age", "city", "flag", "signup"])])
       for t in ("average", "minimum", "maximum")],
     Case("fill-average-then-group-by", [
         _missing("average", ["age", "city"]),
