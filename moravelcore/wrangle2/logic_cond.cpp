@@ -89,12 +89,39 @@ py::object if_row(py::handle logic, py::handle if_true, py::handle if_false) {
   return choose(logic, if_true, if_false);
 }
 
+// On no rows, the type numpy's choice gives when both branches are of one
+// kind (numbers, truths, dates), the type rows of such branches take too;
+// null where the kinds differ or a branch is no plain numpy type, and the
+// result stays objects. A Dask frame declares what its empty partition gives.
+py::object empty_choice_type(py::handle yes, py::handle no) {
+  py::module_ numpy = np();
+  py::object np_dtype = numpy.attr("dtype");
+  auto type_of = [&](py::handle v) -> py::object {
+    return is_column(v) ? v.attr("dtype") : numpy.attr("asarray")(v).attr("dtype");
+  };
+  py::object a = type_of(yes), b = type_of(no);
+  if (!py::isinstance(a, np_dtype) || !py::isinstance(b, np_dtype)) return {};
+  auto group = [](py::handle t) {
+    char k = py::cast<std::string>(py::str(t.attr("kind")))[0];
+    return k == 'i' || k == 'u' || k == 'f' ? 'n' : k;
+  };
+  char ga = group(a), gb = group(b);
+  if (ga != gb || (ga != 'n' && ga != 'b' && ga != 'M')) return {};
+  return numpy.attr("result_type")(a, b);
+}
+
 // Each row takes its value from the branch its condition chooses, keeping
 // the branch's own value (a number stays a number beside a text branch).
 py::object if_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle logic, py::handle yes,
                    py::handle no) {
   if (!is_column(logic) && !is_column(yes) && !is_column(no)) return choose(logic, yes, no);
   Operands o = operands_of({logic, yes, no}, Need::Any, "mvl_if_fast");
+  if (o.n == 0) {
+    if (py::object t = empty_choice_type(yes, no)) {
+      py::object none = np().attr("empty")(0, py::arg("dtype") = t);
+      return o.like->series ? wrap_like(*o.like, none) : none;
+    }
+  }
   py::object out = empty_array(o.n, "O");
   PyObject** d = static_cast<PyObject**>(array_data(out));
   PyObject* na = o.like->na;

@@ -119,6 +119,11 @@ CASES = [
                                        formula("col[age]", "same", FORMULA_RETURN_TYPE="Text")]),
     Case("formula-column-wise-branches", [formula('IF(col[spend] > 100000, "big", 0)', "size"),
                                           formula("IF(col[spend] > 100, 1, 0)", "flag01")]),
+    # A choice between two number columns is a number column, on no rows too:
+    # a later average fill fills the mean, not the empty text.
+    Case("formula-column-wise-number-branches", [
+        formula("IF(col[spend] > 100, col[age], col[spend])", "pick"),
+        mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["pick"])]),
     Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
                                   formula("MIN(col[age], 50)", "low"),
                                   formula("MEDIAN(col[age], col[spend], 3)", "mid"),

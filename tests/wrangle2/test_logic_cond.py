@@ -46,6 +46,26 @@ def test_if_twin():
     assert isinstance(arr, np.ndarray) and arr.tolist() == ["b", "a"]
 
 
+DAYS = pd.Series(pd.to_datetime(["2024-01-02", "2024-03-04"]))
+
+
+@pytest.mark.parametrize("yes,no,dtype", [
+    (pd.Series([1.5, 2.5]), pd.Series([3.5, 4.5]), "float64"),
+    (pd.Series([1, 2]), 0, "int64"),
+    (pd.Series([1, 2]), 2.5, "float64"),
+    (DAYS, DAYS, "datetime64[ns]"),
+    (pd.Series([1.5, 2.5]), "x", "object"),
+    (pd.Series(["a", "b"], dtype="string"), pd.Series(["c", "d"], dtype="string"), "object"),
+])
+def test_if_twin_on_no_rows_gives_the_type_its_rows_give(yes, no, dtype):
+    # A Dask frame declares what its empty partition gives.
+    def rows(v, n):
+        return v.iloc[:n] if isinstance(v, pd.Series) else v
+
+    assert str(twin("if", 2, pd.Series([True, False]), yes, no).dtype) == dtype
+    assert str(twin("if", 0, pd.Series([], dtype=bool), rows(yes, 0), rows(no, 0)).dtype) == dtype
+
+
 @pytest.mark.parametrize(
     "name,args,expected",
     [
