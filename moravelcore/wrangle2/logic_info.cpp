@@ -2,6 +2,7 @@
 // what kind of value a formula sees, and standing in for missing values.
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
+#include "text_arrow.hpp"
 #include "text_column.hpp"
 
 namespace mvl::wrangle2 {
@@ -85,11 +86,23 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
   Operands o = operands_of({df, fill}, Need::Any, "mvl_ifna_fast");
   Column shape = o.ops[0].col;
   shape.nullable = false;
+  // Arrow texts (Dask's) hold texts only: a fill that is no text goes in as
+  // its text, the type the column keeps on no rows too.
+  bool texts_only = shape.series && is_arrow(shape.storage);
   TextOut out(shape);
   for (Py_ssize_t i = 0; i < o.n; ++i) {
     PyObject* x = o.ops[0].at(i);
     PyObject* v = shape.missing(x) ? o.ops[1].at(i) : x;
-    Py_INCREF(v);
+    if (texts_only && !PyUnicode_Check(v)) {
+      if (operand_missing(o, v)) {
+        out.missing(i, Py_None);
+        continue;
+      }
+      v = PyObject_Str(v);
+      if (!v) throw py::error_already_set();
+    } else {
+      Py_INCREF(v);
+    }
     out.put(i, v);
   }
   return out.finish();
