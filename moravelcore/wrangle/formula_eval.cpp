@@ -520,7 +520,18 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
   py::object df =
       eng_is(engine, {"DASK"}) ? read_columns(whole, keys) : py::reinterpret_borrow<py::object>(whole);
   if (eng_is(engine, {"SPARK"})) {
+    // A Spark column holds one type in every batch. Where pandas gives
+    // objects on no rows (texts, or texts beside numbers, as IF("big", 0)
+    // gives), every batch gives texts: Arrow refuses a number under a text
+    // column, and a batch of one branch only would give another type.
     py::object ev = make_batch_evaluator(formula, "PANDAS", new_column);
+    try {
+      py::object none = ev(df.attr("head")(0).attr("to_pandas")());
+      if (mvl::eq(none.attr("dtype").attr("kind"), py::str("O")))
+        ev = make_batch_evaluator(formula, "PANDAS", new_column, py::str("string"));
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e);  // the formula cannot run on no rows: Spark infers the type
+    }
     return df.attr("pandas_on_spark").attr("transform_batch")(ev);
   }
   py::object ev = make_batch_evaluator(formula, eng_is(engine, {"DASK"}) ? "PANDAS" : "RAPIDS", new_column);

@@ -118,12 +118,21 @@ CASES = [
                                        formula("col[age] + 1", "next", FORMULA_RETURN_TYPE="Integer"),
                                        formula("col[age]", "same", FORMULA_RETURN_TYPE="Text")]),
     Case("formula-column-wise-branches", [formula('IF(col[spend] > 100000, "big", 0)', "size"),
-                                          formula("IF(col[spend] > 100, 1, 0)", "flag01")]),
+                                          formula("IF(col[spend] > 100, 1, 0)", "flag01")],
+         reference={"spark": [formula('IF(col[spend] > 100000, "big", "0")', "size"),
+                              formula("IF(col[spend] > 100, 1, 0)", "flag01")]}),
     # A choice between two number columns is a number column, on no rows too:
     # a later average fill fills the mean, not the empty text.
     Case("formula-column-wise-number-branches", [
         formula("IF(col[spend] > 100, col[age], col[spend])", "pick"),
         mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["pick"])]),
+    # Dask's texts are Arrow strings, and a Spark column holds one type: a
+    # number beside texts is its text.
+    Case("formula-ifna-text-with-a-number", [formula("IFNA(col[city], 0)", "place")],
+         reference={"dask": [formula('IFNA(col[city], "0")', "place")],
+                    "spark": [formula('IFNA(col[city], "0")', "place")]}),
+    Case("formula-if-text-or-number", [formula('IF(col[spend] > 1000, "big", 0)', "size")],
+         reference={"spark": [formula('IF(col[spend] > 1000, "big", "0")', "size")]}),
     Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
                                   formula("MIN(col[age], 50)", "low"),
                                   formula("MEDIAN(col[age], col[spend], 3)", "mid"),
