@@ -9,6 +9,7 @@ import pytest
 from moravelcore.base_def import BaseDef
 from moravelcore.runflow import DataPipelineInternal as P
 from tests.support.worker_node import Result, WorkerNode
+from tests.support.own_sleep import patch_sleep
 
 PORT = 50000
 
@@ -41,7 +42,7 @@ def test_try_local_svc_uses_the_answering_container(container, capsys):
 
 def test_refusing_and_silent_container(tmp_path, monkeypatch):
     assert port_free(), f"port {PORT} of 127.0.0.1 is taken: the local container tests need it"
-    monkeypatch.setattr(time, "sleep", lambda s: None)
+    patch_sleep(monkeypatch)
     assert P.is_local_moravel_svc_active() is False
     monkeypatch.setattr(BaseDef, "API_DEFAULT_TIMEOUT_SEC", 600)
     with WorkerNode(tmp_path / "node", tls=None, port=PORT) as n:

@@ -5,6 +5,7 @@ import json
 import pytest
 
 from moravelcore import req_def
+from tests.support.own_sleep import patch_sleep
 from tests.support.worker_node import DROP, Message, NO_REPLY, Result, free_port
 
 from tests.sock_client._sock_helpers import client_of
@@ -106,7 +107,7 @@ def test_reply_errors(node, client, message, error, text):
 
 def test_refused_connection_is_retried(monkeypatch, node, debug_lines):
     sleeps = []
-    monkeypatch.setattr("time.sleep", lambda s: sleeps.append(s))
+    patch_sleep(monkeypatch, sleeps.append)
     c = client_of(node, port=free_port())
     calls = []
     real = c.connect
@@ -124,8 +125,16 @@ def test_refused_connection_is_retried(monkeypatch, node, debug_lines):
 def test_node_that_comes_up_during_the_retries(monkeypatch, node):
     node.refuse()
     c = client_of(node)
-    monkeypatch.setattr("time.sleep", lambda s: node.listen())  # listening again by the second attempt
+    slept = []
+
+    def sleep(seconds):  # the client's wait between attempts: listening again by the second attempt
+        slept.append(seconds)
+        if len(slept) == 1:
+            node.listen()
+
+    patch_sleep(monkeypatch, sleep)
     assert c.api_get_op_result(req_def.PingRequest()).success
+    assert len(slept) == 1
 
 
 def test_reconnect_false_reuses_the_connection(node, client):
@@ -333,6 +342,6 @@ def _guarded_request(monkeypatch, node, exc):
                                   _failed_stream_close, _guarded_request], ids=lambda f: f.__name__.strip("_"))
 @pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit, MemoryError])
 def test_interrupts_exits_and_memory_errors_reach_the_caller(monkeypatch, node, site, exc):
-    monkeypatch.setattr("time.sleep", lambda s: None)
+    patch_sleep(monkeypatch)
     with pytest.raises(exc):
         site(monkeypatch, node, exc())

@@ -10,6 +10,7 @@ from moravelcore.sock_client import WebSocketClient
 from tests.support.worker_node import DROP, NO_REPLY, Message, Result, free_port, lz4_frame_claiming
 
 from tests.sock_client._sock_helpers import client_of
+from tests.support.own_sleep import patch_sleep
 
 SUCCESS = {"OP_RESULT": "success"}
 
@@ -117,7 +118,7 @@ def test_df_failures(node, client, reply, text):
     ("api_get_df", " API to receive df. Error: ", lambda v: v[0] is None),
 ])
 def test_refused_node(monkeypatch, node, op, variant, empty):
-    monkeypatch.setattr("time.sleep", lambda s: None)
+    patch_sleep(monkeypatch)
     c = client_of(node, port=free_port())
     v = getattr(c, op)(req_def.PingRequest())
     r = v if op == "api_get_op_result" else (v.op_result if op == "api_get_response" else v[1])

@@ -9,6 +9,7 @@ from moravelcore import req_def
 from tests.support.worker_node import Message, Result, free_port
 
 from tests.sock_client._sock_helpers import client_of
+from tests.support.own_sleep import patch_sleep
 
 MIB = 1024 * 1024
 UP = "/home/ubuntu/up"
@@ -192,7 +193,7 @@ def test_failed_status_reply_downloads_the_callers_list(node, client, tmp_path):
 
 
 def test_unreachable_node_fails_the_download(monkeypatch, node, tmp_path):
-    monkeypatch.setattr("time.sleep", lambda s: None)
+    patch_sleep(monkeypatch)
     c = client_of(node, port=free_port())
     with pytest.raises(ConnectionRefusedError):
         c.api_download_files([UP], str(tmp_path), UP, True)

@@ -9,7 +9,6 @@ import pytest
 from moravelcore.wrangle2 import WrangleC2 as W
 
 D = dt.datetime
-TODAY = dt.date.today()
 
 
 def row(name, value):
@@ -83,13 +82,20 @@ def test_both_forms(name, value, expected):
         ("week_of_year", pd.Timestamp("2021-01-01"), 53),
         ("hour", "10:30", 10),
         ("minute", "10:30", 30),
-        ("year", "10:30", TODAY.year),
-        ("day", "10:30", TODAY.day),
-        ("day_of_year", "10:30", TODAY.timetuple().tm_yday),
+        ("year", "10:30", lambda today: today.year),
+        ("day", "10:30", lambda today: today.day),
+        ("day_of_year", "10:30", lambda today: today.timetuple().tm_yday),
     ],
 )
 def test_row_values_without_parsing_or_with_defaults(name, value, expected):
-    assert row(name, value) == expected
+    if not callable(expected):
+        assert row(name, value) == expected
+        return
+    # A time alone takes today's date, read as the test runs; the day may turn between the reads.
+    before = dt.date.today()
+    got = row(name, value)
+    after = dt.date.today()
+    assert got in {expected(before), expected(after)}
 
 
 @pytest.mark.parametrize(
