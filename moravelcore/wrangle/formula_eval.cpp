@@ -1,5 +1,6 @@
 #include "formula_eval.hpp"
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -552,6 +553,9 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
     }
+    // Dask's own inference runs the formula on these made-up rows too, and
+    // would bury the formula's error under "Metadata inference failed".
+    std::optional<py::error_already_set> made_up_error;
     if (!meta) {
       try {
         py::object made_up = ev(df.attr("_meta_nonempty"));
@@ -561,6 +565,7 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
         }
       } catch (py::error_already_set& e) {
         mvl::catch_only(e);
+        made_up_error = std::move(e);
       }
     }
     if (!meta && typed) {
@@ -572,6 +577,7 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
       ev = make_batch_evaluator(formula, "PANDAS", new_column, declared);
       meta = py::make_tuple(new_column, declared);
     }
+    if (!meta && made_up_error) throw *made_up_error;
   } else if (typed) {
     meta = py::make_tuple(new_column, dtype);
   } else {

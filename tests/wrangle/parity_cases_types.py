@@ -133,6 +133,11 @@ CASES = [
                     "spark": [formula('IFNA(col[city], "0")', "place")]}),
     Case("formula-if-text-or-number", [formula('IF(col[spend] > 1000, "big", 0)', "size")],
          reference={"spark": [formula('IF(col[spend] > 1000, "big", "0")', "size")]}),
+    # A formula that runs on no rows of any kind fails with its own error when
+    # the step runs, as on pandas.
+    Case("formula-column-wise-failing", [formula('IF(col[spend] > 100, "big")', "size")],
+         raises={fam: (TypeError, r"^mvl_if_fast\(\) takes exactly 5 positional arguments \(4 given\)$")
+                 for fam in ("dask", "spark")}),
     Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
                                   formula("MIN(col[age], 50)", "low"),
                                   formula("MEDIAN(col[age], col[spend], 3)", "mid"),
