@@ -729,10 +729,34 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
 constexpr const char* kRowBatch = "_FormulaRowBatchEvaluator";
 
 // The declared types every partition's values are cast to. Booleans are
-// not: a missing value would silently read as false.
+// nullable: a missing value would silently read as false.
 bool is_cast_type(const std::string& dtype) {
   return dtype == "float64" || dtype == "datetime64[ns]" || dtype == "string[pyarrow]" || dtype == "object" ||
          dtype == "boolean";
+}
+
+// Values a cast to the declared type would not convert but make up: numbers
+// under Date Time become instants after 1970, numbers or texts under
+// Boolean true or false. pandas keeps them as they are, and Dask cannot
+// declare them, so the partition fails with the column and both types.
+void check_fits(py::handle values, const std::string& dtype, py::handle name) {
+  if (dtype != "datetime64[ns]" && dtype != "boolean") return;
+  std::string kind = mvl::str(values.attr("dtype").attr("kind"));
+  bool fits;
+  if (dtype == "datetime64[ns]") {
+    fits = kind == "M" || kind == "O";  // texts and dates are read as pandas reads them
+  } else {
+    fits = kind == "b";
+    if (kind == "O") {
+      std::string inferred =
+          mvl::str(mvl::attr("pandas.api.types", "infer_dtype")(values, py::arg("skipna") = true));
+      fits = inferred == "boolean" || inferred == "empty";
+    }
+  }
+  if (!fits)
+    mvl::type_error("The formula's values for column '" + mvl::str(name) + "' are " +
+                    mvl::str(values.attr("dtype")) + ", not of its return type " +
+                    (dtype == "boolean" ? "Boolean" : "Date Time"));
 }
 
 py::object eval_row_batch(py::handle self, py::handle part) {
@@ -754,8 +778,10 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   // row is missing); all take the one the frame declares.
   py::object dtype = self.attr("_dtype");
   if (PyUnicode_Check(dtype.ptr()) && is_cast_type(py::cast<std::string>(dtype)) &&
-      py::isinstance(result, mvl::attr("pandas", "Series")))
+      py::isinstance(result, mvl::attr("pandas", "Series"))) {
+    check_fits(result, py::cast<std::string>(dtype), self.attr("_name"));
     result = result.attr("astype")(dtype);
+  }
   return result;
 }
 
@@ -983,12 +1009,15 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
       result =
           df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
   } else if (eng_is(engine, {"DASK"})) {
-    // Integers with a missing row are floats in pandas; texts are Dask's.
+    // Integers with a missing row are floats in pandas, booleans with one
+    // objects (nullable booleans on Dask); texts are Dask's.
     py::object dtype = return_type;
     if (!typed)
       dtype = py::str(untyped_row_type(df, statement, code, globals, registration, new_column));
-    else if (mvl::eq(return_type, py::str("i8")))
+    else if (mvl::eq(return_type, py::str("i8")) || mvl::eq(return_type, py::str("f8")))
       dtype = py::str("float64");
+    else if (mvl::eq(return_type, py::str("bool")))
+      dtype = py::str("boolean");
     else if (mvl::eq(return_type, py::str("object")))
       dtype = py::str(dask_text_type());
     py::object meta = py::make_tuple(new_column, dtype);

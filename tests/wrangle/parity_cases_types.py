@@ -80,6 +80,7 @@ JOIN_ORDER = "any"
 
 UDF_TWICE = "def udf_twice(x):\n    return x * 2\n"
 UDF_DAY = "def udf_day(x):\n    import datetime\n    return datetime.datetime(2024, 1, 1 + int(x) % 28)\n"
+UDF_OLD = "def udf_old(age):\n    return None if age != age else age > 60\n"
 
 CASES = [
     Case("rename-and-delete", [
@@ -164,6 +165,10 @@ CASES = [
                                             FORMULA_RETURN_TYPE="Date Time")],
          raises=WRONG_ENGINE),
     Case("udf-untyped", [formula("UDF_TWICE(col[spend])", "twice", UDF_DEF_CODE_LIST=[UDF_TWICE])], order="any"),
+    # Truths with missing rows: pandas' objects, Dask's nullable booleans.
+    Case("udf-boolean-with-missing", [formula("UDF_OLD(col[age])", "old", UDF_DEF_CODE_LIST=[UDF_OLD],
+                                              FORMULA_RETURN_TYPE="Boolean")],
+         raises=WRONG_ENGINE),
     Case("udf-date-time", [formula("UDF_DAY(col[customer_id])", "day", UDF_DEF_CODE_LIST=[UDF_DAY],
                                    FORMULA_RETURN_TYPE="Date Time")],
          raises=WRONG_ENGINE),

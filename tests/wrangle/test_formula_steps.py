@@ -328,6 +328,30 @@ def test_dask_row_path_matches_pandas_per_partition(wc, frame, dd, formula, retu
     assert got.index.tolist() == [12, 13] and typed_list(got) == typed_list(want.astype(got.dtype))
 
 
+UDF_BIG = "def udf_big(x):\n    return None if x < 0 else x > 2\n"
+
+
+def test_dask_row_path_booleans_with_a_missing_row(wc, frame, dd):
+    out = wc.run_step(dd.from_pandas(frame, npartitions=2),
+                      formula_step("UDF_BIG(col[a])", UDF_DEF_CODE_LIST=[UDF_BIG], FORMULA_RETURN_TYPE="Boolean"))
+    assert str(out["out"].dtype) == "boolean"
+    assert [str(p.compute()["out"].dtype) for p in out.partitions] == ["boolean", "boolean"]
+    assert out.compute()["out"].tolist() == [False, pd.NA, True, True]
+
+
+# Values a cast would make up (numbers as truths, or as instants after 1970)
+# fail when the frame computes; pandas keeps the numbers.
+@pytest.mark.parametrize("return_type", ["Boolean", "Date Time"])
+def test_dask_row_values_not_of_the_return_type_fail_at_compute(wc, frame, dd, return_type):
+    out = wc.run_step(dd.from_pandas(frame, npartitions=2),
+                      formula_step("FACT(ABS(col[a]))", FORMULA_RETURN_TYPE=return_type))
+    with pytest.raises(TypeError, match=rf"^The formula's values for column 'out' are float64, not of its "
+                                        rf"return type {return_type}$"):
+        out.compute()
+    assert wc.run_step(frame, formula_step("FACT(ABS(col[a]))", FORMULA_RETURN_TYPE=return_type))["out"].tolist() \
+        == [1, 2, 6, 24]
+
+
 def typed_list(values):
     return [(type(v), repr(v)) for v in values]
 
