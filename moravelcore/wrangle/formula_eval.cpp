@@ -514,6 +514,27 @@ py::object read_columns(py::handle df, const std::vector<py::object>& keys) {
 
 const char* dask_text_type();
 
+bool is_numpy_integer(py::handle dtype) {
+  if (!py::isinstance(dtype, mvl::attr("numpy", "dtype"))) return false;
+  std::string kind = mvl::str(dtype.attr("kind"));
+  return kind == "i" || kind == "u";
+}
+
+// Whether a column the formula reads can hold a missing cell: any but
+// numpy's integers and booleans.
+bool reads_missing_holder(py::handle df, const std::vector<py::object>& keys) {
+  py::object columns = df.attr("columns");
+  py::object dtypes = df.attr("dtypes");
+  for (const py::object& k : keys) {
+    if (!PyUnicode_Check(k.ptr()) || !truthy(columns.attr("__contains__")(k))) continue;
+    py::object dtype = dtypes[k];
+    if (!py::isinstance(dtype, mvl::attr("numpy", "dtype"))) return true;
+    std::string kind = mvl::str(dtype.attr("kind"));
+    if (kind != "i" && kind != "u" && kind != "b") return true;
+  }
+  return false;
+}
+
 py::object eval_partitioned(py::handle whole, py::handle engine, py::handle formula, py::handle new_column,
                             py::handle dtype, bool typed, const std::vector<py::object>& keys) {
   // Only the columns read travel through the partitions: a frame read from a
@@ -578,6 +599,14 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
       meta = py::make_tuple(new_column, declared);
     }
     if (!meta && made_up_error) throw *made_up_error;
+    // numpy's integers on no rows (YEAR of dates, DAYS, INT2) are floats in
+    // a partition with a missing row, and stay integers in one without:
+    // every partition gives floats, as pandas does for a column with one.
+    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && is_numpy_integer(meta.attr("dtype")) &&
+        reads_missing_holder(df, keys)) {
+      ev = make_batch_evaluator(formula, "PANDAS", new_column, py::str("float64"));
+      meta = meta.attr("astype")(py::str("float64"));
+    }
   } else if (typed) {
     meta = py::make_tuple(new_column, dtype);
   } else {

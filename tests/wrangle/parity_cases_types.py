@@ -134,6 +134,14 @@ CASES = [
                     "spark": [formula('IFNA(col[city], "0")', "place")]}),
     Case("formula-if-text-or-number", [formula('IF(col[spend] > 1000, "big", 0)', "size")],
          reference={"spark": [formula('IF(col[spend] > 1000, "big", "0")', "size")]}),
+    # Integers on no rows, floats where a row is missing (a date column with
+    # missing dates, INT2 of numbers with missing ones): every partition
+    # gives floats, including one without a missing row.
+    Case("formula-column-wise-integers-of-missing", [formula("YEAR(col[signup])", "year"),
+                                                     formula("DAYS(col[signup], col[signup])", "days"),
+                                                     formula("INT2(col[age])", "whole"),
+                                                     formula("GCD(col[customer_id], 4)", "gcd")],
+         frame=lambda: customers().sort_values("signup", na_position="last", ignore_index=True)),
     # A formula that runs on no rows of any kind fails with its own error when
     # the step runs, as on pandas.
     Case("formula-column-wise-failing", [formula('IF(col[spend] > 100, "big")', "size")],
