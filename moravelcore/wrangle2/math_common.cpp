@@ -104,6 +104,16 @@ py::object as_ndarray(py::handle col) {
   return np_fn("asarray")(col);
 }
 
+py::object number_text_values(py::handle col) {
+  if (!is_ndarray(col) && mvl::has_attr(col, "dtype") && mvl::has_attr(col, "to_numpy")) {
+    py::object dtype = col.attr("dtype");
+    if (!py::isinstance(dtype, np_fn("dtype")) && mvl::has_attr(dtype, "kind") &&
+        mvl::eq(dtype.attr("kind"), py::str("O")))
+      return col.attr("to_numpy")(py::arg("dtype") = builtin("object"), py::arg("na_value") = py::none());
+  }
+  return as_ndarray(col);
+}
+
 namespace {
 MVL_VECTOR_CLONES void min_max(const int64_t* p, size_t n, int64_t& lo, int64_t& hi) {
   int64_t a = p[0], b = p[0];

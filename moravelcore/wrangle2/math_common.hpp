@@ -63,6 +63,11 @@ py::object widen_int(py::handle col);
 // The values of a column argument as a numpy array (a Series' own values,
 // not copied).
 py::object as_ndarray(py::handle col);
+// The values of a column argument to be read as numbers, as as_ndarray
+// gives them, except that a pandas column of a text type other than objects
+// (pandas' and Arrow's strings) gives objects with its missing cells as None,
+// as an object column holds them, so they read as NaN and not as pd.NA.
+py::object number_text_values(py::handle col);
 // Smallest and largest value of an int64 column argument in one native pass;
 // false when it is not int64 or is empty.
 bool int64_range(py::handle col, int64_t& lo, int64_t& hi);

@@ -17,8 +17,7 @@ py::object to_float(py::handle t) {
 }
 
 py::object to_float_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
-  py::object arr = is_ndarray(col) ? py::reinterpret_borrow<py::object>(col) : np_fn("array")(col);
-  return arr.attr("astype")(mvl::float_type());
+  return number_text_values(col).attr("astype")(mvl::float_type());
 }
 
 py::object isnumber(py::handle x) {

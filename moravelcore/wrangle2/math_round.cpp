@@ -127,7 +127,7 @@ py::object int2_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle
   py::object np = mvl::loaded("numpy");
   py::object F = mvl::float_type();
   py::object I = mvl::int_type();
-  py::object vals = values_of(col).attr("astype")(F, py::arg("copy") = false);
+  py::object vals = number_text_values(col).attr("astype")(F, py::arg("copy") = false);
   if (py::int_(vals.attr("ndim")).cast<int>() == 1) {
     py::object in = np.attr("ascontiguousarray")(vals);
     py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();

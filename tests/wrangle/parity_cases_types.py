@@ -142,6 +142,10 @@ CASES = [
                                                      formula("INT2(col[age])", "whole"),
                                                      formula("GCD(col[customer_id], 4)", "gcd")],
          frame=lambda: customers().sort_values("signup", na_position="last", ignore_index=True)),
+    # Number texts with missing cells, in Dask's Arrow texts.
+    Case("formula-numbers-of-texts", [formula("VALUE(col[spend])", "value"), formula("INT2(col[age])", "whole"),
+                                      formula("FLOAT(col[customer_id])", "number")],
+         frame=number_texts),
     # A formula that runs on no rows of any kind fails with its own error when
     # the step runs, as on pandas.
     Case("formula-column-wise-failing", [formula('IF(col[spend] > 100, "big")', "size")],
