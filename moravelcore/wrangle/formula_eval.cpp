@@ -436,6 +436,68 @@ py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
   return result;
 }
 
+std::string called_function(py::handle node);
+std::string catalogue_kind(const std::string& function);
+
+// Dask turns object columns into Arrow texts, whose missing cell (pd.NA)
+// compares, tests and counts otherwise than pandas' texts: in pandas
+// col[city] == "Paris" is false on a missing city and LEN gives NaN, in
+// Arrow both are missing, and an IF on them then gives a missing value. A
+// partition's text columns of those types that the formula reads become
+// objects holding a missing cell as NaN, as pandas reads texts from a file.
+// Spark's batches hold every missing text as None (`objects_too`): their
+// object columns read get NaN too.
+py::object object_texts(py::handle part, const std::vector<py::object>& keys, bool objects_too) {
+  if (keys.empty()) return py::reinterpret_borrow<py::object>(part);
+  py::object columns = part.attr("columns");
+  if (!truthy(columns.attr("is_unique"))) return py::reinterpret_borrow<py::object>(part);
+  py::object np_dtype = mvl::attr("numpy", "dtype");
+  py::object is_text = mvl::attr("pandas.api.types", "is_string_dtype");
+  py::object dtypes = part.attr("dtypes");
+  py::object out;
+  for (const py::object& k : keys) {
+    if (!truthy(columns.attr("__contains__")(k))) continue;
+    py::object dtype = dtypes[k];
+    bool objects = py::isinstance(dtype, np_dtype);
+    if (objects ? !(objects_too && mvl::eq(dtype.attr("kind"), py::str("O"))) : !truthy(is_text(dtype))) continue;
+    if (!out) out = part.attr("copy")(py::arg("deep") = false);
+    py::object values = part[k].attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
+                                                 py::arg("na_value") = mvl::attr("numpy", "nan"));
+    out.attr("isetitem")(columns.attr("get_loc")(k), values);
+  }
+  return out ? out : py::reinterpret_borrow<py::object>(part);
+}
+
+// Whether a column-wise expression gives the same values from either form of
+// a partition's texts: columns, constants and text functions of those
+// (UPPER(LEFT(c, 3)), IFNA(c, "x")) give a missing text for a missing one
+// either way, and are left on Arrow's faster texts. `read` collects the
+// columns the expression reads.
+bool same_on_either_texts(py::handle node, std::vector<py::object>& read) {
+  std::string type = mvl::type_name(node);
+  if (type == "Constant") return true;
+  if (type == "Subscript") {
+    py::object key = node.attr("slice");
+    if (mvl::type_name(key) == "Constant") read.push_back(key.attr("value"));
+    return true;
+  }
+  if (type != "Call") {
+    // Every column read is collected, whatever the answer.
+    for (py::handle child : mvl::attr("ast", "iter_child_nodes")(node)) same_on_either_texts(child, read);
+    return false;
+  }
+  std::string function = called_function(node);
+  const std::string fast = "_fast";
+  if (function.size() > fast.size() && function.compare(function.size() - fast.size(), fast.size(), fast) == 0)
+    function.resize(function.size() - fast.size());
+  bool same = !function.empty() && (function == "ifna" || catalogue_kind(function) == "T");
+  for (py::handle arg : node.attr("args"))
+    if (!same_on_either_texts(arg, read)) same = false;
+  for (py::handle keyword : node.attr("keywords"))
+    if (!same_on_either_texts(keyword.attr("value"), read)) same = false;
+  return same;
+}
+
 // Dask and Spark frames are evaluated column-wise one pandas partition at a
 // time: the formula functions work on pandas columns, and each partition is
 // translated with its own row count so constant columns match its rows.
@@ -445,12 +507,35 @@ py::object eval_batch(py::handle self, py::handle part) {
   py::object formula = self.attr("_formula"), engine = self.attr("_engine");
   py::object n = py::int_(py::len(part));
   py::str statement = translate(engine, n, formula, true, false);
-  py::object result = eval_columnwise(part, engine, check_and_compile(statement, "df", {}).code);
+  py::object frame = py::reinterpret_borrow<py::object>(part);
+  if (eng_is(engine, {"PANDAS"}) && py::isinstance(part, mvl::attr("pandas", "DataFrame"))) {
+    // The columns whose texts are read as pandas' objects: the same in every
+    // partition (their statements differ in the row count only).
+    py::object texts = py::getattr(self, "_object_texts", py::none());
+    if (texts.is_none()) {
+      std::vector<py::object> read;
+      py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+      py::list keys;
+      if (!same_on_either_texts(tree.attr("body"), read))
+        for (const py::object& k : read) keys.append(k);
+      texts = py::tuple(keys);
+      self.attr("_object_texts") = texts;
+    }
+    std::vector<py::object> keys;
+    for (py::handle k : texts) keys.push_back(py::reinterpret_borrow<py::object>(k));
+    frame = object_texts(part, keys, truthy(self.attr("_spark")));
+  }
+  py::object result = eval_columnwise(frame, engine, check_and_compile(statement, "df", {}).code);
   py::object series = mvl::attr("pandas", "Series");
   if (!py::isinstance(result, series)) {
     result = series(result, py::arg("index") = part.attr("index"));
   }
   result.attr("name") = self.attr("_name");
+  // pandas-on-Spark takes dates in nanoseconds only; a date value made
+  // column-wide (TODAY(), NOW()) is one of microseconds.
+  if (truthy(self.attr("_spark")) && mvl::eq(result.attr("dtype").attr("kind"), py::str("M")) &&
+      !mvl::eq(result.attr("dtype"), py::str("datetime64[ns]")))
+    result = result.attr("astype")(py::str("datetime64[ns]"));
   // A declared type the values were not seen to take (the formula could not
   // run on no rows): every partition is cast to it.
   py::object dtype = self.attr("_dtype");
@@ -458,27 +543,30 @@ py::object eval_batch(py::handle self, py::handle part) {
   return result;
 }
 
-void batch_init(py::handle self, py::handle formula, py::handle engine, py::handle name, py::handle dtype) {
+void batch_init(py::handle self, py::handle formula, py::handle engine, py::handle name, py::handle dtype,
+                py::handle spark) {
   self.attr("_formula") = formula;
   self.attr("_engine") = engine;
   self.attr("_name") = name;
   self.attr("_dtype") = dtype;
+  self.attr("_spark") = py::bool_(truthy(spark));
 }
 
 py::object batch_reduce(py::handle self) {
-  return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_formula"), self.attr("_engine"),
-                                                           self.attr("_name"), self.attr("_dtype")));
+  return py::make_tuple(py::type::of(self),
+                        py::make_tuple(self.attr("_formula"), self.attr("_engine"), self.attr("_name"),
+                                       self.attr("_dtype"), self.attr("_spark")));
 }
 
 py::object batch_tokenize(py::handle self) {
   return py::make_tuple(py::str(kBatch), self.attr("_formula"), self.attr("_engine"), self.attr("_name"),
-                        py::str(self.attr("_dtype")));
+                        py::str(self.attr("_dtype")), self.attr("_spark"));
 }
 
 py::object make_batch_evaluator(py::handle formula, const char* engine, py::handle name,
-                                py::handle dtype = py::none()) {
+                                py::handle dtype = py::none(), bool spark = false) {
   py::object cls = this_module()("WrangleC").attr(kBatch);
-  return cls(formula, py::str(engine), name, dtype);
+  return cls(formula, py::str(engine), name, dtype, py::bool_(spark));
 }
 
 py::object build_batch_class() {
@@ -487,7 +575,7 @@ py::object build_batch_class() {
   cb.doc("Evaluates a formula column-wise on one pandas partition of a larger frame.");
   cb.method("__init__",
             {"self", mvl::Param("formula").str(), mvl::Param("engine").str(), "name",
-             mvl::Param("dtype").def(py::none())},
+             mvl::Param("dtype").def(py::none()), mvl::Param("spark").def(py::bool_(false))},
             impl<&batch_init>);
   cb.method("__call__", {"self", "part"}, impl<&eval_batch>);
   cb.method("__reduce__", {"self"}, impl<&batch_reduce>);
@@ -514,25 +602,28 @@ py::object read_columns(py::handle df, const std::vector<py::object>& keys) {
 
 const char* dask_text_type();
 
-bool is_numpy_integer(py::handle dtype) {
+bool is_numpy_kind(py::handle dtype, const char* kinds) {
   if (!py::isinstance(dtype, mvl::attr("numpy", "dtype"))) return false;
   std::string kind = mvl::str(dtype.attr("kind"));
-  return kind == "i" || kind == "u";
+  return kind.size() == 1 && std::string(kinds).find(kind[0]) != std::string::npos;
 }
 
-// Whether a column the formula reads can hold a missing cell: any but
-// numpy's integers and booleans.
-bool reads_missing_holder(py::handle df, const std::vector<py::object>& keys) {
-  py::object columns = df.attr("columns");
-  py::object dtypes = df.attr("dtypes");
-  for (const py::object& k : keys) {
-    if (!PyUnicode_Check(k.ptr()) || !truthy(columns.attr("__contains__")(k))) continue;
-    py::object dtype = dtypes[k];
-    if (!py::isinstance(dtype, mvl::attr("numpy", "dtype"))) return true;
-    std::string kind = mvl::str(dtype.attr("kind"));
-    if (kind != "i" && kind != "u" && kind != "b") return true;
+// One row of the frame's types with a missing cell in every column that can
+// hold one (numpy's integers and truths cannot): NaN in objects, as pandas
+// reads a missing text from a file.
+py::object missing_row(py::handle df) {
+  py::object row = df.attr("_meta_nonempty").attr("iloc")[py::make_tuple(py::list(py::make_tuple(0)))];
+  py::object series = mvl::attr("pandas", "Series");
+  py::object index = row.attr("index");
+  py::list dtypes = row.attr("dtypes").attr("tolist")();
+  for (size_t i = 0; i < py::len(dtypes); ++i) {
+    py::handle dtype = dtypes[i];
+    if (is_numpy_kind(dtype, "iub")) continue;
+    py::object gap = is_numpy_kind(dtype, "O") ? mvl::attr("numpy", "nan") : py::none();
+    row.attr("isetitem")(py::int_(i), series(py::make_tuple(gap), py::arg("index") = index,
+                                              py::arg("dtype") = dtype));
   }
-  return false;
+  return row;
 }
 
 py::object eval_partitioned(py::handle whole, py::handle engine, py::handle formula, py::handle new_column,
@@ -546,11 +637,11 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     // objects on no rows (texts, or texts beside numbers, as IF("big", 0)
     // gives), every batch gives texts: Arrow refuses a number under a text
     // column, and a batch of one branch only would give another type.
-    py::object ev = make_batch_evaluator(formula, "PANDAS", new_column);
+    py::object ev = make_batch_evaluator(formula, "PANDAS", new_column, py::none(), true);
     try {
       py::object none = ev(df.attr("head")(0).attr("to_pandas")());
       if (mvl::eq(none.attr("dtype").attr("kind"), py::str("O")))
-        ev = make_batch_evaluator(formula, "PANDAS", new_column, py::str("string"));
+        ev = make_batch_evaluator(formula, "PANDAS", new_column, py::str("string"), true);
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);  // the formula cannot run on no rows: Spark infers the type
     }
@@ -599,13 +690,23 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
       meta = py::make_tuple(new_column, declared);
     }
     if (!meta && made_up_error) throw *made_up_error;
-    // numpy's integers on no rows (YEAR of dates, DAYS, INT2) are floats in
-    // a partition with a missing row, and stay integers in one without:
-    // every partition gives floats, as pandas does for a column with one.
-    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && is_numpy_integer(meta.attr("dtype")) &&
-        reads_missing_holder(df, keys)) {
-      ev = make_batch_evaluator(formula, "PANDAS", new_column, py::str("float64"));
-      meta = meta.attr("astype")(py::str("float64"));
+    // numpy's integers and truths on no rows are floats (YEAR of dates,
+    // LEN) or objects (STARTSWITH) in a partition with a missing cell, and
+    // stay as they are in one without: one row of missing cells shows the
+    // type, which every partition takes, as pandas gives for a column with
+    // a missing cell.
+    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && is_numpy_kind(meta.attr("dtype"), "iub")) {
+      py::object gap;
+      try {
+        gap = ev(missing_row(df)).attr("dtype");
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e);  // the formula cannot run on missing cells: each partition's rows decide
+      }
+      if (gap && !mvl::eq(gap, meta.attr("dtype")) && is_numpy_kind(gap, "fO")) {
+        py::object target = mvl::attr("numpy", "dtype")(py::str(is_numpy_kind(gap, "f") ? "float64" : "O"));
+        ev = make_batch_evaluator(formula, "PANDAS", new_column, target);
+        meta = meta.attr("astype")(target);
+      }
     }
   } else if (typed) {
     meta = py::make_tuple(new_column, dtype);
@@ -797,11 +898,15 @@ py::object eval_row_batch(py::handle self, py::handle part) {
     return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = part.attr("index"),
                                          py::arg("dtype") = self.attr("_dtype"));
   py::object result;
-  if (pandas_frame) result = native_rows(part, py::reinterpret_borrow<py::str>(statement), globals);
+  py::object frame = py::reinterpret_borrow<py::object>(part);
+  if (pandas_frame) {
+    frame = object_texts(part, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys, false);
+    result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals);
+  }
   if (!result) {
     py::object ev =
         make_row_evaluator(statement, self.attr("_code"), globals, self.attr("_registration_code"));
-    result = part.attr("apply")(ev, py::arg("axis") = 1);
+    result = frame.attr("apply")(ev, py::arg("axis") = 1);
   }
   // Each partition infers its values' type (integers here, floats where a
   // row is missing); all take the one the frame declares.

@@ -6,7 +6,7 @@ import pandas as pd
 from moravelcore.req_base import InMemoryConnConf
 from moravelcore.wrangle import WrangleC
 
-from tests.wrangle.engine_parity import Case, customers
+from tests.wrangle.engine_parity import Case, assert_same, customers
 from tests.wrangle.wrangle_helpers import mk
 
 WRONG_ENGINE = {"spark": (AttributeError, "^Wrong engine SPARK$")}
@@ -49,6 +49,16 @@ CITIES = pd.DataFrame({
     "coastal": [True, True, False, False, True],
     "name": ["a", "b", "c", "d", "e"],
 })
+
+
+def same_day_column(got, want, source):
+    """TODAY() as a column: midnight of the day pandas saw, or of the next
+    one when the day turned between the two runs; the other columns as pandas'."""
+    assert list(got.columns) == list(want.columns)
+    day = got["today"]
+    assert str(day.dtype).startswith("datetime64") and (day == day.dt.normalize()).all()
+    assert day.isin([want["today"].iloc[0], want["today"].iloc[0] + pd.Timedelta(days=1)]).all()
+    assert_same(got.drop(columns="today"), want.drop(columns="today"), Case("today", []))
 
 
 def join(how):
@@ -146,6 +156,24 @@ CASES = [
     Case("formula-numbers-of-texts", [formula("VALUE(col[spend])", "value"), formula("INT2(col[age])", "whole"),
                                       formula("FLOAT(col[customer_id])", "number")],
          frame=number_texts),
+    # Text tests and counts on missing texts: false and NaN as in pandas,
+    # not the missing values of Dask's Arrow texts; a test that gives a
+    # missing value on a missing text gives objects in every partition.
+    Case("formula-text-tests-with-missing", [
+        formula('col[city] == "Paris"', "paris"),
+        formula('IF(col[city] == "Paris", 1, 0)', "paris01"),
+        formula("IF(LEN(col[city]) > 5, 1, 0)", "long01"),
+        formula('STARTSWITH(col[city], "P")', "p"),
+        formula('IF(EXACT(col[city], "Paris"), "yes", "no")', "yes"),
+        formula("AND(LEN(col[city]) > 5, col[age] > 3)", "both"),
+        formula('col[flag] == "True"', "flag_true"),
+    ]),
+    Case("formula-rows-text-tests-with-missing", [
+        formula('IF(MAX(col[age], 1) > 40, col[city] == "Paris", FALSE())', "old_paris"),
+        formula('IF(MAX(col[age], 1) > 40, STARTSWITH(col[city], "P"), FALSE())', "old_p"),
+    ], order="any"),
+    # A date made column-wide: microseconds in pandas, which pandas-on-Spark refuses.
+    Case("formula-today-column-wide", [formula("TODAY()", "today")], compare=same_day_column),
     # A formula that runs on no rows of any kind fails with its own error when
     # the step runs, as on pandas.
     Case("formula-column-wise-failing", [formula('IF(col[spend] > 100, "big")', "size")],
