@@ -20,6 +20,7 @@ from moravelcore.steps import Step, StepParam as SP, StepType as ST
 from tests.support.node_wbk import NodeWbk
 from tests.support.node_fixtures import node_fixture, node_tls, short_client_timeout, workers  # noqa: F401
 from tests.support.node_workers import join_gateway_threads
+from tests.support.own_sleep import patch_sleep
 from tests.support.worker_node import Result
 
 TABLE = pd.DataFrame({"a": [1, 2, 3], "b": ["x", "y", "z"]})
@@ -36,16 +37,13 @@ class Clock:
         self.sleeps = []
         self._thread = threading.get_ident()
         self._real_time = time.time
-        self._real_sleep = time.sleep
 
     def time(self):
         if threading.get_ident() != self._thread:
             return self._real_time()
         return self.now
 
-    def sleep(self, s):
-        if threading.get_ident() != self._thread:
-            return self._real_sleep(s)
+    def sleep(self, s):  # the test's own thread only (patch_sleep)
         self.sleeps.append(s)
         self.now += s
 
@@ -53,7 +51,7 @@ class Clock:
 @pytest.fixture
 def clock(monkeypatch):
     c = Clock()
-    monkeypatch.setattr(time, "sleep", c.sleep)
+    patch_sleep(monkeypatch, c.sleep)
     monkeypatch.setattr(time, "time", c.time)
     return c
 
