@@ -4,9 +4,10 @@ SHELL := /bin/bash
 PYTHON ?= python3
 VENV := .venv
 PY := $(VENV)/bin/python
-# A second environment with the newest numpy and pyarrow that pandas 2.2
-# takes; it shares the extension modules built against the first venv's
-# interpreter (they reach numpy and pyarrow only through Python calls).
+# A second environment with what pip resolves today for a new user within
+# pyproject's bounds (constraints-latest.txt, renewed by `make
+# constraints-latest`); it shares the extension modules built against the
+# first venv's interpreter (they reach every library through Python calls).
 VENV_LATEST := .venv-latest
 PY_LATEST := $(VENV_LATEST)/bin/python
 DATA_TESTS := tests/steps tests/wrangle tests/wrangle2 tests/wbk tests/wbkm tests/runflow tests/base_def
@@ -16,7 +17,7 @@ APT_PACKAGES := openssh-server netcat-openbsd ccache ninja-build
 T ?=
 PYTEST_ARGS ?=
 
-.PHONY: setup build test bench demo clean
+.PHONY: setup build test bench demo clean constraints-latest
 
 setup: $(VENV)/.stamp $(VENV_LATEST)/.stamp .setup-apt
 
@@ -25,10 +26,34 @@ $(VENV)/.stamp: constraints.txt
 	$(PY) -m pip install -q --disable-pip-version-check -r constraints.txt
 	touch $@
 
+# Made anew whenever the file changes, so that nothing the old set held is left.
 $(VENV_LATEST)/.stamp: constraints-latest.txt
-	test -x $(PY_LATEST) || $(PYTHON) -m venv $(VENV_LATEST)
+	rm -rf $(VENV_LATEST)
+	$(PYTHON) -m venv $(VENV_LATEST)
 	$(PY_LATEST) -m pip install -q --disable-pip-version-check -r constraints-latest.txt
 	touch $@
+
+# Renews constraints-latest.txt in a throw-away venv: pip resolves the
+# package's extras from the package index alone, as a new user's pip would,
+# so this machine's pip settings (local wheels, extra indexes, a global
+# constraint file) are switched off. A dry run: the C++ is not built and the
+# venv stays empty. The file is replaced only when the resolution succeeds.
+LATEST_EXTRAS := dask,spark,test
+PIP_AS_NEW_USER := env -u PIP_FIND_LINKS -u PIP_CONSTRAINT -u PIP_EXTRA_INDEX_URL \
+  -u PIP_INDEX_URL -u PIP_NO_INDEX -u PIP_REQUIRE_VIRTUALENV PIP_CONFIG_FILE=/dev/null
+
+constraints-latest:
+	@set -eo pipefail; tmp=$$(mktemp -d); trap 'rm -rf "$$tmp"' EXIT; \
+	$(PYTHON) -m venv "$$tmp/venv"; \
+	$(PIP_AS_NEW_USER) "$$tmp/venv/bin/python" -m pip install --disable-pip-version-check \
+	  --dry-run --ignore-installed ".[$(LATEST_EXTRAS)]" > "$$tmp/resolve.log" \
+	  || { tail -20 "$$tmp/resolve.log"; exit 1; }; \
+	grep '^Would install ' "$$tmp/resolve.log" | sed 's/^Would install //' | tr ' ' '\n' \
+	  | grep -v '^moravelcore-' | sed -E 's/^(.+)-([^-]+)$$/\1==\2/' \
+	  | LC_ALL=C sort -f -t= -k1,1 > "$$tmp/out.txt"; \
+	grep -q '^dask==' "$$tmp/out.txt" || { echo "no resolution found in pip's output"; exit 1; }; \
+	mv "$$tmp/out.txt" constraints-latest.txt; \
+	echo "constraints-latest.txt: $$(wc -l < constraints-latest.txt) packages"
 
 # System programs the tests drive; installed only when one is missing.
 .setup-apt:
@@ -54,13 +79,19 @@ build: setup $(BUILD)/build.ninja
 	flock build.lock $(VENV)/bin/cmake --build $(BUILD) $(if $(T),--target $(T)) -- -j$$(nproc)
 
 # The whole suite on the pinned set, then the data-side tests on the newest
-# numpy and pyarrow; both run even when the first fails, and either failing
-# fails the target.
+# set (constraints-latest.txt); every run goes on when one fails, and any
+# failing fails the target. The engine table (every step on every engine and
+# input form) runs in worker processes of its own, each with its own Dask
+# cluster and Spark session: serially it would take most of the run.
+PARITY := tests/wrangle/test_engine_parity.py
+PARITY_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 6 ? 6 : n )))
 test: build
 	@rc=0; \
-	$(PY) -m pytest -q $(PYTEST_ARGS) || rc=$$?; \
+	$(PY) -m pytest -q --ignore=$(PARITY) $(PYTEST_ARGS) || rc=$$?; \
+	$(PY) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
 	echo "data-side tests on $(VENV_LATEST) (constraints-latest.txt)"; \
-	$(PY_LATEST) -m pytest -q $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
+	$(PY_LATEST) -m pytest -q --ignore=$(PARITY) $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
+	$(PY_LATEST) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
 	exit $$rc
 
 bench: build

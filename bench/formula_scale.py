@@ -14,13 +14,19 @@ numeric twins, against the fastest plain idiom, side by side in one run.
 - Row-wise REPLACE(s, 2, 2, t) as a step against a list comprehension over the
   columns' lists, assigned.
 
-Every case checks that both sides give the same values, then times ours and
-theirs in turns (best of REPEAT). Prints a markdown section; ratio = ours /
-theirs (below 1 is faster).
+Every case checks that both sides give the same values (and, on Dask, that
+the columns the steps add are declared in the type every computed partition
+holds), then times ours and theirs in turns. The Dask cases time PAIRS
+interleaved pairs, each pair in the other order than the one before, and give
+the median of the pairs' ratios (the machine may be shared: a pair sees the
+same load on both sides); the others the best of REPEAT. Prints a markdown
+section; ratio = ours / theirs (below 1 is faster).
 """
 import os
+import statistics
 import sys
 import tempfile
+import time
 
 import dask
 import dask.dataframe as dd
@@ -37,6 +43,7 @@ from moravelcore.wrangle2 import WrangleC2 as W  # noqa: E402
 N = 1_000_000
 PARTS = 8
 REPEAT = 7
+PAIRS = 9
 NAMES = np.array(["alice", "Bob", "carol", "Dave", "eve", "Straße", "ünïcode", "x"], dtype=object)
 
 
@@ -46,6 +53,31 @@ def best_alternating(ours, theirs, repeat=REPEAT):
         o.append(timing.best(ours, 1))
         t.append(timing.best(theirs, 1))
     return min(o), min(t)
+
+
+def paired(ours, theirs, pairs=PAIRS):
+    """Medians of ours' and theirs' times over interleaved pairs, and the
+    median of the pairs' ratios."""
+    o, t, ratios = [], [], []
+    for i in range(pairs):
+        times = {}
+        for side, fn in ((("ours", ours), ("theirs", theirs)) if i % 2 == 0 else (("theirs", theirs), ("ours", ours))):
+            start = time.perf_counter()
+            r = fn()
+            times[side] = time.perf_counter() - start
+            del r
+        o.append(times["ours"])
+        t.append(times["theirs"])
+        ratios.append(times["ours"] / times["theirs"])
+    return statistics.median(o), statistics.median(t), statistics.median(ratios)
+
+
+def declared_as_computed(d, columns):
+    """The columns' declared types are those of every computed partition."""
+    declared = [str(d[c].dtype) for c in columns]
+    for i, part in enumerate(dask.compute(*[d.partitions[i][columns] for i in range(d.npartitions)])):
+        got = [str(t) for t in part.dtypes]
+        assert got == declared, (i, got, declared)
 
 
 def step(formula, new="out"):
@@ -91,6 +123,9 @@ def dask_cases(w, csv, pdf):
     blocksize = os.path.getsize(csv) // PARTS - 1
     assert dd.read_csv(csv, blocksize=blocksize).npartitions == PARTS
 
+    def pandas_step(formula):
+        return w.run_step(pdf.copy(), step(formula))["out"]
+
     # 1. a formula step on a frame read from CSV
     def ours_csv():
         return w.run_step(dd.read_csv(csv, blocksize=blocksize), step("ROUND(col[a] * 1.2, 2)")).compute()
@@ -101,9 +136,9 @@ def dask_cases(w, csv, pdf):
         return d.compute()
 
     assert equal(ours_csv()["out"], theirs_csv()["out"])
-    o, t = best_alternating(ours_csv, theirs_csv)
+    declared_as_computed(w.run_step(dd.read_csv(csv, blocksize=blocksize), step("ROUND(col[a] * 1.2, 2)")), ["out"])
     rows.append(("Dask `ROUND(col[a] * 1.2, 2)` from CSV, build + compute",
-                 "`d['out'] = (d['a'] * 1.2).round(2)`", "<= 1.05", o, t))
+                 "`d['out'] = (d['a'] * 1.2).round(2)`", "<= 1.05") + paired(ours_csv, theirs_csv))
 
     base = dd.from_pandas(pdf, npartitions=PARTS)
 
@@ -119,10 +154,12 @@ def dask_cases(w, csv, pdf):
         d["out"] = d.map_partitions(right2, meta=("out", "object"))
         return d.compute()
 
-    assert equal(ours_rows()["out"], theirs_rows()["out"])
-    o, t = best_alternating(ours_rows, theirs_rows)
+    got = ours_rows()["out"]
+    assert equal(got, theirs_rows()["out"]) and equal(got, pandas_step("RIGHT(col[s], 2)"))
+    declared_as_computed(w.run_step(base.copy(), step("RIGHT(col[s], 2)")), ["out"])
     rows.append(("Dask `RIGHT(col[s], 2)` (row by row)",
-                 "`map_partitions` of `[W.mvl_right(x, 2) for x in p['s'].tolist()]`", "<= 1.5", o, t))
+                 "`map_partitions` of `[W.mvl_right(x, 2) for x in p['s'].tolist()]`", "<= 1.2")
+                + paired(ours_rows, theirs_rows))
 
     # 3. column-wise text on one column of a wider frame
     def ours_text():
@@ -133,9 +170,11 @@ def dask_cases(w, csv, pdf):
         d["out"] = d["name"].str[:3].str.upper()
         return d.compute()
 
-    assert equal(ours_text()["out"], theirs_text()["out"])
-    o, t = best_alternating(ours_text, theirs_text)
-    rows.append(("Dask `UPPER(LEFT(col[name], 3))`", "`d['out'] = d['name'].str[:3].str.upper()`", "<= 1.05", o, t))
+    got = ours_text()["out"]
+    assert equal(got, theirs_text()["out"]) and equal(got, pandas_step("UPPER(LEFT(col[name], 3))"))
+    declared_as_computed(w.run_step(base.copy(), step("UPPER(LEFT(col[name], 3))")), ["out"])
+    rows.append(("Dask `UPPER(LEFT(col[name], 3))`", "`d['out'] = d['name'].str[:3].str.upper()`", "<= 1.05")
+                + paired(ours_text, theirs_text))
 
     # 4. the worksheet, Dask against pandas
     def ours_sheet():
@@ -147,9 +186,12 @@ def dask_cases(w, csv, pdf):
     got, want = ours_sheet(), pandas_sheet()
     for new, _, _ in WORKSHEET:
         assert equal(got[new], want[new]), new
-    o, t = best_alternating(ours_sheet, pandas_sheet, 5)
+    # The steps' columns only: Dask 2024.8 declares the text columns it reads
+    # from a CSV as Arrow texts and computes them as objects, whatever runs on them.
+    declared_as_computed(run_worksheet(w, dd.read_csv(csv, blocksize=blocksize)), [new for new, _, _ in WORKSHEET])
     rows.append(("6-step worksheet on Dask (%d partitions, %d cores), CSV read + steps + compute"
-                 % (PARTS, os.cpu_count()), "the same 6 steps on pandas", "<= 2.0", o, t))
+                 % (PARTS, os.cpu_count()), "the same 6 steps on pandas", "<= 1.2")
+                + paired(ours_sheet, pandas_sheet))
     return rows
 
 
@@ -170,7 +212,7 @@ def twin_cases(w, pdf):
         assert isinstance(r, np.ndarray) or (r.index is col.index and r.name == col.name), name
         assert np.array_equal(np.asarray(r), theirs(), equal_nan=True), name
         o, t = best_alternating(ours, theirs, 21)
-        rows.append(("twin %s, 10^6 rows" % name, "numpy on the column's array", "<= 1.05", o, t))
+        rows.append(("twin %s, 10^6 rows" % name, "numpy on the column's array", "<= 1.05", o, t, o / t))
 
     small = pdf.head(100).copy()
     s = step("ROUND(col[a], 2)")
@@ -184,7 +226,7 @@ def twin_cases(w, pdf):
 
     o, t = best_alternating(ours_step, theirs_step, 201)
     rows.append(("step `ROUND(col[a], 2)`, 100 rows (fixed cost %.3f ms)" % ((o - t) * 1e3),
-                 "`df['out'] = np.round(df['a'].to_numpy(), 2)`", "fixed < 0.1 ms", o, t))
+                 "`df['out'] = np.round(df['a'].to_numpy(), 2)`", "fixed < 0.1 ms", o, t, o / t))
     return rows
 
 
@@ -200,10 +242,11 @@ def replace_case(w, pdf):
     assert got == df["out"].tolist()
     o, t = best_alternating(lambda: w.run_step(df, s), theirs, 11)
     return [("row-wise `REPLACE(col[s], 2, 2, col[t])` step, 10^6 rows",
-             "`df['out'] = [s[:1] + t + s[3:] for s, t in zip(S.tolist(), T.tolist())]`", "<= 1.1", o, t)]
+             "`df['out'] = [s[:1] + t + s[3:] for s, t in zip(S.tolist(), T.tolist())]`", "<= 1.1", o, t, o / t)]
 
 
 def main():
+    load = os.getloadavg()[0]
     w = WrangleC()
     pdf = frame(N)
     rows = []
@@ -216,13 +259,14 @@ def main():
     rows += replace_case(w, pdf)
     print("## Formula steps at scale (Dask) and the numeric twins' fixed cost")
     print()
-    print("Best of %d runs unless the case says otherwise, ours and theirs in turns; ratio = ours / theirs."
-          % REPEAT)
+    print("Dask cases: medians of %d interleaved pairs, ratio = the median of the pairs' ratios; the others: best"
+          " of %d runs unless the case says otherwise, ours and theirs in turns; ratio = ours / theirs. Load average"
+          " at the start: %.1f (%d cores)." % (PAIRS, REPEAT, load, os.cpu_count()))
     print()
     print("| case | against | target | ours (ms) | theirs (ms) | ratio |")
     print("|---|---|---|---:|---:|---:|")
-    for case, against, target, o, t in rows:
-        print("| %s | %s | %s | %.3f | %.3f | %.2f |" % (case, against, target, o * 1e3, t * 1e3, o / t))
+    for case, against, target, o, t, ratio in rows:
+        print("| %s | %s | %s | %.3f | %.3f | %.2f |" % (case, against, target, o * 1e3, t * 1e3, ratio))
 
 
 if __name__ == "__main__":

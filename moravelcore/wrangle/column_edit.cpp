@@ -201,7 +201,17 @@ py::object change_column_type(py::object df, py::handle step) {
     else
       converted = mod.attr("to_numeric")(column);
   } else if (is({"Date Time", "DateTime"})) {
-    converted = mod.attr("to_datetime")(column, py::arg("errors") = "coerce");
+    if (dask) {
+      // Newer Dask declares a one-row column here, and assigning it back
+      // aligns the frame's empty declaration with that row: its integer
+      // columns were declared floats and its truths objects. The declaration
+      // is the empty column converted, as every partition is.
+      py::object meta =
+          mvl::attr("pandas", "to_datetime")(column.attr("_meta"), py::arg("errors") = "coerce");
+      converted = mod.attr("to_datetime")(column, py::arg("errors") = "coerce", py::arg("meta") = meta);
+    } else {
+      converted = mod.attr("to_datetime")(column, py::arg("errors") = "coerce");
+    }
   } else if (is({"Boolean"})) {
     converted = dask ? dask_convert(column, "boolean", true) : astype_lenient(column, eng, "bool");
   } else {

@@ -1,10 +1,19 @@
 #include "encoding_steps.hpp"
 
+#include "partition_columns.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
 
 namespace {
+
+// The indicator columns of one partition, over the categories of the whole
+// column (args: column, prefix, categories); the column itself keeps its type.
+py::object one_hot_part(py::handle part, py::handle args) {
+  py::object known = mvl::attr("pandas", "CategoricalDtype")(args[py::int_(2)]);
+  py::object coded = part[args[py::int_(0)]].attr("astype")(known);
+  return mvl::attr("pandas", "get_dummies")(coded, py::arg("prefix") = args[py::int_(1)]);
+}
 
 // The engine's get_dummies joined on the index, for frames that have no
 // one_hot_encoding of their own (pandas-on-Spark, recent cuDF).
@@ -28,21 +37,26 @@ py::object one_hot(py::object df, py::handle step) {
     if (eng_is(eng, {"RAPIDS"})) return dummies_join(df, col, prefix, "cudf", eng);
   }
   if (eng_is(eng, {"DASK", "RAPIDS_DASK"})) {
-    py::module_ dd = mvl::imp("dask.dataframe");
-    // Only the encoded column gets its categories: the frame's categorize
-    // would turn every text column categorical (a later max of one fails),
-    // and the categorize of a column list breaks Dask's later column
-    // projections. Dask's own as_known goes through the distributed shuffle
-    // and comes back with its unknown-categories placeholder on a cluster,
-    // so the distinct values are reduced here (one output partition) and
-    // ordered as pandas orders a column's categories, which also orders the
-    // indicator columns as pandas' get_dummies does.
+    // Every partition needs the categories of the whole column. Dask's own
+    // as_known goes through the distributed shuffle and comes back with its
+    // unknown-categories placeholder on a cluster, so the distinct values
+    // are reduced here (one output partition) and ordered as pandas orders
+    // a column's categories, which also orders the indicator columns as
+    // pandas' get_dummies does. The given frame's column turns categorical;
+    // the result's stays as it was, as pandas' does (categories on it broke
+    // a later sort's concat on a cluster).
     py::object present = df[col].attr("dropna")();
     py::object distinct = present.attr("unique")(py::arg("split_out") = 1).attr("compute")();
     py::object categories = mvl::attr("pandas", "Categorical")(distinct).attr("categories");
     py::object known = mvl::attr("pandas", "CategoricalDtype")(categories);
+    if (eng_is(eng, {"DASK"})) {
+      py::object out = add_partition_columns(df, "one_hot", py::make_tuple(col, prefix, categories));
+      set_column(df, col, df[col].attr("astype")(known));  // the given frame's column only
+      return out;
+    }
+    // Dask on RAPIDS: cuDF partitions, encoded by the engine's own get_dummies.
     set_column(df, col, df[col].attr("astype")(known));
-    py::object dummies = dd.attr("get_dummies")(df[col], py::arg("prefix") = prefix);
+    py::object dummies = mvl::attr("dask.dataframe", "get_dummies")(df[col], py::arg("prefix") = prefix);
     return df.attr("join")(dummies, py::arg("how") = "left");
   }
   mvl::attribute_error("Unknown engine " + mvl::str(eng));
@@ -54,6 +68,11 @@ py::object categorical_map(py::object df, py::handle step) {
   py::object eng = engine_of(df);
   py::object uniq = df[col].attr("unique")();
   py::list values;
+  // A Dask column is iterated partition by partition of the frame it was
+  // declared with: after a sort's concat those partitions are not the
+  // unique values' own (values left out, or a partition number out of
+  // range). The distinct values are computed once, as one pandas column.
+  if (eng_is(eng, {"DASK"})) uniq = uniq.attr("compute")();
   if (eng_is(eng, {"RAPIDS", "RAPIDS_DASK"}))
     values = uniq.attr("to_pandas")().attr("to_list")();
   else if (eng_is(eng, {"SPARK"}))
@@ -84,6 +103,7 @@ py::object categorical_map(py::object df, py::handle step) {
 }  // namespace
 
 void add_encoding_steps(mvl::ClassBuilder& cb) {
+  register_partition_maker("one_hot", &one_hot_part);
   cb.static_method("_step_one_hot", {"df", "step"}, impl<&one_hot>);
   cb.static_method("_step_categorical_map", {"df", "step"}, impl<&categorical_map>);
 }

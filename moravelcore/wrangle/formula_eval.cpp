@@ -1,5 +1,8 @@
 #include "formula_eval.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <mvl/arrow_text.hpp>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -498,6 +501,87 @@ bool same_on_either_texts(py::handle node, std::vector<py::object>& read) {
   return same;
 }
 
+bool is_numpy_kind(py::handle dtype, const char* kinds);
+
+// The row values in `texts`, an Arrow-backed text type, built from the
+// texts' own bytes: a cast of the objects would check, copy and encode them
+// all once more. Null when a value is neither a text nor missing, which only
+// the cast converts as pandas does.
+py::object arrow_texts(py::handle values, py::handle texts) {
+  const Py_ssize_t n = PyList_GET_SIZE(values.ptr());
+  py::object na = mvl::attr("pandas", "NA");
+  Py_ssize_t bytes = 0;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* v = PyList_GET_ITEM(values.ptr(), i);
+    if (PyUnicode_Check(v)) {
+      // UTF-8 takes at most one byte more per character than the text's kind.
+      bytes += PyUnicode_IS_ASCII(v) ? PyUnicode_GET_LENGTH(v)
+                                     : std::min(PyUnicode_KIND(v) + 1, 4) * PyUnicode_GET_LENGTH(v);
+    } else if (!(v == Py_None || v == na.ptr() || (PyFloat_Check(v) && std::isnan(PyFloat_AS_DOUBLE(v))))) {
+      return {};
+    }
+  }
+  // pandas keeps its Arrow texts with 64-bit offsets.
+  mvl::ArrowTextBuilder out(true, n, bytes);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* v = PyList_GET_ITEM(values.ptr(), i);
+    if (!PyUnicode_Check(v)) {
+      out.null();
+    } else if (!out.append_text(v)) {
+      // A lone surrogate: the cast reports it.
+      if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw py::error_already_set();
+      PyErr_Clear();
+      return {};
+    }
+  }
+  return texts.attr("construct_array_type")()(out.finish());
+}
+
+// The Arrow-backed text type a declared type is or names, or null.
+py::object arrow_text_type(py::handle declared) {
+  if (declared.is_none()) return {};
+  py::object dtype = PyUnicode_Check(declared.ptr()) ? mvl::attr("pandas.api.types", "pandas_dtype")(declared)
+                                                     : py::reinterpret_borrow<py::object>(declared);
+  if (!py::isinstance(dtype, mvl::attr("pandas", "StringDtype"))) return {};
+  std::string storage = mvl::str(dtype.attr("storage"));
+  if (storage != "pyarrow" && storage != "pyarrow_numpy") return {};
+  return dtype;
+}
+
+// `values` (a Series) in the declared type: objects that are all texts or
+// missing become Arrow texts from their bytes; anything else is cast.
+py::object as_declared(py::handle values, py::handle dtype) {
+  py::object texts = arrow_text_type(dtype);
+  if (texts && is_numpy_kind(values.attr("dtype"), "O")) {
+    py::object arrow = arrow_texts(values.attr("tolist")(), texts);
+    if (arrow)
+      return mvl::attr("pandas", "Series")(arrow, py::arg("index") = values.attr("index"),
+                                           py::arg("name") = values.attr("name"), py::arg("copy") = false);
+  }
+  return values.attr("astype")(dtype);
+}
+
+// A partition whose texts are objects where the frame declares Arrow texts
+// (Dask reads some files so): the columns read by a formula that gives the
+// same values from either form are made Arrow texts of the declared type, so
+// the text functions run on their bytes and give their texts in that type.
+// A column holding anything but texts and missing cells stays as it is.
+py::object arrow_inputs(py::handle part, const std::vector<py::object>& keys, py::handle texts) {
+  if (keys.empty()) return py::reinterpret_borrow<py::object>(part);
+  py::object columns = part.attr("columns");
+  if (!truthy(columns.attr("is_unique"))) return py::reinterpret_borrow<py::object>(part);
+  py::object dtypes = part.attr("dtypes");
+  py::object out;
+  for (const py::object& k : keys) {
+    if (!truthy(columns.attr("__contains__")(k)) || !is_numpy_kind(dtypes[k], "O")) continue;
+    py::object values = arrow_texts(part[k].attr("tolist")(), texts);
+    if (!values) continue;
+    if (!out) out = part.attr("copy")(py::arg("deep") = false);
+    out.attr("isetitem")(columns.attr("get_loc")(k), values);
+  }
+  return out ? out : py::reinterpret_borrow<py::object>(part);
+}
+
 // Dask and Spark frames are evaluated column-wise one pandas partition at a
 // time: the formula functions work on pandas columns, and each partition is
 // translated with its own row count so constant columns match its rows.
@@ -515,15 +599,23 @@ py::object eval_batch(py::handle self, py::handle part) {
     if (texts.is_none()) {
       std::vector<py::object> read;
       py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
-      py::list keys;
+      py::list keys, same;
       if (!same_on_either_texts(tree.attr("body"), read))
         for (const py::object& k : read) keys.append(k);
+      else
+        for (const py::object& k : read) same.append(k);
       texts = py::tuple(keys);
       self.attr("_object_texts") = texts;
+      self.attr("_same_texts") = py::tuple(same);
     }
     std::vector<py::object> keys;
     for (py::handle k : texts) keys.push_back(py::reinterpret_borrow<py::object>(k));
     frame = object_texts(part, keys, truthy(self.attr("_spark")));
+    if (py::object declared = arrow_text_type(self.attr("_dtype"))) {
+      keys.clear();
+      for (py::handle k : self.attr("_same_texts")) keys.push_back(py::reinterpret_borrow<py::object>(k));
+      frame = arrow_inputs(frame, keys, declared);
+    }
   }
   py::object result = eval_columnwise(frame, engine, check_and_compile(statement, "df", {}).code);
   py::object series = mvl::attr("pandas", "Series");
@@ -539,7 +631,7 @@ py::object eval_batch(py::handle self, py::handle part) {
   // A declared type the values were not seen to take (the formula could not
   // run on no rows): every partition is cast to it.
   py::object dtype = self.attr("_dtype");
-  if (!dtype.is_none() && !mvl::eq(result.attr("dtype"), dtype)) result = result.attr("astype")(dtype);
+  if (!dtype.is_none() && !mvl::eq(result.attr("dtype"), dtype)) result = as_declared(result, dtype);
   return result;
 }
 
@@ -660,7 +752,10 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
       meta = ev(df.attr("_meta"));
       // Objects on no rows (IF(c, "big", 0)): a partition whose rows all
       // take one branch would give numbers or texts.
-      if (mvl::eq(meta.attr("dtype"), mvl::attr("numpy", "dtype")(py::str("O"))))
+      // Arrow texts on no rows: a partition whose texts are objects (Dask
+      // reads some files so) gives its texts in that type as well.
+      if (mvl::eq(meta.attr("dtype"), mvl::attr("numpy", "dtype")(py::str("O"))) ||
+          arrow_text_type(meta.attr("dtype")))
         ev = make_batch_evaluator(formula, "PANDAS", new_column, meta.attr("dtype"));
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
@@ -800,8 +895,9 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
 // so each row is one call of the row function with the values of those keys;
 // the values are the ones the frame's row-wise apply would show (taken from
 // the same interleaved array). Returns an empty handle when the frame is one
-// apply must handle.
-py::object native_rows(py::handle df, const py::str& statement, py::handle globals) {
+// apply must handle. With `texts` (an Arrow-backed text type) values that are
+// all texts or missing come in that type.
+py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts = {}) {
   Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
   // apply() on no rows calls the function once on an empty row to guess the
   // result's shape, which a formula cannot survive; no rows give no values.
@@ -849,6 +945,12 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
       for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
     if (!r) throw py::error_already_set();
     PyList_SET_ITEM(results.ptr(), i, r);
+  }
+  if (texts) {
+    py::object values = arrow_texts(results, texts);
+    if (values)
+      return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"),
+                                           py::arg("copy") = false);
   }
   return mvl::attr("pandas", "Series")(results, py::arg("index") = df.attr("index"));
 }
@@ -901,7 +1003,8 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   py::object frame = py::reinterpret_borrow<py::object>(part);
   if (pandas_frame) {
     frame = object_texts(part, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys, false);
-    result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals);
+    result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals,
+                         arrow_text_type(self.attr("_dtype")));
   }
   if (!result) {
     py::object ev =
@@ -914,7 +1017,7 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   if (PyUnicode_Check(dtype.ptr()) && is_cast_type(py::cast<std::string>(dtype)) &&
       py::isinstance(result, mvl::attr("pandas", "Series"))) {
     check_fits(result, py::cast<std::string>(dtype), self.attr("_name"));
-    result = result.attr("astype")(dtype);
+    if (!mvl::eq(result.attr("dtype"), dtype)) result = as_declared(result, dtype);
   }
   return result;
 }
@@ -1137,7 +1240,15 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
   py::object result;
   bool no_type = PyUnicode_Check(return_type.ptr()) && py::len(return_type) == 0;
-  if (eng_is(engine, {"PANDAS"}) || no_type) {
+  if (eng_is(engine, {"SPARK"}) && no_type) {
+    // Batch by batch on the frame's own rows: the values stay beside their
+    // rows, in the frame's order, with no pass over another frame. The
+    // frame's apply gives a frame of its own, which joins back on the index:
+    // a shuffle that loses a sort's or a filter's order and pairs every row
+    // with every other of its label where labels repeat.
+    result = df.attr("pandas_on_spark").attr("transform_batch")(
+        make_row_batch_evaluator(statement, code, globals, registration, new_column, py::none()));
+  } else if (eng_is(engine, {"PANDAS"}) || no_type) {
     if (eng_is(engine, {"PANDAS"})) result = native_rows(df, statement, globals);
     if (!result)
       result =

@@ -95,8 +95,12 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
       if (!target.is_none() && !mvl::eq(target, dtype)) casts[c] = target;
     }
   }
-  if (py::len(casts)) frame = partition_astype(frame, "DataFrame", casts);
-  return frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);
+  if (!py::len(casts)) return frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);
+  frame = partition_astype(frame, "DataFrame", casts);
+  frame = frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);
+  // pandas' fillna of an object column in which nothing was missing infers
+  // its type again (dates stay dates): each partition keeps the type cast.
+  return partition_astype(frame, "DataFrame", casts);
 }
 
 // Interpolating fits the polynomial over the whole column in row order; on a

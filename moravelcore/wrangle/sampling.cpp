@@ -8,6 +8,17 @@ namespace mvl::wrangle {
 
 namespace {
 
+// Dask turns object columns into Arrow texts when a frame is taken apart into
+// delayed partitions (older releases' to_delayed goes through the legacy
+// frame) and, on newer releases, when one is made from them (from_delayed);
+// a sample's partitions and declared columns stay as the frame declares them
+// (its declaration is read before this setting is entered).
+py::object keep_object_columns() {
+  py::dict no_conversion;
+  no_conversion["dataframe.convert-string"] = false;
+  return mvl::attr("dask", "config").attr("set")(no_conversion);
+}
+
 // Dask's head reads the first partition only and its tail the last one, so a
 // sample larger than a partition comes back short. Each partition instead
 // keeps what the partitions before it (TOP) or after it (BOTTOM) left of the
@@ -19,15 +30,13 @@ py::object partitioned_edge(py::handle df, py::handle size, bool top) {
   py::object length = delayed(mvl::attr("builtins", "len"));
   py::object sum = delayed(mvl::attr("builtins", "sum"));
   py::object max = delayed(mvl::attr("builtins", "max"));
-  // to_delayed goes through Dask's legacy frame, which would turn object
-  // columns into Arrow texts; the partitions stay as the frame declares them.
-  py::list parts;
-  {
-    py::dict no_conversion;
-    no_conversion["dataframe.convert-string"] = false;
-    HostContext keep(mvl::attr("dask", "config").attr("set")(no_conversion));
-    parts = df.attr("to_delayed")();
-  }
+  py::object meta = df.attr("_meta");
+  py::object divisions = df.attr("divisions");
+  HostContext keep(keep_object_columns());
+  py::list parts = df.attr("to_delayed")();
+  // The parts are those of the frame as lowered under this setting (after a
+  // sort's concat, not always as many as its declared divisions tell).
+  if (py::len(divisions) != py::len(parts) + 1) divisions = py::none();
   py::list lengths;
   for (py::handle p : parts) lengths.append(length(p));
   size_t n = py::len(parts);
@@ -38,8 +47,8 @@ py::object partitioned_edge(py::handle df, py::handle size, bool top) {
     py::object left = max(py::int_(0), py::reinterpret_borrow<py::object>(size) - sum(others));
     kept.append(parts[i].attr(top ? "head" : "tail")(left));
   }
-  return mvl::attr("dask.dataframe", "from_delayed")(kept, py::arg("meta") = df.attr("_meta"),
-                                                     py::arg("divisions") = df.attr("divisions"),
+  return mvl::attr("dask.dataframe", "from_delayed")(kept, py::arg("meta") = meta,
+                                                     py::arg("divisions") = divisions,
                                                      py::arg("verify_meta") = false);
 }
 
@@ -76,13 +85,9 @@ py::object partitioned_random(py::handle df, py::handle size) {
   py::object rng = delayed(mvl::attr("numpy.random", "default_rng"));
   py::object concat = delayed(mvl::attr("pandas", "concat"));
   py::str key = key_label(df);
-  py::list parts;
-  {
-    py::dict no_conversion;
-    no_conversion["dataframe.convert-string"] = false;
-    HostContext keep(mvl::attr("dask", "config").attr("set")(no_conversion));
-    parts = df.attr("to_delayed")();
-  }
+  py::object meta = df.attr("_meta");
+  HostContext keep(keep_object_columns());
+  py::list parts = df.attr("to_delayed")();
   size_t count = py::len(parts);
   py::list seeds = mvl::attr("numpy.random", "SeedSequence")().attr("generate_state")(count).attr("tolist")();
   py::list level;
@@ -104,7 +109,7 @@ py::object partitioned_random(py::handle df, py::handle size) {
   }
   py::list one;
   one.append(level[0].attr("drop")(py::arg("columns") = key));
-  return mvl::attr("dask.dataframe", "from_delayed")(one, py::arg("meta") = df.attr("_meta"),
+  return mvl::attr("dask.dataframe", "from_delayed")(one, py::arg("meta") = meta,
                                                      py::arg("verify_meta") = false);
 }
 

@@ -1,33 +1,37 @@
 #include "split_step.hpp"
 
+#include "partition_columns.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
 
 namespace {
 
-// Dask declares one column per segment the limit allows, but each partition's
-// split makes only the segments its own cells have, so a later step would
-// look for columns that were never computed. Every partition gets all the
-// declared columns (missing where a cell has fewer segments), in the type
-// pandas' split gives texts of the column's type.
-py::object declare_every_segment(py::handle column, py::object parts, py::handle pat, py::handle n) {
-  py::module_ pd = mvl::imp("pandas");
+// The segments of one partition's cells (args: column, pattern, limit,
+// names, type). A partition's own split makes only the segments its cells
+// have: every partition gets all the limit allows, missing where a cell has
+// fewer, in the one type pandas' split gives texts of the column's type.
+py::object split_part(py::handle part, py::handle args) {
+  py::object names = args[py::int_(3)];
+  py::object parts = part[args[py::int_(0)]].attr("str").attr("split")(
+      py::arg("pat") = args[py::int_(1)], py::arg("n") = args[py::int_(2)], py::arg("expand") = true);
+  py::object frame = mvl::attr("pandas", "DataFrame");
+  py::object every = mvl::attr("builtins", "range")(py::len(names));
+  parts = frame.attr("reindex")(parts, py::arg("columns") = every, py::arg("fill_value") = py::none());
+  parts = parts.attr("astype")(args[py::int_(4)]);
+  parts.attr("columns") = names;
+  return parts;
+}
+
+// The type of pandas' split of texts of the column's type.
+py::object segment_type(py::handle column, py::handle pat, py::handle n) {
   py::list one;
   one.append(py::str("x"));
-  py::object sample = pd.attr("Series")(one, py::arg("dtype") = column.attr("dtype"));
-  py::object dtype = sample.attr("str")
-                         .attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true)
-                         .attr("dtypes")
-                         .attr("iloc")[py::int_(0)];
-  py::object labels = parts.attr("columns");
-  py::object declared = parts.attr("_meta");
-  py::object frame = pd.attr("DataFrame");
-  py::object all =
-      parts.attr("map_partitions")(frame.attr("reindex"), py::arg("columns") = labels,
-                                   py::arg("fill_value") = py::none(), py::arg("meta") = declared);
-  return all.attr("map_partitions")(frame.attr("astype"), dtype,
-                                    py::arg("meta") = declared.attr("astype")(dtype));
+  py::object sample = mvl::attr("pandas", "Series")(one, py::arg("dtype") = column.attr("dtype"));
+  return sample.attr("str")
+      .attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true)
+      .attr("dtypes")
+      .attr("iloc")[py::int_(0)];
 }
 
 py::object split_column(py::handle df, py::handle step) {
@@ -55,6 +59,16 @@ py::object split_column(py::handle df, py::handle step) {
       }
     }
   }
+  std::string prefix = mvl::str(name) + "_";
+  // Dask: the limit's segments, made in each partition (a frame read from
+  // files repeats its row labels, which a join by label would multiply).
+  if (eng_is(eng, {"DASK"})) {
+    py::list names;
+    long count = py::cast<long>(mvl::attr("builtins", "int")(n)) + 1;
+    for (long i = 1; i <= count; ++i) names.append(py::str(prefix + std::to_string(i)));
+    py::object dtype = segment_type(df[name], pat, n);
+    return add_partition_columns(df, "split", py::make_tuple(name, pat, n, names, dtype));
+  }
   py::object parts =
       df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
   // No cell holds the separator: pandas gives the one segment, Spark's
@@ -64,8 +78,6 @@ py::object split_column(py::handle df, py::handle step) {
     first.append(parts.attr("columns")[py::int_(0)]);
     parts = parts[first];
   }
-  if (eng_is(eng, {"DASK"})) parts = declare_every_segment(df[name], parts, pat, n);
-  std::string prefix = mvl::str(name) + "_";
   py::dict names;
   for (py::handle label : parts.attr("columns"))
     names[label] = py::str(prefix + mvl::str(label.attr("__add__")(1)));
@@ -76,6 +88,7 @@ py::object split_column(py::handle df, py::handle step) {
 }  // namespace
 
 void add_split_step(mvl::ClassBuilder& cb) {
+  register_partition_maker("split", &split_part);
   cb.static_method("_step_split_column", {"df", "step"}, impl<&split_column>);
 }
 

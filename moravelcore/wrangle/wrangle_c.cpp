@@ -8,6 +8,7 @@
 #include "join_step.hpp"
 #include "missing_step.hpp"
 #include "node_steps.hpp"
+#include "partition_columns.hpp"
 #include "sampling.hpp"
 #include "save_step.hpp"
 #include "sort_group.hpp"
@@ -86,6 +87,7 @@ py::object build_wrangle_c(const std::string& module) {
   cb.method("__init__", {"self"}, impl<&wrangle_c_init>);
   cb.static_method("get_eng", {"df"}, impl<&engine_of>);
   add_formula_catalogue(cb);
+  add_partition_columns_class(cb);
   cb.method("run_step", {"self", "df", "step"}, impl<&run_step>);
   add_column_edit_steps(cb);
   add_filter_step(cb);

@@ -75,9 +75,18 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
     return pd().attr("Series")(fill, py::arg("index") = index, py::arg("dtype") = dt);
   }
   py::object dtype = df.attr("dtype");
-  if (!is_object_dtype(dtype)) {
+  // pandas fills a text column with what is no text in its own way, which
+  // changed between releases (it refused single values; it read a column of
+  // numbers through Arrow's cast, "2" for 2.0, and later made an object
+  // column): such fills take the loop below on every release.
+  py::object text_type = pd().attr("StringDtype");
+  bool text_column = py::isinstance(dtype, text_type);
+  bool no_text_fill = is_column(fill) && !py::isinstance(fill.attr("dtype"), text_type) &&
+                      !is_object_dtype(fill.attr("dtype"));
+  if (!is_object_dtype(dtype) && !(text_column && no_text_fill)) {
     try {
-      return df.attr("fillna")(fill);
+      py::object filled = df.attr("fillna")(fill);
+      if (!text_column || mvl::eq(filled.attr("dtype"), dtype)) return filled;
     } catch (py::error_already_set& e) {
       // The fill does not fit the column's dtype: fill an object copy.
       mvl::catch_only(e, {PyExc_TypeError, PyExc_ValueError});

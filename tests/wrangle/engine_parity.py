@@ -6,12 +6,17 @@ pandas' result; on Dask the frame's declared columns and types must also be
 those of the whole computed frame and of every computed partition. The Dask
 forms: the threads scheduler, and the session's cluster of worker processes
 under `.compute()` and under `client.compute(x).result()`, which lower the
-graph differently. Spark is pandas-on-Spark in the session's local Spark."""
+graph differently. Each Dask form runs on a frame made with `dd.from_pandas`
+and on the same frame written to a CSV and read back with `dd.read_csv` in
+several parts, whose row labels restart at 0 in every part (row labels are
+never compared; values and their order are). Spark is pandas-on-Spark in the
+session's local Spark."""
 import dataclasses
 import datetime
 import decimal
 import math
 import os
+import tempfile
 from typing import Callable, Optional
 
 import dask
@@ -23,10 +28,14 @@ from moravelcore.wrangle import WrangleC
 
 DATA = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "data", "customers.csv")
 PARTITIONS = 4
+FILE_PARTITIONS = 5
 ENGINES = [
     "dask-threads",
     "dask-cluster-compute",
     "dask-cluster-client",
+    "dask-files-threads",
+    "dask-files-cluster-compute",
+    "dask-files-cluster-client",
     pytest.param("spark", marks=pytest.mark.slow),
 ]
 
@@ -92,6 +101,64 @@ def family(engine):
     return engine.split("-")[0]
 
 
+def reads_files(engine):
+    return engine.startswith("dask-files-")
+
+
+# A cell the frames never hold: texts keep their empty cells through the file.
+_MISSING = "<missing>"
+_FOLDER = None
+_WRITTEN = {}
+
+
+def _read_options(source):
+    dates = [c for c in source.columns if str(source[c].dtype).startswith("datetime64")]
+    types = {c: source[c].dtype for c in source.columns if c not in dates}
+    return dict(dtype=types, parse_dates=dates, keep_default_na=False, na_values=[_MISSING])
+
+
+def written(source, key):
+    """The source as a CSV file, written once per test run for each kind of
+    input; pandas reads it back as the source itself."""
+    global _FOLDER
+    if key not in _WRITTEN:
+        if _FOLDER is None:
+            _FOLDER = tempfile.TemporaryDirectory(prefix="mvl-parity-")
+        path = os.path.join(_FOLDER.name, f"frame-{len(_WRITTEN)}.csv")
+        source.to_csv(path, index=False, na_rep=_MISSING)
+        back = pd.read_csv(path, **_read_options(source))
+        pd.testing.assert_frame_equal(back, source, check_index_type=False)
+        _WRITTEN[key] = path
+    return _WRITTEN[key]
+
+
+def read_in_parts(source, key):
+    """The source read from its file by Dask in several parts."""
+    import dask.dataframe as dd
+    from dask.dataframe.utils import pyarrow_strings_enabled
+
+    path = written(source, key)
+    block = os.path.getsize(path) // FILE_PARTITIONS + 1
+    options = _read_options(source)
+    # Dask's read_csv hands parse_dates on to the reads of a column selection
+    # that leaves the date columns out, which fail: the dates are parsed
+    # after the read, partition by partition.
+    dates = options.pop("parse_dates")
+    # Its reads keep an object column objects while the frame declares
+    # Arrow texts (as it does for dd.from_pandas): the texts are read as such.
+    texts = {c: "string[pyarrow]" for c, t in options["dtype"].items() if t == object}
+    if pyarrow_strings_enabled():
+        options["dtype"] = {**options["dtype"], **texts}
+    frame = dd.read_csv(path, blocksize=block, **options)
+    # Newer Dask's to_datetime declares a one-row column, and assigning it
+    # would align the frame's declaration with that row (integers declared
+    # floats): the declaration is the empty column's, parsed.
+    for c in dates:
+        frame[c] = dd.to_datetime(frame[c], meta=pd.to_datetime(frame[c]._meta))
+    assert frame.npartitions > 1
+    return frame
+
+
 def _dask_compute(engine, out, client):
     """The whole result and each partition, computed the engine's way."""
     # to_delayed goes through Dask's legacy frame, which turns object columns
@@ -99,7 +166,7 @@ def _dask_compute(engine, out, client):
     # become texts); the partitions are taken as the frame computes them.
     with dask.config.set({"dataframe.convert-string": False}):
         parts = out.to_delayed()
-    if engine == "dask-cluster-client":
+    if engine.endswith("-client"):
         whole = client.compute(out).result()
         pieces = client.gather(client.compute(parts))
     else:
@@ -125,11 +192,13 @@ def run_on(engine, case, request):
         import pyspark.pandas as ps
 
         frame = ps.from_pandas(source)
+    elif reads_files(engine):
+        frame = read_in_parts(source, case.frame or "customers")
     else:
         import dask.dataframe as dd
 
         frame = dd.from_pandas(source, npartitions=PARTITIONS)
-    if engine == "dask-threads":
+    if engine.endswith("-threads"):
         ctx, client = dask.config.set(scheduler="threads"), None
     elif fam == "dask":
         client = request.getfixturevalue("dask_client")
@@ -213,16 +282,21 @@ def check_case(case, engine, request):
     source = case.frame() if case.frame else customers()
     want = replay(source, case.reference.get(fam, case.steps))
     if case.compare:
-        case.compare(got, want, source)
+        case.compare(got, want, source, labels=not reads_files(engine))
     else:
         assert_same(got, want, case)
 
 
-def same_rows_of_source(got, want, source):
+def same_rows_of_source(got, want, source, labels=True):
     """As many rows as pandas' result, distinct, each one of the source's
-    rows under its own label."""
+    rows (under its own label, where the engine's frame kept the source's)."""
     assert len(got) == len(want), f"{len(got)} rows where pandas has {len(want)}"
-    assert got.index.is_unique, "a row drawn twice"
     assert list(map(str, got.columns)) == list(map(str, source.columns))
-    assert set(got.index) <= set(source.index), "labels the source does not have"
-    assert cells(got) == cells(source.loc[got.index]), "rows that differ from the source's"
+    if labels:
+        assert got.index.is_unique, "a row drawn twice"
+        assert set(got.index) <= set(source.index), "labels the source does not have"
+        assert cells(got) == cells(source.loc[got.index]), "rows that differ from the source's"
+        return
+    drawn = _rows(cells(got))
+    assert len(set(drawn)) == len(drawn), "a row drawn twice"
+    assert set(drawn) <= set(_rows(cells(source))), "rows that differ from the source's"

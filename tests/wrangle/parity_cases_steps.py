@@ -1,5 +1,6 @@
 """Cases of the engine table: sampling, missing values, sort and group by,
 split and encodings."""
+import pandas as pd
 
 from moravelcore.wrangle import WrangleC
 from tests.wrangle.engine_parity import Case, customers, same_rows_of_source
@@ -45,6 +46,12 @@ def _split(sep, col="name", **limit):
 def _with_versions(frame):
     """A text column whose cells hold dots, some missing."""
     frame["version"] = [None if i % 9 == 4 else f"{i % 7}.{i % 5}.{i}" for i in range(len(frame))]
+    return frame
+
+
+def _dates_parsed():
+    frame = customers()
+    frame["signup_date"] = pd.to_datetime(frame["signup_date"])
     return frame
 
 
@@ -94,6 +101,11 @@ CASES = [
     Case("fill-custom-zero-every-column", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
          reference={"dask": [_fill_text(0)]},
          raises={"spark": (ValueError, "fill value 0 does not fit the date column 'signup' on the SPARK")}),
+    # A date column with no missing cell: pandas keeps its dates; on Dask
+    # every partition holds the objects the frame declares.
+    Case("fill-custom-zero-every-column-dates-complete", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
+         frame=_dates_parsed, reference={"dask": [_fill_text(0)]},
+         raises={"spark": (ValueError, "fill value 0 does not fit the date column 'signup_date' on the SPARK")}),
     Case("fill-custom-zero-every-column-no-dates", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
          frame=lambda: customers().drop(columns=["signup"]),
          reference={"dask": [_fill_text(0)], "spark": [_fill_text(0)]}),
@@ -156,6 +168,11 @@ CASES = [
     Case("one-hot-segment", [ONE_HOT], reference={"spark": [ONE_HOT, _spark_indicators]}),
     Case("one-hot-then-group-by", [ONE_HOT, _group(["city"], {"is_Retail": ["sum"], "is_Public": ["sum"]})],
          order="any"),
+    # The encoded column keeps its type: a later sort by it concatenates its
+    # partitions, whose categories a cluster's reads did not share.
+    Case("one-hot-then-sort-by-its-column", [ONE_HOT, _sort(["segment", "customer_id"])],
+         reference={"spark": [ONE_HOT, _spark_indicators, _sort(["segment", "customer_id"])]},
+         order=["segment", "customer_id"]),
     Case("categorical-map-other-columns", [mk("CATEGORICAL_MAP", COLUMN_NAME="segment", COLUMN_SUFFIX="code")],
          columns=["customer_id", "segment", "city", "age", "spend"]),
     # min equal to max: one code per value, whichever value gets which code

@@ -51,7 +51,7 @@ CITIES = pd.DataFrame({
 })
 
 
-def same_day_column(got, want, source):
+def same_day_column(got, want, source, labels=True):
     """TODAY() as a column: midnight of the day pandas saw, or of the next
     one when the day turned between the two runs; the other columns as pandas'."""
     assert list(got.columns) == list(want.columns)
@@ -91,6 +91,12 @@ JOIN_ORDER = "any"
 UDF_TWICE = "def udf_twice(x):\n    return x * 2\n"
 UDF_DAY = "def udf_day(x):\n    import datetime\n    return datetime.datetime(2024, 1, 1 + int(x) % 28)\n"
 UDF_OLD = "def udf_old(age):\n    return None if age != age else age > 60\n"
+
+# Row by row (a built-in, a UDF) and column-wise, after a step that drops or
+# orders rows.
+AFTER_ROWS_CHANGE = [formula("RIGHT(col[name], 3)", "ending"),
+                     formula("UDF_TWICE(col[spend])", "twice", UDF_DEF_CODE_LIST=[UDF_TWICE]),
+                     formula("UPPER(col[city])", "loud")]
 
 CASES = [
     Case("rename-and-delete", [
@@ -171,7 +177,7 @@ CASES = [
     Case("formula-rows-text-tests-with-missing", [
         formula('IF(MAX(col[age], 1) > 40, col[city] == "Paris", FALSE())', "old_paris"),
         formula('IF(MAX(col[age], 1) > 40, STARTSWITH(col[city], "P"), FALSE())', "old_p"),
-    ], order="any"),
+    ]),
     # A date made column-wide: microseconds in pandas, which pandas-on-Spark refuses.
     Case("formula-today-column-wide", [formula("TODAY()", "today")], compare=same_day_column),
     # A formula that runs on no rows of any kind fails with its own error when
@@ -182,8 +188,7 @@ CASES = [
     Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
                                   formula("MIN(col[age], 50)", "low"),
                                   formula("MEDIAN(col[age], col[spend], 3)", "mid"),
-                                  formula('DATEVALUE(col[signup_date], "%Y-%m-%d")', "day")],
-         order="any"),
+                                  formula('DATEVALUE(col[signup_date], "%Y-%m-%d")', "day")]),
     # IF and IFNA give one of their arguments: values of mixed kinds, which
     # Dask's made-up rows (one branch only) do not show.
     Case("formula-rows-untyped-branches", [
@@ -196,7 +201,7 @@ CASES = [
     Case("formula-rows-untyped-then-average", [
         formula("MIN(col[age], 50)", "low"),
         mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["low"]),
-    ], order="any"),
+    ]),
     Case("formula-rows-typed", [formula("MIN(col[age], 50)", "low", FORMULA_RETURN_TYPE="Integer"),
                                 formula("MAX(col[spend], 3)", "top", FORMULA_RETURN_TYPE="Decimal"),
                                 formula("MAX(col[age], 3) > 40", "old", FORMULA_RETURN_TYPE="Boolean")],
@@ -204,7 +209,15 @@ CASES = [
     Case("formula-rows-date-time", [formula("DATE(2024, 1, MIN(col[customer_id], 28))", "when",
                                             FORMULA_RETURN_TYPE="Date Time")],
          raises=WRONG_ENGINE),
-    Case("udf-untyped", [formula("UDF_TWICE(col[spend])", "twice", UDF_DEF_CODE_LIST=[UDF_TWICE])], order="any"),
+    Case("udf-untyped", [formula("UDF_TWICE(col[spend])", "twice", UDF_DEF_CODE_LIST=[UDF_TWICE])]),
+    # Formulas after a filter or a sort: pandas' rows, in pandas' order (the
+    # sorts' keys leave no ties, so the order is one).
+    Case("filter-then-formulas", [mk("RUN_FILTER", FILTER_EXPRESSION="col[spend] > 100"), *AFTER_ROWS_CHANGE]),
+    Case("sort-by-number-then-formulas", [
+        mk("SORT", COLUMN_LIST=["spend", "customer_id"], ASCENDING_LIST=[False, True]), *AFTER_ROWS_CHANGE]),
+    Case("sort-by-text-then-filter-then-formulas", [
+        mk("SORT", COLUMN_LIST=["city", "customer_id"], ASCENDING_LIST=[True, False]),
+        mk("RUN_FILTER", FILTER_EXPRESSION="col[age] > 30"), *AFTER_ROWS_CHANGE]),
     # Truths with missing rows: pandas' objects, Dask's nullable booleans.
     Case("udf-boolean-with-missing", [formula("UDF_OLD(col[age])", "old", UDF_DEF_CODE_LIST=[UDF_OLD],
                                               FORMULA_RETURN_TYPE="Boolean")],

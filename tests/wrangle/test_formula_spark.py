@@ -67,3 +67,39 @@ def test_row_by_row_with_return_type_is_the_wrong_engine(ps, frame):
     # the column-wise path takes a return type on every engine
     out = WrangleC().run_step(sdf, formula_step("ABS(col[a])", FORMULA_RETURN_TYPE="Integer"))
     assert result(out) == [1, 2, 3]
+
+
+def _filter(expr):
+    return Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: expr})
+
+
+def _sort(cols, asc):
+    return Step(StepType.SORT, {StepParam.COLUMN_LIST: cols, StepParam.ASCENDING_LIST: asc})
+
+
+UDF_TWICE = "def udf_twice(x):\n    return x * 2\n"
+
+
+@pytest.mark.parametrize("formula, extra", [("RIGHT(col[s], 2)", {}),
+                                            ("UDF_TWICE(col[a])", {"UDF_DEF_CODE_LIST": [UDF_TWICE]})],
+                         ids=["built-in", "udf"])
+@pytest.mark.parametrize("labels, before", [
+    # a sort: the values come in the sort's order, beside their rows
+    ("unique", [_sort(["a"], [False])]),
+    # a filter: no rows lost or gained
+    ("unique", [_filter("col[a] > -5")]),
+    # labels that repeat (frames put one after another): each row once
+    ("repeated", []),
+    ("repeated", [_sort(["a"], [True]), _filter("col[a] < 100")]),
+])
+def test_row_by_row_keeps_the_frames_rows_and_order(ps, labels, before, formula, extra):
+    base = pd.DataFrame({"s": ["abcd", "ef", "ghij", "kl", "mnop", "qr"], "a": [5, -2, 9, 1, 7, 3]})
+    if labels == "repeated":
+        base = pd.concat([base, base.assign(a=base["a"] + 10)])
+    w = WrangleC()
+    want, got = base.copy(), ps.from_pandas(base)
+    for step in before + [formula_step(formula, **extra)]:
+        want, got = w.run_step(want, step), w.run_step(got, step)
+    got = got.to_pandas()
+    assert got.index.tolist() == want.index.tolist()
+    assert got.to_dict("list") == want.to_dict("list")

@@ -292,15 +292,18 @@ def test_dask_step_reads_nothing_before_compute_and_only_the_columns_read(wc, tm
     import dask
     import dask.dataframe as ddf
     from dask.callbacks import Callback
-    from dask_expr.io.csv import ReadCSV
 
     path = tmp_path / "f.csv"
     pd.DataFrame({"a": [1.25, -2.5, 3.75], "b": ["x", "y", "z"], "c": [1, 2, 3]}).to_csv(path, index=False)
     ran = []
     with dask.config.set(scheduler="sync"), Callback(pretask=lambda key, dsk, state: ran.append(key)):
-        out = wc.run_step(ddf.read_csv(path), formula_step("ROUND(col[a] * 2, 0) + col[a]"))
+        source = ddf.read_csv(path)
+        # The reading operation is the source expression's leaf, found from the
+        # frame itself: its class and module differ between Dask releases.
+        read_op = next(type(e) for e in source.expr.walk() if not e.dependencies())
+        out = wc.run_step(source, formula_step("ROUND(col[a] * 2, 0) + col[a]"))
         assert ran == []
-        reads = out["out"].optimize(fuse=False).expr.find_operations(ReadCSV)
+        reads = out["out"].optimize(fuse=False).expr.find_operations(read_op)
         assert [r.columns for r in reads if r.columns] == [["a"]]
         assert out.compute()["out"].tolist() == [3.25, -7.5, 11.75]  # halves to even
 
@@ -363,3 +366,23 @@ def test_dask_row_path_on_worker_processes(wc, frame, dd, dask_client):
         out = wc.run_step(dd.from_pandas(frame, npartitions=2),
                           formula_step("UDF_TWICE(RIGHT(col[s], 1))", UDF_DEF_CODE_LIST=[UDF_TWICE]))
         assert out.compute()["out"].tolist() == ["dd", "hh", "jj", "kk"]
+
+
+# A frame Dask reads from a CSV declares its texts as Arrow texts while its
+# partitions hold them as objects: a column-wise text formula on them gives
+# every partition's texts in the declared type (a missing text stays missing,
+# a number IFNA fills becomes its text, as on Arrow partitions).
+@pytest.mark.parametrize(
+    "formula, want",
+    [("UPPER(LEFT(col[s], 2))", ["AB", "EF", None, "K"]), ("IFNA(col[s], 0)", ["abcd", "efgh", "0", "k"])],
+)
+def test_dask_text_results_in_the_declared_type_on_object_partitions(wc, frame, dd, tmp_path, formula, want):
+    import dask
+
+    path = tmp_path / "f.csv"
+    pd.concat([frame.assign(s=["abcd", "efgh", None, "k"])] * 3).to_csv(path, index=False)
+    out = wc.run_step(dd.read_csv(path, blocksize=path.stat().st_size // 3), formula_step(formula))
+    parts = dask.compute(*[out.partitions[i]["out"] for i in range(out.npartitions)])
+    assert len(parts) > 1
+    assert [str(p.dtype) for p in parts] == [str(out["out"].dtype)] * len(parts)
+    assert [None if v is pd.NA else v for v in pd.concat(parts)] == want * 3

@@ -56,9 +56,10 @@ def test_split_default_limit_is_ten(wc):
     assert len(same.columns) == 12
 
 
-def test_one_hot_turns_the_column_categorical(wc, ddf):
+def test_one_hot_turns_the_given_frames_column_categorical(wc, ddf):
+    before = str(ddf["city"].dtype)
     got = wc.run_step(ddf, mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX="c"))
-    assert str(got["city"].dtype) == "category" and str(ddf["city"].dtype) == "category"
+    assert str(ddf["city"].dtype) == "category" and str(got["city"].dtype) == before
     out = got.compute()
     assert out["c_Oslo"].tolist() == [True, False, False, True, False]
     assert out["c_Rome"].tolist() == [False, True, False, False, True]

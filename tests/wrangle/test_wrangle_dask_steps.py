@@ -58,9 +58,8 @@ def test_one_hot_keeps_the_other_columns_and_a_later_max_runs(wc, customers, sch
         mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"size": ["max"], "is_Retail": ["sum"]}),
     ]
     ddf = dd.from_pandas(customers, npartitions=2)
-    before = replay(wc, ddf, steps[:1]).dtypes.drop("segment")
+    before = replay(wc, ddf, steps[:1]).dtypes
     encoded = replay(wc, ddf, steps[:2])
-    assert str(encoded["segment"].dtype) == "category"
     assert encoded.dtypes[before.index].astype(str).tolist() == before.astype(str).tolist()
     got = computed(replay(wc, ddf, steps)).sort_values("city")
     want = replay(wc, customers.copy(), steps).sort_values("city")

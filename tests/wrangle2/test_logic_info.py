@@ -89,11 +89,12 @@ def test_ifna_twin():
     assert twin("ifna", 2, pd.Series([1.0, np.nan]), "x").tolist() == [1.0, "x"]
     assert twin("ifna", 2, pd.Series(["a", None], dtype="string"), "z").tolist() == ["a", "z"]
     assert twin("ifna", 2, pd.Series(["a", None], dtype="string"), 0).tolist() == ["a", 0]
-    # Arrow texts (Dask's) hold texts only: a number goes in as its text, a
-    # missing fill stays missing, and no rows keep the type.
+    # Arrow texts (Dask's) hold texts only: a number goes in as its host text
+    # (2.0 as "2.0", on every pandas release), a missing fill stays missing,
+    # and no rows keep the type.
     arrow = pd.Series(["a", None, None], dtype="string[pyarrow]")
     r = twin("ifna", 3, arrow, pd.Series([1, 2, None]))
-    assert str(r.dtype) == "string" and r.tolist()[:2] == ["a", "2"] and r.isna().tolist() == [False, False, True]
+    assert str(r.dtype) == "string" and r.tolist()[:2] == ["a", "2.0"] and r.isna().tolist() == [False, False, True]
     assert str(twin("ifna", 0, arrow.iloc[:0], 0).dtype) == "string"
     fill = pd.Series(["f1", "f2"])
     assert twin("ifna", 2, pd.Series([None, "b"], dtype=object), fill).tolist() == ["f1", "b"]

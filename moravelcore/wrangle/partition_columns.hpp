@@ -1,0 +1,30 @@
+// New columns of a Dask frame made inside each partition.
+//
+// A partition read from a file (or made by a join) labels its rows from 0,
+// so the same label stands in many partitions: columns attached by aligning
+// labels across the frame multiply the rows, and a shuffle to align them
+// loses a sort's order. Here the new columns are computed from the partition
+// itself and set by position, in one task per partition, with no pass over
+// the data beforehand.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+namespace mvl::wrangle {
+
+// The new columns of one pandas partition: a frame with one row per row of
+// `part`, in its order (its labels are not read). `args` are the step's own.
+using PartitionMaker = py::object (*)(py::handle part, py::handle args);
+
+// Makes `fn` the maker of `kind` (each step family registers its own when
+// the class is built, so a worker that unpickles the callable has it).
+void register_partition_maker(const char* kind, PartitionMaker fn);
+
+// The Dask frame `df` with the columns of `kind` added to each partition. A
+// column it already has fails as pandas' join fails, when the step runs.
+py::object add_partition_columns(py::handle df, const char* kind, py::tuple args);
+
+// The picklable partition callable, as WrangleC._PartitionColumns.
+void add_partition_columns_class(mvl::ClassBuilder& cb);
+
+}  // namespace mvl::wrangle

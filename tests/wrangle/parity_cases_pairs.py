@@ -1,0 +1,168 @@
+"""Pairs of the engine table: one step, then another, over the step kinds.
+
+Each kind is one step of the list below; the pairs are every ordered pair of
+them whose second step finds the columns it reads after the first. A sort's
+order survives every step that keeps the rows, so such a pair is compared in
+the sort's order; a group-by's result is compared in any order. Spark runs a
+subset that has every kind first and second (each kind then the next one, in
+a cycle), and the pairs that showed faults there."""
+import dataclasses
+import itertools
+from typing import Optional
+
+import pytest
+
+from moravelcore.wrangle import WrangleC
+from tests.wrangle.engine_parity import Case, customers, replay
+from tests.wrangle.parity_cases_types import change_type, formula, join, spark_join, update
+from tests.wrangle.wrangle_helpers import mk
+
+# Every pair: threads on both forms of the input, the cluster on the frame
+# read from files (the harder form; the table's time is kept in bounds).
+DASK_ENGINES = ["dask-threads", "dask-files-threads", "dask-files-cluster-compute"]
+# The cluster's other forms, on the Spark subset and the pairs that failed.
+DASK_CYCLE_ENGINES = ["dask-cluster-compute", "dask-cluster-client", "dask-files-cluster-client"]
+
+ADD_TOTAL = "def add_total(df):\n    df['spend_k'] = df['spend'] / 1000\n    return df\n"
+INDICATORS = ["is_Business", "is_Enterprise", "is_Public", "is_Retail"]
+
+
+def _spark_indicators(frame):
+    """Spark's indicator columns are 0/1 numbers, pandas' are booleans."""
+    return frame.astype({c: "int64" for c in INDICATORS if c in frame.columns})
+
+
+@dataclasses.dataclass
+class Kind:
+    """One step of a pair.
+
+    reads: the columns the step reads (a pair whose first step leaves one
+        of them out is no pair).
+    sort_keys: the step orders the rows by these columns.
+    picks: the step keeps some rows by position (after a sort, rows among
+        ties at the cut may differ: only the sort's columns are compared).
+    hidden: columns of the step compared on no engine (values in the
+        engine's own order).
+    spark: the steps pandas runs in its place for Spark's documented results.
+    repeats: the step can follow itself (no pair where its columns exist).
+    """
+    name: str
+    step: object
+    reads: tuple = ()
+    sort_keys: Optional[list] = None
+    picks: bool = False
+    hidden: tuple = ()
+    spark: Optional[list] = None
+    repeats: bool = True
+
+
+ONE_HOT = mk("ONE_HOT", COLUMN_NAME="segment", COLUMN_PREFIX="is")
+
+KINDS = [
+    Kind("top", lambda f: WrangleC.sample(f, "TOP", 2500), picks=True),
+    Kind("filter", mk("RUN_FILTER", FILTER_EXPRESSION="col[spend] > 100"), ("spend",)),
+    Kind("fill-text", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["city"],
+                         HANDLE_MISSING_CUSTOM_VALUE="Nowhere"), ("city",)),
+    Kind("fill-average", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["age"]), ("age",)),
+    Kind("sort-number", mk("SORT", COLUMN_LIST=["spend"], ASCENDING_LIST=[False]), ("spend",),
+         sort_keys=["spend"]),
+    Kind("sort-text", mk("SORT", COLUMN_LIST=["city"]), ("city",), sort_keys=["city"]),
+    Kind("group-by", mk("GROUP_BY", COLUMN_LIST=["segment"], GROUP_BY_AGG_DICT={"spend": ["sum", "max"],
+                                                                                 "age": ["mean"]}),
+         ("segment", "spend", "age")),
+    Kind("split", mk("SPLIT_COLUMN", COLUMN_NAME="name", SPLIT_USING=" ", NUMBER_OF_SPLITS=1), ("name",),
+         repeats=False),
+    Kind("one-hot", ONE_HOT, ("segment",), spark=[ONE_HOT, _spark_indicators], repeats=False),
+    Kind("categorical-map", mk("CATEGORICAL_MAP", COLUMN_NAME="segment", COLUMN_SUFFIX="code"), ("segment",),
+         hidden=("segment_code",)),
+    Kind("formula-columns", formula("col[spend] * 2", "twice"), ("spend",)),
+    Kind("formula-rows", formula("RIGHT(col[name], 3)", "ending"), ("name",)),
+    Kind("type-change", change_type("signup_date", "Date Time"), ("signup_date",)),
+    Kind("update-values", update("segment", "Retail", "Shop"), ("segment",)),
+    Kind("join-left", join("Left"), ("city",), spark=spark_join("Left")["spark"], repeats=False),
+    Kind("rename", mk("RENAME_COLUMN", FROM_COLUMN_NAME="customer_id", TO_COLUMN_NAME="id"), ("customer_id",)),
+    Kind("delete", mk("DELETE_COLUMNS", COLUMN_LIST=["flag"]), ("flag",)),
+    Kind("custom-code", mk("RUN_CODE", CODE_BLOCK=ADD_TOTAL, CODE_BLOCK_IS_ENCODED=False), ("spend",)),
+]
+
+# Pairs that showed faults of pandas-on-Spark (a row-by-row formula after a
+# filter or a sort lost the order and paired rows that share a label).
+SPARK_FAULTS = {
+    ("filter", "formula-rows"): [],
+    ("sort-number", "formula-rows"): [],
+    ("sort-text", "formula-rows"): [],
+}
+
+
+def _columns_after(kinds):
+    """The columns of pandas' result of the steps, on a few rows."""
+    return list(replay(customers().head(60), [k.step for k in kinds]).columns)
+
+
+def _pair_case(a, b, spark):
+    steps = [a.step, b.step]
+    after_a = _columns_after([a])
+    if any(c not in after_a for c in b.reads):
+        return None
+    if a.name == b.name and not a.repeats:
+        return None
+    after = _columns_after([a, b])
+    hidden = set(a.hidden) | set(b.hidden)
+    columns = [c for c in after if c not in hidden] if hidden else None
+    order = "rows"
+    if "group-by" in (a.name, b.name):
+        order = "any"
+    elif b.sort_keys:
+        order = list(b.sort_keys)
+    elif a.sort_keys:
+        order = list(a.sort_keys)
+        if b.picks:
+            columns = list(a.sort_keys)
+    # pandas-on-Spark's merge gives its rows in its own order.
+    if spark and "join-left" in (a.name, b.name) and order == "rows":
+        order = "any"
+    reference = {}
+    if spark and (a.spark or b.spark):
+        reference["spark"] = (a.spark or [a.step]) + (b.spark or [b.step])
+    return Case(f"{a.name}-then-{b.name}", steps, reference=reference, order=order, columns=columns,
+                engines=("spark",) if spark else ("dask",))
+
+
+# Pairs that failed on Dask, run on every form of the cluster too.
+DASK_FAULTS = {("one-hot", "sort-text"), ("sort-number", "one-hot"), ("sort-text", "split"),
+               ("join-left", "one-hot"), ("sort-text", "categorical-map")}
+
+
+def _spark_pairs(valid):
+    """Each kind first, with the next kind after it that makes a pair; then
+    each kind not yet second, after the nearest kind before it that does."""
+    n = len(KINDS)
+    pairs = set()
+    for i, a in enumerate(KINDS):
+        b = next(KINDS[(i + k) % n] for k in range(1, n + 1) if (a.name, KINDS[(i + k) % n].name) in valid)
+        pairs.add((a.name, b.name))
+    for i, b in enumerate(KINDS):
+        if not any(second == b.name for _, second in pairs):
+            a = next(KINDS[(i - k) % n] for k in range(1, n + 1) if (KINDS[(i - k) % n].name, b.name) in valid)
+            pairs.add((a.name, b.name))
+    return pairs | set(SPARK_FAULTS)
+
+
+def pair_params():
+    """(case, engine) for every pair on Dask, and the Spark subset on Spark."""
+    cases = {(a.name, b.name): _pair_case(a, b, spark=False) for a, b in itertools.product(KINDS, KINDS)}
+    spark_pairs = _spark_pairs({k for k, case in cases.items() if case is not None})
+    params = []
+    for a, b in itertools.product(KINDS, KINDS):
+        case = cases[(a.name, b.name)]
+        if case is None:
+            continue
+        both_forms = (a.name, b.name) in spark_pairs | DASK_FAULTS
+        engines = DASK_ENGINES + (DASK_CYCLE_ENGINES if both_forms else [])
+        params += [pytest.param(case, e, id=f"{case}-{e}") for e in engines]
+        if (a.name, b.name) in spark_pairs:
+            on_spark = _pair_case(a, b, spark=True)
+            marks = [pytest.mark.slow] + SPARK_FAULTS.get((a.name, b.name), [])
+            params.append(pytest.param(on_spark, "spark", id=f"{on_spark}-spark", marks=marks))
+    return params
+
