@@ -6,10 +6,30 @@ VENV := .venv
 PY := $(VENV)/bin/python
 # A second environment with what pip resolves today for a new user within
 # pyproject's bounds (constraints-latest.txt, renewed by `make
-# constraints-latest`); it shares the extension modules built against the
-# first venv's interpreter (they reach every library through Python calls).
+# constraints-latest`), on the newest CPython the machine has: on PATH or in
+# pyenv's versions folder (a candidate counts only if it runs: pyenv's shims
+# are on PATH for versions that are not selected). It gets its own build of
+# the extension modules, in place beside the first one's (file names carry
+# the interpreter's ABI tag, so each interpreter loads its own).
 VENV_LATEST := .venv-latest
 PY_LATEST := $(VENV_LATEST)/bin/python
+BUILD_LATEST := build-latest
+LATEST_VERSIONS := 3.13 3.12
+ifndef PYTHON_LATEST
+PYTHON_LATEST := $(or $(shell pyroot=$$(pyenv root 2>/dev/null); \
+  for v in $(LATEST_VERSIONS); do \
+    for c in $$(command -v python$$v) \
+      $$([ -n "$$pyroot" ] && ls -d "$$pyroot"/versions/$$v.*/bin/python3 2>/dev/null | grep -v 't/bin/' | sort -V -r); do \
+      exe=$$("$$c" -c 'import sys; print(sys.executable)' 2>/dev/null) && [ -n "$$exe" ] && { echo "$$exe"; exit 0; }; \
+    done; \
+  done),$(shell command -v $(PYTHON)))
+endif
+LATEST_VERSION := $(shell $(PYTHON_LATEST) -c 'import platform; print(platform.python_version())' 2>/dev/null)
+LATEST_STAMP := $(VENV_LATEST)/.stamp-$(LATEST_VERSION)
+LATEST_WARNING := $(if $(filter 3.11.%,$(LATEST_VERSION)),warning: none of CPython $(LATEST_VERSIONS) found on PATH or in pyenv's versions; $(VENV_LATEST) runs on $(LATEST_VERSION))
+# An interpreter of the first one's ABI loads the first build: no second one.
+FIRST_ABI := $(shell $(PYTHON) -c 'import sys; print("%d.%d" % sys.version_info[:2])' 2>/dev/null)
+SECOND_BUILD := $(if $(filter $(FIRST_ABI).%,$(LATEST_VERSION)),,$(BUILD_LATEST)/build.ninja)
 DATA_TESTS := tests/steps tests/wrangle tests/wrangle2 tests/wbk tests/wbkm tests/runflow tests/base_def
 BUILD := build
 APT_PACKAGES := openssh-server netcat-openbsd ccache ninja-build
@@ -19,19 +39,22 @@ PYTEST_ARGS ?=
 
 .PHONY: setup build test bench demo clean constraints-latest
 
-setup: $(VENV)/.stamp $(VENV_LATEST)/.stamp .setup-apt
+setup: $(VENV)/.stamp $(LATEST_STAMP) .setup-apt
 
 $(VENV)/.stamp: constraints.txt
 	test -x $(PY) || $(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install -q --disable-pip-version-check -r constraints.txt
 	touch $@
 
-# Made anew whenever the file changes, so that nothing the old set held is left.
-$(VENV_LATEST)/.stamp: constraints-latest.txt
-	rm -rf $(VENV_LATEST)
-	$(PYTHON) -m venv $(VENV_LATEST)
-	$(PY_LATEST) -m pip install -q --disable-pip-version-check -r constraints-latest.txt
-	touch $@
+# Made anew whenever the file or the interpreter changes, so that nothing the
+# old set held is left; under a lock, once, when several makes start together.
+$(LATEST_STAMP): constraints-latest.txt
+	$(if $(LATEST_WARNING),@echo "$(LATEST_WARNING)")
+	flock $(VENV_LATEST).lock bash -ec '[ $@ -nt constraints-latest.txt ] && exit 0; \
+	  rm -rf $(VENV_LATEST); \
+	  $(PYTHON_LATEST) -m venv $(VENV_LATEST); \
+	  $(PY_LATEST) -m pip install -q --disable-pip-version-check -r constraints-latest.txt; \
+	  touch $@'
 
 # Renews constraints-latest.txt in a throw-away venv: pip resolves the
 # package's extras from the package index alone, as a new user's pip would,
@@ -44,7 +67,7 @@ PIP_AS_NEW_USER := env -u PIP_FIND_LINKS -u PIP_CONSTRAINT -u PIP_EXTRA_INDEX_UR
 
 constraints-latest:
 	@set -eo pipefail; tmp=$$(mktemp -d); trap 'rm -rf "$$tmp"' EXIT; \
-	$(PYTHON) -m venv "$$tmp/venv"; \
+	$(PYTHON_LATEST) -m venv "$$tmp/venv"; \
 	$(PIP_AS_NEW_USER) "$$tmp/venv/bin/python" -m pip install --disable-pip-version-check \
 	  --dry-run --ignore-installed ".[$(LATEST_EXTRAS)]" > "$$tmp/resolve.log" \
 	  || { tail -20 "$$tmp/resolve.log"; exit 1; }; \
@@ -74,23 +97,35 @@ $(BUILD)/build.ninja: CMakeLists.txt | setup
 	$(VENV)/bin/cmake -S . -B $(BUILD) -G Ninja -DPython_EXECUTABLE=$(abspath $(PY)) \
 	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
 
+# The second build, with the first one's build tools; made anew when the
+# second interpreter changes (its path stays, its version does not).
+PYBIND11_DIR = $(shell $(PY) -c 'import pybind11; print(pybind11.get_cmake_dir())')
+$(BUILD_LATEST)/build.ninja: CMakeLists.txt $(LATEST_STAMP) | setup
+	flock build.lock bash -ec '[ "$$(cat $(BUILD_LATEST)/.python 2>/dev/null)" = "$(LATEST_VERSION)" ] \
+	  || { rm -rf $(BUILD_LATEST); mkdir -p $(BUILD_LATEST); echo "$(LATEST_VERSION)" > $(BUILD_LATEST)/.python; }; \
+	  $(VENV)/bin/cmake -S . -B $(BUILD_LATEST) -G Ninja -DPython_EXECUTABLE=$(abspath $(PY_LATEST)) \
+	    -Dpybind11_DIR=$(PYBIND11_DIR) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null; \
+	  touch $@'
+
 # Builds are serialised: several developers may share one work tree.
-build: setup $(BUILD)/build.ninja
+build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 	flock build.lock $(VENV)/bin/cmake --build $(BUILD) $(if $(T),--target $(T)) -- -j$$(nproc)
+	$(if $(SECOND_BUILD),flock build.lock $(VENV)/bin/cmake --build $(BUILD_LATEST) $(if $(T),--target $(T)) -- -j$$(nproc))
 
 # The whole suite on the pinned set, then the data-side tests on the newest
 # set (constraints-latest.txt); every run goes on when one fails, and any
 # failing fails the target. The engine table (every step on every engine and
 # input form) runs in worker processes of its own, each with its own Dask
-# cluster and Spark session: serially it would take most of the run.
-PARITY := tests/wrangle/test_engine_parity.py
+# cluster and Spark session: serially it would take most of the run. So do
+# the chains that each start a cluster in a fresh interpreter.
+PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
 PARITY_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 6 ? 6 : n )))
 test: build
 	@rc=0; \
-	$(PY) -m pytest -q --ignore=$(PARITY) $(PYTEST_ARGS) || rc=$$?; \
+	$(PY) -m pytest -q $(addprefix --ignore=,$(PARITY)) $(PYTEST_ARGS) || rc=$$?; \
 	$(PY) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
-	echo "data-side tests on $(VENV_LATEST) (constraints-latest.txt)"; \
-	$(PY_LATEST) -m pytest -q --ignore=$(PARITY) $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
+	echo "data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION), constraints-latest.txt)"; \
+	$(PY_LATEST) -m pytest -q $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
 	$(PY_LATEST) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
 	exit $$rc
 
@@ -104,4 +139,4 @@ demo: build
 	$(PY) examples/run_steps.py
 
 clean:
-	rm -rf $(BUILD) moravelcore/*.so tests/native/*.so
+	rm -rf $(BUILD) $(BUILD_LATEST) moravelcore/*.so tests/native/*.so

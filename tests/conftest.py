@@ -27,6 +27,7 @@ import pytest  # noqa: E402
 
 from tests.support.dask_cluster import dask_client  # noqa: E402,F401
 from tests.support.log_stream import log_fixture  # noqa: E402
+from tests.support.limits import give_engine_limits  # noqa: E402
 
 
 @pytest.fixture(scope="session")
@@ -75,6 +76,10 @@ def spark():
     session = started["session"]
     yield session
     session.stop()
+
+
+def pytest_collection_modifyitems(items):
+    give_engine_limits(items)
 
 
 # Records logged through the package logger "moravel", debug level included.

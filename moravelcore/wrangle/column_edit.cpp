@@ -214,6 +214,11 @@ py::object change_column_type(py::object df, py::handle step) {
     }
   } else if (is({"Boolean"})) {
     converted = dask ? dask_convert(column, "boolean", true) : astype_lenient(column, eng, "bool");
+    // pandas reads a missing cell as true (NaN is truthy), Spark's cast
+    // reads its null as false. Spark holds every missing cell as null, so
+    // each reads as pandas reads a missing cell it read from a file.
+    if (spark && !converted.is(column))
+      converted = converted.attr("where")(column.attr("notnull")(), py::bool_(true));
   } else {
     mvl::attribute_error("Unknown data type " + mvl::str(type) + " ");
   }

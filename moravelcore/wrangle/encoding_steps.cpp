@@ -81,21 +81,34 @@ py::object categorical_map(py::object df, py::handle step) {
     for (py::handle v : uniq) values.append(v);
   py::dict keys;
   long code = 1;
-  for (py::handle v : values) keys[v] = py::int_(code++);
+  py::object missing_code;  // the first missing value's code
+  py::object isna = mvl::attr("pandas", "isna");
+  for (py::handle v : values) {
+    if (!missing_code && truthy(isna(v))) missing_code = py::int_(code);
+    keys[v] = py::int_(code++);
+  }
   mvl::write_stdout("Categorical mapping used: \n" + mvl::str(keys) + "\n");
   py::object codes;
   if (eng_is(eng, {"DASK"})) {
     // Every value the column holds has a code, so each partition maps to
-    // whole numbers; Dask would infer the type from a made-up row no code
-    // matches (a float).
-    py::tuple meta = py::make_tuple(df[col].attr("name"), "int64");
+    // whole numbers once its missing cells have theirs. A missing cell
+    // matches no key of another kind of missing: Dask's distinct values
+    // hold Arrow's, while a cluster's workers may read the column as objects
+    // with NaN. The declaration is the floats of the map before the fill,
+    // so the cast below runs in every partition.
+    py::tuple meta = py::make_tuple(df[col].attr("name"), "float64");
     codes = df[col].attr("map")(keys, py::arg("meta") = meta);
+    if (missing_code) codes = codes.attr("fillna")(missing_code);
+    codes = codes.attr("astype")(py::str("int64"));
   } else {
     codes = df[col].attr("map")(keys);
   }
-  // pandas-on-Spark's map keeps the column's own type (codes would come back
-  // as texts on a text column).
-  if (eng_is(eng, {"SPARK"})) codes = codes.attr("astype")("int64");
+  if (eng_is(eng, {"SPARK"})) {
+    // pandas-on-Spark's map matches no missing key, and keeps the column's
+    // own type (codes would come back as texts on a text column).
+    if (missing_code) codes = codes.attr("fillna")(missing_code);
+    codes = codes.attr("astype")("int64");
+  }
   set_column(df, py::str(mvl::str(col) + "_" + mvl::str(suffix)), codes);
   return df;
 }

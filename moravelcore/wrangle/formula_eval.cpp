@@ -10,6 +10,7 @@
 
 #include "formula_guard.hpp"
 #include "formula_translate.hpp"
+#include "partition_columns.hpp"
 #include "step_access.hpp"
 #include "udf_library.hpp"
 
@@ -814,8 +815,16 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
       mvl::catch_only(e);
     }
   }
-  if (meta) return df.attr("map_partitions")(ev, py::arg("meta") = meta);
-  return df.attr("map_partitions")(ev);
+  // On Dask the whole frame comes back. A formula of the whole frame's
+  // columns makes its column in the same task as each partition; one of
+  // some columns reads those only, and Dask plans their read with the
+  // frame's (a projection of both reads the columns both need).
+  if (eng_is(engine, {"DASK"}) && df.is(whole)) return set_partition_column(whole, new_column, ev, meta);
+  py::object values =
+      meta ? df.attr("map_partitions")(ev, py::arg("meta") = meta) : df.attr("map_partitions")(ev);
+  if (!eng_is(engine, {"DASK"})) return values;
+  set_column(whole, new_column, values);
+  return py::reinterpret_borrow<py::object>(whole);
 }
 
 // The type the frame's values array has (the one a row-wise apply reads):
@@ -1230,11 +1239,13 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object code = checked.code;
 
   if (use_fast) {
-    if (partitioned)
-      set_column(df, new_column,
-                 eval_partitioned(df, engine, formula, new_column, return_type, typed, checked.keys));
-    else
+    if (partitioned) {
+      py::object made = eval_partitioned(df, engine, formula, new_column, return_type, typed, checked.keys);
+      if (eng_is(engine, {"DASK"})) return made;  // the frame with its new column
+      set_column(df, new_column, made);
+    } else {
       set_column(df, new_column, eval_columnwise(df, engine, code));
+    }
     return py::reinterpret_borrow<py::object>(df);
   }
   py::object globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
@@ -1266,9 +1277,9 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     else if (mvl::eq(return_type, py::str("object")))
       dtype = py::str(dask_text_type());
     py::object meta = py::make_tuple(new_column, dtype);
-    result = df.attr("map_partitions")(
-        make_row_batch_evaluator(statement, code, globals, registration, new_column, dtype),
-        py::arg("meta") = meta);
+    return set_partition_column(
+        df, new_column, make_row_batch_evaluator(statement, code, globals, registration, new_column, dtype),
+        meta);
   } else if (eng_is(engine, {"RAPIDS_DASK"})) {
     result = df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1,
                               py::arg("meta") = py::make_tuple(new_column, return_type));

@@ -23,9 +23,9 @@ PartitionMaker maker_of(const std::string& kind) {
   return it->second;
 }
 
-py::object partition_columns_call(py::handle self, py::handle part) {
-  std::string kind = py::cast<std::string>(self.attr("_kind"));
-  py::object made = maker_of(kind)(part, self.attr("_args"));
+// The columns of `made` (one row per row of `part`, in its order) on a
+// shallow copy of `part`: inserted last, or set as setitem sets them.
+py::object place_columns(py::handle part, py::object made, bool replace, const std::string& kind) {
   if (py::len(made) != py::len(part))
     mvl::value_error("The " + kind + " columns have " + std::to_string(py::len(made)) + " rows for " +
                      std::to_string(py::len(part)) + " in the partition");
@@ -33,28 +33,60 @@ py::object partition_columns_call(py::handle self, py::handle part) {
   // the frame's takes the values as they stand, by position.
   made = made.attr("set_axis")(part.attr("index"));
   py::object out = part.attr("copy")(py::arg("deep") = false);
+  if (replace) {
+    for (py::handle label : made.attr("columns")) set_column(out, label, made[label]);
+    return out;
+  }
   py::object insert = out.attr("insert");
   for (py::handle label : made.attr("columns")) insert(py::len(out.attr("columns")), label, made[label]);
   return out;
 }
 
-void partition_columns_init(py::handle self, py::handle kind, py::handle args) {
+py::object partition_columns_call(py::handle self, py::handle part) {
+  std::string kind = py::cast<std::string>(self.attr("_kind"));
+  py::object made = maker_of(kind)(part, self.attr("_args"));
+  return place_columns(part, made, truthy(self.attr("_replace")), kind);
+}
+
+// args: (fn, name). One column of fn's values, a scalar spread over the rows.
+py::object called_column(py::handle part, py::handle args) {
+  py::handle name = args[py::int_(1)];
+  py::object values = args[py::int_(0)](part);
+  py::object series = mvl::attr("pandas", "Series");
+  if (!py::isinstance(values, series)) values = series(values, py::arg("index") = part.attr("index"));
+  return values.attr("rename")(name).attr("to_frame")();
+}
+
+void partition_columns_init(py::handle self, py::handle kind, py::handle args, py::handle replace) {
   self.attr("_kind") = kind;
   self.attr("_args") = args;
+  self.attr("_replace") = py::bool_(truthy(replace));
 }
 
 py::object partition_columns_reduce(py::handle self) {
-  return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_kind"), self.attr("_args")));
+  return py::make_tuple(py::type::of(self),
+                        py::make_tuple(self.attr("_kind"), self.attr("_args"), self.attr("_replace")));
 }
 
 py::object partition_columns_tokenize(py::handle self) {
   return py::make_tuple(py::str(kPartitionColumns), self.attr("_kind"),
-                        mvl::attr("dask.base", "tokenize")(self.attr("_args")));
+                        mvl::attr("dask.base", "tokenize")(self.attr("_args")), self.attr("_replace"));
 }
 
 }  // namespace
 
 void register_partition_maker(const char* kind, PartitionMaker fn) { makers()[kind] = fn; }
+
+py::object set_partition_column(py::handle df, py::handle name, py::handle fn, py::handle meta) {
+  py::object attach =
+      this_module()("WrangleC").attr(kPartitionColumns)(py::str("called"), py::make_tuple(fn, name), true);
+  if (!meta) return df.attr("map_partitions")(attach);
+  py::object empty = mvl::attr("dask.dataframe.utils", "make_meta")(meta);
+  if (!py::isinstance(empty, mvl::attr("pandas", "DataFrame")))
+    empty = empty.attr("rename")(name).attr("to_frame")();
+  py::object declared = place_columns(df.attr("_meta"), empty, true, "called");
+  return df.attr("map_partitions")(attach, py::arg("meta") = declared);
+}
 
 py::object add_partition_columns(py::handle df, const char* kind, py::tuple args) {
   py::object attach = this_module()("WrangleC").attr(kPartitionColumns)(py::str(kind), args);
@@ -65,10 +97,13 @@ py::object add_partition_columns(py::handle df, const char* kind, py::tuple args
 }
 
 void add_partition_columns_class(mvl::ClassBuilder& cb) {
+  register_partition_maker("called", &called_column);
   mvl::ClassBuilder pc(kPartitionColumns, "moravelcore.wrangle");
   pc.qualname(std::string("WrangleC.") + kPartitionColumns);
   pc.doc("Adds the columns a step makes from one pandas partition to that partition, by position.");
-  pc.method("__init__", {"self", mvl::Param("kind").str(), "args"}, impl<&partition_columns_init>);
+  pc.method("__init__",
+            {"self", mvl::Param("kind").str(), "args", mvl::Param("replace").def(py::bool_(false))},
+            impl<&partition_columns_init>);
   pc.method("__call__", {"self", "part"}, impl<&partition_columns_call>);
   pc.method("__reduce__", {"self"}, impl<&partition_columns_reduce>);
   pc.method("__dask_tokenize__", {"self"}, impl<&partition_columns_tokenize>);

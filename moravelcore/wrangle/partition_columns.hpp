@@ -24,6 +24,17 @@ void register_partition_maker(const char* kind, PartitionMaker fn);
 // column it already has fails as pandas' join fails, when the step runs.
 py::object add_partition_columns(py::handle df, const char* kind, py::tuple args);
 
+// The Dask frame `df` with the column `name` set in each partition to
+// `fn(part)` (a pandas Series, or a scalar), by position, as pandas' setitem
+// sets it: a column the frame has keeps its place, a new one goes last.
+// `meta` is the column's empty form (a Series, or what Dask's make_meta
+// takes), or null to let Dask infer the frame from made-up rows. The frame
+// and its new column come out of one task per partition: a column computed
+// beside the frame (a map_partitions of the whole frame, joined back) rests
+// on the frame's partition plan, which a later column projection may change
+// (Dask's Parquet reader fuses files once fewer columns are read).
+py::object set_partition_column(py::handle df, py::handle name, py::handle fn, py::handle meta);
+
 // The picklable partition callable, as WrangleC._PartitionColumns.
 void add_partition_columns_class(mvl::ClassBuilder& cb);
 

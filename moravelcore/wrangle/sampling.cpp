@@ -8,17 +8,6 @@ namespace mvl::wrangle {
 
 namespace {
 
-// Dask turns object columns into Arrow texts when a frame is taken apart into
-// delayed partitions (older releases' to_delayed goes through the legacy
-// frame) and, on newer releases, when one is made from them (from_delayed);
-// a sample's partitions and declared columns stay as the frame declares them
-// (its declaration is read before this setting is entered).
-py::object keep_object_columns() {
-  py::dict no_conversion;
-  no_conversion["dataframe.convert-string"] = false;
-  return mvl::attr("dask", "config").attr("set")(no_conversion);
-}
-
 // Dask's head reads the first partition only and its tail the last one, so a
 // sample larger than a partition comes back short. Each partition instead
 // keeps what the partitions before it (TOP) or after it (BOTTOM) left of the
@@ -155,6 +144,17 @@ py::object sample(py::handle df, py::object method, py::object size) {
 }
 
 }  // namespace
+
+// Dask turns object columns into Arrow texts when a frame is taken apart into
+// delayed partitions (older releases' to_delayed goes through the legacy
+// frame) and, on newer releases, when one is made from them (from_delayed);
+// the partitions and declared columns stay as the frame declares them (its
+// declaration is read before this setting is entered).
+py::object keep_object_columns() {
+  py::dict no_conversion;
+  no_conversion["dataframe.convert-string"] = false;
+  return mvl::attr("dask", "config").attr("set")(no_conversion);
+}
 
 void add_sampling(mvl::ClassBuilder& cb) {
   cb.static_method("sample",

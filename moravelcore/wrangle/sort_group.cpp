@@ -1,5 +1,6 @@
 #include "sort_group.hpp"
 
+#include "sampling.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -21,18 +22,35 @@ py::list tail_of(py::list l) {
   return rest;
 }
 
-// Dask's division step compares the first key's values and fails on a missing
-// text (pd.NA has no truth value), at compute or when a later step lowers the
-// graph. Only the rows that have the first key are sorted by Dask; the rows
-// missing it follow, in the order of the next keys, as pandas puts missing
-// keys last in both directions. Numbers and their NaN sort as they are.
+// Dask learns a sort's partition bounds by computing its first key's
+// quantiles while it lowers the graph, the first time anything asks for
+// them. Asked from inside another expression's divisions (a concat, a merge,
+// the compute's own repartition), that computation runs under a property
+// CPython 3.11 guards with one lock for every expression; a scheduler in the
+// same process takes that lock to build the quantiles' graph, and neither
+// ever returns. The sort is lowered here instead, where nothing holds that
+// lock, and the frame goes on as its lowered partitions: no later step or
+// compute asks for its bounds again.
+py::object lowered(py::handle sorted) {
+  py::object meta = sorted.attr("_meta");
+  HostContext keep(keep_object_columns());
+  py::list parts = sorted.attr("to_delayed")();
+  return mvl::attr("dask.dataframe", "from_delayed")(parts, py::arg("meta") = meta,
+                                                     py::arg("verify_meta") = false);
+}
+
+// Dask's quantiles of a text key compare its values and fail on a missing
+// one (pd.NA has no truth value) on some partitions. Only the rows that have
+// the first key are sorted by Dask; the rows missing it follow, in the order
+// of the next keys, as pandas puts missing keys last in both directions.
+// Numbers and their NaN sort as they are.
 py::object dask_sort(py::handle df, py::list by, py::list asc) {
   py::object key = df[by[0]];
   if (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(key.attr("dtype"))))
-    return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
+    return lowered(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   py::object missing = key.attr("isna")();
   py::object present = df[missing.attr("__invert__")()];
-  present = present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
+  present = lowered(present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   py::object rest = df[missing];
   if (py::len(by) > 1) rest = dask_sort(rest, tail_of(by), tail_of(asc));
   py::list both;

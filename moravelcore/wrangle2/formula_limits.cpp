@@ -84,7 +84,7 @@ void check_int_power(const char* fn, py::handle base, py::handle exp) {
   py::object mag = py::reinterpret_steal<py::object>(PyNumber_Absolute(base.ptr()));
   if (!mag) throw py::error_already_set();
   if (holds(mag, Py_LE, py::int_(1))) return;
-  int64_t bits = (int64_t)_PyLong_NumBits(mag.ptr());
+  int64_t bits = py::cast<int64_t>(mag.attr("bit_length")());
   double e = PyLong_AsDouble(exp.ptr());
   if (e == -1.0 && mvl::clear_only(PyExc_OverflowError)) e = HUGE_VAL;
   // The result has about log2(|base|) * exp bits; for a base too long for a

@@ -119,7 +119,7 @@ bool fits_int64(py::handle np, py::handle col, py::handle p, bool is_unsigned) {
   py::object m2 = steal(PyNumber_Absolute(hi.ptr()));
   if (holds(m2, Py_GT, m)) m = m2;
   if (holds(m, Py_LE, py::int_(1))) return true;
-  int64_t bits = (int64_t)_PyLong_NumBits(m.ptr());
+  int64_t bits = py::cast<int64_t>(m.attr("bit_length")());
   double e = PyLong_AsDouble(exp.ptr());
   if (e == -1.0 && mvl::clear_only(PyExc_OverflowError)) return false;
   if ((double)(bits - 1) * e >= 64) return false;

@@ -58,12 +58,14 @@ struct CaseKernel {
   static constexpr bool kBytesOnly = true;
   Ascii mode;
   // Upper, lower and casefold map each character on its own by the host's
-  // full mappings (lower's one context rule, the final sigma, is the host's).
+  // full mappings, from the table of them (lower's one context rule, the
+  // final sigma, is the host's).
   int mapped(const Utf8& u, ArrowTextBuilder& b) const {
     size_t asked = (size_t)u.n * 6;
     char* q0 = b.open(asked);
     char* q = q0;
-    Py_UCS4 to[3];
+    CaseMap& table =
+        CaseMap::of(mode == Ascii::Upper ? CaseKind::Upper : fold ? CaseKind::Fold : CaseKind::Lower);
     for (Py_ssize_t i = 0; i < u.n;) {
       unsigned char c = (unsigned char)u.p[i];
       if (c < 0x80) {
@@ -77,10 +79,12 @@ struct CaseKernel {
         b.abandon(asked);  // the host writes this element
         return 0;
       }
-      int k = mode == Ascii::Upper ? _PyUnicode_ToUpperFull((Py_UCS4)cp, to)
-              : fold               ? _PyUnicode_ToFoldedFull((Py_UCS4)cp, to)
-                                   : _PyUnicode_ToLowerFull((Py_UCS4)cp, to);
-      for (int j = 0; j < k; ++j) q = utf8_encode(q, to[j]);
+      const CaseEntry* e = table.find((Py_UCS4)cp);
+      if (!e || !e->len) {
+        b.abandon(asked);
+        return 0;
+      }
+      for (int j = 0; j < e->len; ++j) q = utf8_encode(q, e->to[j]);
     }
     b.close((size_t)(q - q0), asked);
     return 1;

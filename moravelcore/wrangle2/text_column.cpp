@@ -361,10 +361,18 @@ void Memo::keep(PyObject* s, PyObject* r, size_t k) {
 }
 
 UpperLatin1::UpperLatin1() {
+  CaseMap& upper = CaseMap::of(CaseKind::Upper);
   for (int c = 0; c < 256; ++c) {
-    len[c] = (unsigned char)_PyUnicode_ToUpperFull((Py_UCS4)c, to[c]);
+    const CaseEntry& e = upper.at((Py_UCS4)c);
+    // Every one-byte character maps to at most three; were one longer, its
+    // texts would take the host's str.upper.
+    len[c] = e.len;
     max[c] = 0;
-    for (int j = 0; j < len[c]; ++j) max[c] = to[c][j] > max[c] ? to[c][j] : max[c];
+    for (int j = 0; j < len[c]; ++j) {
+      to[c][j] = e.to[j];
+      max[c] = to[c][j] > max[c] ? to[c][j] : max[c];
+    }
+    if (!len[c]) all_mapped = false;
   }
 }
 
@@ -402,7 +410,7 @@ PyObject* upper_text(PyObject* s, const UpperLatin1* latin1) {
   }
   // The same per-character full mapping str.upper applies (no context rules).
   int kind = PyUnicode_KIND(s);
-  if (latin1 && kind == PyUnicode_1BYTE_KIND) return upper_latin1(s, *latin1);
+  if (latin1 && latin1->all_mapped && kind == PyUnicode_1BYTE_KIND) return upper_latin1(s, *latin1);
   const void* data = PyUnicode_DATA(s);
   Py_UCS4 small[256];
   std::vector<Py_UCS4> big;
@@ -413,10 +421,15 @@ PyObject* upper_text(PyObject* s, const UpperLatin1* latin1) {
   }
   Py_ssize_t len = 0;
   Py_UCS4 maxc = 0;
+  CaseMap& upper = CaseMap::of(CaseKind::Upper);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    int k = _PyUnicode_ToUpperFull(PyUnicode_READ(kind, data, i), buf + len);
-    for (int j = 0; j < k; ++j) maxc = buf[len + j] > maxc ? buf[len + j] : maxc;
-    len += k;
+    const CaseEntry& e = upper.at(PyUnicode_READ(kind, data, i));
+    if (!e.len) return PyObject_CallMethod(s, "upper", nullptr);
+    for (int j = 0; j < e.len; ++j) {
+      buf[len + j] = e.to[j];
+      maxc = e.to[j] > maxc ? e.to[j] : maxc;
+    }
+    len += e.len;
   }
   PyObject* r = PyUnicode_New(len, maxc);
   if (!r) return nullptr;

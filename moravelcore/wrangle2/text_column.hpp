@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mvl/case_map.hpp>
 #include <mvl/mvl.hpp>
 #include <string>
 #include <type_traits>
@@ -566,12 +567,13 @@ Operands operands_of(const std::vector<py::handle>& values, Need need, const cha
 // Missing element of an operand row (uses the markers of any column).
 bool operand_missing(const Operands& o, PyObject* x);
 
-// Upper-case mappings of the 256 one-byte characters, read once per call from
-// the host's Unicode database.
+// Upper-case mappings of the 256 one-byte characters, copied once per call
+// from the process's table of the host's own mappings.
 struct UpperLatin1 {
   Py_UCS4 to[256][3];
   unsigned char len[256];
   Py_UCS4 max[256];
+  bool all_mapped = true;
   UpperLatin1();
 };
 

@@ -45,7 +45,8 @@ inline Py_ssize_t find_keyword(PyObject* kwnames, Py_ssize_t nkw, PyObject* name
   // Keys made at run time (f(**d)) may be equal without being the same object.
   for (Py_ssize_t k = 0; k < nkw; ++k) {
     PyObject* key = PyTuple_GET_ITEM(kwnames, k);
-    if (!PyUnicode_CHECK_INTERNED(key) && PyUnicode_Compare(key, name) == 0) return k;
+    if (PyUnicode_GET_LENGTH(key) == PyUnicode_GET_LENGTH(name) && PyUnicode_Compare(key, name) == 0)
+      return k;
   }
   return -1;
 }

@@ -1,16 +1,70 @@
-"""One dask.distributed cluster of worker processes for the whole test run.
+"""dask.distributed clusters of worker processes.
 
+`dask_client`: one cluster for the whole test run. `run_on_fresh_cluster`:
+a case in an interpreter of its own, with its own cluster and the Client in
+that interpreter, as a user's first script runs it (Dask's caches cold).
 Loopback only; the workers are processes (spawned interpreters), so whatever a
 step ships to them travels by pickle, as on a real cluster."""
+import contextlib
+import faulthandler
+import importlib
+import json
+import sys
+
 import pytest
 
+from tests.support.fresh import run_fresh
+
 CLUSTER_START_TIMEOUT = 120
+# What a case in its own interpreter may take, cluster start included; a case
+# still running then prints every thread's stack and exits.
+FRESH_CLUSTER_BOUND = 150
 
 
-@pytest.fixture(scope="session")
-def dask_client():
-    distributed = pytest.importorskip("distributed")
+@contextlib.contextmanager
+def local_client():
+    """A LocalCluster of two worker processes and a Client of it."""
+    import distributed
+
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
                                   dashboard_address=None, protocol="tcp") as cluster, \
             distributed.Client(cluster, timeout=CLUSTER_START_TIMEOUT, set_as_default=False) as client:
         yield client
+
+
+@pytest.fixture(scope="session")
+def dask_client():
+    pytest.importorskip("distributed")
+    with local_client() as client:
+        yield client
+
+
+def run_on_fresh_cluster(target, *args):
+    """Runs `target` ("module:function", called with the Client and `args`,
+    which must be JSON) in a fresh interpreter with its own cluster.
+
+    Returns the CompletedProcess: exit status 0 when the function returned;
+    a case that does not finish within FRESH_CLUSTER_BOUND has the stack of
+    every thread on its standard error."""
+    code = (f"from tests.support.dask_cluster import _fresh_cluster_main\n"
+            f"_fresh_cluster_main({target!r}, {json.dumps(list(args))!r}, {FRESH_CLUSTER_BOUND})\n")
+    return run_fresh(code, timeout=FRESH_CLUSTER_BOUND + 60)
+
+
+def fresh_cluster_failure(r):
+    """What a failed run_on_fresh_cluster said: every thread's stack where it
+    did not finish, else the end of its standard error."""
+    at = r.stderr.find("Timeout (")
+    if at >= 0:
+        return f"did not finish within {FRESH_CLUSTER_BOUND} s; every thread's stack:\n{r.stderr[at:at + 30000]}"
+    return r.stderr[-6000:]
+
+
+def _fresh_cluster_main(target, args, bound):
+    faulthandler.dump_traceback_later(bound, exit=True)
+    module, name = target.split(":")
+    func = getattr(importlib.import_module(module), name)
+    with local_client() as client:
+        func(client, *json.loads(args))
+    faulthandler.cancel_dump_traceback_later()
+    sys.stdout.flush()

@@ -9,8 +9,12 @@ under `.compute()` and under `client.compute(x).result()`, which lower the
 graph differently. Each Dask form runs on a frame made with `dd.from_pandas`
 and on the same frame written to a CSV and read back with `dd.read_csv` in
 several parts, whose row labels restart at 0 in every part (row labels are
-never compared; values and their order are). Spark is pandas-on-Spark in the
-session's local Spark."""
+never compared; values and their order are); the threads scheduler also on
+the frame written to a folder of Parquet files, one per partition, read with
+`dd.read_parquet`. Spark is pandas-on-Spark in the session's local Spark, on
+a frame made with `ps.from_pandas`, and on the CSV read with `ps.read_csv` and
+with Spark's own reader (`spark.read.csv(...).pandas_api()`)."""
+import csv
 import dataclasses
 import datetime
 import decimal
@@ -36,8 +40,19 @@ ENGINES = [
     "dask-files-threads",
     "dask-files-cluster-compute",
     "dask-files-cluster-client",
+    "dask-parquet-threads",
     pytest.param("spark", marks=pytest.mark.slow),
+    pytest.param("spark-csv", marks=pytest.mark.slow),
+    pytest.param("spark-reader", marks=pytest.mark.slow),
 ]
+
+# Spark's reads of the CSV run the cases whose steps read missing cells (a
+# file's are Spark's nulls, a frame's from pandas may be NaN); the others run
+# on Spark's frame made from pandas only. Both readers make the same frame
+# but for the types: `ps.read_csv` runs the type changes and codes only.
+SPARK_FILE_ENGINES = ("spark-csv", "spark-reader")
+_MISSING_CELL_STEPS = {"CHANGE_COLUMN_TYPE", "CATEGORICAL_MAP", "HANDLE_MISSING", "UPDATE_VALUES"}
+_TYPE_STEPS = {"CHANGE_COLUMN_TYPE", "CATEGORICAL_MAP"}
 
 _BASE = None
 
@@ -73,6 +88,10 @@ class Case:
     compare: where the result is not one fixed frame (a random sample), a
         check of the engine's result in place of the cell comparison:
         compare(got, want, source) with pandas' result and the input.
+    texts_inferred: Dask reads the file's texts in the types it infers, as a
+        user's plain read_csv does (a cluster's workers may compute them as
+        objects while the frame declares Arrow texts, before any step runs:
+        only the columns the steps make are held to their declaration).
     """
     name: str
     steps: list
@@ -83,6 +102,7 @@ class Case:
     order: object = "rows"
     columns: Optional[list] = None
     compare: Optional[Callable] = None
+    texts_inferred: bool = False
 
     def __str__(self):
         return self.name
@@ -102,7 +122,7 @@ def family(engine):
 
 
 def reads_files(engine):
-    return engine.startswith("dask-files-")
+    return engine.startswith(("dask-files-", "dask-parquet-", "spark-"))
 
 
 # A cell the frames never hold: texts keep their empty cells through the file.
@@ -117,22 +137,24 @@ def _read_options(source):
     return dict(dtype=types, parse_dates=dates, keep_default_na=False, na_values=[_MISSING])
 
 
-def written(source, key):
+def written(source, key, quoted=False):
     """The source as a CSV file, written once per test run for each kind of
-    input; pandas reads it back as the source itself."""
+    input; pandas reads it back as the source itself. Quoted: every text in
+    quotes (Spark reads an empty field as null, an empty quoted text as one)."""
     global _FOLDER
-    if key not in _WRITTEN:
+    if (key, quoted) not in _WRITTEN:
         if _FOLDER is None:
             _FOLDER = tempfile.TemporaryDirectory(prefix="mvl-parity-")
         path = os.path.join(_FOLDER.name, f"frame-{len(_WRITTEN)}.csv")
-        source.to_csv(path, index=False, na_rep=_MISSING)
+        quoting = csv.QUOTE_NONNUMERIC if quoted else csv.QUOTE_MINIMAL
+        source.to_csv(path, index=False, na_rep=_MISSING, quoting=quoting)
         back = pd.read_csv(path, **_read_options(source))
         pd.testing.assert_frame_equal(back, source, check_index_type=False)
-        _WRITTEN[key] = path
-    return _WRITTEN[key]
+        _WRITTEN[(key, quoted)] = path
+    return _WRITTEN[(key, quoted)]
 
 
-def read_in_parts(source, key):
+def read_in_parts(source, key, texts_inferred=False):
     """The source read from its file by Dask in several parts."""
     import dask.dataframe as dd
     from dask.dataframe.utils import pyarrow_strings_enabled
@@ -147,7 +169,9 @@ def read_in_parts(source, key):
     # Its reads keep an object column objects while the frame declares
     # Arrow texts (as it does for dd.from_pandas): the texts are read as such.
     texts = {c: "string[pyarrow]" for c, t in options["dtype"].items() if t == object}
-    if pyarrow_strings_enabled():
+    if texts_inferred:
+        options["dtype"] = {c: t for c, t in options["dtype"].items() if c not in texts}
+    elif pyarrow_strings_enabled():
         options["dtype"] = {**options["dtype"], **texts}
     frame = dd.read_csv(path, blocksize=block, **options)
     # Newer Dask's to_datetime declares a one-row column, and assigning it
@@ -157,6 +181,52 @@ def read_in_parts(source, key):
         frame[c] = dd.to_datetime(frame[c], meta=pd.to_datetime(frame[c]._meta))
     assert frame.npartitions > 1
     return frame
+
+
+def read_parquet_files(source, key):
+    """The source written to a folder of Parquet files, one per partition
+    (each file's rows labelled from 0), read back by Dask's own reader."""
+    import dask.dataframe as dd
+
+    if ("parquet", key) not in _WRITTEN:
+        folder = os.path.join(os.path.dirname(written(source, key)), f"parquet-{len(_WRITTEN)}")
+        os.mkdir(folder)
+        bounds = np.linspace(0, len(source), FILE_PARTITIONS + 1).astype(int)
+        for i, (lo, hi) in enumerate(zip(bounds, bounds[1:])):
+            source.iloc[lo:hi].to_parquet(os.path.join(folder, f"part.{i}.parquet"), index=False)
+        back = pd.read_parquet(folder)  # its missing texts are None, as Dask's are missing
+        assert list(back.dtypes) == list(source.dtypes) and cells(back) == cells(source)
+        _WRITTEN[("parquet", key)] = folder
+    frame = dd.read_parquet(_WRITTEN[("parquet", key)])
+    assert frame.npartitions == FILE_PARTITIONS
+    return frame
+
+
+_SPARK_TYPES = {"int64": "long", "float64": "double", "bool": "boolean", "object": "string"}
+
+
+def read_by_spark(spark, source, key, engine):
+    """The source's CSV read by pandas-on-Spark (`spark-csv`) or by Spark's
+    own reader, then taken as a pandas-on-Spark frame (`spark-reader`). The
+    file's missing cells are Spark's nulls; its empty texts stay texts."""
+    import pyspark.pandas as ps
+
+    path = written(source, key, quoted=True)
+    dates = [c for c in source.columns if str(source[c].dtype).startswith("datetime64")]
+    marks = dict(nullValue=_MISSING, timestampFormat="yyyy-MM-dd[ HH:mm:ss]")
+    if engine == "spark-csv":
+        # Every column read as text, the others cast to their types: a cast
+        # of texts to texts would make a missing one the text "None".
+        types = {c: ("datetime64[ns]" if c in dates else source[c].dtype) for c in source.columns
+                 if source[c].dtype != object}
+        frame = ps.read_csv(path, dtype={c: t for c, t in types.items() if t != bool}, inferSchema=False,
+                            **marks)
+        for c in (c for c, t in types.items() if t == bool):
+            frame[c] = frame[c] == "True"  # the text of a truth is not empty, so true
+        return frame
+    schema = ", ".join(f"`{c}` {'timestamp' if c in dates else _SPARK_TYPES[str(source[c].dtype)]}"
+                       for c in source.columns)
+    return spark.read.csv(path, header=True, schema=schema, **marks).pandas_api()
 
 
 def _dask_compute(engine, out, client):
@@ -175,11 +245,40 @@ def _dask_compute(engine, out, client):
     return whole, pieces
 
 
-def _check_declared(out, whole, pieces):
-    declared = list(zip(out.columns, out.dtypes.astype(str)))
-    assert list(zip(whole.columns, whole.dtypes.astype(str))) == declared, "declared vs computed frame"
+def _check_declared(out, whole, pieces, columns=None):
+    def types(frame):
+        return [(c, str(t)) for c, t in frame.dtypes.items() if columns is None or c in columns]
+
+    declared = types(out)
+    assert types(whole) == declared, "declared vs computed frame"
     for i, piece in enumerate(pieces):
-        assert list(zip(piece.columns, piece.dtypes.astype(str))) == declared, f"declared vs partition {i}"
+        assert types(piece) == declared, f"declared vs partition {i}"
+
+
+def _step_kinds(case):
+    return {str(getattr(step, "step_type", "")) for step in case.steps}
+
+
+def runs_on(case, engine):
+    if engine == "spark-csv":
+        return bool(_step_kinds(case) & _TYPE_STEPS)
+    if engine in SPARK_FILE_ENGINES:
+        return bool(_step_kinds(case) & _MISSING_CELL_STEPS) or "missing" in case.name
+    return True
+
+
+def matrix_params(cases):
+    """(case, engine) for the matrix of single steps: every case on every
+    engine, but Spark's reads of the CSV (above)."""
+    params = []
+    for case in cases:
+        for engine in ENGINES:
+            name = engine.values[0] if hasattr(engine, "values") else engine
+            if not runs_on(case, name):
+                continue
+            marks = engine.marks if hasattr(engine, "marks") else ()
+            params.append(pytest.param(case, name, id=f"{case}-{name}", marks=marks))
+    return params
 
 
 def run_on(engine, case, request):
@@ -188,12 +287,15 @@ def run_on(engine, case, request):
     fam = family(engine)
     expected_error = case.raises.get(fam)
     if fam == "spark":
-        request.getfixturevalue("spark")
+        session = request.getfixturevalue("spark")
         import pyspark.pandas as ps
 
-        frame = ps.from_pandas(source)
+        frame = read_by_spark(session, source, case.frame or "customers", engine) if reads_files(engine) \
+            else ps.from_pandas(source)
+    elif engine.startswith("dask-parquet-"):
+        frame = read_parquet_files(source, case.frame or "customers")
     elif reads_files(engine):
-        frame = read_in_parts(source, case.frame or "customers")
+        frame = read_in_parts(source, case.frame or "customers", case.texts_inferred)
     else:
         import dask.dataframe as dd
 
@@ -202,7 +304,9 @@ def run_on(engine, case, request):
         ctx, client = dask.config.set(scheduler="threads"), None
     elif fam == "dask":
         client = request.getfixturevalue("dask_client")
-        ctx = dask.config.set(scheduler=client)
+        # The client form has the client as the default, as a user's
+        # Client(cluster) is (Dask computes some steps' values otherwise then).
+        ctx = client.as_current() if engine.endswith("-client") else dask.config.set(scheduler=client)
     else:
         ctx, client = dask.config.set({}), None
     with ctx:
@@ -215,7 +319,8 @@ def run_on(engine, case, request):
         if fam == "spark":
             return out.to_pandas()
         whole, pieces = _dask_compute(engine, out, client)
-        _check_declared(out, whole, pieces)
+        made = [c for c in out.columns if c not in frame.columns] if case.texts_inferred else None
+        _check_declared(out, whole, pieces, made)
         return whole
 
 

@@ -5,7 +5,10 @@ them whose second step finds the columns it reads after the first. A sort's
 order survives every step that keeps the rows, so such a pair is compared in
 the sort's order; a group-by's result is compared in any order. Spark runs a
 subset that has every kind first and second (each kind then the next one, in
-a cycle), and the pairs that showed faults there."""
+a cycle), and the pairs that showed faults there. The forms read from files
+that only the matrix of single steps has (Dask from Parquet files, Spark from
+a CSV) run the pairs whose second step reads what the first one made or
+changed, or takes every column as it stands (a projection, a pick of rows)."""
 import dataclasses
 import itertools
 from typing import Optional
@@ -45,6 +48,8 @@ class Kind:
         engine's own order).
     spark: the steps pandas runs in its place for Spark's documented results.
     repeats: the step can follow itself (no pair where its columns exist).
+    whole: as a second step, it takes every column of the frame as it
+        stands (it drops, renames or picks columns, or picks rows).
     """
     name: str
     step: object
@@ -54,13 +59,14 @@ class Kind:
     hidden: tuple = ()
     spark: Optional[list] = None
     repeats: bool = True
+    whole: bool = False
 
 
 ONE_HOT = mk("ONE_HOT", COLUMN_NAME="segment", COLUMN_PREFIX="is")
 
 KINDS = [
-    Kind("top", lambda f: WrangleC.sample(f, "TOP", 2500), picks=True),
-    Kind("filter", mk("RUN_FILTER", FILTER_EXPRESSION="col[spend] > 100"), ("spend",)),
+    Kind("top", lambda f: WrangleC.sample(f, "TOP", 2500), picks=True, whole=True),
+    Kind("filter", mk("RUN_FILTER", FILTER_EXPRESSION="col[spend] > 100"), ("spend",), whole=True),
     Kind("fill-text", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["city"],
                          HANDLE_MISSING_CUSTOM_VALUE="Nowhere"), ("city",)),
     Kind("fill-average", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["age"]), ("age",)),
@@ -80,8 +86,10 @@ KINDS = [
     Kind("type-change", change_type("signup_date", "Date Time"), ("signup_date",)),
     Kind("update-values", update("segment", "Retail", "Shop"), ("segment",)),
     Kind("join-left", join("Left"), ("city",), spark=spark_join("Left")["spark"], repeats=False),
-    Kind("rename", mk("RENAME_COLUMN", FROM_COLUMN_NAME="customer_id", TO_COLUMN_NAME="id"), ("customer_id",)),
-    Kind("delete", mk("DELETE_COLUMNS", COLUMN_LIST=["flag"]), ("flag",)),
+    Kind("rename", mk("RENAME_COLUMN", FROM_COLUMN_NAME="customer_id", TO_COLUMN_NAME="id"), ("customer_id",),
+         whole=True),
+    # Two columns: a Parquet read of the rest plans fewer parts.
+    Kind("delete", mk("DELETE_COLUMNS", COLUMN_LIST=["flag", "signup"]), ("flag", "signup"), whole=True),
     Kind("custom-code", mk("RUN_CODE", CODE_BLOCK=ADD_TOTAL, CODE_BLOCK_IS_ENCODED=False), ("spend",)),
 ]
 
@@ -94,9 +102,39 @@ SPARK_FAULTS = {
 }
 
 
+# The input forms read from files that the pairs below run on.
+FILE_FORM_ENGINES = ["dask-parquet-threads"]
+SPARK_FILE_FORM_ENGINES = ["spark-reader"]
+
+
 def _columns_after(kinds):
     """The columns of pandas' result of the steps, on a few rows."""
     return list(replay(customers().head(60), [k.step for k in kinds]).columns)
+
+
+_CHANGED = {}
+
+
+def _changed(kind):
+    """The columns the step makes or whose cells it changes, on a few rows
+    (a step that drops or orders rows: the columns it makes)."""
+    if kind.name not in _CHANGED:
+        before = customers().head(60)
+        after = replay(before.copy(), [kind.step])
+        made = {c for c in after.columns if c not in before.columns}
+        same_rows = len(after) == len(before) and "customer_id" in after.columns and \
+            after["customer_id"].tolist() == before["customer_id"].tolist()
+        if same_rows:
+            made |= {c for c in after.columns if c in before.columns and
+                     not after[c].reset_index(drop=True).equals(before[c])}
+        _CHANGED[kind.name] = made
+    return _CHANGED[kind.name]
+
+
+def reads_changed(a, b):
+    """The second step reads what the first one made or changed."""
+    changed = _changed(a)
+    return bool(changed) and (b.whole or bool(changed & set(b.reads)))
 
 
 def _pair_case(a, b, spark):
@@ -158,11 +196,14 @@ def pair_params():
         if case is None:
             continue
         both_forms = (a.name, b.name) in spark_pairs | DASK_FAULTS
-        engines = DASK_ENGINES + (DASK_CYCLE_ENGINES if both_forms else [])
+        file_forms = reads_changed(a, b)
+        engines = DASK_ENGINES + (DASK_CYCLE_ENGINES if both_forms else []) + \
+            (FILE_FORM_ENGINES if file_forms else [])
         params += [pytest.param(case, e, id=f"{case}-{e}") for e in engines]
         if (a.name, b.name) in spark_pairs:
             on_spark = _pair_case(a, b, spark=True)
             marks = [pytest.mark.slow] + SPARK_FAULTS.get((a.name, b.name), [])
-            params.append(pytest.param(on_spark, "spark", id=f"{on_spark}-spark", marks=marks))
+            for e in ["spark"] + (SPARK_FILE_FORM_ENGINES if file_forms else []):
+                params.append(pytest.param(on_spark, e, id=f"{on_spark}-{e}", marks=marks))
     return params
 

@@ -3,7 +3,7 @@ split and encodings."""
 import pandas as pd
 
 from moravelcore.wrangle import WrangleC
-from tests.wrangle.engine_parity import Case, customers, same_rows_of_source
+from tests.wrangle.engine_parity import Case, assert_same, customers, same_rows_of_source
 from tests.wrangle.wrangle_helpers import mk
 
 SEGMENTS = ["Business", "Enterprise", "Public", "Retail"]
@@ -65,6 +65,20 @@ def _dask_split(sep, col="name"):
                 out[f"{col}_{i}"] = None
         return out
     return {"dask": [padded]}
+
+
+def same_codes(column):
+    """The engine's codes stand one for one for pandas' on the same rows
+    (each engine numbers the values in its own order), every cell has one,
+    and the other columns are pandas'."""
+    def compare(got, want, source, labels=True):
+        assert_same(got.drop(columns=column), want.drop(columns=column), Case(column, []))
+        g, w = got[column].reset_index(drop=True), want[column].reset_index(drop=True)
+        assert not g.isna().any(), f"{g.isna().sum()} cells without a code"
+        assert str(g.dtype) == str(w.dtype) == "int64", f"codes of type {g.dtype}"
+        pairs = set(zip(g.tolist(), w.tolist()))
+        assert len(pairs) == w.nunique() == g.nunique(), f"codes that stand for several of pandas': {pairs}"
+    return compare
 
 
 _POLYNOMIAL_REFUSED = (ValueError, "polynomial.*(DASK|SPARK)")
@@ -175,6 +189,14 @@ CASES = [
          order=["segment", "customer_id"]),
     Case("categorical-map-other-columns", [mk("CATEGORICAL_MAP", COLUMN_NAME="segment", COLUMN_SUFFIX="code")],
          columns=["customer_id", "segment", "city", "age", "spend"]),
+    # Missing cells get the missing value's own code.
+    # Missing cells get the missing value's own code, also where a cluster's
+    # workers read the texts as objects.
+    Case("categorical-map-missing-cells", [mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX="code")],
+         compare=same_codes("city_code"), texts_inferred=True),
+    Case("categorical-map-missing-texts-after-a-sort", [
+        _sort(["spend", "customer_id"]), mk("CATEGORICAL_MAP", COLUMN_NAME="flag", COLUMN_SUFFIX="code")],
+        compare=same_codes("flag_code")),
     # min equal to max: one code per value, whichever value gets which code
     Case("categorical-map-one-code-per-value", [
         mk("CATEGORICAL_MAP", COLUMN_NAME="segment", COLUMN_SUFFIX="code"),

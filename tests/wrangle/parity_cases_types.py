@@ -22,6 +22,18 @@ def number_texts():
     return df
 
 
+def as_read_from_file(column):
+    """The text column's missing cells as pandas reads them from a file (NaN)."""
+    return lambda frame: frame.assign(**{column: frame[column].astype(object).where(frame[column].notna(),
+                                                                                   np.nan)})
+
+
+def as_held_as_none(column):
+    """The text column's missing cells as None."""
+    return lambda frame: frame.assign(**{column: frame[column].astype(object).where(frame[column].notna(),
+                                                                                   None)})
+
+
 def with_bool():
     df = customers()
     df["vip"] = df["spend"] > 2000
@@ -111,7 +123,15 @@ CASES = [
     Case("type-date-time-of-texts", [change_type("signup_date", "Date Time")]),
     Case("type-decimal-of-number-texts", [change_type("spend", "Decimal"), change_type("age", "Double"),
                                           change_type("customer_id", "Decimal")], frame=number_texts),
-    Case("type-boolean-of-flag-texts", [change_type("flag", "Boolean")]),
+    # A missing text: pandas reads None as false and NaN (a missing cell read
+    # from a file) as true. Dask reads it as None, Spark as NaN.
+    Case("type-boolean-of-flag-texts", [change_type("flag", "Boolean")],
+         reference={"spark": [as_read_from_file("flag"), change_type("flag", "Boolean")]}),
+    Case("type-boolean-of-texts-read-from-a-file",
+         [change_type("flag", "Boolean"), change_type("city", "Boolean")],
+         frame=lambda: as_read_from_file("flag")(customers()),
+         reference={"dask": [as_held_as_none("flag"), as_held_as_none("city"), change_type("flag", "Boolean"),
+                             change_type("city", "Boolean")]}),
     Case("type-boolean-of-booleans-and-numbers", [change_type("vip", "Boolean"), change_type("age", "Boolean")],
          frame=with_bool),
     # Value updates.
@@ -209,6 +229,10 @@ CASES = [
     Case("formula-rows-date-time", [formula("DATE(2024, 1, MIN(col[customer_id], 28))", "when",
                                             FORMULA_RETURN_TYPE="Date Time")],
          raises=WRONG_ENGINE),
+    # Columns dropped after formulas: a Parquet read then plans fewer parts.
+    *[Case(f"formula-{kind}-then-delete-columns",
+           [formula(expr, "made"), mk("DELETE_COLUMNS", COLUMN_LIST=["city", "segment", "signup_date"])])
+      for kind, expr in [("rows", "RIGHT(col[name], 2)"), ("of-no-column", "PI() * 0")]],
     Case("udf-untyped", [formula("UDF_TWICE(col[spend])", "twice", UDF_DEF_CODE_LIST=[UDF_TWICE])]),
     # Formulas after a filter or a sort: pandas' rows, in pandas' order (the
     # sorts' keys leave no ties, so the order is one).

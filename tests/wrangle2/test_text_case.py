@@ -1,6 +1,12 @@
 """UPPER, LOWER, PROPER, TITLE, CASEFOLD and SWAPCASE in both forms."""
+import subprocess
+import sys
+from pathlib import Path
+
 import numpy as np
 import pandas as pd
+import pyarrow as pa
+import pyarrow.compute as pc
 import pytest
 
 from tests.wrangle2.text_logic_support import as_list, check_both, row, twin
@@ -57,8 +63,71 @@ def test_twin_matches_host_on_every_ascii_and_mixed_text():
     assert type(r[0]) is str and r[0] == "AB"
 
 
-def test_upper_twin_equals_host_for_every_code_point():
-    texts = [chr(c) for c in range(0x110000) if not 0xD800 <= c < 0xE000] + ["ǅǆ straße ﬃ ΐ"]
+# Every code point on its own, then texts that put several through one call:
+# each page of 256 code points whole, the one-byte range, and the special
+# cases (ß, ŉ, ΐ, ligatures, titlecase digraphs, dotted İ, final sigma).
+CODE_POINTS = [chr(c) for c in range(0x110000) if not 0xD800 <= c < 0xE000]
+PAGES = ["".join(CODE_POINTS[i:i + 256]) for i in range(0, len(CODE_POINTS), 256)]
+SPECIAL = ["ǅǆ straße ﬃ ΐ ŉ", "".join(map(chr, range(0x80, 0x100))), "ab ÿµß", "ΟΔΟΣ Σ aΣb ὈΔΥΣΣΕΎΣ",
+           "İstanbul ıi", "x\U0001e922\U00010428 \u1f80\u1ff3", "ascii first, then ŉ"]
+CASE_METHODS = [("upper", str.upper), ("lower", str.lower), ("casefold", str.casefold),
+                ("proper", str.capitalize), ("title", str.title), ("swapcase", str.swapcase)]
+
+
+def arrow_mismatches(got, want):
+    """Rows where two Arrow-backed columns differ (compared inside Arrow: a
+    million rows through tolist() would take seconds)."""
+    got, want = pa.array(got), pa.array(want, pa.string())
+    differ = pc.invert(pc.fill_null(pc.equal(got.cast(pa.string()), want), False))
+    return pc.filter(pa.StructArray.from_arrays([want, got.cast(pa.string())], ["want", "got"]), differ)
+
+
+@pytest.mark.parametrize("storage", ["object", "arrow"])
+@pytest.mark.parametrize("name,method", CASE_METHODS)
+def test_twin_equals_host_for_every_code_point(name, method, storage):
+    texts = CODE_POINTS + PAGES + SPECIAL
+    if storage == "arrow":
+        # Arrow holds UTF-8, which has no lone surrogates; the rows are the same.
+        col = pd.Series(pd.arrays.ArrowExtensionArray(pa.array(texts)))
+        bad = arrow_mismatches(twin(name, len(col), col), [method(t) for t in texts])
+        assert len(bad) == 0, (len(bad), bad[:5].to_pylist())
+        return
+    texts += [chr(c) for c in range(0xD800, 0xE000)]
     col = pd.Series(texts, dtype=object)
-    assert twin("upper", len(col), col).tolist() == [t.upper() for t in texts]
-    assert twin("search2", len(col), "ß", col).tolist() == [t.upper().find("SS") for t in texts]
+    got = twin(name, len(col), col).tolist()
+    bad = [(t, g) for t, g in zip(texts, got) if g != method(t)]
+    assert not bad, (len(bad), bad[:5])
+    if name == "upper":
+        assert twin("search2", len(col), "ß", col).tolist() == [t.upper().find("SS") for t in texts]
+
+
+# A fresh process: the case table starts empty and several threads fill it at
+# once, from loops that run with the GIL let go (as under Dask's threaded
+# scheduler), each in its own order of pages.
+FRESH_THREADS = """
+import random, threading
+import pandas as pd, pyarrow as pa
+from moravelcore.wrangle2 import WrangleC2 as W
+from tests.wrangle2.test_text_case import arrow_mismatches
+texts = [chr(c) for c in range(0x80, 0x20000) if not 0xD800 <= c < 0xE000]
+failures = []
+def work(seed):
+    rows = texts[:]
+    random.Random(seed).shuffle(rows)
+    col = pd.Series(pd.arrays.ArrowExtensionArray(pa.array(rows)))
+    for fn, method in ((W.mvl_lower_fast, str.lower), (W.mvl_upper_fast, str.upper),
+                       (W.mvl_casefold_fast, str.casefold)):
+        bad = arrow_mismatches(fn("pandas", len(col), col), [method(t) for t in rows])
+        failures.extend(bad[:5].to_pylist())
+threads = [threading.Thread(target=work, args=(seed,)) for seed in range(4)]
+for t in threads: t.start()
+for t in threads: t.join()
+print(len(failures), failures[:5])
+"""
+
+
+def test_case_table_filled_by_threads_in_a_fresh_process():
+    root = Path(__file__).resolve().parents[2]
+    r = subprocess.run([sys.executable, "-c", FRESH_THREADS], cwd=root, capture_output=True, text=True, timeout=240)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "0 []"

@@ -6,16 +6,43 @@ namespace py = pybind11;
 
 namespace {
 
-// def f(a, b, c=None) as the host's own C functions are written: METH_FASTCALL |
-// METH_KEYWORDS with Argument Clinic's parser (positional calls skip it).
+// def f(a, b, c=None) as a C extension function is written on the documented
+// API: METH_FASTCALL | METH_KEYWORDS, keywords matched against interned names
+// (positional calls skip that).
 PyObject* bench_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const char* const keywords[] = {"a", "b", "c", nullptr};
-  static _PyArg_Parser parser = {.keywords = keywords, .fname = "bench_fastcall"};
-  PyObject* buf[3];
-  args = _PyArg_UnpackKeywords(args, nargs, nullptr, kwnames, &parser, 2, 3, 0, buf);
-  if (!args) return nullptr;
-  Py_INCREF(args[0]);
-  return args[0];
+  static PyObject* names[3] = {PyUnicode_InternFromString("a"), PyUnicode_InternFromString("b"),
+                               PyUnicode_InternFromString("c")};
+  Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  if (nargs > 3) {
+    PyErr_Format(PyExc_TypeError, "bench_fastcall() takes at most 3 arguments (%zd given)", nargs + nkw);
+    return nullptr;
+  }
+  PyObject* got[3] = {nullptr, nullptr, nullptr};
+  for (Py_ssize_t i = 0; i < nargs; ++i) got[i] = args[i];
+  for (Py_ssize_t k = 0; k < nkw; ++k) {
+    PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+    int at = -1;
+    for (int j = 0; j < 3 && at < 0; ++j)
+      if (key == names[j]) at = j;
+    for (int j = 0; j < 3 && at < 0; ++j)
+      if (PyUnicode_Compare(key, names[j]) == 0) at = j;
+    if (at < 0) {
+      PyErr_Format(PyExc_TypeError, "bench_fastcall() got an unexpected keyword argument '%U'", key);
+      return nullptr;
+    }
+    if (got[at]) {
+      PyErr_Format(PyExc_TypeError, "argument for bench_fastcall() given by name ('%U') and position (%d)",
+                   key, at + 1);
+      return nullptr;
+    }
+    got[at] = args[nargs + k];
+  }
+  if (!got[0] || !got[1]) {
+    PyErr_SetString(PyExc_TypeError, "bench_fastcall() missing required argument");
+    return nullptr;
+  }
+  Py_INCREF(got[0]);
+  return got[0];
 }
 
 PyMethodDef bench_fastcall_def = {"bench_fastcall", (PyCFunction)(void (*)())bench_fastcall,

@@ -1,0 +1,53 @@
+#include "mvl/case_map.hpp"
+
+#include <memory>
+#include <new>
+
+#include "mvl/host.hpp"
+
+namespace mvl {
+
+CaseMap& CaseMap::of(CaseKind kind) {
+  static CaseMap upper("upper"), lower("lower"), fold("casefold");
+  return kind == CaseKind::Upper ? upper : kind == CaseKind::Lower ? lower : fold;
+}
+
+// One host call per code point: each character's own mapping, with none of
+// the context a longer text could bring (lower's final sigma is the caller's).
+const CaseMap::Page* CaseMap::fill(Py_UCS4 page) {
+  auto p = std::make_unique<Page>();
+  py::object name = steal(PyUnicode_InternFromString(method_));
+  Py_UCS4 max = 0;
+  for (Py_UCS4 k = 0; k < (1u << kPageBits); ++k) {
+    py::object c = steal(PyUnicode_FromOrdinal((int)((page << kPageBits) | k)));
+    py::object r = steal(PyObject_CallMethodNoArgs(c.ptr(), name.ptr()));
+    CaseEntry& e = p->e[k];
+    Py_ssize_t n = PyUnicode_Check(r.ptr()) ? PyUnicode_GET_LENGTH(r.ptr()) : 0;
+    e.len = n >= 1 && n <= 3 ? (unsigned char)n : 0;
+    for (Py_ssize_t j = 0; j < e.len; ++j) {
+      e.to[j] = PyUnicode_READ_CHAR(r.ptr(), j);
+      if (e.to[j] > max) max = e.to[j];
+    }
+  }
+  p->max = max;
+  // A host call may let another thread fill the same page meanwhile.
+  const Page* expected = nullptr;
+  const Page* mine = p.get();
+  if (pages_[page].compare_exchange_strong(expected, mine, std::memory_order_acq_rel)) return p.release();
+  return expected;
+}
+
+const CaseMap::Page* CaseMap::fill_any_thread(Py_UCS4 page) {
+  PyGILState_STATE st = PyGILState_Ensure();
+  const Page* p = nullptr;
+  try {
+    p = fill(page);
+  } catch (py::error_already_set&) {
+    // Left for the host, which meets the same error on the same text.
+  } catch (std::bad_alloc&) {
+  }
+  PyGILState_Release(st);
+  return p;
+}
+
+}  // namespace mvl

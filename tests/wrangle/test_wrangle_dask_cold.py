@@ -1,0 +1,79 @@
+"""Chains that end in a sort, run as a user's first script runs them: in an
+interpreter of its own (Dask's caches cold), against a LocalCluster of worker
+processes whose scheduler and Client run in that interpreter, on a frame
+made in memory and on one read with `dd.read_csv` in parts, under
+`.compute()` and `client.compute(x).result()`. Each gives pandas' rows in
+pandas' order (missing keys last in both directions, the later keys
+ordering the rows that miss the first one), within a bound."""
+import pytest
+
+from tests.support.dask_cluster import fresh_cluster_failure, run_on_fresh_cluster
+from tests.support.limits import engine_limit
+from tests.wrangle.engine_parity import Case, check_case, replay
+from tests.wrangle.parity_cases_types import formula, join
+from tests.wrangle.wrangle_helpers import mk
+
+pytestmark = engine_limit
+
+ENGINES = ["dask-cluster-compute", "dask-cluster-client", "dask-files-cluster-compute",
+           "dask-files-cluster-client"]
+
+SORT_NUMBER = mk("SORT", COLUMN_LIST=["spend"], ASCENDING_LIST=[False])
+SORT_TEXT = mk("SORT", COLUMN_LIST=["city"])
+JOIN = join("Left")
+
+
+def computed(step):
+    """The step, then its frame computed, as a user looks at each step."""
+    def run(frame):
+        frame = replay(frame, [step])
+        len(frame)
+        return frame
+    return run
+
+
+CHAINS = {c.name: c for c in [
+    Case("sort-number-then-sort-text", [SORT_NUMBER, SORT_TEXT], order=["city"]),
+    Case("sort-number-then-sort-text-descending-then-number", [
+        SORT_NUMBER, mk("SORT", COLUMN_LIST=["city", "age"], ASCENDING_LIST=[False, True])],
+        order=["city", "age"]),
+    Case("sort-text-then-sort-text", [SORT_TEXT, mk("SORT", COLUMN_LIST=["flag", "customer_id"])],
+         order=["flag", "customer_id"]),
+    Case("join-then-sort-text", [JOIN, SORT_TEXT], order=["city"]),
+    Case("filter-sort-number-sort-text", [
+        mk("RUN_FILTER", FILTER_EXPRESSION="col[spend] > 100"), SORT_NUMBER, SORT_TEXT], order=["city"]),
+    Case("join-sort-number-sort-text", [JOIN, SORT_NUMBER, SORT_TEXT], order=["city"]),
+    Case("sort-text-join-sort-text", [SORT_TEXT, JOIN, mk("SORT", COLUMN_LIST=["name", "customer_id"])],
+         order=["name", "customer_id"]),
+    # A recorded chain computed step by step on one cluster.
+    Case("steps-computed-then-sort-text", [
+        computed(formula("col[spend] * 2", "twice")),
+        computed(mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["age"])),
+        computed(mk("RENAME_COLUMN", FROM_COLUMN_NAME="customer_id", TO_COLUMN_NAME="id")),
+        computed(mk("ONE_HOT", COLUMN_NAME="segment", COLUMN_PREFIX="is")),
+        mk("SORT", COLUMN_LIST=["city", "id"], ASCENDING_LIST=[True, False]),
+    ], order=["city", "id"]),
+]}
+
+
+class _Request:
+    """What the engine table asks of pytest's request: the cluster's Client."""
+
+    def __init__(self, client):
+        self.client = client
+
+    def getfixturevalue(self, name):
+        assert name == "dask_client", name
+        return self.client
+
+
+def run_chain(client, name, engine):
+    """In the fresh interpreter: the chain on the engine, against pandas."""
+    check_case(CHAINS[name], engine, _Request(client))
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("name", list(CHAINS))
+def test_chain_on_a_cold_cluster_gives_what_pandas_gives(name, engine):
+    r = run_on_fresh_cluster(f"{__name__}:run_chain", name, engine)
+    assert r.returncode == 0, f"{name} on {engine} (exit {r.returncode}): {fresh_cluster_failure(r)}"
