@@ -39,7 +39,9 @@ PYTEST_ARGS ?=
 
 .PHONY: setup build test bench demo clean constraints-latest
 
-setup: $(VENV)/.stamp $(LATEST_STAMP) .setup-apt
+# The two environments and the system programs are made side by side.
+setup:
+	@$(MAKE) --no-print-directory -j3 $(VENV)/.stamp $(LATEST_STAMP) .setup-apt
 
 $(VENV)/.stamp: constraints.txt
 	test -x $(PY) || $(PYTHON) -m venv $(VENV)
@@ -114,19 +116,24 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 
 # The whole suite on the pinned set, then the data-side tests on the newest
 # set (constraints-latest.txt); every run goes on when one fails, and any
-# failing fails the target. The engine table (every step on every engine and
-# input form) runs in worker processes of its own, each with its own Dask
-# cluster and Spark session: serially it would take most of the run. So do
-# the chains that each start a cluster in a fresh interpreter.
+# failing fails the target. Each run is spread over worker processes
+# (pytest-xdist), each with its own Dask cluster and Spark session. The engine
+# table (every step on every engine and input form) and the chains that each
+# start a cluster in a fresh interpreter make a run of their own, with more
+# workers: their cases wait on Spark and on the clusters' processes.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
-PARITY_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 6 ? 6 : n )))
+TEST_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 6 ? 6 : n )))
+PARITY_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 8 ? 8 : n )))
 test: build
-	@rc=0; \
-	$(PY) -m pytest -q $(addprefix --ignore=,$(PARITY)) $(PYTEST_ARGS) || rc=$$?; \
+	@rc=0; SECONDS=0; \
+	$(PY) -m pytest -q -n $(TEST_WORKERS) $(addprefix --ignore=,$(PARITY)) $(PYTEST_ARGS) || rc=$$?; \
+	echo "[$$SECONDS s] the engine table and the cold chains on $(VENV)"; \
 	$(PY) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
-	echo "data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION), constraints-latest.txt)"; \
-	$(PY_LATEST) -m pytest -q $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
+	echo "[$$SECONDS s] data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION), constraints-latest.txt)"; \
+	$(PY_LATEST) -m pytest -q -n $(TEST_WORKERS) $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
+	echo "[$$SECONDS s] the engine table and the cold chains on $(VENV_LATEST)"; \
 	$(PY_LATEST) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
+	echo "[$$SECONDS s] done"; \
 	exit $$rc
 
 bench: build

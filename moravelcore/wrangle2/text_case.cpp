@@ -82,7 +82,7 @@ struct CaseKernel {
       const CaseEntry* e = table.find((Py_UCS4)cp);
       if (!e || !e->len) {
         b.abandon(asked);
-        return 0;
+        return !e && CaseMap::take_host_error() ? -1 : 0;
       }
       for (int j = 0; j < e->len; ++j) q = utf8_encode(q, e->to[j]);
     }

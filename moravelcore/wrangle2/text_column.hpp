@@ -339,7 +339,8 @@ struct NoKernel {
 };
 
 // A kernel that declares `kBytesOnly` reads and writes bytes alone, never a
-// host object, and never answers -1.
+// host object; it answers -1 only when a table it reads left a host error set
+// on its thread (raised here once the GIL is taken back).
 template <class K, class = void>
 struct bytes_only : std::false_type {};
 template <class K>

@@ -37,14 +37,33 @@ const CaseMap::Page* CaseMap::fill(Py_UCS4 page) {
   return expected;
 }
 
+namespace {
+// Set on the thread whose fill met one of the errors that always pass
+// through; the error itself is left set on that thread's own state.
+thread_local bool host_error_left = false;
+}  // namespace
+
+bool CaseMap::take_host_error() {
+  bool left = host_error_left;
+  host_error_left = false;
+  return left;
+}
+
 const CaseMap::Page* CaseMap::fill_any_thread(Py_UCS4 page) {
   PyGILState_STATE st = PyGILState_Ensure();
   const Page* p = nullptr;
   try {
     p = fill(page);
-  } catch (py::error_already_set&) {
-    // Left for the host, which meets the same error on the same text.
+  } catch (py::error_already_set& e) {
+    // Any other error is left for the host, which meets it again on the same
+    // text; these four must reach the caller as they are.
+    if (must_pass(e)) {
+      e.restore();
+      host_error_left = true;
+    }
   } catch (std::bad_alloc&) {
+    PyErr_NoMemory();
+    host_error_left = true;
   }
   PyGILState_Release(st);
   return p;

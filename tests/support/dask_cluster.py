@@ -10,6 +10,7 @@ import faulthandler
 import importlib
 import json
 import sys
+import warnings
 
 import pytest
 
@@ -26,10 +27,19 @@ def local_client():
     """A LocalCluster of two worker processes and a Client of it."""
     import distributed
 
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                  dashboard_address=None, protocol="tcp") as cluster, \
-            distributed.Client(cluster, timeout=CLUSTER_START_TIMEOUT, set_as_default=False) as client:
-        yield client
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                       dashboard_address=None, protocol="tcp")
+    try:
+        with distributed.Client(cluster, timeout=CLUSTER_START_TIMEOUT, set_as_default=False) as client:
+            yield client
+    finally:
+        try:
+            cluster.close()
+        except TimeoutError:
+            # Dask gives a worker process five seconds to end, its kill and
+            # reaping included, which a loaded machine can overrun; the
+            # process is killed all the same, and no test is about it.
+            warnings.warn("the cluster's worker processes took longer than Dask waits to end")
 
 
 @pytest.fixture(scope="session")

@@ -325,6 +325,14 @@ def run_on(engine, case, request):
 
 
 def _cell(v):
+    # The common kinds first, by exact type; the rest as below.
+    t = type(v)
+    if t is str:
+        return v
+    if t is float:
+        return None if v != v else v
+    if t is int:
+        return float(v)
     if v is None or v is pd.NA or v is pd.NaT:
         return None
     if isinstance(v, (bool, np.bool_)):
@@ -371,6 +379,10 @@ def assert_same(got, want, case):
             assert not bad, f"sorted row {i}: columns {bad}: {gr} vs pandas {wr}"
         return
     for c in cols:
+        # Equal cells of equal types are the same; only the others need a
+        # closer look (floats within rounding).
+        if g[c] == w[c] and list(map(type, g[c])) == list(map(type, w[c])):
+            continue
         bad = [i for i, (x, y) in enumerate(zip(g[c], w[c])) if not _same(x, y)]
         if bad:
             i = bad[0]

@@ -45,13 +45,18 @@ class CaseMap {
 
   // With or without the GIL (byte loops that let it go): nullptr for a code
   // point beyond Unicode or when its page cannot be filled; the caller then
-  // hands the text to the host, which raises what went wrong itself.
+  // hands the text to the host, which raises what went wrong itself; unless
+  // take_host_error() then says true: the fill met KeyboardInterrupt,
+  // SystemExit, GeneratorExit or MemoryError, which is left set on this
+  // thread for the caller to raise once it holds the GIL again.
   const CaseEntry* find(Py_UCS4 cp) {
     if (cp >= kCodePoints) return nullptr;
     const Page* p = pages_[cp >> kPageBits].load(std::memory_order_acquire);
     if (!p) p = fill_any_thread(cp >> kPageBits);
     return p ? &p->e[cp & ((1 << kPageBits) - 1)] : nullptr;
   }
+  // True once after a find() on this thread left such an error set.
+  static bool take_host_error();
 
  private:
   explicit CaseMap(const char* method) : method_(method) {}
