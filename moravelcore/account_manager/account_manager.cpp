@@ -4,8 +4,6 @@ namespace mvl::account_manager {
 
 namespace {
 
-std::string s(py::handle h) { return mvl::str(h); }
-py::object logger(py::handle self) { return self.attr("logger"); }
 py::object ok_result() { return mvl::pkg("base_def").attr("OPResult")(py::arg("success") = true); }
 
 void init(py::handle self) { self.attr("logger") = named_logger(py::str("AccountManager")); }

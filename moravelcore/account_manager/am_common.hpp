@@ -23,6 +23,10 @@ inline py::object unknown_result(const char* text) {
   return r;
 }
 
+// The logger an account object holds, and a host value as text.
+inline py::object logger(py::handle self) { return self.attr("logger"); }
+inline std::string s(py::handle h) { return mvl::str(h); }
+
 constexpr const char* kCheckCredentials = "An error occurred. Please check your credentials and try again";
 
 void add_cloud_user(py::module_& m);

@@ -8,9 +8,7 @@ constexpr const char* kEc2 = "arn:aws:iam::aws:policy/AmazonEC2FullAccess";
 constexpr const char* kS3 = "arn:aws:iam::aws:policy/AmazonS3FullAccess";
 constexpr const char* kIam = "arn:aws:iam::aws:policy/IAMFullAccess";
 
-py::object logger(py::handle self) { return self.attr("logger"); }
 py::object iam(py::handle self) { return self.attr("iam_client"); }
-std::string s(py::handle h) { return mvl::str(h); }
 
 py::list product_tag() {
   py::dict t;
@@ -32,7 +30,7 @@ py::object pages(py::handle self, const char* op, py::dict params = py::dict()) 
 
 // --- session and clients ---------------------------------------------------
 
-void init(py::handle self, py::handle region, py::handle auth) {
+void aws_iam_manager_init(py::handle self, py::handle region, py::handle auth) {
   this_module()("IAMManager").attr("__init__")(self, region, auth);
   host_assert(is_instance(self.attr("auth"), mvl::pkg("sky_def").attr("AWSCloudAuth")));
   self.attr("base_conf") = mvl::pkg("base_conf").attr("base_conf_glbl");
@@ -229,7 +227,7 @@ py::object error_message(py::handle exc, const char* code) {
   return err.attr("get")("Message");
 }
 
-py::object who_am_i(py::handle self) {
+py::object aws_iam_manager_who_am_i(py::handle self) {
   py::object op_result = mvl::pkg("base_def").attr("OPResult");
   py::object codes = mvl::pkg("base_def").attr("OPResultErrorCode");
   try {
@@ -441,7 +439,7 @@ void add_aws_iam_manager(py::module_& m) {
   b.attr("S3_FULL_ACCESS_POLICY_ARN", py::str(kS3));
   b.attr("IAM_FULL_ACCESS_POLICY_ARN", py::str(kIam));
   Param group = Param("group_name").str(), user = Param("user_name").str(), name = Param("name").str();
-  b.method("__init__", {"self", "region", "auth"}, impl<&init>);
+  b.method("__init__", {"self", "region", "auth"}, impl<&aws_iam_manager_init>);
   b.method("_get_iam_client", {"self"}, impl<&get_iam_client>);
   b.method("_get_sts_client", {"self"}, impl<&get_sts_client>);
   b.method("_create_session", {"self"}, impl<&create_session>);
@@ -455,7 +453,7 @@ void add_aws_iam_manager(py::module_& m) {
   b.method("put_user_group_policy", {"self", group, Param("policy_name").str()},
            impl<&put_user_group_policy>);
   b.method("create_user", {"self", user, Param("email").str()}, impl<&create_user>);
-  b.method("who_am_i", {"self"}, impl<&who_am_i>);
+  b.method("who_am_i", {"self"}, impl<&aws_iam_manager_who_am_i>);
   b.method("get_user", {"self", "user_name"}, impl<&get_user>);
   b.method("add_user_to_group", {"self", user, group}, impl<&add_user_to_group>);
   b.method("get_groups_for_user", {"self", user}, impl<&get_groups_for_user>);

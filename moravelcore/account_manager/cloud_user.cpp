@@ -4,7 +4,7 @@ namespace mvl::account_manager {
 
 namespace {
 
-void init(py::handle self, py::handle username, py::handle account_id) {
+void cloud_user_init(py::handle self, py::handle username, py::handle account_id) {
   self.attr("username") = username;
   self.attr("account_id") = account_id;
 }
@@ -18,7 +18,7 @@ py::object printed(py::handle self) {
 
 void add_cloud_user(py::module_& m) {
   ClassBuilder b("CloudUser", kModule);
-  b.method("__init__", {"self", Param("username").str(), "account_id"}, impl<&init>);
+  b.method("__init__", {"self", Param("username").str(), "account_id"}, impl<&cloud_user_init>);
   b.method("__str__", {"self"}, impl<&printed>, mvl::str_type());
   m.attr("CloudUser") = b.build();
 }

@@ -4,7 +4,7 @@ namespace mvl::account_manager {
 
 namespace {
 
-void init(py::handle self, py::handle region, py::handle auth) {
+void iam_manager_init(py::handle self, py::handle region, py::handle auth) {
   self.attr("region") = region;
   self.attr("auth") = auth;
   // Named after the concrete class, so each back end logs under its own name.
@@ -21,7 +21,7 @@ struct Op {
 void add_iam_manager(py::module_& m) {
   ClassBuilder b("IAMManager", kModule);
   b.base(mvl::attr("abc", "ABC"));
-  b.method("__init__", {"self", "region", "auth"}, impl<&init>);
+  b.method("__init__", {"self", "region", "auth"}, impl<&iam_manager_init>);
   const Op abstract_ops[] = {
       {"create_group", {"self", Param("group_name").str()}},
       {"has_group", {"self", Param("group_name").str()}},

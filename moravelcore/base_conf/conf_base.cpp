@@ -10,13 +10,13 @@ namespace mvl::base_conf {
 
 namespace {
 
-const char* const kMod = "moravelcore.base_conf";
+const char* const kConfBaseMod = "moravelcore.base_conf";
 
 std::string text(py::handle o) { return mvl::str(o); }
 
 py::object logger_of(py::handle self) { return self.attr("logger"); }
 
-std::string conf_file_name(py::handle self) { return text(self.attr("get_conf_file_name")()); }
+std::string conf_base_conf_file_name(py::handle self) { return text(self.attr("get_conf_file_name")()); }
 
 // An entry of a dict read with its lookup error kept (set, nullptr returned).
 PyObject* dict_item(PyObject* d, const char* name) { return PyDict_GetItemWithError(d, istr(name).ptr()); }
@@ -103,8 +103,8 @@ py::object repair_text(py::handle self, py::handle section, py::handle key, py::
 py::object copy_missing(py::handle self, py::handle section, py::handle key) {
   py::object value = default_text(self, section, key);  // KeyError: nothing logged or written
   py::object raw = self.attr("default_config").attr("get")(section, key, py::arg("raw") = true);
-  std::string msg = "[" + text(section) + "] " + text(key) + " was not found in " + conf_file_name(self) +
-                    " file, using default value";
+  std::string msg = "[" + text(section) + "] " + text(key) + " was not found in " +
+                    conf_base_conf_file_name(self) + " file, using default value";
   if (!is_secret(section, key)) msg += " = " + text(value);
   logger_of(self).attr("warning")(msg);
   set_value(self, section, key, raw, true);
@@ -219,7 +219,8 @@ py::object get_impl(py::handle self, py::handle section, py::handle key, py::han
     bool secret = is_secret(section, key);
     std::string msg = "Configuration error occurred while reading [" + text(section) + "] " + text(key);
     if (!secret) msg += " = " + text(value);
-    msg += " from " + conf_file_name(self) + ". Type needs to be " + text(key_type) + ". \nUsing default value";
+    msg += " from " + conf_base_conf_file_name(self) + ". Type needs to be " + text(key_type) +
+           ". \nUsing default value";
     if (!secret) msg += " " + text(dtext);
     msg += ". \nError msg: " + (secret ? mvl::type_name(e.value()) : text(e.value()));
     logger_of(self).attr("warning")(msg);
@@ -255,12 +256,12 @@ py::object get_impl(py::handle self, py::handle section, py::handle key, py::han
 
 // ---- folders and files ----
 
-py::object home() { return mvl::imp("os.path").attr("expanduser")("~"); }
+py::object conf_base_home() { return mvl::imp("os.path").attr("expanduser")("~"); }
 
 py::object get_config_dir(py::handle self) {
   py::module_ os = mvl::imp("os");
   py::module_ path = mvl::imp("os.path");
-  py::object dir = path.attr("join")(home(), self.attr("CONFIG_DIR"));
+  py::object dir = path.attr("join")(conf_base_home(), self.attr("CONFIG_DIR"));
   if (py::bool_(path.attr("exists")(dir))) return dir;
   // Settings, instance keys and key pairs are the user's alone.
   mvl::make_private_dir(dir);
@@ -450,7 +451,7 @@ py::dict read_section(py::handle cfg, py::handle name) {
 py::object make_conf_base() {
   py::object str_t = mvl::str_type();
   auto s = [](const char* v) { return py::object(py::str(v)); };
-  return mvl::ClassBuilder("ConfBase", kMod)
+  return mvl::ClassBuilder("ConfBase", kConfBaseMod)
       .base(mvl::attr("abc", "ABC"))
       .abc()
       .doc("Settings store over the shipped default base.conf and the user's copy.")

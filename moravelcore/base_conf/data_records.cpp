@@ -4,7 +4,7 @@ namespace mvl::base_conf {
 
 namespace {
 
-const char* const kMod = "moravelcore.base_conf";
+const char* const kDataRecordsMod = "moravelcore.base_conf";
 
 // dict_factory for dataclasses.asdict: only the pairs of record fields pass
 // through it, so None is dropped from records at every depth while lists and
@@ -20,7 +20,7 @@ py::object drop_none(py::handle items) {
 
 py::object drop_none_factory() {
   return mvl::make_func(
-      {.name = "_drop_none", .module = kMod, .params = {"items"}, .body = impl<&drop_none>});
+      {.name = "_drop_none", .module = kDataRecordsMod, .params = {"items"}, .body = impl<&drop_none>});
 }
 
 void init_cloud_instance_settings(py::handle self, py::handle instance_profile_name) {
@@ -60,19 +60,19 @@ py::list data_class_list_from_dict_list(py::handle dict_list, py::handle class_t
 
 void add_record_functions(py::module_& m) {
   mvl::add_func(m, {.name = "data_class_to_dict",
-                    .module = kMod,
+                    .module = kDataRecordsMod,
                     .doc = "The record's fields as a dict, fields holding None left out (at every depth).",
                     .params = {"data"},
                     .return_annotation = py::str("dict"),
                     .body = impl<&data_class_to_dict>});
   mvl::add_func(m, {.name = "data_class_list_to_dict_list",
-                    .module = kMod,
+                    .module = kDataRecordsMod,
                     .doc = "data_class_to_dict of each record, in order.",
                     .params = {"data_list"},
                     .return_annotation = py::str("list"),
                     .body = impl<&data_class_list_to_dict_list>});
   mvl::add_func(m, {.name = "data_class_list_from_dict_list",
-                    .module = kMod,
+                    .module = kDataRecordsMod,
                     .doc = "One new record of class_to_convert per mapping, built from its entries.",
                     .params = {"dict_list", "class_to_convert"},
                     .return_annotation = py::str("list"),
@@ -83,7 +83,7 @@ py::object make_k8s_config() {
   py::object field = mvl::attr("dataclasses", "field");
   // The password and the tokens stay out of repr() and str().
   auto secret = [&] { return field(py::arg("default") = py::none(), py::arg("repr") = false); };
-  return mvl::make_dataclass("K8sConfig", kMod,
+  return mvl::make_dataclass("K8sConfig", kDataRecordsMod,
                              {{"username", py::str("Optional[str]"), py::none()},
                               {"password", py::str("Optional[str]"), secret()},
                               {"refresh_token", py::str("Optional[str]"), secret()},
@@ -91,7 +91,7 @@ py::object make_k8s_config() {
 }
 
 py::object make_cloud_instance_settings() {
-  return mvl::ClassBuilder("CloudInstanceSettings", kMod)
+  return mvl::ClassBuilder("CloudInstanceSettings", kDataRecordsMod)
       .method("__init__", {"self", mvl::Param("instance_profile_name").str().none()},
               impl<&init_cloud_instance_settings>)
       .build();

@@ -10,7 +10,7 @@ const char* const kContextFields[6] = {"user_name",          "node_instance_id",
 
 namespace {
 
-const char* const kMod = "moravelcore.base_conf";
+const char* const kLogManagerMod = "moravelcore.base_conf";
 
 // Marks a record with the context fields it lacks (None); a logging filter.
 py::object fill_context_fields(py::handle record) {
@@ -26,7 +26,7 @@ py::object fill_context_fields(py::handle record) {
 // named loggers and of other libraries lack them and would fail to format.
 py::object context_defaults_filter() {
   return mvl::make_func({.name = "_context_defaults",
-                         .module = kMod,
+                         .module = kLogManagerMod,
                          .params = {"record"},
                          .body = impl<&fill_context_fields>});
 }
@@ -65,7 +65,7 @@ void hide_new_folder(py::handle folder) {
   }
 }
 
-void init(py::handle self) {
+void log_manager_init(py::handle self) {
   py::module_ os = mvl::imp("os");
   py::module_ path = mvl::imp("os.path");
   py::object home = path.attr("expanduser")("~");
@@ -115,9 +115,9 @@ py::object get_audit_logger(py::handle self) { return get_logger(self, py::str("
 }  // namespace
 
 py::object make_log_manager() {
-  return mvl::ClassBuilder("LogManager", kMod)
+  return mvl::ClassBuilder("LogManager", kLogManagerMod)
       .doc("Configures logging from base.conf and hands out loggers with the shared context fields.")
-      .method("__init__", {"self"}, impl<&init>)
+      .method("__init__", {"self"}, impl<&log_manager_init>)
       .method("get_logger", {"self", mvl::Param("log_name").str().def(py::str("moravel"))}, impl<&get_logger>)
       .method("get_audit_logger", {"self"}, impl<&get_audit_logger>)
       .build();

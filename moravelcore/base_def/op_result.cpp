@@ -18,9 +18,10 @@ bool is_status_word(py::handle s) {
 }
 
 // The flags are read in this order, and only when no status is given.
-void construct(py::handle self, py::handle unknown_flag, py::handle success_flag, py::handle warning_flag,
-               py::handle error_flag, py::handle still_working_flag, py::handle status_given, py::object msg,
-               py::object details, py::handle exc_info, py::handle error_code, py::handle worker_uuid) {
+void op_result_construct(py::handle self, py::handle unknown_flag, py::handle success_flag,
+                         py::handle warning_flag, py::handle error_flag, py::handle still_working_flag,
+                         py::handle status_given, py::object msg, py::object details, py::handle exc_info,
+                         py::handle error_code, py::handle worker_uuid) {
   self.attr("worker_uuid") = worker_uuid;
   if (non_empty(status_given)) {
     // A given status wins over every flag and over exc_info.
@@ -122,7 +123,7 @@ py::object make_op_result() {
                         "exc_info", "error_code", "worker_uuid"})
     params.push_back(Param(n).none());
   return ClassBuilder("OPResult", mod("base_def"))
-      .method("__init__", std::move(params), impl<&construct>)
+      .method("__init__", std::move(params), impl<&op_result_construct>)
       .prop("success", impl<&status_is<kSuccess>>, impl<&status_set<kSuccess, kError>>)
       .prop("warning", impl<&status_is<kWarning>>, impl<&status_set<kWarning, kSuccess>>)
       .prop("error", impl<&status_is<kError>>, impl<&status_set<kError, kSuccess>>)

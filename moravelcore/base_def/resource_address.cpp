@@ -4,7 +4,7 @@ namespace mvl::base_def {
 
 namespace {
 
-void construct(py::handle self, py::handle cloud, py::handle bucket, py::handle key) {
+void resource_address_construct(py::handle self, py::handle cloud, py::handle bucket, py::handle key) {
   self.attr("cloud") = cloud;
   self.attr("bucket") = bucket;
   self.attr("key") = key;
@@ -37,7 +37,7 @@ py::object text(py::handle self) {
 
 // ResourceAddress.__init__'s body itself: bucket and key are checked as its table would.
 void aws_construct(py::handle self, py::handle bucket, py::handle key) {
-  construct(self, py::str("AWS"), bucket, key);
+  resource_address_construct(self, py::str("AWS"), bucket, key);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void aws_construct(py::handle self, py::handle bucket, py::handle key) {
 py::object make_resource_address() {
   return ClassBuilder("ResourceAddress", mod("base_def"))
       .method("__init__", {"self", Param("cloud").str(), Param("bucket").str(), Param("key").str()},
-              impl<&construct>)
+              impl<&resource_address_construct>)
       .method("__str__", {"self"}, impl<&text>)
       .build();
 }

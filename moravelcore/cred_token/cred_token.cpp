@@ -4,8 +4,8 @@ namespace mvl::cred_token {
 
 namespace {
 
-void init(py::handle self, py::handle access_key_id, py::handle secret_access_key, py::handle session_token,
-          py::handle expiration) {
+void cred_token_init(py::handle self, py::handle access_key_id, py::handle secret_access_key,
+                     py::handle session_token, py::handle expiration) {
   self.attr("access_key_id") = access_key_id;
   self.attr("secret_access_key") = secret_access_key;
   self.attr("session_token") = session_token;
@@ -33,7 +33,7 @@ void add_cred_token(py::module_& m) {
   b.method("__init__",
            {"self", Param("access_key_id").str(), Param("secret_access_key").str(),
             Param("session_token").str(), "expiration"},
-           impl<&init>);
+           impl<&cred_token_init>);
   b.method("is_valid", {"self"}, impl<&is_valid>, mvl::bool_type());
   b.method("to_cloud_auth", {"self"}, impl<&to_cloud_auth>);
   m.attr("CredToken") = b.build();

@@ -43,7 +43,18 @@ std::vector<Owner>* owners = new std::vector<Owner>;
 // The kills of collected pools still under way, waited for at exit.
 std::vector<py::object>* dropped_kills = new std::vector<py::object>;
 
-PyObject* referent(const Owner& o) { return o.weak ? PyWeakref_GetObject(o.ref.ptr()) : o.ref.ptr(); }
+// The owner's object (None once collected), for comparing addresses only.
+PyObject* referent(const Owner& o) {
+  if (!o.weak) return o.ref.ptr();
+#if PY_VERSION_HEX >= 0x030D0000
+  PyObject* r = nullptr;
+  if (PyWeakref_GetRef(o.ref.ptr(), &r) < 0) throw py::error_already_set();
+  Py_XDECREF(r);  // still held by whoever keeps it alive
+  return r ? r : Py_None;
+#else
+  return PyWeakref_GetObject(o.ref.ptr());
+#endif
+}
 bool collected(const Owner& o) { return referent(o) == Py_None; }
 
 template <class T>

@@ -21,7 +21,7 @@ py::object default_port(py::handle svc_name) { return base_def("EXT_SVC_DEFAULT_
 
 // ---- register ----
 
-void init(py::handle self, py::handle dark_mode) {
+void port_tunnel_manager_init(py::handle self, py::handle dark_mode) {
   self.attr("logger") = this_module()("log_manager_glbl").attr("get_logger")();
   self.attr("port_tunnel_list") = py::list();
   self.attr("dark_mode") = dark_mode;
@@ -212,7 +212,7 @@ py::object build_port_tunnel_manager() {
                                     Param("singleton_service_per_node").def(Y),
                                     Param("additional_start_args").none()};
   ClassBuilder b("PortTunnelManager", kModule);
-  b.method("__init__", {"self", Param("dark_mode").def(Y)}, impl<&init>);
+  b.method("__init__", {"self", Param("dark_mode").def(Y)}, impl<&port_tunnel_manager_init>);
   b.method("add_port_tunnel",
            {"self", Param("svc_name").str(), Param("instance_id").str(), Param("host_dns").str(),
             Param("key_path").str(), "remote_port", "local_port", Param("keep_alive").def(Y),

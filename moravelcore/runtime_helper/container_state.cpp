@@ -27,7 +27,9 @@ py::object moravel_image(py::handle self, const char* suffix, const char* failur
   }
 }
 
-bool nonempty_text(py::handle o) { return mvl::is_str(o) && PyUnicode_GET_LENGTH(o.ptr()) > 0; }
+bool container_state_nonempty_text(py::handle o) {
+  return mvl::is_str(o) && PyUnicode_GET_LENGTH(o.ptr()) > 0;
+}
 
 py::object local_node(py::handle state) {
   return mvl::pkg("sky_def").attr("LocalTestSkyNode")(py::arg("state") = state,
@@ -37,9 +39,9 @@ py::object local_node(py::handle state) {
 py::object get_local_node(py::handle self) {
   try {
     py::object states = mvl::pkg("sky_def").attr("NodeState");
-    if (nonempty_text(self.attr("get_running_mvl_container_image_full_name")()))
+    if (container_state_nonempty_text(self.attr("get_running_mvl_container_image_full_name")()))
       return local_node(states.attr("RUNNING"));
-    if (nonempty_text(self.attr("get_not_running_mvl_container_image_full_name")()))
+    if (container_state_nonempty_text(self.attr("get_not_running_mvl_container_image_full_name")()))
       return local_node(states.attr("STOPPED"));
     return py::none();
   } catch (py::error_already_set& e) {

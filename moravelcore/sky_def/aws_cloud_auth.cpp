@@ -44,7 +44,7 @@ py::object key(py::handle self, const char* field) {
   return self.attr(field);
 }
 
-py::object to_dict(py::handle self) {
+py::object aws_cloud_auth_to_dict(py::handle self) {
   py::dict d;
   d["cloud"] = self.attr("cloud");
   py::object profile = self.attr("aws_profile");
@@ -176,7 +176,7 @@ void add_aws_cloud_auth(const Globals& g) {
   b.prop("aws_access_key_id", impl<&access_key_id>);
   b.prop("aws_secret_access_key", impl<&secret_access_key>);
   b.prop("aws_session_token", impl<&session_token>);
-  b.method("to_dict", {"self"}, impl<&to_dict>, dict_type());
+  b.method("to_dict", {"self"}, impl<&aws_cloud_auth_to_dict>, dict_type());
   b.method("__str__", {"self"}, impl<&printed>, str_type());
   b.method("_populate_keys_from_profile", {"self"}, impl<&populate_keys_from_profile>);
   b.method("_needs_populating_access_key", {"self"}, impl<&needs_populating_access_key>, bool_type());

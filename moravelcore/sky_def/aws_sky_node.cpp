@@ -4,9 +4,9 @@ namespace mvl::sky_def {
 
 namespace {
 
-void init(py::handle self, py::handle region, py::handle instance_id, py::handle instance_type_def,
-          py::handle uuid, py::handle name, py::handle dns_address, py::handle state,
-          py::handle instance_profile_name, py::handle key_pair_name) {
+void aws_sky_node_init(py::handle self, py::handle region, py::handle instance_id,
+                       py::handle instance_type_def, py::handle uuid, py::handle name, py::handle dns_address,
+                       py::handle state, py::handle instance_profile_name, py::handle key_pair_name) {
   if (assertions_on() && !eq(region.attr("cloud"), py::str("AWS"))) assertion_error();
   py::dict kw;
   kw["region"] = region;
@@ -39,7 +39,7 @@ void add_aws_sky_node(const Globals& g) {
        Param("instance_type_def").hint(g("CloudInstanceTypeDef")), Param("uuid").str(), Param("name").str(),
        Param("dns_address").str(), Param("state").def(states.attr("UNKNOWN")).hint(states),
        Param("instance_profile_name").none().hint(opt_str), Param("key_pair_name").none().hint(opt_str)},
-      impl<&init>);
+      impl<&aws_sky_node_init>);
   b.prop("is_free_tier", impl<&is_free_tier>);
   b.prop("worker_count", impl<&worker_count>);
   g.bind("AWSSkyNode", b.build());

@@ -7,7 +7,7 @@ namespace {
 constexpr const char* kAwsKeys[] = {"aws_access_key_id", "aws_secret_access_key", "aws_session_token",
                                     "aws_profile"};
 
-py::object from_dict(py::handle d) {
+py::object cloud_auth_factory_from_dict(py::handle d) {
   const Globals& g = this_module();
   py::str cloud = host_str(item(d, "cloud"));
   if (eq(cloud.attr("upper")(), py::str("AWS"))) {
@@ -24,7 +24,7 @@ py::object from_dict(py::handle d) {
 void add_cloud_auth_factory(const Globals& g) {
   ClassBuilder b("CloudAuthFactory", g.module_name());
   // By position or by name, as the other methods here.
-  FuncDef d = b.def("from_dict", {Param("d").dict()}, impl<&from_dict>);
+  FuncDef d = b.def("from_dict", {Param("d").dict()}, impl<&cloud_auth_factory_from_dict>);
   d.return_annotation = g("Union")[py::make_tuple(g("AWSCloudAuth"), g("LocalCloudAuth"))];
   d.style = Style::General;
   b.func("from_dict", staticmethod(make_func(std::move(d))));

@@ -8,9 +8,9 @@ constexpr const char* kFields[] = {"disk_size",     "launch_instance_settings",
                                    "key_pair_name", "instance_template",
                                    "name",          "instance_profile_name"};
 
-void init(py::handle self, py::handle disk_size, py::handle launch_instance_settings,
-          py::handle key_pair_name, py::handle instance_template, py::handle name,
-          py::handle instance_profile_name) {
+void cloud_instance_config_init(py::handle self, py::handle disk_size, py::handle launch_instance_settings,
+                                py::handle key_pair_name, py::handle instance_template, py::handle name,
+                                py::handle instance_profile_name) {
   self.attr("uuid") = py::str(this_module()("uuid4")());
   const py::handle values[] = {disk_size, launch_instance_settings, key_pair_name, instance_template,
                                name,      instance_profile_name};
@@ -34,7 +34,7 @@ void add_cloud_instance_config(const Globals& g) {
             // The image class comes later in the load: named as text.
             Param("instance_template").none().hint(optional_of(py::str("InstanceTemplate"))),
             Param("name").none().hint(opt_str), Param("instance_profile_name").none().hint(opt_str)},
-           impl<&init>);
+           impl<&cloud_instance_config_init>);
   b.method("get_safe_instance_profile_name", {"self"}, impl<&get_safe_instance_profile_name>, str_type(),
            Check::Str);
   g.bind("CloudInstanceConfig", b.build());

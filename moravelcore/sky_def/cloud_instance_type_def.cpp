@@ -5,10 +5,11 @@ namespace mvl::sky_def {
 namespace {
 
 // Constructor parameters, in field order; the float ones arrive converted.
-void init(py::handle self, py::handle cloud, py::handle instance_type, double power, py::handle cpu_cores,
-          double memory_gb, py::handle gpu_cores, py::handle local_ssd, py::handle network,
-          py::handle instance_family_list, py::handle available_regions, double discount,
-          py::handle development_instance) {
+void cloud_instance_type_def_init(py::handle self, py::handle cloud, py::handle instance_type, double power,
+                                  py::handle cpu_cores, double memory_gb, py::handle gpu_cores,
+                                  py::handle local_ssd, py::handle network, py::handle instance_family_list,
+                                  py::handle available_regions, double discount,
+                                  py::handle development_instance) {
   self.attr("cloud") = cloud;
   self.attr("instance_type") = instance_type;
   self.attr("power") = py::float_(power);
@@ -23,7 +24,7 @@ void init(py::handle self, py::handle cloud, py::handle instance_type, double po
   self.attr("development_instance") = development_instance;
 }
 
-py::object printed(py::handle self) {
+py::object cloud_instance_type_def_printed(py::handle self) {
   return py::str("cloud: {}, instance_type: {}").format(self.attr("cloud"), self.attr("instance_type"));
 }
 
@@ -39,7 +40,7 @@ py::object get_empty() {
                                    py::arg("available_regions") = py::list(), py::arg("discount") = 0.0);
 }
 
-py::object is_free_tier(py::handle self) {
+py::object cloud_instance_type_def_is_free_tier(py::handle self) {
   // The type is looked at only for the AWS cloud; both compared exactly.
   bool free = eq(self.attr("cloud"), py::str("AWS")) && eq(self.attr("instance_type"), py::str("t3.micro"));
   return py::bool_(free);
@@ -67,10 +68,10 @@ void add_cloud_instance_type_def(const Globals& g) {
   };
 
   ClassBuilder b("CloudInstanceTypeDef", g.module_name());
-  b.method("__init__", std::move(params), impl<&init>);
-  b.method("__str__", {"self"}, impl<&printed>, str_type());
+  b.method("__init__", std::move(params), impl<&cloud_instance_type_def_init>);
+  b.method("__str__", {"self"}, impl<&cloud_instance_type_def_printed>, str_type());
   b.static_method("get_empty", {}, impl<&get_empty>, py::str("CloudInstanceTypeDef"));
-  b.prop("is_free_tier", impl<&is_free_tier>);
+  b.prop("is_free_tier", impl<&cloud_instance_type_def_is_free_tier>);
   g.bind("CloudInstanceTypeDef", b.build());
 }
 

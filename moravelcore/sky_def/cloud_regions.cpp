@@ -43,7 +43,7 @@ constexpr RegionRow kRegions[] = {
     {"AWS", "us-gov-west-1", "US GovCloud (West)", "US GovCloud West"},
 };
 
-py::object find(py::handle cloud, py::handle region_name) {
+py::object cloud_regions_find(py::handle cloud, py::handle region_name) {
   py::object regions = this_module()("CloudRegions").attr("region_list");
   for (py::handle r : regions) {
     // Same order of evaluation as the comparison reads: the record's side first.
@@ -71,7 +71,8 @@ void add_cloud_regions(const Globals& g) {
   ClassBuilder b("CloudRegions", g.module_name());
   b.attr("region_list", rows);
   b.static_method("default_region", {}, impl<&default_region>, region_hint);
-  b.static_method("find", {Param("cloud").str(), Param("region_name").str()}, impl<&find>, region_hint);
+  b.static_method("find", {Param("cloud").str(), Param("region_name").str()}, impl<&cloud_regions_find>,
+                  region_hint);
   b.static_method("get_local_container_region", {}, impl<&get_local_container_region>, region_hint);
   g.bind("CloudRegions", b.build());
 }

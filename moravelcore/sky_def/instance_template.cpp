@@ -11,15 +11,15 @@ constexpr const char* kNamePattern =
     R"(MORAVEL_AI_(CPU|GPU)_v_([0-9]+(\.[0-9]+)+)_min_app_v_([0-9]+(\.[0-9]+)+)_rec_app_v_([0-9]+(\.[0-9]+)+))";
 constexpr const char* kDatePattern = R"((\d+-\d+-\d+_\d+_\d+_\d+))";
 
-constexpr const char* kFields[] = {"instance_template_id",
-                                   "name",
-                                   "product_pay_type",
-                                   "created_date",
-                                   "region",
-                                   "is_gpu",
-                                   "version",
-                                   "min_app_version",
-                                   "rec_app_version"};
+constexpr const char* kInstanceTemplateFields[] = {"instance_template_id",
+                                                   "name",
+                                                   "product_pay_type",
+                                                   "created_date",
+                                                   "region",
+                                                   "is_gpu",
+                                                   "version",
+                                                   "min_app_version",
+                                                   "rec_app_version"};
 
 // The build date of a node image name's date part; `fallback` when the part
 // holds no readable date.
@@ -90,16 +90,17 @@ py::object product_url(py::handle self) {
   return product_page(g(listing).attr("get_product_code")());
 }
 
-void init(py::handle self, py::handle instance_template_id, py::handle name, py::handle product_pay_type,
-          py::handle created_date, py::handle region, py::handle is_gpu, py::handle version,
-          py::handle min_app_version, py::handle rec_app_version) {
+void instance_template_init(py::handle self, py::handle instance_template_id, py::handle name,
+                            py::handle product_pay_type, py::handle created_date, py::handle region,
+                            py::handle is_gpu, py::handle version, py::handle min_app_version,
+                            py::handle rec_app_version) {
   const py::handle values[] = {
       instance_template_id, name,           product_pay_type, created_date, region, is_gpu, version,
       min_app_version,      rec_app_version};
-  for (size_t i = 0; i < 9; ++i) self.attr(kFields[i]) = values[i];
+  for (size_t i = 0; i < 9; ++i) self.attr(kInstanceTemplateFields[i]) = values[i];
 }
 
-py::object printed(py::handle t) {
+py::object instance_template_printed(py::handle t) {
   return py::str("InstanceTemplate: id:" + str(t.attr("instance_template_id")) +
                  " , pay_type : " + str(t.attr("product_pay_type").attr("name")) +
                  ",  version : " + str(t.attr("version")) + " ,  name: " + str(t.attr("name")));
@@ -124,8 +125,8 @@ void add_instance_template(const Globals& g) {
             Param("region").hint(region_t), Param("is_gpu").def(py::bool_(false)).hint(bool_type()),
             Param("version").none().hint(opt_str), Param("min_app_version").none().hint(opt_str),
             Param("rec_app_version").none().hint(opt_str)},
-           impl<&init>);
-  b.method("__str__", {"self"}, impl<&printed>, str_t);
+           impl<&instance_template_init>);
+  b.method("__str__", {"self"}, impl<&instance_template_printed>, str_t);
   b.prop("friendly_name", impl<&friendly_name>);
   {
     FuncDef d = b.def("create_from",

@@ -7,8 +7,9 @@ namespace mvl::sky_def {
 namespace {
 
 // use_proxy is read for truth after SkyNode's own initialisation.
-void init(py::handle self, py::object region, py::handle instance_id, py::object instance_type_def,
-          py::handle uuid, py::handle name, py::handle dns_address, py::handle state, py::handle use_proxy) {
+void local_test_sky_node_init(py::handle self, py::object region, py::handle instance_id,
+                              py::object instance_type_def, py::handle uuid, py::handle name,
+                              py::handle dns_address, py::handle state, py::handle use_proxy) {
   const Globals& g = this_module();
   if (region.is_none()) region = g("CloudRegions").attr("find")("local", "container");
   if (assertions_on() && !eq(region.attr("cloud"), py::str("local"))) assertion_error();
@@ -30,15 +31,15 @@ void init(py::handle self, py::object region, py::handle instance_id, py::object
 
 // The node dictionary also carries what brings this node back on the right
 // port: the proxy switch (and the instance profile name).
-py::object to_dict(py::handle self) {
+py::object local_test_sky_node_to_dict(py::handle self) {
   py::dict d = this_module()("SkyNode").attr("to_dict")(self);
   d["use_proxy"] = self.attr("use_proxy");
   d["instance_profile_name"] = self.attr("instance_profile_name");
   return d;
 }
 
-py::object is_free_tier(py::handle /*self*/) { return py::bool_(false); }
-py::object worker_count(py::handle /*self*/) {
+py::object local_test_sky_node_is_free_tier(py::handle /*self*/) { return py::bool_(false); }
+py::object local_test_sky_node_worker_count(py::handle /*self*/) {
   return this_module()("BaseDef").attr("DEFAULT_CONTAINER_WORKERS");
 }
 py::object total_mem_bytes(py::handle self) { return stat_int(self, "TOTAL_MEMORY"); }
@@ -60,10 +61,10 @@ void add_local_test_sky_node(const Globals& g) {
        Param("instance_type_def").none().hint(optional_of(g("CloudInstanceTypeDef"))),
        Param("uuid").def(local), Param("name").def(local), Param("dns_address").def(local).str(),
        Param("state").def(states.attr("UNKNOWN")).hint(states), Param("use_proxy").def(py::bool_(false))},
-      impl<&init>);
-  b.method("to_dict", {"self"}, impl<&to_dict>, dict_type());
-  b.prop("is_free_tier", impl<&is_free_tier>);
-  b.prop("worker_count", impl<&worker_count>);
+      impl<&local_test_sky_node_init>);
+  b.method("to_dict", {"self"}, impl<&local_test_sky_node_to_dict>, dict_type());
+  b.prop("is_free_tier", impl<&local_test_sky_node_is_free_tier>);
+  b.prop("worker_count", impl<&local_test_sky_node_worker_count>);
   b.prop("total_mem_bytes", impl<&total_mem_bytes>);
   b.prop("total_mem_gb", impl<&total_mem_gb>);
   b.prop("cpu_cores", impl<&cpu_cores>);

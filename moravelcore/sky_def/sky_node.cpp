@@ -73,7 +73,7 @@ py::object percent(py::handle part, py::handle whole) {
   return div(mul(part, py::int_(100)), whole);
 }
 
-py::object to_dict(py::handle self) {
+py::object sky_node_to_dict(py::handle self) {
   py::dict d;
   py::object t = self.attr("instance_type_def");
   d["region"] = self.attr("region").attr("to_dict")();
@@ -88,7 +88,7 @@ py::object to_dict(py::handle self) {
   return d;
 }
 
-py::object printed(py::handle self) {
+py::object sky_node_printed(py::handle self) {
   std::string s = "SkyNode : instance_id : " + str(self.attr("instance_id"));
   s += ", region : " + str(self.attr("region"));
   s += ", instance_type_def: " + str(self.attr("instance_type_def"));
@@ -152,8 +152,8 @@ py::object short_desc(py::handle self) {
 
 py::object free_mem_bytes(py::handle self) { return stat_int(self, "FREE_MEMORY"); }
 py::object free_mem_gb(py::handle self) { return gib(self.attr("free_mem_bytes")); }
-py::object total_mem_gb(py::handle self) { return type_figure(self, "memory_gb"); }
-py::object cpu_cores(py::handle self) { return type_figure(self, "cpu_cores"); }
+py::object sky_node_total_mem_gb(py::handle self) { return type_figure(self, "memory_gb"); }
+py::object sky_node_cpu_cores(py::handle self) { return type_figure(self, "cpu_cores"); }
 py::object gpu_cores(py::handle self) { return type_figure(self, "gpu_cores"); }
 
 py::object free_mem_percentage(py::handle self) {
@@ -206,7 +206,7 @@ void add_sky_node(const Globals& g) {
             Param("state").def(states.attr("UNKNOWN")).hint(states),
             Param("instance_profile_name").none().hint(opt_str), Param("key_pair_name").none().hint(opt_str)},
            impl<&node_init>);
-  b.method("to_dict", {"self"}, impl<&to_dict>, dict_type());
+  b.method("to_dict", {"self"}, impl<&sky_node_to_dict>, dict_type());
   {
     FuncDef get = b.def("ready", {"self"}, impl<&ready>);
     get.return_annotation = bool_t;
@@ -215,7 +215,7 @@ void add_sky_node(const Globals& g) {
   }
   b.prop("is_free_tier", impl<&free_tier_unknown>);
   b.prop("worker_count", impl<&worker_count_unknown>);
-  b.method("__str__", {"self"}, impl<&printed>, str_t);
+  b.method("__str__", {"self"}, impl<&sky_node_printed>, str_t);
   b.method("get_ready_description", {"self"}, impl<&get_ready_description>, str_t);
   b.prop("workers_count", impl<&workers_count>);
   b.prop("short_desc", impl<&short_desc>);
@@ -223,8 +223,8 @@ void add_sky_node(const Globals& g) {
            g("Tuple")[py::make_tuple(opt_int, opt_int)]);
   b.prop("free_mem_bytes", impl<&free_mem_bytes>);
   b.prop("free_mem_gb", impl<&free_mem_gb>);
-  b.prop("total_mem_gb", impl<&total_mem_gb>);
-  b.prop("cpu_cores", impl<&cpu_cores>);
+  b.prop("total_mem_gb", impl<&sky_node_total_mem_gb>);
+  b.prop("cpu_cores", impl<&sky_node_cpu_cores>);
   b.prop("gpu_cores", impl<&gpu_cores>);
   b.prop("free_mem_percentage", impl<&free_mem_percentage>);
   b.prop("disk_total", impl<&disk_total>);

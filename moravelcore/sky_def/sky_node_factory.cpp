@@ -7,7 +7,7 @@ namespace {
 // Keys read in this order, so the first missing one is the one reported.
 constexpr const char* kNodeKeys[] = {"instance_id", "uuid", "name", "dns_address"};
 
-py::object from_dict(py::handle d) {
+py::object sky_node_factory_from_dict(py::handle d) {
   const Globals& g = this_module();
   py::object type_cloud = item(d, "instance_type_cloud");
   py::object type_name = item(d, "instance_type_name");
@@ -39,7 +39,7 @@ py::object from_dict(py::handle d) {
 
 void add_sky_node_factory(const Globals& g) {
   ClassBuilder b("SkyNodeFactory", g.module_name());
-  b.static_method("from_dict", {Param("d").dict().posonly()}, impl<&from_dict>,
+  b.static_method("from_dict", {Param("d").dict().posonly()}, impl<&sky_node_factory_from_dict>,
                   g("Union")[py::make_tuple(g("AWSSkyNode"), g("LocalTestSkyNode"))]);
   g.bind("SkyNodeFactory", b.build());
 }

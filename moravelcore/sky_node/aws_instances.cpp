@@ -38,8 +38,9 @@ py::object list_instances(py::handle self, py::handle region, py::handle auth, p
           if (mvl::eq(item(t, "Key"), py::str("Name"))) name = item(t, "Value");
         }
       }
-      py::object pub = item(inst, "PublicDnsName");
-      py::object dns = (truthy(pub) && py::len(pub) > 4) ? pub : item(inst, "PrivateDnsName");
+      // EC2 leaves the DNS names out while an instance has no address (stopped, pending): none is empty.
+      py::object pub = inst.attr("get")("PublicDnsName");
+      py::object dns = (mvl::is_str(pub) && py::len(pub) > 4) ? pub : inst.attr("get")("PrivateDnsName", "");
       py::object profile = py::none();
       if (has(inst, "IamInstanceProfile"))
         profile = profile_name(item(item(inst, "IamInstanceProfile"), "Arn"));

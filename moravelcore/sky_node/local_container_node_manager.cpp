@@ -8,8 +8,8 @@ namespace {
 
 py::object helper(py::handle self) { return self.attr("runtime_helper"); }
 
-py::object list_instances(py::handle self, py::handle /*region*/, py::handle /*auth*/,
-                          py::handle /*username*/) {
+py::object local_container_node_manager_list_instances(py::handle self, py::handle /*region*/,
+                                                       py::handle /*auth*/, py::handle /*username*/) {
   py::object node = helper(self).attr("get_existing_node")();
   py::list out;
   if (!node.is_none()) out.append(node);
@@ -29,21 +29,25 @@ py::object launch_node(py::handle self, py::handle /*region*/, py::handle /*inst
   return helper(self).attr("run_mvl_container_image")("latest");
 }
 
-void start_node(py::handle self, py::handle /*region*/, py::handle /*auth*/, py::handle /*instance_id*/,
-                py::handle /*wait_until_ready*/, py::handle reboot) {
+void local_container_node_manager_start_node(py::handle self, py::handle /*region*/, py::handle /*auth*/,
+                                             py::handle /*instance_id*/, py::handle /*wait_until_ready*/,
+                                             py::handle reboot) {
   helper(self).attr("start_moravel_container")(py::arg("reboot") = reboot);
 }
 
-void stop_node(py::handle self, py::handle /*region*/, py::handle /*auth*/, py::handle /*instance_id*/) {
+void local_container_node_manager_stop_node(py::handle self, py::handle /*region*/, py::handle /*auth*/,
+                                            py::handle /*instance_id*/) {
   helper(self).attr("stop_moravel_container")();
 }
 
-void terminate_node(py::handle self, py::handle /*region*/, py::handle /*auth*/, py::handle /*instance_id*/) {
+void local_container_node_manager_terminate_node(py::handle self, py::handle /*region*/, py::handle /*auth*/,
+                                                 py::handle /*instance_id*/) {
   helper(self).attr("delete_moravel_container")();
 }
 
-py::object list_instance_templates(py::handle self, py::handle /*region*/, py::handle /*auth*/,
-                                   py::handle /*is_public*/) {
+py::object local_container_node_manager_list_instance_templates(py::handle self, py::handle /*region*/,
+                                                                py::handle /*auth*/,
+                                                                py::handle /*is_public*/) {
   py::object versions = helper(self).attr("list_mvl_container_image_versions")();
   py::list out;
   if (versions.is_none() || !truthy(versions)) return out;
@@ -72,7 +76,7 @@ void add_local_container_node_manager(const Globals& g) {
     return py::none();
   });
   b.method("list_instances", {"self", "region", Param("auth").none(), Param("username").none()},
-           impl<&list_instances>);
+           impl<&local_container_node_manager_list_instances>);
   b.method("launch_node",
            {"self", "region", "instance_type_def", "instance_config", Param("auth").none(),
             Param("username").none(), Param("dry_run").def(py::bool_(false)),
@@ -82,11 +86,13 @@ void add_local_container_node_manager(const Globals& g) {
       "start_node",
       {"self", "region", "auth", Param("instance_id").str(),
        Param("wait_until_cloud_provider_ready").def(py::bool_(false)), Param("reboot").def(py::bool_(false))},
-      impl<&start_node>);
-  b.method("stop_node", {"self", "region", "auth", Param("instance_id").str()}, impl<&stop_node>);
-  b.method("terminate_node", {"self", "region", "auth", Param("instance_id").str()}, impl<&terminate_node>);
+      impl<&local_container_node_manager_start_node>);
+  b.method("stop_node", {"self", "region", "auth", Param("instance_id").str()},
+           impl<&local_container_node_manager_stop_node>);
+  b.method("terminate_node", {"self", "region", "auth", Param("instance_id").str()},
+           impl<&local_container_node_manager_terminate_node>);
   b.method("list_instance_templates", {"self", "region", "auth", Param("is_public").def(py::bool_(true))},
-           impl<&list_instance_templates>);
+           impl<&local_container_node_manager_list_instance_templates>);
   g.bind("LocalContainerNodeManager", b.build());
 }
 

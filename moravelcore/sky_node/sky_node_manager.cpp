@@ -12,9 +12,9 @@ constexpr const char* kGroupName = "self.moravel_security_group_name";
 
 // The template: the security group first, then the instance, every argument
 // by name.
-py::object launch_node(py::handle self, py::handle region, py::handle instance_type_def,
-                       py::handle instance_config, py::handle auth, py::handle username, py::handle dry_run,
-                       py::handle wait_until_ready) {
+py::object sky_node_manager_launch_node(py::handle self, py::handle region, py::handle instance_type_def,
+                                        py::handle instance_config, py::handle auth, py::handle username,
+                                        py::handle dry_run, py::handle wait_until_ready) {
   py::object group_id = self.attr("_check_and_get_security_group_id")(region, auth);
   return self.attr("_launch_node")(
       py::arg("region") = region, py::arg("auth") = auth, py::arg("instance_type_def") = instance_type_def,
@@ -75,7 +75,7 @@ void add_sky_node_manager(const Globals& g) {
            {"self", "region", "instance_type_def", "instance_config", Param("auth").none(),
             Param("username").none(), Param("dry_run").def(py::bool_(false)),
             Param("wait_until_cloud_provider_ready").def(py::bool_(false))},
-           impl<&launch_node>);
+           impl<&sky_node_manager_launch_node>);
   b.abstract_method("_launch_node",
                     {"self", "region", "instance_type_def", "instance_config", "auth", "security_group_id",
                      "username", Param("dry_run").def(py::bool_(false)),

@@ -12,7 +12,7 @@ struct Key {
 };
 
 // The peer reads these by their exact text; the order is the vocabulary's.
-constexpr Key kKeys[] = {
+constexpr Key kSysCmdKeys[] = {
     {"SYS_WORKER_COUNT", nullptr, 1},
     {"PING_SYS", "PING_SYS", 0},
     {"ACK", "ACK", 0},
@@ -48,7 +48,7 @@ constexpr Key kKeys[] = {
 
 py::object build_sys_cmd(const std::string& module) {
   ClassBuilder b("SysCmd", module);
-  for (const Key& k : kKeys) {
+  for (const Key& k : kSysCmdKeys) {
     if (k.text)
       b.attr(k.name, py::str(k.text));
     else

@@ -95,7 +95,7 @@ const std::vector<std::vector<Rule>>& rules() {
   return t;
 }
 
-bool has(py::handle params, const char* key) {
+bool step_validation_has(py::handle params, const char* key) {
   int r = PySequence_Contains(params.ptr(), py::str(key).ptr());
   if (r < 0) throw py::error_already_set();
   return r == 1;
@@ -116,10 +116,11 @@ void validate_step(py::handle step) {
   for (const Rule& r : rules()[kind]) {
     switch (r.op) {
       case Op::Need:
-        if (!has(params, r.k[0])) assertion_error(std::string("Step parameter ") + r.k[0] + " is missing");
+        if (!step_validation_has(params, r.k[0]))
+          assertion_error(std::string("Step parameter ") + r.k[0] + " is missing");
         break;
       case Op::Either:
-        if (!has(params, r.k[0]) && !has(params, r.k[1]))
+        if (!step_validation_has(params, r.k[0]) && !step_validation_has(params, r.k[1]))
           assertion_error(std::string("Must have step parameter ") + r.k[0] + " or " + r.k[1]);
         break;
       case Op::Count:
@@ -132,13 +133,14 @@ void validate_step(py::handle step) {
         if (n < r.lo || n > r.hi) break;
         bool any = false;
         for (const char* k : r.k)
-          if (k && has(params, k)) any = true;
+          if (k && step_validation_has(params, k)) any = true;
         if (!any) assertion_error(r.text);
         break;
       }
       case Op::ModelRef:
-        if (!has(params, "NODE_MODEL_CONF_PATH") &&
-            !(has(params, "NODE_MODEL_MLFLOW_TRACKING_URI") && has(params, "NODE_MODEL_MLFLOW_MODEL_URI")))
+        if (!step_validation_has(params, "NODE_MODEL_CONF_PATH") &&
+            !(step_validation_has(params, "NODE_MODEL_MLFLOW_TRACKING_URI") &&
+              step_validation_has(params, "NODE_MODEL_MLFLOW_MODEL_URI")))
           assertion_error(r.text);
         break;
     }

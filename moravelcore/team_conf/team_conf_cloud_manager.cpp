@@ -4,7 +4,7 @@ namespace mvl::team_conf {
 
 namespace {
 
-void init(py::handle self, py::handle region, py::handle auth) {
+void team_conf_cloud_manager_init(py::handle self, py::handle region, py::handle auth) {
   self.attr("base_conf") = this_module()("base_conf_glbl");
   self.attr("logger") = named_logger("TeamConf");
   self.attr("_region") = region;
@@ -71,7 +71,7 @@ py::object get_my_team_config_text(py::handle self) {
 
 void add_team_conf_cloud_manager(py::module_& m) {
   ClassBuilder b("TeamConfCloudManager", kModule);
-  b.method("__init__", {"self", "region", "auth"}, impl<&init>);
+  b.method("__init__", {"self", "region", "auth"}, impl<&team_conf_cloud_manager_init>);
   b.method("get_my_team_config_text", {"self"}, impl<&get_my_team_config_text>);
   b.method("get_config_text", {"self", Param("uri").str()}, impl<&get_config_text>);
   b.method("_get_resource_text", {"self", Param("resource_uri").str()}, impl<&get_resource_text>);

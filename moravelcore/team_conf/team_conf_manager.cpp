@@ -6,7 +6,8 @@ namespace {
 
 py::object logger(py::handle self) { return self.attr("logger"); }
 
-void init(py::handle self, py::handle environment, py::handle base_conf, py::handle sky_conf_manager) {
+void team_conf_manager_init(py::handle self, py::handle environment, py::handle base_conf,
+                            py::handle sky_conf_manager) {
   self.attr("logger") = named_logger("TeamConf");
   self.attr("_environment") = environment;
   self.attr("_base_conf") = base_conf;
@@ -136,7 +137,8 @@ py::object get_config_text_list(py::handle self, py::handle conf_type) {
 
 void add_team_conf_manager(py::module_& m) {
   ClassBuilder b("TeamConfManager", kModule);
-  b.method("__init__", {"self", "environment", "base_conf", "sky_conf_manager"}, impl<&init>);
+  b.method("__init__", {"self", "environment", "base_conf", "sky_conf_manager"},
+           impl<&team_conf_manager_init>);
   b.method("configure", {"self"}, impl<&configure>);
   b.prop("has_team_config", impl<&has_team_config>);
   b.method("get_config_text_list", {"self", "conf_type"}, impl<&get_config_text_list>);

@@ -6,7 +6,7 @@ namespace mvl::team_conf {
 
 namespace {
 
-void init(py::handle self, py::handle environment, py::handle config_dir) {
+void team_conf_reader_init(py::handle self, py::handle environment, py::handle config_dir) {
   this_module()("TeamConfReaderWriter").attr("__init__")(self, environment, config_dir);
   self.attr("team_config") = py::none();
   self.attr("_ready") = py::bool_(false);
@@ -57,7 +57,7 @@ void read_all(py::handle self) {
   self.attr("_ready") = py::bool_(true);
 }
 
-py::object get_config_text_list(py::handle self, py::handle conf_type) {
+py::object team_conf_reader_get_config_text_list(py::handle self, py::handle conf_type) {
   py::object key = self.attr("_get_config_dict_key")(conf_type);
   py::dict map = self.attr("_config_dict");
   if (map.size() > 0 && map.contains(key)) return map[key];
@@ -107,10 +107,10 @@ py::object dict_key(py::handle conf_type) {
 void add_team_conf_reader(py::module_& m) {
   ClassBuilder b("TeamConfReader", kModule);
   b.base(m.attr("TeamConfReaderWriter"));
-  b.method("__init__", {"self", "environment", Param("config_dir").str()}, impl<&init>);
+  b.method("__init__", {"self", "environment", Param("config_dir").str()}, impl<&team_conf_reader_init>);
   b.method("read_team_config", {"self"}, impl<&read_team_config>);
   b.method("read_all", {"self"}, impl<&read_all>);
-  b.method("get_config_text_list", {"self", "conf_type"}, impl<&get_config_text_list>);
+  b.method("get_config_text_list", {"self", "conf_type"}, impl<&team_conf_reader_get_config_text_list>);
   b.method("generate_hash", {"self", Param("time_stamp").flt()}, impl<&generate_hash>);
   b.method("clean_up", {"self"}, impl<&clean_up>);
   b.method("_read_configs", {"self"}, impl<&read_configs>);

@@ -6,7 +6,7 @@ namespace mvl::team_conf {
 
 namespace {
 
-void init(py::handle self, py::handle environment, py::handle config_dir) {
+void team_conf_reader_writer_init(py::handle self, py::handle environment, py::handle config_dir) {
   self.attr("environment") = environment;
   self.attr("config_dir") = config_dir;
 }
@@ -43,7 +43,8 @@ void add_team_conf_reader_writer(py::module_& m) {
   b.base(mvl::attr("abc", "ABC"));
   b.attr("TEAM_CONF_FILE_NAME", py::str("team.conf"));
   b.attr("TEAM_CONF_FILES_DIR", py::str("team_conf_files"));
-  b.method("__init__", {"self", "environment", Param("config_dir").str()}, impl<&init>);
+  b.method("__init__", {"self", "environment", Param("config_dir").str()},
+           impl<&team_conf_reader_writer_init>);
   b.prop("_team_config_path", impl<&team_config_path>);
   b.method("_get_config_path", {"self", "conf_type", Param("order").hint("int")}, impl<&get_config_path>);
   b.method("_get_config_directory_full_path", {"self"}, impl<&config_directory_full_path>);

@@ -65,7 +65,7 @@ py::object declare_missing(py::object res, py::handle left, py::handle right, py
   return res.attr("astype")(cast);
 }
 
-py::object join(py::handle df, py::handle step) {
+py::object join_step_join(py::handle df, py::handle step) {
   py::object conf = resolve_conn_conf(step);
   mvl::host_assert(is_conf(conf, "InMemoryConnConf"),
                    "Local moravelcore can only join in memory. Use Node for other connections");
@@ -101,6 +101,8 @@ py::object join(py::handle df, py::handle step) {
 
 }  // namespace
 
-void add_join_step(mvl::ClassBuilder& cb) { cb.static_method("_step_join", {"df", "step"}, impl<&join>); }
+void add_join_step(mvl::ClassBuilder& cb) {
+  cb.static_method("_step_join", {"df", "step"}, impl<&join_step_join>);
+}
 
 }  // namespace mvl::wrangle

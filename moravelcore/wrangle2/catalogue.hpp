@@ -8,6 +8,14 @@
 
 namespace mvl::wrangle2 {
 
+// Parameter type texts that several category tables use.
+namespace type_text {
+inline constexpr const char* I = "Integer";
+inline constexpr const char* D = "Decimal";
+inline constexpr const char* B = "Boolean";
+inline constexpr const char* ID = "Integer, Decimal";
+}  // namespace type_text
+
 // One parameter of a catalogue entry: display name with its mark ("!"
 // required, "*" repeatable), type text, description.
 struct CatParam {

@@ -5,7 +5,7 @@ namespace mvl::wrangle2 {
 
 namespace {
 constexpr const char* DT = "DateTime";
-constexpr const char* I = "Integer";
+using type_text::I;
 constexpr const char* BETWEEN = "One of the two dates between which the days are counted.";
 }  // namespace
 

@@ -4,7 +4,7 @@
 namespace mvl::wrangle2 {
 
 namespace {
-constexpr const char* B = "Boolean";
+using type_text::B;
 constexpr const char* A = "Any";
 constexpr const char* ALWAYS_FALSE =
     "Added for Excel formula compatibility, please do not use directly. Always returns False";

@@ -4,9 +4,9 @@
 namespace mvl::wrangle2 {
 
 namespace {
-constexpr const char* ID = "Integer, Decimal";
-constexpr const char* I = "Integer";
-constexpr const char* D = "Decimal";
+using type_text::D;
+using type_text::I;
+using type_text::ID;
 constexpr const char* NUM = "The number to work on.";
 }  // namespace
 

@@ -4,9 +4,9 @@
 namespace mvl::wrangle2 {
 
 namespace {
-constexpr const char* ID = "Integer, Decimal";
+using type_text::ID;
 constexpr const char* IDB = "Integer, Decimal, Boolean";
-constexpr const char* D = "Decimal";
+using type_text::D;
 #define PLACEHOLDER_NOTE                                                                                     \
   "\nIMPORTANT NOTE: This Excel Function has a dynamic param AND a fixed param afterwards. Please manually " \
   "type to add as many columns as you need below. The first two are added as placeholders"
@@ -320,5 +320,7 @@ const std::vector<FnRow>& stats_rows() {
   };
   return rows;
 }
+
+#undef PLACEHOLDER_NOTE
 
 }  // namespace mvl::wrangle2

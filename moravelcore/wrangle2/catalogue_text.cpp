@@ -5,8 +5,8 @@ namespace mvl::wrangle2 {
 
 namespace {
 constexpr const char* T = "Text";
-constexpr const char* I = "Integer";
-constexpr const char* B = "Boolean";
+using type_text::B;
+using type_text::I;
 constexpr const char* TXT = "The text to work on.";
 constexpr const char* START1 = "The first character in within is character number 1, and not 0. Default is 1";
 constexpr const char* START0 = "The first character in within is character 0. Default is 0";

@@ -137,8 +137,7 @@ py::object names_fast(py::handle engine, py::handle row_count, py::handle col_ar
                              py::arg("copy") = false);
 }
 
-
-const bool registered = register_bodies({
+const bool datetime_calendar_registered = register_bodies({
     {"mvl_days_in_month", impl<&days_in_month_row>},
     {"mvl_days_in_month_fast", impl<&days_in_month_fast>},
     {"mvl_day_of_year", impl<&day_of_year_row>},

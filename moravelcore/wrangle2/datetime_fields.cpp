@@ -26,20 +26,20 @@ py::object millisecond(py::handle when) {
                         [](py::handle t) -> py::object { return floor_div(t.attr("microsecond"), 1000); });
 }
 
-py::object dt_col(py::handle engine, py::handle row_count, py::handle col) {
+py::object fields_dt_col(py::handle engine, py::handle row_count, py::handle col) {
   return dt_column_arg(engine, row_count, col);
 }
 
 // One native pass for a naive nanosecond column; the accessor otherwise.
 template <const char* Field, DtField F>
 py::object field_fast(py::handle engine, py::handle row_count, py::handle col_arg) {
-  py::object col = dt_col(engine, row_count, col_arg);
+  py::object col = fields_dt_col(engine, row_count, col_arg);
   py::object r = dt_field_native(col, F);
   return r ? r : col.attr("dt").attr(Field);
 }
 
 py::object millisecond_fast(py::handle engine, py::handle row_count, py::handle col_arg) {
-  py::object col = dt_col(engine, row_count, col_arg);
+  py::object col = fields_dt_col(engine, row_count, col_arg);
   py::object us = dt_field_native(col, DtField::Microsecond);
   if (!us) us = col.attr("dt").attr("microsecond");
   return floor_div(us, 1000);
@@ -48,7 +48,7 @@ py::object millisecond_fast(py::handle engine, py::handle row_count, py::handle 
 constexpr char kYear[] = "year", kMonth[] = "month", kDay[] = "day", kHour[] = "hour", kMinute[] = "minute",
                kSecond[] = "second";
 
-const bool registered = register_bodies({
+const bool datetime_fields_registered = register_bodies({
     {"mvl_year", impl<&field<kYear>>},
     {"mvl_year_fast", impl<&field_fast<kYear, DtField::Year>>},
     {"mvl_month", impl<&field<kMonth>>},

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kFractionalYears =
     "Non-integer years and months are ambiguous and not currently supported.";
 
-py::object host_int(py::handle v) {
+py::object shifts_host_int(py::handle v) {
   py::object r = py::reinterpret_steal<py::object>(PyNumber_Long(v.ptr()));
   if (!r) throw py::error_already_set();
   return r;
@@ -65,7 +65,7 @@ py::object as_datetime(py::object r) {
 }
 
 py::object edate_m(py::handle when, py::handle count) {
-  py::object months = host_int(count);
+  py::object months = shifts_host_int(count);
   int64_t m = 0;
   bool small = as_int64(months, m);
   return with_date_rule(when, [&](py::handle t) -> py::object {
@@ -269,7 +269,7 @@ py::object days_fast(py::handle engine, py::handle row_count, py::handle dt_end,
   return (end - start).attr("dt").attr("days");
 }
 
-const bool registered = register_bodies({
+const bool datetime_shifts_registered = register_bodies({
     {"mvl_edate_m", impl<&edate_m>},
     {"mvl_edate_m_fast", impl<&month_shift_fast<false>>},
     {"mvl_edate_y", impl<&edate_y>},

@@ -142,7 +142,7 @@ py::object time_fast(py::handle engine, py::handle row_count, py::handle hour, p
 py::object now_fast(py::handle /*engine*/, py::handle /*row_count*/) { return now(); }
 py::object today_fast(py::handle /*engine*/, py::handle /*row_count*/) { return today(); }
 
-const bool registered = register_bodies({
+const bool datetime_values_registered = register_bodies({
     {"mvl_date", impl<&date>},
     {"mvl_date_fast", impl<&date_fast>},
     {"mvl_time", impl<&time>},

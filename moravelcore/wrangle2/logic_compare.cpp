@@ -72,7 +72,7 @@ py::object compare_fast(py::handle /*engine*/, py::handle /*row_count*/, py::han
 #define MVL_COMPARE(name, op) \
   {"mvl_" name, impl<&compare_row<op>>}, { "mvl_" name "_fast", impl<&compare_fast<op>> }
 
-const bool registered = register_bodies({
+const bool logic_compare_registered = register_bodies({
     MVL_COMPARE("is_equal", Py_EQ),
     MVL_COMPARE("is_unequal", Py_NE),
     MVL_COMPARE("is_lt_or_eq", Py_LE),

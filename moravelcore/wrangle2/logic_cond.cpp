@@ -247,7 +247,7 @@ py::object not_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle 
   return array_module(col).attr("logical_not")(truth_values(col));
 }
 
-const bool registered = register_bodies({
+const bool logic_cond_registered = register_bodies({
     {"mvl_if", impl<&if_row>},
     {"mvl_if_fast", impl<&if_fast>},
     {"mvl_and", and_row},

@@ -117,7 +117,7 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
   return out.finish();
 }
 
-const bool registered = register_bodies({
+const bool logic_info_registered = register_bodies({
     {"mvl_isblank", impl<&isblank>},
     {"mvl_isblank_fast", impl<&isblank_fast>},
     {"mvl_istext", impl<+[](py::handle t) -> py::object { return py::bool_(PyUnicode_Check(t.ptr())); }>},

@@ -7,10 +7,8 @@
 #include "formula_limits.hpp"
 #include "math_common.hpp"
 
-namespace mvl::wrangle2 {
+namespace mvl::wrangle2::mathfn {
 namespace {
-
-using namespace mathfn;
 
 py::object add(py::handle n1, py::handle n2) {
   return steal(PyNumber_Add(exact_int(n1).ptr(), exact_int(n2).ptr()));
@@ -122,7 +120,7 @@ py::object gcd_lcm_fast(py::handle /*engine*/, py::handle /*row_count*/, py::obj
     return ufunc2(fn, col1, col2, dt);                                                          \
   }>
 
-const bool registered = register_bodies({
+const bool math_arith_registered = register_bodies({
     {"mvl_add", impl<&add>},
     {"mvl_subtract", impl<&subtract>},
     {"mvl_multiply", impl<&multiply>},
@@ -141,5 +139,7 @@ const bool registered = register_bodies({
     {"mvl_lcm_fast", impl<&gcd_lcm_fast<true>>},
 });
 
+#undef UFUNC2
+
 }  // namespace
-}  // namespace mvl::wrangle2
+}  // namespace mvl::wrangle2::mathfn

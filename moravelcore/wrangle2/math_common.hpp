@@ -17,6 +17,8 @@ namespace mvl::wrangle2::mathfn {
 
 namespace py = pybind11;
 
+constexpr double kPi = 3.141592653589793;
+
 // math.<name> / numpy.<name> / builtins.<name>, looked up at the call.
 py::object host_math(const char* name);
 py::object np_fn(const char* name);

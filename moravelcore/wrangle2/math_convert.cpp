@@ -6,10 +6,8 @@
 #include "fn_registry.hpp"
 #include "math_common.hpp"
 
-namespace mvl::wrangle2 {
+namespace mvl::wrangle2::mathfn {
 namespace {
-
-using namespace mathfn;
 
 py::object to_float(py::handle t) {
   // None passes the binder's text check and fails in the conversion.
@@ -111,7 +109,7 @@ py::object replace_empty_num_fast(py::handle /*engine*/, py::handle /*row_count*
   return np.attr("nan_to_num")(arr, true, r, inf, ninf);
 }
 
-const bool registered = register_bodies({
+const bool math_convert_registered = register_bodies({
     {"mvl_value", impl<&to_float>},
     {"mvl_float", impl<&to_float>},
     {"mvl_n", impl<&n_>},
@@ -126,4 +124,4 @@ const bool registered = register_bodies({
 });
 
 }  // namespace
-}  // namespace mvl::wrangle2
+}  // namespace mvl::wrangle2::mathfn

@@ -5,12 +5,9 @@
 #include "fn_registry.hpp"
 #include "math_common.hpp"
 
-namespace mvl::wrangle2 {
+namespace mvl::wrangle2::mathfn {
 namespace {
 
-using namespace mathfn;
-
-constexpr double kPi = 3.141592653589793;
 constexpr double kE = 2.718281828459045;
 
 py::object ln(py::handle n) { return host_math("log")(n, kE); }
@@ -141,7 +138,7 @@ py::object sqrtpi_fast(py::handle /*engine*/, py::handle /*row_count*/, py::hand
   return np_fn("sqrt")(prod);
 }
 
-const bool registered = register_bodies({
+const bool math_exp_registered = register_bodies({
     {"mvl_exp", LIBM("exp", std::exp)},
     {"mvl_ln", impl<&ln>},
     {"mvl_log2", HOST1("log2")},
@@ -166,4 +163,4 @@ const bool registered = register_bodies({
 });
 
 }  // namespace
-}  // namespace mvl::wrangle2
+}  // namespace mvl::wrangle2::mathfn

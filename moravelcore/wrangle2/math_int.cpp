@@ -7,13 +7,10 @@
 #include "formula_limits.hpp"
 #include "math_common.hpp"
 
-namespace mvl::wrangle2 {
+namespace mvl::wrangle2::mathfn {
 namespace {
 
-using namespace mathfn;
 using mvl::Args;
-
-constexpr double kPi = 3.141592653589793;
 
 // math.factorial's argument as the host took it before floats were refused:
 // a whole float (such as a cell of a float column) is its integer; any other
@@ -85,7 +82,7 @@ py::object create_indices_fast(py::handle /*engine*/, py::handle row_count) {
   return grid[py::int_(0)];
 }
 
-const bool registered = register_bodies({
+const bool math_int_registered = register_bodies({
     {"mvl_fact", impl<&fact>},
     {"mvl_multinomial", multinomial},
     {"mvl_gcd", impl<&gcd>},
@@ -103,4 +100,4 @@ const bool registered = register_bodies({
 });
 
 }  // namespace
-}  // namespace mvl::wrangle2
+}  // namespace mvl::wrangle2::mathfn

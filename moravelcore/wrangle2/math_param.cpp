@@ -7,10 +7,8 @@
 #include "formula_limits.hpp"
 #include "math_common.hpp"
 
-namespace mvl::wrangle2 {
+namespace mvl::wrangle2::mathfn {
 namespace {
-
-using namespace mathfn;
 
 // numpy's scaling for rounding to a number of decimals, so that the row-wise
 // ROUND of a decimal gives what the column-wise one gives.
@@ -354,7 +352,7 @@ py::object trunc_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
   return steal(PyNumber_TrueDivide(t.ptr(), stepper.ptr()));
 }
 
-const bool registered = register_bodies({
+const bool math_param_registered = register_bodies({
     {"mvl_round", impl<&round_>},
     {"mvl_power", impl<&power>},
     {"mvl_mod", impl<&mod>},
@@ -371,4 +369,4 @@ const bool registered = register_bodies({
 });
 
 }  // namespace
-}  // namespace mvl::wrangle2
+}  // namespace mvl::wrangle2::mathfn

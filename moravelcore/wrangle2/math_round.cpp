@@ -9,10 +9,8 @@
 #include "fn_registry.hpp"
 #include "math_common.hpp"
 
-namespace mvl::wrangle2 {
+namespace mvl::wrangle2::mathfn {
 namespace {
-
-using namespace mathfn;
 
 py::object int_(py::handle n) { return steal(PyNumber_Long(n.ptr())); }
 
@@ -154,7 +152,7 @@ py::object int2_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle
   return t.attr("astype")(I);
 }
 
-const bool registered = register_bodies({
+const bool math_round_registered = register_bodies({
     {"mvl_int", impl<&int_>},
     {"mvl_int2", impl<&int2>},
     {"mvl_fix", impl<&fix>},
@@ -172,4 +170,4 @@ const bool registered = register_bodies({
 });
 
 }  // namespace
-}  // namespace mvl::wrangle2
+}  // namespace mvl::wrangle2::mathfn

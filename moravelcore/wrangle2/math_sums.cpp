@@ -9,10 +9,9 @@
 #include "formula_limits.hpp"
 #include "math_common.hpp"
 
-namespace mvl::wrangle2 {
+namespace mvl::wrangle2::mathfn {
 namespace {
 
-using namespace mathfn;
 using mvl::Args;
 
 enum class Fold { Sum, NanSum, Product, NanProd, SumSq };
@@ -229,7 +228,7 @@ py::object reduce(py::handle engine, py::object row_count, Args& a) {
   return out;
 }
 
-const bool registered = register_bodies({
+const bool math_sums_registered = register_bodies({
     {"mvl_sum", [](Args& a) { return fold(a, Fold::Sum); }},
     {"mvl_nansum", [](Args& a) { return fold(a, Fold::NanSum); }},
     {"mvl_product", [](Args& a) { return fold(a, Fold::Product); }},
@@ -243,4 +242,4 @@ const bool registered = register_bodies({
 });
 
 }  // namespace
-}  // namespace mvl::wrangle2
+}  // namespace mvl::wrangle2::mathfn

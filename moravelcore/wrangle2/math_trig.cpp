@@ -4,12 +4,8 @@
 #include "fn_registry.hpp"
 #include "math_common.hpp"
 
-namespace mvl::wrangle2 {
+namespace mvl::wrangle2::mathfn {
 namespace {
-
-using namespace mathfn;
-
-constexpr double kPi = 3.141592653589793;
 
 py::object cot(py::handle n) {
   py::object t = libm1(
@@ -32,7 +28,7 @@ py::object acot_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle
   return steal(PyNumber_Subtract(py::float_(kPi / 2).ptr(), ufunc("arctan", col).ptr()));
 }
 
-const bool registered = register_bodies({
+const bool math_trig_registered = register_bodies({
     {"mvl_sin", LIBMF("sin", std::sin)},
     {"mvl_cos", LIBM("cos", std::cos)},
     {"mvl_tan", LIBM("tan", std::tan)},
@@ -68,4 +64,4 @@ const bool registered = register_bodies({
 });
 
 }  // namespace
-}  // namespace mvl::wrangle2
+}  // namespace mvl::wrangle2::mathfn

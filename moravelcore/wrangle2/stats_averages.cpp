@@ -29,7 +29,7 @@ py::object raw_list(Args& a) {
 py::object harmean(Args& a) { return mvl::imp("statistics").attr("harmonic_mean")(raw_list(a)); }
 py::object mode(Args& a) { return mvl::imp("statistics").attr("mode")(raw_list(a)); }
 
-const bool registered = register_bodies({
+const bool stats_averages_registered = register_bodies({
     {"mvl_average", average},
     {"mvl_averagea", averagea},
     {"mvl_harmean", harmean},

@@ -4,7 +4,7 @@ namespace mvl::wrangle2 {
 
 namespace {
 // float(v), or an empty handle with the host's error set.
-PyObject* to_float(py::handle v) { return PyNumber_Float(v.ptr()); }
+PyObject* number_float(py::handle v) { return PyNumber_Float(v.ptr()); }
 
 void append_steal(py::list& l, PyObject* o) {
   int r = PyList_Append(l.ptr(), o);
@@ -15,7 +15,7 @@ void append_steal(py::list& l, PyObject* o) {
 
 double plain_float(py::handle v) {
   if (PyFloat_CheckExact(v.ptr())) return PyFloat_AS_DOUBLE(v.ptr());
-  PyObject* f = to_float(v);
+  PyObject* f = number_float(v);
   if (!f) throw py::error_already_set();
   double d = PyFloat_AS_DOUBLE(f);
   Py_DECREF(f);
@@ -25,7 +25,7 @@ double plain_float(py::handle v) {
 double a_float(py::handle v) {
   if (v.ptr() == Py_False) return 0.0;
   if (v.ptr() == Py_True) return 1.0;
-  PyObject* f = to_float(v);
+  PyObject* f = number_float(v);
   if (!f) {
     mvl::clear_only();  // a value without a number counts as 0; interrupts still propagate
     return 0.0;
@@ -38,7 +38,7 @@ double a_float(py::handle v) {
 py::list plain_list(const py::tuple& args, size_t from, size_t to) {
   py::list out;
   for (size_t i = from; i < to; ++i) {
-    PyObject* f = to_float(args[i]);
+    PyObject* f = number_float(args[i]);
     if (!f) throw py::error_already_set();
     append_steal(out, f);
   }
@@ -54,7 +54,7 @@ py::list a_list(const py::tuple& args) {
     } else if (v.ptr() == Py_True) {
       f = PyLong_FromLong(1);
     } else {
-      f = to_float(v);
+      f = number_float(v);
       if (!f) {
         mvl::clear_only();
         f = PyLong_FromLong(0);
@@ -68,7 +68,7 @@ py::list a_list(const py::tuple& args) {
 py::list skipping_list(const py::tuple& args) {
   py::list out;
   for (py::handle v : args) {
-    PyObject* f = to_float(v);
+    PyObject* f = number_float(v);
     if (!f) {
       mvl::clear_only();
       continue;

@@ -130,7 +130,7 @@ struct Big {
   }
 };
 
-int compare(const Big& a, const Big& b) {
+int big_compare(const Big& a, const Big& b) {
   if (a.size != b.size) return a.size < b.size ? -1 : 1;
   for (size_t i = a.size; i-- > 0;)
     if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
@@ -138,7 +138,7 @@ int compare(const Big& a, const Big& b) {
 }
 
 // a - b into out, a >= b.
-void subtract(const Big& a, const Big& b, Big& out) {
+void big_subtract(const Big& a, const Big& b, Big& out) {
   out.grow(a.size);
   uint64_t borrow = 0;
   for (size_t i = 0; i < a.size; ++i) {
@@ -150,7 +150,7 @@ void subtract(const Big& a, const Big& b, Big& out) {
   out.trim();
 }
 
-void square(const Big& a, Big& out) {
+void big_square(const Big& a, Big& out) {
   out.grow(2 * a.size);
   for (size_t i = 0; i < a.size; ++i) {
     uint64_t carry = 0;
@@ -164,7 +164,7 @@ void square(const Big& a, Big& out) {
   out.trim();
 }
 
-size_t bit_length(u128 v) {
+size_t u128_bit_length(u128 v) {
   uint64_t hi = (uint64_t)(v >> 64);
   if (hi) return 128 - __builtin_clzll(hi);
   uint64_t lo = (uint64_t)v;
@@ -175,7 +175,7 @@ size_t bit_length(u128 v) {
 // to the nearest double, ties to even. t needs at least 55 bits. False when
 // the result is not a normal double.
 bool round_pack(u128 t, bool sticky, long exp, double& out) {
-  size_t nb = bit_length(t);
+  size_t nb = u128_bit_length(t);
   unsigned shift = (unsigned)(nb - 53);
   u128 low = t & (((u128)1 << shift) - 1);
   u128 half = (u128)1 << (shift - 1);
@@ -366,14 +366,14 @@ void spread_big(const Term* t, size_t k, size_t n, int emin, Big& out) {
   neg.trim();
   sxx.trim();
   Big sx;
-  if (compare(pos, neg) >= 0)
-    subtract(pos, neg, sx);
+  if (big_compare(pos, neg) >= 0)
+    big_subtract(pos, neg, sx);
   else
-    subtract(neg, pos, sx);
+    big_subtract(neg, pos, sx);
   sxx.mul_small(n);
   Big sq;
-  square(sx, sq);
-  subtract(sxx, sq, out);  // n * Sxx >= Sx^2 (Cauchy-Schwarz)
+  big_square(sx, sq);
+  big_subtract(sxx, sq, out);  // n * Sxx >= Sx^2 (Cauchy-Schwarz)
 }
 
 uint64_t denominator(size_t n, bool sample) { return (uint64_t)n * (sample ? n - 1 : n); }
@@ -381,7 +381,7 @@ uint64_t denominator(size_t n, bool sample) { return (uint64_t)n * (sample ? n -
 // The exact n * Sxx - Sx^2 of the values, scaled by 2^-2emin, over
 // n * (n - 1) or n * n, finished by `finish(num, den, 2 * emin)`.
 template <class Finish>
-bool spread(const double* x, size_t n, bool sample, double& out, Finish finish) {
+bool exact_spread(const double* x, size_t n, bool sample, double& out, Finish finish) {
   if (n >= (size_t(1) << 31)) return false;
   Term small[16];
   std::vector<Term> large;
@@ -424,13 +424,14 @@ bool spread(const double* x, size_t n, bool sample, double& out, Finish finish) 
 }  // namespace
 
 bool exact_variance(const double* x, size_t n, bool sample, double& out) {
-  return spread(x, n, sample, out,
-                [&](auto& num, uint64_t den, long e2) { return ratio_to_double(num, den, e2, out); });
+  return exact_spread(x, n, sample, out,
+                      [&](auto& num, uint64_t den, long e2) { return ratio_to_double(num, den, e2, out); });
 }
 
 bool exact_stdev(const double* x, size_t n, bool sample, double& out) {
-  return spread(x, n, sample, out,
-                [&](auto& num, uint64_t den, long e2) { return sqrt_ratio_to_double(num, den, e2, out); });
+  return exact_spread(x, n, sample, out, [&](auto& num, uint64_t den, long e2) {
+    return sqrt_ratio_to_double(num, den, e2, out);
+  });
 }
 
 bool exact_ratio(uint64_t num, uint64_t den, double& out) {

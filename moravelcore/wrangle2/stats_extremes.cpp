@@ -70,7 +70,7 @@ py::object rank(Args& a) {
   return steal(PyObject_GetItem(values.ptr(), neg.ptr()));
 }
 
-const bool registered = register_bodies({
+const bool stats_extremes_registered = register_bodies({
     {"mvl_max", extreme<true, false>},
     {"mvl_maxa", extreme<true, true>},
     {"mvl_min", extreme<false, false>},

@@ -46,7 +46,7 @@ py::object quartile(Args& a) {
   return mvl::attr("numpy", "quantile")(values, q);
 }
 
-const bool registered = register_bodies({
+const bool stats_percentiles_registered = register_bodies({
     {"mvl_percentile", percentile},
     {"mvl_percentile_inc", percentile},
     {"mvl_percentile_exc", percentile},

@@ -69,7 +69,7 @@ py::object permutationa(py::handle x_arg, py::handle y_arg) {
   return steal(PyNumber_Power(x.ptr(), y.ptr(), Py_None));
 }
 
-const bool registered = register_bodies({
+const bool stats_permutations_registered = register_bodies({
     {"mvl_permut", impl<&permut>},
     {"mvl_permutationa", impl<&permutationa>},
 });

@@ -190,7 +190,7 @@ py::object avedev(Args& a) {
   return py::float_(dev / (double)py::len(values));
 }
 
-const bool registered = register_bodies({
+const bool stats_spread_registered = register_bodies({
     {"mvl_avedev", avedev},
     {"mvl_stdev", stdev<Rule::Plain>},
     {"mvl_stdev_s", stdev<Rule::Skipping>},

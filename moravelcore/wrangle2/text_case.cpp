@@ -184,7 +184,7 @@ py::object twin(py::handle engine, py::handle row_count, py::handle col, const c
     return twin(engine, row_count, col, method, ascii);               \
   }>
 
-const bool registered = register_bodies({
+const bool text_case_registered = register_bodies({
     {"mvl_upper", ROW("t", "upper")},
     {"mvl_upper_fast", TWIN("upper", 1)},
     {"mvl_lower", ROW("n", "lower")},

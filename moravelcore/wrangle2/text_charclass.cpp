@@ -8,7 +8,7 @@
 namespace mvl::wrangle2 {
 namespace {
 
-py::object row(py::handle t, const char* method) {
+py::object charclass_row(py::handle t, const char* method) {
   if (text_none(t, "t")) return py::none();
   return t.attr(method)();
 }
@@ -49,7 +49,7 @@ bool ascii_test(const std::string& m, const unsigned char* p, Py_ssize_t n) {
   return cased;
 }
 
-py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method) {
+py::object charclass_twin(py::handle engine, py::handle row_count, py::handle col, const char* method) {
   Column c = text_column(engine, row_count, col);
   StrMethod test(method);
   std::string m(method);
@@ -71,13 +71,13 @@ py::object twin(py::handle engine, py::handle row_count, py::handle col, const c
 }
 
 #define MVL_CLASS_TEST(m)                                                                  \
-  {"mvl_" #m, impl<+[](py::handle t) { return row(t, #m); }>}, {                           \
+  {"mvl_" #m, impl<+[](py::handle t) { return charclass_row(t, #m); }>}, {                 \
     "mvl_" #m "_fast", impl<+[](py::handle engine, py::handle row_count, py::handle col) { \
-      return twin(engine, row_count, col, #m);                                             \
+      return charclass_twin(engine, row_count, col, #m);                                   \
     }>                                                                                     \
   }
 
-const bool registered = register_bodies({
+const bool text_charclass_registered = register_bodies({
     MVL_CLASS_TEST(isalnum),
     MVL_CLASS_TEST(isalpha),
     MVL_CLASS_TEST(isdigit),

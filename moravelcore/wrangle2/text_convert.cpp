@@ -115,7 +115,7 @@ py::object code(py::handle t) {
   return py::int_((long)PyUnicode_READ_CHAR(t.ptr(), 0));
 }
 
-const bool registered = register_bodies({
+const bool text_convert_registered = register_bodies({
     {"mvl_text", impl<+[](py::handle x, py::handle /*format_ignored*/) { return text_of(x); }>},
     {"mvl_text_fast", impl<+[](py::handle /*engine*/, py::handle row_count, py::handle col,
                                py::handle /*format_ignored*/) { return text_twin(row_count, col); }>},

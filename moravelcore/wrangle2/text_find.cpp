@@ -190,7 +190,7 @@ py::object find2_fast(py::handle engine, py::handle row_count, py::handle find, 
   return find_twin(engine, row_count, find, within, start_pos, end_pos, fold, false);
 }
 
-const bool registered = register_bodies({
+const bool text_find_registered = register_bodies({
     {"mvl_find", impl<&find1<false>>},
     {"mvl_find_fast", impl<&find1_fast<false>>},
     {"mvl_search", impl<&find1<true>>},

@@ -51,9 +51,9 @@ PyObject* concat_all(PyObject* const* parts, size_t k) {
 }
 
 // Holds the text forms of one row.
-struct Parts {
+struct JoinParts {
   std::vector<PyObject*> p;
-  ~Parts() { clear(); }
+  ~JoinParts() { clear(); }
   void clear() {
     for (PyObject* o : p) Py_DECREF(o);
     p.clear();
@@ -72,7 +72,7 @@ struct Parts {
 // whole result missing.
 py::object concat_row(py::tuple values) {
   if (values.empty()) no_values();
-  Parts parts;
+  JoinParts parts;
   for (py::handle v : values) {
     if (missing_scalar(v)) return py::none();
     if (!parts.add(v.ptr())) throw py::error_already_set();
@@ -164,7 +164,7 @@ py::object concat_twin(py::handle /*engine*/, py::handle /*row_count*/, Args& a)
   shape.nullable = o.any_nullable;
   if (shape.nullable && !shape.dtype) shape.dtype = py::none();
   TextOut out(shape);
-  Parts parts;
+  JoinParts parts;
   parts.p.reserve(hs.size());
   for (Py_ssize_t i = 0; i < o.n; ++i) {
     parts.clear();
@@ -211,7 +211,7 @@ py::object textjoin(py::handle delimiter, py::handle ignore_empty, Args& a) {
 
 py::object concat(Args& a) { return concat_row(a.varargs()); }
 
-const bool registered = register_bodies({
+const bool text_join_registered = register_bodies({
     {"mvl_textjoin", impl<&textjoin>},
     {"mvl_textjoin2", concat},
     {"mvl_textjoin2_fast", impl<&concat_twin>},

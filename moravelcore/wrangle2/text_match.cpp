@@ -209,23 +209,21 @@ py::object affix_fast(py::handle engine, py::handle row_count, py::handle col, p
       true);
 }
 
-const bool registered = register_bodies({
+const bool text_match_registered = register_bodies({
     {"mvl_exact", impl<&exact>},
     {"mvl_exact_fast", impl<&exact_fast>},
     {"mvl_contains", impl<&contains>},
     {"mvl_contains_fast", impl<&contains_fast>},
     {"mvl_countt", impl<&countt>},
     {"mvl_countt_fast", impl<&countt_fast>},
-    {"mvl_startswith", impl<+[](py::handle args, py::handle startswith) {
-       return affix_row(args, startswith, "startswith");
-     }>},
+    {"mvl_startswith",
+     impl<+[](py::handle args, py::handle startswith) { return affix_row(args, startswith, "startswith"); }>},
     {"mvl_startswith_fast",
      impl<+[](py::handle engine, py::handle row_count, py::handle col, py::handle startswith) {
        return affix_fast(engine, row_count, col, startswith, "startswith", -1);
      }>},
-    {"mvl_endswith", impl<+[](py::handle args, py::handle endswith) {
-       return affix_row(args, endswith, "endswith");
-     }>},
+    {"mvl_endswith",
+     impl<+[](py::handle args, py::handle endswith) { return affix_row(args, endswith, "endswith"); }>},
     {"mvl_endswith_fast",
      impl<+[](py::handle engine, py::handle row_count, py::handle col, py::handle endswith) {
        return affix_fast(engine, row_count, col, endswith, "endswith", 1);

@@ -277,7 +277,7 @@ py::object rept_fast(py::handle engine, py::handle row_count, py::handle t, py::
   return out.finish();
 }
 
-const bool registered = register_bodies({
+const bool text_pad_registered = register_bodies({
     {"mvl_pad", impl<&pad>},
     {"mvl_pad_fast", impl<&pad_fast>},
     {"mvl_ljust", impl<+[](py::handle args, py::handle width, py::handle fillchar) {

@@ -10,7 +10,7 @@
 namespace mvl::wrangle2 {
 namespace {
 
-py::object host_int(py::handle v) { return steal(PyNumber_Long(v.ptr())); }
+py::object replace_host_int(py::handle v) { return steal(PyNumber_Long(v.ptr())); }
 
 // REPLACE(t, start_num, num_chars, new_text): the num_chars characters from
 // position start_num (counted from 1) give way to new_text. A start before
@@ -65,8 +65,8 @@ py::object replace(py::handle t, py::handle start_num, py::handle num_chars, py:
   bool t_missing = text_none(t, "t");
   bool new_missing = text_none(new_text, "new_text");
   if (t_missing || new_missing) return py::none();
-  py::object start = host_int(start_num);
-  py::object count = host_int(num_chars);
+  py::object start = replace_host_int(start_num);
+  py::object count = replace_host_int(num_chars);
   if (holds(start, Py_LT, py::int_(1)))
     mvl::value_error("REPLACE start_num must be 1 or more, got " + mvl::repr(start));
   if (holds(count, Py_LT, py::int_(0)))
@@ -167,7 +167,7 @@ py::object substitute(py::handle text, py::handle old_text, py::handle new_text,
   return steal(PyUnicode_Concat(out.ptr(), tail.ptr()));
 }
 
-const bool registered = register_bodies({
+const bool text_replace_registered = register_bodies({
     {"mvl_replace", impl<&replace>},
     {"mvl_replace2", impl<&replace2_row>},
     {"mvl_replace2_fast", impl<&replace2_twin>},
@@ -175,8 +175,8 @@ const bool registered = register_bodies({
     {"mvl_substitute2", impl<+[](py::handle t, py::handle old, py::handle neu) {
        return replace2_row(t, old, neu, py::none());
      }>},
-    {"mvl_substitute2_fast", impl<+[](py::handle engine, py::handle row_count, py::handle t, py::handle old,
-                                      py::handle neu) {
+    {"mvl_substitute2_fast",
+     impl<+[](py::handle engine, py::handle row_count, py::handle t, py::handle old, py::handle neu) {
        return replace2_twin(engine, row_count, t, old, neu, py::none());
      }>},
 });

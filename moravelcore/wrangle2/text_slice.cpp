@@ -165,7 +165,7 @@ py::object slice_repl_fast(py::handle engine, py::handle row_count, py::handle c
   return map_text(c, "col", f);
 }
 
-const bool registered = register_bodies({
+const bool text_slice_registered = register_bodies({
     {"mvl_left", impl<&left>},
     {"mvl_left_fast", impl<&left_fast>},
     {"mvl_right", impl<&right>},

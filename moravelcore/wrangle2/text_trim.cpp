@@ -151,7 +151,7 @@ py::object clean(py::handle t) {
   return py::reinterpret_steal<py::object>(r);
 }
 
-const bool registered = register_bodies({
+const bool text_trim_registered = register_bodies({
     {"mvl_trim", impl<&trim>},
     {"mvl_trim_fast", impl<&trim_fast>},
     {"mvl_ltrim", impl<&side_trim<1>>},

@@ -59,7 +59,7 @@ struct Hints {
   }
 };
 
-std::string_view trim(std::string_view s) {
+std::string_view sig_trim(std::string_view s) {
   while (!s.empty() && std::isspace((unsigned char)s.front())) s.remove_prefix(1);
   while (!s.empty() && std::isspace((unsigned char)s.back())) s.remove_suffix(1);
   return s;
@@ -76,19 +76,19 @@ py::object parse_default(std::string_view d) {
 std::vector<Param> parse_sig(const char* sig, const Hints& h) {
   std::vector<Param> out;
   std::string_view s(sig ? sig : "");
-  while (!trim(s).empty()) {
+  while (!sig_trim(s).empty()) {
     size_t comma = s.find(',');
-    std::string_view item = trim(s.substr(0, comma));
+    std::string_view item = sig_trim(s.substr(0, comma));
     s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
     std::string_view def;
     if (size_t eq = item.find('='); eq != std::string_view::npos) {
-      def = trim(item.substr(eq + 1));
-      item = trim(item.substr(0, eq));
+      def = sig_trim(item.substr(eq + 1));
+      item = sig_trim(item.substr(0, eq));
     }
     std::string_view hint;
     if (size_t colon = item.find(':'); colon != std::string_view::npos) {
-      hint = trim(item.substr(colon + 1));
-      item = trim(item.substr(0, colon));
+      hint = sig_trim(item.substr(colon + 1));
+      item = sig_trim(item.substr(0, colon));
     }
     Param p;
     if (!item.empty() && item.front() == '*') {

@@ -8,7 +8,7 @@ namespace mvl::xfer_handler {
 
 namespace {
 
-void copy_all(py::handle self) {
+void local_to_local_xfer_handler_copy_all(py::handle self) {
   py::object sources = self.attr("source_file_status_list");
   py::dict index = first_record_index(self.attr("target_file_status_list"));
   bool skip = truthy(self.attr("skip_unmodified_files"));
@@ -66,7 +66,7 @@ void add_local_to_local_xfer_handler(const Globals& ns) {
       "_generate_path_for_target",
       {Param("source_path").str(), Param("target_dir_path").str(), Param("source_path_to_cut").none()},
       impl<&copy_target>, str_type());
-  b.method("transfer", {"self"}, impl<&copy_all>);
+  b.method("transfer", {"self"}, impl<&local_to_local_xfer_handler_copy_all>);
   ns.bind("LocalToLocalXferHandler", b.build());
 }
 

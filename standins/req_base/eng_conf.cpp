@@ -6,7 +6,7 @@ namespace mvl::req_base {
 
 namespace {
 
-const char* const M = "moravelcore.req_base";
+const char* const kEngConfMod = "moravelcore.req_base";
 
 struct EngKind {
   const char* cls;
@@ -39,28 +39,28 @@ py::object create(py::handle v) {
 
 void init(py::handle self, py::handle engine) { self.attr("engine") = engine; }
 
-py::object to_dict(py::handle self) {
+py::object eng_conf_to_dict(py::handle self) {
   py::dict d;
   d["engine"] = to_plain(self.attr("engine"));
   return d;
 }
 
-py::object repr(py::handle self) {
+py::object eng_conf_repr(py::handle self) {
   return py::str(type_name(self) + "(engine=" + str(self.attr("engine")) + ")");
 }
 
 }  // namespace
 
 void add_eng_confs(py::module_& m) {
-  py::object base = ClassBuilder("EngConf", M)
+  py::object base = ClassBuilder("EngConf", kEngConfMod)
                         .method("__init__", {"self", Param("engine").none()}, impl<&init>)
-                        .method("to_dict", {"self"}, impl<&to_dict>)
-                        .method("__repr__", {"self"}, impl<&repr>)
+                        .method("to_dict", {"self"}, impl<&eng_conf_to_dict>)
+                        .method("__repr__", {"self"}, impl<&eng_conf_repr>)
                         .build();
   m.attr("EngConf") = base;
   for (const EngKind& k : kKinds) {
     std::string eng = k.eng;
-    m.attr(k.cls) = ClassBuilder(k.cls, M)
+    m.attr(k.cls) = ClassBuilder(k.cls, kEngConfMod)
                         .base(base)
                         .method("__init__", {"self"},
                                 [eng](Args& a) -> py::object {
@@ -70,7 +70,7 @@ void add_eng_confs(py::module_& m) {
                         .build();
   }
   m.attr("EngConfFactory") =
-      ClassBuilder("EngConfFactory", M).static_method("create", {"value"}, impl<&create>).build();
+      ClassBuilder("EngConfFactory", kEngConfMod).static_method("create", {"value"}, impl<&create>).build();
 }
 
 }  // namespace mvl::req_base

@@ -6,10 +6,10 @@ namespace mvl::req_base {
 
 namespace {
 
-const char* const M = "moravelcore.req_base";
+const char* const kMessageMod = "moravelcore.req_base";
 
 // The envelope: "meta" first, then the class's fields flat beside it.
-py::object to_dict(py::handle self) {
+py::object message_to_dict(py::handle self) {
   py::handle cls = py::type::handle_of(self);
   py::dict meta, d;
   meta["meta_type"] = cls.attr("meta_type");
@@ -46,7 +46,7 @@ py::object init_subclass(py::handle cls) {
 }
 
 py::object name_of(py::handle self) { return py::type::handle_of(self).attr("__name__"); }
-py::object to_json(py::handle self) { return attr("json", "dumps")(to_dict(self)); }
+py::object to_json(py::handle self) { return attr("json", "dumps")(message_to_dict(self)); }
 void init_response(py::handle self, py::handle op_result) { self.attr("op_result") = op_result; }
 
 ClassBuilder& common(ClassBuilder& b, const char* meta_type) {
@@ -56,7 +56,7 @@ ClassBuilder& common(ClassBuilder& b, const char* meta_type) {
       .attr("_field_converters", py::dict())
       .class_method("__init_subclass__", {"cls", varkw()}, impl<&init_subclass>)
       .prop("name", impl<&name_of>)
-      .method("to_dict", {"self"}, impl<&to_dict>)
+      .method("to_dict", {"self"}, impl<&message_to_dict>)
       .method("to_json", {"self"}, impl<&to_json>)
       .class_method("from_dict", {"cls", "d"}, impl<&from_dict>);
 }
@@ -64,16 +64,16 @@ ClassBuilder& common(ClassBuilder& b, const char* meta_type) {
 }  // namespace
 
 void add_messages(py::module_& m) {
-  ClassBuilder req("MVLRequest", M);
+  ClassBuilder req("MVLRequest", kMessageMod);
   req.method("__init__", {"self"}, {});
   m.attr("MVLRequest") = common(req, "Request").build();
 
-  ClassBuilder resp("MVLResponse", M);
+  ClassBuilder resp("MVLResponse", kMessageMod);
   // The operation result travels in the reply footer, never in the body.
   resp.method("__init__", {"self", Param("op_result").none()}, impl<&init_response>);
   py::object response = common(resp, "Response").build();
   m.attr("MVLResponse") = response;
-  m.attr("EmptyResponse") = ClassBuilder("EmptyResponse", M).base(response).build();
+  m.attr("EmptyResponse") = ClassBuilder("EmptyResponse", kMessageMod).base(response).build();
 }
 
 }  // namespace mvl::req_base

@@ -4,7 +4,7 @@ namespace mvl::req_def {
 
 namespace {
 
-const char* const M = "moravelcore.req_def";
+const char* const kModelConfigMod = "moravelcore.req_def";
 
 constexpr const char* kKnown[] = {"model_name", "state",       "errors",   "excel_errors",
                                   "score",      "excel_score", "model_dir"};
@@ -61,13 +61,13 @@ void add_model_config(py::module_& m) {
   std::vector<Param> params{"self"};
   for (const char* f : kKnown) params.push_back(Param(f).none());
   params.push_back(varkw());
-  m.attr("ModelConfig") = ClassBuilder("ModelConfig", M)
+  m.attr("ModelConfig") = ClassBuilder("ModelConfig", kModelConfigMod)
                               .method("__init__", params, impl<&init>)
                               .method("to_dict", {"self"}, impl<&to_dict>)
                               .class_method("from_dict", {"cls", "d"}, impl<&from_dict>)
                               .method("__repr__", {"self"}, impl<&repr>)
                               .build();
-  m.attr("ModelConfFactory") = ClassBuilder("ModelConfFactory", M)
+  m.attr("ModelConfFactory") = ClassBuilder("ModelConfFactory", kModelConfigMod)
                                    .static_method("create_or_get", {"value"}, impl<&create_or_get>)
                                    .build();
 }

@@ -4,7 +4,7 @@ namespace mvl::req_def {
 
 namespace {
 
-const char* const M = "moravelcore.req_def";
+const char* const kRecordsMod = "moravelcore.req_def";
 
 struct Field {
   const char* name;
@@ -56,7 +56,7 @@ ClassBuilder record(const char* name, const std::vector<Field>& fields, Body aft
   std::vector<Param> params{"self"};
   for (const Field& f : fields) params.push_back(Param(f.name).def(f.def()));
   py::tuple fnames = names(fields);
-  ClassBuilder b(name, M);
+  ClassBuilder b(name, kRecordsMod);
   b.attr("_fields", fnames);
   b.attr("_extra_fields", py::tuple());
   b.method("__init__", params, [fnames, after_init](Args& a) -> py::object {
@@ -125,7 +125,7 @@ py::object file_status_eq(py::handle self, py::handle other) {
 
 void add_records(py::module_& m) {
   m.attr("StorageMetaChildrenLoadStatus") = make_str_enum({.name = "StorageMetaChildrenLoadStatus",
-                                                           .module = M,
+                                                           .module = kRecordsMod,
                                                            .members = named_members({"NOT_LOADED", "LOADED"}),
                                                            .text = EnumText::Value,
                                                            .kind_word = "StorageMetaChildrenLoadStatus"});

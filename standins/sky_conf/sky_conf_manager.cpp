@@ -4,7 +4,9 @@ namespace mvl::sky_conf {
 
 namespace {
 
-void init(py::handle self, py::handle sdk_interaction) { self.attr("sdk_interaction") = sdk_interaction; }
+void sky_conf_manager_init(py::handle self, py::handle sdk_interaction) {
+  self.attr("sdk_interaction") = sdk_interaction;
+}
 
 // A section value, None when the key is missing or empty.
 py::object value(py::handle section, const char* key) {
@@ -48,7 +50,7 @@ py::object get_default_sky_conf(py::handle /*self*/) {
 
 py::object make_sky_conf_manager() {
   ClassBuilder b("SkyConfManager", mod("sky_conf"));
-  b.method("__init__", {"self", Param("sdk_interaction").none()}, impl<&init>);
+  b.method("__init__", {"self", Param("sdk_interaction").none()}, impl<&sky_conf_manager_init>);
   b.method("get_default_sky_conf", {"self"}, impl<&get_default_sky_conf>);
   return b.build();
 }

@@ -2,38 +2,39 @@
 ended through the node's worker 0, and a kill of a dropped manager's pool
 still under way is waited for; a worker handed to a caller stays the
 caller's, and a node that does not answer is logged and holds up the exit
-only for a bounded time. Each case runs in a fresh interpreter, with the test
-Worker Node in that interpreter too."""
+only for a bounded time. Each case runs in a fresh interpreter; the test
+Worker Node stays in the test's process: an interpreter at its exit starts no
+threads (CPython 3.12 on), so a node in that interpreter could take no new
+connection from the exit hook."""
 import json
+import select
+import time
 
 import pytest
 
-from tests.support.fresh import run_fresh
+from tests.support.fresh import run_fresh, start_fresh
+from tests.support.node_workers import NodeWorkers
+from tests.support.tls_certs import NodeTLS
+from tests.support.worker_node import WAIT, WorkerNode
 
 CHILD = r"""
-import atexit, json, tempfile
-from tests.support.tls_certs import NodeTLS
-from tests.support.worker_node import WorkerNode
-from tests.support.node_workers import NodeWorkers, join_gateway_threads
+import json, sys, types
+from moravelcore import sky_def
+from tests.support.node_workers import join_gateway_threads
+from tests.support.worker_node import save_instance_files
 
-node = WorkerNode(tempfile.mkdtemp(), tls=NodeTLS())
-workers = NodeWorkers(node)
-
-def report():  # registered before the gateway module loads: runs after its exit hook
-    print("REPORT " + json.dumps({
-        "live": sorted(workers.live), "killed": workers.killed,
-        "kills": [(who, type(q).__name__, list(getattr(q, "worker_id_list", []) or [])) for who, q in workers.kill_requests],
-        "handed": handed, "parked": parked}))
-atexit.register(report)
+save_instance_files("exit-node", types.SimpleNamespace(root_ca_pem=ROOT_CA, app_user_pem=APP_USER))
+sky = sky_def.LocalTestSkyNode(uuid="exit-node", name="exit-node", dns_address="127.0.0.1")
+sky.port = PORT
 
 from moravelcore.gateway_manager import GatewayManager
-sky = node.sky_node(uuid="exit-node")
 gw = GatewayManager()
 client, handed, r = gw.create_worker(sky)
 assert r.success
 assert join_gateway_threads() == []
 parked = [c.worker_id for c in gw.cloud_manager.sock_client_pool]
-CASE
+print("READY " + json.dumps({"handed": handed, "parked": parked}), flush=True)
+sys.stdin.readline()  # the test has set the node for its case
 DROP
 """
 
@@ -43,23 +44,52 @@ DROP
 DROPS = {"kept": "kept = gw", "dropped": "del gw"}
 
 CASES = {
-    "answers": "",
-    "silent": "node.reply_delay = 600",  # takes the request, never replies
-    "refused": "node.refuse()",
+    "answers": lambda node: None,
+    "silent": lambda node: setattr(node, "reply_delay", 600),  # takes the request, never replies
+    "refused": lambda node: node.refuse(),
 }
 
 
-def run_case(case, drop):
-    r = run_fresh(CHILD.replace("CASE", CASES[case]).replace("DROP", DROPS[drop]))
-    assert r.returncode == 0, r.stderr
-    lines = [ln for ln in r.stdout.splitlines() if ln.startswith("REPORT ")]
-    assert len(lines) == 1, r.stdout + r.stderr
-    return json.loads(lines[0][len("REPORT "):]), r.stderr
+def _ready_line(proc, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if select.select([proc.stdout], [], [], end - time.monotonic())[0]:
+            line = proc.stdout.readline()
+            if not line or line.startswith("READY "):
+                return line
+    return ""
+
+
+def run_case(case, drop, tmp_path):
+    tls = NodeTLS()
+    with WorkerNode(tmp_path / "node", tls=tls) as node:
+        workers = NodeWorkers(node)
+        code = (CHILD.replace("ROOT_CA", repr(tls.root_ca_pem)).replace("APP_USER", repr(tls.app_user_pem))
+                .replace("PORT", str(node.port)).replace("DROP", DROPS[drop]))
+        proc = start_fresh(code)
+        try:
+            line = _ready_line(proc, 2 * WAIT)
+            if not line.startswith("READY "):
+                proc.kill()
+                out, err = proc.communicate(timeout=WAIT)
+                pytest.fail(f"the program did not get its worker (exit {proc.returncode}):\n" + line + out + err)
+            CASES[case](node)
+            out, err = proc.communicate("go\n", timeout=120)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate(timeout=WAIT)
+        assert proc.returncode == 0, err
+        report = json.loads(line[len("READY "):])
+        report.update(live=sorted(workers.live), killed=list(workers.killed),
+                      kills=[[who, type(q).__name__, list(getattr(q, "worker_id_list", []) or [])]
+                             for who, q in workers.kill_requests])
+    return report, err
 
 
 @pytest.mark.parametrize("drop", DROPS)
-def test_parked_workers_are_ended_by_the_end_of_the_program(drop):
-    out, err = run_case("answers", drop)
+def test_parked_workers_are_ended_by_the_end_of_the_program(drop, tmp_path):
+    out, err = run_case("answers", drop, tmp_path)
     assert len(out["parked"]) == 1 and out["parked"] != [out["handed"]]
     assert out["killed"] == out["parked"]
     assert out["kills"] == [[0, "KillWorkersRequest", out["parked"]]]
@@ -69,8 +99,8 @@ def test_parked_workers_are_ended_by_the_end_of_the_program(drop):
 
 @pytest.mark.parametrize("drop, when", [("kept", "at exit"), ("dropped", "of a dropped cloud manager")])
 @pytest.mark.parametrize("case", ["silent", "refused"])
-def test_a_node_that_does_not_answer_is_logged_and_the_exit_goes_on(case, drop, when):
-    out, err = run_case(case, drop)
+def test_a_node_that_does_not_answer_is_logged_and_the_exit_goes_on(case, drop, when, tmp_path):
+    out, err = run_case(case, drop, tmp_path)
     if case == "refused":
         assert sorted(out["live"]) == sorted([out["handed"]] + out["parked"])
     assert f"Could not end the pooled workers {out['parked']} on node exit-node {when}" in err

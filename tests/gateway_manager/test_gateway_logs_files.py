@@ -82,15 +82,15 @@ def test_upload_over_a_worker_of_its_own(gateway, workers, node, sky, local):
     assert gateway.ping(sock_client=mine, auto_shutdown=False)[1].success  # an open connection of the caller
     other = sky_of(node)
     assert gateway.upload_files([str(local)], "/home/up", str(local), True, node=other, sock_client=mine) is None
+    up = node.connections_with("UploadFilesRequest")
+    assert len(up) == 1 and up[0].path != f"/w{mine_id}"
+    assert up[0].wait_upload_end() and up[0].footers[-1].get("STOP_MULTI_PART_APP_TO_NODE") is True
     assert (node.folder / "home/up/a.txt").read_text() == "alpha"
     assert (node.folder / "home/up/d/b.bin").read_bytes() == (local / "d" / "b.bin").read_bytes()
     assert join_gateway_threads() == []
     temp = temp_workers(workers, [mine_id])
     assert temp and set(temp) & set(workers.killed) and mine_id in workers.live  # on the client's node
     assert other.worker_id_list == []
-    up = [c for c in node.connections if any(type(q).__name__ == "UploadFilesRequest" for q in c.requests)]
-    assert len(up) == 1 and up[0].path != f"/w{mine_id}"
-    assert up[0].footers[-1].get("STOP_MULTI_PART_APP_TO_NODE") is True
     mine_conn = [c for c in node.connections if c.path == f"/w{mine_id}"]
     assert len(mine_conn) == 1 and not mine_conn[0].closed.is_set()  # the caller's client stays open
     mine.disconnect()
@@ -98,9 +98,10 @@ def test_upload_over_a_worker_of_its_own(gateway, workers, node, sky, local):
 
 def test_upload_of_unchanged_files_still_ends_the_stream(gateway, workers, node, sky, local):
     gateway.upload_files([str(local / "a.txt")], "/n", str(local), node=sky)
+    assert node.connections_with("UploadFilesRequest")[0].wait_upload_end()  # stored before the second listing
     gateway.upload_files([str(local / "a.txt")], "/n", str(local), node=sky)
-    up = [c for c in node.connections if any(type(q).__name__ == "UploadFilesRequest" for q in c.requests)]
-    assert len(up) == 2 and len(up[1].chunks) == 0  # nothing sent the second time
+    up = node.connections_with("UploadFilesRequest")
+    assert len(up) == 2 and up[1].wait_upload_end() and len(up[1].chunks) == 0  # nothing sent the second time
     assert up[1].footers[-1].get("STOP_MULTI_PART_APP_TO_NODE") is True
     assert join_gateway_threads() == [] and len(workers.killed) == 2
 
@@ -150,5 +151,5 @@ def test_raising_transfers_still_end_their_worker(gateway, workers, node, sky, l
         gateway.download_files(["/out"], str(tmp_path), node=sky)
     assert join_gateway_threads() == []
     assert len(workers.killed) == 2 and set(workers.killed) <= set(workers.created)
-    up = [c for c in node.connections if any(type(q).__name__ == "UploadFilesRequest" for q in c.requests)]
+    up = node.connections_with("UploadFilesRequest")
     assert not any(f and f.get("STOP_MULTI_PART_APP_TO_NODE") for f in up[0].footers)

@@ -14,6 +14,7 @@ import pytest
 
 from moravelcore import base_def, sky_def
 from moravelcore.sky_def import AWSCloudAuth, CloudAuth, CloudAuthFactory, LocalCloudAuth
+from tests.support.abstract import missing_abstract_methods
 from tests.support.fakebin import FakeBin
 from tests.support.log_stream import log_fixture
 
@@ -117,8 +118,9 @@ def test_cloud_auth_is_abstract_and_a_partial_subclass_is_too():
         def to_dict(self):
             return {}
 
-    with pytest.raises(TypeError, match="get_ready, is_ready"):
+    with pytest.raises(TypeError) as ei:
         OnlyDict()
+    assert missing_abstract_methods(ei.value, "OnlyDict") == ["get_ready", "is_ready"]
 
     class Full(OnlyDict):
         def get_ready(self):

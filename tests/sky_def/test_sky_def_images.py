@@ -9,6 +9,7 @@ from moravelcore.sky_def import (CloudInstanceConfig, CloudRegions, CpuByolMpSub
                                  GpuByolMpSubscription, GpuPaygMpSubscription, InstanceTemplate,
                                  InstanceTemplatePayType as Pay, MpSubscription, MPSubscriptionType,
                                  SecurityGroupRule, SecurityGroupRules)
+from tests.support.abstract import missing_abstract_methods
 
 US_EAST = CloudRegions.find("AWS", "us-east-1")
 LOCAL = CloudRegions.get_local_container_region()
@@ -166,8 +167,10 @@ def test_listings_answer_their_constants(cls, code, pay, gpu):
 
 def test_listing_base_and_enumerations():
     assert MpSubscription.get_product_code() is None
-    with pytest.raises(TypeError, match="get_instance_template_pay_type, get_processor_type_name"):
+    with pytest.raises(TypeError) as ei:
         MpSubscription()
+    assert missing_abstract_methods(ei.value, "MpSubscription") == [
+        "get_instance_template_pay_type", "get_processor_type_name"]
 
     class Half(MpSubscription):
         def get_instance_template_pay_type(self):

@@ -62,7 +62,7 @@ def _inst(**kw):
     i = {"InstanceId": "i-1", "InstanceType": "t3.micro", "State": {"Name": "running"},
          "PublicDnsName": "ec2-1.example", "PrivateDnsName": "ip-10-0-0-1"}
     i.update(kw)
-    return i
+    return {k: v for k, v in i.items() if v is not None}  # None: EC2 leaves the key out
 
 
 def test_listing_fields(mgr, region, auth):
@@ -74,7 +74,9 @@ def test_listing_fields(mgr, region, auth):
         {"Instances": [_inst(InstanceId="i-c", PublicDnsName="abcde", PrivateDnsName="", State={"Name": "stopped"},
                              IamInstanceProfile={"Arn": "arn:aws:iam::1:instance-profile/p/node-prof", "Id": "x"},
                              KeyName="kp"),
-                       _inst(InstanceId="i-d", PublicDnsName="", PrivateDnsName="", State={"Name": "terminated"})]}]}
+                       _inst(InstanceId="i-d", PublicDnsName="", PrivateDnsName="", State={"Name": "terminated"}),
+                       _inst(InstanceId="i-e", PublicDnsName=None, State={"Name": "stopped"}),
+                       _inst(InstanceId="i-f", PublicDnsName=None, PrivateDnsName=None, State={"Name": "pending"})]}]}
     _stub(mgr, "describe_instances", answer, params={"Filters": [{"Name": "tag:moravel_username", "Values": ["ann"]}]})
     nodes = mgr.list_instances(region, auth, "ann")
     assert [(n.instance_id, n.uuid, n.name, n.dns_address, n.state.value, n.instance_profile_name, n.key_pair_name)
@@ -82,7 +84,9 @@ def test_listing_fields(mgr, region, auth):
         ("i-a", "new", "-", "ec2-1.example", "Running", None, None),
         ("i-b", "-", "-", "ip-10-0-0-1", "Shutting-down", None, None),
         ("i-c", "-", "-", "abcde", "Stopped", "node-prof", "kp"),
-        ("i-d", "-", "-", "", "Terminated", None, None)]
+        ("i-d", "-", "-", "", "Terminated", None, None),
+        ("i-e", "-", "-", "ip-10-0-0-1", "Stopped", None, None),
+        ("i-f", "-", "-", "", "Pending", None, None)]
 
 
 def test_unknown_state_fails_the_listing(mgr, region, auth):

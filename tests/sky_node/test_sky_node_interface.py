@@ -5,6 +5,10 @@ import pytest
 
 import moravelcore.base_conf as bc
 import moravelcore.sky_node as sn
+from tests.support.abstract import missing_abstract_methods
+
+OPERATIONS = ["launch_node", "list_instance_templates", "list_instances", "start_node", "stop_node",
+              "terminate_node"]
 
 
 def test_module_names_in_load_order():
@@ -18,14 +22,15 @@ def test_module_names_in_load_order():
 
 
 @pytest.mark.parametrize("cls, missing", [
-    (sn.NodeManager, "launch_node, list_instance_templates, list_instances, start_node, stop_node, terminate_node"),
-    (sn.SkyNodeManager, "_add_inbound_security_group_rules, _create_security_group, _get_security_group_id, "
-                        "_launch_node, _list_inbound_security_group_rules, create_key_pair, delete_key_pair"),
+    (sn.NodeManager, OPERATIONS),
+    (sn.SkyNodeManager, ["_add_inbound_security_group_rules", "_create_security_group", "_get_security_group_id",
+                         "_launch_node", "_list_inbound_security_group_rules", "create_key_pair",
+                         "delete_key_pair"] + OPERATIONS[1:]),  # launch_node is its own
 ])
 def test_abstract_classes_refuse_instantiation(cls, missing):
-    with pytest.raises(TypeError, match="Can't instantiate abstract class " + cls.__name__) as ei:
+    with pytest.raises(TypeError) as ei:
         cls()
-    assert missing in str(ei.value)
+    assert missing_abstract_methods(ei.value, cls.__name__) == missing
 
 
 def test_subclass_missing_one_operation():

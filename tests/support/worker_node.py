@@ -119,6 +119,17 @@ class Connection:
             self._seen.wait_for(lambda: len(self.frames) >= n or self.closed.is_set(), timeout)
         return self.frames
 
+    def wait_upload_end(self, timeout=WAIT):
+        """Wait until an upload's stop message has arrived: the node stores each chunk as it
+        reads it, so every file sent before it is on disk. The client sends the stop without
+        waiting for an answer, so its call returns while the node may still be reading.
+        False when the connection ended without one, or on time-out."""
+        def ended():
+            return any(f and f.get("STOP_MULTI_PART_APP_TO_NODE") for f in self.footers)
+        with self._seen:
+            self._seen.wait_for(lambda: ended() or self.closed.is_set(), timeout)
+            return ended()
+
 
 def frame(body, footer=None, compress=False):
     """A message as the App's framing builds it: compressed body, then the footer."""
@@ -289,6 +300,10 @@ class WorkerNode:
         with self._arrived:
             self._arrived.wait_for(lambda: len(self.connections) >= n, timeout)
         return self.connections
+
+    def connections_with(self, request_class_name):
+        """The connections on which a request of that class arrived, in order."""
+        return [c for c in self.connections if any(type(q).__name__ == request_class_name for q in c.requests)]
 
     def sky_node(self, uuid="test-node", dns_address=None, port=None):
         """A SkyNode record for this node; with TLS, its files are saved in the

@@ -9,6 +9,7 @@ import moravelcore.base_conf as bc
 import moravelcore.req_def as rd
 import moravelcore.xfer_handler as xh
 from tests.xfer_handler._xh_helpers import Progress, s3conf
+from tests.support.abstract import missing_abstract_methods
 from tests.support.fresh import run_fresh
 
 CLASSES = ["FileStatusLoader", "DiskFileStatusLoader", "NodeFileStatusLoader", "CloudFileStatusLoader",
@@ -75,8 +76,9 @@ def test_subclass_missing_an_operation_stays_abstract():
         def load_source_file_status(self):
             pass
 
-    with pytest.raises(TypeError, match="load_target_file_status, transfer"):
+    with pytest.raises(TypeError) as ei:
         Half([], "/t")
+    assert missing_abstract_methods(ei.value, "Half") == ["load_target_file_status", "transfer"]
 
 
 @pytest.mark.parametrize("name,member,args", [

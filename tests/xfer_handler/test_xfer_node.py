@@ -174,6 +174,7 @@ def test_chunk_size_is_read_before_every_chunk_and_home_is_expanded(node, client
     h.transfer()
     expanded = os.path.join(test_home, folder, "a~b.bin")
     assert got.calls == [(expanded, MIB), (expanded, 2 * MIB), (expanded, 5)]
+    assert node.connections[-1].wait_upload_end()
     footers = chunk_footers(node.connections[-1])
     assert footers[0] == {"NODE_PATH": "/in/~/" + folder + "/a~b.bin"}  # epoch 0: no time in any footer
     assert (node.folder / ("in/~/" + folder + "/a~b.bin")).read_bytes() == data
@@ -198,6 +199,7 @@ def test_upload_skip_rule(node, client, tmp_path, chunk_mb, targets, skip, sent)
     h.source_file_status_list = [fs(src, 4, UNCHANGED)]
     h.target_file_status_list = None if targets is None else [fs("/in/a.csv", n, e) for n, e in targets]
     h.transfer()
+    assert node.connections[-1].wait_upload_end()  # the stream ends either way
     assert (node.folder / "in/a.csv").exists() == sent
 
 

@@ -96,6 +96,8 @@ def test_direction_end_to_end(direction, gateway, workers, node, sky, tmp_path, 
         up = [c for c in node.connections if any(type(q).__name__ == "UploadFilesToCloudRequest"
                                                  for q in c.requests)]
         assert up and up[0].closed.wait(30)  # the node puts the last object after the stop message
+    if direction == "LOCAL_TO_NODE":
+        assert node.connections_with("UploadFilesRequest")[0].wait_upload_end()
     assert arrived() == DATA
     reported = progress_paths()
     assert sorted({p for p, _ in got.calls}) == sorted(reported)

@@ -37,7 +37,8 @@ def test_states_of_a_transfer_and_its_repeat(gateway, workers, node, sky, tmp_pa
                                  "handler"]
     assert (m.status, m.handler, m.on_file_package_transferred) == (S.INITIAL, None, None)
     m.transfer()
-    assert m.status is S.FINISHED and (node.folder / "home/ubuntu/in/a.txt").read_bytes() == b"alpha"
+    assert m.status is S.FINISHED and node.connections_with("UploadFilesRequest")[0].wait_upload_end()
+    assert (node.folder / "home/ubuntu/in/a.txt").read_bytes() == b"alpha"
     first = m.handler
     with pytest.raises(SystemError, match="^Couldn't start transfer$"):
         m.transfer()
