@@ -1,5 +1,7 @@
 // Exponential, logarithm, root and sign functions (EXP ... NEGATIVE).
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
@@ -24,15 +26,109 @@ bool real_number(py::handle v) {
   return has_dtype(v) && !is_array_like(v) && PyNumber_Check(v.ptr());
 }
 
+// --- cube roots ---------------------------------------------------------------
+//
+// The cube root rounded to the nearest double, so the same bits on every CPU
+// and C library (numpy's and the C library's are off by one unit for exact
+// cubes such as 27 on some machines). A double estimate is corrected by
+// comparing exact integer cubes of the candidate midpoints.
+
+using u128 = unsigned __int128;
+
+// 192-bit unsigned integer, most significant word last.
+struct U192 {
+  uint64_t w[3];
+};
+
+// a**3 for a < 2**55.
+inline U192 cube192(uint64_t a) {
+  u128 sq = (u128)a * a;
+  u128 lo = (u128)(uint64_t)sq * a;
+  u128 hi = (u128)(uint64_t)(sq >> 64) * a;
+  u128 mid = (lo >> 64) + (u128)(uint64_t)hi;
+  return U192{{(uint64_t)lo, (uint64_t)mid, (uint64_t)(mid >> 64) + (uint64_t)(hi >> 64)}};
+}
+
+inline bool less192(const U192& a, const U192& b) {
+  for (int i = 2; i >= 0; --i)
+    if (a.w[i] != b.w[i]) return a.w[i] < b.w[i];
+  return false;
+}
+
+inline double from_bits(uint64_t u) {
+  double d;
+  std::memcpy(&d, &u, sizeof d);
+  return d;
+}
+
+inline uint64_t to_bits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+
+constexpr uint64_t kHidden = uint64_t(1) << 52;
+
+double exact_cbrt(double x) {
+  uint64_t u = to_bits(x);
+  uint64_t sign = u & (uint64_t(1) << 63);
+  int field = (int)((u >> 52) & 0x7ff);
+  uint64_t frac = u & (kHidden - 1);
+  if (field == 0x7ff || (field == 0 && frac == 0)) return x;  // NaN, infinities, zeros (-0.0 stays)
+  // x = mant * 2**(e - 52), mant of 53 bits.
+  uint64_t mant;
+  int e;
+  if (field == 0) {
+    int shift = __builtin_clzll(frac) - 11;
+    mant = frac << shift;
+    e = -1022 - shift;
+  } else {
+    mant = frac | kHidden;
+    e = field - 1023;
+  }
+  // e = 3q + r: the root is cbrt(m) * 2**q with m = mant * 2**(r - 52) in [1, 8).
+  int q = (e >= 0 ? e : e - 2) / 3;
+  int r = e - 3 * q;
+  double m = from_bits((uint64_t)(r + 1023) << 52 | (mant & (kHidden - 1)));
+  // Estimate: a polynomial for the root of the mantissa in [1, 2) (relative
+  // error below 1.5e-6), times the root of 2**r, then one Halley step.
+  double f = from_bits((uint64_t)1023 << 52 | (mant & (kHidden - 1)));
+  double p = 0x1.e558a8d1d2199p-2 +
+             f * (0x1.abf96a32b9e39p-1 +
+                  f * (-0x1.dd3c6dd5f0a46p-2 +
+                       f * (0x1.9ace42b691eccp-3 + f * (-0x1.96aee2d2947c7p-5 + f * 0x1.580271234952fp-8))));
+  p *= r == 0 ? 1.0 : r == 1 ? 0x1.428a2f98d728bp+0 : 0x1.965fea53d6e3dp+0;
+  double p3 = p * p * p;
+  double y = p + p * (m - p3) / (2.0 * p3 + m);
+  if (!(y >= 1.0 && y <= 2.0)) y = 1.5;
+  // Y = cbrt(m) * 2**52 rounded: with N = m * 2**156 = mant * 2**(r + 104),
+  // Y is right when (2Y - 1)**3 < 8N < (2Y + 1)**3 (odd cubes never equal 8N).
+  uint64_t Y = (uint64_t)(y * 0x1p52);  // exact: y has 52 bits after the point
+  int t = r + 107 - 64;
+  U192 n8{{0, mant << t, mant >> (64 - t)}};
+  // The estimate is within a unit or so: a step past a midpoint makes the
+  // other side's test hold already.
+  if (!less192(n8, cube192(2 * Y + 1))) {
+    do ++Y;
+    while (!less192(n8, cube192(2 * Y + 1)));
+  } else {
+    while (!less192(cube192(2 * Y - 1), n8)) --Y;
+  }
+  if (Y == 2 * kHidden) {
+    Y = kHidden;
+    ++q;
+  }
+  return from_bits(sign | (uint64_t)(q + 1023) << 52 | (Y - kHidden));
+}
+
+void cbrt_values(const double* in, double* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = exact_cbrt(in[i]);
+}
+
 py::object cbrt(py::handle n) {
   // A true cube root, as the column-wise form gives; the power 1/3 is off in
   // the last digit for exact cubes such as 64.
-  if (real_number(n)) {
-    double d = mvl::as_double(n);
-    // numpy's cube root: the C library's is not exact for exact cubes (27).
-    py::object r = np_fn("cbrt")(d);
-    return steal(PyFloat_FromDouble(PyFloat_AsDouble(r.ptr())));
-  }
+  if (real_number(n)) return steal(PyFloat_FromDouble(exact_cbrt(mvl::as_double(n))));
   // Other values: the host's operators decide (and raise).
   py::object third = py::float_(1.0 / 3.0);
   int neg = PyObject_RichCompareBool(n.ptr(), py::int_(0).ptr(), Py_LT);
@@ -43,6 +139,83 @@ py::object cbrt(py::handle n) {
     return steal(PyNumber_Multiply(p.ptr(), py::int_(-1).ptr()));
   }
   return steal(PyNumber_Power(n.ptr(), third.ptr(), Py_None));
+}
+
+// The roots of float64 values as a new float64 array of their shape.
+py::object cbrt_array(py::handle values) {
+  py::object in = np_fn("ascontiguousarray")(values, py::arg("dtype") = "float64");
+  py::object out = np_fn("empty_like")(in);
+  py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
+  py::buffer_info dst = py::reinterpret_borrow<py::buffer>(out).request(true);
+  {
+    py::gil_scoped_release nogil;
+    cbrt_values(static_cast<const double*>(src.ptr), static_cast<double*>(dst.ptr), (size_t)src.size);
+  }
+  // numpy 1 makes a 0-d array one-dimensional here.
+  return out.attr("reshape")(values.attr("shape"));
+}
+
+// The numpy type numpy's cube root gives for a numpy kind and size: floats
+// keep theirs, integers get the narrowest float that holds them.
+const char* cbrt_type(char kind, int size) {
+  if (kind == 'f') return size == 2 ? "float16" : size == 4 ? "float32" : size == 8 ? "float64" : nullptr;
+  if (kind == 'i' || kind == 'u') return size == 1 ? "float16" : size == 2 ? "float32" : "float64";
+  return nullptr;
+}
+
+py::object cbrt_of_numpy(py::handle arr) {
+  int size = 0;
+  char kind = num_kind(arr, &size);
+  const char* type = cbrt_type(kind, size);
+  if (!type) return {};
+  py::object out = cbrt_array(arr);
+  return std::strcmp(type, "float64") == 0 ? out : out.attr("astype")(type);
+}
+
+bool is_dask_collection(py::handle v) {
+  return !is_array_like(v) && mvl::has_attr(v, "map_partitions") && mvl::has_attr(v, "_meta");
+}
+
+py::object cbrt_fast(py::handle engine, py::handle row_count, py::handle col_arg) {
+  py::object col = widen_bool(col_arg);
+  if (is_dask_collection(col)) {
+    // Each partition through this same function, so Dask's values are ours.
+    py::object self = mvl::this_module()("WrangleC2").attr("mvl_cbrt_fast");
+    py::object meta = cbrt_fast(engine, row_count, col.attr("_meta"));
+    return col.attr("map_partitions")(self, engine, row_count, py::arg("meta") = meta);
+  }
+  if (py::object arr = series_values(col, "iuf")) {
+    if (py::object out = cbrt_of_numpy(arr)) return rewrap(out, col);
+  } else if (!is_series(col) &&
+             (is_ndarray(col) || PyList_Check(col.ptr()) || PyTuple_Check(col.ptr()) || num_kind(col) != 0)) {
+    py::object arr = np_fn("asarray")(col);
+    if (py::object out = cbrt_of_numpy(arr)) {
+      if (py::int_(out.attr("ndim")).cast<int>() == 0) return out[py::tuple()];
+      return out;
+    }
+  } else if (is_series(col) && num_kind(col) == 0) {
+    py::object kind = mvl::attr_or(col.attr("dtype"), "kind", py::none());
+    if (PyUnicode_Check(kind.ptr()) && py::len(kind) == 1 && std::strchr("iufb", mvl::str(kind)[0])) {
+      // pandas' nullable and Arrow numbers: pandas decides the result's type
+      // and missing cells, the values are ours.
+      py::object ref = np_fn("cbrt")(col);
+      py::object values = col.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = nan());
+      py::object out = cbrt_array(values);
+      py::object dtype = ref.attr("dtype");
+      py::object arr;
+      if (py::isinstance(dtype, np_fn("dtype"))) {
+        arr = out.attr("astype")(dtype);
+      } else {
+        py::object mask = ref.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+        py::object typed = out.attr("astype")(dtype.attr("numpy_dtype"));
+        arr = mvl::attr("pandas.arrays", "FloatingArray")(typed, mask);
+      }
+      return mvl::loaded("pandas").attr("Series")(arr, py::arg("index") = ref.attr("index"),
+                                                  py::arg("name") = ref.attr("name"));
+    }
+  }
+  // Texts, objects and the like: numpy's own answer (its refusal).
+  return ufunc("cbrt", col);
 }
 
 py::object square(py::handle n) {
@@ -156,7 +329,7 @@ const bool math_exp_registered = register_bodies({
     {"mvl_log10_fast", UFUNC("log10")},
     {"mvl_sqrt_fast", UFUNC("sqrt")},
     {"mvl_sqrtpi_fast", impl<&sqrtpi_fast>},
-    {"mvl_cbrt_fast", UFUNC("cbrt")},
+    {"mvl_cbrt_fast", impl<&cbrt_fast>},
     {"mvl_abs_fast", impl<&abs_fast>},
     {"mvl_sign_fast", UFUNC("sign")},
     {"mvl_negative_fast", impl<&negative_fast>},
