@@ -182,7 +182,8 @@ py::object cbrt_fast(py::handle engine, py::handle row_count, py::handle col_arg
     // Each partition through this same function, so Dask's values are ours.
     py::object self = mvl::this_module()("WrangleC2").attr("mvl_cbrt_fast");
     py::object meta = cbrt_fast(engine, row_count, col.attr("_meta"));
-    return col.attr("map_partitions")(self, engine, row_count, py::arg("meta") = meta);
+    py::object per_part = mvl::attr("functools", "partial")(self, engine, row_count);
+    return col.attr("map_partitions")(per_part, py::arg("meta") = meta);
   }
   if (py::object arr = series_values(col, "iuf")) {
     if (py::object out = cbrt_of_numpy(arr)) return rewrap(out, col);

@@ -44,6 +44,8 @@ def result(out):
         ("UPPER(LEFT(col[name], 3))", ["ALI", "BOB", "CAR"]),
         ("ROUND(col[a] * 1.2, 2)", [1.2, -2.4, 3.6]),
         ("IF(col[a] > 1, 'big', 'small')", ["small", "small", "big"]),
+        # Exact cubes give their exact root on Spark's Python workers too.
+        ("CBRT(col[a] * col[a] * col[a])", [1.0, -2.0, 3.0]),
     ],
 )
 def test_column_wise(ps, frame, formula, expected):

@@ -368,6 +368,21 @@ def test_dask_row_path_on_worker_processes(wc, frame, dd, dask_client):
         assert out.compute()["out"].tolist() == ["dd", "hh", "jj", "kk"]
 
 
+# Exact cubes give their exact root on every engine and both paths (the
+# row-by-row one through FACT, which has no column-wise form).
+@pytest.mark.parametrize("formula", ["CBRT(col[c])", "CBRT(col[c]) * FACT(1)"])
+def test_cube_roots_of_exact_cubes_on_pandas_and_dask(wc, dd, dask_client, formula):
+    import dask
+
+    frame = pd.DataFrame({"c": [27.0, -27.0, 0.125, 1e300, 64.0, -0.0]})
+    want = [3.0, -3.0, 0.5, 1e100, 4.0, -0.0]
+    assert wc.run_step(frame.copy(), formula_step(formula))["out"].tolist() == want
+    out = wc.run_step(dd.from_pandas(frame, npartitions=2), formula_step(formula))
+    assert out.compute()["out"].tolist() == want
+    with dask.config.set(scheduler=dask_client):
+        assert out.compute()["out"].tolist() == want
+
+
 # A frame Dask reads from a CSV declares its texts as Arrow texts while its
 # partitions hold them as objects: a column-wise text formula on them gives
 # every partition's texts in the declared type (a missing text stays missing,

@@ -3,6 +3,7 @@ value (of exactly that type), the exception, or a check, per family."""
 import decimal
 import math
 import random
+from fractions import Fraction
 
 import numpy as np
 import pandas as pd
@@ -147,6 +148,30 @@ EXP = [
     ("mvl_cbrt", (None,), Raises(TypeError)),
     ("mvl_cbrt", ("8",), Raises(TypeError)),
     ("mvl_cbrt_fast", (P, 1, 64), f64(4.0)),
+    # Exact cubes give their exact root on every machine (numpy's and the C
+    # library's are a unit off for 27 on some).
+    ("mvl_cbrt", (0.125,), 0.5),
+    ("mvl_cbrt", (1e300,), 1e100),
+    ("mvl_cbrt", (-0.0,), -0.0),
+    ("mvl_cbrt", (-INF,), -INF),
+    ("mvl_cbrt", (np.float32(-27),), -3.0),
+    ("mvl_cbrt_fast", (P, 1, -27), f64(-3.0)),
+    ("mvl_cbrt_fast", (P, 1, -0.0), f64(-0.0)),
+    ("mvl_cbrt_fast", (P, 1, np.int16(27)), np.float32(3.0)),
+    ("mvl_cbrt_fast", (P, 1, [27, 0.125]), A([3.0, 0.5])),
+    # numpy's result types: integers get the narrowest float holding them.
+    ("mvl_cbrt_fast", (P, 3, S([27, -8, 0], dtype="int8", index=[4, 2, 9], name="c")),
+     S([3.0, -2.0, 0.0], dtype="float16", index=[4, 2, 9], name="c")),
+    ("mvl_cbrt_fast", (P, 3, S([27.0, NAN, -INF], dtype="float32")), S([3.0, NAN, -INF], dtype="float32")),
+    ("mvl_cbrt_fast", (P, 2, A([[27, 1000], [8, 2**63]], dtype="uint64")), A([[3.0, 10.0], [2.0, 2.0**21]])),
+    ("mvl_cbrt_fast", (P, 2, S([True, False])), S([1.0, 0.0])),
+    ("mvl_cbrt_fast", (P, 0, S([], dtype="float64")), S([], dtype="float64")),
+    # pandas' nullable and Arrow numbers keep pandas' type and missing cells.
+    ("mvl_cbrt_fast", (P, 3, S([27, None, -64], dtype="Int64", name="n")), S([3.0, None, -4.0], dtype="Float64", name="n")),
+    ("mvl_cbrt_fast", (P, 2, S([27.0, None], dtype="Float32")), S([3.0, None], dtype="Float32")),
+    ("mvl_cbrt_fast", (P, 2, S([27.0, None], dtype="double[pyarrow]")), S([3.0, NAN])),
+    ("mvl_cbrt_fast", (P, 2, S([27, "x"], dtype=object)), Raises(TypeError)),
+    ("mvl_cbrt_fast", (P, 1, A([1 + 2j])), Raises(TypeError)),
     ("mvl_ln", (1,), 0.0),
     ("mvl_ln", (math.e,), 1.0),
     ("mvl_ln", (0,), Raises(ValueError)),
@@ -807,6 +832,53 @@ def test_row_and_column_forms_agree(fn):
         except (ValueError, ZeroDivisionError, OverflowError):
             continue  # the row-wise form refuses what numpy turns into NaN or infinity
         assert float(r) == pytest.approx(float(c), rel=1e-15, abs=1e-300), (fn, x)
+
+
+def nearest_cube_root(x):
+    """The double nearest to x's true cube root, found with exact fractions."""
+    if x == 0 or not math.isfinite(x):
+        return x
+    target = Fraction(abs(x))
+    y = abs(x) ** (1 / 3)
+    while True:
+        up, down = math.nextafter(y, INF), math.nextafter(y, 0)
+        if ((Fraction(y) + Fraction(up)) / 2) ** 3 < target:
+            y = up
+        elif ((Fraction(y) + Fraction(down)) / 2) ** 3 > target:
+            y = down
+        else:
+            return math.copysign(y, x)
+
+
+def cube_root_samples():
+    rng = random.Random(62)
+    cubes = [float(k) ** 3 for k in (2, 3, 5, 10, 99, 12345, 2**17 + 1, 208063)]
+    cubes += [0.125, 0.5**30 * 27, 1e-300, 1e300, 27 * 5e-324, 2.0**-1071]
+    mixed = [rng.uniform(-1e3, 1e3) for _ in range(300)]
+    mixed += [math.ldexp(rng.random(), rng.randint(-1074, 1023)) for _ in range(300)]
+    edges = [5e-324, 2.2250738585072014e-308, 2.225073858507201e-308, 1.7976931348623157e308, 7.999999999999999,
+             1.0000000000000002, 0.9999999999999999]
+    return [v for x in cubes + mixed + edges for v in (x, -x)]
+
+
+def test_cube_roots_are_the_nearest_double_in_both_forms():
+    xs = cube_root_samples()
+    want = [nearest_cube_root(x) for x in xs]
+    col = W.mvl_cbrt_fast(P, len(xs), S(xs))
+    rows = [W.mvl_cbrt(x) for x in xs]
+    wrong = [(x, w, c, r) for x, w, c, r in zip(xs, want, col, rows) if not (w == c == r)]
+    assert not wrong, wrong[:5]
+    # Exact cubes among them give their exact root.
+    assert W.mvl_cbrt(208063.0**3) == 208063.0 and W.mvl_cbrt(27 * 5e-324) == 3 * 2.0**-358
+
+
+def test_cube_roots_of_dask_columns_are_computed_by_partition():
+    dd = pytest.importorskip("dask.dataframe")
+    col = dd.from_pandas(pd.Series([27.0, -27.0, 0.125, 1e300]), npartitions=2)
+    got = W.mvl_cbrt_fast("DASK", 0, col)
+    assert isinstance(got, dd.Series)
+    assert got.dtype == np.float64
+    assert got.compute(scheduler="sync").tolist() == [3.0, -3.0, 0.5, 1e100]
 
 
 @pytest.mark.parametrize("fn,param", [("round", [-2, -1, 0, 1, 2, 3]), ("trunc", [-2, -1, 0, 1, 2]),
