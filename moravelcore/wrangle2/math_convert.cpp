@@ -1,6 +1,7 @@
 // Number conversion and number tests (VALUE, FLOAT, N, DECIMAL, BASE,
 // ISNUMBER, REPLACE_EMPTY_NUM).
 #include <cmath>
+#include <cstdint>
 
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
@@ -25,16 +26,59 @@ py::object isnumber(py::handle x) {
   return s.attr("isdigit")();
 }
 
+// The column as numpy byte texts, as numpy's character arrays made them:
+// numbers and objects by their text (None as "None"), a bytes value as one
+// text, numpy texts left as they are.
+py::object byte_texts(py::handle col) {
+  py::object s_type = py::str("S");
+  if (PyBytes_Check(col.ptr())) return np_fn("array")(py::make_tuple(col), py::arg("dtype") = s_type);
+  if (PyUnicode_Check(col.ptr())) return np_fn("array")(py::make_tuple(col));
+  py::object arr = py::reinterpret_borrow<py::object>(col);
+  if (PyList_Check(col.ptr()) || PyTuple_Check(col.ptr())) arr = np_fn("asarray")(col);
+  if (is_ndarray(arr)) {
+    char kind = mvl::str(arr.attr("dtype").attr("kind"))[0];
+    if (kind == 'S' || kind == 'U') return arr;
+    // Objects one by one, so each item gives its own text.
+    if (kind == 'O') return np_fn("array")(arr.attr("tolist")(), py::arg("dtype") = s_type);
+  }
+  return np_fn("array")(arr, py::arg("dtype") = s_type);
+}
+
+// Whether each text holds a digit and nothing but digits and , . - E e
+// (numpy's texts end at their first trailing NUL).
+void digit_texts(const char* p, size_t width, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i, p += width) {
+    size_t len = width;
+    while (len > 0 && p[len - 1] == '\0') --len;
+    bool digit = false, other = false;
+    for (size_t k = 0; k < len; ++k) {
+      char c = p[k];
+      if (c >= '0' && c <= '9')
+        digit = true;
+      else if (c != ',' && c != '.' && c != '-' && c != 'E' && c != 'e')
+        other = true;
+    }
+    out[i] = digit && !other;
+  }
+}
+
 py::object isnumber_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col) {
-  py::object chars = np_fn("char").attr("array")(col);
-  // numpy 2's string functions take byte strings for texts and fail on an
-  // empty array; numpy 1 refused the former and gave an empty result for the
-  // latter. Both lines answer as numpy 1 did.
-  if (!mvl::truthy(chars.attr("size"))) return np_fn("zeros")(chars.attr("shape"), py::arg("dtype") = "bool");
-  if (std::string(py::str(chars.attr("dtype").attr("kind"))) == "U")
+  py::object chars = byte_texts(col);
+  py::object shape = chars.attr("shape");
+  if (!mvl::truthy(chars.attr("size"))) return np_fn("zeros")(shape, py::arg("dtype") = "bool");
+  // numpy's own texts (not bytes): refused with the message they always had.
+  if (mvl::str(chars.attr("dtype").attr("kind")) == "U")
     mvl::type_error("replace() argument 1 must be str, not numpy.bytes_");
-  for (const char* c : {",", ".", "-", "E", "e"}) chars = chars.attr("replace")(py::bytes(c), py::bytes(""));
-  return chars.attr("isdigit")();
+  py::object in = np_fn("ascontiguousarray")(chars);
+  py::object out = np_fn("empty")(shape, py::arg("dtype") = "bool");
+  py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
+  py::buffer_info dst = py::reinterpret_borrow<py::buffer>(out).request(true);
+  {
+    py::gil_scoped_release nogil;
+    digit_texts(static_cast<const char*>(src.ptr), (size_t)src.itemsize, (size_t)src.size,
+                static_cast<uint8_t*>(dst.ptr));
+  }
+  return out;
 }
 
 py::object n_(py::handle x) {

@@ -163,7 +163,8 @@ const bool math_round_registered = register_bodies({
     {"mvl_floor", impl<&floor_>},
     {"mvl_int_fast", impl<&int_fast>},
     {"mvl_int2_fast", impl<&int2_fast>},
-    {"mvl_fix_fast", UFUNC("fix")},
+    // numpy.fix is numpy.trunc under a deprecated name.
+    {"mvl_fix_fast", UFUNC("trunc")},
     {"mvl_around_fast", impl<&around_fast>},
     {"mvl_ceiling2_fast", UFUNC("ceil")},
     {"mvl_floor2_fast", UFUNC("floor")},

@@ -11,7 +11,10 @@ import pytest
 
 from moravelcore.wrangle2 import WrangleC2 as W
 
-pytestmark = pytest.mark.filterwarnings("ignore::RuntimeWarning")
+# numpy's warnings of invalid values are expected; a deprecated numpy call
+# of ours fails.
+pytestmark = [pytest.mark.filterwarnings("ignore::RuntimeWarning"),
+              pytest.mark.filterwarnings("error::DeprecationWarning")]
 
 NAN = float("nan")
 INF = float("inf")
@@ -447,6 +450,12 @@ ROUNDING = [
     ("mvl_fix", ("1",), Raises(TypeError)),
     ("mvl_fix_fast", (P, 1, -2.5), f64(-2.0)),
     ("mvl_fix_fast", (P, 2, A([2.5, -2.5])), A([2.0, -2.0])),
+    ("mvl_fix_fast", (P, 1, -0.5), f64(-0.0)),
+    ("mvl_fix_fast", (P, 3, S([-1.5, NAN, -INF], index=[3, 1, 2], name="f")), S([-1.0, NAN, -INF], index=[3, 1, 2], name="f")),
+    ("mvl_fix_fast", (P, 2, S([2.7, -2.7], dtype="float32")), S([2.0, -2.0], dtype="float32")),
+    ("mvl_fix_fast", (P, 2, S([True, False])), S([1.0, 0.0])),
+    ("mvl_fix_fast", (P, 2, S([-1.5, None], dtype="Float64")), S([-1.0, None], dtype="Float64")),
+    ("mvl_fix_fast", (P, 1, S(["1.5"])), Raises(TypeError)),
     ("mvl_floor2", (-2.1,), -3),
     ("mvl_floor2", (5,), 5),
     ("mvl_floor2", (NAN,), Raises(ValueError)),
@@ -726,6 +735,17 @@ CONVERT = [
     ("mvl_isnumber_fast", (P, 1, "12"), Raises(TypeError, "replace() argument 1 must be str, not numpy.bytes_")),
     ("mvl_isnumber_fast", (P, 2, A(["12", "x"])), Raises(TypeError)),
     ("mvl_isnumber_fast", (P, 0, A([], dtype=str)), A([], dtype=bool)),
+    # Byte texts end at their first trailing NUL; spaces count as text.
+    ("mvl_isnumber_fast", (P, 8, S(["1e5", "E", ",.", "1 ", "1\x00", "\x001", "0x1", "12345678901234567890"])),
+     A([True, False, False, False, True, False, False, True])),
+    ("mvl_isnumber_fast", (P, 3, S([b"12", b"x", b""])), A([True, False, False])),
+    ("mvl_isnumber_fast", (P, 1, b"-1.5"), A([True])),
+    ("mvl_isnumber_fast", (P, 2, [b"1", b"z"]), A([True, False])),
+    ("mvl_isnumber_fast", (P, 2, A([["1", 2.5], [None, "b"]], dtype=object)), A([[True, True], [False, False]])),
+    ("mvl_isnumber_fast", (P, 1, 12), A(True)),
+    ("mvl_isnumber_fast", (P, 3, S([1, None, -3], dtype="Int64")), A([True, False, True])),
+    ("mvl_isnumber_fast", (P, 2, S(["1", None], dtype="string")), A([True, False])),
+    ("mvl_isnumber_fast", (P, 2, S([True, False])), A([False, False])),
     # An empty frame or partition has empty columns.
     ("mvl_isnumber_fast", (P, 0, S([], dtype=object)), A([], dtype=bool)),
     ("mvl_isnumber_fast", (P, 0, S([], dtype=float)), A([], dtype=bool)),
