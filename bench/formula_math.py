@@ -86,7 +86,15 @@ def column_cases():
         ("ROUND(col, 2)", lambda: W.mvl_round_fast(e, ROWS, a, 2), lambda: np.round(a, 2)),
         # astype truncates toward zero: the plain path to whole numbers.
         ("INT2(col)", lambda: W.mvl_int2_fast(e, ROWS, a), lambda: a.to_numpy().astype(int)),
+        # Ours is the nearest double to the root; numpy's vector loops (or
+        # the C library) are off by up to four units on some machines.
+        ("CBRT(col)", lambda: W.mvl_cbrt_fast(e, ROWS, a), lambda: np.cbrt(a), within_four_units),
     ]
+
+
+def within_four_units(x, y):
+    x, y = np.asarray(x), np.asarray(y)
+    return x.dtype == y.dtype and x.shape == y.shape and bool(np.all(np.abs(x - y) <= 4 * np.spacing(np.abs(y))))
 
 
 def same(x, y):
@@ -103,8 +111,8 @@ def main():
         assert same(ours(), theirs()), name
         o, t = best(ours), best(theirs)
         rows.append(("row-wise", name, "%d calls" % CALLS, o, t))
-    for name, ours, theirs in column_cases():
-        assert same(ours(), theirs()), name
+    for name, ours, theirs, *check in column_cases():
+        assert (check[0] if check else same)(ours(), theirs()), name
         o, t = best_alternating(ours, theirs)
         rows.append(("column-wise", name, "%d rows" % ROWS, o, t))
     print("## MATH formula functions (`mvl_<name>` vs a Python function, `mvl_<name>_fast` vs numpy)")

@@ -86,8 +86,9 @@ double exact_cbrt(double x) {
     mant = frac | kHidden;
     e = field - 1023;
   }
-  // e = 3q + r: the root is cbrt(m) * 2**q with m = mant * 2**(r - 52) in [1, 8).
-  int q = (e >= 0 ? e : e - 2) / 3;
+  // e = 3q + r: the root is cbrt(m) * 2**q with m = mant * 2**(r - 52) in
+  // [1, 8). Divided while positive, so without a branch on the sign.
+  int q = (int)((unsigned)(e + 3069) / 3u) - 1023;
   int r = e - 3 * q;
   double m = from_bits((uint64_t)(r + 1023) << 52 | (mant & (kHidden - 1)));
   // Estimate: a polynomial for the root of the mantissa in [1, 2) (relative
@@ -97,7 +98,8 @@ double exact_cbrt(double x) {
              f * (0x1.abf96a32b9e39p-1 +
                   f * (-0x1.dd3c6dd5f0a46p-2 +
                        f * (0x1.9ace42b691eccp-3 + f * (-0x1.96aee2d2947c7p-5 + f * 0x1.580271234952fp-8))));
-  p *= r == 0 ? 1.0 : r == 1 ? 0x1.428a2f98d728bp+0 : 0x1.965fea53d6e3dp+0;
+  static constexpr double kRootOfTwoTo[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
+  p *= kRootOfTwoTo[r];
   double p3 = p * p * p;
   double y = p + p * (m - p3) / (2.0 * p3 + m);
   if (!(y >= 1.0 && y <= 2.0)) y = 1.5;
