@@ -894,13 +894,16 @@ def test_cube_roots_are_the_nearest_double_in_both_forms():
     assert W.mvl_cbrt(208063.0**3) == 208063.0 and W.mvl_cbrt(27 * 5e-324) == 3 * 2.0**-358
 
 
-def test_cube_roots_of_dask_columns_are_computed_by_partition():
+def test_cube_roots_of_dask_columns_are_computed_by_partition(dask_client):
     dd = pytest.importorskip("dask.dataframe")
-    col = dd.from_pandas(pd.Series([27.0, -27.0, 0.125, 1e300]), npartitions=2)
+    col = dd.from_pandas(pd.Series([27, -27, 8, 1000], dtype="int16"), npartitions=2)
     got = W.mvl_cbrt_fast("DASK", 0, col)
     assert isinstance(got, dd.Series)
-    assert got.dtype == np.float64
-    assert got.compute(scheduler="sync").tolist() == [3.0, -3.0, 0.5, 1e100]
+    assert got.dtype == np.float32
+    assert got.compute(scheduler="sync").tolist() == [3.0, -3.0, 2.0, 10.0]
+    # On worker processes the function travels to the partitions by name.
+    got = W.mvl_cbrt_fast("DASK", 0, dd.from_pandas(pd.Series([27.0, -27.0, 0.125, 1e300]), npartitions=2))
+    assert dask_client.compute(got).result().tolist() == [3.0, -3.0, 0.5, 1e100]
 
 
 @pytest.mark.parametrize("fn,param", [("round", [-2, -1, 0, 1, 2, 3]), ("trunc", [-2, -1, 0, 1, 2]),
