@@ -102,7 +102,7 @@ double exact_cbrt(double x) {
   p *= kRootOfTwoTo[r];
   double p3 = p * p * p;
   double y = p + p * (m - p3) / (2.0 * p3 + m);
-  if (!(y >= 1.0 && y <= 2.0)) y = 1.5;
+  if (!(y >= 1.0 && y <= 2.0)) y = 1.5;  // the steps below find the root from anywhere in [1, 2]
   // Y = cbrt(m) * 2**52 rounded: with N = m * 2**156 = mant * 2**(r + 104),
   // Y is right when (2Y - 1)**3 < 8N < (2Y + 1)**3 (odd cubes never equal 8N).
   uint64_t Y = (uint64_t)(y * 0x1p52);  // exact: y has 52 bits after the point
