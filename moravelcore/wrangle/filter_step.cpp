@@ -12,13 +12,13 @@ namespace mvl::wrangle {
 namespace {
 
 struct Rewritten {
-  py::str query;                       // what the frame's evaluation receives
-  py::str check;                       // the text checked: each column reference as its own name
-  std::vector<size_t> refs;            // where those names start in `check`, in characters
-  std::vector<std::string> ref_idents; // the name standing at each of them
-  std::vector<std::string> idents;     // each distinct column's name in the text
-  std::vector<std::string> columns;    // the column each of them stands for
-  bool bare = false;                   // the query holds the columns' own names
+  py::str query;                        // what the frame's evaluation receives
+  py::str check;                        // the text checked: each column reference as its own name
+  std::vector<size_t> refs;             // where those names start in `check`, in characters
+  std::vector<std::string> ref_idents;  // the name standing at each of them
+  std::vector<std::string> idents;      // each distinct column's name in the text
+  std::vector<std::string> columns;     // the column each of them stands for
+  bool bare = false;                    // the query holds the columns' own names
 };
 
 // Characters (code points) of a UTF-8 text, as the host's tokenizer counts columns.
@@ -79,8 +79,7 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
     pos = end + 1;
   }
   around.push_back(filter_words(text.substr(pos)));
-  size_t lead = around.front().find_first_not_of(" \t\n\r\f\v");
-  around.front().erase(0, lead == std::string::npos ? around.front().size() : lead);
+  around.front() = py::cast<std::string>(py::str(around.front()).attr("lstrip")());
 
   std::string stem = "_mvl_col";
   auto in_text = [&around](const std::string& s) {
@@ -264,7 +263,8 @@ void check_query(const Rewritten& r) {
 // partition or batch receives them (they travel to Dask's and Spark's workers).
 py::tuple refs_of(const Rewritten& r) {
   py::tuple out(r.idents.size());
-  for (size_t i = 0; i < r.idents.size(); ++i) out[i] = py::make_tuple(py::str(r.idents[i]), py::str(r.columns[i]));
+  for (size_t i = 0; i < r.idents.size(); ++i)
+    out[i] = py::make_tuple(py::str(r.idents[i]), py::str(r.columns[i]));
   return out;
 }
 

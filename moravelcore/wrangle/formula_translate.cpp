@@ -338,8 +338,8 @@ void refuse_bracket_names(py::handle df, py::handle text, const char* what) {
     if (!PyUnicode_Check(c.ptr())) continue;
     std::string name = py::cast<std::string>(c);
     if (name.find(']') != std::string::npos && t.find("col[" + name + "]") != std::string::npos)
-      mvl::value_error("Column name '" + name + "' holds \"]\", which ends a column reference col[...]: " + what +
-                       " cannot refer to it (rename the column first)");
+      mvl::value_error("Column name '" + name + "' holds \"]\", which ends a column reference col[...]: " +
+                       what + " cannot refer to it (rename the column first)");
   }
 }
 

@@ -177,7 +177,9 @@ def named_back(frame, name):
 @pytest.mark.parametrize("engine", ENGINES)
 @pytest.mark.parametrize("kind", KINDS, ids=str)
 @pytest.mark.parametrize("name", NAMES)
-def test_a_name_changes_nothing_but_the_name(name, kind, engine, request, capsys):
+def test_a_name_changes_nothing_but_the_name(name, kind, engine, request):
+    if engine == "spark" and "`" in name:
+        pytest.skip("pandas-on-Spark makes no frame of a column named with backticks (Spark's attribute syntax)")
     want = named_back(replay(kind.frame(PLAIN), kind.steps(PLAIN)), name)
     got = on_engine(engine, kind.frame(name), kind.steps(name), request)
     if kind.normal:
