@@ -136,8 +136,10 @@ def test_queries_beyond_the_filter_language_are_refused(wc, people, expr):
 def test_missing_expression_and_unknown_column(wc, people):
     with pytest.raises(KeyError):
         wc.run_step(people, raw("RUN_FILTER", {}))
-    with pytest.raises(Exception, match="nope"):
-        run(wc, people, "col[nope] > 1")
+    # on Dask too when the step runs, not when the frame computes
+    for kind in ("pandas", "dask"):
+        with pytest.raises(KeyError, match="nope"):
+            run(wc, frame_of(kind, people), "col[nope] > 1")
 
 
 @pytest.mark.parametrize(
