@@ -210,6 +210,12 @@ def test_a_name_holding_the_references_end_is_refused_by_name(name, step, what, 
         on_engine(engine, frame, [step(name)], request)
 
 
+@pytest.mark.parametrize("name", BRACKETED)
+def test_a_formula_evaluated_on_one_row_refuses_a_bracket_name_by_name(name):
+    with pytest.raises(ValueError, match="^" + re.escape(f"Column name '{name}' holds \"]\"")):
+        WrangleC.instant_eval(f"col[{name}] * 2", numbers(name), 0, [])
+
+
 @pytest.mark.parametrize("engine", ENGINES)
 def test_a_bracket_name_beside_its_prefix_leaves_the_prefix_usable(engine, request):
     # "a" and "a]b" side by side: col[a] is the column a.

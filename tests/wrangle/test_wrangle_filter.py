@@ -224,6 +224,16 @@ def test_a_column_named_as_a_reserved_name_is_that_column(wc, people, kind):
     assert got.index.tolist() == [0, 2]
 
 
+@pytest.mark.parametrize("kind", ["pandas", "dask"])
+def test_a_column_named_as_the_filters_own_name_is_not_read_for_another(wc, kind):
+    # A reference's own name wins over a column that happens to bear it.
+    df = frame_of(kind, pd.DataFrame({"x": [1, 5, 9], "_mvl_col0": [9, 9, 0]}))
+    got = run(wc, df, "col[x] > 4")
+    if kind == "dask":
+        got = got.compute()
+    assert got.index.tolist() == [1, 2]
+
+
 def test_underscores_inside_names_and_values_still_work(wc):
     df = pd.DataFrame({"a__b": [1, 2], "_x": [3, 4], "t": ["__y", "z"]})
     assert run(wc, df, "col[a__b] > 1 and col[_x] > 3").index.tolist() == [1]
