@@ -12,6 +12,7 @@ namespace mvl::wrangle {
 namespace {
 
 struct Rewritten {
+  std::string written;                  // the filter as the user wrote it
   py::str query;                        // what the frame's evaluation receives
   py::str check;                        // the text checked: each column reference as its own name
   std::vector<size_t> refs;             // where those names start in `check`, in characters
@@ -90,6 +91,7 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
   while (in_text(stem)) stem += "_";
 
   Rewritten r;
+  r.written = text;
   r.bare = eng_is(eng, {"RAPIDS", "RAPIDS_DASK"});
   std::string query, check;
   size_t check_chars = 0;
@@ -254,7 +256,7 @@ void check_query(const Rewritten& r) {
   } catch (py::error_already_set& e) {
     // tokenize reports unterminated input with its own error types
     mvl::catch_only(e, {PyExc_SyntaxError, mvl::attr("tokenize", "TokenError")});
-    mvl::value_error("Filter expression could not be read: " + py::cast<std::string>(r.query));
+    mvl::value_error("Filter expression could not be read: " + r.written);
   }
   check_node(tree);
 }
@@ -307,12 +309,11 @@ py::object partition_rows(py::handle part, py::handle query, bool python, py::ha
 // isnull/notnull or text tests, and compares missing cells as SQL does (a
 // != on a missing cell drops the row pandas keeps). The rows are chosen by
 // pandas' evaluation, batch by batch, which gives each row pandas' answer.
-py::object spark_filter(py::handle df, const py::str& query, bool python, py::handle refs) {
+py::object spark_filter(py::handle df, const Rewritten& r, bool python, py::handle refs) {
   py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
-  py::object mask = df.attr("pandas_on_spark").attr("transform_batch")(fn, query, py::bool_(python), refs);
+  py::object mask = df.attr("pandas_on_spark").attr("transform_batch")(fn, r.query, py::bool_(python), refs);
   if (!mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
-    mvl::value_error("Filter expression does not give a truth value for each row: " +
-                     py::cast<std::string>(query));
+    mvl::value_error("Filter expression does not give a truth value for each row: " + r.written);
   return df[mask];
 }
 
@@ -348,7 +349,7 @@ py::object run_filter(py::handle df, py::handle step) {
     py::object column = df[py::str(c)];
     (void)column;
   }
-  if (eng_is(eng, {"SPARK"})) return spark_filter(df, r.query, python, refs);
+  if (eng_is(eng, {"SPARK"})) return spark_filter(df, r, python, refs);
   if (is_partitioned(df)) return dask_filter(df, r.query, python, refs);
   return eval_with(df, "query", r.query, refs, python, false);
 }

@@ -133,6 +133,11 @@ def test_queries_beyond_the_filter_language_are_refused(wc, people, expr):
         run(wc, people, expr)
 
 
+def test_an_unreadable_filter_is_shown_as_written(wc, people):
+    with pytest.raises(ValueError, match=r"^Filter expression could not be read: col\[a b\] > $"):
+        run(wc, people, "col[a b] > ")
+
+
 def test_missing_expression_and_unknown_column(wc, people):
     with pytest.raises(KeyError):
         wc.run_step(people, raw("RUN_FILTER", {}))
