@@ -4,19 +4,22 @@
 #include <string_view>
 #include <vector>
 
+#include "formula_translate.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
 
 namespace {
 
-constexpr const char* kCheckName = "__mvl_column__";
-
 struct Rewritten {
-  py::str query;                       // what the frame's query operation receives
-  py::str check;                       // the same text with every column reference as a plain name
-  std::vector<size_t> refs;            // where those names start in `check`, in characters
-  std::vector<std::string> ref_names;  // the column names, as written
+  std::string written;                  // the filter as the user wrote it
+  py::str query;                        // what the frame's evaluation receives
+  py::str check;                        // the text checked: each column reference as its own name
+  std::vector<size_t> refs;             // where those names start in `check`, in characters
+  std::vector<std::string> ref_idents;  // the name standing at each of them
+  std::vector<std::string> idents;      // each distinct column's name in the text
+  std::vector<std::string> columns;     // the column each of them stands for
+  bool bare = false;                    // the query holds the columns' own names
 };
 
 // Characters (code points) of a UTF-8 text, as the host's tokenizer counts columns.
@@ -29,23 +32,10 @@ size_t chars_in(const std::string& s) {
 
 py::object rep(py::object s, const char* from, const char* to) { return s.attr("replace")(from, to); }
 
-// Column names go between backticks for the engines whose query understands
-// them; the two RAPIDS engines take bare names only.
-std::string quoted_name(const std::string& name, const std::string& quote) {
-  if (quote.empty()) {
-    py::str n(name);
-    if (!truthy(n.attr("isidentifier")()) || truthy(mvl::attr("keyword", "iskeyword")(n)))
-      mvl::value_error("Column name '" + name + "' cannot be used in a filter on this engine: " +
-                       "only names made of letters, digits and underscores are allowed");
-    return name;
-  }
-  if (name.find('`') != std::string::npos)
-    mvl::value_error("Column name '" + name + "' holds a backtick (`) and cannot be used in a filter");
-  return quote + name + quote;
-}
-
-Rewritten rewrite(py::handle filter_str, py::handle eng) {
-  py::object s = py::reinterpret_borrow<py::object>(filter_str);
+// The filter words become pandas' tests in the text around the references
+// only: a column's name is never rewritten.
+std::string filter_words(const std::string& text) {
+  py::object s = py::str(text);
   s = rep(s, "==  BLANK", "== BLANK");
   s = rep(s, "!=  BLANK", "!= BLANK");
   s = rep(s, "== BLANK", ".isnull()");
@@ -54,15 +44,30 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
   s = rep(s, ".endswith(", ".str.endswith(na=False, pat=");
   s = rep(s, ".contains(", ".str.contains(na=False, pat=");
   s = rep(s, "\n", "  ");
-  s = s.attr("lstrip")();
+  return py::cast<std::string>(s);
+}
 
-  std::string quote = eng_is(eng, {"RAPIDS", "RAPIDS_DASK"}) ? "" : "`";
-  std::string text = py::cast<std::string>(s), query, check;
-  std::vector<size_t> refs;
-  std::vector<std::string> ref_names;
-  size_t pos = 0, check_chars = 0;
+// The two RAPIDS engines' queries take bare names only.
+std::string bare_name(const std::string& name) {
+  py::str n(name);
+  if (!truthy(n.attr("isidentifier")()) || truthy(mvl::attr("keyword", "iskeyword")(n)))
+    mvl::value_error("Column name '" + name + "' cannot be used in a filter on this engine: " +
+                     "only names made of letters, digits and underscores are allowed");
+  return name;
+}
+
+// Each column reference becomes a name of our own, which the evaluation
+// resolves to the column: a column's name never reaches the query's parser,
+// so no name can change what the filter does. Our names begin with a stem
+// that occurs nowhere in the text around the references, so none of them
+// is anything the user wrote.
+Rewritten rewrite(py::handle filter_str, py::handle eng) {
+  if (!PyUnicode_Check(filter_str.ptr())) py::object(filter_str.attr("replace"));  // the host's own error
+  std::string text = py::cast<std::string>(filter_str);
+  std::vector<std::string> around, names;
+  size_t pos = 0;
   // Scanning goes forward only, so a name that itself holds "col[" cannot
-  // make the rewriting start over.
+  // make the rewriting start over; a reference ends at its first "]".
   while (true) {
     size_t start = text.find("col[", pos);
     if (start == std::string::npos) break;
@@ -70,20 +75,46 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
     if (end == std::string::npos)
       mvl::value_error("Filter expression has a column reference \"col[\" without its closing \"]\": " +
                        text);
-    std::string name = text.substr(start + 4, end - start - 4);
-    ref_names.push_back(name);
-    query.append(text, pos, start - pos).append(quoted_name(name, quote));
-    std::string before = text.substr(pos, start - pos);
-    check.append(before);
-    check_chars += chars_in(before);
-    refs.push_back(check_chars);
-    check.append(kCheckName);
-    check_chars += chars_in(kCheckName);
+    around.push_back(filter_words(text.substr(pos, start - pos)));
+    names.push_back(text.substr(start + 4, end - start - 4));
     pos = end + 1;
   }
-  query.append(text, pos, std::string::npos);
-  check.append(text, pos, std::string::npos);
-  return {py::str(query), py::str(check), std::move(refs), std::move(ref_names)};
+  around.push_back(filter_words(text.substr(pos)));
+  around.front() = py::cast<std::string>(py::str(around.front()).attr("lstrip")());
+
+  std::string stem = "_mvl_col";
+  auto in_text = [&around](const std::string& s) {
+    for (const std::string& a : around)
+      if (a.find(s) != std::string::npos) return true;
+    return false;
+  };
+  while (in_text(stem)) stem += "_";
+
+  Rewritten r;
+  r.written = text;
+  r.bare = eng_is(eng, {"RAPIDS", "RAPIDS_DASK"});
+  std::string query, check;
+  size_t check_chars = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    size_t k = std::find(r.columns.begin(), r.columns.end(), names[i]) - r.columns.begin();
+    if (k == r.columns.size()) {
+      r.columns.push_back(names[i]);
+      r.idents.push_back(stem + std::to_string(k));
+    }
+    const std::string& ident = r.idents[k];
+    query.append(around[i]).append(r.bare ? bare_name(names[i]) : ident);
+    check.append(around[i]);
+    check_chars += chars_in(around[i]);
+    r.refs.push_back(check_chars);
+    r.ref_idents.push_back(ident);
+    check.append(ident);
+    check_chars += chars_in(ident);
+  }
+  query.append(around.back());
+  check.append(around.back());
+  r.query = py::str(query);
+  r.check = py::str(check);
+  return r;
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -181,19 +212,17 @@ void check_tokens(const Rewritten& r) {
   py::module_ tk = mvl::imp("tokenize");
   py::object readline = mvl::attr("io", "StringIO")(r.check).attr("readline");
   py::object string_tok = tk.attr("STRING"), comment_tok = tk.attr("COMMENT"), name_tok = tk.attr("NAME");
-  std::vector<size_t> names;
-  std::vector<std::string> dunders;               // names of two leading underscores, as written
-  std::vector<std::pair<size_t, size_t>> values;  // where quoted values lie
+  std::vector<std::pair<size_t, std::string>> names;  // where names of one line start, and the names
+  std::vector<std::string> dunders;                   // names of two leading underscores, as written
+  std::vector<std::pair<size_t, size_t>> values;      // where quoted values lie
   for (py::handle tok : tk.attr("generate_tokens")(readline)) {
     py::object type = tok.attr("type");
     if (mvl::eq(type, comment_tok)) refuse("a comment");
     if (mvl::eq(type, name_tok)) {
       py::tuple at = tok.attr("start");
       std::string name = py::cast<std::string>(tok.attr("string"));
-      if (name == kCheckName && py::cast<long>(at[0]) == 1)
-        names.push_back(py::cast<size_t>(at[1]));
-      else if (reserved(name))
-        dunders.push_back(name);
+      if (py::cast<long>(at[0]) == 1) names.emplace_back(py::cast<size_t>(at[1]), name);
+      if (reserved(name)) dunders.push_back(name);
       continue;
     }
     if (!mvl::eq(type, string_tok)) continue;
@@ -204,17 +233,19 @@ void check_tokens(const Rewritten& r) {
     if (text.empty() || (text[0] != '\'' && text[0] != '"')) refuse("a prefixed text value");
     if (text.rfind("\'\'\'", 0) == 0 || text.rfind("\"\"\"", 0) == 0) refuse("a triple-quoted text value");
   }
-  for (size_t at : r.refs) {
-    if (std::find(names.begin(), names.end(), at) != names.end()) continue;
+  for (size_t i = 0; i < r.refs.size(); ++i) {
+    size_t at = r.refs[i];
+    if (std::find(names.begin(), names.end(), std::make_pair(at, r.ref_idents[i])) != names.end()) continue;
     for (const auto& [from, to] : values)
       if (at > from && at < to) refuse("a column reference inside a quoted value");
     refuse("a column reference run together with other text");
   }
-  // A user's own "__mvl_column__" sits where no reference was made.
-  if (names.size() > r.refs.size()) dunders.push_back(kCheckName);
   if (!dunders.empty()) refuse_reserved(dunders.front());
-  for (const std::string& name : r.ref_names)
-    if (reserved(name)) refuse_reserved(name);
+  // Bare names reach the query itself: pandas would read some as the
+  // caller's variables.
+  if (r.bare)
+    for (const std::string& name : r.columns)
+      if (reserved(name)) refuse_reserved(name);
 }
 
 void check_query(const Rewritten& r) {
@@ -225,33 +256,75 @@ void check_query(const Rewritten& r) {
   } catch (py::error_already_set& e) {
     // tokenize reports unterminated input with its own error types
     mvl::catch_only(e, {PyExc_SyntaxError, mvl::attr("tokenize", "TokenError")});
-    mvl::value_error("Filter expression could not be read: " + py::cast<std::string>(r.query));
+    mvl::value_error("Filter expression could not be read: " + r.written);
   }
   check_node(tree);
 }
 
-// pandas' own evaluation of the query on one batch of a pandas-on-Spark
-// frame. Names that are no column resolve to nothing: the batch runs inside
-// Spark's worker, whose variables a filter must not reach.
-py::object batch_mask(py::handle part, py::handle query, bool python) {
-  py::dict none_local, none_global;
-  if (python)
-    return part.attr("eval")(query, py::arg("engine") = "python", py::arg("local_dict") = none_local,
-                             py::arg("global_dict") = none_global);
-  return part.attr("eval")(query, py::arg("local_dict") = none_local, py::arg("global_dict") = none_global);
+// Our names and the columns they stand for, as the evaluation of each
+// partition or batch receives them (they travel to Dask's and Spark's workers).
+py::tuple refs_of(const Rewritten& r) {
+  py::tuple out(r.idents.size());
+  for (size_t i = 0; i < r.idents.size(); ++i)
+    out[i] = py::make_tuple(py::str(r.idents[i]), py::str(r.columns[i]));
+  return out;
+}
+
+// The query's keyword arguments on one pandas frame: each of our names
+// resolves to its column, found by name. Names that are no column resolve
+// to nothing: a partition or batch is evaluated inside Dask's or Spark's
+// worker, whose variables a filter must not reach.
+py::dict eval_options(py::handle part, py::handle refs, bool python, bool closed) {
+  py::dict columns, kw;
+  for (py::handle ref : refs) {
+    py::tuple pair = py::reinterpret_borrow<py::tuple>(ref);
+    columns[pair[0]] = part[pair[1]];
+  }
+  kw["resolvers"] = py::make_tuple(columns);
+  if (closed) {
+    kw["local_dict"] = py::dict();
+    kw["global_dict"] = py::dict();
+  }
+  if (python) kw["engine"] = py::str("python");
+  return kw;
+}
+
+py::object eval_with(py::handle part, const char* how, py::handle query, py::handle refs, bool python,
+                     bool closed) {
+  py::dict kw = eval_options(part, refs, python, closed);
+  return part.attr(how)(query, **kw);
+}
+
+// pandas' own evaluation of the query on one batch of a pandas-on-Spark frame.
+py::object batch_mask(py::handle part, py::handle query, bool python, py::handle refs) {
+  return eval_with(part, "eval", query, refs.is_none() ? py::tuple() : refs, python, true);
+}
+
+// The rows of one Dask partition that the query keeps.
+py::object partition_rows(py::handle part, py::handle query, bool python, py::handle refs) {
+  return eval_with(part, "query", query, refs, python, true);
 }
 
 // pandas-on-Spark's query is Spark SQL: it takes no engine option, knows no
 // isnull/notnull or text tests, and compares missing cells as SQL does (a
 // != on a missing cell drops the row pandas keeps). The rows are chosen by
 // pandas' evaluation, batch by batch, which gives each row pandas' answer.
-py::object spark_filter(py::handle df, const py::str& query, bool python) {
+py::object spark_filter(py::handle df, const Rewritten& r, bool python, py::handle refs) {
   py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
-  py::object mask = df.attr("pandas_on_spark").attr("transform_batch")(fn, query, py::bool_(python));
+  py::object mask = df.attr("pandas_on_spark").attr("transform_batch")(fn, r.query, py::bool_(python), refs);
   if (!mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
-    mvl::value_error("Filter expression does not give a truth value for each row: " +
-                     py::cast<std::string>(query));
+    mvl::value_error("Filter expression does not give a truth value for each row: " + r.written);
   return df[mask];
+}
+
+// Each partition keeps its own rows, in their order; the frame's
+// declaration is the query's result on the declared empty frame, which
+// reads the columns as the partitions will.
+py::object dask_filter(py::handle df, const py::str& query, bool python, py::handle refs) {
+  py::object meta = df.attr("_meta");
+  py::object fn = this_module()("WrangleC").attr("_filter_partition_rows");
+  py::object declared = partition_rows(meta, query, python, refs);
+  return df.attr("map_partitions")(fn, query, py::bool_(python), refs, py::arg("meta") = declared);
 }
 
 py::object run_filter(py::handle df, py::handle step) {
@@ -260,14 +333,25 @@ py::object run_filter(py::handle df, py::handle step) {
   if (!expr.is_none() && !mvl::is_str(expr))
     mvl::type_error("Argument 'filter_str' has incorrect type (expected str, got " + mvl::type_name(expr) +
                     ")");
+  refuse_bracket_names(df, expr, "a filter");
   Rewritten r = rewrite(expr, eng);
   check_query(r);
   // Only the text tests need the python engine; the other engines' queries
   // choose their own default.
   const bool python = py::cast<std::string>(r.query).find(".str.") != std::string::npos;
-  if (eng_is(eng, {"SPARK"})) return spark_filter(df, r.query, python);
-  if (python) return df.attr("query")(r.query, py::arg("engine") = "python");
-  return df.attr("query")(r.query);
+  if (r.bare) {
+    if (python) return df.attr("query")(r.query, py::arg("engine") = "python");
+    return df.attr("query")(r.query);
+  }
+  py::tuple refs = refs_of(r);
+  // An unknown column fails at the step, with the engine's own error.
+  for (const std::string& c : r.columns) {
+    py::object column = df[py::str(c)];
+    (void)column;
+  }
+  if (eng_is(eng, {"SPARK"})) return spark_filter(df, r, python, refs);
+  if (is_partitioned(df)) return dask_filter(df, r.query, python, refs);
+  return eval_with(df, "query", r.query, refs, python, false);
 }
 
 py::object replace_str_index(py::object text, py::object index, py::handle replacement) {
@@ -291,7 +375,9 @@ void add_filter_step(mvl::ClassBuilder& cb) {
   cb.static_method("_convert_filter_to_query", {mvl::Param("filter_str").str(), "engine"},
                    impl<&convert_filter_to_query>);
   cb.static_method("_step_run_filter", {"df", "step"}, impl<&run_filter>);
-  cb.static_method("_filter_batch_mask", {"part", "query", "python"}, impl<&batch_mask>);
+  cb.static_method("_filter_batch_mask", {"part", "query", "python", mvl::Param("refs").def(py::none())},
+                   impl<&batch_mask>);
+  cb.static_method("_filter_partition_rows", {"part", "query", "python", "refs"}, impl<&partition_rows>);
 }
 
 }  // namespace mvl::wrangle

@@ -1231,6 +1231,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object row_count = !use_fast     ? py::object(py::int_(-1))
                          : partitioned ? py::object(py::int_(0))
                                        : frame_rows(df);
+  refuse_bracket_names(df, formula, "a formula");
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
 
   std::unordered_set<std::string> udfs;
@@ -1303,6 +1304,7 @@ py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py
   }
   bool use_fast = !has_udf && all_f_has_fast(formula);
   py::object row_count = use_fast ? frame_rows(df) : py::object(py::int_(-1));
+  refuse_bracket_names(df, formula, "a formula");
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
   py::object code = check_and_compile(statement, use_fast ? "df" : "_mvl_row", names_of(udf_dict)).code;
   py::object globals = has_udf ? py::object(udf_dict) : py::object(bare_globals());

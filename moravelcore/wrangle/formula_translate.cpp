@@ -330,6 +330,19 @@ py::str translate(py::handle engine, py::handle row_count, py::handle formula, b
   return from_u32(out);
 }
 
+void refuse_bracket_names(py::handle df, py::handle text, const char* what) {
+  if (!PyUnicode_Check(text.ptr())) return;
+  std::string t = py::cast<std::string>(text);
+  if (t.find("col[") == std::string::npos) return;
+  for (py::handle c : df.attr("columns")) {
+    if (!PyUnicode_Check(c.ptr())) continue;
+    std::string name = py::cast<std::string>(c);
+    if (name.find(']') != std::string::npos && t.find("col[" + name + "]") != std::string::npos)
+      mvl::value_error("Column name '" + name + "' holds \"]\", which ends a column reference col[...]: " +
+                       what + " cannot refer to it (rename the column first)");
+  }
+}
+
 py::object find_f(py::handle name) {
   py::object arr_fn = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2").attr("arr_fn");
   py::object found;
@@ -466,8 +479,10 @@ py::object col_args(py::handle formula) {
   if (!PyUnicode_Check(formula.ptr())) py::object(formula.attr("find"));
   U32 text = to_u32(formula);
   std::vector<U32> names;
-  for (size_t c = text.find(U"col["); c != U32::npos; c = text.find(U"col[", c + 1)) {
-    size_t e = text.find(U']', c);
+  // The next reference begins after this one's "]": a name holding "col["
+  // is one name.
+  for (size_t c = text.find(U"col["), e = 0; c != U32::npos; c = text.find(U"col[", e + 1)) {
+    e = text.find(U']', c);
     if (e == U32::npos) no_spark_close();
     U32 name = text.substr(c + 4, e - c - 4);
     bool seen = false;

@@ -39,6 +39,11 @@ bool has_fast_f(py::handle name);
 // The MVLFunction of a catalogue name, or None.
 py::object find_f(py::handle name);
 
+// A reference col[...] ends at its first "]": a column whose name holds one
+// cannot be referred to. Raises ValueError naming such a column of `df` that
+// `text` refers to as col[<name>]; `what` names the text ("a filter").
+void refuse_bracket_names(py::handle df, py::handle text, const char* what);
+
 void add_formula_translation(mvl::ClassBuilder& cb);
 void add_spark_helpers(mvl::ClassBuilder& cb);
 

@@ -221,6 +221,8 @@ def test_spark_names(column, safe, final):
         ("col[a] + col[b]", "args[0] + args[1]", "a, b"),
         ("ABS(-1)", "ABS(-1)", ""),
         ("col[] + col[x] + col[y]", "args[0] + args[1] + args[2]", "x, y"),
+        # a reference ends at its first "]": a name holding "col[" is one name
+        ("col[acol[b] + col[c]", "args[0] + args[1]", "acol[b, c"),
     ],
 )
 def test_spark_positional_rewrite(formula, positional, args):

@@ -14,22 +14,31 @@ conv = W._convert_filter_to_query
 @pytest.mark.parametrize(
     "text, engine, query",
     [
-        ("col[Age] > 30", MVLEng.PANDAS, "`Age` > 30"),
-        ("col[First Name] > 3", MVLEng.DASK, "`First Name` > 3"),
-        ("col[First Name] > 3", MVLEng.SPARK, "`First Name` > 3"),
+        # each referenced column gets a name of the filter's own, in the order of first reference
+        ("col[Age] > 30", MVLEng.PANDAS, "_mvl_col0 > 30"),
+        ("col[First Name] > 3", MVLEng.DASK, "_mvl_col0 > 3"),
+        ("col[First Name] > 3", MVLEng.SPARK, "_mvl_col0 > 3"),
+        ("col[a] > 1 and col[b] < col[a]", MVLEng.PANDAS, "_mvl_col0 > 1 and _mvl_col1 < _mvl_col0"),
         ("col[Age] > 30", MVLEng.RAPIDS, "Age > 30"),
         ("col[Age] > 30", MVLEng.RAPIDS_DASK, "Age > 30"),
-        ("col[City] == BLANK", MVLEng.PANDAS, "`City` .isnull()"),
-        ("col[City] !=  BLANK", MVLEng.PANDAS, "`City` .notnull()"),
-        ("col[City] ==   BLANK", MVLEng.PANDAS, "`City` ==   BLANK"),
-        ("col[Name].startswith('A')", MVLEng.PANDAS, "`Name`.str.startswith(na=False, pat='A')"),
+        ("col[City] == BLANK", MVLEng.PANDAS, "_mvl_col0 .isnull()"),
+        ("col[City] !=  BLANK", MVLEng.PANDAS, "_mvl_col0 .notnull()"),
+        ("col[City] ==   BLANK", MVLEng.PANDAS, "_mvl_col0 ==   BLANK"),
+        ("col[Name].startswith('A')", MVLEng.PANDAS, "_mvl_col0.str.startswith(na=False, pat='A')"),
         ("col[Name].contains('x') and col[Age] != BLANK", MVLEng.PANDAS,
-         "`Name`.str.contains(na=False, pat='x') and `Age` .notnull()"),
-        ("col[N].endswith('z')", MVLEng.PANDAS, "`N`.str.endswith(na=False, pat='z')"),
-        ("\n  col[a] > 1\n   and col[b] < 2", MVLEng.PANDAS, "`a` > 1     and `b` < 2"),
-        ("col[a]b] > 1", MVLEng.PANDAS, "`a`b] > 1"),
+         "_mvl_col0.str.contains(na=False, pat='x') and _mvl_col1 .notnull()"),
+        ("col[N].endswith('z')", MVLEng.PANDAS, "_mvl_col0.str.endswith(na=False, pat='z')"),
+        ("\n  col[a] > 1\n   and col[b] < 2", MVLEng.PANDAS, "_mvl_col0 > 1     and _mvl_col1 < 2"),
+        ("col[a]b] > 1", MVLEng.PANDAS, "_mvl_col0b] > 1"),
         ("a > 1", MVLEng.PANDAS, "a > 1"),
-        ("col[acol[b] > 1", MVLEng.PANDAS, "`acol[b` > 1"),
+        ("col[acol[b] > 1", MVLEng.PANDAS, "_mvl_col0 > 1"),
+        # nothing in a name reaches the query: not its quotes, nor the filter's own words
+        ("col[a`) or (1] > 1", MVLEng.PANDAS, "_mvl_col0 > 1"),
+        ("col[x == BLANK] == BLANK", MVLEng.PANDAS, "_mvl_col0 .isnull()"),
+        ("col[new\nline].contains('a')", MVLEng.PANDAS, "_mvl_col0.str.contains(na=False, pat='a')"),
+        # the filter's names begin with a stem the text around the references does not hold
+        ("col[a] > _mvl_col0", MVLEng.PANDAS, "_mvl_col_0 > _mvl_col0"),
+        ("_mvl_col_x + col[a] > _mvl_col", MVLEng.PANDAS, "_mvl_col_x + _mvl_col__0 > _mvl_col"),
     ],
 )
 def test_conversion(text, engine, query):
@@ -47,9 +56,7 @@ def test_conversion_errors():
         conv("col[a] > 1 and col[b > 2", MVLEng.PANDAS)
 
 
-def test_names_that_cannot_be_quoted_are_refused():
-    with pytest.raises(ValueError, match="backtick"):
-        conv("col[a`) or (1] > 1", MVLEng.PANDAS)
+def test_names_the_rapids_engines_cannot_take_are_refused():
     with pytest.raises(ValueError, match="cannot be used in a filter on this engine"):
         conv("col[First Name] > 1", MVLEng.RAPIDS)
 
@@ -126,11 +133,18 @@ def test_queries_beyond_the_filter_language_are_refused(wc, people, expr):
         run(wc, people, expr)
 
 
+def test_an_unreadable_filter_is_shown_as_written(wc, people):
+    with pytest.raises(ValueError, match=r"^Filter expression could not be read: col\[a b\] > $"):
+        run(wc, people, "col[a b] > ")
+
+
 def test_missing_expression_and_unknown_column(wc, people):
     with pytest.raises(KeyError):
         wc.run_step(people, raw("RUN_FILTER", {}))
-    with pytest.raises(Exception, match="nope"):
-        run(wc, people, "col[nope] > 1")
+    # on Dask too when the step runs, not when the frame computes
+    for kind in ("pandas", "dask"):
+        with pytest.raises(KeyError, match="nope"):
+            run(wc, frame_of(kind, people), "col[nope] > 1")
 
 
 @pytest.mark.parametrize(
@@ -167,7 +181,6 @@ def test_references_after_other_scripts_and_quoted_values(wc):
 RESERVED = [
     # pandas reads "__pd_eval_local_NAME", bare or between backticks, as the caller's variable NAME
     "col[age] == __pd_eval_local_SECRET",
-    "col[__pd_eval_local_SECRET] == 25",
     "col[age] > 1 or __builtins__",
     "col[age] == __mvl_column__",
     "col[name].contains(__pd_eval_local_SECRET)",
@@ -202,6 +215,28 @@ def test_reserved_name_would_have_read_the_callers_variable(wc, people):
     assert people.query("age == __pd_eval_local_SECRET").index.tolist() == [1, 4]
     with pytest.raises(ValueError, match="reserved"):
         run(wc, people, "col[age] == __pd_eval_local_SECRET")
+
+
+@pytest.mark.parametrize("kind", ["pandas", "dask"])
+def test_a_column_named_as_a_reserved_name_is_that_column(wc, people, kind):
+    # The name reaches the frame as a column's name, never the query: the
+    # caller's SECRET is not read.
+    SECRET = 25  # noqa: F841
+    df = frame_of(kind, people.rename(columns={"age": "__pd_eval_local_SECRET"}))
+    got = run(wc, df, "col[__pd_eval_local_SECRET] > 30")
+    if kind == "dask":
+        got = got.compute()
+    assert got.index.tolist() == [0, 2]
+
+
+@pytest.mark.parametrize("kind", ["pandas", "dask"])
+def test_a_column_named_as_the_filters_own_name_is_not_read_for_another(wc, kind):
+    # A reference's own name wins over a column that happens to bear it.
+    df = frame_of(kind, pd.DataFrame({"x": [1, 5, 9], "_mvl_col0": [9, 9, 0]}))
+    got = run(wc, df, "col[x] > 4")
+    if kind == "dask":
+        got = got.compute()
+    assert got.index.tolist() == [1, 2]
 
 
 def test_underscores_inside_names_and_values_still_work(wc):

@@ -55,9 +55,12 @@ def test_filter_keeps_the_rows_pandas_keeps(wc, sdf, people, expr):
 def test_filter(wc, sdf):
     with pytest.raises(ValueError, match="does not give a truth value for each row"):
         wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION="col[age] + 1"))
-    with pytest.raises(NameError, match="nope"):
-        local(wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION="col[nope] > 1")))
-    for expr in ("col[age] == __pd_eval_local_SECRET", "col[__pd_eval_local_SECRET] > 1", "__x > 1"):
+    # An unknown column fails when the step runs, as on pandas; a reference
+    # is a column's name, never a variable.
+    for name in ("nope", "__pd_eval_local_SECRET"):
+        with pytest.raises(KeyError, match=name):
+            wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION=f"col[{name}] > 1"))
+    for expr in ("col[age] == __pd_eval_local_SECRET", "__x > 1"):
         with pytest.raises(ValueError, match='names beginning with "__" are reserved'):
             wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION=expr))
 
