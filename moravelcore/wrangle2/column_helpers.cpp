@@ -1,11 +1,18 @@
 #include "column_helpers.hpp"
 
+#include <cstdlib>
+
 namespace mvl::wrangle2 {
 
 py::module_ np() { return py::reinterpret_borrow<py::module_>(mvl::loaded("numpy")); }
 py::module_ pd() { return py::reinterpret_borrow<py::module_>(mvl::loaded("pandas")); }
 
 py::object get_pdx(py::handle) { return pd(); }
+
+int pandas_major() {
+  std::string v = py::str(pd().attr("__version__")).cast<std::string>();
+  return std::atoi(v.c_str());
+}
 
 namespace {
 py::object constant_column(py::handle pdx, py::handle length, py::handle dtype, py::handle value) {

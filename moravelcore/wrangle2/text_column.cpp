@@ -52,6 +52,11 @@ bool Column::missing(PyObject* o) const {
 
 bool missing_scalar(py::handle v) { return is_missing_scalar(v); }
 
+py::object pandas_str_method(const Column& c, const char* method) {
+  if (!c.arrow_rules) return {};
+  return c.source.attr("str").attr(method)();
+}
+
 bool is_column(py::handle v) { return is_array_like(v); }
 
 Column column_of(py::handle v, Need need, bool in_place) {
@@ -67,9 +72,14 @@ Column column_of(py::handle v, Need need, bool in_place) {
     py::object dtype = c.dtype;
     char kind = py::str(dtype.attr("kind")).cast<std::string>()[0];
     bool ext = !py::isinstance(dtype, numpy.attr("dtype"));
+    c.source = py::reinterpret_borrow<py::object>(v);
     if (ext) {
       c.nullable = py::reinterpret_borrow<py::object>(dtype.attr("na_value")).is(c.na_keep);
       c.storage = storage_of(dtype, &c.large);
+      if (is_string_dtype(dtype) && pandas_major() >= 3) {
+        c.str_type = !c.nullable;
+        c.arrow_rules = c.storage == Storage::PyArrow;
+      }
     }
     if (is_arrow(c.storage)) {
       c.arrow_na = py::float_(std::nan(""));
@@ -152,6 +162,10 @@ py::object empty_array(Py_ssize_t n, const char* dtype) {
 
 py::object wrap_like(const Column& like, py::handle values) {
   if (!like.series) return py::reinterpret_borrow<py::object>(values);
+  // Host objects stay an object column: pandas 3 would read texts as `str`.
+  if (is_object_dtype(values.attr("dtype")))
+    return pd().attr("Series")(values, py::arg("index") = like.index, py::arg("name") = like.name,
+                               py::arg("dtype") = "O", py::arg("copy") = false);
   return pd().attr("Series")(values, py::arg("index") = like.index, py::arg("name") = like.name,
                              py::arg("copy") = false);
 }
@@ -226,6 +240,7 @@ py::object TextOut::finish() {
     py::object chunked = arrow_->finish();
     return wrap_like(like_, wrap_arrow(chunked, like_.storage, like_.dtype));
   }
+  if (like_.str_type) return wrap_like(like_, pd().attr("array")(arr_, py::arg("dtype") = like_.dtype));
   if (!like_.nullable) return wrap_like(like_, arr_);
   py::object dt = is_string_dtype(like_.dtype) ? like_.dtype : pd().attr("StringDtype")();
   py::object values;
@@ -274,7 +289,7 @@ void BoolOut::missing(Py_ssize_t i, PyObject* marker) {
 
 py::object BoolOut::finish() {
   if (like_.nullable) return wrap_like(like_, pd().attr("arrays").attr("BooleanArray")(vals_arr_, mask_arr_));
-  if (markers_.empty()) return wrap_like(like_, vals_arr_);
+  if (markers_.empty() || like_.str_type) return wrap_like(like_, vals_arr_);
   // Missing elements keep their own marker, as pandas does for object columns.
   py::object obj = vals_arr_.attr("astype")("O");
   PyObject** d = static_cast<PyObject**>(array_data(obj));

@@ -39,6 +39,14 @@ struct Column {
   Py_ssize_t step = 1;
   bool series = false;     // a pandas Series (else a NumPy array)
   bool nullable = false;   // pandas extension dtype whose missing value is pd.NA
+  // pandas 3's own text type, `str` (StringDtype with NaN for missing): its
+  // truth results are NumPy booleans, False where the text is missing.
+  bool str_type = false;
+  // pandas 3's StringDtype held in Arrow (`str`, "string"): pandas computes
+  // its case mappings and character classes with Arrow's kernels, whose
+  // Unicode rules are not the host's.
+  bool arrow_rules = false;
+  py::object source;  // the Series as given
   py::object index, name;  // of a Series
   py::object dtype;        // the Series' dtype
   Storage storage = Storage::Object;
@@ -54,6 +62,10 @@ struct Column {
   // None, NaN, pd.NA, pd.NaT or anything else pandas reports as missing.
   bool missing(PyObject* o) const;
 };
+
+// On a column of pandas 3's Arrow-backed StringDtype, the pandas method of
+// that name (Series.str.<method>()), as pandas gives it; else null.
+py::object pandas_str_method(const Column& c, const char* method);
 
 // True when `v` is a column (pandas Series or NumPy array).
 bool is_column(py::handle v);

@@ -8,7 +8,8 @@ import pandas as pd
 import pyarrow as pa
 import pytest
 
-from tests.wrangle2.text_logic_support import W, as_list, twin
+from tests.wrangle2.text_logic_support import (PANDAS3, PANDAS_METHODS, W, as_list, nan_arrow_string, pandas_rules,
+                                               twin)
 
 COL = object()  # where the column goes among a twin's arguments
 
@@ -73,7 +74,7 @@ def storages(values):
     sliced = pa.array(["x", "yy"] + values + ["z"], pa.large_string()).slice(2, len(values))
     arrays = {
         "string[pyarrow]": pd.array(values, dtype="string[pyarrow]"),
-        "string[pyarrow_numpy]": pd.array(values, dtype="string[pyarrow_numpy]"),
+        "NaN for missing": pd.array(values, dtype=nan_arrow_string()),
         "ArrowDtype(string)": pd.array(values, dtype=pd.ArrowDtype(pa.string())),
         "ArrowDtype(large_string)": pd.array(values, dtype=pd.ArrowDtype(pa.large_string())),
         "chunked with offsets": pd.arrays.ArrowExtensionArray(chunked),
@@ -102,23 +103,30 @@ def data():
 def test_arrow_storages_give_the_object_values(data, name, args):
     obj, cols = data
     expected = plain(call(name, obj, args))
+    first = next((v for v in expected if v is not None), "")
     for kind, col in cols.items():
         r = call(name, col, args)
         assert isinstance(r, pd.Series) and r.index.equals(col.index) and r.name == "c", kind
-        assert plain(r) == expected, (name, args, kind)
-        first = next((v for v in expected if v is not None), "")
-        numpy_semantics = kind == "string[pyarrow_numpy]"
-        if isinstance(first, str):
-            assert r.dtype == col.dtype, (kind, r.dtype)
+        want = expected
+        if pandas_rules(col) and name in PANDAS_METHODS:
+            want = plain(getattr(col.str, PANDAS_METHODS[name])())
+        numpy_semantics = kind == "NaN for missing"
+        if numpy_semantics and PANDAS3 and isinstance(first, bool):
+            # pandas 3's `str`: NumPy booleans, False where the text is missing.
+            assert r.dtype == bool, (kind, r.dtype)
+            want = [False if v is None else v for v in want]
         elif isinstance(first, bool):
             assert r.dtype == (object if numpy_semantics else "boolean"), (kind, r.dtype)
-        else:
+        assert plain(r) == want, (name, args, kind)
+        if isinstance(first, str):
+            assert r.dtype == col.dtype, (kind, r.dtype)
+        elif not isinstance(first, bool):
             assert r.dtype == ("float64" if numpy_semantics else "Int64"), (kind, r.dtype)
 
 
 def test_storage_of_every_text_result_is_kept():
     values = ["ab", None, "Straße"]
-    for dtype in ("object", "string", "string[pyarrow]", "string[pyarrow_numpy]",
+    for dtype in ("object", "string", "string[pyarrow]", nan_arrow_string(),
                   pd.ArrowDtype(pa.string()), pd.ArrowDtype(pa.large_string())):
         col = pd.Series(values, dtype=dtype)
         for r in (W.mvl_upper_fast("pandas", 3, col), W.mvl_left_fast("pandas", 3, col, 2),
@@ -253,6 +261,12 @@ def test_dask_formula_step_keeps_arrow_strings(monkeypatch):
     assert calls and all(getattr(c, "dtype", None) == "string[pyarrow]" for c in calls)
 
 
+# Arrow texts the twins compute on their own (pandas 3's StringDtype takes
+# pandas' case mappings): string[pyarrow] before pandas 3, large Arrow strings
+# (that type's layout) since.
+HOST_RULES_ARROW = pd.ArrowDtype(pa.large_string()) if PANDAS3 else "string[pyarrow]"
+
+
 def test_repeated_and_many_distinct_texts_on_the_host_path():
     # Results the host computed once are reused for equal bytes; a column of
     # mostly new texts stops looking them up. Either way the values are the host's.
@@ -260,7 +274,7 @@ def test_repeated_and_many_distinct_texts_on_the_host_path():
     many = ["ǅ%d ß" % i for i in range(70000)]
     for values in (repeated, many):
         obj = pd.Series(values, dtype=object)
-        col = pd.Series(values, dtype="string[pyarrow]")
+        col = pd.Series(values, dtype=HOST_RULES_ARROW)
         for name, args in (("title", []), ("lower", []), ("trim", []), ("contains", ["[a-z]$"]),
                            ("swapcase", [])):
             assert plain(twin(name, len(col), col, *args)) == plain(twin(name, len(obj), obj, *args)), name
@@ -285,7 +299,7 @@ def test_byte_kernels_give_the_hosts_values_beside_other_threads():
     from concurrent.futures import ThreadPoolExecutor
 
     values = ["alpha", "Ǆemo straße", None, "x" * 40, "ΣΑΣ"] * 1000 + ["b" * (1 << 24)]
-    cols = [pd.Series(values, dtype="string[pyarrow]") for _ in range(4)]
+    cols = [pd.Series(values, dtype=HOST_RULES_ARROW) for _ in range(4)]
     jobs = {
         "upper": (lambda c: W.mvl_upper_fast("PANDAS", len(c), c), lambda v: v.upper()),
         "lower": (lambda c: W.mvl_lower_fast("PANDAS", len(c), c), lambda v: v.lower()),
