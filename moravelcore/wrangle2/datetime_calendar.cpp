@@ -74,13 +74,13 @@ py::object native_or(py::handle engine, py::handle row_count, py::handle col_arg
 }
 
 py::object days_in_month_fast(py::handle engine, py::handle row_count, py::handle col) {
-  return native_or(engine, row_count, col, DtField::DaysInMonth, "daysinmonth");
+  return native_or(engine, row_count, col, DtField::DaysInMonth, "days_in_month");
 }
 py::object day_of_year_fast(py::handle engine, py::handle row_count, py::handle col) {
-  return native_or(engine, row_count, col, DtField::DayOfYear, "dayofyear");
+  return native_or(engine, row_count, col, DtField::DayOfYear, "day_of_year");
 }
 py::object day_of_week_fast(py::handle engine, py::handle row_count, py::handle col) {
-  return native_or(engine, row_count, col, DtField::DayOfWeek, "dayofweek");
+  return native_or(engine, row_count, col, DtField::DayOfWeek, "day_of_week");
 }
 py::object is_leap_year_fast(py::handle engine, py::handle row_count, py::handle col) {
   return dt_col(engine, row_count, col).attr("dt").attr("is_leap_year");

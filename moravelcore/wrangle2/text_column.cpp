@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "column_helpers.hpp"
@@ -132,6 +133,28 @@ void bad_text_result(PyObject* got) {
   PyErr_Format(PyExc_TypeError, "Expected unicode, got %.200s", Py_TYPE(got)->tp_name);
 }
 
+void throw_arrow_append_error(const Column& like) {
+  py::error_already_set e;
+  if (!e.matches(PyExc_UnicodeEncodeError)) throw e;
+  std::string what = "a column";
+  if (like.name && !like.name.is_none()) what = "column " + py::repr(like.name).cast<std::string>();
+  std::string msg = what + " of dtype " + py::str(like.dtype).cast<std::string>() +
+                    " cannot hold a text with a surrogate code point";
+  py::object v = e.value();
+  try {
+    py::str s = v.attr("object");
+    Py_ssize_t at = v.attr("start").cast<Py_ssize_t>();
+    char cp[16];
+    std::snprintf(cp, sizeof cp, " (U+%04X)", (unsigned)PyUnicode_ReadChar(s.ptr(), at));
+    msg += cp;
+  } catch (py::error_already_set& inner) {
+    mvl::catch_only(inner);
+  }
+  msg += ": such texts stay in object columns (astype(object))";
+  py::raise_from(e, PyExc_ValueError, msg.c_str());
+  throw py::error_already_set();
+}
+
 void bad_text(const char* param, PyObject* got) {
   std::string msg = std::string("Argument '") + param + "' has incorrect type (expected str, got " +
                     Py_TYPE(got)->tp_name + ")";
@@ -221,7 +244,7 @@ void TextOut::put(Py_ssize_t i, PyObject* v) {
     bad_text_result(v);
     throw py::error_already_set();
   }
-  if (!arrow_->append_text(v)) throw py::error_already_set();
+  if (!arrow_->append_text(v)) throw_arrow_append_error(like_);
 }
 
 void TextOut::missing(Py_ssize_t i, PyObject* marker) {

@@ -93,6 +93,12 @@ bool missing_scalar(py::handle v);
 // A text operation that gave something else than a text (sets the error).
 void bad_text_result(PyObject* got);
 
+// Throws the error set by an Arrow text builder. A text with a surrogate code
+// point (which UTF-8 cannot hold, nor Arrow-backed text types) becomes a
+// ValueError naming the column `like` and the code point; object columns
+// hold such texts.
+[[noreturn]] void throw_arrow_append_error(const Column& like);
+
 // Row-wise text parameter: exactly str or None (the catalogue checks this on
 // entry as well; bodies keep it so they never act on another type).
 // Returns true for None.
@@ -414,6 +420,10 @@ py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint, 
     if (!r) throw py::error_already_set();
     bool ok = PyUnicode_Check(r) && b.append_text(r);
     if (!ok && !PyErr_Occurred()) bad_text_result(r);
+    if (!ok && PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+      Py_DECREF(r);
+      throw_arrow_append_error(c);
+    }
     if (ok && memo_on) {
       Py_ssize_t len = 0;
       const char* p = PyUnicode_IS_ASCII(r) ? reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(r))

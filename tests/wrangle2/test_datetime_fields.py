@@ -140,8 +140,8 @@ def test_row_missing_date_is_not_a_leap_year():
 
 
 FIELDS = [("year", "year"), ("month", "month"), ("day", "day"), ("hour", "hour"), ("minute", "minute"),
-          ("second", "second"), ("day_of_year", "dayofyear"), ("day_of_week", "dayofweek"),
-          ("days_in_month", "daysinmonth")]
+          ("second", "second"), ("day_of_year", "day_of_year"), ("day_of_week", "day_of_week"),
+          ("days_in_month", "days_in_month")]
 
 
 def _edge_dates():

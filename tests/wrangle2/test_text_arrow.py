@@ -2,6 +2,7 @@
 text results in the input's own dtype and storage, number and truth results
 in pandas' nullable dtypes, and no conversion of the column to host objects."""
 import random
+import re
 
 import numpy as np
 import pandas as pd
@@ -310,3 +311,35 @@ def test_byte_kernels_give_the_hosts_values_beside_other_threads():
             want = [None if v is None else host(v) for v in values]
             for got in pool.map(ours, cols):
                 assert plain(got) == want, name
+
+
+# Twins whose result takes a surrogate code point from an argument.
+SURROGATE_RESULTS = [("concat", [COL, "\ud800"], "U+D800"), ("pad", [COL, 4, "left", "\udc80"], "U+DC80"),
+                     ("replace2", [COL, "a", "\udfff", None], "U+DFFF"), ("slice_repl", [COL, 0, 1, "\ud834"], "U+D834")]
+
+
+@pytest.mark.parametrize("name,args,code", SURROGATE_RESULTS)
+def test_surrogates_stay_in_object_columns_and_arrow_texts_refuse_them(name, args, code):
+    # UTF-8 has no surrogates, so no Arrow-backed text column holds them: the
+    # twin says which column and code point, and loses nothing of the input.
+    values = ["ab", None, "xa"]
+    for dtype in ("string[pyarrow]", nan_arrow_string(), pd.ArrowDtype(pa.string())):
+        col = pd.Series(values, dtype=dtype, name="city")
+        with pytest.raises(ValueError, match=rf"^column 'city' of dtype .* surrogate code point \({re.escape(code)}\)") as e:
+            call(name, col, args)
+        assert isinstance(e.value.__cause__, UnicodeEncodeError)
+        assert col.tolist()[0] == "ab"
+    obj = pd.Series(values, dtype=object, name="city")
+    r = call(name, obj, args)
+    assert r.dtype == object and chr(int(code[2:], 16)) in r.iloc[0] and r.iloc[1] is None
+
+
+def test_a_surrogate_in_a_literal_text():
+    # The literal becomes a column of the running pandas' text type, which
+    # on pandas 3 is Arrow's.
+    text = "x\ud800"
+    if PANDAS3:
+        with pytest.raises(ValueError, match=r"^the text 'x\\ud800' holds a surrogate code point"):
+            W.mvl_upper_fast("pandas", 2, text)
+    else:
+        assert W.mvl_upper_fast("pandas", 2, text).tolist() == [text.upper()] * 2
