@@ -24,9 +24,10 @@ py::object constant_column(py::handle pdx, py::handle length, py::handle dtype, 
   } catch (py::error_already_set& e) {
     // pandas 3's text type is Arrow's UTF-8, which has no surrogates.
     if (!e.matches(PyExc_UnicodeEncodeError) || !PyUnicode_Check(value.ptr())) throw;
-    std::string msg = "the text " + py::repr(value).cast<std::string>() + " holds a surrogate code point, which " +
-                      py::str(dt).cast<std::string>() + " columns of pandas " +
-                      py::str(pd().attr("__version__")).cast<std::string>() + " cannot hold";
+    std::string msg = "the text " + py::repr(value).cast<std::string>() +
+                      " holds a surrogate code point, which " + py::str(dt).cast<std::string>() +
+                      " columns of pandas " + py::str(pd().attr("__version__")).cast<std::string>() +
+                      " cannot hold";
     py::raise_from(e, PyExc_ValueError, msg.c_str());
     throw py::error_already_set();
   }

@@ -132,7 +132,8 @@ py::object if_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle l
     Py_INCREF(v);
     Py_SETREF(d[i], v);
   }
-  py::object s = pd().attr("Series")(out, py::arg("dtype") = "O", py::arg("copy") = false).attr("infer_objects")();
+  py::object s =
+      pd().attr("Series")(out, py::arg("dtype") = "O", py::arg("copy") = false).attr("infer_objects")();
   // Numbers, truths and dates take their NumPy type; texts stay host objects
   // (pandas 3 would read them as `str`, with NaN for the missing rows).
   py::object values = py::isinstance(s.attr("dtype"), np().attr("dtype")) ? s.attr("to_numpy")() : out;
