@@ -1,6 +1,7 @@
 """Column-wise text formula functions against the pandas `.str` call a user
 would write, on 10^6-row columns of every storage pandas gives text: object,
-"string", "string[pyarrow]", "string[pyarrow_numpy]" and
+"string", "string[pyarrow]", Arrow text with NaN for missing values
+("string[pyarrow_numpy]" before pandas 2.3, pandas 3's default `str`) and
 pd.ArrowDtype(pa.string()).
 
 Data sets: texts that repeat (8000 distinct values, as a column of names,
@@ -46,13 +47,20 @@ def make_values(distinct, vocabulary=WORDS):
     return values
 
 
+def nan_arrow_string():
+    try:
+        return pd.StringDtype("pyarrow", na_value=np.nan)
+    except TypeError:
+        return pd.StringDtype("pyarrow_numpy")
+
+
 def make_columns(values):
     obj = pd.Series(values, dtype=object)
     return {
         "object": obj,
         "string": obj.astype("string"),
         "string[pyarrow]": obj.astype("string[pyarrow]"),
-        "string[pyarrow_numpy]": obj.astype("string[pyarrow_numpy]"),
+        "str" if int(pd.__version__.split(".")[0]) >= 3 else "string[pyarrow_numpy]": obj.astype(nan_arrow_string()),
         "ArrowDtype(string)": obj.astype(pd.ArrowDtype(pa.string())),
     }
 

@@ -121,7 +121,11 @@ Column column_of(py::handle v, Need need, bool in_place) {
 Column text_column(py::handle engine, py::handle row_count, py::handle value, bool in_place) {
   py::object pdx = get_pdx(engine);
   py::object col = get_column(pdx, row_count, py::str("string"), value);
-  return column_of(col, Need::Text, in_place);
+  Column c = column_of(col, Need::Text, in_place);
+  // A literal text takes the rules of the row-wise form, not those of the
+  // column made to hold it.
+  if (!is_column(value)) c.arrow_rules = false;
+  return c;
 }
 
 bool is_text_dtype(py::handle dtype) {
