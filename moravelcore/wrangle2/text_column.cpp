@@ -154,7 +154,7 @@ void throw_arrow_append_error(const Column& like) {
   } catch (py::error_already_set& inner) {
     mvl::catch_only(inner);
   }
-  msg += ": such texts stay in object columns (astype(object))";
+  msg += "; object columns hold such texts";
   py::raise_from(e, PyExc_ValueError, msg.c_str());
   throw py::error_already_set();
 }
@@ -262,7 +262,26 @@ void TextOut::missing(Py_ssize_t i, PyObject* marker) {
   Py_SETREF(data_[i], m);
 }
 
-py::object TextOut::finish() {
+py::object TextOut::finish(bool texts) {
+  if (texts && !like_.nullable && !like_.str_type && like_.series && !is_object_dtype(like_.dtype) &&
+      !is_text_dtype(like_.dtype) && pandas_major() >= 3) {
+    for (Py_ssize_t i = 0; i < like_.n; ++i)
+      if (!PyUnicode_Check(data_[i])) {
+        Py_INCREF(Py_None);
+        Py_SETREF(data_[i], Py_None);
+      }
+    py::object values;
+    try {
+      values = pd().attr("array")(arr_, py::arg("dtype") = "str");
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_UnicodeEncodeError)) throw;
+      Column as_text = like_;
+      as_text.dtype = py::str("str");
+      e.restore();
+      throw_arrow_append_error(as_text);
+    }
+    return wrap_like(like_, values);
+  }
   if (arrow_) {
     py::object chunked = arrow_->finish();
     return wrap_like(like_, wrap_arrow(chunked, like_.storage, like_.dtype));

@@ -148,7 +148,10 @@ class TextOut {
   void put(Py_ssize_t i, PyObject* v);
   void missing(Py_ssize_t i, PyObject* marker);
   ArrowTextBuilder* arrow() { return arrow_.get(); }
-  py::object finish();
+  // `texts`: every result is a text or missing. Texts made from a column of
+  // numbers, truths or dates are then, on pandas 3, a column of its `str`
+  // (as astype(str) gives them), on every partition, no rows included.
+  py::object finish(bool texts = false);
 
  private:
   const Column& like_;
