@@ -133,6 +133,10 @@ py::object names_fast(py::handle engine, py::handle row_count, py::handle col_ar
     Py_XDECREF(out[i]);
     out[i] = o;
   }
+  // The accessor's type: pandas 3's `str` (no rows and all-missing included).
+  if (pandas_major() >= 3)
+    return pd().attr("Series")(arr, py::arg("index") = c.index, py::arg("name") = c.name,
+                               py::arg("dtype") = "str");
   return pd().attr("Series")(arr, py::arg("index") = c.index, py::arg("name") = c.name,
                              py::arg("copy") = false);
 }

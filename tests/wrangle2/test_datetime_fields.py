@@ -196,6 +196,15 @@ def test_column_missing_dates_stay_missing(name, expected):
     assert values == expected
 
 
+@pytest.mark.parametrize("values", [[], [None, None], [D(2021, 1, 1), None]], ids=["no rows", "all missing", "some"])
+def test_names_take_the_accessors_type(values):
+    # A Dask partition declares the type of its empty one.
+    s = pd.Series(values, dtype="datetime64[ns]", name="d")
+    for name, attr in (("month_name", "month_name"), ("day_name", "day_name")):
+        got = W.__dict__["mvl_%s_fast" % name]("PANDAS", len(s), s)
+        pd.testing.assert_series_equal(got, getattr(s.dt, attr)(), obj=name)
+
+
 def test_column_week_is_integer_without_missing_dates():
     got = col("week_of_year", [D(2021, 1, 1), D(2021, 6, 1)])
     assert got.dtype == np.int64 and got.tolist() == [53, 22]
