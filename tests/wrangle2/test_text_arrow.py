@@ -1,6 +1,8 @@
-"""Text twins on Arrow-backed columns: the same values as on object columns,
-text results in the input's own dtype and storage, number and truth results
-in pandas' nullable dtypes, and no conversion of the column to host objects."""
+"""Text twins on Arrow-backed columns: the same values as on object columns
+(on pandas 3's Arrow-backed StringDtype, pandas' own case mappings and
+character classes), text results in the input's own dtype and storage, number
+and truth results in pandas' nullable dtypes (NumPy's where missing is NaN),
+and no conversion of the column to host objects."""
 import random
 import re
 
