@@ -1,6 +1,7 @@
 """Column-wise text formula functions against the pandas `.str` call a user
 would write, on 10^6-row columns of every storage pandas gives text: object,
-"string", "string[pyarrow]", "string[pyarrow_numpy]" and
+"string", "string[pyarrow]", Arrow text with NaN for missing values
+("string[pyarrow_numpy]" before pandas 2.3, pandas 3's default `str`) and
 pd.ArrowDtype(pa.string()).
 
 Data sets: texts that repeat (8000 distinct values, as a column of names,
@@ -29,6 +30,7 @@ import timing  # noqa: E402
 from moravelcore.wrangle2 import WrangleC2 as W  # noqa: E402
 
 N = 1_000_000
+PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
 REPEAT = 5
 WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Straße", "x", "sample text 42", "ünïcode"]
 ASCII_WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Strasse", "x", "sample text 42", "unicode"]
@@ -46,13 +48,20 @@ def make_values(distinct, vocabulary=WORDS):
     return values
 
 
+def nan_arrow_string():
+    try:
+        return pd.StringDtype("pyarrow", na_value=np.nan)
+    except TypeError:
+        return pd.StringDtype("pyarrow_numpy")
+
+
 def make_columns(values):
     obj = pd.Series(values, dtype=object)
     return {
         "object": obj,
         "string": obj.astype("string"),
         "string[pyarrow]": obj.astype("string[pyarrow]"),
-        "string[pyarrow_numpy]": obj.astype("string[pyarrow_numpy]"),
+        "str" if PANDAS3 else "string[pyarrow_numpy]": obj.astype(nan_arrow_string()),
         "ArrowDtype(string)": obj.astype(pd.ArrowDtype(pa.string())),
     }
 
@@ -159,14 +168,19 @@ def main():
         # The values to give: pandas on an object column (the host's own str
         # operations). pandas on Arrow storage uses Arrow's kernels, which map
         # case by other rules (ß stays ß in UPPER); such rows are marked.
+        # On pandas 3's StringDtype on Arrow the twins give what pandas gives
+        # (its case mappings; False for a missing text's truth in `str`).
         reversed_texts = cols["object"].str[::-1]
         expected = [theirs() for _, _, theirs in cases(cols["object"], reversed_texts)]
         for kind, col in cols.items():
             if arrow_only and kind in ("object", "string"):
                 continue
             other = reversed_texts.astype(col.dtype)
+            pandas_rules = (PANDAS3 and isinstance(col.dtype, pd.StringDtype)
+                            and col.dtype.storage == "pyarrow")
             for (name, ours, theirs), ref in zip(cases(col, other), expected):
-                assert same(ours(), ref), (kind, name)
+                want = theirs() if pandas_rules else ref
+                assert same(ours(), want), (kind, name)
                 note = "" if same(theirs(), ref) else " (pandas differs from the host)"
                 o, t = best(ours), best(theirs)
                 rows.append((name + note, data, kind, o * 1e3, t * 1e3, o / t))

@@ -1,5 +1,7 @@
 #include "column_helpers.hpp"
 
+#include <cstdlib>
+
 namespace mvl::wrangle2 {
 
 py::module_ np() { return py::reinterpret_borrow<py::module_>(mvl::loaded("numpy")); }
@@ -7,12 +9,28 @@ py::module_ pd() { return py::reinterpret_borrow<py::module_>(mvl::loaded("panda
 
 py::object get_pdx(py::handle) { return pd(); }
 
+int pandas_major() {
+  std::string v = py::str(pd().attr("__version__")).cast<std::string>();
+  return std::atoi(v.c_str());
+}
+
 namespace {
 py::object constant_column(py::handle pdx, py::handle length, py::handle dtype, py::handle value) {
   py::object dt = py::reinterpret_borrow<py::object>(dtype);
   if (!mvl::truthy(dtype)) dt = mvl::str_type();
   py::object index = mvl::range_type()(0, length);
-  return pdx.attr("Series")(value, py::arg("dtype") = dt, py::arg("index") = index);
+  try {
+    return pdx.attr("Series")(value, py::arg("dtype") = dt, py::arg("index") = index);
+  } catch (py::error_already_set& e) {
+    // pandas 3's text type is Arrow's UTF-8, which has no surrogates.
+    if (!e.matches(PyExc_UnicodeEncodeError) || !PyUnicode_Check(value.ptr())) throw;
+    std::string msg = "the text " + py::repr(value).cast<std::string>() +
+                      " holds a surrogate code point, which " + py::str(dt).cast<std::string>() +
+                      " columns of pandas " + py::str(pd().attr("__version__")).cast<std::string>() +
+                      " cannot hold";
+    py::raise_from(e, PyExc_ValueError, msg.c_str());
+    throw py::error_already_set();
+  }
 }
 }  // namespace
 

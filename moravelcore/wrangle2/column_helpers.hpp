@@ -15,6 +15,9 @@ namespace mvl::wrangle2 {
 
 namespace py = pybind11;
 
+// The major version of the pandas loaded.
+int pandas_major();
+
 // The data-frame module for an engine name: pandas for every engine.
 py::object get_pdx(py::handle engine);
 

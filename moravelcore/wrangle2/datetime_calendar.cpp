@@ -74,13 +74,13 @@ py::object native_or(py::handle engine, py::handle row_count, py::handle col_arg
 }
 
 py::object days_in_month_fast(py::handle engine, py::handle row_count, py::handle col) {
-  return native_or(engine, row_count, col, DtField::DaysInMonth, "daysinmonth");
+  return native_or(engine, row_count, col, DtField::DaysInMonth, "days_in_month");
 }
 py::object day_of_year_fast(py::handle engine, py::handle row_count, py::handle col) {
-  return native_or(engine, row_count, col, DtField::DayOfYear, "dayofyear");
+  return native_or(engine, row_count, col, DtField::DayOfYear, "day_of_year");
 }
 py::object day_of_week_fast(py::handle engine, py::handle row_count, py::handle col) {
-  return native_or(engine, row_count, col, DtField::DayOfWeek, "dayofweek");
+  return native_or(engine, row_count, col, DtField::DayOfWeek, "day_of_week");
 }
 py::object is_leap_year_fast(py::handle engine, py::handle row_count, py::handle col) {
   return dt_col(engine, row_count, col).attr("dt").attr("is_leap_year");
@@ -133,6 +133,10 @@ py::object names_fast(py::handle engine, py::handle row_count, py::handle col_ar
     Py_XDECREF(out[i]);
     out[i] = o;
   }
+  // The accessor's type: pandas 3's `str` (no rows and all-missing included).
+  if (pandas_major() >= 3)
+    return pd().attr("Series")(arr, py::arg("index") = c.index, py::arg("name") = c.name,
+                               py::arg("dtype") = "str");
   return pd().attr("Series")(arr, py::arg("index") = c.index, py::arg("name") = c.name,
                              py::arg("copy") = false);
 }

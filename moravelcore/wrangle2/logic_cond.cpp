@@ -132,9 +132,13 @@ py::object if_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle l
     Py_INCREF(v);
     Py_SETREF(d[i], v);
   }
-  py::object s = pd().attr("Series")(out, py::arg("copy") = false).attr("infer_objects")();
-  if (o.like->series) return wrap_like(*o.like, s.attr("to_numpy")());
-  return s.attr("to_numpy")();
+  py::object s =
+      pd().attr("Series")(out, py::arg("dtype") = "O", py::arg("copy") = false).attr("infer_objects")();
+  // Numbers, truths and dates take their NumPy type; texts stay host objects
+  // (pandas 3 would read them as `str`, with NaN for the missing rows).
+  py::object values = py::isinstance(s.attr("dtype"), np().attr("dtype")) ? s.attr("to_numpy")() : out;
+  if (o.like->series) return wrap_like(*o.like, values);
+  return values;
 }
 
 // --- AND, OR, XOR, NOT ---------------------------------------------------------------------

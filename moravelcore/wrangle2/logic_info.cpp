@@ -81,9 +81,17 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
   // column): such fills take the loop below on every release.
   py::object text_type = pd().attr("StringDtype");
   bool text_column = py::isinstance(dtype, text_type);
-  bool no_text_fill = is_column(fill) && !py::isinstance(fill.attr("dtype"), text_type) &&
-                      !is_object_dtype(fill.attr("dtype"));
-  if (!is_object_dtype(dtype) && !(text_column && no_text_fill)) {
+  bool fill_column = is_column(fill);
+  bool no_text_fill = fill_column ? !py::isinstance(fill.attr("dtype"), text_type) &&
+                                        !is_object_dtype(fill.attr("dtype"))
+                                  : !PyUnicode_Check(fill.ptr()) && !missing_scalar(fill);
+  bool text_fill = fill_column ? py::isinstance(fill.attr("dtype"), text_type) : PyUnicode_Check(fill.ptr());
+  // pandas 3 fills a column with what its dtype does not hold by making an
+  // object column, with a warning that it will refuse: the loop below makes
+  // that column without the warning.
+  bool pandas3 = pandas_major() >= 3;
+  bool misfit = pandas3 && (text_column ? no_text_fill : text_fill || (fill_column && !no_text_fill));
+  if (!is_object_dtype(dtype) && !(text_column && no_text_fill) && !misfit) {
     try {
       py::object filled = df.attr("fillna")(fill);
       if (!text_column || mvl::eq(filled.attr("dtype"), dtype)) return filled;
@@ -96,8 +104,15 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
   Column shape = o.ops[0].col;
   shape.nullable = false;
   // Arrow texts (Dask's) hold texts only: a fill that is no text goes in as
-  // its text, the type the column keeps on no rows too.
-  bool texts_only = shape.series && is_arrow(shape.storage);
+  // its text, the type the column keeps on no rows too. pandas 3's text
+  // type keeps such a fill as it is, in an object column.
+  bool keeps_fill = pandas3 && text_column;
+  bool texts_only = shape.series && is_arrow(shape.storage) && !keeps_fill;
+  if (keeps_fill) {
+    shape.storage = Storage::Object;
+    shape.str_type = false;
+  }
+  bool all_text = true;
   TextOut out(shape);
   for (Py_ssize_t i = 0; i < o.n; ++i) {
     PyObject* x = o.ops[0].at(i);
@@ -112,9 +127,19 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
     } else {
       Py_INCREF(v);
     }
+    if (keeps_fill && !PyUnicode_Check(v)) {
+      if (operand_missing(o, v)) {
+        Py_DECREF(v);
+        out.missing(i, Py_None);
+        continue;
+      }
+      all_text = false;
+    }
     out.put(i, v);
   }
-  return out.finish();
+  py::object r = out.finish();
+  if (keeps_fill && all_text) return r.attr("astype")(dtype);
+  return r;
 }
 
 const bool logic_info_registered = register_bodies({

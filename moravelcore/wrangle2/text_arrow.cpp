@@ -88,7 +88,13 @@ std::shared_ptr<ArrowText> ArrowText::read(py::handle array) {
 
 py::object wrap_arrow(py::handle chunked, Storage storage, py::handle dtype) {
   if (storage == Storage::ArrowDtype) return pd().attr("arrays").attr("ArrowExtensionArray")(chunked);
-  return dtype.attr("construct_array_type")()(chunked);
+  py::object cls = dtype.attr("construct_array_type")();
+  py::object r = cls(chunked);
+  // pandas 3 keeps one array class for both missing values and takes the
+  // one meant from the dtype; without it, the class's default (pd.NA).
+  py::object got = r.attr("dtype");
+  if (!got.equal(dtype)) r = cls(chunked, py::arg("dtype") = dtype);
+  return r;
 }
 
 }  // namespace mvl::wrangle2

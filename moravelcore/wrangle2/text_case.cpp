@@ -170,6 +170,9 @@ Ascii ascii_mode(const char* method) {
 
 py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method, int ascii) {
   Column c = text_column(engine, row_count, col);
+  // casefold is the host's on every pandas type.
+  if (std::strcmp(method, "casefold") != 0)
+    if (py::object r = pandas_str_method(c, method)) return r;
   CaseOp op(method, ascii);
   CaseKernel k{ascii_mode(method)};
   k.fold = std::string(method) == "casefold";

@@ -51,6 +51,7 @@ bool ascii_test(const std::string& m, const unsigned char* p, Py_ssize_t n) {
 
 py::object charclass_twin(py::handle engine, py::handle row_count, py::handle col, const char* method) {
   Column c = text_column(engine, row_count, col);
+  if (py::object r = pandas_str_method(c, method)) return r;
   StrMethod test(method);
   std::string m(method);
   return map_bool(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "column_helpers.hpp"
@@ -52,6 +53,11 @@ bool Column::missing(PyObject* o) const {
 
 bool missing_scalar(py::handle v) { return is_missing_scalar(v); }
 
+py::object pandas_str_method(const Column& c, const char* method) {
+  if (!c.arrow_rules) return {};
+  return c.source.attr("str").attr(method)();
+}
+
 bool is_column(py::handle v) { return is_array_like(v); }
 
 Column column_of(py::handle v, Need need, bool in_place) {
@@ -67,9 +73,14 @@ Column column_of(py::handle v, Need need, bool in_place) {
     py::object dtype = c.dtype;
     char kind = py::str(dtype.attr("kind")).cast<std::string>()[0];
     bool ext = !py::isinstance(dtype, numpy.attr("dtype"));
+    c.source = py::reinterpret_borrow<py::object>(v);
     if (ext) {
       c.nullable = py::reinterpret_borrow<py::object>(dtype.attr("na_value")).is(c.na_keep);
       c.storage = storage_of(dtype, &c.large);
+      if (is_string_dtype(dtype) && pandas_major() >= 3) {
+        c.str_type = !c.nullable;
+        c.arrow_rules = c.storage == Storage::PyArrow;
+      }
     }
     if (is_arrow(c.storage)) {
       c.arrow_na = py::float_(std::nan(""));
@@ -110,7 +121,11 @@ Column column_of(py::handle v, Need need, bool in_place) {
 Column text_column(py::handle engine, py::handle row_count, py::handle value, bool in_place) {
   py::object pdx = get_pdx(engine);
   py::object col = get_column(pdx, row_count, py::str("string"), value);
-  return column_of(col, Need::Text, in_place);
+  Column c = column_of(col, Need::Text, in_place);
+  // A literal text takes the rules of the row-wise form, not those of the
+  // column made to hold it.
+  if (!is_column(value)) c.arrow_rules = false;
+  return c;
 }
 
 bool is_text_dtype(py::handle dtype) {
@@ -120,6 +135,28 @@ bool is_text_dtype(py::handle dtype) {
 
 void bad_text_result(PyObject* got) {
   PyErr_Format(PyExc_TypeError, "Expected unicode, got %.200s", Py_TYPE(got)->tp_name);
+}
+
+void throw_arrow_append_error(const Column& like) {
+  py::error_already_set e;
+  if (!e.matches(PyExc_UnicodeEncodeError)) throw e;
+  std::string what = "a column";
+  if (like.name && !like.name.is_none()) what = "column " + py::repr(like.name).cast<std::string>();
+  std::string msg = what + " of dtype " + py::str(like.dtype).cast<std::string>() +
+                    " cannot hold a text with a surrogate code point";
+  py::object v = e.value();
+  try {
+    py::str s = v.attr("object");
+    Py_ssize_t at = v.attr("start").cast<Py_ssize_t>();
+    char cp[16];
+    std::snprintf(cp, sizeof cp, " (U+%04X)", (unsigned)PyUnicode_ReadChar(s.ptr(), at));
+    msg += cp;
+  } catch (py::error_already_set& inner) {
+    mvl::catch_only(inner);
+  }
+  msg += "; object columns hold such texts";
+  py::raise_from(e, PyExc_ValueError, msg.c_str());
+  throw py::error_already_set();
 }
 
 void bad_text(const char* param, PyObject* got) {
@@ -152,6 +189,10 @@ py::object empty_array(Py_ssize_t n, const char* dtype) {
 
 py::object wrap_like(const Column& like, py::handle values) {
   if (!like.series) return py::reinterpret_borrow<py::object>(values);
+  // Host objects stay an object column: pandas 3 would read texts as `str`.
+  if (is_object_dtype(values.attr("dtype")))
+    return pd().attr("Series")(values, py::arg("index") = like.index, py::arg("name") = like.name,
+                               py::arg("dtype") = "O", py::arg("copy") = false);
   return pd().attr("Series")(values, py::arg("index") = like.index, py::arg("name") = like.name,
                              py::arg("copy") = false);
 }
@@ -207,7 +248,7 @@ void TextOut::put(Py_ssize_t i, PyObject* v) {
     bad_text_result(v);
     throw py::error_already_set();
   }
-  if (!arrow_->append_text(v)) throw py::error_already_set();
+  if (!arrow_->append_text(v)) throw_arrow_append_error(like_);
 }
 
 void TextOut::missing(Py_ssize_t i, PyObject* marker) {
@@ -221,11 +262,31 @@ void TextOut::missing(Py_ssize_t i, PyObject* marker) {
   Py_SETREF(data_[i], m);
 }
 
-py::object TextOut::finish() {
+py::object TextOut::finish(bool texts) {
+  if (texts && !like_.nullable && !like_.str_type && like_.series && !is_object_dtype(like_.dtype) &&
+      !is_text_dtype(like_.dtype) && pandas_major() >= 3) {
+    for (Py_ssize_t i = 0; i < like_.n; ++i)
+      if (!PyUnicode_Check(data_[i])) {
+        Py_INCREF(Py_None);
+        Py_SETREF(data_[i], Py_None);
+      }
+    py::object values;
+    try {
+      values = pd().attr("array")(arr_, py::arg("dtype") = "str");
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_UnicodeEncodeError)) throw;
+      Column as_text = like_;
+      as_text.dtype = py::str("str");
+      e.restore();
+      throw_arrow_append_error(as_text);
+    }
+    return wrap_like(like_, values);
+  }
   if (arrow_) {
     py::object chunked = arrow_->finish();
     return wrap_like(like_, wrap_arrow(chunked, like_.storage, like_.dtype));
   }
+  if (like_.str_type) return wrap_like(like_, pd().attr("array")(arr_, py::arg("dtype") = like_.dtype));
   if (!like_.nullable) return wrap_like(like_, arr_);
   py::object dt = is_string_dtype(like_.dtype) ? like_.dtype : pd().attr("StringDtype")();
   py::object values;
@@ -274,7 +335,7 @@ void BoolOut::missing(Py_ssize_t i, PyObject* marker) {
 
 py::object BoolOut::finish() {
   if (like_.nullable) return wrap_like(like_, pd().attr("arrays").attr("BooleanArray")(vals_arr_, mask_arr_));
-  if (markers_.empty()) return wrap_like(like_, vals_arr_);
+  if (markers_.empty() || like_.str_type) return wrap_like(like_, vals_arr_);
   // Missing elements keep their own marker, as pandas does for object columns.
   py::object obj = vals_arr_.attr("astype")("O");
   PyObject** d = static_cast<PyObject**>(array_data(obj));

@@ -39,6 +39,14 @@ struct Column {
   Py_ssize_t step = 1;
   bool series = false;     // a pandas Series (else a NumPy array)
   bool nullable = false;   // pandas extension dtype whose missing value is pd.NA
+  // pandas 3's own text type, `str` (StringDtype with NaN for missing): its
+  // truth results are NumPy booleans, False where the text is missing.
+  bool str_type = false;
+  // pandas 3's StringDtype held in Arrow (`str`, "string"): pandas computes
+  // its case mappings and character classes with Arrow's kernels, whose
+  // Unicode rules are not the host's.
+  bool arrow_rules = false;
+  py::object source;  // the Series as given
   py::object index, name;  // of a Series
   py::object dtype;        // the Series' dtype
   Storage storage = Storage::Object;
@@ -54,6 +62,10 @@ struct Column {
   // None, NaN, pd.NA, pd.NaT or anything else pandas reports as missing.
   bool missing(PyObject* o) const;
 };
+
+// On a column of pandas 3's Arrow-backed StringDtype, the pandas method of
+// that name (Series.str.<method>()), as pandas gives it; else null.
+py::object pandas_str_method(const Column& c, const char* method);
 
 // True when `v` is a column (pandas Series or NumPy array).
 bool is_column(py::handle v);
@@ -80,6 +92,12 @@ bool missing_scalar(py::handle v);
 [[noreturn]] void bad_text(const char* param, PyObject* got);
 // A text operation that gave something else than a text (sets the error).
 void bad_text_result(PyObject* got);
+
+// Throws the error set by an Arrow text builder. A text with a surrogate code
+// point (which UTF-8 cannot hold, nor Arrow-backed text types) becomes a
+// ValueError naming the column `like` and the code point; object columns
+// hold such texts.
+[[noreturn]] void throw_arrow_append_error(const Column& like);
 
 // Row-wise text parameter: exactly str or None (the catalogue checks this on
 // entry as well; bodies keep it so they never act on another type).
@@ -130,7 +148,10 @@ class TextOut {
   void put(Py_ssize_t i, PyObject* v);
   void missing(Py_ssize_t i, PyObject* marker);
   ArrowTextBuilder* arrow() { return arrow_.get(); }
-  py::object finish();
+  // `texts`: every result is a text or missing. Texts made from a column of
+  // numbers, truths or dates are then, on pandas 3, a column of its `str`
+  // (as astype(str) gives them), on every partition, no rows included.
+  py::object finish(bool texts = false);
 
  private:
   const Column& like_;
@@ -402,6 +423,10 @@ py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint, 
     if (!r) throw py::error_already_set();
     bool ok = PyUnicode_Check(r) && b.append_text(r);
     if (!ok && !PyErr_Occurred()) bad_text_result(r);
+    if (!ok && PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+      Py_DECREF(r);
+      throw_arrow_append_error(c);
+    }
     if (ok && memo_on) {
       Py_ssize_t len = 0;
       const char* p = PyUnicode_IS_ASCII(r) ? reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(r))

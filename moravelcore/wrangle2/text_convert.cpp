@@ -38,7 +38,7 @@ py::object text_twin(py::handle row_count, py::handle col) {
       out.put(i, s);
     }
   }
-  return out.finish();
+  return out.finish(true);
 }
 
 // T: the text itself, or the empty text for a text that reads as a number
@@ -104,7 +104,7 @@ py::object chr_twin(py::handle col, const char* fn) {
     else
       out.missing(i, c[i]);
   }
-  return out.finish();
+  return out.finish(true);
 }
 
 py::object code(py::handle t) {

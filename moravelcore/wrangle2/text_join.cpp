@@ -189,7 +189,7 @@ py::object concat_twin(py::handle /*engine*/, py::handle /*row_count*/, Args& a)
     if (!r) throw py::error_already_set();
     out.put(i, r);
   }
-  return out.finish();
+  return out.finish(true);
 }
 
 // TEXTJOIN(delimiter, ignore_empty, *values): the text forms of the values

@@ -34,14 +34,18 @@ def test_failed_datetime_conversion_falls_back_to_constant_column():
     assert got.tolist() == expected.tolist() and list(got.index) == list(expected.index)
 
 
+# The running pandas' type of a column of texts (object before pandas 3, `str` since).
+TEXT = str(pd.Series(["x"]).dtype)
+
+
 @pytest.mark.parametrize(
     "length,dtype,value,expected,expected_dtype",
     [
         (3, "int", 5, [5, 5, 5], "int64"),
         (2, "float", None, [None, None], "float64"),
         (2, "datetime64[ns]", "2021-01-05", [pd.Timestamp("2021-01-05")] * 2, "datetime64[ns]"),
-        (2, "", 7, ["7", "7"], "object"),
-        (2, None, 7, ["7", "7"], "object"),
+        (2, "", 7, ["7", "7"], TEXT),
+        (2, None, 7, ["7", "7"], TEXT),
         (0, "int", 5, [], "int64"),
     ],
 )

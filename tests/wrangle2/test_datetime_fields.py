@@ -140,8 +140,8 @@ def test_row_missing_date_is_not_a_leap_year():
 
 
 FIELDS = [("year", "year"), ("month", "month"), ("day", "day"), ("hour", "hour"), ("minute", "minute"),
-          ("second", "second"), ("day_of_year", "dayofyear"), ("day_of_week", "dayofweek"),
-          ("days_in_month", "daysinmonth")]
+          ("second", "second"), ("day_of_year", "day_of_year"), ("day_of_week", "day_of_week"),
+          ("days_in_month", "days_in_month")]
 
 
 def _edge_dates():
@@ -194,6 +194,15 @@ def test_column_missing_dates_stay_missing(name, expected):
     got = col(name, [D(2021, 1, 1, 0, 0, 0, 250000), None])
     values = [None if (isinstance(v, float) and math.isnan(v)) else v for v in got.tolist()]
     assert values == expected
+
+
+@pytest.mark.parametrize("values", [[], [None, None], [D(2021, 1, 1), None]], ids=["no rows", "all missing", "some"])
+def test_names_take_the_accessors_type(values):
+    # A Dask partition declares the type of its empty one.
+    s = pd.Series(values, dtype="datetime64[ns]", name="d")
+    for name, attr in (("month_name", "month_name"), ("day_name", "day_name")):
+        got = W.__dict__["mvl_%s_fast" % name]("PANDAS", len(s), s)
+        pd.testing.assert_series_equal(got, getattr(s.dt, attr)(), obj=name)
 
 
 def test_column_week_is_integer_without_missing_dates():

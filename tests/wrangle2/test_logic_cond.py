@@ -53,7 +53,7 @@ DAYS = pd.Series(pd.to_datetime(["2024-01-02", "2024-03-04"]))
     (pd.Series([1.5, 2.5]), pd.Series([3.5, 4.5]), "float64"),
     (pd.Series([1, 2]), 0, "int64"),
     (pd.Series([1, 2]), 2.5, "float64"),
-    (DAYS, DAYS, "datetime64[ns]"),
+    (DAYS, DAYS, str(DAYS.dtype)),
     (pd.Series([1.5, 2.5]), "x", "object"),
     (pd.Series(["a", "b"], dtype="string"), pd.Series(["c", "d"], dtype="string"), "object"),
 ])

@@ -5,7 +5,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from tests.wrangle2.text_logic_support import W, as_list, row, twin
+from tests.wrangle2.text_logic_support import PANDAS3, W, as_list, row, twin
 
 NAN = float("nan")
 
@@ -89,12 +89,19 @@ def test_ifna_twin():
     assert twin("ifna", 2, pd.Series([1.0, np.nan]), "x").tolist() == [1.0, "x"]
     assert twin("ifna", 2, pd.Series(["a", None], dtype="string"), "z").tolist() == ["a", "z"]
     assert twin("ifna", 2, pd.Series(["a", None], dtype="string"), 0).tolist() == ["a", 0]
-    # Arrow texts (Dask's) hold texts only: a number goes in as its host text
-    # (2.0 as "2.0", on every pandas release), a missing fill stays missing,
-    # and no rows keep the type.
+    # Arrow texts (Dask's) hold texts only before pandas 3: a number goes in as
+    # its host text (2.0 as "2.0"); pandas 3 keeps it, in an object column, as
+    # its own fillna does. A missing fill stays missing, and no rows keep the type.
     arrow = pd.Series(["a", None, None], dtype="string[pyarrow]")
     r = twin("ifna", 3, arrow, pd.Series([1, 2, None]))
-    assert str(r.dtype) == "string" and r.tolist()[:2] == ["a", "2.0"] and r.isna().tolist() == [False, False, True]
+    if PANDAS3:
+        assert r.dtype == object and r.tolist()[:2] == ["a", 2.0] and r.isna().tolist() == [False, False, True]
+        assert twin("ifna", 2, pd.Series(["a", None]), 7).tolist() == ["a", 7]
+        r = twin("ifna", 2, pd.Series(["a", None], dtype="str"), pd.Series(["b", "c"], dtype="str"))
+        assert r.dtype == "str" and r.tolist() == ["a", "c"]
+    else:
+        assert str(r.dtype) == "string" and r.tolist()[:2] == ["a", "2.0"]
+        assert r.isna().tolist() == [False, False, True]
     assert str(twin("ifna", 0, arrow.iloc[:0], 0).dtype) == "string"
     fill = pd.Series(["f1", "f2"])
     assert twin("ifna", 2, pd.Series([None, "b"], dtype=object), fill).tolist() == ["f1", "b"]

@@ -1,14 +1,18 @@
-"""Text twins on Arrow-backed columns: the same values as on object columns,
-text results in the input's own dtype and storage, number and truth results
-in pandas' nullable dtypes, and no conversion of the column to host objects."""
+"""Text twins on Arrow-backed columns: the same values as on object columns
+(on pandas 3's Arrow-backed StringDtype, pandas' own case mappings and
+character classes), text results in the input's own dtype and storage, number
+and truth results in pandas' nullable dtypes (NumPy's where missing is NaN),
+and no conversion of the column to host objects."""
 import random
+import re
 
 import numpy as np
 import pandas as pd
 import pyarrow as pa
 import pytest
 
-from tests.wrangle2.text_logic_support import W, as_list, twin
+from tests.wrangle2.text_logic_support import (PANDAS3, PANDAS_METHODS, W, as_list, nan_arrow_string, pandas_rules,
+                                               twin)
 
 COL = object()  # where the column goes among a twin's arguments
 
@@ -73,7 +77,7 @@ def storages(values):
     sliced = pa.array(["x", "yy"] + values + ["z"], pa.large_string()).slice(2, len(values))
     arrays = {
         "string[pyarrow]": pd.array(values, dtype="string[pyarrow]"),
-        "string[pyarrow_numpy]": pd.array(values, dtype="string[pyarrow_numpy]"),
+        "NaN for missing": pd.array(values, dtype=nan_arrow_string()),
         "ArrowDtype(string)": pd.array(values, dtype=pd.ArrowDtype(pa.string())),
         "ArrowDtype(large_string)": pd.array(values, dtype=pd.ArrowDtype(pa.large_string())),
         "chunked with offsets": pd.arrays.ArrowExtensionArray(chunked),
@@ -102,23 +106,30 @@ def data():
 def test_arrow_storages_give_the_object_values(data, name, args):
     obj, cols = data
     expected = plain(call(name, obj, args))
+    first = next((v for v in expected if v is not None), "")
     for kind, col in cols.items():
         r = call(name, col, args)
         assert isinstance(r, pd.Series) and r.index.equals(col.index) and r.name == "c", kind
-        assert plain(r) == expected, (name, args, kind)
-        first = next((v for v in expected if v is not None), "")
-        numpy_semantics = kind == "string[pyarrow_numpy]"
-        if isinstance(first, str):
-            assert r.dtype == col.dtype, (kind, r.dtype)
+        want = expected
+        if pandas_rules(col) and name in PANDAS_METHODS:
+            want = plain(getattr(col.str, PANDAS_METHODS[name])())
+        numpy_semantics = kind == "NaN for missing"
+        if numpy_semantics and PANDAS3 and isinstance(first, bool):
+            # pandas 3's `str`: NumPy booleans, False where the text is missing.
+            assert r.dtype == bool, (kind, r.dtype)
+            want = [False if v is None else v for v in want]
         elif isinstance(first, bool):
             assert r.dtype == (object if numpy_semantics else "boolean"), (kind, r.dtype)
-        else:
+        assert plain(r) == want, (name, args, kind)
+        if isinstance(first, str):
+            assert r.dtype == col.dtype, (kind, r.dtype)
+        elif not isinstance(first, bool):
             assert r.dtype == ("float64" if numpy_semantics else "Int64"), (kind, r.dtype)
 
 
 def test_storage_of_every_text_result_is_kept():
     values = ["ab", None, "Straße"]
-    for dtype in ("object", "string", "string[pyarrow]", "string[pyarrow_numpy]",
+    for dtype in ("object", "string", "string[pyarrow]", nan_arrow_string(),
                   pd.ArrowDtype(pa.string()), pd.ArrowDtype(pa.large_string())):
         col = pd.Series(values, dtype=dtype)
         for r in (W.mvl_upper_fast("pandas", 3, col), W.mvl_left_fast("pandas", 3, col, 2),
@@ -253,6 +264,12 @@ def test_dask_formula_step_keeps_arrow_strings(monkeypatch):
     assert calls and all(getattr(c, "dtype", None) == "string[pyarrow]" for c in calls)
 
 
+# Arrow texts the twins compute on their own (pandas 3's StringDtype takes
+# pandas' case mappings): string[pyarrow] before pandas 3, large Arrow strings
+# (that type's layout) since.
+HOST_RULES_ARROW = pd.ArrowDtype(pa.large_string()) if PANDAS3 else "string[pyarrow]"
+
+
 def test_repeated_and_many_distinct_texts_on_the_host_path():
     # Results the host computed once are reused for equal bytes; a column of
     # mostly new texts stops looking them up. Either way the values are the host's.
@@ -260,7 +277,7 @@ def test_repeated_and_many_distinct_texts_on_the_host_path():
     many = ["ǅ%d ß" % i for i in range(70000)]
     for values in (repeated, many):
         obj = pd.Series(values, dtype=object)
-        col = pd.Series(values, dtype="string[pyarrow]")
+        col = pd.Series(values, dtype=HOST_RULES_ARROW)
         for name, args in (("title", []), ("lower", []), ("trim", []), ("contains", ["[a-z]$"]),
                            ("swapcase", [])):
             assert plain(twin(name, len(col), col, *args)) == plain(twin(name, len(obj), obj, *args)), name
@@ -285,7 +302,7 @@ def test_byte_kernels_give_the_hosts_values_beside_other_threads():
     from concurrent.futures import ThreadPoolExecutor
 
     values = ["alpha", "Ǆemo straße", None, "x" * 40, "ΣΑΣ"] * 1000 + ["b" * (1 << 24)]
-    cols = [pd.Series(values, dtype="string[pyarrow]") for _ in range(4)]
+    cols = [pd.Series(values, dtype=HOST_RULES_ARROW) for _ in range(4)]
     jobs = {
         "upper": (lambda c: W.mvl_upper_fast("PANDAS", len(c), c), lambda v: v.upper()),
         "lower": (lambda c: W.mvl_lower_fast("PANDAS", len(c), c), lambda v: v.lower()),
@@ -296,3 +313,35 @@ def test_byte_kernels_give_the_hosts_values_beside_other_threads():
             want = [None if v is None else host(v) for v in values]
             for got in pool.map(ours, cols):
                 assert plain(got) == want, name
+
+
+# Twins whose result takes a surrogate code point from an argument.
+SURROGATE_RESULTS = [("concat", [COL, "\ud800"], "U+D800"), ("pad", [COL, 4, "left", "\udc80"], "U+DC80"),
+                     ("replace2", [COL, "a", "\udfff", None], "U+DFFF"), ("slice_repl", [COL, 0, 1, "\ud834"], "U+D834")]
+
+
+@pytest.mark.parametrize("name,args,code", SURROGATE_RESULTS)
+def test_surrogates_stay_in_object_columns_and_arrow_texts_refuse_them(name, args, code):
+    # UTF-8 has no surrogates, so no Arrow-backed text column holds them: the
+    # twin says which column and code point, and loses nothing of the input.
+    values = ["ab", None, "xa"]
+    for dtype in ("string[pyarrow]", nan_arrow_string(), pd.ArrowDtype(pa.string())):
+        col = pd.Series(values, dtype=dtype, name="city")
+        with pytest.raises(ValueError, match=rf"^column 'city' of dtype .* surrogate code point \({re.escape(code)}\)") as e:
+            call(name, col, args)
+        assert isinstance(e.value.__cause__, UnicodeEncodeError)
+        assert col.tolist()[0] == "ab"
+    obj = pd.Series(values, dtype=object, name="city")
+    r = call(name, obj, args)
+    assert r.dtype == object and chr(int(code[2:], 16)) in r.iloc[0] and r.iloc[1] is None
+
+
+def test_a_surrogate_in_a_literal_text():
+    # The literal becomes a column of the running pandas' text type, which
+    # on pandas 3 is Arrow's.
+    text = "x\ud800"
+    if PANDAS3:
+        with pytest.raises(ValueError, match=r"^the text 'x\\ud800' holds a surrogate code point"):
+            W.mvl_upper_fast("pandas", 2, text)
+    else:
+        assert W.mvl_upper_fast("pandas", 2, text).tolist() == [text.upper()] * 2

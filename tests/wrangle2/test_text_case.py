@@ -46,6 +46,10 @@ def test_missing_and_wrong_types(name):
 def test_twin_literal_and_mixed_columns():
     r = twin("upper", 3, "abc")
     assert r.tolist() == ["ABC"] * 3 and list(r.index) == [0, 1, 2]
+    # A literal takes the row-wise rules, whatever the type of the column made
+    # to hold it (Arrow's "string" on pandas 3, whose own mappings differ).
+    for name, text in (("upper", "straße"), ("title", "ǆb"), ("swapcase", "İ"), ("isdigit", "½"), ("istitle", "ǅ")):
+        assert as_list(twin(name, 2, text)) == [row(name, text)] * 2, name
     assert as_list(twin("upper", 2, None)) == [None, None]
     with pytest.raises(TypeError, match="Argument 'col' has incorrect type"):
         twin("lower", 2, pd.Series(["A", 3]))

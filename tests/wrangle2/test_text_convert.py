@@ -37,6 +37,24 @@ def test_text_twins_over_typed_columns(name):
     assert as_list(twin(name, 2, None)) == [None, None]
 
 
+FRACTIONS = pd.Series([65.0, np.nan, 66.5], name="n")
+CODES = pd.Series([65, 66], name="n")
+DATES = pd.Series(pd.to_datetime(["2024-01-02", None]), name="n")
+
+
+@pytest.mark.parametrize("name,args,col", [
+    ("text", [], FRACTIONS), ("str", [], CODES), ("text", [], DATES), ("concat", ["-"], FRACTIONS),
+    ("concat", ["-"], DATES), ("char", [], CODES),
+], ids=lambda v: v if isinstance(v, str) else None)
+def test_texts_of_typed_columns_take_the_type_pandas_gives_them(name, args, col):
+    # astype(str)'s type (object before pandas 3, `str` since), on no rows too
+    # (a Dask partition declares the empty one's type); missing stays missing.
+    want = col.astype(str).dtype
+    r = twin(name, len(col), col, *args)
+    assert r.dtype == want and r.name == "n" and twin(name, 0, col.iloc[:0], *args).dtype == want
+    assert [v is None for v in as_list(r)] == col.isna().tolist()
+
+
 @pytest.mark.parametrize(
     "value,expected",
     [("abc", "abc"), ("1,000", "1,000"), ("12", ""), ("-1.5e3", ""), ("NaN", ""), ("1_000", ""), (" 12 ", ""),

@@ -4,7 +4,7 @@ import re
 import pandas as pd
 import pytest
 
-from tests.wrangle2.text_logic_support import as_list, check_both, row, twin
+from tests.wrangle2.text_logic_support import PANDAS3, as_list, check_both, row, twin
 
 NAN = float("nan")
 
@@ -89,6 +89,9 @@ def test_twin_tables():
     r = twin("contains", 3, "abc", "b")
     assert r.tolist() == [True] * 3 and list(r.index) == [0, 1, 2]
     assert twin("countt", 2, pd.Series(["ab", "bb"]), "b").tolist() == [1, 2]
-    assert as_list(twin("contains", 2, pd.Series(["a", "b"]), None)) == [None, None]
+    # A missing pattern: missing in every row, False in pandas 3's `str`, whose
+    # truth results are NumPy booleans.
+    missing = False if PANDAS3 else None
+    assert as_list(twin("contains", 2, pd.Series(["a", "b"]), None)) == [missing, missing]
     with pytest.raises(TypeError, match="startswith"):
         twin("startswith", 1, pd.Series(["a"]), 5)

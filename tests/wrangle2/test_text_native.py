@@ -5,7 +5,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from tests.wrangle2.text_logic_support import as_list, twin
+from tests.wrangle2.text_logic_support import PANDAS3, PANDAS_METHODS, as_list, pandas_rules, twin
 
 CALLS = [
     ("upper", ()), ("lower", ()), ("proper", ()), ("title", ()), ("casefold", ()), ("swapcase", ()),
@@ -21,15 +21,18 @@ TEXTS = ["abc", " Straße x", "\u01c5b\u2460", "-12", "", None]
 @pytest.mark.parametrize("dtype", [object, "string"])
 def test_twins_do_not_use_the_string_accessor(monkeypatch, dtype):
     col = pd.Series(TEXTS, dtype=dtype)
+    # On pandas 3's Arrow-backed "string", case mappings and character
+    # classes are pandas' own: those twins call its methods.
+    calls = [(n, a) for n, a in CALLS if not (pandas_rules(col) and n in PANDAS_METHODS)]
     expected = {}
-    for name, args in CALLS:
+    for name, args in calls:
         expected[name] = as_list(twin(name, len(col), col, *args))
 
     def refuse(self):
         raise AssertionError("the string accessor was used")
 
     monkeypatch.setattr(pd.Series, "str", property(refuse))
-    for name, args in CALLS:
+    for name, args in calls:
         assert as_list(twin(name, len(col), col, *args)) == expected[name], name
     assert as_list(twin("find", len(col), "b", col)) == [2, 0, 2, 0, 0, None]
     assert as_list(twin("concat", len(col), col, "!")) == [t + "!" if t is not None else None for t in TEXTS]
@@ -54,14 +57,20 @@ SAME_AS_PANDAS = [
     ("zfill", (5,), lambda s: s.str.zfill(5)),
     ("isalnum", (), lambda s: s.str.isalnum()),
     ("isnumeric", (), lambda s: s.str.isnumeric()),
+    ("proper", (), lambda s: s.str.capitalize()),
+    ("isdigit", (), lambda s: s.str.isdigit()),
 ]
 
 
-@pytest.mark.parametrize("dtype", [object, "string"])
+# pandas 3's own text type, `str`, in both its storages.
+STR_TYPES = [pd.StringDtype("pyarrow", na_value=np.nan), pd.StringDtype("python", na_value=np.nan)] if PANDAS3 else []
+
+
+@pytest.mark.parametrize("dtype", [object, "string"] + STR_TYPES, ids=str)
 @pytest.mark.parametrize("name,args,theirs", SAME_AS_PANDAS)
 def test_twins_agree_with_pandas(dtype, name, args, theirs):
-    col = pd.Series(["abc", " Straße x", "\u01c5b\u2460", "-12", "", "x\u00b2 ", None, "\u0663"], dtype=dtype,
-                    index=np.arange(8) * 3, name="t")
+    col = pd.Series(["abc", " Straße x", "\u01c5b\u2460", "-12", "", "x\u00b2 ", None, "\u0663", "\u01c6b", "½İΣ"],
+                    dtype=dtype, index=np.arange(10) * 3, name="t")
     ours, ref = twin(name, len(col), col, *args), theirs(col)
     assert ours.dtype == ref.dtype
     pd.testing.assert_series_equal(ours, ref)

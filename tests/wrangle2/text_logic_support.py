@@ -11,6 +11,18 @@ from moravelcore.wrangle2 import WrangleC2 as W
 
 INDEX = [10, 11, 12]
 
+PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
+
+
+def nan_arrow_string():
+    """Arrow-backed text whose missing value is NaN: "string[pyarrow_numpy]"
+    until pandas 2.2, StringDtype("pyarrow", na_value=nan) since (pandas 3's
+    default `str`; pandas 3 no longer knows the old name)."""
+    try:
+        return pd.StringDtype("pyarrow", na_value=np.nan)
+    except TypeError:
+        return pd.StringDtype("pyarrow_numpy")
+
 
 def row(name, *args, **kw):
     return getattr(W, "mvl_" + name)(*args, **kw)
@@ -30,14 +42,14 @@ def as_list(result):
 
 
 # Every storage a text column arrives in; each builds [value, missing, missing].
-ARROW_KINDS = ("pyarrow", "pyarrow_numpy", "arrow_string", "arrow_large", "chunked", "sliced")
+ARROW_KINDS = ("pyarrow", "nan_pyarrow", "arrow_string", "arrow_large", "chunked", "sliced")
 
 
 def _arrow(kind, value):
     if kind == "pyarrow":
         return pd.array([value, None, None], dtype="string[pyarrow]")
-    if kind == "pyarrow_numpy":
-        return pd.array([value, None, None], dtype="string[pyarrow_numpy]")
+    if kind == "nan_pyarrow":
+        return pd.array([value, None, None], dtype=nan_arrow_string())
     if kind == "arrow_string":
         return pd.array([value, None, None], dtype=pd.ArrowDtype(pa.string()))
     if kind == "arrow_large":
@@ -65,7 +77,36 @@ def text_columns(value):
 
 def numpy_semantics(kind):
     """Storages whose number and truth results follow NumPy's missing value."""
-    return kind in ("object", "pyarrow_numpy")
+    return kind in ("object", "nan_pyarrow")
+
+
+def pandas_str(kind):
+    """pandas 3's own text type, `str`: truth results are NumPy booleans
+    (False where the text is missing), as its methods give them."""
+    return PANDAS3 and kind == "nan_pyarrow"
+
+
+def pandas_rules(col):
+    """pandas 3's StringDtype held in Arrow (`str`, and "string" where
+    pyarrow is installed): the values of the functions in PANDAS_METHODS come
+    from pandas' own methods."""
+    return PANDAS3 and isinstance(col.dtype, pd.StringDtype) and col.dtype.storage == "pyarrow"
+
+
+# Formula functions whose values on those columns come from pandas' own
+# method (Arrow's case mappings and character classes, not the host's).
+PANDAS_METHODS = {"upper": "upper", "lower": "lower", "proper": "capitalize", "title": "title",
+                  "swapcase": "swapcase", **{m: m for m in ("isalnum", "isalpha", "isdigit", "isspace", "islower",
+                                                          "isupper", "istitle", "isnumeric", "isdecimal")}}
+
+
+def expected_on(col, name, expected):
+    """What a twin gives on a column of that kind: the formula's own value,
+    or pandas' own where pandas_rules holds."""
+    if pandas_rules(col) and name in PANDAS_METHODS:
+        got = getattr(col.str, PANDAS_METHODS[name])().iloc[0]
+        return got.item() if isinstance(got, np.generic) else got
+    return expected
 
 
 def same(a, b):
@@ -90,8 +131,12 @@ def check_both(name, args, expected, pos=0):
             # pandas' convention: integers beside missing entries are float64.
             assert r.dtype == "float64", r.dtype
             first = int(first) if first == int(first) else first
-        assert first == expected and type(first) is type(expected), (name, kind, args, vals)
-        assert vals[1:] == [None, None], (name, kind, vals)
+        want = expected_on(col, name, expected)
+        assert first == want and type(first) is type(want), (name, kind, args, vals)
+        if pandas_str(kind) and isinstance(expected, bool):
+            assert r.dtype == bool and vals[1:] == [False, False], (name, kind, r.dtype, vals)
+        else:
+            assert vals[1:] == [None, None], (name, kind, vals)
         if kind != "object" and isinstance(expected, str):
             # Text results keep the input's dtype and storage.
             assert r.dtype == col.dtype, (name, kind, r.dtype)
