@@ -41,23 +41,30 @@ py::object lowered(py::handle sorted) {
 
 // Lowering at the step costs what Dask's own sort avoids: the quantiles are
 // read when the step runs, the frame's formulas computed for them and again
-// for the result, the graph is cut off from Dask's optimiser (a compute
+// for the result, and the graph is cut off from Dask's optimiser (a compute
 // gathers a sort into one partition and sorts it once, with no bounds and no
-// shuffle). Only a distributed Client of this process can wait on that lock,
-// and only CPython before 3.12 has it: everywhere else the sort stays Dask's
-// own expression.
+// shuffle). Only CPython before 3.12 has that lock, and only a distributed
+// Client of this process (the default or current one, the configured
+// scheduler, or any other still open) can wait on it: everywhere else the
+// sort stays Dask's own expression.
 bool lowering_may_wait() {
 #if PY_VERSION_HEX >= 0x030C0000
   return false;
 #else
   if (!mvl::attr("sys", "modules").contains("distributed")) return false;
+  py::object client_type = mvl::attr("distributed", "Client");
+  if (py::isinstance(mvl::attr("dask.config", "get")("scheduler", py::none()), client_type)) return true;
   try {
     mvl::attr("distributed", "default_client")();
     return true;
   } catch (py::error_already_set& e) {
-    if (e.matches(PyExc_ValueError)) return false;  // no Client in this process
-    throw;
+    if (!e.matches(PyExc_ValueError)) throw;  // ValueError: no default or current Client
   }
+  // Clients made with set_as_default=False are known only to their class.
+  py::list clients(py::getattr(client_type, "_instances", py::tuple()));
+  for (py::handle c : clients)
+    if (!mvl::eq(py::str(c.attr("status")), py::str("closed"))) return true;
+  return false;
 #endif
 }
 
