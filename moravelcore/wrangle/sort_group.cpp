@@ -28,9 +28,9 @@ py::list tail_of(py::list l) {
 // the compute's own repartition), that computation runs under a property
 // CPython 3.11 guards with one lock for every expression; a scheduler in the
 // same process takes that lock to build the quantiles' graph, and neither
-// ever returns. The sort is lowered here instead, where nothing holds that
-// lock, and the frame goes on as its lowered partitions: no later step or
-// compute asks for its bounds again.
+// ever returns. Where that can happen the sort is lowered here instead, where
+// nothing holds that lock, and the frame goes on as its lowered partitions:
+// no later step or compute asks for its bounds again.
 py::object lowered(py::handle sorted) {
   py::object meta = sorted.attr("_meta");
   HostContext keep(keep_object_columns());
@@ -39,20 +39,50 @@ py::object lowered(py::handle sorted) {
                                                      py::arg("verify_meta") = false);
 }
 
+// Lowering at the step costs what Dask's own sort avoids: the quantiles are
+// read when the step runs, the frame's formulas computed for them and again
+// for the result, and the graph is cut off from Dask's optimiser (a compute
+// gathers a sort into one partition and sorts it once, with no bounds and no
+// shuffle). Only CPython before 3.12 has that lock, and only a distributed
+// Client of this process (the default or current one, the configured
+// scheduler, or any other still open) can wait on it: everywhere else the
+// sort stays Dask's own expression.
+bool lowering_may_wait() {
+#if PY_VERSION_HEX >= 0x030C0000
+  return false;
+#else
+  if (!mvl::attr("sys", "modules").contains("distributed")) return false;
+  py::object client_type = mvl::attr("distributed", "Client");
+  if (py::isinstance(mvl::attr("dask.config", "get")("scheduler", py::none()), client_type)) return true;
+  try {
+    mvl::attr("distributed", "default_client")();
+    return true;
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) throw;  // ValueError: no default or current Client
+  }
+  // Clients made with set_as_default=False are known only to their class.
+  py::list clients(py::getattr(client_type, "_instances", py::tuple()));
+  for (py::handle c : clients)
+    if (!mvl::eq(py::str(c.attr("status")), py::str("closed"))) return true;
+  return false;
+#endif
+}
+
 // Dask's quantiles of a text key compare its values and fail on a missing
 // one (pd.NA has no truth value) on some partitions. Only the rows that have
 // the first key are sorted by Dask; the rows missing it follow, in the order
 // of the next keys, as pandas puts missing keys last in both directions.
 // Numbers and their NaN sort as they are.
-py::object dask_sort(py::handle df, py::list by, py::list asc) {
+py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
+  auto settled = [lower](py::object sorted) { return lower ? lowered(sorted) : sorted; };
   py::object key = df[by[0]];
   if (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(key.attr("dtype"))))
-    return lowered(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
+    return settled(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   py::object missing = key.attr("isna")();
   py::object present = df[missing.attr("__invert__")()];
-  present = lowered(present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
+  present = settled(present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   py::object rest = df[missing];
-  if (py::len(by) > 1) rest = dask_sort(rest, tail_of(by), tail_of(asc));
+  if (py::len(by) > 1) rest = dask_sort(rest, tail_of(by), tail_of(asc), lower);
   py::list both;
   both.append(present);
   both.append(rest);
@@ -73,7 +103,7 @@ py::object sort(py::handle df, py::handle step) {
     // Dask's own error for flags that do not fit the keys, before any split.
     if (py::len(flags) != py::len(keys) || py::len(keys) == 0)
       return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
-    return dask_sort(df, keys, flags);
+    return dask_sort(df, keys, flags, lowering_may_wait());
   }
   // Dask on RAPIDS sorts with a shuffle; its own error (for example on options
   // it cannot honour) reaches the caller instead of an unsorted frame.

@@ -1,4 +1,5 @@
 """The Dask branches, on the local (synchronous) scheduler."""
+import json
 import os
 
 import dask
@@ -9,6 +10,7 @@ import pytest
 from moravelcore.base_def import MVLEng
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
 
+from tests.support.fresh import run_fresh
 from tests.wrangle.wrangle_helpers import mk, people, wc  # noqa: F401
 
 
@@ -32,6 +34,49 @@ def test_sort_really_sorts(wc, ddf, capsys):
     assert got["age"].tolist() == [47, 31, 25, 25, 19]
     assert got["name"].tolist()[2:4] == ["Bob", "Cy"]
     assert capsys.readouterr().out == ""
+
+
+def sort_costs(keys, flags):
+    """In a fresh interpreter (no distributed Client): the tasks the SORT step
+    runs when it runs, the tasks its compute runs and those of Dask's own
+    sort_values of the same frame, and whether its rows are pandas'."""
+    from dask.callbacks import Callback
+    from moravelcore.wrangle import WrangleC
+
+    w = WrangleC()
+    source = pd.DataFrame({"n": [5.0, None, 2.0, 9.0, None, 7.0, 1.0, 4.0, None, 3.0, 8.0, 6.0],
+                           "k": [3, 1, 4, 1, 5, 9, 2, 6, 0, 8, 7, 10]})
+    twice = mk("RUN_FORMULA", NEW_COLUMN_NAME="twice", FORMULA_EXPRESSION="col[n] * 2")
+    sort = mk("SORT", COLUMN_LIST=keys, ASCENDING_LIST=flags)
+    ran = []
+    with dask.config.set(scheduler="synchronous"), Callback(pretask=lambda key, dsk, state: ran.append(key)):
+        frame = w.run_step(dd.from_pandas(source, npartitions=4), twice)
+        ran.clear()
+        ours = w.run_step(frame, sort)
+        at_step = len(ran)
+        got = ours.compute()
+        ours_tasks = len(ran) - at_step
+        ran.clear()
+        frame.sort_values(keys, ascending=flags).compute()
+        own_tasks = len(ran)
+    want = w.run_step(w.run_step(source.copy(), twice), sort)
+
+    def rows(f):
+        return f.astype(object).where(f.notna(), None).values.tolist()
+
+    # The keys in pandas' order; rows that tie on them (missing keys) in any order.
+    same = rows(got[keys]) == rows(want[keys]) and sorted(map(repr, rows(got))) == sorted(map(repr, rows(want)))
+    print(json.dumps({"at_step": at_step, "ours": ours_tasks, "own": own_tasks, "same": same}))
+
+
+@pytest.mark.parametrize("keys,flags", [(["twice"], [False]), (["twice"], [True]), (["twice", "k"], [False, True])])
+def test_sort_costs_what_dask_own_sort_costs(keys, flags, tmp_path):
+    # A fresh interpreter: a Client another test left open in this process
+    # would rightly make the step lower the sort.
+    r = run_fresh(f"from {__name__} import sort_costs; sort_costs({keys!r}, {flags!r})", home=str(tmp_path))
+    assert r.returncode == 0, r.stderr[-3000:]
+    costs = json.loads(r.stdout.strip().splitlines()[-1])
+    assert costs == {"at_step": 0, "ours": costs["own"], "own": costs["own"], "same": True}, costs
 
 
 def test_filter_and_text_tests(wc, ddf):
