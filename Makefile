@@ -158,11 +158,22 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 # table (every step on every engine and input form) and the chains that each
 # start a cluster in a fresh interpreter make a run of their own, with more
 # workers: their cases wait on Spark and on the clusters' processes.
+# The third environment's runs (its data side, then the engine table and the
+# cold chains; its Spark cases skip, there is no pyspark) go on meanwhile in
+# the background, in the cores the first run leaves (TEST_WORKERS stops at 6
+# of 8); their output follows the others' at the end.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
 TEST_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 6 ? 6 : n )))
 PARITY_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 8 ? 8 : n )))
+PANDAS3_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 10 ? 4 : n > 6 ? n - 6 : 1 )))
 test: build
-	@rc=0; SECONDS=0; \
+	@rc=0; SECONDS=0; out=$$(mktemp); trap 'rm -f "$$out"' EXIT; \
+	( r=0; echo "[$$SECONDS s] data-side tests on $(VENV_PANDAS3) (pandas 3, constraints-pandas3.txt)"; \
+	  $(PY_PANDAS3) -m pytest -q -n $(PANDAS3_WORKERS) $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) \
+	    $(PYTEST_ARGS) || r=$$?; \
+	  echo "[$$SECONDS s] the engine table's pandas and Dask forms and the cold chains on $(VENV_PANDAS3)"; \
+	  $(PY_PANDAS3) -m pytest -q -n $(PANDAS3_WORKERS) $(PARITY) $(PYTEST_ARGS) || r=$$?; \
+	  echo "[$$SECONDS s] $(VENV_PANDAS3) done"; exit $$r ) > "$$out" 2>&1 & third=$$!; \
 	$(PY) -m pytest -q -n $(TEST_WORKERS) $(addprefix --ignore=,$(PARITY)) $(PYTEST_ARGS) || rc=$$?; \
 	echo "[$$SECONDS s] the engine table and the cold chains on $(VENV)"; \
 	$(PY) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
@@ -170,6 +181,9 @@ test: build
 	$(PY_LATEST) -m pytest -q -n $(TEST_WORKERS) $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
 	echo "[$$SECONDS s] the engine table and the cold chains on $(VENV_LATEST)"; \
 	$(PY_LATEST) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
+	echo "[$$SECONDS s] waiting for $(VENV_PANDAS3)'s runs (beside the others since the start)"; \
+	wait $$third || rc=$$?; \
+	cat "$$out"; \
 	echo "[$$SECONDS s] done"; \
 	exit $$rc
 
