@@ -30,6 +30,16 @@ LATEST_WARNING := $(if $(filter 3.11.%,$(LATEST_VERSION)),warning: none of CPyth
 # An interpreter of the first one's ABI loads the first build: no second one.
 FIRST_ABI := $(shell $(PYTHON) -c 'import sys; print("%d.%d" % sys.version_info[:2])' 2>/dev/null)
 SECOND_BUILD := $(if $(filter $(FIRST_ABI).%,$(LATEST_VERSION)),,$(BUILD_LATEST)/build.ninja)
+# A third environment: what pip resolves today for the package without Spark
+# (".[dask,test]": pandas 3 and the newest Dask; constraints-pandas3.txt), on
+# the first interpreter, so it loads the first build: no build of its own.
+# CPython 3.11 with the newest Dask is where a scheduler in the user's own
+# process can wait for ever (the cold chains), and no other environment has
+# that pair.
+VENV_PANDAS3 := .venv-pandas3
+PY_PANDAS3 := $(VENV_PANDAS3)/bin/python
+FIRST_VERSION := $(shell $(PYTHON) -c 'import platform; print(platform.python_version())' 2>/dev/null)
+PANDAS3_STAMP := $(VENV_PANDAS3)/.stamp-$(FIRST_VERSION)
 DATA_TESTS := tests/steps tests/wrangle tests/wrangle2 tests/wbk tests/wbkm tests/runflow tests/base_def
 BUILD := build
 APT_PACKAGES := openssh-server netcat-openbsd ccache ninja-build
@@ -39,46 +49,73 @@ PYTEST_ARGS ?=
 
 .PHONY: setup build test bench demo clean constraints-latest
 
-# The two environments and the system programs are made side by side.
+# The three environments and the system programs are made side by side.
 setup:
-	@$(MAKE) --no-print-directory -j3 $(VENV)/.stamp $(LATEST_STAMP) .setup-apt
+	@$(MAKE) --no-print-directory -j4 $(VENV)/.stamp $(LATEST_STAMP) $(PANDAS3_STAMP) .setup-apt
 
 $(VENV)/.stamp: constraints.txt
 	test -x $(PY) || $(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install -q --disable-pip-version-check -r constraints.txt
 	touch $@
 
-# Made anew whenever the file or the interpreter changes, so that nothing the
-# old set held is left; under a lock, once, when several makes start together.
+# $(call fresh_venv,folder,interpreter,constraints file,stamp): made anew
+# whenever the file or the interpreter changes, so that nothing the old set
+# held is left; under a lock, once, when several makes start together.
+define fresh_venv
+flock $(1).lock bash -ec '[ $(4) -nt $(3) ] && exit 0; \
+  rm -rf $(1); \
+  $(2) -m venv $(1); \
+  $(1)/bin/python -m pip install -q --disable-pip-version-check -r $(3); \
+  touch $(4)'
+endef
+
 $(LATEST_STAMP): constraints-latest.txt
 	$(if $(LATEST_WARNING),@echo "$(LATEST_WARNING)")
-	flock $(VENV_LATEST).lock bash -ec '[ $@ -nt constraints-latest.txt ] && exit 0; \
-	  rm -rf $(VENV_LATEST); \
-	  $(PYTHON_LATEST) -m venv $(VENV_LATEST); \
-	  $(PY_LATEST) -m pip install -q --disable-pip-version-check -r constraints-latest.txt; \
-	  touch $@'
+	$(call fresh_venv,$(VENV_LATEST),$(PYTHON_LATEST),constraints-latest.txt,$@)
 
-# Renews constraints-latest.txt in a throw-away venv: pip resolves the
-# package's extras from the package index alone, as a new user's pip would,
-# so this machine's pip settings (local wheels, extra indexes, a global
-# constraint file) are switched off. A dry run: the C++ is not built and the
-# venv stays empty. The file is replaced only when the resolution succeeds.
+$(PANDAS3_STAMP): constraints-pandas3.txt
+	$(call fresh_venv,$(VENV_PANDAS3),$(PYTHON),constraints-pandas3.txt,$@)
+
+# Renews constraints-latest.txt (the second interpreter, the package with
+# every extra) and constraints-pandas3.txt (the first interpreter, without
+# Spark), side by side, each in a throw-away venv: pip resolves the package's
+# extras from the package index alone, as a new user's pip would, so this
+# machine's pip settings (local wheels, extra indexes, a global constraint
+# file) are switched off. A dry run: the C++ is not built and the venv stays
+# empty. Each file is replaced only when its resolution succeeds and holds
+# what its environment is for.
 LATEST_EXTRAS := dask,spark,test
+LATEST_HOLDS := ^pyspark==
+PANDAS3_EXTRAS := dask,test
+PANDAS3_HOLDS := ^pandas==3\.
 PIP_AS_NEW_USER := env -u PIP_FIND_LINKS -u PIP_CONSTRAINT -u PIP_EXTRA_INDEX_URL \
   -u PIP_INDEX_URL -u PIP_NO_INDEX -u PIP_REQUIRE_VIRTUALENV PIP_CONFIG_FILE=/dev/null
 
+# $(call resolve,interpreter,extras,what it must hold,file)
+define resolve
+@set -eo pipefail; tmp=$$(mktemp -d); trap 'rm -rf "$$tmp"' EXIT; \
+$(1) -m venv "$$tmp/venv"; \
+$(PIP_AS_NEW_USER) "$$tmp/venv/bin/python" -m pip install --disable-pip-version-check \
+  --dry-run --ignore-installed ".[$(2)]" > "$$tmp/resolve.log" \
+  || { tail -20 "$$tmp/resolve.log"; echo "$(4): not renewed"; exit 1; }; \
+grep '^Would install ' "$$tmp/resolve.log" | sed 's/^Would install //' | tr ' ' '\n' \
+  | grep -v '^moravelcore-' | sed -E 's/^(.+)-([^-]+)$$/\1==\2/' \
+  | LC_ALL=C sort -f -t= -k1,1 > "$$tmp/out.txt"; \
+grep -q '^dask==' "$$tmp/out.txt" || { echo "$(4): no resolution found in pip's output"; exit 1; }; \
+grep -q '$(3)' "$$tmp/out.txt" || { echo "$(4): pip's resolution has no $(3) ($$(grep -E '^(pandas|pyspark)==' "$$tmp/out.txt" | tr '\n' ' '))"; exit 1; }; \
+mv "$$tmp/out.txt" $(4); \
+echo "$(4): $$(wc -l < $(4)) packages"
+endef
+
+.PHONY: .resolve-latest .resolve-pandas3
 constraints-latest:
-	@set -eo pipefail; tmp=$$(mktemp -d); trap 'rm -rf "$$tmp"' EXIT; \
-	$(PYTHON_LATEST) -m venv "$$tmp/venv"; \
-	$(PIP_AS_NEW_USER) "$$tmp/venv/bin/python" -m pip install --disable-pip-version-check \
-	  --dry-run --ignore-installed ".[$(LATEST_EXTRAS)]" > "$$tmp/resolve.log" \
-	  || { tail -20 "$$tmp/resolve.log"; exit 1; }; \
-	grep '^Would install ' "$$tmp/resolve.log" | sed 's/^Would install //' | tr ' ' '\n' \
-	  | grep -v '^moravelcore-' | sed -E 's/^(.+)-([^-]+)$$/\1==\2/' \
-	  | LC_ALL=C sort -f -t= -k1,1 > "$$tmp/out.txt"; \
-	grep -q '^dask==' "$$tmp/out.txt" || { echo "no resolution found in pip's output"; exit 1; }; \
-	mv "$$tmp/out.txt" constraints-latest.txt; \
-	echo "constraints-latest.txt: $$(wc -l < constraints-latest.txt) packages"
+	@$(MAKE) --no-print-directory -k -j2 .resolve-latest .resolve-pandas3
+
+.resolve-latest:
+	$(call resolve,$(PYTHON_LATEST),$(LATEST_EXTRAS),$(LATEST_HOLDS),constraints-latest.txt)
+
+.resolve-pandas3:
+	$(call resolve,$(PYTHON),$(PANDAS3_EXTRAS),$(PANDAS3_HOLDS),constraints-pandas3.txt)
 
 # System programs the tests drive; installed only when one is missing.
 .setup-apt:
@@ -121,11 +158,22 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 # table (every step on every engine and input form) and the chains that each
 # start a cluster in a fresh interpreter make a run of their own, with more
 # workers: their cases wait on Spark and on the clusters' processes.
+# The third environment's runs (its data side, then the engine table and the
+# cold chains; its Spark cases skip, there is no pyspark) go on meanwhile in
+# the background, in the cores the first run leaves (TEST_WORKERS stops at 6
+# of 8); their output follows the others' at the end.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
 TEST_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 6 ? 6 : n )))
 PARITY_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 8 ? 8 : n )))
+PANDAS3_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 10 ? 4 : n > 6 ? n - 6 : 1 )))
 test: build
-	@rc=0; SECONDS=0; \
+	@rc=0; SECONDS=0; out=$$(mktemp); trap 'rm -f "$$out"' EXIT; \
+	( r=0; echo "[$$SECONDS s] data-side tests on $(VENV_PANDAS3) (pandas 3, constraints-pandas3.txt)"; \
+	  $(PY_PANDAS3) -m pytest -q -n $(PANDAS3_WORKERS) $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) \
+	    $(PYTEST_ARGS) || r=$$?; \
+	  echo "[$$SECONDS s] the engine table's pandas and Dask forms and the cold chains on $(VENV_PANDAS3)"; \
+	  $(PY_PANDAS3) -m pytest -q -n $(PANDAS3_WORKERS) $(PARITY) $(PYTEST_ARGS) || r=$$?; \
+	  echo "[$$SECONDS s] $(VENV_PANDAS3) done"; exit $$r ) > "$$out" 2>&1 & third=$$!; \
 	$(PY) -m pytest -q -n $(TEST_WORKERS) $(addprefix --ignore=,$(PARITY)) $(PYTEST_ARGS) || rc=$$?; \
 	echo "[$$SECONDS s] the engine table and the cold chains on $(VENV)"; \
 	$(PY) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
@@ -133,6 +181,9 @@ test: build
 	$(PY_LATEST) -m pytest -q -n $(TEST_WORKERS) $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
 	echo "[$$SECONDS s] the engine table and the cold chains on $(VENV_LATEST)"; \
 	$(PY_LATEST) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
+	echo "[$$SECONDS s] waiting for $(VENV_PANDAS3)'s runs (beside the others since the start)"; \
+	wait $$third || rc=$$?; \
+	cat "$$out"; \
 	echo "[$$SECONDS s] done"; \
 	exit $$rc
 

@@ -41,7 +41,11 @@ SPARK_START_TIMEOUT = 180
 
 @pytest.fixture(scope="session")
 def spark():
-    """One local Spark session for the whole test run (loopback only)."""
+    """One local Spark session for the whole test run (loopback only).
+
+    Where pyspark is not installed (the environment without Spark), every test
+    that asks for the session is skipped, with the reason."""
+    pytest.importorskip("pyspark", reason="pyspark is not installed: the Spark engine's tests are left out")
     os.environ.setdefault("PYARROW_IGNORE_TIMEZONE", "1")
     os.environ.setdefault("SPARK_LOCAL_IP", "127.0.0.1")
     # Python workers must run the interpreter that has pandas and pyarrow.
