@@ -31,7 +31,7 @@ constexpr EngineModule kEngineModules[] = {
 // conversion leaves the column as it was, as errors="ignore" does.
 py::object astype_lenient(py::handle column, py::handle eng, const char* dtype) {
   if (eng_is(eng, {"PANDAS", "RAPIDS"}))
-    return column.attr("astype")(dtype, py::arg("copy") = true, py::arg("errors") = "ignore");
+    return column.attr("astype")(dtype, py::arg("errors") = "ignore");
   try {
     return column.attr("astype")(dtype);
   } catch (py::error_already_set& e) {
@@ -55,7 +55,7 @@ constexpr const char* kConversion = "_ColumnConversion";
 // partitions, not the whole frame), so a frame declaring objects would not
 // be the frame its partitions make.
 py::object to_text(py::handle part, bool arrow) {
-  py::object text = part.attr("astype")("str", py::arg("copy") = true, py::arg("errors") = "ignore");
+  py::object text = part.attr("astype")("str", py::arg("errors") = "ignore");
   text = text.attr("where")(part.attr("notnull")(), part);
   return text.attr("astype")(py::str(arrow ? "string[pyarrow]" : "object"));
 }
