@@ -207,9 +207,10 @@ py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg
 py::object objects_as_declared(py::object res) {
   py::object meta = res.attr("_meta");
   py::object dtypes = meta.attr("dtypes");
-  bool objects = false;
-  for (py::handle t : dtypes.attr("tolist")()) objects = objects || mvl::eq(t, mvl::attr("numpy", "dtype")("O"));
-  if (!objects) return res;
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  bool any = false;
+  for (py::handle t : dtypes.attr("tolist")()) any = any || mvl::eq(t, objects);
+  if (!any) return res;
   return res.attr("map_partitions")(mvl::attr("pandas", "DataFrame").attr("astype"), dtypes.attr("to_dict")(),
                                     py::arg("meta") = meta);
 }
