@@ -222,9 +222,13 @@ py::object change_column_type(py::object df, py::handle step) {
     } else {
       converted = astype_lenient(column, eng, "str");
       // Missing cells stay missing instead of becoming the text "nan"
-      // (Spark's where takes no other column of another type).
+      // (Spark's where takes no other column of another type). pandas 3's
+      // `str` keeps them missing itself, and stays that type.
       py::object keep = column.attr("notnull")();
-      converted = spark ? converted.attr("where")(keep, py::none()) : converted.attr("where")(keep, column);
+      if (spark)
+        converted = converted.attr("where")(keep, py::none());
+      else if (!mvl::is_instance(converted.attr("dtype"), mvl::attr("pandas", "StringDtype")))
+        converted = converted.attr("where")(keep, column);
     }
   } else if (is({"Integer"})) {
     converted = column.attr("astype")(mvl::attr("builtins", "int"));

@@ -34,6 +34,9 @@ def test_to_text_keeps_missing_values_missing(wc, to):
     assert df["v"].tolist()[0] == "1.5" and pd.isna(df["v"][1]) and df["v"][2] == "3.0"
     wc.run_step(df, change("d", to))
     assert df["d"][0] == "2024-01-02" and pd.isna(df["d"][1])
+    # the running pandas' own text type (pandas 3: `str`; pandas 2: objects)
+    texts = pd.Series([1.5]).astype(str).dtype
+    assert df["v"].dtype == texts and df["d"].dtype == texts
 
 
 def test_numeric_date_integer_boolean(wc):
