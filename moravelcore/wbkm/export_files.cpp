@@ -1,12 +1,61 @@
 // CSV and JSON exports of the working table, written to a temporary file
 // beside the target and moved onto it.
+#include <charconv>
 #include <mvl/files.hpp>
+#include <string>
 
 #include "export_ops.hpp"
 
 namespace mvl::wbkm {
 
 namespace {
+
+bool pandas_3_or_newer() {
+  std::string v = mvl::str(mvl::loaded("pandas").attr("__version__"));
+  int major = 0;
+  std::from_chars(v.data(), v.data() + v.size(), major);
+  return major >= 3;
+}
+
+// A date or duration column as pandas 2's JSON writer gives it: whole
+// milliseconds since the epoch (UTC), cut toward zero, missing ones null.
+py::object epoch_ms(py::handle column) {
+  py::module_ np = mvl::imp("numpy");
+  py::object dtype = column.attr("dtype");
+  py::object values = py::reinterpret_borrow<py::object>(column);
+  if (mvl::has_attr(dtype, "tz"))
+    values = column.attr("dt").attr("tz_convert")("UTC").attr("dt").attr("tz_localize")(py::none());
+  values = values.attr("to_numpy")();
+  py::tuple unit = np.attr("datetime_data")(values.attr("dtype"));
+  std::string u = mvl::str(unit[0]);
+  long long per_ms = u == "ns" ? 1000000 : u == "us" ? 1000 : 1;
+  long long ms_per = u == "s" ? 1000 : 1;
+  py::object missing = column.attr("isna")().attr("to_numpy")();
+  py::object ticks = np.attr("where")(missing, 0, values.attr("view")("int64"));
+  py::object whole = np.attr("abs")(ticks).attr("__floordiv__")(py::int_(per_ms));
+  whole = whole.attr("__mul__")(np.attr("sign")(ticks)).attr("__mul__")(py::int_(ms_per));
+  py::object ints = mvl::attr("pandas.arrays", "IntegerArray")(whole.attr("astype")("int64"), missing);
+  return mvl::attr("pandas", "Series")(ints, py::arg("index") = column.attr("index"),
+                                       py::arg("name") = column.attr("name"));
+}
+
+// pandas 3 deprecates writing dates and durations as epoch numbers, pandas
+// 2's default, which the export keeps so that a file reads the same on both:
+// on pandas 3 the frame handed to the writer holds those numbers already.
+py::object json_ready(py::object df) {
+  if (!pandas_3_or_newer()) return df;
+  py::list dtypes = df.attr("dtypes").attr("tolist")();
+  py::object copy;
+  for (size_t i = 0; i < py::len(dtypes); ++i) {
+    std::string kind = mvl::str(dtypes[i].attr("kind"));
+    if (kind != "M" && kind != "m") continue;
+    if (!copy) copy = df.attr("copy")();
+    // by position: labels may repeat
+    py::object every = mvl::steal(PySlice_New(nullptr, nullptr, nullptr));
+    copy.attr("isetitem")(py::int_(i), epoch_ms(df.attr("iloc")[py::make_tuple(every, i)]));
+  }
+  return copy ? copy : df;
+}
 
 py::object export_file(py::handle self, py::handle path, bool csv) {
   const char* kind = csv ? "csv" : "json";
@@ -17,7 +66,7 @@ py::object export_file(py::handle self, py::handle path, bool csv) {
       if (csv)
         df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8");
       else
-        df.attr("to_json")(fresh.path());
+        json_ready(df).attr("to_json")(fresh.path());
     });
     std::string done = std::string("Completed saving to ") + kind;
     logger(self).attr("debug")(done);

@@ -1,5 +1,7 @@
 #include "code_step.hpp"
 
+#include <optional>
+
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -75,7 +77,9 @@ py::object run_code(py::handle df, py::handle step) {
 
   py::object result;
   {
-    HostContext quiet(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
+    std::optional<HostContext> quiet;
+    if (!pandas_copies_lazily())
+      quiet.emplace(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
     py::object compiled = mvl::attr("builtins", "compile")(source, "<custom code>", "exec");
     mvl::attr("builtins", "exec")(compiled, ns);
     if (py::len(registry) != 1)

@@ -31,7 +31,7 @@ constexpr EngineModule kEngineModules[] = {
 // conversion leaves the column as it was, as errors="ignore" does.
 py::object astype_lenient(py::handle column, py::handle eng, const char* dtype) {
   if (eng_is(eng, {"PANDAS", "RAPIDS"}))
-    return column.attr("astype")(dtype, py::arg("copy") = true, py::arg("errors") = "ignore");
+    return column.attr("astype")(dtype, py::arg("errors") = "ignore");
   try {
     return column.attr("astype")(dtype);
   } catch (py::error_already_set& e) {
@@ -55,17 +55,28 @@ constexpr const char* kConversion = "_ColumnConversion";
 // partitions, not the whole frame), so a frame declaring objects would not
 // be the frame its partitions make.
 py::object to_text(py::handle part, bool arrow) {
-  py::object text = part.attr("astype")("str", py::arg("copy") = true, py::arg("errors") = "ignore");
+  py::object text = part.attr("astype")("str", py::arg("errors") = "ignore");
   text = text.attr("where")(part.attr("notnull")(), part);
   return text.attr("astype")(py::str(arrow ? "string[pyarrow]" : "object"));
+}
+
+// The missing text pandas itself makes: None in an object column up to
+// pandas 2, NaN in pandas 3's `str` (read as false and as true).
+py::object own_missing_text() {
+  py::list cells;
+  cells.append(py::str(""));
+  cells.append(py::none());
+  py::object dtype = mvl::attr("pandas", "Series")(cells).attr("dtype");
+  if (dtype_is("is_object_dtype", dtype)) return py::none();
+  return dtype.attr("na_value");
 }
 
 // "Boolean": the truth of each cell, as pandas reads an object column of
 // texts or numbers. Dask holds texts as Arrow strings, which pandas itself
 // refuses to read as truths once a cell is missing (so whether a partition
 // converts would hang on its cells): their cells are read as the objects
-// they stand for, a missing one false, as the missing text None is. Types
-// pandas cannot read as truths at all (dates, ...) fail on the frame's
+// they stand for, a missing one as the running pandas' own missing text.
+// Types pandas cannot read as truths at all (dates, ...) fail on the frame's
 // declared type, before any partition runs, and the column stays.
 py::object to_boolean(py::handle part) {
   py::object dtype = part.attr("dtype");
@@ -80,8 +91,31 @@ py::object to_boolean(py::handle part) {
     }
   }
   py::object objects = part.attr("astype")(py::str("object"));
-  objects = objects.attr("where")(objects.attr("notna")(), py::none());
+  objects = objects.attr("where")(objects.attr("notna")(), own_missing_text());
   return objects.attr("astype")(py::str("bool"));
+}
+
+// "Date Time": pandas' to_datetime, whose unit in pandas 3 depends on the
+// cells (texts: seconds where none is a date, microseconds for dates,
+// nanoseconds for finer texts; numbers: seconds on no rows). Every partition
+// holds the unit pandas gives a present cell of the column's kind (a date
+// text, the number 0); dates keep their own unit, as in pandas.
+py::object date_unit(py::handle dtype) {
+  py::list cells;
+  bool number = dtype_is("is_numeric_dtype", dtype);  // truths too
+  cells.append(number ? py::object(py::int_(0)) : py::object(py::str("2000-01-01")));
+  py::object probe = mvl::attr("pandas", "Series")(cells);
+  if (number) probe = probe.attr("astype")(dtype);
+  return mvl::attr("pandas", "to_datetime")(probe).attr("dtype");
+}
+
+py::object to_date_time(py::handle part) {
+  py::object dtype = part.attr("dtype");
+  py::object out = mvl::attr("pandas", "to_datetime")(part, py::arg("errors") = "coerce");
+  if (dtype_is("is_datetime64_any_dtype", dtype) || !dtype_is("is_datetime64_dtype", out.attr("dtype")))
+    return out;
+  py::object unit = date_unit(dtype);
+  return mvl::eq(out.attr("dtype"), unit) ? out : out.attr("astype")(unit);
 }
 
 // "Decimal", "Double": pandas' to_numeric, in the one floating type of the
@@ -99,6 +133,7 @@ py::object convert_part(py::handle self, py::handle part) {
   std::string kind = py::cast<std::string>(self.attr("_kind"));
   if (kind == "text" || kind == "arrow-text") return to_text(part, kind == "arrow-text");
   if (kind == "boolean") return to_boolean(part);
+  if (kind == "date-time") return to_date_time(part);
   return to_number(part);
 }
 
@@ -187,9 +222,13 @@ py::object change_column_type(py::object df, py::handle step) {
     } else {
       converted = astype_lenient(column, eng, "str");
       // Missing cells stay missing instead of becoming the text "nan"
-      // (Spark's where takes no other column of another type).
+      // (Spark's where takes no other column of another type). pandas 3's
+      // `str` keeps them missing itself, and stays that type.
       py::object keep = column.attr("notnull")();
-      converted = spark ? converted.attr("where")(keep, py::none()) : converted.attr("where")(keep, column);
+      if (spark)
+        converted = converted.attr("where")(keep, py::none());
+      else if (!mvl::is_instance(converted.attr("dtype"), mvl::attr("pandas", "StringDtype")))
+        converted = converted.attr("where")(keep, column);
     }
   } else if (is({"Integer"})) {
     converted = column.attr("astype")(mvl::attr("builtins", "int"));
@@ -202,13 +241,12 @@ py::object change_column_type(py::object df, py::handle step) {
       converted = mod.attr("to_numeric")(column);
   } else if (is({"Date Time", "DateTime"})) {
     if (dask) {
-      // Newer Dask declares a one-row column here, and assigning it back
-      // aligns the frame's empty declaration with that row: its integer
-      // columns were declared floats and its truths objects. The declaration
-      // is the empty column converted, as every partition is.
-      py::object meta =
-          mvl::attr("pandas", "to_datetime")(column.attr("_meta"), py::arg("errors") = "coerce");
-      converted = mod.attr("to_datetime")(column, py::arg("errors") = "coerce", py::arg("meta") = meta);
+      // Each partition converted by pandas, declared as the empty column
+      // converts (Dask's own to_datetime declares a one-row column, and
+      // assigning it back aligns the frame's empty declaration with that
+      // row: its integer columns were declared floats and its truths
+      // objects).
+      converted = dask_convert(column, "date-time", false);
     } else {
       converted = mod.attr("to_datetime")(column, py::arg("errors") = "coerce");
     }

@@ -407,6 +407,12 @@ bool is_default_range(py::handle index, Py_ssize_t n) {
          py::len(index) == static_cast<size_t>(n);
 }
 
+// pandas 3 never copies for set_axis (and deprecates the keyword).
+py::object set_axis_uncopied(py::handle obj, py::handle labels) {
+  if (pandas_copies_lazily()) return obj.attr("set_axis")(labels, py::arg("axis") = 0);
+  return obj.attr("set_axis")(labels, py::arg("axis") = 0, py::arg("copy") = false);
+}
+
 // Constant columns are built on the positions 0..n-1, so a frame whose rows
 // carry other labels (after a filter) is evaluated on positions and the
 // result gets the frame's own labels back.
@@ -420,8 +426,7 @@ py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
     if (is_default_range(labels, n)) {
       labels = py::object();
     } else if (eng_is(engine, {"PANDAS"})) {
-      frame = df.attr("set_axis")(mvl::attr("pandas", "RangeIndex")(n), py::arg("axis") = 0,
-                                  py::arg("copy") = false);
+      frame = set_axis_uncopied(df, mvl::attr("pandas", "RangeIndex")(n));
     } else {
       frame = df.attr("reset_index")(py::arg("drop") = true);
     }
@@ -433,7 +438,7 @@ py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
   if (labels && mvl::has_attr(result, "index") && !py::isinstance<py::str>(result) &&
       mvl::has_attr(result, "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n) {
     if (eng_is(engine, {"PANDAS"}) && py::isinstance(result, mvl::attr("pandas", "Series")))
-      result = result.attr("set_axis")(labels, py::arg("copy") = false);
+      result = set_axis_uncopied(result, labels);
     else
       result.attr("index") = labels;
   }

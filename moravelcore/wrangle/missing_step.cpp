@@ -60,12 +60,16 @@ py::object cast_for_fill(py::object column, py::handle value) {
 
 bool is_dask(py::handle df) { return is_partitioned(df) && eng_is(engine_of(df), {"DASK"}); }
 
-// fillna over the columns. A text type that holds only texts (pandas' string
-// types, Arrow's in particular, which Dask gives text columns) refuses a
-// number: such a column is filled with the number's text, as the other
-// engines show it; other columns take the value as it is.
+// fillna over the columns. pandas' text types (`str`, `string`) take a
+// number from pandas 2.3 on by becoming object columns, and pandas 3 warns
+// as it does so: a pandas column with a missing cell is cast to objects
+// first, which is pandas' own result without the warning. pandas 2.2
+// refuses the number, and Dask holds its texts as Arrow strings, whose
+// columns must keep their type in every partition: there the column is
+// filled with the number's text, as the other engines show it. Other
+// columns take the value as it is.
 py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
-  if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own error
+  if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own answer
   bool dask = is_dask(frame);
   // Spark columns hold one type: a date column refuses any other fill (the
   // engine's own analysis error names neither the column nor the step).
@@ -80,21 +84,28 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   bool number = !py::isinstance<py::str>(fill);
   py::object string_type = mvl::attr("pandas", "StringDtype");
   py::object text = py::str(fill);
-  py::dict values, casts;
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  py::dict values, casts, object_casts;
+  bool to_objects = mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) && pandas_at_least(2, 3);
   bool per_column = false;
   for (py::handle c : cols) {
-    py::object dtype = frame[c].attr("dtype");
+    py::object column = frame[c];
+    py::object dtype = column.attr("dtype");
     py::object v = fill;
-    if (number && mvl::is_instance(dtype, string_type)) {
+    bool text_type = number && mvl::is_instance(dtype, string_type);
+    if (text_type && to_objects) {
+      if (truthy(column.attr("hasnans"))) object_casts[c] = objects;
+    } else if (text_type) {
       v = text;
       per_column = true;
     }
     values[c] = v;
     if (dask) {
-      py::object target = filled_type(frame[c], v);
+      py::object target = filled_type(column, v);
       if (!target.is_none() && !mvl::eq(target, dtype)) casts[c] = target;
     }
   }
+  if (py::len(object_casts)) frame = frame.attr("astype")(object_casts);
   if (!py::len(casts)) return frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);
   frame = partition_astype(frame, "DataFrame", casts);
   frame = frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);

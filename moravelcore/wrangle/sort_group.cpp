@@ -231,6 +231,20 @@ py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg
   return grouped.attr("astype")(meta.attr("dtypes"));
 }
 
+// pandas 3 aggregates the texts of an object column (max, first, ...) into
+// its `str` type, but keeps objects on no rows, which is what Dask declares:
+// each partition keeps the declared objects.
+py::object objects_as_declared(py::object res) {
+  py::object meta = res.attr("_meta");
+  py::object dtypes = meta.attr("dtypes");
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  bool any = false;
+  for (py::handle t : dtypes.attr("tolist")()) any = any || mvl::eq(t, objects);
+  if (!any) return res;
+  return res.attr("map_partitions")(mvl::attr("pandas", "DataFrame").attr("astype"), dtypes.attr("to_dict")(),
+                                    py::arg("meta") = meta);
+}
+
 py::object group_by(py::handle df, py::handle step) {
   py::object keys = param(step, "COLUMN_LIST");
   py::object agg = param(step, "GROUP_BY_AGG_DICT");
@@ -246,6 +260,7 @@ py::object group_by(py::handle df, py::handle step) {
   else
     res = df.attr("groupby")(keys).attr("agg")(engine_agg(agg, df));
   res.attr("columns") = flat;
+  if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"})) res = objects_as_declared(res);
   return res.attr("reset_index")();
 }
 

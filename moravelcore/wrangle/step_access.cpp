@@ -1,5 +1,7 @@
 #include "step_access.hpp"
 
+#include <charconv>
+
 namespace mvl::wrangle {
 
 py::object param_key(const char* name) {
@@ -85,8 +87,21 @@ bool may_warn_on_assign(py::handle df) {
 
 }  // namespace
 
+bool pandas_copies_lazily() {
+  return !mvl::attr_or_null(mvl::loaded("pandas.errors"), "SettingWithCopyWarning");
+}
+
+bool pandas_at_least(int major, int minor) {
+  std::string v = mvl::str(mvl::loaded("pandas").attr("__version__"));
+  int got_major = 0, got_minor = 0;
+  const char* end = v.data() + v.size();
+  auto [dot, ec] = std::from_chars(v.data(), end, got_major);
+  if (ec == std::errc() && dot < end && *dot == '.') std::from_chars(dot + 1, end, got_minor);
+  return got_major > major || (got_major == major && got_minor >= minor);
+}
+
 void set_column(py::handle df, py::handle key, py::handle value) {
-  if (!may_warn_on_assign(df)) {
+  if (!may_warn_on_assign(df) || pandas_copies_lazily()) {
     if (PyObject_SetItem(df.ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
     return;
   }

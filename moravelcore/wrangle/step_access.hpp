@@ -63,6 +63,13 @@ class HostContext {
   int unwinding_;
 };
 
+// pandas 3 copies lazily (copy-on-write, always on): a frame taken from
+// another never warns on assignment, the option that silenced that warning
+// is deprecated, and so are the `copy` keywords of astype, set_axis, ...
+bool pandas_copies_lazily();
+// The running pandas' release is major.minor or newer.
+bool pandas_at_least(int major, int minor);
+
 // df[key] = value. The operations that change the frame they are given do
 // so on purpose, also when that frame came out of a filter: pandas' warning
 // about assigning into a copy is off for the assignment only.

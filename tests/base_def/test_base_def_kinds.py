@@ -87,7 +87,7 @@ def test_get_eng_of_gpu_stand_ins(module, engine):
 
 @pytest.mark.parametrize(
     "obj, shown",
-    [(pd.Series([1]), "pandas.core.series.Series"), (1, "int"), (stand_in_frame("polars.dataframe"), "polars.dataframe.DataFrame"),
+    [(pd.Series([1]), f"{pd.Series.__module__}.Series"), (1, "int"), (stand_in_frame("polars.dataframe"), "polars.dataframe.DataFrame"),
      (stand_in_frame("Pandas.core"), "Pandas.core.DataFrame")],
 )
 def test_get_eng_refuses_other_objects(obj, shown):
@@ -99,7 +99,7 @@ def test_get_eng_refuses_other_objects(obj, shown):
 
 
 def test_full_class_name():
-    assert MVLEng.full_class_name(pd.DataFrame()) == "pandas.core.frame.DataFrame"
+    assert MVLEng.full_class_name(pd.DataFrame()) == f"{pd.DataFrame.__module__}.DataFrame"
     assert MVLEng.full_class_name("x") == "str"
     nameless = type("Frame", (), {})
     nameless.__module__ = None

@@ -49,6 +49,32 @@ def test_json_read_back_with_row_labels(mgr, tmp_path):
     assert os.listdir(tmp_path) == ["out.json"]
 
 
+def test_json_dates_and_durations_are_epoch_milliseconds_on_every_pandas(tmp_path):
+    """pandas 2's writer form (whole milliseconds, cut toward zero, in UTC),
+    also where pandas 3 deprecates it, without its warning: a file reads the
+    same on both."""
+    import warnings
+
+    m = WorksheetManager()
+    m.load_df(pd.DataFrame({
+        "d": pd.to_datetime(["1969-12-31 23:59:59.9995", "2021-01-01 00:00:00.0015", None]),
+        "z": pd.to_datetime(["2021-01-01 10:00", "2021-06-01 10:00", None]).tz_localize("Europe/Paris"),
+        "dur": pd.to_timedelta(["-1.5ms", "2s", None]),
+        "n": [1, 2, 3],
+    }))
+    target = tmp_path / "out.json"
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert m.export_to_json(str(target)).success
+    assert json.loads(target.read_text()) == {
+        "d": {"0": 0, "1": 1609459200001, "2": None},
+        "z": {"0": 1609491600000, "1": 1622534400000, "2": None},
+        "dur": {"0": -1, "1": 2000, "2": None},
+        "n": {"0": 1, "1": 2, "2": 3},
+    }
+    assert m.wbk.df["d"].dtype.kind == "M"  # the table keeps its dates
+
+
 @pytest.mark.parametrize("kind, op", KINDS)
 def test_existing_target_replaced(mgr, tmp_path, kind, op):
     target = tmp_path / f"out.{kind}"

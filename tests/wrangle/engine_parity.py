@@ -176,9 +176,10 @@ def read_in_parts(source, key, texts_inferred=False):
     frame = dd.read_csv(path, blocksize=block, **options)
     # Newer Dask's to_datetime declares a one-row column, and assigning it
     # would align the frame's declaration with that row (integers declared
-    # floats): the declaration is the empty column's, parsed.
+    # floats): the declaration is the empty column in the source's date type
+    # (pandas 3 parses no rows to seconds, dates to their own unit).
     for c in dates:
-        frame[c] = dd.to_datetime(frame[c], meta=pd.to_datetime(frame[c]._meta))
+        frame[c] = dd.to_datetime(frame[c], meta=frame[c]._meta.astype(source[c].dtype))
     assert frame.npartitions > 1
     return frame
 
@@ -195,7 +196,10 @@ def read_parquet_files(source, key):
         for i, (lo, hi) in enumerate(zip(bounds, bounds[1:])):
             source.iloc[lo:hi].to_parquet(os.path.join(folder, f"part.{i}.parquet"), index=False)
         back = pd.read_parquet(folder)  # its missing texts are None, as Dask's are missing
-        assert list(back.dtypes) == list(source.dtypes) and cells(back) == cells(source)
+        # pandas 3 reads texts in its own text type, whatever type held them.
+        kept = [b == t or (t == object and pd.api.types.is_string_dtype(b))
+                for b, t in zip(back.dtypes, source.dtypes)]
+        assert all(kept) and cells(back) == cells(source)
         _WRITTEN[("parquet", key)] = folder
     frame = dd.read_parquet(_WRITTEN[("parquet", key)])
     assert frame.npartitions == FILE_PARTITIONS

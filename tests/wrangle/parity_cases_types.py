@@ -28,10 +28,15 @@ def as_read_from_file(column):
                                                                                    np.nan)})
 
 
-def as_held_as_none(column):
-    """The text column's missing cells as None."""
+# The missing text the running pandas makes itself: None in an object column
+# up to pandas 2, NaN in pandas 3's `str`.
+OWN_MISSING_TEXT = pd.Series(["", None]).iloc[1]
+
+
+def as_pandas_own_missing(column):
+    """The text column's missing cells as the running pandas makes them."""
     return lambda frame: frame.assign(**{column: frame[column].astype(object).where(frame[column].notna(),
-                                                                                   None)})
+                                                                                   OWN_MISSING_TEXT)})
 
 
 def with_bool():
@@ -124,14 +129,15 @@ CASES = [
     Case("type-decimal-of-number-texts", [change_type("spend", "Decimal"), change_type("age", "Double"),
                                           change_type("customer_id", "Decimal")], frame=number_texts),
     # A missing text: pandas reads None as false and NaN (a missing cell read
-    # from a file) as true. Dask reads it as None, Spark as NaN.
+    # from a file) as true. Dask reads it as the running pandas makes a
+    # missing text (None up to pandas 2, NaN in pandas 3), Spark as NaN.
     Case("type-boolean-of-flag-texts", [change_type("flag", "Boolean")],
          reference={"spark": [as_read_from_file("flag"), change_type("flag", "Boolean")]}),
     Case("type-boolean-of-texts-read-from-a-file",
          [change_type("flag", "Boolean"), change_type("city", "Boolean")],
          frame=lambda: as_read_from_file("flag")(customers()),
-         reference={"dask": [as_held_as_none("flag"), as_held_as_none("city"), change_type("flag", "Boolean"),
-                             change_type("city", "Boolean")]}),
+         reference={"dask": [as_pandas_own_missing("flag"), as_pandas_own_missing("city"),
+                             change_type("flag", "Boolean"), change_type("city", "Boolean")]}),
     Case("type-boolean-of-booleans-and-numbers", [change_type("vip", "Boolean"), change_type("age", "Boolean")],
          frame=with_bool),
     # Value updates.

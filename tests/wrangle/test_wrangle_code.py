@@ -129,6 +129,8 @@ def test_code_cannot_rebind_names_for_later_steps(wc, holes):
     assert len(wc.run_step(holes, code_step(uses_pd))) == 10
 
 
+@pytest.mark.skipif(not hasattr(pd.errors, "SettingWithCopyWarning"),
+                    reason="pandas 3 copies lazily and has no chained-assignment warning to silence")
 def test_pandas_option_is_set_only_while_the_code_runs(wc, holes):
     before = pd.get_option("mode.chained_assignment")
     code = "def opt(df):\n    return df.assign(o=str(pd.get_option('mode.chained_assignment')))\n"

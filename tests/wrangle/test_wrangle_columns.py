@@ -34,6 +34,9 @@ def test_to_text_keeps_missing_values_missing(wc, to):
     assert df["v"].tolist()[0] == "1.5" and pd.isna(df["v"][1]) and df["v"][2] == "3.0"
     wc.run_step(df, change("d", to))
     assert df["d"][0] == "2024-01-02" and pd.isna(df["d"][1])
+    # the running pandas' own text type (pandas 3: `str`; pandas 2: objects)
+    texts = pd.Series([1.5]).astype(str).dtype
+    assert df["v"].dtype == texts and df["d"].dtype == texts
 
 
 def test_numeric_date_integer_boolean(wc):
@@ -92,8 +95,15 @@ def test_update_values_to_missing_and_errors(wc):
             wc.run_step(df, update("i", old, "2"))
     with pytest.raises(KeyError):
         wc.run_step(df, update("nope", "1", "2"))
-    with pytest.raises(ValueError):  # pandas refuses a fill without a value
+    # A fill without a value: pandas 2 refuses it, pandas 3 leaves the column.
+    try:
+        want = df["c"].fillna(value=None)
+    except ValueError:
+        with pytest.raises(ValueError):
+            wc.run_step(df, update("c", None, None))
+    else:
         wc.run_step(df, update("c", None, None))
+        pd.testing.assert_series_equal(df["c"], want)
 
 
 def test_in_place_steps_after_a_filter_do_not_warn(wc, people):
@@ -106,5 +116,6 @@ def test_in_place_steps_after_a_filter_do_not_warn(wc, people):
         wc.run_step(kept, update("score", None, "0"))
         wc.run_step(kept, mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX="id"))
         wc.run_step(kept, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["score"]))
-    assert pd.get_option("mode.chained_assignment") == "warn"
+    if hasattr(pd.errors, "SettingWithCopyWarning"):  # the option pandas 3 no longer has
+        assert pd.get_option("mode.chained_assignment") == "warn"
     assert kept["score"].tolist() == [1.5, 0.0, 3.0, 0.0]

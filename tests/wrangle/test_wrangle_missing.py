@@ -46,6 +46,43 @@ def test_custom_fill_value(wc, frame, value, filled):
     assert v == filled and type(v) is type(filled)
 
 
+def _text_types():
+    kinds = [object, "string", "string[pyarrow]"]
+    if hasattr(pd, "StringDtype") and "na_value" in pd.StringDtype.__init__.__code__.co_varnames:
+        kinds.append(pd.StringDtype("pyarrow", na_value=np.nan))  # pandas 3's default `str`
+    return kinds
+
+
+@pytest.mark.parametrize("text_type", _text_types(), ids=str)
+@pytest.mark.parametrize("every_column", [False, True])
+def test_a_number_fill_of_texts_is_what_pandas_gives(wc, text_type, every_column):
+    """Where pandas takes the number (object columns; the `str` type from
+    pandas 2.3 on, which then holds objects), the column is pandas' own
+    fillna; where its type refuses a number, the number's text. A column
+    with no missing cell keeps its type, as in pandas; no warning either way."""
+    import warnings
+
+    def make():
+        return pd.DataFrame({"t": pd.Series(["a", None, "c"], dtype=text_type),
+                             "full": pd.Series(["x", "y", "z"], dtype=text_type)})
+
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # pandas 3 warns that it casts
+            want = make().fillna(7)
+    except TypeError:
+        want = make().fillna("7")
+    df = make()
+    params = {"HANDLE_MISSING_CUSTOM_VALUE": "7"}
+    if not every_column:
+        params["COLUMN_LIST"] = ["t", "full"]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = wc.run_step(df, missing("custom", **params))
+    pd.testing.assert_frame_equal(got, want)
+    assert [type(v) for v in got["t"]] == [type(v) for v in want["t"]]
+
+
 def test_custom_without_list_fills_a_new_frame(wc, frame):
     got = wc.run_step(frame, missing("custom", HANDLE_MISSING_CUSTOM_VALUE="0"))
     assert got is not frame and frame["n"].isna().sum() == 2
