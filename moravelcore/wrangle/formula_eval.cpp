@@ -823,7 +823,9 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
   py::object values =
       meta ? df.attr("map_partitions")(ev, py::arg("meta") = meta) : df.attr("map_partitions")(ev);
   if (!eng_is(engine, {"DASK"})) return values;
-  set_column(whole, new_column, values);
+  // A Dask frame's setitem only builds its graph: pandas' chained-assignment
+  // option would not reach the partitions, and pandas 3 deprecates it.
+  if (PyObject_SetItem(whole.ptr(), new_column.ptr(), values.ptr()) < 0) throw py::error_already_set();
   return py::reinterpret_borrow<py::object>(whole);
 }
 
