@@ -8,7 +8,7 @@ import pandas as pd
 import pyarrow as pa
 import pytest
 
-from tests.wrangle2.text_logic_support import W, as_list, twin
+from tests.wrangle2.text_logic_support import W, arrow_numpy_texts, as_list, twin
 
 COL = object()  # where the column goes among a twin's arguments
 
@@ -73,7 +73,7 @@ def storages(values):
     sliced = pa.array(["x", "yy"] + values + ["z"], pa.large_string()).slice(2, len(values))
     arrays = {
         "string[pyarrow]": pd.array(values, dtype="string[pyarrow]"),
-        "string[pyarrow_numpy]": pd.array(values, dtype="string[pyarrow_numpy]"),
+        "string[pyarrow_numpy]": pd.array(values, dtype=arrow_numpy_texts()),
         "ArrowDtype(string)": pd.array(values, dtype=pd.ArrowDtype(pa.string())),
         "ArrowDtype(large_string)": pd.array(values, dtype=pd.ArrowDtype(pa.large_string())),
         "chunked with offsets": pd.arrays.ArrowExtensionArray(chunked),
@@ -118,7 +118,7 @@ def test_arrow_storages_give_the_object_values(data, name, args):
 
 def test_storage_of_every_text_result_is_kept():
     values = ["ab", None, "Straße"]
-    for dtype in ("object", "string", "string[pyarrow]", "string[pyarrow_numpy]",
+    for dtype in ("object", "string", "string[pyarrow]", arrow_numpy_texts(),
                   pd.ArrowDtype(pa.string()), pd.ArrowDtype(pa.large_string())):
         col = pd.Series(values, dtype=dtype)
         for r in (W.mvl_upper_fast("pandas", 3, col), W.mvl_left_fast("pandas", 3, col, 2),

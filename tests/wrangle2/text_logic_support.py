@@ -29,6 +29,15 @@ def as_list(result):
     return [None if is_missing(v) else v for v in list(result)]
 
 
+def arrow_numpy_texts():
+    """Arrow texts whose missing value is NaN: pandas 2.3 names the type by
+    that value, where 2.2 named its storage "pyarrow_numpy"."""
+    try:
+        return pd.StringDtype("pyarrow", na_value=np.nan)
+    except TypeError:
+        return pd.StringDtype("pyarrow_numpy")
+
+
 # Every storage a text column arrives in; each builds [value, missing, missing].
 ARROW_KINDS = ("pyarrow", "pyarrow_numpy", "arrow_string", "arrow_large", "chunked", "sliced")
 
@@ -37,7 +46,7 @@ def _arrow(kind, value):
     if kind == "pyarrow":
         return pd.array([value, None, None], dtype="string[pyarrow]")
     if kind == "pyarrow_numpy":
-        return pd.array([value, None, None], dtype="string[pyarrow_numpy]")
+        return pd.array([value, None, None], dtype=arrow_numpy_texts())
     if kind == "arrow_string":
         return pd.array([value, None, None], dtype=pd.ArrowDtype(pa.string()))
     if kind == "arrow_large":
