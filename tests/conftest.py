@@ -1,12 +1,24 @@
 """Test session set-up.
 
+Every temporary file of the run goes into one folder of its own, removed when
+the run ends: this process's and its children's (TMPDIR), pytest's own
+folders, Spark's and Dask's scratch folders, the fresh interpreters' homes.
 HOME (and USERPROFILE) point at a temporary folder before anything imports
 moravelcore: importing the configuration module creates the per-user folder.
 AWS clients get fake credentials and never reach the instance metadata service.
 """
 import os
+import shutil
 import sys
 import tempfile
+
+# pytest's workers (xdist) each make theirs inside the controller's.
+_RUN_TEMP = tempfile.mkdtemp(prefix="mvl-run-")
+# Passable, as /tmp is, for the other users tests run programs as (sshd's).
+os.chmod(_RUN_TEMP, 0o711)
+os.environ["TMPDIR"] = _RUN_TEMP
+# The module has already settled on a folder for the files pytest opened.
+tempfile.tempdir = _RUN_TEMP
 
 _HOME = tempfile.mkdtemp(prefix="mvl-home-")
 os.environ["HOME"] = _HOME
@@ -16,6 +28,8 @@ os.environ.setdefault("AWS_ACCESS_KEY_ID", "testing")
 os.environ.setdefault("AWS_SECRET_ACCESS_KEY", "testing")
 os.environ.setdefault("AWS_SESSION_TOKEN", "testing")
 os.environ.setdefault("AWS_DEFAULT_REGION", "us-east-1")
+# pandas-on-Spark asks for it before any test module imports it.
+os.environ.setdefault("PYARROW_IGNORE_TIMEZONE", "1")
 for _v in ("HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"):
     os.environ.pop(_v, None)
 
@@ -46,7 +60,6 @@ def spark():
     Where pyspark is not installed (the environment without Spark), every test
     that asks for the session is skipped, with the reason."""
     pytest.importorskip("pyspark", reason="pyspark is not installed: the Spark engine's tests are left out")
-    os.environ.setdefault("PYARROW_IGNORE_TIMEZONE", "1")
     os.environ.setdefault("SPARK_LOCAL_IP", "127.0.0.1")
     # Python workers must run the interpreter that has pandas and pyarrow.
     os.environ["PYSPARK_PYTHON"] = sys.executable
@@ -67,6 +80,10 @@ def spark():
         .config("spark.default.parallelism", "2")
         # pandas-on-Spark follows pandas semantics, which ANSI mode breaks.
         .config("spark.sql.ansi.enabled", "false")
+        # Spark's scratch folders in the run's temporary folder; the JVM's
+        # performance file, which /tmp would keep a folder of, not at all.
+        .config("spark.local.dir", _RUN_TEMP)
+        .config("spark.driver.extraJavaOptions", f"-Djava.io.tmpdir={_RUN_TEMP} -XX:-UsePerfData")
     )
     # pyspark waits for its JVM without a limit; this wait has one.
     import threading
@@ -84,6 +101,11 @@ def spark():
 
 def pytest_collection_modifyitems(items):
     give_engine_limits(items)
+
+
+def pytest_unconfigure(config):
+    # Last of all: the session's fixtures (Spark, the Dask cluster) have ended.
+    shutil.rmtree(_RUN_TEMP, ignore_errors=True)
 
 
 # Records logged through the package logger "moravel", debug level included.

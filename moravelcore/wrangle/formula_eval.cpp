@@ -724,6 +724,58 @@ py::object missing_row(py::handle df) {
   return row;
 }
 
+// A pandas-on-Spark frame's columns and types with no rows, made from its
+// declared types: no Spark job, and none of to_pandas' notices.
+py::object spark_empty(py::handle df) {
+  py::object series = mvl::attr("pandas", "Series");
+  py::dict columns;
+  Py_ssize_t i = 0;
+  for (py::handle dtype : df.attr("dtypes").attr("tolist")())
+    columns[py::int_(i++)] = series(py::list(), py::arg("dtype") = dtype);
+  return mvl::attr("pandas", "DataFrame")(columns).attr("set_axis")(df.attr("columns"), py::arg("axis") = 1);
+}
+
+// One row of made-up values of each column's type (a missing cell where no
+// value of the type is at hand), for a formula's kind on Spark.
+py::object made_up_row(py::handle empty) {
+  py::module_ types = mvl::imp("pandas.api.types");
+  py::object series = mvl::attr("pandas", "Series");
+  py::dict columns;
+  Py_ssize_t i = 0;
+  for (py::handle dtype : empty.attr("dtypes").attr("tolist")()) {
+    py::object value = py::none();
+    if (truthy(types.attr("is_bool_dtype")(dtype)))
+      value = py::bool_(true);
+    else if (truthy(types.attr("is_integer_dtype")(dtype)))
+      value = py::int_(1);
+    else if (truthy(types.attr("is_float_dtype")(dtype)))
+      value = py::float_(1.0);
+    else if (truthy(types.attr("is_datetime64_any_dtype")(dtype)))
+      value = mvl::attr("pandas", "Timestamp")("2000-01-01");
+    else if (truthy(types.attr("is_object_dtype")(dtype)) || truthy(types.attr("is_string_dtype")(dtype)))
+      value = py::str("foo");
+    columns[py::int_(i++)] = series(py::make_tuple(value), py::arg("dtype") = dtype);
+  }
+  return mvl::attr("pandas", "DataFrame")(columns).attr("set_axis")(empty.attr("columns"), py::arg("axis") = 1);
+}
+
+// Runs `ev` on each batch of a pandas-on-Spark frame with its values' type
+// (`dtype`, a type pandas-on-Spark maps to a Spark type) given as
+// transform_batch reads it, the evaluator's return annotation: Spark then
+// runs no job of its own on the frame's first rows to learn it.
+py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype) {
+  py::object returns = mvl::attr("pyspark.pandas", "Series").attr("__class_getitem__")(dtype);
+  py::module_ inspect = mvl::imp("inspect");
+  py::object parameter = inspect.attr("Parameter");
+  py::object part = parameter("part", parameter.attr("POSITIONAL_OR_KEYWORD"));
+  py::dict annotations;
+  annotations["return"] = returns;
+  ev.attr("__annotations__") = annotations;
+  ev.attr("__signature__") =
+      inspect.attr("Signature")(py::make_tuple(part), py::arg("return_annotation") = returns);
+  return df.attr("pandas_on_spark").attr("transform_batch")(ev);
+}
+
 py::object eval_partitioned(py::handle whole, py::handle engine, py::handle formula, py::handle new_column,
                             py::handle dtype, bool typed, const std::vector<py::object>& keys) {
   // Only the columns read travel through the partitions: a frame read from a
@@ -736,13 +788,17 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     // gives), every batch gives texts: Arrow refuses a number under a text
     // column, and a batch of one branch only would give another type.
     py::object ev = make_batch_evaluator(formula, "PANDAS", new_column, py::none(), true);
+    py::object dtype;
     try {
-      py::object none = ev(df.attr("head")(0).attr("to_pandas")());
-      if (mvl::eq(none.attr("dtype").attr("kind"), py::str("O")))
-        ev = make_batch_evaluator(formula, "PANDAS", new_column, py::str("string"), true);
+      dtype = ev(spark_empty(df)).attr("dtype");
+      if (mvl::eq(dtype.attr("kind"), py::str("O"))) {
+        dtype = py::str("string");
+        ev = make_batch_evaluator(formula, "PANDAS", new_column, dtype, true);
+      }
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);  // the formula cannot run on no rows: Spark infers the type
     }
+    if (dtype) return transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype));
     return df.attr("pandas_on_spark").attr("transform_batch")(ev);
   }
   py::object ev = make_batch_evaluator(formula, eng_is(engine, {"DASK"}) ? "PANDAS" : "RAPIDS", new_column);
@@ -828,7 +884,9 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
   py::object values =
       meta ? df.attr("map_partitions")(ev, py::arg("meta") = meta) : df.attr("map_partitions")(ev);
   if (!eng_is(engine, {"DASK"})) return values;
-  set_column(whole, new_column, values);
+  // A Dask frame's setitem only builds its graph: pandas' chained-assignment
+  // option would not reach the partitions, and pandas 3 deprecates it.
+  if (PyObject_SetItem(whole.ptr(), new_column.ptr(), values.ptr()) < 0) throw py::error_already_set();
   return py::reinterpret_borrow<py::object>(whole);
 }
 
@@ -978,7 +1036,7 @@ constexpr const char* kRowBatch = "_FormulaRowBatchEvaluator";
 // nullable: a missing value would silently read as false.
 bool is_cast_type(const std::string& dtype) {
   return dtype == "float64" || dtype == "datetime64[ns]" || dtype == "string[pyarrow]" || dtype == "object" ||
-         dtype == "boolean";
+         dtype == "boolean" || dtype == "string";
 }
 
 // Values a cast to the declared type would not convert but make up: numbers
@@ -1188,32 +1246,63 @@ std::string written_kind(py::handle node, bool& unknown) {
   return "";
 }
 
-// A row formula without a return type on Dask: the type its values take,
-// known without reading the frame. The formula's own kind where it is
-// certain (the outermost function's catalogue type, or IF's branches all of
-// one written kind); objects where its values mix kinds; else the type its
-// values take on Dask's made-up rows of the frame's types, when that agrees
-// with the kind the formula shows (made-up rows take one branch of an IF
-// only); else objects, which hold whatever the rows give.
-std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
+// A row formula without a return type: the kind its values take, known
+// without reading the frame. The formula's own kind where it is certain (the
+// outermost function's catalogue type, or IF's branches all of one written
+// kind); "O" where its values mix kinds; else the kind its values take on
+// made-up rows of the frame's types (`made_up`), when that agrees with the
+// kind the formula shows (made-up rows take one branch of an IF only), or
+// "O" when it does not; empty when neither tells (the formula cannot run on
+// made-up values, or gives objects there).
+std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::handle code, py::handle globals,
                              py::handle registration, py::handle name) {
   bool unknown = false;
   std::string written = written_kind(row_function_code(statement).body, unknown);
-  if (written == "O") return "object";
-  if (!written.empty() && !unknown) return declared_kind_type(written);
+  if (written == "O") return written;
+  if (!written.empty() && !unknown) return written;
+  std::string kind;
   try {
     py::object probe = make_row_batch_evaluator(statement, code, globals, registration, name, py::none());
-    py::object values = probe(df.attr("_meta_nonempty"));
-    std::string kind = mvl::str(values.attr("dtype").attr("kind"));
-    if (kind == "O" && mvl::eq(mvl::attr("pandas.api.types", "infer_dtype")(values), py::str("string")))
-      kind = "T";
-    if (kind == "i" || kind == "u") kind = "f";
-    if (!written.empty() && kind != written) return "object";
-    return declared_kind_type(kind);
+    py::object values = probe(made_up);
+    kind = mvl::str(values.attr("dtype").attr("kind"));
+    if (kind == "O")
+      kind = mvl::eq(mvl::attr("pandas.api.types", "infer_dtype")(values), py::str("string")) ? "T" : "";
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);  // the formula cannot run on made-up values
   }
-  return "object";
+  if (kind.empty()) return kind;
+  if (kind == "i" || kind == "u") kind = "f";
+  if (!written.empty() && kind != written) return "O";
+  return kind;
+}
+
+// On Dask: objects hold whatever the rows give, where the kind is not one.
+std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
+                             py::handle registration, py::handle name) {
+  std::string kind =
+      untyped_row_kind(df.attr("_meta_nonempty"), statement, code, globals, registration, name);
+  if (kind.empty() || kind == "O") return "object";
+  return declared_kind_type(kind);
+}
+
+// On Spark a column holds one type: texts where the values mix kinds (as
+// the column-wise form gives), numbers as floats (the made-up rows cannot
+// tell whether a real row gives a fraction). Empty where the kind is not
+// known.
+std::string spark_row_type(const std::string& kind) {
+  if (kind == "T" || kind == "O") return "string";
+  if (kind == "f") return "float64";
+  if (kind == "b") return "boolean";
+  if (kind == "M") return "datetime64[ns]";
+  return "";
+}
+
+// The column's type on Spark for those values: texts and truths as pandas
+// holds a row-by-row formula's (objects, numpy's truths).
+py::object spark_row_annotation(const std::string& dtype) {
+  if (dtype == "string") return mvl::attr("builtins", "str");
+  if (dtype == "boolean") return mvl::attr("builtins", "bool");
+  return mvl::attr("pandas.api.types", "pandas_dtype")(dtype);
 }
 
 py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
@@ -1263,8 +1352,17 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     // frame's apply gives a frame of its own, which joins back on the index:
     // a shuffle that loses a sort's or a filter's order and pairs every row
     // with every other of its label where labels repeat.
-    result = df.attr("pandas_on_spark").attr("transform_batch")(
-        make_row_batch_evaluator(statement, code, globals, registration, new_column, py::none()));
+    // The values' type from the formula and made-up rows; Spark infers it
+    // from the frame's first rows only where neither tells.
+    std::string dtype = spark_row_type(
+        untyped_row_kind(made_up_row(spark_empty(df)), statement, code, globals, registration, new_column));
+    if (dtype.empty())
+      result = df.attr("pandas_on_spark").attr("transform_batch")(
+          make_row_batch_evaluator(statement, code, globals, registration, new_column, py::none()));
+    else
+      result = transform_batch_as(
+          df, make_row_batch_evaluator(statement, code, globals, registration, new_column, py::str(dtype)),
+          spark_row_annotation(dtype));
   } else if (eng_is(engine, {"PANDAS"}) || no_type) {
     if (eng_is(engine, {"PANDAS"})) result = native_rows(df, statement, globals);
     if (!result)

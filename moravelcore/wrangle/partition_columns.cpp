@@ -33,11 +33,26 @@ py::object place_columns(py::handle part, py::object made, bool replace, const s
   // the frame's takes the values as they stand, by position.
   made = made.attr("set_axis")(part.attr("index"));
   py::object out = part.attr("copy")(py::arg("deep") = false);
+  py::object insert = out.attr("insert");
   if (replace) {
-    for (py::handle label : made.attr("columns")) set_column(out, label, made[label]);
+    // Not setitem: `out` has no holder but this call, which pandas' reference
+    // count check takes for chained assignment (a FutureWarning on pandas 2,
+    // ChainedAssignmentError on 3). isetitem and insert place the column as
+    // setitem would, with no check: over every column of that label, else
+    // last.
+    py::object isetitem = out.attr("isetitem");
+    for (py::handle label : made.attr("columns")) {
+      py::object values = made[label];
+      py::object columns = out.attr("columns");
+      if (!columns.contains(label)) {
+        insert(py::len(columns), label, values);
+        continue;
+      }
+      py::list at = columns.attr("get_indexer_for")(py::list(py::make_tuple(label))).attr("tolist")();
+      for (py::handle i : at) isetitem(i, values);
+    }
     return out;
   }
-  py::object insert = out.attr("insert");
   for (py::handle label : made.attr("columns")) insert(py::len(out.attr("columns")), label, made[label]);
   return out;
 }

@@ -26,7 +26,15 @@ void write_spark_csv(py::handle df, const py::object& folder, const py::object& 
                                              py::arg("prefix") = py::str(".") + base + py::str("."),
                                              py::arg("suffix") = ".tmp");
   py::object out = os.attr("path").attr("join")(tmp_dir, "csv");
-  df.attr("to_csv")(out, py::arg("num_files") = 1);
+  // What the frame's to_csv writes, in one partition, through Spark's own
+  // writer: its data columns without the index (to_csv's to_spark warns that
+  // the index is lost, which is what the file means), and repartition in
+  // place of to_csv's deprecated num_files.
+  py::object sdf = df.attr("spark").attr("frame")().attr("repartition")(1);
+  py::object writer = sdf.attr("write").attr("mode")("overwrite");
+  writer = writer.attr("options")(py::arg("sep") = ",", py::arg("nullValue") = "", py::arg("header") = true,
+                                  py::arg("quote") = "\"");
+  writer.attr("format")("csv").attr("save")(out);
   py::list parts;
   for (py::handle n : mvl::attr("builtins", "sorted")(os.attr("listdir")(out))) {
     std::string name = py::cast<std::string>(n);

@@ -5,6 +5,7 @@ import configparser
 import getpass
 import logging
 import os
+from pathlib import Path
 
 import pytest
 
@@ -293,7 +294,7 @@ def test_fields_of_a_new_store(home):
     assert conf.raise_validation_error is False and conf.validation_error == ""
     assert conf.logger is bc.log_manager_glbl.logger and conf.logger.logger.name == "moravel"
     # a new user: the copy is byte for byte the default, and both documents agree
-    assert open(user_path(home), "rb").read() == open(SHIPPED, "rb").read()
+    assert Path(user_path(home)).read_bytes() == Path(SHIPPED).read_bytes()
     def raw(cp):
         return {s: cp.items(s, raw=True) for s in cp.sections()}
 
@@ -392,4 +393,4 @@ def test_shipped_file_beside_the_module_is_current():
     src = os.path.join(os.path.dirname(SHIPPED), "base_conf", "base.conf")
     if not os.path.exists(src):
         pytest.skip("installed package: no source tree")
-    assert open(SHIPPED, "rb").read() == open(src, "rb").read(), "rebuild base_conf to copy base.conf"
+    assert Path(SHIPPED).read_bytes() == Path(src).read_bytes(), "rebuild base_conf to copy base.conf"

@@ -4,6 +4,7 @@ import os
 import stat
 import subprocess
 import uuid as uuidlib
+from pathlib import Path
 
 import pytest
 
@@ -125,15 +126,15 @@ def test_save_certificates_contents_and_modes(mgr, tmp_path):
     u = new_uuid()
     _save(mgr, tmp_path, u)
     ca, user, key = mgr.get_certificate_full_paths(u)
-    assert open(ca, "rb").read() == b"CA\nTEXT"  # no final line feed added
-    assert open(user, "rb").read() == b"USER\nCERT"
-    assert open(key, "rb").read() == b"-----BEGIN KEY-----\nabc\n-----END KEY-----\n"
+    assert Path(ca).read_bytes() == b"CA\nTEXT"  # no final line feed added
+    assert Path(user).read_bytes() == b"USER\nCERT"
+    assert Path(key).read_bytes() == b"-----BEGIN KEY-----\nabc\n-----END KEY-----\n"
     assert mode(user) == 0o600 and mode(key) == 0o400
     assert sorted(os.listdir(os.path.dirname(ca))) == ["app_user.pem", "srv_aws.pem", "srv_rootCA.pem"]
     # The read-only copy is never replaced silently.
     with pytest.raises(PermissionError):
         _save(mgr, tmp_path, u, key=b"other")
-    assert open(key, "rb").read().startswith(b"-----BEGIN KEY")
+    assert Path(key).read_bytes().startswith(b"-----BEGIN KEY")
 
 
 def test_missing_key_pair_source_fails(mgr, tmp_path):
@@ -310,7 +311,7 @@ def test_connect_script_logs_in_for_real(mgr, real_sshd):
     # A changed host key is refused.
     with open(known, "w") as f:
         other = sshd_support.keygen(os.path.join(real_sshd.dir, "other_host"))
-        f.write(real_sshd.address + " " + open(other + ".pub").read())
+        f.write(real_sshd.address + " " + Path(other + ".pub").read_text())
     r = subprocess.run(["bash", script], input="echo LOGGED-IN\n", capture_output=True, text=True, timeout=30)
     assert "LOGGED-IN" not in r.stdout and r.returncode != 0
 

@@ -2,6 +2,7 @@
 import json
 import os
 import stat
+from pathlib import Path
 
 import boto3
 import pytest
@@ -26,14 +27,14 @@ def test_temporary_pairs_are_new_and_deleted(aws, tmp_path):  # noqa: F811
     kpm = KeyPairManager(str(tmp_path / "kp"))
     name, pem, created = kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "ann b@x", is_temp=True)
     assert created is True and name.startswith("moravel-ann-b-x-tmp-") and name in ec2_names()
-    assert mode(pem) == 0o600 and "PRIVATE KEY" in open(pem).read()
+    assert mode(pem) == 0o600 and "PRIVATE KEY" in Path(pem).read_text()
     assert mode(tmp_path / "kp" / "key_pairs.json") == 0o600
     other, _, _ = kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "ann b@x")
     assert other != name
     assert kpm.is_key_pair_temp(name) is True and kpm.is_key_pair_temp("unknown") is False
     kpm.delete_key_pair(REGION, AUTH, name)
     assert name not in ec2_names() and not os.path.exists(pem)
-    assert [r["name"] for r in json.load(open(tmp_path / "kp" / "key_pairs.json"))["key_pairs"]] == [other]
+    assert [r["name"] for r in json.loads((tmp_path / "kp" / "key_pairs.json").read_text())["key_pairs"]] == [other]
     with pytest.raises(TypeError):
         kpm.delete_key_pair(REGION, AUTH, name=other)
 

@@ -3,6 +3,7 @@ the parameter checks before any cloud call, a launch with the gateway's
 readiness wait patched (moto addresses do not resolve), terminate."""
 import os
 import stat
+from pathlib import Path
 
 import boto3
 import pytest
@@ -115,7 +116,7 @@ def test_launch_and_terminate_on_moto(launchable):
     assert any(v["Size"] == 100 for v in vol)
     assert launchable["is_gpu"] is False and launchable["ready"]["wait_until_cloud_provider_ready"] is False
     root, user, kp = InstanceFilesManager().get_certificate_full_paths(node["uuid"])
-    assert "BEGIN CERTIFICATE" in open(root).read() and "PRIVATE KEY" in open(user).read()
+    assert "BEGIN CERTIFICATE" in Path(root).read_text() and "PRIVATE KEY" in Path(user).read_text()
     assert stat.S_IMODE(os.stat(kp).st_mode) & 0o077 == 0
     kpm = KeyPairManager(base_conf_glbl.get_key_pairs_dir())
     assert kpm.is_key_pair_temp(node["key_pair_name"])

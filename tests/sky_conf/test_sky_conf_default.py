@@ -1,6 +1,8 @@
 """The user's default cloud configuration read from base.conf in a temporary HOME: no section, an AWS profile,
 the local cloud, an unknown region; keys never come from base.conf and nothing is written to it."""
 
+from pathlib import Path
+
 import pytest
 from tests.support.fresh import run_fresh
 
@@ -30,7 +32,7 @@ def saved_configs(settings):
 def conf_bytes():
     from moravelcore import base_conf
 
-    return open(base_conf.base_conf_glbl.get_config_file_path(), "rb").read()
+    return Path(base_conf.base_conf_glbl.get_config_file_path()).read_bytes()
 
 
 def test_manager_keeps_its_argument():

@@ -343,5 +343,17 @@ def _guarded_request(monkeypatch, node, exc):
 @pytest.mark.parametrize("exc", [KeyboardInterrupt, SystemExit, MemoryError])
 def test_interrupts_exits_and_memory_errors_reach_the_caller(monkeypatch, node, site, exc):
     patch_sleep(monkeypatch)
-    with pytest.raises(exc):
-        site(monkeypatch, node, exc())
+    made, make = [], client_of
+
+    def recorded(*a, **k):
+        made.append(make(*a, **k))
+        return made[-1]
+
+    monkeypatch.setitem(globals(), "client_of", recorded)
+    try:
+        with pytest.raises(exc):
+            site(monkeypatch, node, exc())
+    finally:
+        # The test's clients end here (a site may have replaced disconnect).
+        for c in made:
+            type(c).disconnect(c)

@@ -1,6 +1,7 @@
 """File upload and download over the test Worker Node, with 1-MiB chunks:
 chunk messages, the unchanged-file rule, stream state, hostile node paths."""
 import os
+from pathlib import Path
 
 import pytest
 import websocket
@@ -49,7 +50,7 @@ def test_upload_chunks(node, client, chunk_mb, tmp_path, debug_lines, size, chun
         assert not stored.exists() and ("WARNING", "Empty file not sent: " + src) in debug_lines
         assert "Sent file: " + src not in lines
     else:
-        assert stored.read_bytes() == open(src, "rb").read() and os.path.getmtime(stored) == 1234.5
+        assert stored.read_bytes() == Path(src).read_bytes() and os.path.getmtime(stored) == 1234.5
         assert "Sent file: " + src in lines and "Sending file " + src + " " in lines
         assert lines.count("Sending file " + src + "  additional chunk") == chunks - 1
     assert client.multi_part_app_to_node is False and client.webs.connected is False
@@ -144,7 +145,7 @@ def test_download_chunks(node, client, tmp_path, size, chunks):
     assert requests(node)[1].node_path_list == [UP + "/data/f.bin"] and requests(node)[1].recursive is True
     local = dl / "data" / "f.bin"
     # an empty file travels as no chunk at all, so nothing is written for it
-    assert (local.read_bytes() == open(original, "rb").read()) if size else not local.exists()
+    assert (local.read_bytes() == Path(original).read_bytes()) if size else not local.exists()
     if size:
         assert os.path.getmtime(local) == 4321.25
     assert (client.multi_part_node_to_app, client._local_dir_to_download_files) == (False, None)

@@ -10,7 +10,6 @@ import faulthandler
 import importlib
 import json
 import sys
-import warnings
 
 import pytest
 
@@ -27,8 +26,11 @@ def local_client():
     """A LocalCluster of two worker processes and a Client of it."""
     import distributed
 
+    # The scheduler serves HTTP whatever the dashboard: on a port of its own,
+    # as Dask's default one is taken by any other cluster on the machine
+    # (Dask warns, and takes another).
     cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                       dashboard_address=None, protocol="tcp")
+                                       dashboard_address="127.0.0.1:0", protocol="tcp")
     try:
         with distributed.Client(cluster, timeout=CLUSTER_START_TIMEOUT, set_as_default=False) as client:
             yield client
@@ -39,7 +41,7 @@ def local_client():
             # Dask gives a worker process five seconds to end, its kill and
             # reaping included, which a loaded machine can overrun; the
             # process is killed all the same, and no test is about it.
-            warnings.warn("the cluster's worker processes took longer than Dask waits to end")
+            pass
 
 
 @pytest.fixture(scope="session")

@@ -12,6 +12,7 @@ import socket
 import subprocess
 import tempfile
 import time
+from pathlib import Path
 
 SSHD = shutil.which("sshd") or "/usr/sbin/sshd"
 
@@ -69,8 +70,9 @@ class Sshd:
             )
         os.makedirs("/run/sshd", exist_ok=True)
         ensure_user(user)
-        self.proc = subprocess.Popen([SSHD, "-D", "-e", "-f", cfg], stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(self.dir, "sshd.log"), "w"))
+        # The server writes the log through its own copy of the file.
+        with open(os.path.join(self.dir, "sshd.log"), "w") as log:
+            self.proc = subprocess.Popen([SSHD, "-D", "-e", "-f", cfg], stdout=subprocess.DEVNULL, stderr=log)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             with socket.socket() as s:
@@ -81,7 +83,7 @@ class Sshd:
                 break
             time.sleep(0.05)
         self.stop()
-        raise RuntimeError("sshd did not start: " + open(os.path.join(self.dir, "sshd.log")).read())
+        raise RuntimeError("sshd did not start: " + Path(self.dir, "sshd.log").read_text())
 
     def log(self):
         with open(os.path.join(self.dir, "sshd.log")) as f:

@@ -2,6 +2,7 @@
 import hashlib
 import os
 import stat
+from pathlib import Path
 
 import pytest
 
@@ -55,7 +56,7 @@ def test_writer_replaces_whole_files_privately(root):
     w = TeamConfWriter(DEV, root)
     put(w._team_config_path, "x" * 10000)
     w.write_team_config("[dev]\n")
-    assert open(w._team_config_path, encoding="utf-8").read() == "[dev]\n"
+    assert Path(w._team_config_path).read_text(encoding="utf-8") == "[dev]\n"
     w.write(APP, [])
     assert not os.path.exists(os.path.join(root, "team_conf_files"))
     w.write(APP, ["one", "twó", "three"])
@@ -63,7 +64,7 @@ def test_writer_replaces_whole_files_privately(root):
     assert names == ["app_1.conf", "app_2.conf", "app_3.conf"]
     for n, text in zip(names, ["one", "twó", "three"]):
         p = os.path.join(env_dir(root), n)
-        assert open(p, encoding="utf-8").read() == text
+        assert Path(p).read_text(encoding="utf-8") == text
         assert stat.S_IMODE(os.stat(p).st_mode) == 0o600
     assert stat.S_IMODE(os.stat(w._team_config_path).st_mode) == 0o600
 
@@ -110,7 +111,7 @@ def test_failed_write_leaves_the_old_file(root):
     w.write_team_config("old")
     with pytest.raises(UnicodeEncodeError):
         w.write_team_config("new \ud800 text")  # a lone surrogate cannot be written as UTF-8
-    assert open(w._team_config_path, encoding="utf-8").read() == "old"
+    assert Path(w._team_config_path).read_text(encoding="utf-8") == "old"
     assert os.listdir(root) == ["team.conf"]
     with pytest.raises(TypeError):
         w.write(APP, ["ok", 5])

@@ -6,6 +6,7 @@ import logging
 import os
 import stat
 from datetime import datetime, timedelta
+from pathlib import Path
 
 import boto3
 import pytest
@@ -106,7 +107,7 @@ def test_configure_fetches_caches_and_stamps(org, s3_calls, logs):
         f"Could not read from uri : s3://{BUCKET}/node/missing.conf",
         f"Team Config not found in uri: s3://{BUCKET}/node/missing.conf"]
     root = org.get_config_dir()
-    assert open(os.path.join(root, "team.conf"), encoding="utf-8").read() == INDEX
+    assert Path(root, "team.conf").read_text(encoding="utf-8") == INDEX
     assert sorted(os.listdir(cache(org))) == ["app_1.conf", "core_1.conf", "node_1.conf", "node_2.conf"]
     for p in [os.path.join(root, "team.conf")] + [os.path.join(cache(org), n) for n in os.listdir(cache(org))]:
         assert stat.S_IMODE(os.stat(p).st_mode) == 0o600
@@ -213,8 +214,8 @@ def test_index_without_the_environment_section(org):
 def test_malformed_index_raises_and_loses_nothing(org, s3_calls):
     manager(org).configure()
     root = org.get_config_dir()
-    before = ({n: open(os.path.join(cache(org), n)).read() for n in os.listdir(cache(org))},
-              open(os.path.join(root, "team.conf")).read(), org.team_config__hash_value,
+    before = ({n: Path(cache(org), n).read_text() for n in os.listdir(cache(org))},
+              Path(root, "team.conf").read_text(), org.team_config__hash_value,
               org.team_config__last_check_date)
     boto3.client("s3", region_name="us-east-1").put_object(Bucket=BUCKET, Key="team.conf",
                                                            Body=b"[dev]\napp_conf_1 = a\napp_conf_1 = b\n")
@@ -225,8 +226,8 @@ def test_malformed_index_raises_and_loses_nothing(org, s3_calls):
         m.configure()
     assert type(e.value).__name__ == "DuplicateOptionError"
     assert not m.configured and m.has_team_config  # the cache read before the fetch is still held
-    assert ({n: open(os.path.join(cache(org), n)).read() for n in os.listdir(cache(org))},
-            open(os.path.join(root, "team.conf")).read()) == before[:2]
+    assert ({n: Path(cache(org), n).read_text() for n in os.listdir(cache(org))},
+            Path(root, "team.conf").read_text()) == before[:2]
     assert (org.team_config__hash_value, org.team_config__last_check_date) == stamp
 
 

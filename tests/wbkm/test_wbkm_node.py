@@ -3,6 +3,7 @@ GatewayManager and CloudManager: loading through a dedicated worker, steps and
 profiles sent to it, and the model files uploaded by temporary workers."""
 import json
 import logging
+from pathlib import Path
 
 import pandas as pd
 import pytest
@@ -216,7 +217,7 @@ def test_two_model_uploads_with_two_temporary_workers(mgr, node, workers, answer
     cache = node.node_path_to_disk(BaseDef.NODE_MODEL_CACHE_PATH)
     for f in (model, model.parent / "weights.bin"):
         landed = node.node_path_to_disk(f"{BaseDef.NODE_MODEL_CACHE_PATH}{f}")
-        assert landed.startswith(cache) and open(landed, "rb").read() == f.read_bytes()
+        assert landed.startswith(cache) and Path(landed).read_bytes() == f.read_bytes()
     assert len(ups[0].chunks) >= 2 and ups[1].chunks == []  # unchanged files are not sent again
     assert run_requests(answers) == [(own, ["NODE_PREDICT", "SORT", "NODE_PREDICT", "NODE_PREDICT"], False)]
     # the RunSteps request came after both uploads

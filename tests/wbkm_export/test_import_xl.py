@@ -3,6 +3,7 @@ through a real GatewayManager: the workbook lands in the node's Excel cache
 through a temporary worker that is killed, the request goes through the
 worksheet's own worker, failed replies give None in the text places."""
 import re
+from pathlib import Path
 
 import pandas as pd
 import pytest
@@ -84,7 +85,7 @@ def test_windows_and_bare_paths_land_at_the_same_place(mgr, xl, tmp_path, monkey
     script, _, r = mgr.import_from_xl(name)
     assert r.success and script == SCRIPT
     assert xl.imports[-1][1].file_name == "Book.xlsx" and xl.imports[-1][2] == b"windows book"
-    assert open(xl.cached("Book.xlsx"), "rb").read() == b"windows book"
+    assert Path(xl.cached("Book.xlsx")).read_bytes() == b"windows book"
 
 
 def test_failed_reply_gives_none_texts(mgr, xl, book):
@@ -151,7 +152,7 @@ def test_model_upload_then_request_fresh_uuid_and_failures(mgr, node, workers, x
     ups = upload_conns(node)
     assert len(ups) == 2 and all(int(c.worker_id) in workers.killed for c in ups) and own in workers.live
     landed = node.node_path_to_disk(f"{BaseDef.NODE_MODEL_CACHE_PATH}{model.parent / 'weights.bin'}")
-    assert open(landed, "rb").read() == b"\x01" * 3000
+    assert Path(landed).read_bytes() == b"\x01" * 3000
 
     xl.model_reply = Result("error", "no model")
     path, r = mgr.export_to_xl_model(str(model), "/x/Sales.xlsx", 5)

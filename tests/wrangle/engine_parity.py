@@ -149,7 +149,9 @@ def written(source, key, quoted=False):
         quoting = csv.QUOTE_NONNUMERIC if quoted else csv.QUOTE_MINIMAL
         source.to_csv(path, index=False, na_rep=_MISSING, quoting=quoting)
         back = pd.read_csv(path, **_read_options(source))
-        pd.testing.assert_frame_equal(back, source, check_index_type=False)
+        # A missing text comes back NaN where the source may hold None.
+        assert list(back.columns) == list(source.columns) and list(back.dtypes) == list(source.dtypes)
+        assert cells(back) == cells(source)
         _WRITTEN[(key, quoted)] = path
     return _WRITTEN[(key, quoted)]
 

@@ -1,5 +1,7 @@
 """Cases of the engine table: column edits and type changes, joins, and the
 declared result types of formulas."""
+import datetime
+
 import numpy as np
 import pandas as pd
 
@@ -74,7 +76,10 @@ def same_day_column(got, want, source, labels=True):
     assert list(got.columns) == list(want.columns)
     day = got["today"]
     assert str(day.dtype).startswith("datetime64") and (day == day.dt.normalize()).all()
-    assert day.isin([want["today"].iloc[0], want["today"].iloc[0] + pd.Timedelta(days=1)]).all()
+    # Compared as days: pandas 2.3 builds a Timedelta (and isin of two units
+    # converts) through numpy's generic unit, which numpy 2.5 deprecates.
+    first = want["today"].iloc[0].date()
+    assert {d.date() for d in day.tolist()} <= {first, first + datetime.timedelta(days=1)}
     assert_same(got.drop(columns="today"), want.drop(columns="today"), Case("today", []))
 
 

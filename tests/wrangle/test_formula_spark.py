@@ -105,3 +105,22 @@ def test_row_by_row_keeps_the_frames_rows_and_order(ps, labels, before, formula,
     got = got.to_pandas()
     assert got.index.tolist() == want.index.tolist()
     assert got.to_dict("list") == want.to_dict("list")
+
+
+@pytest.mark.parametrize("formula, expected", [
+    # row by row: texts; values of mixed kinds as texts; numbers as floats; truths
+    ("RIGHT(col[s], 1)", ["d", "f", "g"]),
+    ("IF(MAX(col[a], 0) > 1, 'big', 0)", ["0", "0", "big"]),
+    ("MAX(col[a], 0)", [1.0, 0.0, 3.0]),
+    ("MAX(col[a], 0) > 1", [False, False, True]),
+    # column-wise
+    ("UPPER(LEFT(col[name], 3))", ["ALI", "BOB", "CAR"]),
+    ("IF(col[a] > 1, 'big', 0)", ["0", "0", "big"]),
+])
+def test_the_step_runs_no_spark_job_to_learn_the_values_type(ps, spark, frame, formula, expected):
+    sdf = ps.from_pandas(frame)
+    tracker = spark.sparkContext.statusTracker()
+    before = set(tracker.getJobIdsForGroup())
+    out = WrangleC().run_step(sdf, formula_step(formula))
+    assert set(tracker.getJobIdsForGroup()) == before
+    assert result(out) == expected

@@ -76,7 +76,9 @@ def test_change_type_uses_the_engine_module(wc, frame, calls):
     df, eng = frame
     name = "cudf" if eng == MVLEng.RAPIDS else "dask_cudf"
     wc.run_step(df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="Age", COLUMN_TYPE="Decimal"))
-    wc.run_step(df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="city", COLUMN_TYPE="DateTime"))
+    # The texts are no dates: pandas, under the stand-in, says it parses each on its own.
+    with pytest.warns(UserWarning, match="^Could not infer format"):
+        wc.run_step(df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="city", COLUMN_TYPE="DateTime"))
     assert calls == [(name + ".to_numeric", {}), (name + ".to_datetime", {"errors": "coerce"})]
 
 

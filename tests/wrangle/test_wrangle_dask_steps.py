@@ -1,6 +1,9 @@
 """Dask step sequences computed on the local scheduler and on a distributed
 cluster of worker processes, compared with the same steps on pandas: the
 values, and the declared columns and types against the computed ones."""
+import os
+import warnings
+
 import dask
 import dask.dataframe as dd
 import pandas as pd
@@ -86,3 +89,27 @@ def test_split_declares_every_segment_the_limit_allows(wc, customers, scheduler)
     # a partition without any row still has every declared column
     empty = computed(replay(wc, ddf[ddf.spend > 1000], steps[:1]))
     assert empty.empty and list(empty.columns) == list(split.columns)
+
+
+CUSTOMERS_CSV = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "data", "customers.csv")
+
+
+def test_a_first_script_on_a_csv_in_parts_warns_nothing_and_gives_pandas_values(wc, scheduler):
+    # Row-by-row and column-wise formulas, one of them over an existing
+    # column, then a sort that reads the partitions at the step.
+    steps = [
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="tail", FORMULA_EXPRESSION="RIGHT(col[name], 2)"),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="code", FORMULA_EXPRESSION="UPPER(LEFT(col[city], 3))"),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="size", FORMULA_EXPRESSION='IF(col[spend] > 1000, "big", "small")'),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="name", FORMULA_EXPRESSION="RIGHT(col[name], 4)"),
+        mk("SORT", COLUMN_LIST=["city"]),
+    ]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        ddf = dd.read_csv(CUSTOMERS_CSV, blocksize=40_000, dtype={"age": "float64"})
+        assert ddf.npartitions > 2
+        got = replay(wc, ddf, steps).compute()
+    want = replay(wc, pd.read_csv(CUSTOMERS_CSV), steps)
+    assert list(got.columns) == list(want.columns)
+    same_values(got[["city"]], want[["city"]])
+    same_values(got.sort_values("customer_id"), want.sort_values("customer_id"))

@@ -49,7 +49,7 @@ def test_both_forms_agree(name, args, expected):
         ("ljust", ("abcdef", 2, "--"), TypeError, "exactly one character"),
         ("ljust", ("ab", 4.0, "-"), TypeError, "integer"),
         ("zfill", ("ab", 10**9), ValueError, "more than 100000000 characters"),
-        ("pad", ("ab", 2**70, "left", " "), (ValueError, OverflowError), ""),
+        ("pad", ("ab", 2**70, "left", " "), (ValueError, OverflowError), None),
         ("rept", ("ab", 2.5), ValueError, "finite whole number"),
         ("rept", ("ab", float("inf")), ValueError, "finite whole number"),
         ("rept", ("ab", "3"), TypeError, "whole number of copies, got str"),

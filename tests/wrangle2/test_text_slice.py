@@ -87,7 +87,7 @@ def test_missing_text_is_missing_result(name, args):
         ("left", (5,), TypeError, r"^Argument 't' has incorrect type \(expected str, got int\)$"),
         ("left", ("abc", 2.0), TypeError, "slice indices"),
         ("right", ("abc", None), TypeError, "bad operand"),
-        ("mid", ("abc", None, 1), TypeError, ""),
+        ("mid", ("abc", None, 1), TypeError, None),
         ("mid", (3, 1, 1), TypeError, "Argument 's'"),
         ("len", (1.5,), TypeError, "got float"),
         ("slice", ("abcdef", 0, 3, 0), ValueError, "slice step cannot be zero"),

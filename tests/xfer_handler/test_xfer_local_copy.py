@@ -2,6 +2,7 @@
 and files that take their name only when whole."""
 import os
 from unittest import mock
+from pathlib import Path
 
 import pytest
 
@@ -45,7 +46,7 @@ def test_copies_content_mode_and_times_and_reports(tree, moravel_records):
     copies = [os.path.join(target, "in", "a.csv"), os.path.join(target, "in", "sub", "deep", "b.csv")]
     for src, dst in zip(files, copies):
         s, d = os.stat(src), os.stat(dst)
-        assert open(dst, "rb").read() == open(src, "rb").read()
+        assert Path(dst).read_bytes() == Path(src).read_bytes()
         assert (d.st_mode & 0o777, d.st_mtime_ns, d.st_atime_ns) == (s.st_mode & 0o777, s.st_mtime_ns, s.st_mtime_ns)
     assert got.calls == [(files[0], 10), (files[1], 2000)]
     assert messages(moravel_records) == ["Saved file " + c for c in copies]
@@ -102,8 +103,8 @@ def test_failure_keeps_earlier_copies_and_the_older_target(tmp_path):
     h.target_file_status_list = []
     with pytest.raises(FileNotFoundError):
         h.transfer()
-    assert open(target / "a.csv", "rb").read() == b"new a"
-    assert open(old_b, "rb").read() == b"old b"
+    assert Path(target / "a.csv").read_bytes() == b"new a"
+    assert Path(old_b).read_bytes() == b"old b"
     assert leftovers(str(target)) == []
 
 
@@ -120,7 +121,7 @@ def test_a_folder_link_in_the_target_is_refused(tmp_path, rel):
     with pytest.raises(ValueError, match="outside the target folder") as e:
         h.transfer()
     assert repr(x) in str(e.value)
-    assert os.listdir(outside) == [] and open(target / "a.csv", "rb").read() == b"first"
+    assert os.listdir(outside) == [] and Path(target / "a.csv").read_bytes() == b"first"
 
 
 def test_a_source_path_climbing_out_of_the_target_is_refused(tmp_path):
@@ -141,8 +142,8 @@ def test_a_file_link_in_the_target_is_replaced_not_written_through(tmp_path):
     h = xh.LocalToLocalXferHandler([], str(target), None, str(tmp_path / "s"))
     h.source_file_status_list, h.target_file_status_list = [record(src)], []
     h.transfer()
-    assert open(outside / "a.csv", "rb").read() == b"outside file"
-    assert not os.path.islink(target / "a.csv") and open(target / "a.csv", "rb").read() == b"new"
+    assert Path(outside / "a.csv").read_bytes() == b"outside file"
+    assert not os.path.islink(target / "a.csv") and Path(target / "a.csv").read_bytes() == b"new"
 
 
 def test_a_file_that_cannot_be_written_leaves_no_partial_copy(tmp_path):
@@ -157,7 +158,7 @@ def test_a_file_that_cannot_be_written_leaves_no_partial_copy(tmp_path):
     os.makedirs(tmp_path / "s" / "a.csv.d", exist_ok=True)
     with pytest.raises(OSError):
         h.transfer()
-    assert open(target / "a.csv", "rb").read() == b"data"
+    assert Path(target / "a.csv").read_bytes() == b"data"
     assert leftovers(str(target)) == []
 
 
@@ -173,7 +174,7 @@ def test_a_copy_failing_half_way_keeps_the_older_target_whole(tmp_path):
     with pytest.raises(IsADirectoryError) as e:
         h.transfer()
     assert e.value.filename == str(src)
-    assert open(old, "rb").read() == b"old copy" and os.listdir(target) == ["a.csv"]
+    assert Path(old).read_bytes() == b"old copy" and os.listdir(target) == ["a.csv"]
 
 
 def test_a_callback_error_stops_the_copy(tmp_path):

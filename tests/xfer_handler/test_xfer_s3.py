@@ -3,6 +3,7 @@
 S3-to-S3 copy, with listings made by the test Worker Node over the same buckets."""
 import os
 import threading
+from pathlib import Path
 
 import boto3
 import pytest
@@ -74,7 +75,7 @@ def test_traffic_goes_through_the_proxy_with_its_credentials(s3_endpoint, make_s
         h = xh.CloudToLocalXferHandler("S", s3conf(), "D", ["raw/a.csv"], str(tmp_path / "dl"), None, "raw/")
         h.source_file_status_list = [fs("raw/a.csv", 8)]
         h.transfer()
-        assert open(tmp_path / "dl" / "a.csv", "rb").read() == b"a,b\n1,2\n"
+        assert Path(tmp_path / "dl" / "a.csv").read_bytes() == b"a,b\n1,2\n"
         sent = [t for t, auth in proxy.requests if auth and auth.startswith("Basic ")]
     assert sent and all(t.startswith(("GET ", "HEAD ")) and "/src-bucket/raw/a.csv" in t for t in sent)
     assert len(sent) == len(proxy.requests)
@@ -98,7 +99,7 @@ def test_s3_to_local_end_to_end(objects, client, tmp_path, all_logs):
     h.load_target_file_status()
     h.transfer()
     for key, data in objects.items():
-        assert open(dl / key[len("raw/"):], "rb").read() == data
+        assert Path(dl / key[len("raw/"):]).read_bytes() == data
         assert got.total(key) == len(data)
     assert h.current_source_key == h.source_file_status_list[-1].file_path
     assert got.threads - {threading.get_ident()}  # reports from the library's own threads

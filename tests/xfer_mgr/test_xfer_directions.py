@@ -2,6 +2,7 @@
 Worker Node over TLS on 127.0.0.1, through a real GatewayManager and
 CloudManager (pool refill included) and moto's server for the S3 sides."""
 import os
+from pathlib import Path
 
 import boto3
 import pytest
@@ -43,7 +44,7 @@ def local_files(base):
     for top, _, names in os.walk(base):
         for n in names:
             p = os.path.join(top, n)
-            out[os.path.relpath(p, base)] = open(p, "rb").read()
+            out[os.path.relpath(p, base)] = Path(p).read_bytes()
     return out
 
 
