@@ -309,12 +309,17 @@ py::object partition_rows(py::handle part, py::handle query, bool python, py::ha
 // isnull/notnull or text tests, and compares missing cells as SQL does (a
 // != on a missing cell drops the row pandas keeps). The rows are chosen by
 // pandas' evaluation, batch by batch, which gives each row pandas' answer.
+// The mask's type is read from the filter on the frame's declared types with
+// no rows, and handed to Spark, which then runs no job to learn it.
 py::object spark_filter(py::handle df, const Rewritten& r, bool python, py::handle refs) {
   py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
-  py::object mask = df.attr("pandas_on_spark").attr("transform_batch")(fn, r.query, py::bool_(python), refs);
-  if (!mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
+  py::object none = batch_mask(spark_empty(df), r.query, python, refs);
+  if (!mvl::eq(none.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
     mvl::value_error("Filter expression does not give a truth value for each row: " + r.written);
-  return df[mask];
+  py::object bound = mvl::attr("functools", "partial")(fn, py::arg("query") = r.query,
+                                                       py::arg("python") = py::bool_(python),
+                                                       py::arg("refs") = refs);
+  return df[transform_batch_as(df, bound, mvl::attr("builtins", "bool"))];
 }
 
 // Each partition keeps its own rows, in their order; the frame's
