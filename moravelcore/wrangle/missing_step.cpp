@@ -38,8 +38,16 @@ py::object filled_type(py::handle column, py::handle value) {
   if (mvl::is_instance(dtype, mvl::attr("numpy", "dtype")) &&
       std::string("iub").find(mvl::str(dtype.attr("kind"))) != std::string::npos)
     return py::none();
-  py::object sample = column.attr("_meta_nonempty").attr("iloc")[py::slice(0, 1, 1)];
+  py::object rows =
+      is_partitioned(column) ? column.attr("_meta_nonempty") : py::reinterpret_borrow<py::object>(column);
+  py::object sample = rows.attr("iloc")[py::slice(0, 1, 1)];
   sample = sample.attr("reset_index")(py::arg("drop") = true).attr("reindex")(py::make_tuple(0, 1));
+  // Only the type pandas gives is read: pandas 3's notice that a fill the
+  // column cannot hold will one day be refused concerns this probe, not the
+  // partitions, which are cast to that type before they are filled.
+  py::object warnings = mvl::imp("warnings");
+  HostContext quiet(warnings.attr("catch_warnings")());
+  warnings.attr("simplefilter")("ignore");
   return sample.attr("fillna")(py::arg("value") = value).attr("dtype");
 }
 
@@ -95,6 +103,11 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
     bool text_type = number && mvl::is_instance(dtype, string_type);
     if (text_type && to_objects) {
       if (truthy(column.attr("hasnans"))) object_casts[c] = objects;
+    } else if (to_objects && !dask && pandas_copies_lazily() && truthy(column.attr("hasnans"))) {
+      // pandas 3 fills a column that cannot hold the value by making it
+      // objects, and warns that it will refuse to: the step casts first.
+      py::object target = filled_type(column, v);
+      if (!target.is_none() && !mvl::eq(target, dtype)) object_casts[c] = target;
     } else if (text_type) {
       v = text;
       per_column = true;
@@ -108,10 +121,24 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   if (py::len(object_casts)) frame = frame.attr("astype")(object_casts);
   if (!py::len(casts)) return frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);
   frame = partition_astype(frame, "DataFrame", casts);
-  frame = frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);
-  // pandas' fillna of an object column in which nothing was missing infers
-  // its type again (dates stay dates): each partition keeps the type cast.
-  return partition_astype(frame, "DataFrame", casts);
+  return frame.attr("map_partitions")(this_module()("WrangleC").attr("_fill_partition"),
+                                      per_column ? py::object(values) : fill, casts,
+                                      py::arg("meta") = frame.attr("_meta"));
+}
+
+// One Dask partition of columns cast for their fill. pandas 2's fillna of an
+// object column infers its type again (dates stay dates) and warns that it
+// will stop doing so; here it never does, as on pandas 3, and the partition
+// keeps the types cast.
+py::object fill_partition(py::handle part, py::handle value, py::handle casts) {
+  py::object filled;
+  if (pandas_at_least(3, 0)) {
+    filled = part.attr("fillna")(py::arg("value") = value);
+  } else {
+    HostContext no_downcast(mvl::attr("pandas", "option_context")("future.no_silent_downcasting", true));
+    filled = part.attr("fillna")(py::arg("value") = value);
+  }
+  return filled.attr("astype")(casts);
 }
 
 // Interpolating fits the polynomial over the whole column in row order; on a
@@ -179,6 +206,7 @@ py::object handle_missing(py::object df, py::handle step) {
 
 void add_missing_step(mvl::ClassBuilder& cb) {
   cb.static_method("_step_handle_missing", {"df", "step"}, impl<&handle_missing>);
+  cb.static_method("_fill_partition", {"part", "value", "casts"}, impl<&fill_partition>);
 }
 
 }  // namespace mvl::wrangle

@@ -100,13 +100,28 @@ bool pandas_at_least(int major, int minor) {
   return got_major > major || (got_major == major && got_minor >= minor);
 }
 
+// A new column of a frame whose columns have several levels: pandas puts a
+// name of one level on the first and leaves the others empty, and pandas 3
+// deprecates being given less than a full key. The full key says the same.
+py::object full_key(py::handle df, py::handle key) {
+  py::object columns = df.attr("columns");
+  if (py::isinstance<py::tuple>(key) || !mvl::is_instance(columns, mvl::attr("pandas", "MultiIndex")) ||
+      PySequence_Contains(columns.ptr(), key.ptr()) != 0)
+    return py::reinterpret_borrow<py::object>(key);
+  py::list parts;
+  parts.append(key);
+  for (long i = 1; i < py::cast<long>(columns.attr("nlevels")); ++i) parts.append(py::str(""));
+  return py::tuple(parts);
+}
+
 void set_column(py::handle df, py::handle key, py::handle value) {
+  py::object k = full_key(df, key);
   if (!may_warn_on_assign(df) || pandas_copies_lazily()) {
-    if (PyObject_SetItem(df.ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
+    if (PyObject_SetItem(df.ptr(), k.ptr(), value.ptr()) < 0) throw py::error_already_set();
     return;
   }
   HostContext quiet(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
-  if (PyObject_SetItem(df.ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
+  if (PyObject_SetItem(df.ptr(), k.ptr(), value.ptr()) < 0) throw py::error_already_set();
 }
 
 bool is_partitioned(py::handle df) {

@@ -211,7 +211,12 @@ py::object cbrt_fast(py::handle engine, py::handle row_count, py::handle col_arg
       } else {
         py::object mask = ref.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
         py::object typed = out.attr("astype")(dtype.attr("numpy_dtype"));
-        arr = mvl::attr("pandas.arrays", "FloatingArray")(typed, mask);
+        // pandas 3 keeps Arrow numbers in Arrow; pandas 2 gives its own nullable floats.
+        if (mvl::is_instance(dtype, mvl::attr("pandas", "ArrowDtype")))
+          arr = mvl::attr("pandas.arrays", "ArrowExtensionArray")(mvl::attr("pyarrow", "array")(
+              typed, py::arg("type") = dtype.attr("pyarrow_dtype"), py::arg("mask") = mask));
+        else
+          arr = mvl::attr("pandas.arrays", "FloatingArray")(typed, mask);
       }
       return mvl::loaded("pandas").attr("Series")(arr, py::arg("index") = ref.attr("index"),
                                                   py::arg("name") = ref.attr("name"));

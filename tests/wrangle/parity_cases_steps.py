@@ -1,5 +1,7 @@
 """Cases of the engine table: sampling, missing values, sort and group by,
 split and encodings."""
+import warnings
+
 import pandas as pd
 
 from moravelcore.wrangle import WrangleC
@@ -20,8 +22,13 @@ def _fill_text(value):
     """pandas' fill of every column by a number, except that text columns
     get the number's text (Arrow texts hold no numbers)."""
     def fill(frame):
-        texts = frame.select_dtypes("object").columns
-        return frame.fillna({c: (str(value) if c in texts else value) for c in frame.columns})
+        # pandas 3 reads texts as `str`, pandas 2 as objects
+        texts = [c for c in frame.columns if frame.dtypes[c] == object or str(frame.dtypes[c]) == "str"]
+        with warnings.catch_warnings():
+            # pandas 3's own answer (an object column) with its notice that a
+            # later pandas refuses such a fill: the step casts first.
+            warnings.filterwarnings("ignore", message=".* is not supported as a fill value")
+            return frame.fillna({c: (str(value) if c in texts else value) for c in frame.columns})
     return fill
 
 

@@ -131,6 +131,10 @@ def test_trigonometric_hyperbolic_and_angles(case):
     run(case)
 
 
+# The type numpy's ufuncs give an Arrow number column: float64 on pandas 2,
+# the Arrow type itself on pandas 3.
+ARROW_ROOT_TYPE = np.sqrt(S([1.0], dtype="double[pyarrow]")).dtype
+
 EXP = [
     ("mvl_sign", (7,), 1),
     ("mvl_sign", (-0.5,), -1),
@@ -172,7 +176,7 @@ EXP = [
     # pandas' nullable and Arrow numbers keep pandas' type and missing cells.
     ("mvl_cbrt_fast", (P, 3, S([27, None, -64], dtype="Int64", name="n")), S([3.0, None, -4.0], dtype="Float64", name="n")),
     ("mvl_cbrt_fast", (P, 2, S([27.0, None], dtype="Float32")), S([3.0, None], dtype="Float32")),
-    ("mvl_cbrt_fast", (P, 2, S([27.0, None], dtype="double[pyarrow]")), S([3.0, NAN])),
+    ("mvl_cbrt_fast", (P, 2, S([27.0, None], dtype="double[pyarrow]")), S([3.0, NAN]).astype(ARROW_ROOT_TYPE)),
     ("mvl_cbrt_fast", (P, 2, S([27, "x"], dtype=object)), Raises(TypeError)),
     ("mvl_cbrt_fast", (P, 1, A([1 + 2j])), Raises(TypeError)),
     ("mvl_ln", (1,), 0.0),
