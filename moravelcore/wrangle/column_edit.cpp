@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "spark_types.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -27,7 +28,7 @@ constexpr EngineModule kEngineModules[] = {
     {"RAPIDS_DASK", "dask_cudf"}, {"SPARK", "pyspark.pandas"},
 };
 
-// Dask and pandas-on-Spark take the target type alone; for them a failed
+// Dask takes the target type alone; for it a failed
 // conversion leaves the column as it was, as errors="ignore" does.
 py::object astype_lenient(py::handle column, py::handle eng, const char* dtype) {
   if (eng_is(eng, {"PANDAS", "RAPIDS"}))
@@ -173,25 +174,18 @@ py::object dask_convert(py::handle column, const char* kind, bool keep_on_failur
   return column.attr("map_partitions")(conv, py::arg("meta") = meta);
 }
 
-// pandas-on-Spark's to_numeric reads texts as 32-bit floats; this is its
-// reading in 64 bits: a text that is no number fails the job, as there.
-py::object spark_double(py::handle scol) {
-  py::module_ f = mvl::imp("pyspark.sql.functions");
-  py::object cast = scol.attr("cast")(py::str("double"));
-  py::object ok = scol.attr("isNull")().attr("__or__")(cast.attr("isNotNull")());
-  return f.attr("when")(f.attr("assert_true")(ok).attr("isNull")(), cast);
-}
-
-py::object spark_to_numeric(py::handle column) {
-  py::object dtype = column.attr("dtype");
-  if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype))
-    return py::reinterpret_borrow<py::object>(column);
-  py::object f = mvl::make_func({.name = "_spark_double",
-                                 .qualname = "_spark_double",
-                                 .module = "moravelcore.wrangle",
-                                 .params = {"scol"},
-                                 .body = impl<&spark_double>});
-  return column.attr("spark").attr("transform")(f);
+// The kind of conversion a type text names, or the step's refusal.
+std::string type_kind(py::handle type) {
+  struct Kind {
+    const char* text;
+    const char* kind;
+  };
+  static constexpr Kind kKinds[] = {{"Text", "text"},         {"String", "text"},       {"Integer", "integer"},
+                                    {"Decimal", "number"},    {"Double", "number"},     {"Date Time", "date-time"},
+                                    {"DateTime", "date-time"}, {"Boolean", "boolean"}};
+  for (const Kind& k : kKinds)
+    if (mvl::eq(type, py::str(k.text))) return k.kind;
+  mvl::attribute_error("Unknown data type " + mvl::str(type) + " ");
 }
 
 py::object change_column_type(py::object df, py::handle step) {
@@ -212,31 +206,26 @@ py::object change_column_type(py::object df, py::handle step) {
     return false;
   };
   const bool dask = eng_is(eng, {"DASK"});
-  const bool spark = eng_is(eng, {"SPARK"});
   py::object column = df[name];
   py::object converted;
-  if (is({"Text", "String"})) {
+  if (eng_is(eng, {"SPARK"})) {
+    converted = spark_change_type(column, name, type_kind(type), type);
+  } else if (is({"Text", "String"})) {
     if (dask) {
       bool arrow = truthy(mvl::attr("dask.dataframe.utils", "pyarrow_strings_enabled")());
       converted = dask_convert(column, arrow ? "arrow-text" : "text", true);
     } else {
       converted = astype_lenient(column, eng, "str");
-      // Missing cells stay missing instead of becoming the text "nan"
-      // (Spark's where takes no other column of another type). pandas 3's
-      // `str` keeps them missing itself, and stays that type.
-      py::object keep = column.attr("notnull")();
-      if (spark)
-        converted = converted.attr("where")(keep, py::none());
-      else if (!mvl::is_instance(converted.attr("dtype"), mvl::attr("pandas", "StringDtype")))
-        converted = converted.attr("where")(keep, column);
+      // Missing cells stay missing instead of becoming the text "nan".
+      // pandas 3's `str` keeps them missing itself, and stays that type.
+      if (!mvl::is_instance(converted.attr("dtype"), mvl::attr("pandas", "StringDtype")))
+        converted = converted.attr("where")(column.attr("notnull")(), column);
     }
   } else if (is({"Integer"})) {
     converted = column.attr("astype")(mvl::attr("builtins", "int"));
   } else if (is({"Decimal", "Double"})) {
     if (dask)
       converted = dask_convert(column, "number", false);
-    else if (spark)
-      converted = spark_to_numeric(column);
     else
       converted = mod.attr("to_numeric")(column);
   } else if (is({"Date Time", "DateTime"})) {
@@ -252,11 +241,6 @@ py::object change_column_type(py::object df, py::handle step) {
     }
   } else if (is({"Boolean"})) {
     converted = dask ? dask_convert(column, "boolean", true) : astype_lenient(column, eng, "bool");
-    // pandas reads a missing cell as true (NaN is truthy), Spark's cast
-    // reads its null as false. Spark holds every missing cell as null, so
-    // each reads as pandas reads a missing cell it read from a file.
-    if (spark && !converted.is(column))
-      converted = converted.attr("where")(column.attr("notnull")(), py::bool_(true));
   } else {
     mvl::attribute_error("Unknown data type " + mvl::str(type) + " ");
   }
@@ -340,6 +324,7 @@ void add_column_edit_steps(mvl::ClassBuilder& cb) {
   cb.static_method("_step_rename_column", {"df", "step"}, impl<&rename_column>);
   cb.static_method("_step_change_column_type", {"df", "step"}, impl<&change_column_type>);
   cb.attr(kConversion, build_conversion_class());
+  add_spark_types(cb);
 }
 
 void add_update_values(mvl::ClassBuilder& cb) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formula_translate.hpp"
+#include "spark_types.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -297,7 +298,7 @@ py::object eval_with(py::handle part, const char* how, py::handle query, py::han
 
 // pandas' own evaluation of the query on one batch of a pandas-on-Spark frame.
 py::object batch_mask(py::handle part, py::handle query, bool python, py::handle refs) {
-  return eval_with(part, "eval", query, refs.is_none() ? py::tuple() : refs, python, true);
+  return spark_mask(eval_with(part, "eval", query, refs.is_none() ? py::tuple() : refs, python, true));
 }
 
 // The rows of one Dask partition that the query keeps.

@@ -11,6 +11,7 @@
 #include "formula_guard.hpp"
 #include "formula_translate.hpp"
 #include "partition_columns.hpp"
+#include "spark_types.hpp"
 #include "step_access.hpp"
 #include "udf_library.hpp"
 

@@ -1,6 +1,7 @@
 #include "sort_group.hpp"
 
 #include "sampling.hpp"
+#include "spark_types.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -109,29 +110,6 @@ py::object sort(py::handle df, py::handle step) {
   // it cannot honour) reaches the caller instead of an unsorted frame.
   if (truthy(asc)) return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
   return df.attr("sort_values")(py::arg("by") = by);
-}
-
-// Aggregation names pandas knows under a name the engine spells otherwise:
-// pandas-on-Spark hands them to Spark SQL, which has no `var` (its `variance`
-// is the sample variance, as pandas' var).
-py::object engine_agg(py::object agg, py::handle df) {
-  bool any_var = false;
-  for (py::handle fns : agg.attr("values")())
-    if (!py::isinstance<py::str>(fns))
-      for (py::handle fn : fns) any_var = any_var || mvl::eq(fn, py::str("var"));
-  if (!any_var || !eng_is(engine_of(df), {"SPARK"})) return agg;
-  py::dict mapped;
-  for (py::handle item : agg.attr("items")()) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
-    if (py::isinstance<py::str>(kv[1])) {
-      mapped[kv[0]] = kv[1];
-      continue;
-    }
-    py::list fns;
-    for (py::handle fn : kv[1]) fns.append(mvl::eq(fn, py::str("var")) ? py::str("variance") : fn);
-    mapped[kv[0]] = fns;
-  }
-  return mapped;
 }
 
 // The aggregation names Dask's agg reduces partition by partition itself;
@@ -255,11 +233,15 @@ py::object group_by(py::handle df, py::handle step) {
     for (py::handle fn : kv[1]) flat.append(py::str(col + "_" + mvl::str(fn)));
   }
   py::object res;
-  if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"}) && !dask_reduces(agg))
-    res = dask_holistic_group_by(df, keys, agg);
-  else
-    res = df.attr("groupby")(keys).attr("agg")(engine_agg(agg, df));
-  res.attr("columns") = flat;
+  if (eng_is(engine_of(df), {"SPARK"})) {
+    res = spark_group_agg(df, keys, agg, flat);
+  } else {
+    if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"}) && !dask_reduces(agg))
+      res = dask_holistic_group_by(df, keys, agg);
+    else
+      res = df.attr("groupby")(keys).attr("agg")(agg);
+    res.attr("columns") = flat;
+  }
   if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"})) res = objects_as_declared(res);
   return res.attr("reset_index")();
 }

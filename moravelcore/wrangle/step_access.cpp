@@ -135,32 +135,4 @@ py::object join_left(py::handle df, py::handle parts, py::handle eng) {
   return out;
 }
 
-// A pandas-on-Spark frame's columns and types with no rows, made from its
-// declared types: no Spark job, and none of to_pandas' notices.
-py::object spark_empty(py::handle df) {
-  py::object series = mvl::attr("pandas", "Series");
-  py::dict columns;
-  Py_ssize_t i = 0;
-  for (py::handle dtype : df.attr("dtypes").attr("tolist")())
-    columns[py::int_(i++)] = series(py::list(), py::arg("dtype") = dtype);
-  return mvl::attr("pandas", "DataFrame")(columns).attr("set_axis")(df.attr("columns"), py::arg("axis") = 1);
-}
-
-// Runs `ev` on each batch of a pandas-on-Spark frame with its values' type
-// (`dtype`, a type pandas-on-Spark maps to a Spark type) given as
-// transform_batch reads it, the evaluator's return annotation: Spark then
-// runs no job of its own on the frame's first rows to learn it.
-py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype) {
-  py::object returns = mvl::attr("pyspark.pandas", "Series").attr("__class_getitem__")(dtype);
-  py::module_ inspect = mvl::imp("inspect");
-  py::object parameter = inspect.attr("Parameter");
-  py::object part = parameter("part", parameter.attr("POSITIONAL_OR_KEYWORD"));
-  py::dict annotations;
-  annotations["return"] = returns;
-  ev.attr("__annotations__") = annotations;
-  ev.attr("__signature__") =
-      inspect.attr("Signature")(py::make_tuple(part), py::arg("return_annotation") = returns);
-  return df.attr("pandas_on_spark").attr("transform_batch")(ev);
-}
-
 }  // namespace mvl::wrangle

@@ -84,11 +84,4 @@ bool is_partitioned(py::handle df);
 // on a copy of `df`, which keeps the rows as they are.
 py::object join_left(py::handle df, py::handle parts, py::handle eng);
 
-// A pandas-on-Spark frame's columns and declared types, as a pandas frame
-// with no rows (no Spark job).
-py::object spark_empty(py::handle df);
-// df.pandas_on_spark.transform_batch(ev), with the type of ev's values
-// (`dtype`) given as ev's return annotation, so Spark learns it without a job.
-py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype);
-
 }  // namespace mvl::wrangle

@@ -114,3 +114,152 @@ def test_save_writes_one_csv_file(wc, sdf, tmp_path):
     assert os.listdir(tmp_path) == ["s.csv"]
     back = pd.read_csv(target)
     assert list(back.columns) == ["city", "age", "name", "score"] and sorted(back["age"]) == [19, 25, 25, 31, 47]
+
+
+# Texts of dates, dates, numbers, truths and texts of numbers, with missing
+# cells. Spark splits the rows into two batches: the second batch's first
+# date text is in another format than the column's first (pandas reads the
+# whole column in the format of its first text).
+TYPED = pd.DataFrame({
+    "day": ["2013-01-01", "2013-01-02 05:15", "01/05/2013", None, "2013-02-03", "no date"],
+    "stamp": pd.to_datetime(["2013-01-01 10:00", None, "2013-03-01 00:00", "2013-04-01 08:30", None, "2013-06-01 00:00"]),
+    "n": [1000, 2000, -3000, 4000, 5000, 6000],  # whole microseconds as nanoseconds
+    "x": [1.5, None, 3.0, 4.25, None, 6.0],
+    "t": ["1", "0", None, "2.5", "-1", "7"],
+    "b": [True, False, True, False, False, True],
+    "k": [1, 2, 3, 4, 5, 6],
+})
+
+TYPE_CHANGES = [
+    ("day", "Date Time"), ("stamp", "DateTime"), ("n", "Date Time"),
+    ("n", "Integer"), ("b", "Integer"),
+    ("t", "Decimal"), ("n", "Double"),
+    ("day", "Text"), ("n", "Text"), ("x", "String"),
+    ("x", "Boolean"), ("b", "Boolean"),
+]
+
+
+def declared_is_computed(frame):
+    computed = frame.to_pandas()
+    assert frame.dtypes.tolist() == computed.dtypes.tolist()
+    return computed.sort_index()
+
+
+def nulls_as_none(frame):
+    """Missing texts as None: Spark's nulls come back as None (or pd.NA in
+    pandas' string type), pandas' as NaN."""
+    out = frame.copy()
+    for c in out.columns:
+        if out[c].dtype == object or isinstance(out[c].dtype, pd.StringDtype):
+            out[c] = out[c].astype(object).where(out[c].notna(), None)
+    return out
+
+
+def assert_same(got, want):
+    pd.testing.assert_frame_equal(nulls_as_none(got), nulls_as_none(want))
+
+
+@pytest.mark.parametrize("column, kind", TYPE_CHANGES)
+def test_type_change_declares_what_spark_computes_and_later_steps_run(wc, ps, column, kind):
+    """The frame's declared types are the computed ones after every change of
+    type, and a formula and a filter (which read the declared types to type
+    Spark's batches) run after it and give pandas' rows."""
+    steps = [mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=column, COLUMN_TYPE=kind),
+             mk("RUN_FORMULA", NEW_COLUMN_NAME="twice", FORMULA_EXPRESSION="col[k] * 2"),
+             mk("RUN_FILTER", FILTER_EXPRESSION="col[twice] > 4")]
+    want, got = TYPED.copy(), ps.from_pandas(TYPED)
+    for step in steps:
+        want, got = wc.run_step(want, step), wc.run_step(got, step)
+    assert_same(declared_is_computed(got), want)
+
+
+def test_date_time_of_a_csv_read_by_spark(wc, ps, tmp_path):
+    """The real-file form: Spark's reader makes dates of the date texts
+    (day) and keeps the others as texts (mixed): each gives pandas' dates."""
+    path = tmp_path / "d.csv"
+    path.write_text("day,mixed,n\n2013-01-01,2013-01-01,1\n2013-01-02,05/01/2013,2\n,2013-01-03 10:00,3\n"
+                    "2013-02-03,soon,4\n")
+    want = pd.read_csv(path)
+    got = ps.read_csv(str(path))
+    for step in (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="day", COLUMN_TYPE="Date Time"),
+                 mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="mixed", COLUMN_TYPE="Date Time"),
+                 mk("RUN_FORMULA", NEW_COLUMN_NAME="y", FORMULA_EXPRESSION="EDATE_D(col[day], 1)")):
+        want, got = wc.run_step(want, step), wc.run_step(got, step)
+    got = declared_is_computed(got)
+    for column in ("day", "mixed", "y"):
+        pd.testing.assert_series_equal(got[column], want[column])
+
+
+@pytest.mark.parametrize("cells, first", [
+    (["2013-01-01T10:00:00Z", None, "2013-01-02T11:00:00Z"], "'2013-01-01T10:00:00Z'"),
+    ([None, "", "2013-01-01 10:00+02:00", "2013-01-02"], "'2013-01-01 10:00+02:00'"),
+])
+def test_dates_with_a_zone_are_refused_by_the_step_on_spark(wc, ps, cells, first):
+    """pandas gives dates with a zone, which pandas-on-Spark has no type for:
+    the step says so, and the column stays as it was."""
+    frame = pd.DataFrame({"z": cells})
+    step = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="z", COLUMN_TYPE="Date Time")
+    assert str(wc.run_step(frame.copy(), step)["z"].dtype).startswith("datetime64[ns, ")
+    sdf = ps.from_pandas(frame)
+    with pytest.raises(ValueError) as err:
+        wc.run_step(sdf, step)
+    assert str(err.value) == (
+        f"CHANGE_COLUMN_TYPE to 'Date Time' of column 'z' on the Spark engine: the dates have a time zone "
+        f"(the first is {first}), which the pandas API on Spark cannot hold; change the type on pandas or "
+        "Dask, or take the zone out of the texts first")
+    assert local(sdf)["z"].tolist() == [None if c is None else c for c in cells]
+
+
+@pytest.mark.parametrize("cells, says", [
+    # no format in the first text: pandas reads each text, the zoned one with its zone
+    (["soon", "2013-01-01 10:00", "x", "2013-01-01T10:00:00Z"], "the dates have a time zone"),
+    # numbers are nanoseconds since 1970
+    ([1, 2, 3, 4], "the dates have nanoseconds"),
+])
+def test_dates_spark_cannot_hold_fail_the_compute_naming_the_step(wc, ps, cells, says):
+    frame = ps.from_pandas(pd.DataFrame({"c": cells}))
+    out = wc.run_step(frame, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Date Time"))
+    with pytest.raises(Exception, match=f"CHANGE_COLUMN_TYPE to 'Date Time' of column 'c' on the Spark engine: {says}"):
+        out.to_pandas()
+
+
+FLIGHTS = pd.DataFrame({
+    "carrier": ["UA", "AA", None, "UA", "B6", "aa"],
+    "flight": [1545, 1714, 1141, 725, 507, 5708],
+    "dep_delay": [2.0, 4.0, None, -1.0, 24.0, 3.0],
+})
+
+
+@pytest.fixture(params=["memory", "csv"])
+def flights(request, ps, tmp_path):
+    if request.param == "memory":
+        return FLIGHTS.copy(), ps.from_pandas(FLIGHTS)
+    path = tmp_path / "flights.csv"
+    FLIGHTS.to_csv(path, index=False)
+    # Spark's reader makes 32-bit integers of small whole numbers
+    return pd.read_csv(path).astype({"flight": "int32"}), ps.read_csv(str(path))
+
+
+@pytest.mark.parametrize("formula", ["LOWER(col[carrier])", 'CONCAT(col[carrier], "-", col[flight])'])
+def test_text_tests_on_a_column_made_by_a_text_formula(wc, flights, formula):
+    want, got = flights
+    step = mk("RUN_FORMULA", NEW_COLUMN_NAME="o", FORMULA_EXPRESSION=formula)
+    want, got = wc.run_step(want, step), wc.run_step(got, step)
+    for expr in ("col[o].startswith('u') or col[o] == BLANK", "col[o].contains('a') and col[flight] > 1000",
+                 "col[o].endswith('5') or col[o] != 'ua'"):
+        step = mk("RUN_FILTER", FILTER_EXPRESSION=expr)
+        kept = declared_is_computed(wc.run_step(got, step))
+        assert_same(kept, wc.run_step(want, step))
+
+
+def test_group_by_aggregates_truths_as_pandas_does(wc, flights):
+    """Sums, averages and spreads of truths read them as 0 and 1 (a sum counts
+    the trues); min and max stay truths; counts are counts."""
+    want, got = flights
+    names = ["sum", "mean", "std", "var", "median", "min", "max", "count", "nunique"]
+    steps = [mk("RUN_FORMULA", NEW_COLUMN_NAME="late", FORMULA_EXPRESSION="col[dep_delay] > 2"),
+             mk("RUN_FORMULA", NEW_COLUMN_NAME="long", FORMULA_EXPRESSION="col[flight] > 1000"),
+             mk("GROUP_BY", COLUMN_LIST=["long"], GROUP_BY_AGG_DICT={"late": names, "dep_delay": ["sum"]})]
+    for step in steps:
+        want, got = wc.run_step(want, step), wc.run_step(got, step)
+    assert_same(declared_is_computed(got).sort_values("long").reset_index(drop=True), want)

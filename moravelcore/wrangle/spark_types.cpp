@@ -1,0 +1,260 @@
+#include "spark_types.hpp"
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+bool dtype_is(const char* test, py::handle dtype) {
+  return truthy(mvl::attr("pandas.api.types", test)(dtype));
+}
+
+// A numpy date or duration type of no unit (pandas-on-Spark declares the
+// result of its to_datetime so), which pandas refuses to build a column of:
+// Spark computes nanoseconds.
+py::object buildable(py::handle dtype) {
+  py::object np_dtype = mvl::attr("numpy", "dtype");
+  if (py::isinstance(dtype, np_dtype)) {
+    std::string kind = mvl::str(dtype.attr("kind"));
+    if ((kind == "M" || kind == "m") &&
+        mvl::eq(mvl::attr("numpy", "datetime_data")(dtype)[py::int_(0)], py::str("generic")))
+      return np_dtype(py::str(kind + "8[ns]"));
+  }
+  return py::reinterpret_borrow<py::object>(dtype);
+}
+
+}  // namespace
+
+// A pandas-on-Spark frame's columns and types with no rows, made from its
+// declared types: no Spark job, and none of to_pandas' notices.
+py::object spark_empty(py::handle df) {
+  py::object series = mvl::attr("pandas", "Series");
+  py::dict columns;
+  Py_ssize_t i = 0;
+  for (py::handle dtype : df.attr("dtypes").attr("tolist")())
+    columns[py::int_(i++)] = series(py::list(), py::arg("dtype") = buildable(dtype));
+  return mvl::attr("pandas", "DataFrame")(columns).attr("set_axis")(df.attr("columns"), py::arg("axis") = 1);
+}
+
+// Runs `ev` on each batch of a pandas-on-Spark frame with its values' type
+// (`dtype`, a type pandas-on-Spark maps to a Spark type) given as
+// transform_batch reads it, the evaluator's return annotation: Spark then
+// runs no job of its own on the frame's first rows to learn it.
+py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype) {
+  py::object returns = mvl::attr("pyspark.pandas", "Series").attr("__class_getitem__")(dtype);
+  py::module_ inspect = mvl::imp("inspect");
+  py::object parameter = inspect.attr("Parameter");
+  py::object part = parameter("part", parameter.attr("POSITIONAL_OR_KEYWORD"));
+  py::dict annotations;
+  annotations["return"] = returns;
+  ev.attr("__annotations__") = annotations;
+  ev.attr("__signature__") =
+      inspect.attr("Signature")(py::make_tuple(part), py::arg("return_annotation") = returns);
+  py::object out = df.attr("pandas_on_spark").attr("transform_batch")(ev);
+  // Spark declares dates of a batch without their unit; it computes them in
+  // nanoseconds, and the column says so.
+  py::object made = out.attr("dtype");
+  py::object declared = buildable(made);
+  return declared.is(made) ? out : out.attr("astype")(declared);
+}
+
+namespace {
+
+// pandas-on-Spark takes the target type alone; a failed conversion leaves
+// the column as it was, as errors="ignore" does.
+py::object astype_or_keep(py::handle column, const char* dtype) {
+  try {
+    return column.attr("astype")(dtype);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+    return py::reinterpret_borrow<py::object>(column);
+  }
+}
+
+// pandas-on-Spark's to_numeric reads texts as 32-bit floats; this is its
+// reading in 64 bits: a text that is no number fails the job, as there.
+py::object spark_double(py::handle scol) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  py::object cast = scol.attr("cast")(py::str("double"));
+  py::object ok = scol.attr("isNull")().attr("__or__")(cast.attr("isNotNull")());
+  return f.attr("when")(f.attr("assert_true")(ok).attr("isNull")(), cast);
+}
+
+py::object to_numeric(py::handle column) {
+  py::object dtype = column.attr("dtype");
+  if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype))
+    return py::reinterpret_borrow<py::object>(column);
+  py::object f = mvl::make_func({.name = "_spark_double",
+                                 .qualname = "_spark_double",
+                                 .module = "moravelcore.wrangle",
+                                 .params = {"scol"},
+                                 .body = impl<&spark_double>});
+  return column.attr("spark").attr("transform")(f);
+}
+
+// "Date Time": pandas-on-Spark holds dates as Spark timestamps, instants
+// without a zone of their own, and its pandas API has no type for dates
+// with a zone: they are refused, by the step, on Spark.
+[[noreturn]] void refuse_zoned(py::handle name, py::handle type_text, py::handle first) {
+  std::string msg = "CHANGE_COLUMN_TYPE to " + mvl::repr(type_text) + " of column " + mvl::repr(name) +
+                    " on the Spark engine: the dates have a time zone";
+  if (!first.is_none()) msg += " (the first is " + mvl::repr(first) + ")";
+  msg +=
+      ", which the pandas API on Spark cannot hold; change the type on pandas or Dask, or take the zone out "
+      "of the texts first";
+  mvl::value_error(msg);
+}
+
+bool naive_dates(py::handle dtype) {
+  return py::isinstance(dtype, mvl::attr("numpy", "dtype")) && mvl::eq(dtype.attr("kind"), py::str("M"));
+}
+
+// One batch converted as pandas converts the whole column: in the format
+// pandas infers from the column's first text ("mixed" where it infers
+// none), which a batch would otherwise infer from its own first text.
+py::object date_time_batch(py::handle part, py::handle format, py::handle name, py::handle type_text) {
+  py::object to_datetime = mvl::attr("pandas", "to_datetime");
+  py::object out = format.is_none() ? to_datetime(part, py::arg("errors") = "coerce")
+                                    : to_datetime(part, py::arg("errors") = "coerce", py::arg("format") = format);
+  py::object dtype = out.attr("dtype");
+  if (!naive_dates(dtype)) refuse_zoned(name, type_text, py::none());
+  if (!mvl::eq(dtype, py::str("datetime64[ns]"))) out = out.attr("astype")(py::str("datetime64[ns]"));
+  // Spark's timestamps hold microseconds: a finer date (a number is read
+  // as nanoseconds since 1970) would lose its nanoseconds without a word.
+  if (truthy(out.attr("dt").attr("nanosecond").attr("gt")(0).attr("any")()))
+    mvl::value_error("CHANGE_COLUMN_TYPE to " + mvl::repr(type_text) + " of column " + mvl::repr(name) +
+                     " on the Spark engine: the dates have nanoseconds (a number is read as nanoseconds since "
+                     "1970), which Spark's timestamps cannot hold (they hold microseconds)");
+  return out;
+}
+
+// The first cell pandas' format inference reads: the first present text
+// that is not empty, not a missing-date text and not now or today.
+py::object first_text(py::handle column) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  py::object frame = column.attr("to_frame")().attr("spark").attr("frame")().attr("toDF")("v");
+  py::object v = f.attr("col")("v");
+  py::list skipped;
+  for (const char* t : {"", "NaT", "nat", "NAT", "nan", "NaN", "NAN", "now", "today"}) skipped.append(py::str(t));
+  py::object keep = v.attr("isNotNull")().attr("__and__")(v.attr("isin")(skipped).attr("__invert__")());
+  py::object row = frame.attr("where")(keep).attr("first")();
+  return row.is_none() ? py::none() : py::object(row[py::int_(0)]);
+}
+
+py::object to_date_time(py::handle column, py::handle name, py::handle type_text) {
+  py::object format = py::none();
+  if (py::isinstance(column.attr("spark").attr("data_type"), mvl::attr("pyspark.sql.types", "StringType"))) {
+    py::object first = first_text(column);
+    format = py::str("mixed");
+    if (!first.is_none()) {
+      py::object guessed = mvl::attr("pandas.tseries.api", "guess_datetime_format")(first);
+      if (!guessed.is_none()) format = guessed;
+      py::list one;
+      one.append(first);
+      py::object probe = mvl::attr("pandas", "Series")(one, py::arg("dtype") = "object");
+      probe = mvl::attr("pandas", "to_datetime")(probe, py::arg("errors") = "coerce", py::arg("format") = format);
+      if (!naive_dates(probe.attr("dtype"))) refuse_zoned(name, type_text, first);
+    }
+  }
+  py::object bound = mvl::attr("functools", "partial")(this_module()("WrangleC").attr("_spark_date_time_batch"),
+                                                       py::arg("format") = format, py::arg("name") = name,
+                                                       py::arg("type_text") = type_text);
+  return transform_batch_as(column, bound, mvl::attr("numpy", "dtype")("datetime64[ns]"));
+}
+
+}  // namespace
+
+py::object spark_change_type(py::handle column, py::handle name, const std::string& kind,
+                             py::handle type_text) {
+  if (kind == "text") {
+    // Missing cells stay missing instead of becoming the text "nan" (Spark's
+    // where takes no other column of another type).
+    return astype_or_keep(column, "str").attr("where")(column.attr("notnull")(), py::none());
+  }
+  if (kind == "integer") return column.attr("astype")(mvl::attr("builtins", "int"));
+  if (kind == "number") return to_numeric(column);
+  if (kind == "date-time") return to_date_time(column, name, type_text);
+  // "Boolean": pandas reads a missing cell as true (NaN is truthy), Spark's
+  // cast reads its null as false. Spark holds every missing cell as null, so
+  // each reads as pandas reads a missing cell it read from a file.
+  py::object converted = astype_or_keep(column, "bool");
+  if (converted.is(column)) return converted;
+  return converted.attr("where")(column.attr("notnull")(), py::bool_(true));
+}
+
+namespace {
+
+bool is_one_of(py::handle fn, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (mvl::eq(fn, py::str(n))) return true;
+  return false;
+}
+
+// Aggregations that give a truth column's own type back (and the counts,
+// whose type is none of the column's).
+bool keeps_truths(py::handle fn) { return is_one_of(fn, {"min", "max", "first", "last"}); }
+bool counts(py::handle fn) { return is_one_of(fn, {"count", "nunique", "size"}); }
+
+}  // namespace
+
+// Spark SQL has no `var` (its `variance` is the sample variance, as pandas'
+// var), and sums, averages and spreads of numbers only: pandas reads truths
+// as 0 and 1 there (a sum counts the trues), so a truth column that has such
+// an aggregation is aggregated as 0/1 integers, and its min, max, first and
+// last are truths again.
+py::object spark_group_agg(py::handle df, py::handle keys, py::handle agg, py::handle flat) {
+  py::object columns = df.attr("columns");
+  py::list key_list;
+  if (py::isinstance<py::str>(keys))
+    key_list.append(keys);
+  else if (py::isinstance<py::list>(keys) || py::isinstance<py::tuple>(keys))
+    key_list = py::list(py::reinterpret_borrow<py::object>(keys));
+  py::dict mapped, as_numbers;
+  for (py::handle item : agg.attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    if (py::isinstance<py::str>(kv[1])) {  // the length error of the flattened names
+      mapped[kv[0]] = kv[1];
+      continue;
+    }
+    py::list fns;
+    bool numeric = false;
+    for (py::handle fn : kv[1]) {
+      fns.append(mvl::eq(fn, py::str("var")) ? py::str("variance") : fn);
+      numeric = numeric || !(keeps_truths(fn) || counts(fn));
+    }
+    mapped[kv[0]] = fns;
+    if (numeric && !key_list.contains(kv[0]) && columns.contains(kv[0]) &&
+        dtype_is("is_bool_dtype", df.attr("dtypes")[kv[0]]))
+      as_numbers[kv[0]] = py::str("int64");
+  }
+  py::object frame = py::len(as_numbers) ? df.attr("astype")(as_numbers) : py::reinterpret_borrow<py::object>(df);
+  py::object res = frame.attr("groupby")(keys).attr("agg")(mapped);
+  res.attr("columns") = flat;
+  if (!py::len(as_numbers)) return res;
+  py::dict back;
+  size_t i = 0;
+  for (py::handle item : agg.attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    for (py::handle fn : kv[1]) {
+      if (as_numbers.contains(kv[0]) && keeps_truths(fn)) back[flat[py::int_(i)]] = py::str("bool");
+      ++i;
+    }
+  }
+  return py::len(back) ? res.attr("astype")(back) : res;
+}
+
+py::object spark_mask(py::object mask) {
+  // pandas' text tests on pandas' string type give its nullable truths,
+  // whose missing cell pandas' own filter reads as false.
+  py::object dtype = mask.attr("dtype");
+  if (dtype_is("is_bool_dtype", dtype) && dtype_is("is_extension_array_dtype", dtype))
+    return mask.attr("fillna")(py::bool_(false)).attr("astype")(py::str("bool"));
+  return mask;
+}
+
+void add_spark_types(mvl::ClassBuilder& cb) {
+  cb.static_method("_spark_date_time_batch", {"part", "format", "name", "type_text"}, impl<&date_time_batch>);
+}
+
+}  // namespace mvl::wrangle
