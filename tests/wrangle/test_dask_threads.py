@@ -18,7 +18,6 @@ import sys
 import threading
 import time
 
-import dask
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
