@@ -181,6 +181,7 @@ def worksheets_on_threads(rounds):
     serial = {i: _worksheet(i, i % 2 == 0, contextlib.nullcontext()) for i in range(THREADS)}
     report = {"rounds": 0, "stuck": {}, "differ": [], "errors": []}
     for _ in range(rounds):
+        faulthandler.dump_traceback_later(CHILD_BOUND, exit=True)  # a bound for each round
         got = {}
 
         def run(i):
@@ -213,11 +214,12 @@ def worksheets_on_threads(rounds):
 
 
 def test_worksheets_on_eight_threads_finish_with_their_serial_results():
-    r = run_fresh(f"from {__name__} import worksheets_on_threads; worksheets_on_threads(4)",
-                  timeout=CHILD_BOUND + 60)
+    rounds = 4
+    r = run_fresh(f"from {__name__} import worksheets_on_threads; worksheets_on_threads({rounds})",
+                  timeout=250)  # within the suite's time limit of a test
     assert r.returncode == 0, r.stderr[-8000:]
     report = json.loads(r.stdout.strip().splitlines()[-1])
-    assert report == {"rounds": 4, "stuck": {}, "differ": [], "errors": []}, (report, r.stderr[-8000:])
+    assert report == {"rounds": rounds, "stuck": {}, "differ": [], "errors": []}, (report, r.stderr[-8000:])
 
 
 # --- Dask 2026.11's singleton race -----------------------------------------------------------------------------
