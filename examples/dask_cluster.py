@@ -22,7 +22,7 @@ def main():
                                                            StepParam.FORMULA_EXPRESSION: "ROUND(col[spend] * 1.2, 2)"}))
         ddf = wc.run_step(ddf, Step(StepType.SORT, {StepParam.COLUMN_LIST: ["city", "spend"],
                                                     StepParam.ASCENDING_LIST: [True, False]}))
-        df = client.compute(ddf).result()  # or ddf.compute(): the client is the default scheduler
+        df = client.compute(ddf, sync=True)  # or ddf.compute(): the client is the default scheduler
         print(df[["city", "spend", "spend_with_tax"]].head())
         print(len(df), "rows")
 

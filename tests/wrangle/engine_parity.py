@@ -5,7 +5,7 @@ and dates, each with missing cells). Every engine's computed result must equal
 pandas' result; on Dask the frame's declared columns and types must also be
 those of the whole computed frame and of every computed partition. The Dask
 forms: the threads scheduler, and the session's cluster of worker processes
-under `.compute()` and under `client.compute(x).result()`, which lower the
+under `.compute()` and under `client.compute(x, sync=True)`, which lower the
 graph differently. Each Dask form runs on a frame made with `dd.from_pandas`
 and on the same frame written to a CSV and read back with `dd.read_csv` in
 several parts, whose row labels restart at 0 in every part (row labels are
@@ -243,8 +243,12 @@ def _dask_compute(engine, out, client):
     with dask.config.set({"dataframe.convert-string": False}):
         parts = out.to_delayed()
     if engine.endswith("-client"):
-        whole = client.compute(out).result()
-        pieces = client.gather(client.compute(parts))
+        # sync: client.compute keeps the graph it sent until the result is
+        # back. Dropped when it returns a future, its expressions can die while
+        # the scheduler of this process reads their twins, which Dask 2026.11
+        # fails on now and then (KeyError, "Error during deserialization").
+        whole = client.compute(out, sync=True)
+        pieces = client.compute(parts, sync=True)
     else:
         whole = out.compute()
         pieces = dask.compute(*parts)

@@ -2,7 +2,7 @@
 interpreter of its own (Dask's caches cold), against a LocalCluster of worker
 processes whose scheduler and Client run in that interpreter, on a frame
 made in memory and on one read with `dd.read_csv` in parts, under
-`.compute()` and `client.compute(x).result()`. Each gives pandas' rows in
+`.compute()` and `client.compute(x, sync=True)`. Each gives pandas' rows in
 pandas' order (missing keys last in both directions, the later keys
 ordering the rows that miss the first one), within a bound."""
 import pytest
