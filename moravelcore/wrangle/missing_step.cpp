@@ -42,13 +42,10 @@ py::object filled_type(py::handle column, py::handle value) {
       is_partitioned(column) ? column.attr("_meta_nonempty") : py::reinterpret_borrow<py::object>(column);
   py::object sample = rows.attr("iloc")[py::slice(0, 1, 1)];
   sample = sample.attr("reset_index")(py::arg("drop") = true).attr("reindex")(py::make_tuple(0, 1));
-  // Only the type pandas gives is read: pandas 3's notice that a fill the
-  // column cannot hold will one day be refused concerns this probe, not the
-  // partitions, which are cast to that type before they are filled.
-  py::object warnings = mvl::imp("warnings");
-  HostContext quiet(warnings.attr("catch_warnings")());
-  warnings.attr("simplefilter")("ignore");
-  return sample.attr("fillna")(py::arg("value") = value).attr("dtype");
+  // pandas' where gives a fill's type by the rule its fillna follows, without
+  // pandas 3's notice that fillna will one day refuse a value the column
+  // cannot hold (the partitions are cast to that type before they are filled).
+  return sample.attr("where")(sample.attr("notna")(), value).attr("dtype");
 }
 
 // Dask's own astype of dates to object gives their numbers; pandas' gives
@@ -127,16 +124,30 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
 }
 
 // One Dask partition of columns cast for their fill. pandas 2's fillna of an
-// object column infers its type again (dates stay dates) and warns that it
-// will stop doing so; here it never does, as on pandas 3, and the partition
-// keeps the types cast.
+// object column infers its type again (a partition of missing dates filled
+// with 0 gives integers) and warns that it will stop doing so: there an
+// object column's missing cells are replaced in a copy of its values, as
+// pandas 3 fills them, and the partition keeps the types cast.
 py::object fill_partition(py::handle part, py::handle value, py::handle casts) {
-  py::object filled;
-  if (pandas_at_least(3, 0)) {
-    filled = part.attr("fillna")(py::arg("value") = value);
-  } else {
-    HostContext no_downcast(mvl::attr("pandas", "option_context")("future.no_silent_downcasting", true));
-    filled = part.attr("fillna")(py::arg("value") = value);
+  if (pandas_at_least(3, 0)) return part.attr("fillna")(py::arg("value") = value).attr("astype")(casts);
+  py::object filled = part.attr("copy")();
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  bool per_column = py::isinstance<py::dict>(value);
+  py::list labels = filled.attr("columns").attr("tolist")();
+  for (size_t i = 0; i < py::len(labels); ++i) {
+    py::object label = labels[i];
+    if (per_column && !value.contains(label)) continue;
+    py::object v = per_column ? py::object(value[label]) : py::reinterpret_borrow<py::object>(value);
+    py::object column = filled.attr("iloc")[py::make_tuple(py::slice(py::none(), py::none(), py::none()), i)];
+    py::object done;
+    if (mvl::eq(column.attr("dtype"), objects)) {
+      done = column.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
+      py::object missing = column.attr("isna")().attr("to_numpy")();
+      if (PyObject_SetItem(done.ptr(), missing.ptr(), v.ptr()) < 0) throw py::error_already_set();
+    } else {
+      done = column.attr("fillna")(py::arg("value") = v);
+    }
+    filled.attr("isetitem")(py::int_(i), done);
   }
   return filled.attr("astype")(casts);
 }
@@ -162,8 +173,8 @@ py::object handle_missing(py::object df, py::handle step) {
   bool all_columns = !truthy(cols);
 
   if (mvl::eq(technique, py::str("delete"))) {
-    if (all_columns) return df.attr("dropna")();
-    return df.attr("dropna")(py::arg("subset") = cols);
+    if (all_columns) return own_frame(df.attr("dropna")());
+    return own_frame(df.attr("dropna")(py::arg("subset") = cols));
   }
   if (mvl::eq(technique, py::str("custom"))) {
     py::object fill = fill_number(custom);
