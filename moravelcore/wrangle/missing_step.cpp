@@ -45,7 +45,9 @@ py::object filled_type(py::handle column, py::handle value) {
   // pandas' where gives a fill's type by the rule its fillna follows, without
   // pandas 3's notice that fillna will one day refuse a value the column
   // cannot hold (the partitions are cast to that type before they are filled).
-  return sample.attr("where")(sample.attr("notna")(), value).attr("dtype");
+  // Its condition is an array: a Series would be aligned, under pandas 3's
+  // own save and restore of the warnings filters.
+  return sample.attr("where")(sample.attr("notna")().attr("to_numpy")(), value).attr("dtype");
 }
 
 // Dask's own astype of dates to object gives their numbers; pandas' gives
