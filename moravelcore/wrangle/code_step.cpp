@@ -1,7 +1,5 @@
 #include "code_step.hpp"
 
-#include <optional>
-
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -75,17 +73,14 @@ py::object run_code(py::handle df, py::handle step) {
   ns["__func_registry"] = registry;
   py::str source(mvl::str(text) + "\n\n__func_registry.append(" + fname + ")");
 
-  py::object result;
-  {
-    std::optional<HostContext> quiet;
-    if (!pandas_copies_lazily())
-      quiet.emplace(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
-    py::object compiled = mvl::attr("builtins", "compile")(source, "<custom code>", "exec");
-    mvl::attr("builtins", "exec")(compiled, ns);
-    if (py::len(registry) != 1)
-      mvl::system_error("Could not register function " + fname + "(). Please try again");
-    result = registry[0](df);
-  }
+  // The user's code runs under the host's own pandas options: none is set
+  // for it, as none could be for one thread without reaching every other.
+  // The frames the steps hand on record no frame they came from, so the
+  // code's own assignments into the frame it is given never warn.
+  py::object compiled = mvl::attr("builtins", "compile")(source, "<custom code>", "exec");
+  mvl::attr("builtins", "exec")(compiled, ns);
+  if (py::len(registry) != 1) mvl::system_error("Could not register function " + fname + "(). Please try again");
+  py::object result = registry[0](df);
   try {
     return result.attr("reset_index")(py::arg("drop") = true);
   } catch (py::error_already_set& e) {

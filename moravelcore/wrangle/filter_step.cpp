@@ -271,39 +271,49 @@ py::tuple refs_of(const Rewritten& r) {
   return out;
 }
 
-// The query's keyword arguments on one pandas frame: each of our names
-// resolves to its column, found by name. Names that are no column resolve
-// to nothing: a partition or batch is evaluated inside Dask's or Spark's
-// worker, whose variables a filter must not reach.
-py::dict eval_options(py::handle part, py::handle refs, bool python, bool closed) {
-  py::dict columns, kw;
+// pandas' evaluation of the query on one pandas frame, with the names the
+// frame's own query gives it (each of ours resolving to its column, found by
+// name, then the frame's columns and index levels), and no caller's
+// variables: a partition or batch is evaluated inside Dask's or Spark's
+// worker, whose variables a filter must not reach. pandas.eval is called
+// itself: pandas 3's frame query and eval save and restore the process's
+// warnings filters around it, which threads running at once undo for each
+// other.
+py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool python) {
+  py::dict columns;
   for (py::handle ref : refs) {
     py::tuple pair = py::reinterpret_borrow<py::tuple>(ref);
     columns[pair[0]] = part[pair[1]];
   }
-  kw["resolvers"] = py::make_tuple(columns);
-  if (closed) {
-    kw["local_dict"] = py::dict();
-    kw["global_dict"] = py::dict();
-  }
-  if (python) kw["engine"] = py::str("python");
-  return kw;
+  Kw kw;
+  kw("resolvers", py::make_tuple(columns, part.attr("_get_cleaned_column_resolvers")(),
+                                 part.attr("_get_index_resolvers")()))("local_dict", py::dict())(
+      "global_dict", py::dict())("target", py::none());
+  if (python) kw("engine", py::str("python"));
+  return call_kw(mvl::attr("pandas", "eval"), py::make_tuple(query), kw);
 }
 
-py::object eval_with(py::handle part, const char* how, py::handle query, py::handle refs, bool python,
-                     bool closed) {
-  py::dict kw = eval_options(part, refs, python, closed);
-  return part.attr(how)(query, **kw);
+// The rows the mask picks, as the frame's query picks them, as a frame of
+// their own: they are the worksheet's frame now.
+py::object pick_rows(py::handle part, py::handle mask) {
+  py::object rows;
+  try {
+    rows = part.attr("loc")[mask];
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, {PyExc_ValueError});
+    rows = part[mask];
+  }
+  return own_frame(rows);
 }
 
 // pandas' own evaluation of the query on one batch of a pandas-on-Spark frame.
 py::object batch_mask(py::handle part, py::handle query, bool python, py::handle refs) {
-  return spark_mask(eval_with(part, "eval", query, refs.is_none() ? py::tuple() : refs, python, true));
+  return spark_mask(frame_mask(part, query, refs.is_none() ? py::tuple() : py::reinterpret_borrow<py::tuple>(refs), python));
 }
 
-// The rows of one Dask partition that the query keeps.
+// The rows of one pandas frame or Dask partition that the query keeps.
 py::object partition_rows(py::handle part, py::handle query, bool python, py::handle refs) {
-  return eval_with(part, "query", query, refs, python, true);
+  return pick_rows(part, frame_mask(part, query, refs, python));
 }
 
 // pandas-on-Spark's query is Spark SQL: it takes no engine option, knows no
@@ -357,7 +367,7 @@ py::object run_filter(py::handle df, py::handle step) {
   }
   if (eng_is(eng, {"SPARK"})) return spark_filter(df, r, python, refs);
   if (is_partitioned(df)) return dask_filter(df, r.query, python, refs);
-  return eval_with(df, "query", r.query, refs, python, false);
+  return partition_rows(df, r.query, python, refs);
 }
 
 py::object replace_str_index(py::object text, py::object index, py::handle replacement) {

@@ -771,18 +771,18 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
     }
-    if (dtype) return transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype));
-    // The formula cannot run on no rows. One that fails on a made-up row of
-    // the frame's types too raises its own error now, as on pandas and Dask;
-    // otherwise Spark learns the type from the frame's first rows, which is
-    // what its notice about the missing type is about.
-    ev(made_up_row(empty));
-    py::object warnings = mvl::imp("warnings");
-    HostContext quiet(warnings.attr("catch_warnings")());
-    warnings.attr("filterwarnings")("ignore", py::arg("message") = "If the type hints is not specified",
-                                    py::arg("category") = mvl::attr("pyspark.pandas.utils",
-                                                                    "PandasAPIOnSparkAdviceWarning"));
-    return df.attr("pandas_on_spark").attr("transform_batch")(ev);
+    if (!dtype) {
+      // The formula cannot run on no rows. One that fails on a made-up row of
+      // the frame's types too raises its own error now, as on pandas and
+      // Dask; otherwise that row gives the type, as Dask's made-up rows do
+      // (texts again where it gives objects), and Spark is told it.
+      dtype = ev(made_up_row(empty)).attr("dtype");
+      if (mvl::eq(dtype.attr("kind"), py::str("O"))) {
+        dtype = py::str("string");
+        ev = make_batch_evaluator(formula, "PANDAS", new_column, dtype, true);
+      }
+    }
+    return transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype));
   }
   py::object ev = make_batch_evaluator(formula, eng_is(engine, {"DASK"}) ? "PANDAS" : "RAPIDS", new_column);
   py::object meta;

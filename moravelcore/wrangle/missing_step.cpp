@@ -42,13 +42,12 @@ py::object filled_type(py::handle column, py::handle value) {
       is_partitioned(column) ? column.attr("_meta_nonempty") : py::reinterpret_borrow<py::object>(column);
   py::object sample = rows.attr("iloc")[py::slice(0, 1, 1)];
   sample = sample.attr("reset_index")(py::arg("drop") = true).attr("reindex")(py::make_tuple(0, 1));
-  // Only the type pandas gives is read: pandas 3's notice that a fill the
-  // column cannot hold will one day be refused concerns this probe, not the
-  // partitions, which are cast to that type before they are filled.
-  py::object warnings = mvl::imp("warnings");
-  HostContext quiet(warnings.attr("catch_warnings")());
-  warnings.attr("simplefilter")("ignore");
-  return sample.attr("fillna")(py::arg("value") = value).attr("dtype");
+  // pandas' where gives a fill's type by the rule its fillna follows, without
+  // pandas 3's notice that fillna will one day refuse a value the column
+  // cannot hold (the partitions are cast to that type before they are filled).
+  // Its condition is an array: a Series would be aligned, under pandas 3's
+  // own save and restore of the warnings filters.
+  return sample.attr("where")(sample.attr("notna")().attr("to_numpy")(), value).attr("dtype");
 }
 
 // Dask's own astype of dates to object gives their numbers; pandas' gives
@@ -67,6 +66,40 @@ py::object cast_for_fill(py::object column, py::handle value) {
 }
 
 bool is_dask(py::handle df) { return is_partitioned(df) && eng_is(engine_of(df), {"DASK"}); }
+
+// fillna on pandas 2, whose fill of an object column infers the column's
+// type again and warns that it will stop doing so (a column of missing cells
+// filled with 0 becomes integers). There an object column's missing cells are
+// replaced in a copy of its values, and `infer` says whether its type is then
+// inferred as pandas 2's fill infers it (a pandas frame's result, as it was)
+// or the objects stay (a Dask partition, whose declared type is objects).
+// Other columns take fillna as they are.
+py::object fill_frame(py::handle frame, py::handle value, bool infer) {
+  py::object filled = frame.attr("copy")();
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  bool per_column = py::isinstance<py::dict>(value);
+  py::object every = py::slice(py::none(), py::none(), py::none());
+  py::list labels = filled.attr("columns").attr("tolist")();
+  for (size_t i = 0; i < py::len(labels); ++i) {
+    py::object label = labels[i];
+    if (per_column && !value.contains(label)) continue;
+    py::object v = per_column ? py::object(value[label]) : py::reinterpret_borrow<py::object>(value);
+    py::object column = filled.attr("iloc")[py::make_tuple(every, py::int_(i))];
+    py::object done;
+    if (mvl::eq(column.attr("dtype"), objects)) {
+      py::object values = column.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
+      py::object missing = column.attr("isna")().attr("to_numpy")();
+      if (PyObject_SetItem(values.ptr(), missing.ptr(), v.ptr()) < 0) throw py::error_already_set();
+      done = mvl::attr("pandas", "Series")(values, py::arg("index") = column.attr("index"),
+                                           py::arg("name") = column.attr("name"), py::arg("dtype") = objects);
+      if (infer) done = done.attr("infer_objects")();
+    } else {
+      done = column.attr("fillna")(py::arg("value") = v);
+    }
+    filled.attr("isetitem")(py::int_(i), done);
+  }
+  return filled;
+}
 
 // fillna over the columns. pandas' text types (`str`, `string`) take a
 // number from pandas 2.3 on by becoming object columns, and pandas 3 warns
@@ -119,26 +152,22 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
     }
   }
   if (py::len(object_casts)) frame = frame.attr("astype")(object_casts);
-  if (!py::len(casts)) return frame.attr("fillna")(py::arg("value") = per_column ? py::object(values) : fill);
+  if (!py::len(casts)) {
+    py::object v = per_column ? py::object(values) : fill;
+    if (!dask && !pandas_at_least(3, 0) && mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")))
+      return fill_frame(frame, v, true);
+    return frame.attr("fillna")(py::arg("value") = v);
+  }
   frame = partition_astype(frame, "DataFrame", casts);
   return frame.attr("map_partitions")(this_module()("WrangleC").attr("_fill_partition"),
                                       per_column ? py::object(values) : fill, casts,
                                       py::arg("meta") = frame.attr("_meta"));
 }
 
-// One Dask partition of columns cast for their fill. pandas 2's fillna of an
-// object column infers its type again (dates stay dates) and warns that it
-// will stop doing so; here it never does, as on pandas 3, and the partition
-// keeps the types cast.
+// One Dask partition of columns cast for their fill; it keeps the types cast.
 py::object fill_partition(py::handle part, py::handle value, py::handle casts) {
-  py::object filled;
-  if (pandas_at_least(3, 0)) {
-    filled = part.attr("fillna")(py::arg("value") = value);
-  } else {
-    HostContext no_downcast(mvl::attr("pandas", "option_context")("future.no_silent_downcasting", true));
-    filled = part.attr("fillna")(py::arg("value") = value);
-  }
-  return filled.attr("astype")(casts);
+  if (pandas_at_least(3, 0)) return part.attr("fillna")(py::arg("value") = value).attr("astype")(casts);
+  return fill_frame(part, value, false).attr("astype")(casts);
 }
 
 // Interpolating fits the polynomial over the whole column in row order; on a
@@ -162,8 +191,8 @@ py::object handle_missing(py::object df, py::handle step) {
   bool all_columns = !truthy(cols);
 
   if (mvl::eq(technique, py::str("delete"))) {
-    if (all_columns) return df.attr("dropna")();
-    return df.attr("dropna")(py::arg("subset") = cols);
+    if (all_columns) return own_frame(df.attr("dropna")());
+    return own_frame(df.attr("dropna")(py::arg("subset") = cols));
   }
   if (mvl::eq(technique, py::str("custom"))) {
     py::object fill = fill_number(custom);

@@ -65,27 +65,6 @@ HostContext::~HostContext() noexcept(false) {
   PyErr_Restore(t, v, tb);
 }
 
-namespace {
-
-// pandas looks at its chained-assignment option, on an assignment into a
-// frame, only when the frame records the frame it was taken from
-// (`_is_copy`); a pandas frame that records none cannot warn, and needs no
-// option context (the context costs more than a small assignment). Read
-// without the frame's own attribute fallback, which would find a column.
-bool may_warn_on_assign(py::handle df) {
-  if (!mvl::is_instance(df, mvl::loaded("pandas").attr("DataFrame"))) return true;
-  py::str name("_is_copy");
-  PyObject* origin = PyObject_GenericGetAttr(df.ptr(), name.ptr());
-  if (!origin) {
-    mvl::clear_only();
-    return true;
-  }
-  bool none = origin == Py_None;
-  Py_DECREF(origin);
-  return !none;
-}
-
-}  // namespace
 
 bool pandas_copies_lazily() {
   return !mvl::attr_or_null(mvl::loaded("pandas.errors"), "SettingWithCopyWarning");
@@ -114,14 +93,67 @@ py::object full_key(py::handle df, py::handle key) {
   return py::tuple(parts);
 }
 
+namespace {
+
+bool is_pandas_frame(py::handle df) { return mvl::is_instance(df, mvl::loaded("pandas").attr("DataFrame")); }
+
+// A label that names at most one column of the frame: hashable, not a list
+// of labels, and absent or at one position.
+bool one_column_label(py::handle df, py::handle key) {
+  if (PyObject_Hash(key.ptr()) == -1) {
+    mvl::clear_only();
+    return false;
+  }
+  if (!py::isinstance<py::tuple>(key) && truthy(mvl::attr("pandas.api.types", "is_list_like")(key))) return false;
+  py::object columns = df.attr("columns");
+  int present = PySequence_Contains(columns.ptr(), key.ptr());
+  if (present < 0) throw py::error_already_set();
+  return !present || PyLong_Check(columns.attr("get_loc")(key).ptr());
+}
+
+// One column of a pandas frame set through the frame's positional setter,
+// or insert for a new label: the same sanitising and alignment as
+// df[key] = value, without setitem's checks, which read pandas'
+// process-wide chained-assignment option (pandas 2) and the caller's
+// reference count.
+void set_one(py::handle df, py::handle key, py::handle value) {
+  py::object columns = df.attr("columns");
+  if (!columns.contains(key))
+    df.attr("insert")(py::len(columns), key, value);
+  else
+    df.attr("isetitem")(columns.attr("get_loc")(key), value);
+}
+
+}  // namespace
+
 void set_column(py::handle df, py::handle key, py::handle value) {
   py::object k = full_key(df, key);
-  if (!may_warn_on_assign(df) || pandas_copies_lazily()) {
-    if (PyObject_SetItem(df.ptr(), k.ptr(), value.ptr()) < 0) throw py::error_already_set();
-    return;
+  if (is_pandas_frame(df)) {
+    py::object frame = mvl::loaded("pandas").attr("DataFrame");
+    if (!mvl::is_instance(value, frame) && one_column_label(df, k)) return set_one(df, k, value);
+    // A frame's columns under a list of labels, paired in order as setitem
+    // pairs them.
+    if (py::isinstance<py::list>(k) && mvl::is_instance(value, frame) &&
+        truthy(value.attr("columns").attr("is_unique")) && py::len(value.attr("columns")) == py::len(k)) {
+      py::list labels;
+      for (py::handle label : k) labels.append(full_key(df, label));
+      bool simple = true;
+      for (py::handle label : labels) simple = simple && one_column_label(df, label);
+      if (simple) {
+        py::object from = value.attr("columns");
+        for (size_t i = 0; i < py::len(labels); ++i) set_one(df, labels[i], value[from[py::int_(i)]]);
+        return;
+      }
+    }
   }
-  HostContext quiet(mvl::attr("pandas", "option_context")("mode.chained_assignment", py::none()));
+  // Other engines, and the shapes only setitem handles (several columns of
+  // one label, a partial key of several levels).
   if (PyObject_SetItem(df.ptr(), k.ptr(), value.ptr()) < 0) throw py::error_already_set();
+}
+
+py::object own_frame(py::object rows) {
+  if (pandas_copies_lazily() || !is_pandas_frame(rows)) return rows;
+  return rows.attr("copy")(py::arg("deep") = false);
 }
 
 bool is_partitioned(py::handle df) {

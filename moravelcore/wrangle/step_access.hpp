@@ -71,9 +71,16 @@ bool pandas_copies_lazily();
 bool pandas_at_least(int major, int minor);
 
 // df[key] = value. The operations that change the frame they are given do
-// so on purpose, also when that frame came out of a filter: pandas' warning
-// about assigning into a copy is off for the assignment only.
+// so on purpose, also when that frame was taken from another: a pandas
+// frame's columns are set without setitem's chained-assignment check, so
+// no option of the process is read or changed.
 void set_column(py::handle df, py::handle key, py::handle value);
+
+// Rows picked out of a step's pandas frame, as a frame of their own: on
+// pandas 2 the picked rows record the frame they came from, and setting a
+// column of them (a later step, the user's code) warns or raises as pandas'
+// chained-assignment option says. The record goes; no data is copied.
+py::object own_frame(py::object rows);
 
 // A partitioned frame (Dask, Dask on RAPIDS). The class answers, not the
 // instance, so a pandas column of that name does not count.

@@ -131,10 +131,10 @@ def test_code_cannot_rebind_names_for_later_steps(wc, holes):
 
 @pytest.mark.skipif(not hasattr(pd.errors, "SettingWithCopyWarning"),
                     reason="pandas 3 copies lazily and has no chained-assignment warning to silence")
-def test_pandas_option_is_set_only_while_the_code_runs(wc, holes):
+def test_code_runs_under_the_hosts_pandas_option(wc, holes):
     before = pd.get_option("mode.chained_assignment")
     code = "def opt(df):\n    return df.assign(o=str(pd.get_option('mode.chained_assignment')))\n"
-    assert wc.run_step(holes, code_step(code))["o"].iloc[0] == "None"
+    assert wc.run_step(holes, code_step(code))["o"].iloc[0] == str(before)
     assert pd.get_option("mode.chained_assignment") == before
     with pytest.raises(ZeroDivisionError):
         wc.run_step(holes, code_step("def boom(df):\n    return 1 / 0\n"))

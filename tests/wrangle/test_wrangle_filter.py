@@ -201,6 +201,7 @@ def test_names_beginning_with_two_underscores_are_refused_before_evaluation(wc, 
     SECRET = 25  # noqa: F841 (what the query would have read)
     evaluated = []
     monkeypatch.setattr(pd.DataFrame, "query", lambda *a, **k: evaluated.append(a))
+    monkeypatch.setattr(pd, "eval", lambda *a, **k: evaluated.append(a))  # what the filter calls
     df = frame_of(kind, people)
     if kind == "dask":
         monkeypatch.setattr(type(df), "query", lambda *a, **k: evaluated.append(a))
