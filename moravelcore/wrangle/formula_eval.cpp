@@ -1,6 +1,7 @@
 #include "formula_eval.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <mvl/arrow_text.hpp>
 #include <optional>
@@ -1195,28 +1196,61 @@ std::string catalogue_kind(const std::string& function) {
 // formula does not tell (a column, a sum, a function of any type). The
 // functions that return one of their arguments (IF, IFNA) take the kinds
 // of those arguments.
-std::string written_kind(py::handle node, bool& unknown) {
+// The kind a column of the frame gives as it is (`dtype`): numbers, truths,
+// dates, texts; empty for objects, which may hold anything (on Spark, whose
+// object columns hold texts only, `objects_are_texts`).
+std::string column_kind(py::handle dtype, bool objects_are_texts) {
+  if (is_numpy_kind(dtype, "iuf")) return "f";
+  if (is_numpy_kind(dtype, "b")) return "b";
+  if (is_numpy_kind(dtype, "M")) return "M";
+  if (is_numpy_kind(dtype, "O")) return objects_are_texts ? "T" : "";
+  if (truthy(mvl::attr("pandas.api.types", "is_string_dtype")(dtype))) return "T";
+  return "";
+}
+
+// A column reference of an expression tree (a row value `.vN`, or the frame
+// indexed by a constant) to the kind its column gives; empty where not known.
+using ColumnKinds = std::function<std::string(py::handle node)>;
+
+std::string written_kind(py::handle node, bool& unknown, const ColumnKinds& columns) {
   std::string type = mvl::type_name(node);
-  if (type == "Constant") {
+  if ((type == "Name" || type == "Subscript") && columns) {
+    std::string kind = columns(node);
+    if (!kind.empty()) return kind;
+  } else if (type == "Constant") {
     py::object v = node.attr("value");
     if (py::isinstance<py::str>(v)) return "T";
     if (py::isinstance<py::bool_>(v)) return "b";
     if (py::isinstance<py::int_>(v) || py::isinstance<py::float_>(v)) return "f";
   } else if (type == "UnaryOp" && mvl::type_name(node.attr("operand")) == "Constant") {
-    return written_kind(node.attr("operand"), unknown);
+    return written_kind(node.attr("operand"), unknown, columns);
   } else if (type == "Compare" || type == "BoolOp") {
     return "b";
   } else {
     std::string function = called_function(node);
+    const std::string fast = "_fast";
+    if (function.size() > fast.size() && function.compare(function.size() - fast.size(), fast.size(), fast) == 0)
+      function.resize(function.size() - fast.size());
     std::string kind = catalogue_kind(function);
     if (!kind.empty()) return kind;
     if (function == "if" || function == "ifna") {
       py::list args = node.attr("args");
+      // The column-wise form's calls lead with the engine and the row count.
+      const size_t lead = called_function(node).size() > function.size() ? 2 : 0;
+      if (py::len(args) < lead) return "";
+      const size_t given = py::len(args) - lead, first = lead + (function == "if" ? 1 : 0);
+      // A condition written as a truth takes one branch only.
+      if (function == "if" && given >= 2 && mvl::type_name(args[lead]) == "Constant" &&
+          py::isinstance<py::bool_>(args[lead].attr("value"))) {
+        if (truthy(args[lead].attr("value"))) return written_kind(args[first], unknown, columns);
+        if (given == 2) return "b";
+        return written_kind(args[first + 1], unknown, columns);
+      }
       std::string common;
       // IF without its third argument gives false where the test fails.
-      if (function == "if" && py::len(args) == 2) common = "b";
-      for (size_t i = function == "if" ? 1 : 0; i < py::len(args); ++i) {
-        std::string k = written_kind(args[i], unknown);
+      if (function == "if" && given == 2) common = "b";
+      for (size_t i = first; i < py::len(args); ++i) {
+        std::string k = written_kind(args[i], unknown, columns);
         if (k.empty()) continue;
         if (k == "O" || (!common.empty() && common != k)) return "O";
         common = k;
@@ -1237,9 +1271,22 @@ std::string written_kind(py::handle node, bool& unknown) {
 // "O" when it does not; empty when neither tells (the formula cannot run on
 // made-up values, or gives objects there).
 std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::handle code, py::handle globals,
-                             py::handle registration, py::handle name) {
+                             py::handle registration, py::handle name, bool objects_are_texts) {
   bool unknown = false;
-  std::string written = written_kind(row_function_code(statement).body, unknown);
+  RowFunctionCode rf = row_function_code(statement);
+  // A branch that is a column gives that column's kind (IF(c, FACT(0), col[t])
+  // mixes numbers and texts, whichever branch the made-up rows take).
+  py::object dtypes = made_up.attr("dtypes");
+  py::object columns = made_up.attr("columns");
+  ColumnKinds kinds = [&](py::handle node) -> std::string {
+    if (mvl::type_name(node) != "Name") return "";
+    std::string id = py::cast<std::string>(node.attr("id"));
+    if (id.rfind(".v", 0) != 0) return "";
+    size_t i = std::stoul(id.substr(2));
+    if (i >= rf.keys.size() || !truthy(columns.attr("is_unique")) || !columns.contains(rf.keys[i])) return "";
+    return column_kind(dtypes[rf.keys[i]], objects_are_texts);
+  };
+  std::string written = written_kind(rf.body, unknown, kinds);
   if (written == "O") return written;
   if (!written.empty() && !unknown) return written;
   std::string kind;
@@ -1262,7 +1309,7 @@ std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::h
 std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
                              py::handle registration, py::handle name) {
   std::string kind =
-      untyped_row_kind(df.attr("_meta_nonempty"), statement, code, globals, registration, name);
+      untyped_row_kind(df.attr("_meta_nonempty"), statement, code, globals, registration, name, false);
   if (kind.empty() || kind == "O") return "object";
   return declared_kind_type(kind);
 }
@@ -1337,7 +1384,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     // The values' type from the formula and made-up rows; Spark infers it
     // from the frame's first rows only where neither tells.
     std::string dtype = spark_row_type(
-        untyped_row_kind(made_up_row(spark_empty(df)), statement, code, globals, registration, new_column));
+        untyped_row_kind(made_up_row(spark_empty(df)), statement, code, globals, registration, new_column, true));
     if (dtype.empty())
       result = df.attr("pandas_on_spark").attr("transform_batch")(
           make_row_batch_evaluator(statement, code, globals, registration, new_column, py::none()));
