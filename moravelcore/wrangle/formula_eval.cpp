@@ -1044,9 +1044,17 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     positions = py::str(kPositions);
     if (eng_is(engine, {"SPARK"})) {
       // A column of the frame itself, so the values join it as its own;
-      // it goes once the step's column is set.
+      // it goes once the step's column is set. Spark numbers the rows in
+      // their current order (a sort's too; the frame's own order column
+      // keeps the order rows were made in).
+      py::module_ f = mvl::imp("pyspark.sql.functions");
+      py::object ids = mvl::attr("pyspark.sql", "Window").attr("orderBy")(f.attr("monotonically_increasing_id")());
+      py::object number = f.attr("row_number")().attr("over")(ids).attr("__sub__")(1).attr("cast")("long");
+      // The number, whatever the column it replaces.
+      py::object replace = mvl::attr("functools", "partial")(
+          f.attr("when")(f.attr("lit")(true), number).attr("otherwise"));
       set_column(df, positions, py::int_(1));
-      set_column(df, positions, df[positions].attr("cumsum")().attr("__sub__")(1));
+      set_column(df, positions, df[positions].attr("spark").attr("transform")(replace));
     } else if (eng_is(engine, {"DASK"})) {
       Kw one;
       one(kPositions, py::int_(1));
