@@ -936,13 +936,16 @@ py::object extreme_rows(py::handle made_up, py::list cols, py::handle lows, py::
 }
 
 // Notes in `target` the calls whose integers or truths (`base`) a probe
-// shows wider: floats, or objects.
-bool widen_calls(py::dict base, py::dict probe, std::map<long, std::string>& target) {
+// shows wider: floats, or objects (`floats_only`: floats, as integers past
+// 64 bits give; objects there come from another branch of an IF).
+bool widen_calls(py::dict base, py::dict probe, std::map<long, std::string>& target, bool floats_only = false) {
   bool any = false;
   for (auto kv : probe) {
     if (!base.contains(kv.first)) continue;
     py::object was = base[kv.first];
-    if (!is_numpy_kind(was, "iub") || !is_numpy_kind(kv.second, "fO") || mvl::eq(was, kv.second)) continue;
+    if (!is_numpy_kind(was, floats_only ? "iu" : "iub") || !is_numpy_kind(kv.second, floats_only ? "f" : "fO") ||
+        mvl::eq(was, kv.second))
+      continue;
     long i = py::cast<long>(kv.first);
     bool objects = is_numpy_kind(kv.second, "O") || is_numpy_kind(was, "b") || target[i] == "O";
     target[i] = objects ? "O" : "float64";
@@ -975,13 +978,13 @@ py::object decide_call_types(py::handle formula, py::handle name, bool spark, py
     }
     std::map<long, std::string> could;
     if (widen_calls(base, probe_call_types(formula, name, spark, positions, extreme_rows(made_up, cols, lows, highs)),
-                    could)) {
+                    could, true)) {
       py::object seen = extremes(cols);  // (least values, greatest values), or None
       if (!seen.is_none())
         widen_calls(base,
                     probe_call_types(formula, name, spark, positions,
                                      extreme_rows(made_up, cols, seen[py::int_(0)], seen[py::int_(1)])),
-                    target);
+                    target, true);
     }
   }
   if (target.empty()) return py::none();
