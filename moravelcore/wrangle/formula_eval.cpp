@@ -1067,7 +1067,7 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
       df = call_kw(df.attr("assign"), py::tuple(), count);
     }
   }
-  if (eng_is(engine, {"SPARK"})) {
+  if (eng_is(engine, {"SPARK"})) try {
     // A Spark column holds one type in every batch. Where pandas gives
     // objects on no rows (texts, or texts beside numbers, as IF("big", 0)
     // gives), every batch gives texts: Arrow refuses a number under a text
@@ -1120,6 +1120,10 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     set_column(df, new_column, made);
     if (!positions.is_none()) df.attr("pop")(positions);
     return df;
+  } catch (py::error_already_set&) {
+    // A step that fails leaves the frame as it was.
+    if (!positions.is_none() && truthy(df.attr("columns").attr("__contains__")(positions))) df.attr("pop")(positions);
+    throw;
   }
   py::object ev = make_batch_evaluator(formula, eng_is(engine, {"DASK"}) ? "PANDAS" : "RAPIDS", new_column);
   py::object meta;

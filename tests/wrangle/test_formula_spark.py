@@ -161,3 +161,11 @@ def test_create_indices_after_a_filter_and_a_sort(ps, awkward):
     out = wc.run_step(sdf, formula_step("CREATE_INDICES()")).to_pandas()
     assert out["small"].tolist() == [1, 2, 4]
     assert out["out"].tolist() == [0, 1, 2]
+
+
+def test_create_indices_that_fails_leaves_the_frame_as_it_was(ps, awkward):
+    sdf = ps.from_pandas(awkward)
+    # numpy's error when the step runs, as on pandas; the rows' positions do not stay behind
+    with pytest.raises(TypeError, match="ufunc 'add'"):
+        WrangleC().run_step(sdf, formula_step("CREATE_INDICES() + 'a'"))
+    assert list(sdf.columns) == list(awkward.columns)
