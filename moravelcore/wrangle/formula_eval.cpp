@@ -777,7 +777,8 @@ void batch_init(py::handle self, py::handle formula, py::handle engine, py::hand
   self.attr("_name") = name;
   self.attr("_dtype") = dtype;
   self.attr("_spark") = py::bool_(truthy(spark));
-  self.attr("_types") = types.is_none() ? py::object(py::none()) : py::object(py::tuple(py::reinterpret_borrow<py::object>(types)));
+  self.attr("_types") = types.is_none() ? py::object(py::none())
+                                        : py::object(py::tuple(py::reinterpret_borrow<py::object>(types)));
   self.attr("_positions") = positions;
 }
 
@@ -795,8 +796,8 @@ py::object batch_tokenize(py::handle self) {
 }
 
 py::object make_batch_evaluator(py::handle formula, const char* engine, py::handle name,
-                                py::handle dtype = py::none(), bool spark = false, py::handle types = py::none(),
-                                py::handle positions = py::none()) {
+                                py::handle dtype = py::none(), bool spark = false,
+                                py::handle types = py::none(), py::handle positions = py::none()) {
   py::object cls = this_module()("WrangleC").attr(kBatch);
   return cls(formula, py::str(engine), name, dtype, py::bool_(spark), types, positions);
 }
@@ -929,8 +930,9 @@ py::object extreme_rows(py::handle made_up, py::list cols, py::handle lows, py::
   py::object columns = made_up.attr("columns");
   for (size_t j = 0; j < py::len(cols); ++j) {
     py::object dtype = made_up.attr("dtypes")[cols[j]];
-    rows.attr("isetitem")(columns.attr("get_loc")(cols[j]),
-                          series(py::make_tuple(lows[py::int_(j)], highs[py::int_(j)]), py::arg("dtype") = dtype));
+    py::object values =
+        series(py::make_tuple(lows[py::int_(j)], highs[py::int_(j)]), py::arg("dtype") = dtype);
+    rows.attr("isetitem")(columns.attr("get_loc")(cols[j]), values);
   }
   return rows;
 }
@@ -938,13 +940,14 @@ py::object extreme_rows(py::handle made_up, py::list cols, py::handle lows, py::
 // Notes in `target` the calls whose integers or truths (`base`) a probe
 // shows wider: floats, or objects (`floats_only`: floats, as integers past
 // 64 bits give; objects there come from another branch of an IF).
-bool widen_calls(py::dict base, py::dict probe, std::map<long, std::string>& target, bool floats_only = false) {
+bool widen_calls(py::dict base, py::dict probe, std::map<long, std::string>& target,
+                 bool floats_only = false) {
   bool any = false;
   for (auto kv : probe) {
     if (!base.contains(kv.first)) continue;
     py::object was = base[kv.first];
-    if (!is_numpy_kind(was, floats_only ? "iu" : "iub") || !is_numpy_kind(kv.second, floats_only ? "f" : "fO") ||
-        mvl::eq(was, kv.second))
+    if (!is_numpy_kind(was, floats_only ? "iu" : "iub") ||
+        !is_numpy_kind(kv.second, floats_only ? "f" : "fO") || mvl::eq(was, kv.second))
       continue;
     long i = py::cast<long>(kv.first);
     bool objects = is_numpy_kind(kv.second, "O") || is_numpy_kind(was, "b") || target[i] == "O";
@@ -977,8 +980,8 @@ py::object decide_call_types(py::handle formula, py::handle name, bool spark, py
       highs.append(info.attr("max"));
     }
     std::map<long, std::string> could;
-    if (widen_calls(base, probe_call_types(formula, name, spark, positions, extreme_rows(made_up, cols, lows, highs)),
-                    could, true)) {
+    py::object bounds = extreme_rows(made_up, cols, lows, highs);
+    if (widen_calls(base, probe_call_types(formula, name, spark, positions, bounds), could, true)) {
       py::object seen = extremes(cols);  // (least values, greatest values), or None
       if (!seen.is_none())
         widen_calls(base,
@@ -999,7 +1002,8 @@ py::object decide_call_types(py::handle formula, py::handle name, bool spark, py
 // The least and greatest values of integer columns, or None where there
 // are no rows (a missing extreme).
 py::object seen_extremes(py::object lows, py::object highs) {
-  if (truthy(lows.attr("isna")().attr("any")()) || truthy(highs.attr("isna")().attr("any")())) return py::none();
+  if (truthy(lows.attr("isna")().attr("any")()) || truthy(highs.attr("isna")().attr("any")()))
+    return py::none();
   return py::make_tuple(lows.attr("tolist")(), highs.attr("tolist")());
 }
 
@@ -1015,7 +1019,8 @@ bool calls_create_indices(py::handle formula) {
 // The type pandas gives rows where it gives objects on none: IF(False,
 // col[b], 0) holds numbers. Taken from the made-up rows when the formula as
 // written gives values of one kind, that kind; else null.
-py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::handle values, bool objects_are_texts) {
+py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::handle values,
+                                bool objects_are_texts) {
   if (!is_numpy_kind(values.attr("dtype"), "iufbM")) return {};
   py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
   py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
@@ -1051,7 +1056,8 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
       // their current order (a sort's too; the frame's own order column
       // keeps the order rows were made in).
       py::module_ f = mvl::imp("pyspark.sql.functions");
-      py::object ids = mvl::attr("pyspark.sql", "Window").attr("orderBy")(f.attr("monotonically_increasing_id")());
+      py::object ids =
+          mvl::attr("pyspark.sql", "Window").attr("orderBy")(f.attr("monotonically_increasing_id")());
       py::object number = f.attr("row_number")().attr("over")(ids).attr("__sub__")(1).attr("cast")("long");
       // The number, whatever the column it replaces.
       py::object replace = mvl::attr("functools", "partial")(
@@ -1074,13 +1080,14 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     // column, and a batch of one branch only would give another type.
     py::object empty = spark_empty(df);
     py::object made_up = made_up_row(empty);
-    py::object types = decide_call_types(formula, new_column, true, positions, made_up, keys, [&](py::list cols) {
+    auto extremes = [&](py::list cols) {
       py::list which;
       which.append("min");
       which.append("max");
       py::object agg = df[cols].attr("agg")(which).attr("to_pandas")();
       return seen_extremes(agg.attr("iloc")[py::int_(0)], agg.attr("iloc")[py::int_(1)]);
-    });
+    };
+    py::object types = decide_call_types(formula, new_column, true, positions, made_up, keys, extremes);
     auto batch = [&](py::handle declared) {
       return make_batch_evaluator(formula, "PANDAS", new_column, declared, true, types, positions);
     };
@@ -1122,7 +1129,8 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     return df;
   } catch (py::error_already_set&) {
     // A step that fails leaves the frame as it was.
-    if (!positions.is_none() && truthy(df.attr("columns").attr("__contains__")(positions))) df.attr("pop")(positions);
+    if (!positions.is_none() && truthy(df.attr("columns").attr("__contains__")(positions)))
+      df.attr("pop")(positions);
     throw;
   }
   py::object ev = make_batch_evaluator(formula, eng_is(engine, {"DASK"}) ? "PANDAS" : "RAPIDS", new_column);
@@ -1575,7 +1583,8 @@ std::string written_kind(py::handle node, bool& unknown, const ColumnKinds& colu
   } else {
     std::string function = called_function(node);
     const std::string fast = "_fast";
-    if (function.size() > fast.size() && function.compare(function.size() - fast.size(), fast.size(), fast) == 0)
+    if (function.size() > fast.size() &&
+        function.compare(function.size() - fast.size(), fast.size(), fast) == 0)
       function.resize(function.size() - fast.size());
     std::string kind = catalogue_kind(function);
     if (!kind.empty()) return kind;
@@ -1616,8 +1625,9 @@ std::string written_kind(py::handle node, bool& unknown, const ColumnKinds& colu
 // kind the formula shows (made-up rows take one branch of an IF only), or
 // "O" when it does not; empty when neither tells (the formula cannot run on
 // made-up values, or gives objects there).
-std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::handle code, py::handle globals,
-                             py::handle registration, py::handle name, bool objects_are_texts) {
+std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::handle code,
+                             py::handle globals, py::handle registration, py::handle name,
+                             bool objects_are_texts) {
   bool unknown = false;
   RowFunctionCode rf = row_function_code(statement);
   // A branch that is a column gives that column's kind (IF(c, FACT(0), col[t])
@@ -1729,8 +1739,8 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     // with every other of its label where labels repeat.
     // The values' type from the formula and made-up rows; Spark infers it
     // from the frame's first rows only where neither tells.
-    std::string dtype = spark_row_type(
-        untyped_row_kind(made_up_row(spark_empty(df)), statement, code, globals, registration, new_column, true));
+    std::string dtype = spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), statement, code,
+                                                        globals, registration, new_column, true));
     if (dtype.empty())
       result = df.attr("pandas_on_spark").attr("transform_batch")(
           make_row_batch_evaluator(statement, code, globals, registration, new_column, py::none()));
