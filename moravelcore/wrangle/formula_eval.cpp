@@ -1108,25 +1108,24 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
     }
-    py::object made;
-    if (dtype) {
-      made = transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype));
-    } else {
-      // The formula cannot run on no rows. One that fails on a made-up row of
-      // the frame's types too raises its own error now, as on pandas and Dask;
-      // otherwise Spark learns the type from the frame's first rows, which is
-      // what its notice about the missing type is about.
-      ev(made_up_row(empty));
-      py::object warnings = mvl::imp("warnings");
-      HostContext quiet(warnings.attr("catch_warnings")());
-      warnings.attr("filterwarnings")("ignore", py::arg("message") = "If the type hints is not specified",
-                                      py::arg("category") = mvl::attr("pyspark.pandas.utils",
-                                                                      "PandasAPIOnSparkAdviceWarning"));
-      made = df.attr("pandas_on_spark").attr("transform_batch")(ev);
-    }
-    set_column(df, new_column, made);
-    if (!positions.is_none()) df.attr("pop")(positions);
-    return df;
+    // The step's column joins the frame; the rows' positions go.
+    auto joined = [&](py::object made) {
+      set_column(df, new_column, made);
+      if (!positions.is_none()) df.attr("pop")(positions);
+      return df;
+    };
+    if (dtype) return joined(transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype)));
+    // The formula cannot run on no rows. One that fails on a made-up row of
+    // the frame's types too raises its own error now, as on pandas and Dask;
+    // otherwise Spark learns the type from the frame's first rows, which is
+    // what its notice about the missing type is about.
+    ev(made_up_row(empty));
+    py::object warnings = mvl::imp("warnings");
+    HostContext quiet(warnings.attr("catch_warnings")());
+    warnings.attr("filterwarnings")("ignore", py::arg("message") = "If the type hints is not specified",
+                                    py::arg("category") = mvl::attr("pyspark.pandas.utils",
+                                                                    "PandasAPIOnSparkAdviceWarning"));
+    return joined(df.attr("pandas_on_spark").attr("transform_batch")(ev));
   } catch (py::error_already_set&) {
     // A step that fails leaves the frame as it was.
     if (!positions.is_none() && truthy(df.attr("columns").attr("__contains__")(positions)))
