@@ -1,6 +1,8 @@
 #include "formula_eval.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <mvl/arrow_text.hpp>
 #include <optional>
@@ -417,7 +419,7 @@ py::object set_axis_uncopied(py::handle obj, py::handle labels) {
 // Constant columns are built on the positions 0..n-1, so a frame whose rows
 // carry other labels (after a filter) is evaluated on positions and the
 // result gets the frame's own labels back.
-py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
+py::object eval_columnwise(py::handle df, py::handle engine, py::handle code, py::dict extra = py::dict()) {
   py::object frame = py::reinterpret_borrow<py::object>(df);
   py::object labels;
   Py_ssize_t n = 0;
@@ -435,6 +437,7 @@ py::object eval_columnwise(py::handle df, py::handle engine, py::handle code) {
   py::dict locals;
   locals["df"] = frame;
   locals["WrangleC2"] = wrangle_c2();
+  for (auto kv : extra) locals[kv.first] = kv.second;
   py::object result = eval_code(code, bare_globals(), locals);
   if (labels && mvl::has_attr(result, "index") && !py::isinstance<py::str>(result) &&
       mvl::has_attr(result, "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n) {
@@ -509,6 +512,24 @@ bool same_on_either_texts(py::handle node, std::vector<py::object>& read) {
 }
 
 bool is_numpy_kind(py::handle dtype, const char* kinds);
+
+// The kind a column of the frame gives as it is (`dtype`): numbers, truths,
+// dates, texts; empty for objects, which may hold anything (on Spark, whose
+// object columns hold texts only, `objects_are_texts`).
+std::string column_kind(py::handle dtype, bool objects_are_texts) {
+  if (is_numpy_kind(dtype, "iuf")) return "f";
+  if (is_numpy_kind(dtype, "b")) return "b";
+  if (is_numpy_kind(dtype, "M")) return "M";
+  if (is_numpy_kind(dtype, "O")) return objects_are_texts ? "T" : "";
+  if (truthy(mvl::attr("pandas.api.types", "is_string_dtype")(dtype))) return "T";
+  return "";
+}
+
+// A column reference of an expression tree (a row value `.vN`, or the frame
+// indexed by a constant) to the kind its column gives; empty where not known.
+using ColumnKinds = std::function<std::string(py::handle node)>;
+
+std::string written_kind(py::handle node, bool& unknown, const ColumnKinds& columns);
 
 // The row values in `texts`, an Arrow-backed text type, built from the
 // texts' own bytes: a cast of the objects would check, copy and encode them
@@ -589,6 +610,94 @@ py::object arrow_inputs(py::handle part, const std::vector<py::object>& keys, py
   return out ? out : py::reinterpret_borrow<py::object>(part);
 }
 
+// A partition's statement with each call of a formula function wrapped in
+// `.mvl_typed(i, call)` (i counts the calls in the order they are written,
+// the same in every partition), and CREATE_INDICES read from `.mvl_positions`
+// where the rows' positions in the whole frame are given. The statement has
+// passed the allow-list; the two names cannot be written in a formula.
+struct TypedRewriter {
+  py::module_ ast;
+  py::object ast_type;
+  bool positions = false;
+  long count = 0;
+
+  py::object name(const char* id) {
+    return ast.attr("Name")(py::arg("id") = id, py::arg("ctx") = ast.attr("Load")());
+  }
+
+  py::object wrap(py::handle node) {
+    std::string function = called_function(node);
+    if (function.empty()) {
+      walk(node);
+      return py::reinterpret_borrow<py::object>(node);
+    }
+    py::object index = ast.attr("Constant")(py::int_(count++));
+    py::object inner = py::reinterpret_borrow<py::object>(node);
+    if (positions && function == "create_indices_fast")
+      inner = name(".mvl_positions");
+    else
+      walk(node);
+    py::list args;
+    args.append(index);
+    args.append(inner);
+    return ast.attr("Call")(py::arg("func") = name(".mvl_typed"), py::arg("args") = args,
+                            py::arg("keywords") = py::list());
+  }
+
+  void walk(py::handle node) {
+    for (py::handle field : node.attr("_fields")) {
+      py::object value = py::getattr(node, field, py::none());
+      if (PyList_Check(value.ptr())) {
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(value.ptr()); ++i) {
+          py::handle item = PyList_GET_ITEM(value.ptr(), i);
+          if (!py::isinstance(item, ast_type)) continue;
+          py::object replaced = wrap(item);
+          if (PyList_SetItem(value.ptr(), i, replaced.release().ptr()) < 0) throw py::error_already_set();
+        }
+      } else if (py::isinstance(value, ast_type)) {
+        py::setattr(node, field, wrap(value));
+      }
+    }
+  }
+};
+
+py::object typed_code(const py::str& statement, bool positions) {
+  TypedRewriter rw{mvl::imp("ast"), {}, positions, 0};
+  rw.ast_type = rw.ast.attr("AST");
+  py::object tree = rw.ast.attr("parse")(statement, "<formula>", "eval");
+  tree.attr("body") = rw.wrap(tree.attr("body"));
+  rw.ast.attr("fix_missing_locations")(tree);
+  return mvl::attr("builtins", "compile")(tree, "<formula>", "eval");
+}
+
+// A column-like value (a column, an array of rows), not a single value.
+bool is_rows(py::handle value) {
+  PyObject* ndim = PyObject_GetAttrString(value.ptr(), "ndim");
+  if (!ndim) {
+    mvl::clear_only();
+    return false;
+  }
+  long n = PyLong_Check(ndim) ? PyLong_AsLong(ndim) : 0;
+  Py_DECREF(ndim);
+  return n >= 1 && mvl::has_attr(value, "dtype") && mvl::has_attr(value, "astype");
+}
+
+// `.mvl_typed(i, value)`: on a probe, notes the type of call i's values; in
+// a partition, casts them to the type decided for the whole column, so
+// every partition and every later call reads values of that one type.
+py::object batch_typed(py::handle self, py::handle i, py::handle value) {
+  py::object record = py::getattr(self, "_record", py::none());
+  if (!record.is_none()) {
+    if (is_rows(value)) record[i] = value.attr("dtype");
+    return py::reinterpret_borrow<py::object>(value);
+  }
+  py::object types = self.attr("_types");
+  if (types.is_none() || !is_rows(value)) return py::reinterpret_borrow<py::object>(value);
+  py::object t = py::reinterpret_borrow<py::tuple>(types)[i];
+  if (t.is_none() || mvl::eq(value.attr("dtype"), t)) return py::reinterpret_borrow<py::object>(value);
+  return value.attr("astype")(t);
+}
+
 // Dask and Spark frames are evaluated column-wise one pandas partition at a
 // time: the formula functions work on pandas columns, and each partition is
 // translated with its own row count so constant columns match its rows.
@@ -599,6 +708,14 @@ py::object eval_batch(py::handle self, py::handle part) {
   py::object n = py::int_(py::len(part));
   py::str statement = translate(engine, n, formula, true, false);
   py::object frame = py::reinterpret_borrow<py::object>(part);
+  // The rows' positions in the whole frame travel as a column of their own.
+  py::object positions = self.attr("_positions"), at;
+  if (!positions.is_none() && truthy(part.attr("columns").attr("__contains__")(positions))) {
+    at = part[positions].attr("to_numpy")().attr("reshape")(-1, 1);
+    py::list drop;
+    drop.append(positions);
+    frame = part.attr("drop")(py::arg("columns") = drop);
+  }
   if (eng_is(engine, {"PANDAS"}) && py::isinstance(part, mvl::attr("pandas", "DataFrame"))) {
     // The columns whose texts are read as pandas' objects: the same in every
     // partition (their statements differ in the row count only).
@@ -617,16 +734,28 @@ py::object eval_batch(py::handle self, py::handle part) {
     }
     std::vector<py::object> keys;
     for (py::handle k : texts) keys.push_back(py::reinterpret_borrow<py::object>(k));
-    frame = object_texts(part, keys, truthy(self.attr("_spark")));
+    frame = object_texts(frame, keys, truthy(self.attr("_spark")));
     if (py::object declared = arrow_text_type(self.attr("_dtype"))) {
       keys.clear();
       for (py::handle k : self.attr("_same_texts")) keys.push_back(py::reinterpret_borrow<py::object>(k));
       frame = arrow_inputs(frame, keys, declared);
     }
   }
-  py::object result = eval_columnwise(frame, engine, check_and_compile(statement, "df", {}).code);
+  py::object code = check_and_compile(statement, "df", {}).code;
+  py::dict extra;
+  if (!self.attr("_types").is_none() || !py::getattr(self, "_record", py::none()).is_none() || at) {
+    code = typed_code(statement, static_cast<bool>(at));
+    extra[".mvl_typed"] = self.attr("_typed");
+    if (at) extra[".mvl_positions"] = at;
+  }
+  py::object result = eval_columnwise(frame, engine, code, extra);
   py::object series = mvl::attr("pandas", "Series");
   if (!py::isinstance(result, series)) {
+    // An array of one column (CREATE_INDICES) is its rows' values, as
+    // pandas sets it as a column.
+    if (mvl::is_instance(result, mvl::attr("numpy", "ndarray")) && py::cast<long>(result.attr("ndim")) == 2 &&
+        mvl::eq(result.attr("shape")[py::int_(1)], py::int_(1)))
+      result = result[py::make_tuple(mvl::attr("builtins", "slice")(py::none()), py::int_(0))];
     result = series(result, py::arg("index") = part.attr("index"));
   }
   result.attr("name") = self.attr("_name");
@@ -643,29 +772,35 @@ py::object eval_batch(py::handle self, py::handle part) {
 }
 
 void batch_init(py::handle self, py::handle formula, py::handle engine, py::handle name, py::handle dtype,
-                py::handle spark) {
+                py::handle spark, py::handle types, py::handle positions) {
   self.attr("_formula") = formula;
   self.attr("_engine") = engine;
   self.attr("_name") = name;
   self.attr("_dtype") = dtype;
   self.attr("_spark") = py::bool_(truthy(spark));
+  self.attr("_types") = types.is_none() ? py::object(py::none())
+                                        : py::object(py::tuple(py::reinterpret_borrow<py::object>(types)));
+  self.attr("_positions") = positions;
 }
 
 py::object batch_reduce(py::handle self) {
   return py::make_tuple(py::type::of(self),
                         py::make_tuple(self.attr("_formula"), self.attr("_engine"), self.attr("_name"),
-                                       self.attr("_dtype"), self.attr("_spark")));
+                                       self.attr("_dtype"), self.attr("_spark"), self.attr("_types"),
+                                       self.attr("_positions")));
 }
 
 py::object batch_tokenize(py::handle self) {
   return py::make_tuple(py::str(kBatch), self.attr("_formula"), self.attr("_engine"), self.attr("_name"),
-                        py::str(self.attr("_dtype")), self.attr("_spark"));
+                        py::str(self.attr("_dtype")), self.attr("_spark"), py::str(self.attr("_types")),
+                        self.attr("_positions"));
 }
 
 py::object make_batch_evaluator(py::handle formula, const char* engine, py::handle name,
-                                py::handle dtype = py::none(), bool spark = false) {
+                                py::handle dtype = py::none(), bool spark = false,
+                                py::handle types = py::none(), py::handle positions = py::none()) {
   py::object cls = this_module()("WrangleC").attr(kBatch);
-  return cls(formula, py::str(engine), name, dtype, py::bool_(spark));
+  return cls(formula, py::str(engine), name, dtype, py::bool_(spark), types, positions);
 }
 
 py::object build_batch_class() {
@@ -674,9 +809,11 @@ py::object build_batch_class() {
   cb.doc("Evaluates a formula column-wise on one pandas partition of a larger frame.");
   cb.method("__init__",
             {"self", mvl::Param("formula").str(), mvl::Param("engine").str(), "name",
-             mvl::Param("dtype").def(py::none()), mvl::Param("spark").def(py::bool_(false))},
+             mvl::Param("dtype").def(py::none()), mvl::Param("spark").def(py::bool_(false)),
+             mvl::Param("types").def(py::none()), mvl::Param("positions").def(py::none())},
             impl<&batch_init>);
   cb.method("__call__", {"self", "part"}, impl<&eval_batch>);
+  cb.method("_typed", {"self", "i", "value"}, impl<&batch_typed>);
   cb.method("__reduce__", {"self"}, impl<&batch_reduce>);
   cb.method("__dask_tokenize__", {"self"}, impl<&batch_tokenize>);
   return cb.build();
@@ -710,8 +847,8 @@ bool is_numpy_kind(py::handle dtype, const char* kinds) {
 // One row of the frame's types with a missing cell in every column that can
 // hold one (numpy's integers and truths cannot): NaN in objects, as pandas
 // reads a missing text from a file.
-py::object missing_row(py::handle df) {
-  py::object row = df.attr("_meta_nonempty").attr("iloc")[py::make_tuple(py::list(py::make_tuple(0)))];
+py::object missing_row(py::handle made_up) {
+  py::object row = made_up.attr("iloc")[py::make_tuple(py::list(py::make_tuple(0)))];
   py::object series = mvl::attr("pandas", "Series");
   py::object index = row.attr("index");
   py::list dtypes = row.attr("dtypes").attr("tolist")();
@@ -749,44 +886,267 @@ py::object made_up_row(py::handle empty) {
   return mvl::attr("pandas", "DataFrame")(columns).attr("set_axis")(empty.attr("columns"), py::arg("axis") = 1);
 }
 
+// --- One type for the whole column on Dask and Spark ------------------------
+//
+// A partition gives the types pandas gives its own rows: integers where none
+// passes 64 bits or is missing, truths where no text is missing. pandas gives
+// the whole column's, wider where any row needs it. The type of each call of
+// the formula is decided once, here, from a few made-up rows, and every
+// partition's values are cast to it as each call returns, so later calls
+// read values of that type too (STR(HOUR(col[d])) reads the hours as pandas
+// holds them, floats where a date may be missing).
+
+// The type of each call's values on a small pandas frame (call number ->
+// dtype); empty when the formula cannot run there.
+py::dict probe_call_types(py::handle formula, py::handle name, bool spark, py::handle positions,
+                          py::handle frame) {
+  py::object ev = make_batch_evaluator(formula, "PANDAS", name, py::none(), spark, py::none(), positions);
+  py::dict record;
+  ev.attr("_record") = record;
+  try {
+    ev(frame);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+    return py::dict();
+  }
+  return record;
+}
+
+// The integer columns among those the formula reads.
+py::list integer_columns(py::handle made_up, const std::vector<py::object>& keys) {
+  py::list out;
+  py::object columns = made_up.attr("columns");
+  if (!truthy(columns.attr("is_unique"))) return out;
+  py::object dtypes = made_up.attr("dtypes");
+  for (const py::object& k : keys)
+    if (columns.contains(k) && is_numpy_kind(dtypes[k], "iu") && !out.contains(k)) out.append(k);
+  return out;
+}
+
+// Two made-up rows whose integer columns `cols` hold `lows` and `highs`.
+py::object extreme_rows(py::handle made_up, py::list cols, py::handle lows, py::handle highs) {
+  py::object rows = made_up.attr("iloc")[py::make_tuple(py::list(py::make_tuple(0, 0)))].attr("reset_index")(
+      py::arg("drop") = true);
+  py::object series = mvl::attr("pandas", "Series");
+  py::object columns = made_up.attr("columns");
+  for (size_t j = 0; j < py::len(cols); ++j) {
+    py::object dtype = made_up.attr("dtypes")[cols[j]];
+    py::object values =
+        series(py::make_tuple(lows[py::int_(j)], highs[py::int_(j)]), py::arg("dtype") = dtype);
+    rows.attr("isetitem")(columns.attr("get_loc")(cols[j]), values);
+  }
+  return rows;
+}
+
+// Notes in `target` the calls whose integers or truths (`base`) a probe
+// shows wider: floats, or objects (`floats_only`: floats, as integers past
+// 64 bits give; objects there come from another branch of an IF).
+bool widen_calls(py::dict base, py::dict probe, std::map<long, std::string>& target,
+                 bool floats_only = false) {
+  bool any = false;
+  for (auto kv : probe) {
+    if (!base.contains(kv.first)) continue;
+    py::object was = base[kv.first];
+    if (!is_numpy_kind(was, floats_only ? "iu" : "iub") ||
+        !is_numpy_kind(kv.second, floats_only ? "f" : "fO") || mvl::eq(was, kv.second))
+      continue;
+    long i = py::cast<long>(kv.first);
+    bool objects = is_numpy_kind(kv.second, "O") || is_numpy_kind(was, "b") || target[i] == "O";
+    target[i] = objects ? "O" : "float64";
+    any = true;
+  }
+  return any;
+}
+
+// The type of each call's values on the whole column, where it is wider
+// than a partition's own: a tuple by call number (None where the call's
+// own type stands), or None. A missing cell in a column that can hold one
+// widens as pandas widens it; integers past 64 bits widen only where the
+// integer columns read hold such values (`extremes` reads their least and
+// greatest values, once, only when the formula could overflow at all).
+py::object decide_call_types(py::handle formula, py::handle name, bool spark, py::handle positions,
+                             py::handle made_up, const std::vector<py::object>& keys,
+                             const std::function<py::object(py::list)>& extremes) {
+  py::dict base = probe_call_types(formula, name, spark, positions, made_up);
+  if (py::len(base) == 0) return py::none();
+  std::map<long, std::string> target;
+  widen_calls(base, probe_call_types(formula, name, spark, positions, missing_row(made_up)), target);
+  py::list cols = integer_columns(made_up, keys);
+  if (py::len(cols) > 0) {
+    py::list lows, highs;
+    py::object iinfo = mvl::attr("numpy", "iinfo");
+    for (py::handle c : cols) {
+      py::object info = iinfo(made_up.attr("dtypes")[c]);
+      lows.append(info.attr("min"));
+      highs.append(info.attr("max"));
+    }
+    std::map<long, std::string> could;
+    py::object bounds = extreme_rows(made_up, cols, lows, highs);
+    if (widen_calls(base, probe_call_types(formula, name, spark, positions, bounds), could, true)) {
+      py::object seen = extremes(cols);  // (least values, greatest values), or None
+      if (!seen.is_none())
+        widen_calls(base,
+                    probe_call_types(formula, name, spark, positions,
+                                     extreme_rows(made_up, cols, seen[py::int_(0)], seen[py::int_(1)])),
+                    target, true);
+    }
+  }
+  if (target.empty()) return py::none();
+  py::list types;
+  for (auto& [i, t] : target) {
+    while (static_cast<long>(py::len(types)) <= i) types.append(py::none());
+    types[py::int_(i)] = mvl::attr("numpy", "dtype")(py::str(t));
+  }
+  return py::tuple(types);
+}
+
+// The least and greatest values of integer columns, or None where there
+// are no rows (a missing extreme).
+py::object seen_extremes(py::object lows, py::object highs) {
+  if (truthy(lows.attr("isna")().attr("any")()) || truthy(highs.attr("isna")().attr("any")()))
+    return py::none();
+  return py::make_tuple(lows.attr("tolist")(), highs.attr("tolist")());
+}
+
+// The column that carries each row's position in the whole frame, for
+// CREATE_INDICES (the row numbers across the frame, in its order).
+constexpr const char* kPositions = "__mvl_row_position__";
+
+bool calls_create_indices(py::handle formula) {
+  py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
+  return mvl::str(statement).find("mvl_create_indices_fast") != std::string::npos;
+}
+
+// The type pandas gives rows where it gives objects on none: IF(False,
+// col[b], 0) holds numbers. Taken from the made-up rows when the formula as
+// written gives values of one kind, that kind; else null.
+py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::handle values,
+                                bool objects_are_texts) {
+  if (!is_numpy_kind(values.attr("dtype"), "iufbM")) return {};
+  py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
+  py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+  py::object dtypes = made_up.attr("dtypes");
+  py::object columns = made_up.attr("columns");
+  ColumnKinds kinds = [&](py::handle node) -> std::string {
+    if (mvl::type_name(node) != "Subscript" || mvl::type_name(node.attr("slice")) != "Constant") return "";
+    py::object key = node.attr("slice").attr("value");
+    if (!truthy(columns.attr("is_unique")) || !columns.contains(key)) return "";
+    return column_kind(dtypes[key], objects_are_texts);
+  };
+  bool unknown = false;
+  std::string written = written_kind(tree.attr("body"), unknown, kinds);
+  if (written.empty() || written == "O" || unknown) return {};
+  std::string got = column_kind(values.attr("dtype"), false);
+  return got == written ? py::object(values.attr("dtype")) : py::object();
+}
+
 py::object eval_partitioned(py::handle whole, py::handle engine, py::handle formula, py::handle new_column,
                             py::handle dtype, bool typed, const std::vector<py::object>& keys) {
   // Only the columns read travel through the partitions: a frame read from a
   // file then parses no others.
   py::object df =
       eng_is(engine, {"DASK"}) ? read_columns(whole, keys) : py::reinterpret_borrow<py::object>(whole);
-  if (eng_is(engine, {"SPARK"})) {
+  // CREATE_INDICES numbers the rows across the whole frame: each row
+  // carries its position, counted in the frame's order.
+  py::object positions = py::none();
+  if (calls_create_indices(formula)) {
+    positions = py::str(kPositions);
+    if (eng_is(engine, {"SPARK"})) {
+      // A column of the frame itself, so the values join it as its own;
+      // it goes once the step's column is set. Spark numbers the rows in
+      // their current order (a sort's too; the frame's own order column
+      // keeps the order rows were made in).
+      py::module_ f = mvl::imp("pyspark.sql.functions");
+      py::object ids =
+          mvl::attr("pyspark.sql", "Window").attr("orderBy")(f.attr("monotonically_increasing_id")());
+      py::object number = f.attr("row_number")().attr("over")(ids).attr("__sub__")(1).attr("cast")("long");
+      // The number, whatever the column it replaces.
+      py::object replace = mvl::attr("functools", "partial")(
+          f.attr("when")(f.attr("lit")(true), number).attr("otherwise"));
+      set_column(df, positions, py::int_(1));
+      set_column(df, positions, df[positions].attr("spark").attr("transform")(replace));
+    } else if (eng_is(engine, {"DASK"})) {
+      Kw one;
+      one(kPositions, py::int_(1));
+      df = call_kw(df.attr("assign"), py::tuple(), one);
+      Kw count;
+      count(kPositions, df[positions].attr("cumsum")().attr("__sub__")(1));
+      df = call_kw(df.attr("assign"), py::tuple(), count);
+    }
+  }
+  if (eng_is(engine, {"SPARK"})) try {
     // A Spark column holds one type in every batch. Where pandas gives
     // objects on no rows (texts, or texts beside numbers, as IF("big", 0)
     // gives), every batch gives texts: Arrow refuses a number under a text
     // column, and a batch of one branch only would give another type.
-    py::object ev = make_batch_evaluator(formula, "PANDAS", new_column, py::none(), true);
-    py::object dtype, empty = spark_empty(df);
+    py::object empty = spark_empty(df);
+    py::object made_up = made_up_row(empty);
+    auto extremes = [&](py::list cols) {
+      py::list which;
+      which.append("min");
+      which.append("max");
+      py::object agg = df[cols].attr("agg")(which).attr("to_pandas")();
+      return seen_extremes(agg.attr("iloc")[py::int_(0)], agg.attr("iloc")[py::int_(1)]);
+    };
+    py::object types = decide_call_types(formula, new_column, true, positions, made_up, keys, extremes);
+    auto batch = [&](py::handle declared) {
+      return make_batch_evaluator(formula, "PANDAS", new_column, declared, true, types, positions);
+    };
+    py::object ev = batch(py::none());
+    py::object dtype;
     try {
       dtype = ev(empty).attr("dtype");
       if (mvl::eq(dtype.attr("kind"), py::str("O"))) {
-        dtype = py::str("string");
-        ev = make_batch_evaluator(formula, "PANDAS", new_column, dtype, true);
+        py::object rows;
+        try {
+          rows = no_rows_objects_type(formula, made_up, ev(made_up), true);
+        } catch (py::error_already_set& e) {
+          mvl::catch_only(e);
+        }
+        dtype = rows ? rows : py::str("string");
+        ev = batch(dtype);
       }
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
     }
+    // The step's column joins the frame; the rows' positions go.
+    auto joined = [&](py::object made) {
+      set_column(df, new_column, made);
+      if (!positions.is_none()) df.attr("pop")(positions);
+      return df;
+    };
     if (!dtype) {
       // The formula cannot run on no rows. One that fails on a made-up row of
       // the frame's types too raises its own error now, as on pandas and
       // Dask; otherwise that row gives the type, as Dask's made-up rows do
       // (texts again where it gives objects), and Spark is told it.
-      dtype = ev(made_up_row(empty)).attr("dtype");
+      dtype = ev(made_up).attr("dtype");
       if (mvl::eq(dtype.attr("kind"), py::str("O"))) {
         dtype = py::str("string");
-        ev = make_batch_evaluator(formula, "PANDAS", new_column, dtype, true);
+        ev = batch(dtype);
       }
     }
-    return transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype));
+    return joined(transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype)));
+  } catch (py::error_already_set&) {
+    // A step that fails leaves the frame as it was.
+    if (!positions.is_none() && truthy(df.attr("columns").attr("__contains__")(positions)))
+      df.attr("pop")(positions);
+    throw;
   }
   py::object ev = make_batch_evaluator(formula, eng_is(engine, {"DASK"}) ? "PANDAS" : "RAPIDS", new_column);
   py::object meta;
   if (eng_is(engine, {"DASK"})) {
+    py::object made_up_rows = df.attr("_meta_nonempty");
+    py::object types =
+        decide_call_types(formula, new_column, false, positions, made_up_rows, keys, [&](py::list cols) {
+          py::object picked = df[cols];
+          py::object seen = mvl::attr("dask", "compute")(picked.attr("min")(), picked.attr("max")());
+          return seen_extremes(seen[py::int_(0)], seen[py::int_(1)]);
+        });
+    auto batch = [&](py::handle declared) {
+      return make_batch_evaluator(formula, "PANDAS", new_column, declared, false, types, positions);
+    };
+    ev = batch(py::none());
     // pandas computes the values whatever the return type says, and Dask's
     // partitions compute pandas' values: the empty partition gives their
     // type (Arrow texts where pandas has objects), else Dask's made-up rows
@@ -799,9 +1159,19 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
       // take one branch would give numbers or texts.
       // Arrow texts on no rows: a partition whose texts are objects (Dask
       // reads some files so) gives its texts in that type as well.
-      if (mvl::eq(meta.attr("dtype"), mvl::attr("numpy", "dtype")(py::str("O"))) ||
-          arrow_text_type(meta.attr("dtype")))
-        ev = make_batch_evaluator(formula, "PANDAS", new_column, meta.attr("dtype"));
+      if (mvl::eq(meta.attr("dtype"), mvl::attr("numpy", "dtype")(py::str("O")))) {
+        // Unless the formula as written gives one kind (IF(False, col[b], 0)).
+        py::object rows;
+        try {
+          rows = no_rows_objects_type(formula, made_up_rows, ev(made_up_rows), false);
+        } catch (py::error_already_set& e) {
+          mvl::catch_only(e);
+        }
+        if (rows) meta = meta.attr("astype")(rows);
+        ev = batch(meta.attr("dtype"));
+      } else if (arrow_text_type(meta.attr("dtype"))) {
+        ev = batch(meta.attr("dtype"));
+      }
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
     }
@@ -810,10 +1180,10 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     std::optional<py::error_already_set> made_up_error;
     if (!meta) {
       try {
-        py::object made_up = ev(df.attr("_meta_nonempty"));
+        py::object made_up = ev(made_up_rows);
         if (py::isinstance(made_up, mvl::attr("pandas", "Series"))) {
           meta = made_up.attr("iloc")[mvl::attr("builtins", "slice")(0)];
-          ev = make_batch_evaluator(formula, "PANDAS", new_column, meta.attr("dtype"));
+          ev = batch(meta.attr("dtype"));
         }
       } catch (py::error_already_set& e) {
         mvl::catch_only(e);
@@ -826,7 +1196,7 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
         declared = py::str("float64");
       else if (mvl::eq(declared, py::str("object")))
         declared = py::str(dask_text_type());
-      ev = make_batch_evaluator(formula, "PANDAS", new_column, declared);
+      ev = batch(declared);
       meta = py::make_tuple(new_column, declared);
     }
     if (!meta && made_up_error) throw *made_up_error;
@@ -838,13 +1208,13 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
     if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && is_numpy_kind(meta.attr("dtype"), "iub")) {
       py::object gap;
       try {
-        gap = ev(missing_row(df)).attr("dtype");
+        gap = ev(missing_row(made_up_rows)).attr("dtype");
       } catch (py::error_already_set& e) {
         mvl::catch_only(e);  // the formula cannot run on missing cells: each partition's rows decide
       }
       if (gap && !mvl::eq(gap, meta.attr("dtype")) && is_numpy_kind(gap, "fO")) {
         py::object target = mvl::attr("numpy", "dtype")(py::str(is_numpy_kind(gap, "f") ? "float64" : "O"));
-        ev = make_batch_evaluator(formula, "PANDAS", new_column, target);
+        ev = batch(target);
         meta = meta.attr("astype")(target);
       }
     }
@@ -1196,28 +1566,46 @@ std::string catalogue_kind(const std::string& function) {
 // formula does not tell (a column, a sum, a function of any type). The
 // functions that return one of their arguments (IF, IFNA) take the kinds
 // of those arguments.
-std::string written_kind(py::handle node, bool& unknown) {
+std::string written_kind(py::handle node, bool& unknown, const ColumnKinds& columns) {
   std::string type = mvl::type_name(node);
-  if (type == "Constant") {
+  if ((type == "Name" || type == "Subscript") && columns) {
+    std::string kind = columns(node);
+    if (!kind.empty()) return kind;
+  } else if (type == "Constant") {
     py::object v = node.attr("value");
     if (py::isinstance<py::str>(v)) return "T";
     if (py::isinstance<py::bool_>(v)) return "b";
     if (py::isinstance<py::int_>(v) || py::isinstance<py::float_>(v)) return "f";
   } else if (type == "UnaryOp" && mvl::type_name(node.attr("operand")) == "Constant") {
-    return written_kind(node.attr("operand"), unknown);
+    return written_kind(node.attr("operand"), unknown, columns);
   } else if (type == "Compare" || type == "BoolOp") {
     return "b";
   } else {
     std::string function = called_function(node);
+    const std::string fast = "_fast";
+    if (function.size() > fast.size() &&
+        function.compare(function.size() - fast.size(), fast.size(), fast) == 0)
+      function.resize(function.size() - fast.size());
     std::string kind = catalogue_kind(function);
     if (!kind.empty()) return kind;
     if (function == "if" || function == "ifna") {
       py::list args = node.attr("args");
+      // The column-wise form's calls lead with the engine and the row count.
+      const size_t lead = called_function(node).size() > function.size() ? 2 : 0;
+      if (py::len(args) < lead) return "";
+      const size_t given = py::len(args) - lead, first = lead + (function == "if" ? 1 : 0);
+      // A condition written as a truth takes one branch only.
+      if (function == "if" && given >= 2 && mvl::type_name(args[lead]) == "Constant" &&
+          py::isinstance<py::bool_>(args[lead].attr("value"))) {
+        if (truthy(args[lead].attr("value"))) return written_kind(args[first], unknown, columns);
+        if (given == 2) return "b";
+        return written_kind(args[first + 1], unknown, columns);
+      }
       std::string common;
       // IF without its third argument gives false where the test fails.
-      if (function == "if" && py::len(args) == 2) common = "b";
-      for (size_t i = function == "if" ? 1 : 0; i < py::len(args); ++i) {
-        std::string k = written_kind(args[i], unknown);
+      if (function == "if" && given == 2) common = "b";
+      for (size_t i = first; i < py::len(args); ++i) {
+        std::string k = written_kind(args[i], unknown, columns);
         if (k.empty()) continue;
         if (k == "O" || (!common.empty() && common != k)) return "O";
         common = k;
@@ -1237,10 +1625,24 @@ std::string written_kind(py::handle node, bool& unknown) {
 // kind the formula shows (made-up rows take one branch of an IF only), or
 // "O" when it does not; empty when neither tells (the formula cannot run on
 // made-up values, or gives objects there).
-std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::handle code, py::handle globals,
-                             py::handle registration, py::handle name) {
+std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::handle code,
+                             py::handle globals, py::handle registration, py::handle name,
+                             bool objects_are_texts) {
   bool unknown = false;
-  std::string written = written_kind(row_function_code(statement).body, unknown);
+  RowFunctionCode rf = row_function_code(statement);
+  // A branch that is a column gives that column's kind (IF(c, FACT(0), col[t])
+  // mixes numbers and texts, whichever branch the made-up rows take).
+  py::object dtypes = made_up.attr("dtypes");
+  py::object columns = made_up.attr("columns");
+  ColumnKinds kinds = [&](py::handle node) -> std::string {
+    if (mvl::type_name(node) != "Name") return "";
+    std::string id = py::cast<std::string>(node.attr("id"));
+    if (id.rfind(".v", 0) != 0) return "";
+    size_t i = std::stoul(id.substr(2));
+    if (i >= rf.keys.size() || !truthy(columns.attr("is_unique")) || !columns.contains(rf.keys[i])) return "";
+    return column_kind(dtypes[rf.keys[i]], objects_are_texts);
+  };
+  std::string written = written_kind(rf.body, unknown, kinds);
   if (written == "O") return written;
   if (!written.empty() && !unknown) return written;
   std::string kind;
@@ -1263,7 +1665,7 @@ std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::h
 std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
                              py::handle registration, py::handle name) {
   std::string kind =
-      untyped_row_kind(df.attr("_meta_nonempty"), statement, code, globals, registration, name);
+      untyped_row_kind(df.attr("_meta_nonempty"), statement, code, globals, registration, name, false);
   if (kind.empty() || kind == "O") return "object";
   return declared_kind_type(kind);
 }
@@ -1319,7 +1721,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   if (use_fast) {
     if (partitioned) {
       py::object made = eval_partitioned(df, engine, formula, new_column, return_type, typed, checked.keys);
-      if (eng_is(engine, {"DASK"})) return made;  // the frame with its new column
+      if (eng_is(engine, {"DASK", "SPARK"})) return made;  // the frame with its new column
       set_column(df, new_column, made);
     } else {
       set_column(df, new_column, eval_columnwise(df, engine, code));
@@ -1337,8 +1739,8 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     // with every other of its label where labels repeat.
     // The values' type from the formula and made-up rows; Spark infers it
     // from the frame's first rows only where neither tells.
-    std::string dtype = spark_row_type(
-        untyped_row_kind(made_up_row(spark_empty(df)), statement, code, globals, registration, new_column));
+    std::string dtype = spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), statement, code,
+                                                        globals, registration, new_column, true));
     if (dtype.empty())
       result = df.attr("pandas_on_spark").attr("transform_batch")(
           make_row_batch_evaluator(statement, code, globals, registration, new_column, py::none()));

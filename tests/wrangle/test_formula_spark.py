@@ -124,3 +124,48 @@ def test_the_step_runs_no_spark_job_to_learn_the_values_type(ps, spark, frame, f
     out = WrangleC().run_step(sdf, formula_step(formula))
     assert set(tracker.getJobIdsForGroup()) == before
     assert result(out) == expected
+
+
+@pytest.fixture
+def awkward():
+    # A square past 64 bits, a missing number, truths, and a missing text beside a number branch.
+    return pd.DataFrame({"n": [1, 2, 3037000500, 9000000000000000], "b": [True, False, True, False],
+                         "t": ["ab", "cd", "ef", None], "x": [1.5, float("nan"), 2.5, -1.0],
+                         "small": [4, 3, 2, 1]})
+
+
+@pytest.mark.parametrize(
+    "formula, texts",
+    [
+        ("SQUARE(col[n])", False),  # floats past 64 bits, not Spark's wrapped integers
+        ("SQUARE(col[small])", False),  # integers where none passes
+        ("INT2(col[x])", False),  # floats beside the missing number
+        ("IF(False, col[b], 0)", False),  # numbers, not their texts
+        ("CREATE_INDICES()", False),
+        ("IF(col[b], FACT(0), col[t])", True),  # mixed kinds: texts in every row
+    ],
+)
+def test_values_and_type_as_pandas(ps, awkward, formula, texts):
+    expected = WrangleC().run_step(awkward.copy(), formula_step(formula))["out"]
+    if texts:
+        expected = expected.map(lambda v: v if v is None or isinstance(v, str) else str(v))
+    out = WrangleC().run_step(ps.from_pandas(awkward), formula_step(formula)).to_pandas().sort_index()
+    assert list(out.columns) == list(awkward.columns) + ["out"]
+    pd.testing.assert_series_equal(out["out"], expected, check_names=False)
+
+
+def test_create_indices_after_a_filter_and_a_sort(ps, awkward):
+    wc = WrangleC()
+    sdf = wc.run_step(ps.from_pandas(awkward), _filter("col[small] != 3"))
+    sdf = wc.run_step(sdf, _sort(["small"], [True]))
+    out = wc.run_step(sdf, formula_step("CREATE_INDICES()")).to_pandas()
+    assert out["small"].tolist() == [1, 2, 4]
+    assert out["out"].tolist() == [0, 1, 2]
+
+
+def test_create_indices_that_fails_leaves_the_frame_as_it_was(ps, awkward):
+    sdf = ps.from_pandas(awkward)
+    # numpy's error when the step runs, as on pandas; the rows' positions do not stay behind
+    with pytest.raises(TypeError, match="ufunc 'add'"):
+        WrangleC().run_step(sdf, formula_step("CREATE_INDICES() + 'a'"))
+    assert list(sdf.columns) == list(awkward.columns)
