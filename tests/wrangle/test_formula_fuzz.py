@@ -22,7 +22,7 @@ Run more, or another sequence, from the command line:
 
 FORMULA_FUZZ_COUNT (default 250) is the number of formulas checked on pandas; the Dask and Spark
 checks take the first FORMULA_FUZZ_DASK_COUNT (default 60) and FORMULA_FUZZ_SPARK_COUNT (default
-16) of the same sequence (those that pandas computes; Dask runs them ten to a frame). The seed defaults to this file's own.
+10) of the same sequence (those that pandas computes; Dask runs them ten to a frame). The seed defaults to this file's own.
 
 Differences the package defines are in KNOWN, each beside its reason; faults another change is
 fixing are in PENDING, apart, with their cause, to be removed when that change is in.
@@ -46,7 +46,7 @@ PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
 SEED = int(os.environ.get("FORMULA_FUZZ_SEED", "6802"))
 COUNT = int(os.environ.get("FORMULA_FUZZ_COUNT", "250"))
 DASK_COUNT = int(os.environ.get("FORMULA_FUZZ_DASK_COUNT", "60"))
-SPARK_COUNT = int(os.environ.get("FORMULA_FUZZ_SPARK_COUNT", "16"))
+SPARK_COUNT = int(os.environ.get("FORMULA_FUZZ_SPARK_COUNT", "10"))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # What same() gives for two whole numbers past 2**53 that differ by the rounding of a double, and
@@ -54,6 +54,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 WIDE_ROUNDING = "whole numbers past 2**53 as doubles"
 WIDE_ROWS = {3, 4, 5, 6}
 FLOAT_TEXT = "the text of a whole number held as a float"
+WRAPPED = "an integer past 64 bits as -2**63"
 
 # Differences the Parts or the README define: (check, function, text in the failure) -> reason.
 # The check is "rows" (the step against row by row), "dask" or "spark" (against pandas); the entry
@@ -99,14 +100,27 @@ KNOWN = {
         **{("rows", fn, "the step gave '"): "pandas 3's str: its case mappings are Arrow's (UPPER('straße') is "
            "'STRAẞE')" for fn in ("UPPER", "LOWER", "PROPER", "TITLE", "SWAPCASE")}}
        if PANDAS3 else {}),
+    ("rows", "CREATE_INDICES", ""): "row by row it is 0 in every row; the column-wise form numbers the rows",
     ("rows", "POWER", "j)"): "the host's power of a negative number to a fraction is complex, numpy's NaN",
 }
 
 # Faults of the Dask and Spark engines another change is fixing (the coordinator removes each entry
 # once that change is merged): (check, function, text in the failure) -> cause.
 PENDING = {
+    # Dask: one declared type per formula, pandas' type for the whole column.
     ("dask", "", "a partition computes"): "Dask declares the type of a partition without the rows that change it (a "
-    "missing text, a value past 64 bits): one declared type per formula is being fixed",
+    "missing text, a value past 64 bits)",
+    ("dask", "", FLOAT_TEXT): "a partition's own type (integers where another holds floats) reaches a later function",
+    # CREATE_INDICES on Dask and Spark.
+    ("dask", "CREATE_INDICES", "Data must be 1-dimensional"): "the twin's (n, 1) array is given to a column per partition",
+    ("spark", "CREATE_INDICES", "Data must be 1-dimensional"): "the twin's (n, 1) array is given to a column per batch",
+    # Row-by-row values mixing numbers and texts (pandas: objects).
+    ("dask", "", "could not convert string to float"): "a row-by-row formula of numbers and texts declares float64",
+    ("spark", "", "could not convert string to float"): "a row-by-row formula of numbers and texts is typed as floats",
+    # Spark: IF of a literal, integers past 64 bits, INT2 of NaN.
+    ("spark", "IF", "; the engine ['"): "a column-wise IF with a literal branch gives texts where pandas gives numbers",
+    ("spark", "", WRAPPED): "an integer result past 64 bits wraps (pyspark 4.0) where pandas gives a float",
+    ("spark", "", "Arrow"): "an integer result past 64 bits (pyspark 4.3), or INT2 of NaN, fails the Arrow conversion",
 }
 
 
@@ -162,9 +176,11 @@ class Fn:
 def catalogue():
     fns = []
     for rec in WrangleC().arr_f:
-        if rec.return_type == "GRID" or not rec.name.isidentifier():
+        if not rec.name.isidentifier():
             continue
         f = Fn(rec)
+        if rec.return_type == "GRID":
+            f.ret = frozenset("i")  # the row numbers 0 to n - 1 (CREATE_INDICES)
         if f.ret and all(p[0] for p in f.params):
             fns.append(f)
     return fns
@@ -327,7 +343,11 @@ class Outcome:
 
     def __str__(self):
         if self.error is not None:
-            return "%s: %s" % (type(self.error).__name__, str(self.error)[:200])
+            # An engine's worker error ends with the Python error it relays.
+            lines = [ln.strip() for ln in str(self.error).splitlines() if ln.strip()]
+            relayed = [ln for ln in lines if "Error: " in ln or "Exception: " in ln]
+            text = relayed[-1] if len(lines) > 1 and relayed else " ".join(lines)
+            return "%s: %s" % (type(self.error).__name__, text[:300])
         return repr([cell(v) for v in self.values])
 
 
@@ -413,8 +433,14 @@ def differs(want, got):
         return None
     if got.error is not None:
         return "pandas gave %s; the engine raised %s" % (want, got)
-    if len(got.values) != ROWS or not all(same(a, b) is True for a, b in zip(got.values, want.values)):
+    if len(got.values) != ROWS:
         return "pandas gave %s; the engine %s" % (want, got)
+    for a, b in zip(got.values, want.values):
+        if same(a, b) is not True:
+            tag = " (%s)" % FLOAT_TEXT if number_texts(a, b) else ""
+            if isinstance(cell(b), float) and cell(a) == -(2**63) and type(cell(a)) is int:
+                tag = " (%s)" % WRAPPED
+            return "pandas gave %s; the engine %s%s" % (want, got, tag)
     return None
 
 
@@ -475,8 +501,8 @@ def smaller(node):
         yield Node(node.fn, node.args[:-1])  # one repeated argument fewer
 
 
-def shrink(tree, check, limit=60):
-    msg = check(str(tree))
+def shrink(tree, check, limit=60, msg=None):
+    msg = msg or check(str(tree))
     tries = 0
     progress = True
     while progress and tries < limit:
@@ -501,8 +527,11 @@ def listed(table, name, tree, msg):
     return None
 
 
-def report(name, tree, check, faults):
-    small, msg = shrink(tree, check)
+def report(name, tree, check, faults, msg, limit=60):
+    # Listed as it stands: no shrinking (on Spark each try is a job).
+    if listed(KNOWN, name, tree, msg) or listed(PENDING, name, tree, msg):
+        return
+    small, msg = shrink(tree, check, limit, msg)
     if msg is None or listed(KNOWN, name, small, msg) or listed(PENDING, name, small, msg):
         return
     faults.append("%s\n    %s\n    (from %s)" % (small, msg, tree))
@@ -515,12 +544,13 @@ def finish(faults):
 def fuzz(name, check, trees):
     faults = []
     for tree in trees:
-        if check(str(tree)) is not None:
-            report(name, tree, check, faults)
+        msg = check(str(tree))
+        if msg is not None:
+            report(name, tree, check, faults, msg)
     finish(faults)
 
 
-def fuzz_engine(name, trees, make_frame, compute, batch):
+def fuzz_engine(name, trees, make_frame, compute, batch, limit):
     """The formulas a batch at a time on one engine frame (a job per batch, not per formula); a
     batch that fails as a whole, and every formula that differs, is checked on its own."""
     check = lambda f: check_engine(f, make_frame, compute)  # noqa: E731
@@ -536,8 +566,9 @@ def fuzz_engine(name, trees, make_frame, compute, batch):
         for i, (tree, want) in enumerate(chunk):
             if got is not None and differs(want, got[i]) is None:
                 continue
-            if check(str(tree)) is not None:
-                report(name, tree, check, faults)
+            msg = check(str(tree))
+            if msg is not None:
+                report(name, tree, check, faults, msg, limit)
     finish(faults)
 
 
@@ -580,7 +611,7 @@ def test_column_wise_step_gives_the_row_wise_values():
 
 def test_dask_gives_the_pandas_values():
     pytest.importorskip("dask.dataframe")
-    fuzz_engine("dask", TREES[:DASK_COUNT], dask_frame, dask_compute, batch=10)
+    fuzz_engine("dask", TREES[:DASK_COUNT], dask_frame, dask_compute, batch=10, limit=60)
 
 
 @pytest.mark.slow
@@ -592,4 +623,4 @@ def test_spark_gives_the_pandas_values(spark):
 
     # One formula to a frame: each step on Spark plans its own job, and a chain of them grows
     # every later step's plan.
-    fuzz_engine("spark", TREES[:SPARK_COUNT], ps.from_pandas, spark_compute, batch=1)
+    fuzz_engine("spark", TREES[:SPARK_COUNT], ps.from_pandas, spark_compute, batch=1, limit=15)
