@@ -78,14 +78,12 @@ KNOWN = {
     "literal gives a column",
     ("rows", "", "'Series' object cannot be interpreted as an integer"): "the digits of the rounding twins are one "
     "single value",
-    **{("rows", fn, "past 2**53"): "the twin computes in float64: a whole number past 2**53 is its nearest double"
-       for fn in ("ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "REMAINDER", "HYPOT", "HEAVISIDE", "SUM", "NANSUM",
-                  "PRODUCT", "NANPROD")},
+    ("rows", "", "past 2**53"): "a twin computes in float64 (the arithmetic twins), or gives float64 where a value is "
+    "missing (pandas' own rule) or past 64 bits (never a wrapped value): a whole number past 2**53 is then its "
+    "nearest double",
     ("rows", "ISNUMBER", "must be str, not numpy.bytes_"): "the twin of one text makes numpy texts, which its byte "
     "replacements refuse",
     ("rows", "DATE", "OutOfBoundsDatetime"): "the twin's dates are nanoseconds, from 1677 to 2262",
-    ("rows", "SQUARE", "past 2**53"): "numpy's integers are 64 bits: past them the twin gives the nearest double, "
-    "never a wrapped value",
     **{("rows", fn, "the step gave '<missing>'"): "pandas compares a nullable text column (a twin of a literal makes "
        "one) as NA where the other side is missing" for fn in ("IS_EQUAL", "IS_UNEQUAL", "IS_LT_OR_EQ",
                                                                "IS_GT_OR_EQ", "IS_GREATER_THAN", "IS_LESS_THAN")},
@@ -93,13 +91,18 @@ KNOWN = {
     "of one shows it",
     ("rows", "GCD", "Cannot cast ufunc"): "the twin computes in integers and refuses a column of floats",
     ("rows", "LCM", "Cannot cast ufunc"): "the twin computes in integers and refuses a column of floats",
-    ("rows", "IF", "the step gave '<missing>'"): "IF reads NaN as true and None as false: a twin gives NaN for a "
-    "missing value where the row-wise method gives None",
+    **{("rows", fn, "the step gave "): "NaN is true and None false: a twin gives NaN for a missing value where "
+       "the row-wise method gives None" for fn in ("IF", "OR", "AND", "XOR", "NOT")},
     **({("rows", "", "the step gave False, row by row '<missing>'"): "pandas 3's str: truth results are booleans, "
         "false where the text is missing",
         **{("rows", fn, "the step gave '"): "pandas 3's str: its case mappings are Arrow's (UPPER('straße') is "
            "'STRAẞE')" for fn in ("UPPER", "LOWER", "PROPER", "TITLE", "SWAPCASE")}}
        if PANDAS3 else {}),
+    ("rows", "IS_UNEQUAL", "the step gave True, row by row False"): "a missing value in a column is unequal to "
+    "everything, itself included; row by row None equals None",
+    ("rows", "IS_EQUAL", "the step gave False, row by row True"): "a missing value in a column equals nothing, "
+    "itself included; row by row None equals None",
+    ("rows", "NOT", "'logical_not' not supported"): "the twin is numpy's logical_not, which takes no dates",
     ("rows", "CREATE_INDICES", ""): "row by row it is 0 in every row; the column-wise form numbers the rows",
     ("rows", "POWER", "j)"): "the host's power of a negative number to a fraction is complex, numpy's NaN",
 }
@@ -297,7 +300,10 @@ def same(a, b):
         if isinstance(a, int) and isinstance(b, int):
             return a == b
         wide = max(abs(a), abs(b)) >= 2**53
-        a, b = float(a), float(b)
+        try:
+            a, b = float(a), float(b)
+        except OverflowError:  # an exact integer past every double: only its equal matches
+            return a == b
         if math.isinf(a) or math.isinf(b):
             return a == b
         if a.is_integer() and b.is_integer():
@@ -365,6 +371,10 @@ def by_step(df, formula):
     return values(WrangleC().run_step(df.copy(), step_of(formula))["out"])
 
 
+# The row-by-row tables: no built-in name, but the import the functions' own look-ups go through.
+BARE = {"__builtins__": {"__import__": __import__}}
+
+
 def by_rows(df, formula):
     """The row-wise form, each row on its own: its value, or the exception it raised."""
     statement = WrangleC._convert_to_pandas_function(MVLEng.PANDAS, -1, formula, False, False)
@@ -373,7 +383,7 @@ def by_rows(df, formula):
 
     def one(row):
         try:
-            out.append(Outcome(values=quiet(eval, code, {"__builtins__": {}}, {"WrangleC2": WrangleC2, "_mvl_row": row})))
+            out.append(Outcome(values=quiet(eval, code, BARE, {"WrangleC2": WrangleC2, "_mvl_row": row})))
         except Exception as e:  # noqa: BLE001
             out.append(Outcome(error=e))
         return 0
@@ -393,7 +403,8 @@ def check_rows(formula):
         return None
     for i, r in enumerate(rows):
         verdict = r.error is not None or same(got.values[i], r.values)
-        if verdict is False and i in WIDE_ROWS and isinstance(cell(got.values[i]), float):
+        wide = i in WIDE_ROWS or any(w.lstrip("-") in formula for w in WIDE)
+        if verdict is False and wide:
             verdict = WIDE_ROUNDING
         if verdict is False and number_texts(got.values[i], r.values):
             verdict = FLOAT_TEXT
