@@ -22,7 +22,8 @@ Run more, or another sequence, from the command line:
 
 FORMULA_FUZZ_COUNT (default 250) is the number of formulas checked on pandas; the Dask and Spark
 checks take the first FORMULA_FUZZ_DASK_COUNT (default 60) and FORMULA_FUZZ_SPARK_COUNT (default
-10) of the same sequence (those that pandas computes; Dask runs them ten to a frame). The seed defaults to this file's own.
+10) of the same sequence (those that pandas computes; Dask runs them ten to a frame). The seed
+defaults to this file's own.
 
 Differences the package defines are in KNOWN, each beside its reason; faults another change is
 fixing are in PENDING, apart, with their cause, to be removed when that change is in.
