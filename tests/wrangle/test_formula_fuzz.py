@@ -116,7 +116,8 @@ PENDING = {
     "missing text, a value past 64 bits)",
     ("dask", "", FLOAT_TEXT): "a partition's own type (integers where another holds floats) reaches a later function",
     # CREATE_INDICES on Dask and Spark.
-    ("dask", "CREATE_INDICES", "Data must be 1-dimensional"): "the twin's (n, 1) array is given to a column per partition",
+    ("dask", "CREATE_INDICES", "Data must be 1-dimensional"): "the twin's (n, 1) array is given to a column per "
+    "partition",
     ("spark", "CREATE_INDICES", "Data must be 1-dimensional"): "the twin's (n, 1) array is given to a column per batch",
     # Row-by-row values mixing numbers and texts (pandas: objects).
     ("dask", "", "could not convert string to float"): "a row-by-row formula of numbers and texts declares float64",
@@ -599,7 +600,8 @@ TREES = formulas(SEED, max(COUNT, DASK_COUNT, SPARK_COUNT))
         ("GCD(col[n], 100000000000000000000)", None),
         ("IF(col[b], 2 ** 70, 0) - 1", None),
         # An entry that is no text is missing in a text function's result.
-        ('RJUST(IF(col[b], "", 0.1), 3, "é")', ["ééé", None, "ééé", "ééé", None, None, "ééé", None, "ééé", "ééé"]),
+        ('RJUST(IF(col[b], "", 0.1), 3, "é")',
+         ["ééé", None, "ééé", "ééé", None, None, "ééé", None, "ééé", "ééé"]),
         ('UPPER(IF(col[b], col[t], 7))', None),
         # Positions stay integers beside a missing text.
         ('MOD(FIND2("a", col[t]), col[n])', None),
