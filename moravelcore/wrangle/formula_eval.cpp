@@ -1690,6 +1690,25 @@ py::object spark_row_annotation(const std::string& dtype) {
   return mvl::attr("pandas.api.types", "pandas_dtype")(dtype);
 }
 
+// An integer constant of the expression (a literal, or one the compiler
+// folded) that 64 bits cannot hold. numpy computes no such value as the
+// host does (numpy 2 refuses it, numpy 1 casts it to objects or floats
+// function by function), so such a formula is evaluated row by row, where
+// every value is the host's.
+bool wide_int_constant(py::handle consts) {
+  for (py::handle c : consts) {
+    if (PyLong_Check(c.ptr()) && !PyBool_Check(c.ptr())) {
+      int overflow = 0;
+      PyLong_AsLongLongAndOverflow(c.ptr(), &overflow);
+      if (overflow) return true;
+    } else if (PyTuple_Check(c.ptr()) || PyFrozenSet_Check(c.ptr())) {
+      if (wide_int_constant(c)) return true;
+    }
+  }
+  return false;
+}
+bool holds_wide_int(py::handle code) { return wide_int_constant(code.attr("co_consts")); }
+
 py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
   py::object engine = engine_of(df);
   bool has_udf = py::len(registration) > 0;
@@ -1716,6 +1735,12 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   std::unordered_set<std::string> udfs;
   if (has_udf && !declared_udfs(registration, udfs)) run_registration(registration);  // raises its error
   CheckedFormula checked = check_and_compile(statement, use_fast ? "df" : "_mvl_row", udfs);
+  if (use_fast && holds_wide_int(checked.code)) {
+    use_fast = false;
+    row_count = py::int_(-1);
+    statement = translate(engine, row_count, formula, use_fast, has_udf);
+    checked = check_and_compile(statement, "_mvl_row", udfs);
+  }
   py::object code = checked.code;
 
   if (use_fast) {
@@ -1795,6 +1820,12 @@ py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py
   refuse_bracket_names(df, formula, "a formula");
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
   py::object code = check_and_compile(statement, use_fast ? "df" : "_mvl_row", names_of(udf_dict)).code;
+  if (use_fast && holds_wide_int(code)) {
+    use_fast = false;
+    row_count = py::int_(-1);
+    statement = translate(engine, row_count, formula, use_fast, has_udf);
+    code = check_and_compile(statement, "_mvl_row", names_of(udf_dict)).code;
+  }
   py::object globals = has_udf ? py::object(udf_dict) : py::object(bare_globals());
 
   if (mvl::eq(row_no, py::int_(-1))) {

@@ -95,6 +95,13 @@ bool is_missing_scalar(py::handle v) {
   return t == 1;
 }
 
+py::object spread(py::handle value, std::initializer_list<py::handle> others) {
+  if (is_array_like(value)) return py::reinterpret_borrow<py::object>(value);
+  for (py::handle o : others)
+    if (is_array_like(o)) return np().attr("full")(o.attr("shape"), value);
+  return py::reinterpret_borrow<py::object>(value);
+}
+
 py::object first_series(std::initializer_list<py::handle> args) {
   for (py::handle a : args)
     if (is_series(a)) return py::reinterpret_borrow<py::object>(a);

@@ -53,6 +53,14 @@ inline bool is_scalar(py::handle v) { return !is_array_like(v); }
 // a scalar). Arrays are never "missing" here.
 bool is_missing_scalar(py::handle v);
 
+// A single value in the place of a column, as the numpy array of equal values
+// it stands for, shaped like the first column among `others`; with no column
+// among them, or when `value` is a column, `value` unchanged. numpy
+// broadcasts a single value against columns in its element-wise functions,
+// but not where a function writes into its first argument's own shape
+// (nan_to_num).
+py::object spread(py::handle value, std::initializer_list<py::handle> others);
+
 // --- results ----------------------------------------------------------------
 
 // The first pandas Series among the arguments, or an empty handle.

@@ -91,7 +91,8 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
   // that column without the warning.
   bool pandas3 = pandas_major() >= 3;
   bool misfit = pandas3 && (text_column ? no_text_fill : text_fill || (fill_column && !no_text_fill));
-  if (!is_object_dtype(dtype) && !(text_column && no_text_fill) && !misfit) {
+  // A numpy array (what SUM's twin gives) has no fillna: the loop fills it.
+  if (is_series(df) && !is_object_dtype(dtype) && !(text_column && no_text_fill) && !misfit) {
     try {
       py::object filled = df.attr("fillna")(fill);
       if (!text_column || mvl::eq(filled.attr("dtype"), dtype)) return filled;

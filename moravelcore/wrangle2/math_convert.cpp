@@ -136,7 +136,7 @@ py::object replace_empty_num_fast(py::handle /*engine*/, py::handle /*row_count*
   py::object np = mvl::loaded("numpy");
   // numpy's copy request is not enough: under numpy 2, pandas 2.2 answers it
   // with a view of the column, so the result is copied here.
-  py::object arr = np.attr("asarray")(col);
+  py::object arr = np.attr("asarray")(spread(col, {r}));
   std::string kind = py::str(arr.attr("dtype").attr("kind"));
   if (kind == "O") {
     arr = arr.attr("copy")();

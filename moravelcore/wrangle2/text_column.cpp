@@ -159,6 +159,12 @@ void throw_arrow_append_error(const Column& like) {
   throw py::error_already_set();
 }
 
+PyObject* not_text_na() {
+  // One NaN for the process, never freed: results only borrow it.
+  static PyObject* na = PyFloat_FromDouble(std::nan(""));
+  return na;
+}
+
 void bad_text(const char* param, PyObject* got) {
   std::string msg = std::string("Argument '") + param + "' has incorrect type (expected str, got " +
                     Py_TYPE(got)->tp_name + ")";
@@ -207,8 +213,8 @@ py::object all_missing_text(const Column& like) {
   return out.finish();
 }
 
-py::object all_missing_int(const Column& like) {
-  IntOut out(like);
+py::object all_missing_int(const Column& like, bool whole) {
+  IntOut out(like, whole);
   for (Py_ssize_t i = 0; i < like.n; ++i) out.missing(i);
   return out.finish();
 }
@@ -303,7 +309,7 @@ py::object TextOut::finish(bool texts) {
 
 // --- IntOut ----------------------------------------------------------------------
 
-IntOut::IntOut(const Column& like) : like_(like) {
+IntOut::IntOut(const Column& like, bool whole) : like_(like), whole_(whole) {
   vals_arr_ = empty_array(like.n, "int64");
   mask_arr_ = np().attr("zeros")(like.n, py::arg("dtype") = "bool");
   vals_ = static_cast<int64_t*>(array_data(vals_arr_));
@@ -311,7 +317,8 @@ IntOut::IntOut(const Column& like) : like_(like) {
 }
 
 py::object IntOut::finish() {
-  if (like_.nullable) return wrap_like(like_, pd().attr("arrays").attr("IntegerArray")(vals_arr_, mask_arr_));
+  if (like_.nullable || (whole_ && any_missing_))
+    return wrap_like(like_, pd().attr("arrays").attr("IntegerArray")(vals_arr_, mask_arr_));
   if (!any_missing_) return wrap_like(like_, vals_arr_);
   py::object f = vals_arr_.attr("astype")("float64");
   f.attr("__setitem__")(mask_arr_, np().attr("nan"));

@@ -90,6 +90,10 @@ bool missing_scalar(py::handle v);
 
 // TypeError "Argument 'p' has incorrect type (expected str, got T)".
 [[noreturn]] void bad_text(const char* param, PyObject* got);
+// What an element that is no text (a number in a column of texts) becomes in
+// a twin's result: missing, NaN, as pandas' string accessor gives it
+// (borrowed).
+PyObject* not_text_na();
 // A text operation that gave something else than a text (sets the error).
 void bad_text_result(PyObject* got);
 
@@ -162,7 +166,10 @@ class TextOut {
 
 class IntOut {
  public:
-  explicit IntOut(const Column& like);
+  // `whole`: with a missing element the result is pandas' nullable integers
+  // on every text dtype (a position stays an integer beside a missing one),
+  // where pandas' own string accessor gives floats for objects and `str`.
+  explicit IntOut(const Column& like, bool whole = false);
   void put(Py_ssize_t i, int64_t v) { vals_[i] = v; }
   void missing(Py_ssize_t i) {
     mask_[i] = 1;
@@ -177,6 +184,7 @@ class IntOut {
   int64_t* vals_;
   uint8_t* mask_;
   bool any_missing_ = false;
+  bool whole_ = false;
 };
 
 class BoolOut {
@@ -196,7 +204,7 @@ class BoolOut {
 
 // A result in which every row is missing.
 py::object all_missing_text(const Column& like);
-py::object all_missing_int(const Column& like);
+py::object all_missing_int(const Column& like, bool whole = false);
 py::object all_missing_bool(const Column& like);
 
 // Wraps values (array) as the result container of `like`.
@@ -444,7 +452,7 @@ py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint, 
 // f: PyObject* (PyObject* s), a new reference or nullptr with an error set.
 // `memo_on` false for operations that cost less than a lookup.
 template <class F, class K = NoKernel>
-py::object map_text(const Column& c, const char* param, F&& f, bool memo_on = true, K kernel = {},
+py::object map_text(const Column& c, const char* /*param*/, F&& f, bool memo_on = true, K kernel = {},
                     int64_t bytes_hint = -1) {
   if (c.arrow) return map_text_arrow(c, f, kernel, bytes_hint, memo_on);
   TextOut out(c);
@@ -461,10 +469,8 @@ py::object map_text(const Column& c, const char* param, F&& f, bool memo_on = tr
         memo.put(x, r);
       }
       out.put(i, r);
-    } else if (c.missing(x)) {
-      out.missing(i, x);
     } else {
-      bad_text(param, x);
+      out.missing(i, c.missing(x) ? x : not_text_na());
     }
   }
   return out.finish();
@@ -473,8 +479,8 @@ py::object map_text(const Column& c, const char* param, F&& f, bool memo_on = tr
 // f: bool (PyObject* s, int64_t& out), false with an error set.
 // kernel: int (const Utf8&, int64_t& out), for Arrow elements.
 template <class F, class K = NoKernel>
-py::object map_int(const Column& c, const char* param, F&& f, K kernel = {}) {
-  IntOut out(c);
+py::object map_int(const Column& c, const char* /*param*/, F&& f, K kernel = {}, bool whole = false) {
+  IntOut out(c, whole);
   if (c.arrow) {
     ArrowCursor cur(*c.arrow);
     Utf8 u;
@@ -503,10 +509,8 @@ py::object map_int(const Column& c, const char* param, F&& f, K kernel = {}) {
       int64_t v = 0;
       if (!f(x, v)) throw py::error_already_set();
       out.put(i, v);
-    } else if (c.missing(x)) {
-      out.missing(i);
     } else {
-      bad_text(param, x);
+      out.missing(i);  // missing, or no text: pandas' string accessor makes both missing
     }
   }
   return out.finish();
@@ -516,7 +520,7 @@ py::object map_int(const Column& c, const char* param, F&& f, K kernel = {}) {
 // that cost more than a lookup (regular expressions, host method calls).
 // kernel: int (const Utf8&, bool& out), for Arrow elements.
 template <class F, class K = NoKernel>
-py::object map_bool(const Column& c, const char* param, F&& f, bool memo_on = false, K kernel = {}) {
+py::object map_bool(const Column& c, const char* /*param*/, F&& f, bool memo_on = false, K kernel = {}) {
   BoolOut out(c);
   if (c.arrow) {
     ArrowCursor cur(*c.arrow);
@@ -562,10 +566,8 @@ py::object map_bool(const Column& c, const char* param, F&& f, bool memo_on = fa
         if (memo_on) memo.put(x, r ? Py_True : Py_False);
       }
       out.put(i, r != 0);
-    } else if (c.missing(x)) {
-      out.missing(i, x);
     } else {
-      bad_text(param, x);
+      out.missing(i, c.missing(x) ? x : not_text_na());
     }
   }
   return out.finish();

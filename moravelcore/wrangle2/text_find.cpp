@@ -29,7 +29,8 @@ py::object find_row(py::handle sub, py::handle within, py::handle start, py::han
 }
 
 // Twin: one resolution of start and end (as str.find resolves them), then
-// the search on every element.
+// the search on every element. Positions are integers, missing where the
+// text is: pandas' nullable integers when one is missing.
 py::object find_twin(py::handle engine, py::handle row_count, py::handle sub, py::handle within,
                      py::handle start_arg, py::handle end, bool fold, bool from1) {
   const char* sub_name = from1 ? "to_find" : "find";
@@ -42,7 +43,7 @@ py::object find_twin(py::handle engine, py::handle row_count, py::handle sub, py
   const int64_t shift = from1 ? 1 : 0;
   if (single_text_missing(sub, sub_name)) {
     // A missing text to find: no position in any row.
-    return all_missing_int(c);
+    return all_missing_int(c, true);
   }
   py::object f = fold ? steal(upper(sub.ptr())) : py::reinterpret_borrow<py::object>(sub);
   PyObject* fp = f.ptr();
@@ -166,7 +167,7 @@ py::object find_twin(py::handle engine, py::handle row_count, py::handle sub, py
         v = r + shift;
         return true;
       },
-      kernel);
+      kernel, /*whole=*/true);
 }
 
 // FIND and SEARCH (fold: in capitals) count from 1 and take no end; FIND2 and

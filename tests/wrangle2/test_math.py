@@ -805,6 +805,10 @@ CONVERT = [
     ("mvl_replace_empty_num_fast", (P, 2, S([1, 2]), 0), A([1, 2])),
     ("mvl_replace_empty_num_fast", (P, 2, S(["a", None]), 0), A(["a", 0], dtype=object)),
     ("mvl_replace_empty_num_fast", (P, 1, NAN, 3), f64(3.0)),
+    # A single value where the column is usual stands for a column of it, beside a column r.
+    ("mvl_replace_empty_num_fast", (P, 3, 0.5, S([1.0, NAN, 2.0])), A([0.5, 0.5, 0.5])),
+    ("mvl_replace_empty_num_fast", (P, 2, NAN, S([5.0, 6.0])), A([5.0, 6.0])),
+    ("mvl_replace_empty_num_fast", (P, 2, None, S([5.0, 6.0])), A([5.0, 6.0], dtype=object)),
 ]
 
 

@@ -124,7 +124,9 @@ def test_arrow_storages_give_the_object_values(data, name, args):
         if isinstance(first, str):
             assert r.dtype == col.dtype, (kind, r.dtype)
         elif not isinstance(first, bool):
-            assert r.dtype == ("float64" if numpy_semantics else "Int64"), (kind, r.dtype)
+            # Positions stay integers beside a missing text; other counts follow pandas.
+            position = name in ("find", "search", "find2", "search2")
+            assert r.dtype == ("float64" if numpy_semantics and not position else "Int64"), (kind, r.dtype)
 
 
 def test_storage_of_every_text_result_is_kept():

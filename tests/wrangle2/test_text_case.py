@@ -51,8 +51,6 @@ def test_twin_literal_and_mixed_columns():
     for name, text in (("upper", "straße"), ("title", "ǆb"), ("swapcase", "İ"), ("isdigit", "½"), ("istitle", "ǅ")):
         assert as_list(twin(name, 2, text)) == [row(name, text)] * 2, name
     assert as_list(twin("upper", 2, None)) == [None, None]
-    with pytest.raises(TypeError, match="Argument 'col' has incorrect type"):
-        twin("lower", 2, pd.Series(["A", 3]))
     with pytest.raises(AttributeError):
         twin("upper", 2, pd.Series([1.5, 2.5]))
 
@@ -135,3 +133,19 @@ def test_case_table_filled_by_threads_in_a_fresh_process():
     r = subprocess.run([sys.executable, "-c", FRESH_THREADS], cwd=root, capture_output=True, text=True, timeout=240)
     assert r.returncode == 0, r.stderr
     assert r.stdout.strip() == "0 []"
+
+
+# What a formula's IF gives where one branch is a text and the other a number.
+MIXED = pd.Series(["Ab", 3, 0.1, True, None, "é"], index=[5, 6, 7, 8, 9, 10])
+
+
+@pytest.mark.parametrize(
+    "name, args, first, last",
+    [("lower", (), "ab", "é"), ("left", (1,), "A", "é"), ("len", (), 2, 1), ("find", ("b",), 2, 0),
+     ("isupper", (), False, False), ("rjust", (3, "é"), "éAb", "ééé"), ("swapcase", (), "aB", "É")],
+)
+def test_twin_makes_an_entry_that_is_no_text_missing(name, args, first, last):
+    # The text argument is the first, but FIND's (its second).
+    targs = ("b", MIXED) if name == "find" else (MIXED,) + args
+    vals = as_list(twin(name, len(MIXED), *targs))
+    assert vals[0] == first and vals[-1] == last and vals[1:-1] == [None] * 4, (name, vals)

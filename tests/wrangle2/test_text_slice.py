@@ -133,8 +133,6 @@ def test_twin_tables():
 
 
 def test_twin_refuses_non_text():
-    with pytest.raises(TypeError, match=r"^Argument 'col' has incorrect type \(expected str, got int\)$"):
-        twin("left", 2, pd.Series(["a", 5]), 1)
     with pytest.raises(AttributeError, match="Can only use .str accessor with string values"):
         twin("len", 2, pd.Series([1, 2]))
     with pytest.raises(ValueError, match="slice step cannot be zero"):

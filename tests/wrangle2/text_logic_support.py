@@ -127,7 +127,10 @@ def check_both(name, args, expected, pos=0):
         assert list(r.index) == INDEX and r.name == "c"
         vals = as_list(r)
         first = vals[0].item() if isinstance(vals[0], np.generic) else vals[0]
-        if numpy_semantics(kind) and type(expected) is int:
+        if numpy_semantics(kind) and type(expected) is int and name in ("find", "search", "find2", "search2"):
+            # Positions stay integers beside missing entries.
+            assert r.dtype == "Int64", r.dtype
+        elif numpy_semantics(kind) and type(expected) is int:
             # pandas' convention: integers beside missing entries are float64.
             assert r.dtype == "float64", r.dtype
             first = int(first) if first == int(first) else first
