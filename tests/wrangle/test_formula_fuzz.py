@@ -111,21 +111,6 @@ KNOWN = {
 # Faults of the Dask and Spark engines another change is fixing (the coordinator removes each entry
 # once that change is merged): (check, function, text in the failure) -> cause.
 PENDING = {
-    # Dask: one declared type per formula, pandas' type for the whole column.
-    ("dask", "", "a partition computes"): "Dask declares the type of a partition without the rows that change it (a "
-    "missing text, a value past 64 bits)",
-    ("dask", "", FLOAT_TEXT): "a partition's own type (integers where another holds floats) reaches a later function",
-    # CREATE_INDICES on Dask and Spark.
-    ("dask", "CREATE_INDICES", "Data must be 1-dimensional"): "the twin's (n, 1) array is given to a column per "
-    "partition",
-    ("spark", "CREATE_INDICES", "Data must be 1-dimensional"): "the twin's (n, 1) array is given to a column per batch",
-    # Row-by-row values mixing numbers and texts (pandas: objects).
-    ("dask", "", "could not convert string to float"): "a row-by-row formula of numbers and texts declares float64",
-    ("spark", "", "could not convert string to float"): "a row-by-row formula of numbers and texts is typed as floats",
-    # Spark: IF of a literal, integers past 64 bits, INT2 of NaN.
-    ("spark", "IF", "; the engine ['"): "a column-wise IF with a literal branch gives texts where pandas gives numbers",
-    ("spark", "", WRAPPED): "an integer result past 64 bits wraps (pyspark 4.0) where pandas gives a float",
-    ("spark", "", "Arrow"): "an integer result past 64 bits (pyspark 4.3), or INT2 of NaN, fails the Arrow conversion",
 }
 
 
