@@ -63,6 +63,24 @@ py::object zone_of_part(py::handle part, py::handle format) {
   return cell_column(cells);
 }
 
+// One partition's zones under a format that holds one: the first text of
+// each UTC offset its times have. The offset is a text's wall time (the
+// format read from the text's start, without its zone) less its time in UTC,
+// each read with no zone left to mix: pandas warns of a partition of several
+// zones (pandas 2) or refuses it (pandas 3).
+py::object offsets_of_part(py::handle part, py::handle format) {
+  py::object to_datetime = mvl::attr("pandas", "to_datetime");
+  py::object wall_format = format.attr("replace")("%z", "").attr("replace")("%Z", "");
+  py::object utc = to_datetime(part, py::arg("format") = format, py::arg("errors") = "coerce",
+                               py::arg("utc") = true);
+  py::object wall = to_datetime(part, py::arg("format") = wall_format, py::arg("errors") = "coerce",
+                                py::arg("exact") = false);
+  py::object offsets = wall.attr("__sub__")(utc.attr("dt").attr("tz_localize")(py::none()));
+  py::object first_of_each = offsets.attr("duplicated")().attr("__invert__")();
+  py::object first = offsets.attr("notna")().attr("__and__")(first_of_each);
+  return cell_column(part.attr("__getitem__")(first).attr("tolist")());
+}
+
 // One partition in the column's declared type: a partition with no time
 // parses as times without a zone, and takes the column's.
 py::object convert_times(py::handle part, py::handle format, py::handle dtype) {
@@ -77,6 +95,7 @@ py::object texts_call(py::handle self, py::handle part) {
   std::string mode = py::cast<std::string>(self.attr("_mode"));
   if (mode == "first") return first_cell_of(part);
   if (mode == "zone") return zone_of_part(part, self.attr("_format"));
+  if (mode == "offsets") return offsets_of_part(part, self.attr("_format"));
   return convert_times(part, self.attr("_format"), self.attr("_dtype"));
 }
 
@@ -121,12 +140,26 @@ std::string zone_label(py::handle time) {
   return tz.is_none() ? std::string("no zone") : mvl::str(tz);
 }
 
+// A time of each zone the partitions hold, or a text where pandas read
+// several in one partition. Under a format, each zone's first text is read
+// alone; without one (each cell read on its own), each partition's first time.
+py::list zone_samples(py::handle column, py::handle format) {
+  if (mvl::eq(format, py::str("mixed"))) return per_partition(column, "zone", format);
+  py::list times;
+  for (py::handle text : per_partition(column, "offsets", format)) {
+    py::list one;
+    one.append(text);
+    times.append(parse_times(mvl::attr("pandas", "Series")(one), format).attr("iloc")[py::int_(0)]);
+  }
+  return times;
+}
+
 // The declared type: `unit`, with the one zone of every partition's times.
 py::object zoned_type(py::handle column, py::handle format, py::handle unit) {
   std::vector<std::string> labels;
   py::list types;
   bool several = false;
-  for (py::handle cell : per_partition(column, "zone", format)) {
+  for (py::handle cell : zone_samples(column, format)) {
     std::string label;
     py::object type;
     if (py::isinstance<py::str>(cell)) {

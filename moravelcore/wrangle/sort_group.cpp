@@ -76,6 +76,20 @@ bool lowering_may_wait() {
 py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   auto settled = [lower](py::object sorted) { return lower ? lowered(sorted) : sorted; };
   py::object key = df[by[0]];
+  // Dask reads the bounds of times with a zone through Series.values, which
+  // pandas 3.1 deprecates (a warning at every compute): they sort by their
+  // times in UTC, a column of the sort's own, in the same order.
+  if (py::isinstance(key.attr("dtype"), mvl::attr("pandas", "DatetimeTZDtype"))) {
+    std::string label = "__mvl_utc__";
+    while (df.attr("columns").contains(py::str(label))) label += "_";
+    py::dict utc;
+    utc[py::str(label)] = key.attr("dt").attr("tz_convert")(py::none());
+    py::list keys;
+    keys.append(py::str(label));
+    for (py::handle k : tail_of(by)) keys.append(k);
+    py::object sorted = dask_sort(df.attr("assign")(**utc), keys, asc, lower);
+    return sorted.attr("drop")(py::arg("columns") = py::str(label));
+  }
   if (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(key.attr("dtype"))))
     return settled(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   py::object missing = key.attr("isna")();
