@@ -32,6 +32,39 @@ py::object read_part(py::handle stream, py::handle limit) {
                                               py::arg("nrows") = limit);
 }
 
+// What to say of the JOIN steps whose right-hand frame was held in memory
+// (their connection comes back as its kind alone: the file keeps no frame),
+// or "" when there is none. Steps are counted from 1, as a user lists them.
+std::string joins_without_frame(py::handle wbk) {
+  py::object join = step_type("JOIN"), conn = step_param("CONN_CONF"), name = step_param("RIGHT_WBK_NAME");
+  std::string listed;
+  int count = 0, at = 0;
+  for (py::handle step : wbk.attr("step_list")) {
+    ++at;
+    if (!eq(step.attr("step_type"), join)) continue;
+    py::object params = step.attr("step_params");
+    if (!py::isinstance<py::dict>(params)) continue;
+    py::object conf = params.attr("get")(conn);
+    bool in_memory =
+        is_a(conf, "InMemoryConnConf")
+            ? conf.attr("df").is_none()
+            : py::isinstance<py::dict>(conf) && eq(conf.attr("get")("conn_type"), py::str("IN_MEMORY"));
+    if (!in_memory) continue;
+    py::object right = params.attr("get")(name);
+    listed += std::string(count++ ? ", " : "") + std::to_string(at) + " (JOIN" +
+              (right.is_none() ? std::string() : ", the data of " + text(py::repr(right))) + ")";
+  }
+  if (!count) return "";
+  const char* how = " (step.step_params[StepParam.CONN_CONF] = InMemoryConnConf(df=<frame>))";
+  if (count == 1)
+    return "Step " + listed +
+           " joins a data frame held in memory, which a worksheet file does not keep: give the step its "
+           "frame again before replaying it" + how;
+  return "Steps " + listed +
+         " join data frames held in memory, which a worksheet file does not keep: give each step its frame "
+         "again before replaying them" + how;
+}
+
 }  // namespace
 
 void replace_home_dir(py::handle self) {
@@ -134,7 +167,12 @@ py::object load_wbk(py::handle self, py::handle source) {
     wbk.attr("keep_original_df") = py::bool_(keep_original);
     wbk.attr("df") = present;
     self.attr("wbk") = wbk;
-    return op_success();
+    // The load itself succeeded; what the file could not keep is said here,
+    // not by a failing merge when the steps are replayed.
+    std::string missing = joins_without_frame(wbk);
+    if (missing.empty()) return op_success();
+    logger(self).attr("warning")(py::str(missing));
+    return this_module()("OPResult")(py::arg("success") = true, py::arg("msg") = py::str(missing));
   } catch (py::error_already_set& e) {
     catch_only(e);
     Handling h(e);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dask_date_time.hpp"
 #include "spark_types.hpp"
 #include "step_access.hpp"
 
@@ -234,8 +235,9 @@ py::object change_column_type(py::object df, py::handle step) {
       // converts (Dask's own to_datetime declares a one-row column, and
       // assigning it back aligns the frame's empty declaration with that
       // row: its integer columns were declared floats and its truths
-      // objects).
-      converted = dask_convert(column, "date-time", false);
+      // objects). A column of texts is read as pandas reads it whole.
+      converted = dask_date_time_of_texts(column, date_unit(column.attr("dtype")));
+      if (!converted) converted = dask_convert(column, "date-time", false);
     } else {
       converted = mod.attr("to_datetime")(column, py::arg("errors") = "coerce");
     }
@@ -325,6 +327,7 @@ void add_column_edit_steps(mvl::ClassBuilder& cb) {
   cb.static_method("_step_change_column_type", {"df", "step"}, impl<&change_column_type>);
   cb.attr(kConversion, build_conversion_class());
   add_spark_types(cb);
+  add_dask_date_time_class(cb);
 }
 
 void add_update_values(mvl::ClassBuilder& cb) {

@@ -70,6 +70,16 @@ py::object join_step_join(py::handle df, py::handle step) {
   mvl::host_assert(is_conf(conf, "InMemoryConnConf"),
                    "Local moravelcore can only join in memory. Use Node for other connections");
   py::object right = conf.attr("df");
+  // A worksheet file keeps no frame held in memory: a JOIN read back from
+  // one names its connection's kind and nothing else.
+  if (right.is_none()) {
+    py::object name = param_or(step, "RIGHT_WBK_NAME", py::none());
+    std::string whose = name.is_none() ? std::string() : " (the data of " + mvl::str(py::repr(name)) + ")";
+    mvl::value_error("The JOIN step has no right-hand data frame" + whose +
+                     ": its in-memory connection holds none, as when it is read back from a worksheet file, "
+                     "which keeps no in-memory frame. Give the step its frame again before running it: "
+                     "step.step_params[StepParam.CONN_CONF] = InMemoryConnConf(df=<frame>)");
+  }
   py::object left_key = param(step, "LEFT_KEY_COLUMN_NAME");
   py::object right_key = param(step, "RIGHT_KEY_COLUMN_NAME");
   py::object how = py::str(param(step, "JOIN_TECHNIQUE")).attr("lower")();

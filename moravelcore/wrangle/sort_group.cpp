@@ -77,6 +77,20 @@ bool lowering_may_wait() {
 py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   auto settled = [lower](py::object sorted) { return lower ? lowered(sorted) : sorted; };
   py::object key = df[by[0]];
+  // Dask reads the bounds of times with a zone through Series.values, which
+  // pandas 3.1 deprecates (a warning at every compute): they sort by their
+  // times in UTC, a column of the sort's own, in the same order.
+  if (py::isinstance(key.attr("dtype"), mvl::attr("pandas", "DatetimeTZDtype"))) {
+    std::string label = "__mvl_utc__";
+    while (df.attr("columns").contains(py::str(label))) label += "_";
+    py::dict utc;
+    utc[py::str(label)] = key.attr("dt").attr("tz_convert")(py::none());
+    py::list keys;
+    keys.append(py::str(label));
+    for (py::handle k : tail_of(by)) keys.append(k);
+    py::object sorted = dask_sort(df.attr("assign")(**utc), keys, asc, lower);
+    return sorted.attr("drop")(py::arg("columns") = py::str(label));
+  }
   if (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(key.attr("dtype"))))
     return settled(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   py::object missing = key.attr("isna")();
@@ -130,7 +144,8 @@ bool dask_reduces(py::handle agg) {
   return true;
 }
 
-// pandas' group-by and agg on one partition that holds whole groups.
+// pandas' group-by and agg on one partition that holds whole groups, under
+// the step's flat names, its keys made columns, in the declared types.
 constexpr const char* kGroupAgg = "_GroupAggregation";
 
 // The shuffle mixes the rows; `order` holds their positions in the frame,
@@ -141,30 +156,43 @@ py::object group_agg_call(py::handle self, py::handle part) {
   if (!order.is_none())
     rows =
         rows.attr("sort_values")(order, py::arg("kind") = "stable").attr("drop")(py::arg("columns") = order);
-  return rows.attr("groupby")(self.attr("_keys")).attr("agg")(self.attr("_agg"));
+  py::object res = rows.attr("groupby")(self.attr("_keys")).attr("agg")(self.attr("_agg"));
+  res.attr("columns") = self.attr("_names");
+  res = res.attr("reset_index")();
+  py::object dtypes = self.attr("_dtypes");
+  return dtypes.is_none() ? res : res.attr("astype")(dtypes);
 }
 
-void group_agg_init(py::handle self, py::handle keys, py::handle agg, py::handle order) {
+void group_agg_init(py::handle self, py::handle keys, py::handle agg, py::handle names, py::handle order,
+                    py::handle dtypes) {
   self.attr("_keys") = keys;
   self.attr("_agg") = agg;
+  self.attr("_names") = names;
   self.attr("_order") = order;
+  self.attr("_dtypes") = dtypes;
+}
+
+py::tuple group_agg_args(py::handle self) {
+  return py::make_tuple(self.attr("_keys"), self.attr("_agg"), self.attr("_names"), self.attr("_order"),
+                        self.attr("_dtypes"));
 }
 
 py::object group_agg_reduce(py::handle self) {
-  return py::make_tuple(py::type::of(self),
-                        py::make_tuple(self.attr("_keys"), self.attr("_agg"), self.attr("_order")));
+  return py::make_tuple(py::type::of(self), group_agg_args(self));
 }
 
 py::object group_agg_tokenize(py::handle self) {
-  return py::make_tuple(py::str(kGroupAgg), mvl::attr("dask.base", "tokenize")(
-                                                self.attr("_keys"), self.attr("_agg"), self.attr("_order")));
+  return py::make_tuple(py::str(kGroupAgg), mvl::attr("dask.base", "tokenize")(*group_agg_args(self)));
 }
 
 py::object build_group_agg_class() {
   mvl::ClassBuilder cb(kGroupAgg, "moravelcore.wrangle");
   cb.qualname(std::string("WrangleC.") + kGroupAgg);
   cb.doc("Groups one pandas partition holding whole groups and aggregates it as pandas does.");
-  cb.method("__init__", {"self", "keys", "agg", mvl::Param("order").def(py::none())}, impl<&group_agg_init>);
+  cb.method("__init__",
+            {"self", "keys", "agg", "names", mvl::Param("order").def(py::none()),
+             mvl::Param("dtypes").def(py::none())},
+            impl<&group_agg_init>);
   cb.method("__call__", {"self", "part"}, impl<&group_agg_call>);
   cb.method("__reduce__", {"self"}, impl<&group_agg_reduce>);
   cb.method("__dask_tokenize__", {"self"}, impl<&group_agg_tokenize>);
@@ -177,8 +205,9 @@ py::object build_group_agg_class() {
 // shuffled. The result's types are those of pandas' result on Dask's
 // made-up rows, each partition (one without rows too) cast to them; so
 // pandas' refusal (skew of texts) comes when the step runs, and a name no
-// library knows is refused by name, in Dask's words.
-py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg) {
+// library knows is refused by name, in Dask's words. Names, keys and types
+// are settled inside the one partition task (see dask_group_by).
+py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names) {
   py::object series_group_by = mvl::attr("pandas.core.groupby", "SeriesGroupBy");
   for (py::handle fns : agg.attr("values")())
     for (py::handle fn :
@@ -192,7 +221,8 @@ py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg
   for (py::handle c : agg.attr("keys")())
     if (!cols.contains(c)) cols.append(c);
   py::object picked = df[cols];
-  py::object probe = this_module()("WrangleC").attr(kGroupAgg)(keys, agg);
+  py::object make = this_module()("WrangleC").attr(kGroupAgg);
+  py::object probe = make(keys, agg, names);
   py::object meta = probe(picked.attr("_meta_nonempty")).attr("iloc")[mvl::attr("builtins", "slice")(0)];
   std::string label = "__mvl_row__";
   while (cols.contains(py::str(label))) label += "_";
@@ -203,10 +233,12 @@ py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg
   py::dict positions;
   positions[order] = picked[order].attr("cumsum")();
   picked = picked.attr("assign")(**positions);
-  py::object ev = this_module()("WrangleC").attr(kGroupAgg)(keys, agg, order);
+  py::object ev = make(keys, agg, names, order, meta.attr("dtypes").attr("to_dict")());
   py::object shuffled = picked.attr("shuffle")(py::arg("on") = key_list);
+  // One partition, as Dask's own agg gives (its split_out is 1): a later
+  // sort of it needs no bounds, so nothing reads the shuffle twice.
   py::object grouped = shuffled.attr("map_partitions")(ev, py::arg("meta") = meta);
-  return grouped.attr("astype")(meta.attr("dtypes"));
+  return grouped.attr("repartition")(py::arg("npartitions") = 1);
 }
 
 // pandas 3 aggregates the texts of an object column (max, first, ...) into
@@ -223,6 +255,21 @@ py::object objects_as_declared(py::object res) {
                                     py::arg("meta") = meta);
 }
 
+// A Dask group-by ends in a partition task that makes its keys columns,
+// never in Dask's reset_index: Dask moves a later filter (the sort's split
+// of the rows missing its key) under that reset, where a key of two
+// columns is still the index, and the filter's rows no longer line up
+// (Dask 2026: "Unalignable boolean Series"). A task boundary also keeps
+// each later use of the result reading the one shuffle, not one of its own.
+py::object dask_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names) {
+  if (!dask_reduces(agg)) return dask_holistic_group_by(df, keys, agg, names);
+  py::object res = df.attr("groupby")(keys).attr("agg")(agg);
+  res.attr("columns") = names;
+  res = objects_as_declared(res);
+  return res.attr("map_partitions")(mvl::attr("pandas", "DataFrame").attr("reset_index"),
+                                    py::arg("meta") = res.attr("_meta").attr("reset_index")());
+}
+
 py::object group_by(py::handle df, py::handle step) {
   py::object keys = param(step, "COLUMN_LIST");
   py::object agg = param(step, "GROUP_BY_AGG_DICT");
@@ -232,17 +279,10 @@ py::object group_by(py::handle df, py::handle step) {
     std::string col = mvl::str(kv[0]);
     for (py::handle fn : kv[1]) flat.append(py::str(col + "_" + mvl::str(fn)));
   }
-  py::object res;
-  if (eng_is(engine_of(df), {"SPARK"})) {
-    res = spark_group_agg(df, keys, agg, flat);
-  } else {
-    if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"}) && !dask_reduces(agg))
-      res = dask_holistic_group_by(df, keys, agg);
-    else
-      res = df.attr("groupby")(keys).attr("agg")(agg);
-    res.attr("columns") = flat;
-  }
-  if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"})) res = objects_as_declared(res);
+  if (eng_is(engine_of(df), {"SPARK"})) return spark_group_agg(df, keys, agg, flat).attr("reset_index")();
+  if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"})) return dask_group_by(df, keys, agg, flat);
+  py::object res = df.attr("groupby")(keys).attr("agg")(agg);
+  res.attr("columns") = flat;
   return res.attr("reset_index")();
 }
 

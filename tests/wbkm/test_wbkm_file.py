@@ -16,7 +16,7 @@ import pytest
 
 from tests.wbkm._wbkm_helpers import SP, ST, every_kind, sort_step
 from moravelcore import wbkm
-from moravelcore.req_base import DiskFileConnConf, S3ConnConf
+from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf, S3ConnConf
 from moravelcore.steps import Step
 from moravelcore.wbk import ColViewStat, SamplingSettings, Worksheet
 from moravelcore.wbkm import WorksheetManager
@@ -78,6 +78,46 @@ def test_round_trip(full, home, tmp_path):
     pd.testing.assert_frame_equal(w.original_df, full.wbk.original_df)
     pd.testing.assert_frame_equal(w.df, full.wbk.df)
     assert other.wbk is not full.wbk and other.tab_name is None
+
+
+def in_memory_join(right, key, name=None):
+    params = {SP.CONN_CONF: InMemoryConnConf(df=right), SP.LEFT_KEY_COLUMN_NAME: key,
+              SP.RIGHT_KEY_COLUMN_NAME: key, SP.JOIN_TECHNIQUE: "left", SP.JOIN_SUFFIX_FOR_OVERLAP: "_r",
+              SP.JOIN_SUMMARY_COLUMN: False}
+    if name is not None:
+        params[SP.RIGHT_WBK_NAME] = name
+    return Step(ST.JOIN, step_params=params)
+
+
+def test_joins_of_frames_in_memory_need_their_frames_again_after_a_load(tmp_path, frame, moravel_records):
+    # The file keeps the worksheet's own tables only: the load says which
+    # steps need their frame and how to give it back; a replay without it is
+    # refused in those words; with it, the steps give the saved table again.
+    prices = pd.DataFrame({"a": [1, 2], "price": [9.5, 7.25]})
+    labels = pd.DataFrame({"b": ["x", "z"], "label": ["ex", "zed"]})
+    m = WorksheetManager()
+    m.load_df(frame)
+    for step in [in_memory_join(prices, "a", "Prices"), sort_step("a"), in_memory_join(labels, "b")]:
+        assert m.run_step(step).success
+    path = tmp_path / "w.mvl"
+    assert m.save_wbk(DiskFileConnConf(file_path=str(path))).success
+    other = WorksheetManager()
+    moravel_records.clear()
+    r = other.load_wbk(DiskFileConnConf(file_path=str(path)))
+    said = ("Steps 1 (JOIN, the data of 'Prices'), 3 (JOIN) join data frames held in memory, which a worksheet "
+            "file does not keep: give each step its frame again before replaying them "
+            "(step.step_params[StepParam.CONN_CONF] = InMemoryConnConf(df=<frame>))")
+    assert (r.status, r.msg) == ("success", said)
+    assert [(x.levelname, x.getMessage()) for x in moravel_records] == [("WARNING", said)]
+    saved = other.wbk.df
+    steps = list(other.wbk.step_list)
+    failed = other.run_step_list(steps, reset_steps=True)
+    assert not failed[0].success
+    assert "The JOIN step has no right-hand data frame (the data of 'Prices')" in failed[0].msg
+    steps[0].step_params[SP.CONN_CONF] = InMemoryConnConf(df=prices)
+    steps[2].step_params[SP.CONN_CONF] = InMemoryConnConf(df=labels)
+    assert all(x.success for x in other.run_step_list(steps, reset_steps=True))
+    pd.testing.assert_frame_equal(other.wbk.df.reset_index(drop=True), saved)
 
 
 def test_home_folder_rule(home, tmp_path):

@@ -45,6 +45,10 @@ CHAINS = {c.name: c for c in [
     Case("join-sort-number-sort-text", [JOIN, SORT_NUMBER, SORT_TEXT], order=["city"]),
     Case("sort-text-join-sort-text", [SORT_TEXT, JOIN, mk("SORT", COLUMN_LIST=["name", "customer_id"])],
          order=["name", "customer_id"]),
+    # A shuffled group-by of two keys, its keys then columns of its one partition.
+    Case("group-by-two-keys-nunique-then-sort-text", [
+        mk("GROUP_BY", COLUMN_LIST=["city", "segment"], GROUP_BY_AGG_DICT={"customer_id": ["nunique"]}),
+        mk("SORT", COLUMN_LIST=["city"], ASCENDING_LIST=[False])], order=["city"]),
     # A recorded chain computed step by step on one cluster.
     Case("steps-computed-then-sort-text", [
         computed(formula("col[spend] * 2", "twice")),

@@ -48,6 +48,21 @@ def test_only_frames_in_memory(wc):
         wc.run_step(LEFT, step)
 
 
+@pytest.mark.parametrize("conf", [{"conn_type": "IN_MEMORY", "df": ""}, InMemoryConnConf()],
+                         ids=["as-read-from-a-worksheet-file", "empty-holder"])
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+def test_a_connection_holding_no_frame_is_refused_with_the_way_to_give_it_back(wc, conf, engine):
+    import dask.dataframe as dd
+
+    left = LEFT if engine == "pandas" else dd.from_pandas(LEFT, npartitions=2)
+    step = mk("JOIN", CONN_CONF=conf, RIGHT_WBK_NAME="Prices", LEFT_KEY_COLUMN_NAME="id",
+              RIGHT_KEY_COLUMN_NAME="key", JOIN_TECHNIQUE="left", JOIN_SUFFIX_FOR_OVERLAP="_r",
+              JOIN_SUMMARY_COLUMN=False)
+    with pytest.raises(ValueError, match=r"^The JOIN step has no right-hand data frame \(the data of 'Prices'\): .*"
+                                         r"worksheet file.*InMemoryConnConf\(df=<frame>\)$"):
+        wc.run_step(left, step)
+
+
 def test_missing_key_column(wc):
     with pytest.raises(KeyError):
         wc.run_step(LEFT, join("left", left_key="nope"))

@@ -1,0 +1,80 @@
+"""Steps after a Dask GROUP_BY: a sort by a text key and a filter on a key of
+a two-key group-by (Dask moved the filter under the group-by's reset of its
+keys, where they were still the index), on every Dask form of the engine
+table; and a sort of the grouped rows reads the group-by's shuffle once."""
+import json
+
+import dask
+import dask.dataframe as dd
+import pandas as pd
+import pytest
+
+from tests.support.fresh import run_fresh
+from tests.support.limits import engine_limit
+from tests.wrangle.engine_parity import ENGINES, Case, check_case
+from tests.wrangle.wrangle_helpers import mk
+
+DASK_ENGINES = [e for e in ENGINES if isinstance(e, str) and e.startswith("dask-")]
+
+
+def group(keys, agg):
+    return mk("GROUP_BY", COLUMN_LIST=keys, GROUP_BY_AGG_DICT=agg)
+
+
+CASES = [
+    # Shuffled and aggregated by pandas (nunique), two keys, then a text sort.
+    Case("two-keys-nunique-then-sort-text", [
+        group(["city", "segment"], {"customer_id": ["nunique"], "spend": ["mean"]}),
+        mk("SORT", COLUMN_LIST=["city"], ASCENDING_LIST=[False])], engines=("dask",), order=["city"]),
+    Case("two-keys-nunique-then-filter-on-a-key", [
+        group(["city", "segment"], {"age": ["nunique", "median"]}),
+        mk("RUN_FILTER", FILTER_EXPRESSION='col[segment] == "Business"')], engines=("dask",), order="any"),
+    # Dask's own reduction, two keys, then a sort by both.
+    Case("two-keys-mean-then-sort-both", [
+        group(["segment", "city"], {"spend": ["mean", "max"]}),
+        mk("SORT", COLUMN_LIST=["city", "segment"], ASCENDING_LIST=[True, False])], engines=("dask",),
+        order=["city", "segment"]),
+    Case("one-key-median-then-sort-number", [
+        group(["city"], {"spend": ["median", "nunique"]}),
+        mk("SORT", COLUMN_LIST=["spend_median"], ASCENDING_LIST=[False])], engines=("dask",),
+        order=["spend_median"]),
+]
+
+
+@engine_limit
+@pytest.mark.parametrize("engine", DASK_ENGINES)
+@pytest.mark.parametrize("case", CASES, ids=str)
+def test_steps_after_a_group_by_give_what_pandas_gives(case, engine, request):
+    check_case(case, engine, request)
+
+
+def graphs_of_sort_after_group_by(agg):
+    """In a fresh interpreter (no distributed Client): the graphs Dask runs
+    when the SORT step runs and when its frame computes."""
+    from dask.callbacks import Callback
+    from moravelcore.wrangle import WrangleC
+
+    w = WrangleC()
+    source = pd.DataFrame({"carrier": list("AABBCCAB") * 50, "origin": list("xyxyxyxy") * 50,
+                           "flight": list(range(400)), "delay": [float(i % 13) for i in range(400)]})
+    runs = []
+    with dask.config.set(scheduler="synchronous"), Callback(start=lambda dsk: runs.append(1)):
+        grouped = w.run_step(dd.from_pandas(source, npartitions=4), group(["carrier", "origin"], agg))
+        ours = w.run_step(grouped, mk("SORT", COLUMN_LIST=["carrier"], ASCENDING_LIST=[False]))
+        at_step = len(runs)
+        got = ours.compute()
+    want = w.run_step(w.run_step(source, group(["carrier", "origin"], agg)),
+                      mk("SORT", COLUMN_LIST=["carrier"], ASCENDING_LIST=[False]))
+    same = got["carrier"].tolist() == want["carrier"].tolist() and \
+        sorted(map(tuple, got.values.tolist())) == sorted(map(tuple, want.values.tolist()))
+    print(json.dumps({"at_step": at_step, "compute": len(runs) - at_step, "same": same}))
+
+
+@pytest.mark.parametrize("agg", [{"flight": ["nunique"]}, {"delay": ["mean"]}], ids=["nunique", "mean"])
+def test_a_sort_after_a_group_by_reads_it_in_one_graph(agg, tmp_path):
+    # One graph when the frame computes: the sort needs no bounds of the
+    # grouped rows (Dask 2024.8 ran the nunique's shuffle again for them).
+    r = run_fresh(f"from {__name__} import graphs_of_sort_after_group_by; graphs_of_sort_after_group_by({agg!r})",
+                  home=str(tmp_path))
+    assert r.returncode == 0, r.stderr[-3000:]
+    assert json.loads(r.stdout.strip().splitlines()[-1]) == {"at_step": 0, "compute": 1, "same": True}
