@@ -25,6 +25,13 @@ PENDING = {
                                "unit (computed datetime64[ns]); no formula or filter runs after it",
     "*type-zoned*-spark*": "item 2 of issue 66: Spark's \"Date Time\" of ISO texts with a zone (Type "
                            "datetime64[ns, UTC] was not understood); item 1 for the formulas and filters after it",
+    "*type-zoned*-dask-*": "item 2 of issue 66: Dask declares \"Date Time\" of ISO texts with a zone as "
+                           "datetime64[ns] ([us] on pandas 3) while its partitions compute datetime64[ns, UTC]",
+    # The sort is read at the step where a distributed Client is in the
+    # process (CPython 3.11): Dask 2024.8 warns as it lowers the text sort's
+    # mask, Dask 2026.11 cannot align it.
+    "group-by-nunique-then-sort-text-dask-*": "item 5 of issue 66: Dask SORT by a text after a GROUP_BY with "
+                                              "nunique over two keys",
     "formula-text-then-filter-text-spark*": "item 3 of issue 66: Spark filter with .startswith( / .contains( on a "
                                             "column made by a text formula",
     "formula-truth-then-group-by-truths-spark*": "item 4 of issue 66: Spark GROUP_BY sum of a Boolean column made "
