@@ -299,14 +299,19 @@ def _types(frame, columns=None):
 _SPARK_INPUT_MISMATCH = {}
 
 
-def _check_spark_declared(key, frame, out, got):
+def _spark_input_mismatch(key, frame):
+    """The input's declared types that differ from its computed ones; taken
+    before any step runs (some steps change the frame they are given)."""
+    if key not in _SPARK_INPUT_MISMATCH:
+        declared, computed = _types(frame), _types(frame.to_pandas())
+        _SPARK_INPUT_MISMATCH[key] = {(c, t, computed[c]) for c, t in declared.items() if computed[c] != t}
+
+
+def _check_spark_declared(key, out, got):
     """pandas-on-Spark's declared types of the result are those of its
     computed frame, but where the input already differs the same way (a
     Spark integer column holding nulls is declared int, computed float:
     pandas-on-Spark's own, for a column the steps left as it was)."""
-    if key not in _SPARK_INPUT_MISMATCH:
-        declared, computed = _types(frame), _types(frame.to_pandas())
-        _SPARK_INPUT_MISMATCH[key] = {(c, t, computed[c]) for c, t in declared.items() if computed[c] != t}
     declared, computed = _types(out), _types(got)
     assert list(declared) == list(computed), "declared vs computed columns"
     bad = {c: (t, computed[c]) for c, t in declared.items()
@@ -374,10 +379,12 @@ def run_on(engine, case, request):
             with pytest.raises(kind, match=text):
                 replay(frame, case.steps)
             return None
+        if fam == "spark":
+            _spark_input_mismatch((case.frame or "customers", engine), frame)
         out = replay(frame, case.steps)
         if fam == "spark":
             got = out.to_pandas()
-            _check_spark_declared((case.frame or "customers", engine), frame, out, got)
+            _check_spark_declared((case.frame or "customers", engine), out, got)
             return got
         whole, pieces = _dask_compute(engine, out, client)
         made = [c for c in out.columns if c not in frame.columns] if case.texts_inferred else None
