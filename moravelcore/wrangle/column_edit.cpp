@@ -305,10 +305,12 @@ py::object update_values(py::object df, py::handle step) {
         eng_is(engine_of(df), {"RAPIDS", "RAPIDS_DASK", "SPARK"}) ? py::object(py::none()) : np.attr("nan");
     changed = column.attr("replace")(old_v, missing);
     // Each Dask partition takes the type of the cells it holds (integers
-    // where it matched nothing, floats where it did); the frame holds the
-    // type that can hold a missing cell. Booleans with missing cells are
-    // objects in pandas, which Dask turns into texts at some computes.
-    if (eng_is(engine_of(df), {"DASK"})) {
+    // where it matched nothing, floats where it did), and pandas-on-Spark
+    // keeps declaring integers that compute as floats once a cell is null;
+    // the frame holds the type that can hold a missing cell. Booleans with
+    // missing cells are objects in pandas, which Dask turns into texts at
+    // some computes and a Spark column cannot be declared.
+    if (eng_is(engine_of(df), {"DASK", "SPARK"})) {
       if (k == ValueKind::Integer) changed = changed.attr("astype")(py::str("float64"));
       if (k == ValueKind::Boolean) changed = changed.attr("astype")(py::str("boolean"));
     }

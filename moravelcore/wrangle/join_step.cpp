@@ -25,12 +25,14 @@ bool listed(const std::vector<py::object>& keys, py::handle name) {
   return false;
 }
 
-// A Dask merge declares the types of its empty inputs, but the columns of a
-// side that may find no match gain missing cells: integers become floats
-// and booleans objects in each partition that has such a row (pandas'
-// merge), others keep theirs. The frame declares the type that holds the
-// missing cells, and every partition is cast to it. Booleans become the
-// nullable type: Dask turns object columns into texts at some computes.
+// A Dask merge declares the types of its empty inputs, and pandas-on-Spark
+// the types of its inputs, but the columns of a side that may find no match
+// gain missing cells: integers become floats and booleans objects in each
+// partition that has such a row (pandas' merge; Spark's nulls compute so),
+// others keep theirs. The frame declares the type that holds the missing
+// cells, and every partition is cast to it. Booleans become the nullable
+// type: Dask turns object columns into texts at some computes, and a Spark
+// column cannot be declared objects.
 py::object declare_missing(py::object res, py::handle left, py::handle right, py::handle how,
                            py::handle left_key, py::handle right_key, py::handle suffix) {
   std::string h = py::cast<std::string>(how);
@@ -100,7 +102,7 @@ py::object join_step_join(py::handle df, py::handle step) {
     kw("how", how)("left_on", left_key)("right_on", right_key);
   }
   py::object res = call_kw(df.attr("merge"), py::make_tuple(right), kw);
-  if (eng_is(eng, {"DASK"})) res = declare_missing(res, df, right, how, left_key, right_key, suffix);
+  if (eng_is(eng, {"DASK", "SPARK"})) res = declare_missing(res, df, right, how, left_key, right_key, suffix);
   if (indicator && truthy(summary)) {
     py::dict m;
     m["_merge"] = py::str("_join_summary");

@@ -2,8 +2,10 @@
 
 A case is a list of steps run on the bundled 4,000 customers (texts, numbers
 and dates, each with missing cells). Every engine's computed result must equal
-pandas' result; on Dask the frame's declared columns and types must also be
-those of the whole computed frame and of every computed partition. The Dask
+pandas' result; the frame's declared columns and types must also be those of
+the whole computed frame (on Dask of every computed partition too; on Spark
+a mismatch that the input frame itself already shows is pandas-on-Spark's
+own, and is held only where a step changed it). The Dask
 forms: the threads scheduler, and the session's cluster of worker processes
 under `.compute()` and under `client.compute(x, sync=True)`, which lower the
 graph differently. Each Dask form runs on a frame made with `dd.from_pandas`
@@ -70,6 +72,29 @@ def customers():
         df["flag"] = flags[df.index % len(flags)]
         _BASE = df
     return _BASE.copy()
+
+
+_REAL = None
+# Whole numbers with missing cells: pandas and Dask read them as floats,
+# Spark's own reader (as a schema or its inference gives them) as integers.
+WHOLE_WITH_GAPS = ("visits",)
+
+
+def real_types():
+    """customers() with what real files bring beside it: times with a zone as
+    the ISO texts exports write ("2013-01-01T10:00:00Z"), some missing, and
+    whole numbers with missing cells."""
+    global _REAL
+    if _REAL is None:
+        df = customers()
+        i = df.index.to_numpy()
+        hours = pd.Timestamp("2013-01-01T05:00:00Z") + pd.to_timedelta(i * 7919 % 8760, unit="h")
+        stamp = np.array(hours.strftime("%Y-%m-%dT%H:%M:%SZ"), dtype=object)
+        stamp[i % 37 == 5] = None
+        df["stamp"] = stamp
+        df["visits"] = np.where(i % 17 == 3, np.nan, (i * 5 % 13).astype(float))
+        _REAL = df
+    return _REAL.copy()
 
 
 @dataclasses.dataclass
@@ -147,7 +172,9 @@ def written(source, key, quoted=False):
             _FOLDER = tempfile.TemporaryDirectory(prefix="mvl-parity-")
         path = os.path.join(_FOLDER.name, f"frame-{len(_WRITTEN)}.csv")
         quoting = csv.QUOTE_NONNUMERIC if quoted else csv.QUOTE_MINIMAL
-        source.to_csv(path, index=False, na_rep=_MISSING, quoting=quoting)
+        # Whole numbers as a file holds them ("3", not pandas' "3.0").
+        whole = {c: "Int64" for c in WHOLE_WITH_GAPS if c in source.columns}
+        source.astype(whole).to_csv(path, index=False, na_rep=_MISSING, quoting=quoting)
         back = pd.read_csv(path, **_read_options(source))
         # A missing text comes back NaN where the source may hold None.
         assert list(back.columns) == list(source.columns) and list(back.dtypes) == list(source.dtypes)
@@ -230,8 +257,12 @@ def read_by_spark(spark, source, key, engine):
         for c in (c for c, t in types.items() if t == bool):
             frame[c] = frame[c] == "True"  # the text of a truth is not empty, so true
         return frame
-    schema = ", ".join(f"`{c}` {'timestamp' if c in dates else _SPARK_TYPES[str(source[c].dtype)]}"
-                       for c in source.columns)
+    def spark_type(c):
+        if c in dates:
+            return "timestamp"
+        return "int" if c in WHOLE_WITH_GAPS else _SPARK_TYPES[str(source[c].dtype)]
+
+    schema = ", ".join(f"`{c}` {spark_type(c)}" for c in source.columns)
     return spark.read.csv(path, header=True, schema=schema, **marks).pandas_api()
 
 
@@ -263,6 +294,33 @@ def _check_declared(out, whole, pieces, columns=None):
     assert types(whole) == declared, "declared vs computed frame"
     for i, piece in enumerate(pieces):
         assert types(piece) == declared, f"declared vs partition {i}"
+
+
+def _types(frame, columns=None):
+    return {c: str(t) for c, t in frame.dtypes.items() if columns is None or c in columns}
+
+
+_SPARK_INPUT_MISMATCH = {}
+
+
+def _spark_input_mismatch(key, frame):
+    """The input's declared types that differ from its computed ones; taken
+    before any step runs (some steps change the frame they are given)."""
+    if key not in _SPARK_INPUT_MISMATCH:
+        declared, computed = _types(frame), _types(frame.to_pandas())
+        _SPARK_INPUT_MISMATCH[key] = {(c, t, computed[c]) for c, t in declared.items() if computed[c] != t}
+
+
+def _check_spark_declared(key, out, got):
+    """pandas-on-Spark's declared types of the result are those of its
+    computed frame, but where the input already differs the same way (a
+    Spark integer column holding nulls is declared int, computed float:
+    pandas-on-Spark's own, for a column the steps left as it was)."""
+    declared, computed = _types(out), _types(got)
+    assert list(declared) == list(computed), "declared vs computed columns"
+    bad = {c: (t, computed[c]) for c, t in declared.items()
+           if computed[c] != t and (c, t, computed[c]) not in _SPARK_INPUT_MISMATCH[key]}
+    assert not bad, f"declared vs computed types (declared, computed): {bad}"
 
 
 def _step_kinds(case):
@@ -325,9 +383,13 @@ def run_on(engine, case, request):
             with pytest.raises(kind, match=text):
                 replay(frame, case.steps)
             return None
+        if fam == "spark":
+            _spark_input_mismatch((case.frame or "customers", engine), frame)
         out = replay(frame, case.steps)
         if fam == "spark":
-            return out.to_pandas()
+            got = out.to_pandas()
+            _check_spark_declared((case.frame or "customers", engine), out, got)
+            return got
         whole, pieces = _dask_compute(engine, out, client)
         made = [c for c in out.columns if c not in frame.columns] if case.texts_inferred else None
         _check_declared(out, whole, pieces, made)

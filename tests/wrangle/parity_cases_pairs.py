@@ -1,11 +1,16 @@
 """Pairs of the engine table: one step, then another, over the step kinds.
 
 Each kind is one step of the list below; the pairs are every ordered pair of
-them whose second step finds the columns it reads after the first. A sort's
-order survives every step that keeps the rows, so such a pair is compared in
-the sort's order; a group-by's result is compared in any order. Spark runs a
-subset that has every kind first and second (each kind then the next one, in
-a cycle), and the pairs that showed faults there. The forms read from files
+them whose second step finds the columns it reads after the first. The input
+holds the types real files bring (dates, times with a zone as ISO texts,
+whole numbers with missing cells); the first steps make the others (texts
+made by formulas, truths made by comparisons, every target of a type change,
+zoned dates). A sort's order survives every step that keeps the rows, so such
+a pair is compared in the sort's order; a group-by's result is compared in any
+order. Spark runs every pair whose first step makes or changes a column, and
+each kind that does not (a pick of rows, a sort, a drop of columns) before the
+next kind of the list, in a cycle; each kind on its own too, so the declared
+types are held after every step of a pair. The forms read from files
 that only the matrix of single steps has (Dask from Parquet files, Spark from
 a CSV) run the pairs whose second step reads what the first one made or
 changed, or takes every column as it stands (a projection, a pick of rows)."""
@@ -16,8 +21,8 @@ from typing import Optional
 import pytest
 
 from moravelcore.wrangle import WrangleC
-from tests.wrangle.engine_parity import Case, customers, replay
-from tests.wrangle.parity_cases_types import change_type, formula, join, spark_join, update
+from tests.wrangle.engine_parity import Case, _rows, cells, real_types, replay
+from tests.wrangle.parity_cases_types import as_read_from_file, change_type, formula, join, spark_join, update
 from tests.wrangle.wrangle_helpers import mk
 
 # Every pair: threads on both forms of the input, the cluster on the frame
@@ -27,12 +32,12 @@ DASK_ENGINES = ["dask-threads", "dask-files-threads", "dask-files-cluster-comput
 DASK_CYCLE_ENGINES = ["dask-cluster-compute", "dask-cluster-client", "dask-files-cluster-client"]
 
 ADD_TOTAL = "def add_total(df):\n    df['spend_k'] = df['spend'] / 1000\n    return df\n"
-INDICATORS = ["is_Business", "is_Enterprise", "is_Public", "is_Retail"]
 
 
 def _spark_indicators(frame):
-    """Spark's indicator columns are 0/1 numbers, pandas' are booleans."""
-    return frame.astype({c: "int64" for c in INDICATORS if c in frame.columns})
+    """Spark's indicator columns are 0/1 numbers, pandas' are booleans (one
+    for each value the column holds then: Shop after an update)."""
+    return frame.astype({c: "int64" for c in frame.columns if c.startswith("is_") and frame[c].dtype == bool})
 
 
 @dataclasses.dataclass
@@ -50,6 +55,8 @@ class Kind:
     repeats: the step can follow itself (no pair where its columns exist).
     whole: as a second step, it takes every column of the frame as it
         stands (it drops, renames or picks columns, or picks rows).
+    after: the step reads a column only these kinds make (or make of the
+        type it needs): it follows them alone.
     """
     name: str
     step: object
@@ -60,6 +67,7 @@ class Kind:
     spark: Optional[list] = None
     repeats: bool = True
     whole: bool = False
+    after: tuple = ()
 
 
 ONE_HOT = mk("ONE_HOT", COLUMN_NAME="segment", COLUMN_PREFIX="is")
@@ -67,15 +75,25 @@ ONE_HOT = mk("ONE_HOT", COLUMN_NAME="segment", COLUMN_PREFIX="is")
 KINDS = [
     Kind("top", lambda f: WrangleC.sample(f, "TOP", 2500), picks=True, whole=True),
     Kind("filter", mk("RUN_FILTER", FILTER_EXPRESSION="col[spend] > 100"), ("spend",), whole=True),
+    Kind("filter-text", mk("RUN_FILTER", FILTER_EXPRESSION="col[tag].startswith('Retail') or col[tag].contains('-Os')"),
+         ("tag",), whole=True, after=("formula-text",)),
     Kind("fill-text", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["city"],
                          HANDLE_MISSING_CUSTOM_VALUE="Nowhere"), ("city",)),
     Kind("fill-average", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["age"]), ("age",)),
+    Kind("fill-whole", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["visits"],
+                          HANDLE_MISSING_CUSTOM_VALUE="0"), ("visits",)),
     Kind("sort-number", mk("SORT", COLUMN_LIST=["spend"], ASCENDING_LIST=[False]), ("spend",),
          sort_keys=["spend"]),
     Kind("sort-text", mk("SORT", COLUMN_LIST=["city"]), ("city",), sort_keys=["city"]),
     Kind("group-by", mk("GROUP_BY", COLUMN_LIST=["segment"], GROUP_BY_AGG_DICT={"spend": ["sum", "max"],
                                                                                  "age": ["mean"]}),
          ("segment", "spend", "age")),
+    Kind("group-by-nunique", mk("GROUP_BY", COLUMN_LIST=["city", "segment"],
+                                GROUP_BY_AGG_DICT={"spend": ["nunique"], "visits": ["sum"]}),
+         ("city", "segment", "spend", "visits")),
+    # The sum of truths counts them.
+    Kind("group-by-truths", mk("GROUP_BY", COLUMN_LIST=["segment"], GROUP_BY_AGG_DICT={"big": ["sum", "count"]}),
+         ("segment", "big"), after=("formula-truth",)),
     Kind("split", mk("SPLIT_COLUMN", COLUMN_NAME="name", SPLIT_USING=" ", NUMBER_OF_SPLITS=1), ("name",),
          repeats=False),
     Kind("one-hot", ONE_HOT, ("segment",), spark=[ONE_HOT, _spark_indicators], repeats=False),
@@ -83,7 +101,16 @@ KINDS = [
          hidden=("segment_code",)),
     Kind("formula-columns", formula("col[spend] * 2", "twice"), ("spend",)),
     Kind("formula-rows", formula("RIGHT(col[name], 3)", "ending"), ("name",)),
-    Kind("type-change", change_type("signup_date", "Date Time"), ("signup_date",)),
+    Kind("formula-text", formula('CONCAT(col[segment], "-", LOWER(col[city]))', "tag"), ("segment", "city")),
+    Kind("formula-truth", formula("col[spend] > 1000", "big"), ("spend",)),
+    Kind("formula-year", formula("YEAR(col[stamp])", "year"), ("stamp",), after=("type-zoned",)),
+    Kind("type-date-time", change_type("signup_date", "Date Time"), ("signup_date",)),
+    Kind("type-zoned", change_type("stamp", "Date Time"), ("stamp",)),
+    Kind("type-integer", change_type("spend", "Integer"), ("spend",)),
+    Kind("type-decimal", change_type("customer_id", "Decimal"), ("customer_id",)),
+    Kind("type-text", change_type("age", "Text"), ("age",)),
+    Kind("type-boolean", change_type("flag", "Boolean"), ("flag",),
+         spark=[as_read_from_file("flag"), change_type("flag", "Boolean")]),
     Kind("update-values", update("segment", "Retail", "Shop"), ("segment",)),
     Kind("join-left", join("Left"), ("city",), spark=spark_join("Left")["spark"], repeats=False),
     Kind("rename", mk("RENAME_COLUMN", FROM_COLUMN_NAME="customer_id", TO_COLUMN_NAME="id"), ("customer_id",),
@@ -109,7 +136,7 @@ SPARK_FILE_FORM_ENGINES = ["spark-reader"]
 
 def _columns_after(kinds):
     """The columns of pandas' result of the steps, on a few rows."""
-    return list(replay(customers().head(60), [k.step for k in kinds]).columns)
+    return list(replay(real_types().head(60), [k.step for k in kinds]).columns)
 
 
 _CHANGED = {}
@@ -119,7 +146,7 @@ def _changed(kind):
     """The columns the step makes or whose cells it changes, on a few rows
     (a step that drops or orders rows: the columns it makes)."""
     if kind.name not in _CHANGED:
-        before = customers().head(60)
+        before = real_types().head(60)
         after = replay(before.copy(), [kind.step])
         made = {c for c in after.columns if c not in before.columns}
         same_rows = len(after) == len(before) and "customer_id" in after.columns and \
@@ -137,18 +164,40 @@ def reads_changed(a, b):
     return bool(changed) and (b.whole or bool(changed & set(b.reads)))
 
 
+def _grouped(*kinds):
+    return any(k.name.startswith("group-by") for k in kinds)
+
+
+def _alone_case(a, spark):
+    """The kind on its own on the input of the pairs."""
+    if a.after or any(c not in real_types().columns for c in a.reads):
+        return None
+    columns = [c for c in _columns_after([a]) if c not in a.hidden] if a.hidden else None
+    order = "any" if _grouped(a) or (spark and a.name == "join-left") else list(a.sort_keys or []) or "rows"
+    reference = {"spark": a.spark} if spark and a.spark else {}
+    return Case(f"{a.name}-alone", [a.step], frame=real_types, reference=reference, order=order, columns=columns,
+                engines=("spark",) if spark else ("dask",))
+
+
 def _pair_case(a, b, spark):
     steps = [a.step, b.step]
+    if a.after or any(c not in real_types().columns for c in a.reads):
+        return None
     after_a = _columns_after([a])
     if any(c not in after_a for c in b.reads):
         return None
     if a.name == b.name and not a.repeats:
         return None
-    after = _columns_after([a, b])
+    if b.after and a.name not in b.after:
+        return None
+    try:
+        after = _columns_after([a, b])
+    except (TypeError, ValueError):
+        return None  # pandas refuses the second step there (a mean of texts): no worksheet holds the pair
     hidden = set(a.hidden) | set(b.hidden)
     columns = [c for c in after if c not in hidden] if hidden else None
     order = "rows"
-    if "group-by" in (a.name, b.name):
+    if _grouped(a, b):
         order = "any"
     elif b.sort_keys:
         order = list(b.sort_keys)
@@ -162,8 +211,23 @@ def _pair_case(a, b, spark):
     reference = {}
     if spark and (a.spark or b.spark):
         reference["spark"] = (a.spark or [a.step]) + (b.spark or [b.step])
-    return Case(f"{a.name}-then-{b.name}", steps, reference=reference, order=order, columns=columns,
-                engines=("spark",) if spark else ("dask",))
+    compare = None
+    if spark and "join-left" == a.name and b.picks:
+        compare = _picked_from(a.spark or [a.step])
+    return Case(f"{a.name}-then-{b.name}", steps, frame=real_types, reference=reference, order=order,
+                columns=columns, compare=compare, engines=("spark",) if spark else ("dask",))
+
+
+def _picked_from(first):
+    """A pick of rows after a step whose rows come in the engine's own order
+    (Spark's merge): as many rows as pandas picks, distinct, each one of
+    pandas' rows after the first step."""
+    def compare(got, want, source, labels=True):
+        assert len(got) == len(want), f"{len(got)} rows where pandas has {len(want)}"
+        assert list(map(str, got.columns)) == list(map(str, want.columns))
+        drawn, whole = _rows(cells(got)), set(_rows(cells(replay(source, first))))
+        assert len(set(drawn)) == len(drawn) and set(drawn) <= whole, "rows that pandas' first step does not give"
+    return compare
 
 
 # Pairs that failed on Dask, run on every form of the cluster too.
@@ -171,31 +235,43 @@ DASK_FAULTS = {("one-hot", "sort-text"), ("sort-number", "one-hot"), ("sort-text
                ("join-left", "one-hot"), ("sort-text", "categorical-map")}
 
 
-def _spark_pairs(valid):
-    """Each kind first, with the next kind after it that makes a pair; then
-    each kind not yet second, after the nearest kind before it that does."""
+def _cycle(valid):
+    """Each kind that can come first, with the next kind after it that makes
+    a pair; then each kind not yet second, after the nearest kind before it
+    that does."""
     n = len(KINDS)
     pairs = set()
     for i, a in enumerate(KINDS):
-        b = next(KINDS[(i + k) % n] for k in range(1, n + 1) if (a.name, KINDS[(i + k) % n].name) in valid)
-        pairs.add((a.name, b.name))
+        b = next((KINDS[(i + k) % n] for k in range(1, n + 1) if (a.name, KINDS[(i + k) % n].name) in valid), None)
+        if b is not None:
+            pairs.add((a.name, b.name))
     for i, b in enumerate(KINDS):
         if not any(second == b.name for _, second in pairs):
             a = next(KINDS[(i - k) % n] for k in range(1, n + 1) if (KINDS[(i - k) % n].name, b.name) in valid)
             pairs.add((a.name, b.name))
-    return pairs | set(SPARK_FAULTS)
+    return pairs
 
 
 def pair_params():
-    """(case, engine) for every pair on Dask, and the Spark subset on Spark."""
+    """(case, engine) for every pair on Dask and each kind alone; on Spark
+    every pair whose first step makes or changes a column, the cycle and the
+    pairs that showed faults there, and each kind alone."""
     cases = {(a.name, b.name): _pair_case(a, b, spark=False) for a, b in itertools.product(KINDS, KINDS)}
-    spark_pairs = _spark_pairs({k for k, case in cases.items() if case is not None})
+    cycle = _cycle({k for k, case in cases.items() if case is not None})
+    spark_pairs = cycle | set(SPARK_FAULTS) | {(a.name, b.name) for a, b in itertools.product(KINDS, KINDS)
+                                               if cases[(a.name, b.name)] is not None and _changed(a)}
     params = []
+    for a in KINDS:
+        for spark, engines in ((False, ["dask-threads", "dask-files-threads"]), (True, ["spark"])):
+            alone = _alone_case(a, spark)
+            if alone is not None:
+                marks = [pytest.mark.slow] if spark else []
+                params += [pytest.param(alone, e, id=f"{alone}-{e}", marks=marks) for e in engines]
     for a, b in itertools.product(KINDS, KINDS):
         case = cases[(a.name, b.name)]
         if case is None:
             continue
-        both_forms = (a.name, b.name) in spark_pairs | DASK_FAULTS
+        both_forms = (a.name, b.name) in cycle | set(SPARK_FAULTS) | DASK_FAULTS
         file_forms = reads_changed(a, b)
         engines = DASK_ENGINES + (DASK_CYCLE_ENGINES if both_forms else []) + \
             (FILE_FORM_ENGINES if file_forms else [])
@@ -206,4 +282,3 @@ def pair_params():
             for e in ["spark"] + (SPARK_FILE_FORM_ENGINES if file_forms else []):
                 params.append(pytest.param(on_spark, e, id=f"{on_spark}-{e}", marks=marks))
     return params
-
