@@ -162,7 +162,20 @@ void connect(py::handle self) {
     }
   }
   if (!ws) throw py::error_already_set();
-  self.attr("webs") = py::reinterpret_steal<py::object>(ws);
+  py::object webs = py::reinterpret_steal<py::object>(ws);
+  try {
+    // Whoever lets go of the connection last (the client, or a collection
+    // that finds them in a cycle), its socket is closed then, without a
+    // close frame. The finaliser holds the socket, not the connection, so
+    // a collection closes the socket before the socket's own finaliser
+    // would find it open.
+    py::object sock = webs.attr("sock");
+    if (!sock.is_none()) attr("weakref", "finalize")(webs, sock.attr("close"));
+  } catch (py::error_already_set&) {
+    webs.attr("shutdown")();
+    throw;
+  }
+  self.attr("webs") = webs;
 }
 
 void disconnect(py::handle self) {

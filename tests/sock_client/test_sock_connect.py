@@ -2,6 +2,7 @@
 TLS 1.2 with the node's own root CA, time-out, proxy rule, handshake header."""
 import base64
 import configparser
+import contextlib
 import os
 import random
 import socket
@@ -13,9 +14,10 @@ import websocket
 from moravelcore import base_conf, req_def
 from moravelcore.host_files_mgr import InstanceFilesManager
 from moravelcore.sock_client import WebSocketClient
-from tests.support.connect_proxy import ConnectProxy
+from tests.support.connect_proxy import ConnectProxy, TLSServer
+from tests.support.sockets_left import no_socket_left
 from tests.support.tls_certs import NodeTLS
-from tests.support.worker_node import WorkerNode, save_instance_files
+from tests.support.worker_node import WorkerNode, free_port, save_instance_files
 
 from tests.sock_client._sock_helpers import TIMEOUT, client_of
 
@@ -84,6 +86,66 @@ def test_connect_twice_and_disconnect(node, client):
     assert client.webs is not None
 
 
+def leave_open(c):
+    c.connect()
+
+
+def leave_open_in_a_cycle(c):
+    c.connect()
+    c.me = c  # only the collector's cycle pass finds it
+
+
+def leave_request_open(c):
+    assert c.api_get_op_result(req_def.PingRequest(), auto_shutdown=False).success
+
+
+def leave_stream_open(c):  # a node-to-App stream that ended keeps its connection
+    c.multi_part_node_to_app_receive_handler = lambda *a: None
+    assert c.api_start_multipart_node_to_app(req_def.DownloadFilesRequest(node_path_list=[])).success
+
+
+@pytest.mark.parametrize("leave", [leave_open, leave_open_in_a_cycle, leave_request_open, leave_stream_open])
+def test_a_dropped_client_closes_its_connection(node, leave):
+    with no_socket_left():
+        c = client_of(node)
+        leave(c)
+        assert c.webs.connected
+        del c
+    assert node.wait_connections(1)[-1].closed.wait(10)
+
+
+@pytest.fixture
+def proxy():
+    with ConnectProxy(user="ann", password="pw:x@1") as p:
+        yield p
+
+
+def failing_client(kind, peers, tmp_path, node, node_tls):
+    """A client whose connect fails at the step named, and the error it meets there."""
+    if kind == "refused":
+        return client_of(node, port=free_port()), ConnectionRefusedError
+    if kind == "no-tls-answer":  # the listener takes the connection and never says a word
+        silent = peers.enter_context(socket.create_server(("127.0.0.1", 0)))
+        return client_of(node, port=silent.getsockname()[1], timeout=0.5), TimeoutError
+    if kind == "not-a-websocket":  # TLS with the node's certificate, then 200 to the handshake
+        https = peers.enter_context(TLSServer(node_tls.write_server_files(tmp_path)))
+        return client_of(node, port=https.port), websocket.WebSocketBadStatusException
+    proxy = peers.enter_context(ConnectProxy(user="ann", password="pw:x@1"))
+    c = client_of(node, dns_address="10.1.2.3")
+    c.base_conf = proxy_conf(tmp_path, proxy_host="127.0.0.1", proxy_port=str(proxy.port), proxy_user="ann",
+                             proxy_pwd="wrong")
+    return c, websocket.WebSocketProxyException
+
+
+@pytest.mark.parametrize("kind", ["refused", "no-tls-answer", "not-a-websocket", "proxy-refuses"])
+def test_a_failed_connect_closes_its_socket(tmp_path, node, node_tls, kind):
+    with contextlib.ExitStack() as peers:
+        c, error = failing_client(kind, peers, tmp_path, node, node_tls)
+        with no_socket_left(), pytest.raises(error):
+            c.connect()
+        assert c.webs is None
+
+
 def test_certificate_not_naming_the_node_is_accepted(tmp_path, node_tls):
     # node_tls names only "node.invalid"; the client reaches it as 127.0.0.1
     with WorkerNode(tmp_path / "n", tls=node_tls) as n:
@@ -95,7 +157,7 @@ def test_wrong_root_ca_is_refused(tmp_path, node_tls):
         sky = other.sky_node(uuid="wrong-ca")
         save_instance_files("wrong-ca", node_tls)  # the root CA of another node
         c = WebSocketClient(sky, 0, 10)
-        with pytest.raises(ssl.SSLCertVerificationError):
+        with no_socket_left(), pytest.raises(ssl.SSLCertVerificationError):
             c.connect()
         r = c.api_get_op_result(req_def.PingRequest())
         assert not r.success and r.msg.startswith("Could not run PingRequest API to get op_result. Error: ")
@@ -106,7 +168,7 @@ def test_wrong_root_ca_is_refused(tmp_path, node_tls):
 def test_tls13_only_node_is_refused(tmp_path, node_tls):
     with WorkerNode(tmp_path / "t13", tls=node_tls, tls_versions=("TLSv1_3", "TLSv1_3")) as n:
         c = client_of(n)
-        with pytest.raises(ssl.SSLError):
+        with no_socket_left(), pytest.raises(ssl.SSLError):
             c.connect()
         assert c.webs is None
 
@@ -135,12 +197,6 @@ def proxy_conf(tmp_path, **network):
         mp.setenv("HOME", str(home))
         mp.setenv("USERPROFILE", str(home))
         return base_conf.BaseConf()
-
-
-@pytest.fixture
-def proxy():
-    with ConnectProxy(user="ann", password="pw:x@1") as p:
-        yield p
 
 
 @pytest.mark.parametrize("dns", ["target.test", "10.1.2.3", "172.17.0.2"])
