@@ -128,7 +128,8 @@ py::object spark_random_sample(py::handle df, py::handle size) {
 py::object sample(py::handle df, py::object method, py::object size) {
   if (method.is_none() || py::len(method) == 0) method = py::str("ALL");
   auto is = [&](const char* m) { return mvl::eq(method.attr("upper")(), py::str(m)); };
-  if (is("TOP")) return is_partitioned(df) ? partitioned_edge(df, size, true) : df.attr("head")(size);
+  // A pandas sample is the worksheet's frame now: it records no frame it came from.
+  if (is("TOP")) return is_partitioned(df) ? partitioned_edge(df, size, true) : own_frame(df.attr("head")(size));
   if (is("RANDOM")) {
     if (is_partitioned(df)) return partitioned_random(df, size);
     if (eng_is(engine_of(df), {"SPARK"})) return spark_random_sample(df, size);
@@ -137,9 +138,9 @@ py::object sample(py::handle df, py::object method, py::object size) {
     py::object n = size;
     if (PyObject_RichCompareBool(n.ptr(), rows.ptr(), Py_GT) == 1) n = rows;
     if (PyErr_Occurred()) throw py::error_already_set();
-    return df.attr("sample")(py::arg("n") = n);
+    return own_frame(df.attr("sample")(py::arg("n") = n));
   }
-  if (is("BOTTOM")) return is_partitioned(df) ? partitioned_edge(df, size, false) : df.attr("tail")(size);
+  if (is("BOTTOM")) return is_partitioned(df) ? partitioned_edge(df, size, false) : own_frame(df.attr("tail")(size));
   return py::reinterpret_borrow<py::object>(df);
 }
 

@@ -52,9 +52,14 @@ py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype) {
   ev.attr("__signature__") =
       inspect.attr("Signature")(py::make_tuple(part), py::arg("return_annotation") = returns);
   py::object out = df.attr("pandas_on_spark").attr("transform_batch")(ev);
+  py::object made = out.attr("dtype");
+  // Texts typed as `str` are declared as numpy's '<U0', which no batch
+  // computes: the column read back as Spark's texts is declared as objects,
+  // what its batches hold.
+  if (py::isinstance(made, mvl::attr("numpy", "dtype")) && mvl::str(made.attr("kind")) == "U")
+    return out.attr("spark").attr("transform")(mvl::attr("pyspark.sql.functions", "coalesce"));
   // Spark declares dates of a batch without their unit; it computes them in
   // nanoseconds, and the column says so.
-  py::object made = out.attr("dtype");
   py::object declared = buildable(made);
   return declared.is(made) ? out : out.attr("astype")(declared);
 }

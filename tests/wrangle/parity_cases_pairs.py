@@ -57,6 +57,8 @@ class Kind:
         stands (it drops, renames or picks columns, or picks rows).
     after: the step reads a column only these kinds make (or make of the
         type it needs): it follows them alone.
+    spark_refuses: (exception type, text) Spark raises when the step runs,
+        as its documented difference: the kind runs alone there, in no pair.
     """
     name: str
     step: object
@@ -68,6 +70,7 @@ class Kind:
     repeats: bool = True
     whole: bool = False
     after: tuple = ()
+    spark_refuses: Optional[tuple] = None
 
 
 ONE_HOT = mk("ONE_HOT", COLUMN_NAME="segment", COLUMN_PREFIX="is")
@@ -105,7 +108,9 @@ KINDS = [
     Kind("formula-truth", formula("col[spend] > 1000", "big"), ("spend",)),
     Kind("formula-year", formula("YEAR(col[stamp])", "year"), ("stamp",), after=("type-zoned",)),
     Kind("type-date-time", change_type("signup_date", "Date Time"), ("signup_date",)),
-    Kind("type-zoned", change_type("stamp", "Date Time"), ("stamp",)),
+    # pandas-on-Spark holds no dates with a zone.
+    Kind("type-zoned", change_type("stamp", "Date Time"), ("stamp",),
+         spark_refuses=(ValueError, "on the Spark engine: the dates have a time zone")),
     Kind("type-integer", change_type("spend", "Integer"), ("spend",)),
     Kind("type-decimal", change_type("customer_id", "Decimal"), ("customer_id",)),
     Kind("type-text", change_type("age", "Text"), ("age",)),
@@ -175,8 +180,9 @@ def _alone_case(a, spark):
     columns = [c for c in _columns_after([a]) if c not in a.hidden] if a.hidden else None
     order = "any" if _grouped(a) or (spark and a.name == "join-left") else list(a.sort_keys or []) or "rows"
     reference = {"spark": a.spark} if spark and a.spark else {}
+    raises = {"spark": a.spark_refuses} if spark and a.spark_refuses else {}
     return Case(f"{a.name}-alone", [a.step], frame=real_types, reference=reference, order=order, columns=columns,
-                engines=("spark",) if spark else ("dask",))
+                engines=("spark",) if spark else ("dask",), raises=raises)
 
 
 def _pair_case(a, b, spark):
@@ -252,6 +258,10 @@ def _cycle(valid):
     return pairs
 
 
+def _kind(name):
+    return next(k for k in KINDS if k.name == name)
+
+
 def pair_params():
     """(case, engine) for every pair on Dask and each kind alone; on Spark
     every pair whose first step makes or changes a column, the cycle and the
@@ -260,6 +270,7 @@ def pair_params():
     cycle = _cycle({k for k, case in cases.items() if case is not None})
     spark_pairs = cycle | set(SPARK_FAULTS) | {(a.name, b.name) for a, b in itertools.product(KINDS, KINDS)
                                                if cases[(a.name, b.name)] is not None and _changed(a)}
+    spark_pairs = {(x, y) for x, y in spark_pairs if not (_kind(x).spark_refuses or _kind(y).spark_refuses)}
     params = []
     for a in KINDS:
         for spark, engines in ((False, ["dask-threads", "dask-files-threads"]), (True, ["spark"])):

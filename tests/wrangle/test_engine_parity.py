@@ -21,32 +21,16 @@ pytestmark = engine_limit
 # Cases that fail until a fix elsewhere lands: case id (an fnmatch pattern)
 # -> why. The coordinator deletes an entry once its fix is merged.
 PENDING = {
-    "*type-date-time*-spark*": "items 1 and 7 of issue 66: Spark's \"Date Time\" declares datetime64 without a "
-                               "unit (computed datetime64[ns]); no formula or filter runs after it",
-    "*type-zoned*-spark*": "item 2 of issue 66: Spark's \"Date Time\" of ISO texts with a zone (Type "
-                           "datetime64[ns, UTC] was not understood); item 1 for the formulas and filters after it",
-    "*type-zoned*-dask-*": "item 2 of issue 66: Dask declares \"Date Time\" of ISO texts with a zone as "
-                           "datetime64[ns] ([us] on pandas 3) while its partitions compute datetime64[ns, UTC]",
-    # The sort is read at the step where a distributed Client is in the
-    # process (CPython 3.11): Dask 2024.8 warns as it lowers the text sort's
-    # mask, Dask 2026.11 cannot align it.
-    "group-by-nunique-then-sort-text-dask-*": "item 5 of issue 66: Dask SORT by a text after a GROUP_BY with "
-                                              "nunique over two keys",
-    "formula-text-then-filter-text-spark*": "item 3 of issue 66: Spark filter with .startswith( / .contains( on a "
-                                            "column made by a text formula",
-    "formula-truth-then-group-by-truths-spark*": "item 4 of issue 66: Spark GROUP_BY sum of a Boolean column made "
-                                                 "by a comparison",
-    # Declared types of formula results on Spark (issue 68).
-    "formula-today-column-wide-spark": "issue 68 / item 1 of issue 66: Spark's TODAY() column declares datetime64 "
-                                       "without a unit (computed datetime64[ns])",
-    "formula-column-wise-typed-spark": "issue 68: Spark's LEN of a text with missing cells under \"Integer\" "
-                                       "declares int64, computes float64",
-    "formula-*text-tests-with-missing-spark*": "issue 68: Spark's STARTSWITH of a missing text declares bool, "
-                                               "computes object (NaN)",
-    # A row-by-row text formula on Spark: transform_batch's `str` return
-    # hint declares numpy's '<U0', the batches compute objects.
-    **{p: "issue 68: Spark's row-by-row text formula declares '<U0', computes object"
-       for p in ("*formula-rows*-spark*", "*-then-formulas-spark*", "formula-rows-then-delete-columns-spark*")},
+    # pandas-on-Spark declares a formula's integers and truths as numpy's
+    # int64 and bool, which hold no missing cell; batches with one compute
+    # floats and objects (and a truth column with a missing cell is typed as
+    # texts where pandas holds objects).
+    "formula-numbers-of-texts-spark": "Spark: INT2 of number texts with missing cells declares int64, computes "
+                                      "float64",
+    "formula-text-tests-with-missing-spark-reader": "Spark: STARTSWITH of a missing text (a file's null) gives the "
+                                                    "texts 'False'/'True' where pandas holds truths and NaN",
+    "formula-rows-text-tests-with-missing-spark-reader": "Spark: a row-by-row truth with a missing cell declares "
+                                                         "bool, computes object",
 }
 
 

@@ -20,7 +20,7 @@ import pandas as pd
 import pytest
 
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
-from moravelcore.steps import StepType
+from moravelcore.steps import StepParam, StepType
 from moravelcore.wbkm import WorksheetManager
 from moravelcore.wrangle import WrangleC
 from tests.support.limits import engine_limit
@@ -38,25 +38,6 @@ PARTS = 4
 # Cases that fail until a fix elsewhere lands: case id (or fnmatch pattern)
 # -> why. The coordinator deletes an entry once its fix is merged.
 PENDING = {
-    "late-by-carrier-spark*": "item 1 of issue 66: Spark runs no formula after a change to \"Date Time\" (declared "
-                              "datetime64 without a unit); behind it items 3 and 4 (a filter on a formula's text, "
-                              "the sum of truths)",
-    "routes-spark*": "item 1 of issue 66: Spark runs no formula after a change to \"Date Time\"",
-    "airline-names-spark*": "item 2 of issue 66: Spark's \"Date Time\" of ISO texts with a zone (to_pandas: Type "
-                            "datetime64[ns, UTC] was not understood)",
-    "penguin-species-spark*": "item 4 of issue 66: Spark's GROUP_BY sum of a Boolean column made by a comparison",
-    "penguins-cleaned-spark*": "item 3 of issue 66: Spark filter with .startswith( on a column made by a text "
-                               "formula",
-    "airline-names-dask-*": "item 2 of issue 66: Dask declares \"Date Time\" of zoned ISO texts without the zone "
-                            "(datetime64[ns]) while its partitions compute datetime64[ns, UTC]",
-    # The text sort after a group-by that Dask does not reduce itself (nunique,
-    # median): with a distributed Client in the process (CPython 3.11, the sort
-    # read at the step) Dask 2024.8 warns "Boolean Series key will be
-    # reindexed" as it lowers the sort; Dask 2026.11 fails to align the mask.
-    "late-by-carrier-dask-*": "item 5 of issue 66: Dask SORT by a text after a GROUP_BY with nunique over two keys",
-    "penguin-species-dask-*": "item 5 of issue 66: Dask SORT by a text after a GROUP_BY with median over two keys",
-    "airline-names-file": "item 6 of issue 66: a join with an in-memory frame cannot be replayed from a worksheet "
-                          "file (its frame comes back as '')",
 }
 
 
@@ -91,6 +72,8 @@ class Sheet:
     order: "rows", or the sort's keys (rows among ties in any order).
     spark: Spark's documented results, from plain pandas' (its one-hot
         columns are 0/1 integers).
+    spark_refuses: the text of the error Spark raises at a step, as its
+        documented difference (pandas-on-Spark holds no dates with a zone).
     """
     name: str
     path: str
@@ -98,6 +81,7 @@ class Sheet:
     plain: Callable
     order: object = "rows"
     spark: Optional[Callable] = None
+    spark_refuses: Optional[str] = None
 
     def __str__(self):
         return self.name
@@ -228,9 +212,11 @@ def cleaned_plain(df):
     return df
 
 
+ZONED = "CHANGE_COLUMN_TYPE to 'Date Time' of column 'time_hour' on the Spark engine: the dates have a time zone"
+
 SHEETS = [
-    Sheet("late-by-carrier", FLIGHTS, late_steps, late_plain, order=["carrier", "origin"]),
-    Sheet("airline-names", FLIGHTS, named_steps, named_plain, order=["mph"]),
+    Sheet("late-by-carrier", FLIGHTS, late_steps, late_plain, order=["carrier", "origin"], spark_refuses=ZONED),
+    Sheet("airline-names", FLIGHTS, named_steps, named_plain, order=["mph"], spark_refuses=ZONED),
     Sheet("routes", FLIGHTS, route_steps, route_plain, spark=_indicators_as_numbers),
     Sheet("penguin-species", PENGUINS, species_steps, species_plain, order=["species", "island"]),
     Sheet("penguins-cleaned", PENGUINS, cleaned_steps, cleaned_plain),
@@ -335,6 +321,10 @@ def compare(got, want, sheet):
 
 @pytest.mark.parametrize("sheet,engine", _params(ENGINES))
 def test_worksheet_gives_what_plain_pandas_gives(sheet, engine, request):
+    if engine.startswith("spark") and sheet.spark_refuses:
+        with pytest.raises(ValueError, match=sheet.spark_refuses):
+            replay_on(engine, sheet, request)
+        return
     want = sheet.plain(read(sheet.path))
     got = replay_on(engine, sheet, request)
     if engine.startswith("spark") and sheet.spark:
@@ -358,6 +348,12 @@ def test_worksheet_file_replays(sheet, tmp_path):
     assert r.success, r.msgs
     steps = other.wbk.step_list
     assert [s.step_type for s in steps] == [s.step_type for s in mgr.wbk.step_list]
+    # The file keeps no frame held in memory: the load says which join needs
+    # its frame again, and the user gives it back.
+    joins = [s for s in steps if s.step_type == StepType.JOIN]
+    assert ("joins a data frame held in memory" in (r.msg or "")) == bool(joins)
+    for s in joins:
+        s.step_params[StepParam.CONN_CONF] = InMemoryConnConf(df=pd.read_csv(AIRLINES))
     replayed = [s for s in steps if not StepType.is_load_step(s.step_type)]
     results = other.run_step_list(replayed, reset_steps=True)
     assert [(r.status, r.msg) for r in results if not r.success] == []
