@@ -1047,12 +1047,9 @@ bool calls_create_indices(py::handle formula) {
   return mvl::str(statement).find("mvl_create_indices_fast") != std::string::npos;
 }
 
-// The type pandas gives rows where it gives objects on none: IF(False,
-// col[b], 0) holds numbers. Taken from the made-up rows when the formula as
-// written gives values of one kind, that kind; else null.
-py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::handle values,
-                                bool objects_are_texts) {
-  if (!is_numpy_kind(values.attr("dtype"), "iufbM")) return {};
+// The one kind the formula as written gives ("f", "b", "T", "M"), from the
+// columns of `made_up` it reads; empty where not one or not known.
+std::string written_formula_kind(py::handle formula, py::handle made_up, bool objects_are_texts) {
   py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
   py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
   py::object dtypes = made_up.attr("dtypes");
@@ -1065,7 +1062,18 @@ py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::hand
   };
   bool unknown = false;
   std::string written = written_kind(tree.attr("body"), unknown, kinds);
-  if (written.empty() || written == "O" || unknown) return {};
+  if (written == "O" || unknown) return "";
+  return written;
+}
+
+// The type pandas gives rows where it gives objects on none: IF(False,
+// col[b], 0) holds numbers. Taken from the made-up rows when the formula as
+// written gives values of one kind, that kind; else null.
+py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::handle values,
+                                bool objects_are_texts) {
+  if (!is_numpy_kind(values.attr("dtype"), "iufbM")) return {};
+  std::string written = written_formula_kind(formula, made_up, objects_are_texts);
+  if (written.empty()) return {};
   std::string got = column_kind(values.attr("dtype"), false);
   return got == written ? py::object(values.attr("dtype")) : py::object();
 }
@@ -1133,6 +1141,11 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
         } catch (py::error_already_set& e) {
           mvl::catch_only(e);
         }
+        // Truths beside a missing cell (ISDIGIT of a missing text), which
+        // pandas holds as objects: Spark's truths hold the missing cell as
+        // null, and pandas' nullable boolean is their type in every batch.
+        if (!rows && written_formula_kind(formula, made_up, true) == "b")
+          rows = mvl::attr("pandas", "BooleanDtype")();
         dtype = rows ? rows : py::str("string");
         ev = batch(dtype);
       }
@@ -1248,6 +1261,11 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
         meta = meta.attr("astype")(target);
       }
     }
+    // Every partition takes the type the frame declares: rows that all take
+    // one branch of IF(c, col[x], 0) give that branch's type, not the
+    // type of both that no rows give.
+    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && ev.attr("_dtype").is_none())
+      ev = batch(meta.attr("dtype"));
   } else if (typed) {
     meta = py::make_tuple(new_column, dtype);
   } else {

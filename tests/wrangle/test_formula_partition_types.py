@@ -82,6 +82,8 @@ CASES = [
     "DAYS_IN_MONTH(EDATE_M(col[d], 2))",
     # objects on no rows, numbers on every row
     "IF(False, col[b], 0)",
+    # a partition whose rows all take the integer branch: floats there too, as in the others
+    "IF(NOT(col[b]), col[x], 0)",
     # the row numbers across the whole frame
     "CREATE_INDICES()",
     # row by row: numbers and texts mixed, whichever branch a partition's rows take
