@@ -69,6 +69,7 @@ KNOWN = {
     ("spark", "RANDBETWEEN", ""): "a new random number in every evaluation",
     ("rows", "NOW", ""): "the clock moves between the two evaluations",
     ("dask", "NOW", ""): "the clock moves between the two evaluations",
+    ("dask", "IFNA", "the engine ['"): "Dask's texts are Arrow strings: IFNA puts a number's text in a text column",
     ("spark", "NOW", ""): "the clock moves between the two evaluations",
     ("rows", "ISNUMBER", "UnicodeEncodeError"): "the twin reads texts as ASCII bytes and fails on any other",
     ("rows", "TRIM", "TypeError"): "the twin strips fixed-width numpy texts only; a column of objects is refused",
