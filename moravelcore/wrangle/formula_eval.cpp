@@ -1261,10 +1261,12 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
         meta = meta.attr("astype")(target);
       }
     }
-    // Every partition takes the type the frame declares: rows that all take
-    // one branch of IF(c, col[x], 0) give that branch's type, not the
-    // type of both that no rows give.
-    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && ev.attr("_dtype").is_none())
+    // Every partition takes the floats the frame declares: rows that all
+    // take one branch of IF(c, col[x], 0) give that branch's integers, not
+    // the type of both that no rows give. (A cast to integers would fail on
+    // a partition's missing cell instead.)
+    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && ev.attr("_dtype").is_none() &&
+        is_numpy_kind(meta.attr("dtype"), "f"))
       ev = batch(meta.attr("dtype"));
   } else if (typed) {
     meta = py::make_tuple(new_column, dtype);

@@ -112,6 +112,9 @@ KNOWN = {
 # Faults of the Dask and Spark engines another change is fixing (the coordinator removes each entry
 # once that change is merged): (check, function, text in the failure) -> cause.
 PENDING = {
+    ("dask", "MOD", "computes float64 where the frame declares int64"): "MOD by a zero in an integer column gives "
+    "NaN, so floats, in the partition holding the zero only; the type decision's made-up rows hold no zero, so "
+    "the frame declares int64 (pandas: float64 for the whole column)",
 }
 
 
