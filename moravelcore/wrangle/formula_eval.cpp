@@ -693,7 +693,7 @@ py::object batch_typed(py::handle self, py::handle i, py::handle value) {
   }
   py::object types = self.attr("_types");
   if (types.is_none() || !is_rows(value)) return py::reinterpret_borrow<py::object>(value);
-  py::object t = py::reinterpret_borrow<py::tuple>(types)[i];
+  py::object t = types.attr("get")(i);
   if (t.is_none() || mvl::eq(value.attr("dtype"), t)) return py::reinterpret_borrow<py::object>(value);
   return value.attr("astype")(t);
 }
@@ -779,7 +779,7 @@ void batch_init(py::handle self, py::handle formula, py::handle engine, py::hand
   self.attr("_dtype") = dtype;
   self.attr("_spark") = py::bool_(truthy(spark));
   self.attr("_types") = types.is_none() ? py::object(py::none())
-                                        : py::object(py::tuple(py::reinterpret_borrow<py::object>(types)));
+                                        : py::object(py::dict(py::reinterpret_borrow<py::object>(types)));
   self.attr("_positions") = positions;
 }
 
@@ -938,39 +938,72 @@ py::object extreme_rows(py::handle made_up, py::list cols, py::handle lows, py::
   return rows;
 }
 
-// Notes in `target` the calls whose integers or truths (`base`) a probe
-// shows wider: floats, or objects (`floats_only`: floats, as integers past
-// 64 bits give; objects there come from another branch of an IF).
-bool widen_calls(py::dict base, py::dict probe, std::map<long, std::string>& target,
+// pandas' nullable types (Int64, Float64, boolean), as the column-wise
+// twins give where a text is missing.
+bool is_nullable_type(py::handle dtype) {
+  if (py::isinstance(dtype, mvl::attr("numpy", "dtype"))) return false;
+  py::module_ types = mvl::imp("pandas.api.types");
+  return truthy(types.attr("is_extension_array_dtype")(dtype)) &&
+         (truthy(types.attr("is_numeric_dtype")(dtype)) || truthy(types.attr("is_bool_dtype")(dtype)));
+}
+
+// Notes in `target` the calls whose numbers or truths (`base`) a probe
+// shows wider: numpy's integers or truths as floats or objects, or numpy's
+// numbers or truths as pandas' nullable type (`floats_only`: floats, as
+// integers past 64 bits give; objects there come from another branch of an
+// IF). Two widenings of one call meet in the wider: objects over all,
+// floats over integers.
+bool widen_calls(py::dict base, py::dict probe, std::map<long, py::object>& target,
                  bool floats_only = false) {
   bool any = false;
+  py::object objects = mvl::attr("numpy", "dtype")(py::str("O"));
+  py::object floats = mvl::attr("numpy", "dtype")(py::str("float64"));
   for (auto kv : probe) {
     if (!base.contains(kv.first)) continue;
     py::object was = base[kv.first];
-    if (!is_numpy_kind(was, floats_only ? "iu" : "iub") ||
-        !is_numpy_kind(kv.second, floats_only ? "f" : "fO") || mvl::eq(was, kv.second))
+    py::handle now = kv.second;
+    if (mvl::eq(was, now)) continue;
+    py::object wider;
+    if (is_numpy_kind(was, floats_only ? "iu" : "iub") && is_numpy_kind(now, floats_only ? "f" : "fO"))
+      wider = is_numpy_kind(now, "O") || is_numpy_kind(was, "b") ? objects : floats;
+    else if (!floats_only && is_numpy_kind(was, "iubf") && is_nullable_type(now))
+      wider = py::reinterpret_borrow<py::object>(now);
+    else
       continue;
     long i = py::cast<long>(kv.first);
-    bool objects = is_numpy_kind(kv.second, "O") || is_numpy_kind(was, "b") || target[i] == "O";
-    target[i] = objects ? "O" : "float64";
+    auto had = target.find(i);
+    if (had != target.end() && !mvl::eq(had->second, wider)) {
+      if (is_numpy_kind(had->second, "O") || is_numpy_kind(wider, "O"))
+        wider = objects;
+      else if (is_numpy_kind(had->second, "f") || is_numpy_kind(wider, "f"))
+        wider = floats;
+    }
+    target[i] = wider;
     any = true;
   }
   return any;
 }
 
 // The type of each call's values on the whole column, where it is wider
-// than a partition's own: a tuple by call number (None where the call's
-// own type stands), or None. A missing cell in a column that can hold one
+// than a partition's own: a dict by call number (a call not in it keeps
+// its own type), or None. A missing cell in a column that can hold one
 // widens as pandas widens it; integers past 64 bits widen only where the
 // integer columns read hold such values (`extremes` reads their least and
 // greatest values, once, only when the formula could overflow at all).
+// The made-up rows may hold a missing cell already (Dask's texts do), so
+// the types of no rows, those a partition without one gives, widen too.
 py::object decide_call_types(py::handle formula, py::handle name, bool spark, py::handle positions,
                              py::handle made_up, const std::vector<py::object>& keys,
                              const std::function<py::object(py::list)>& extremes) {
   py::dict base = probe_call_types(formula, name, spark, positions, made_up);
   if (py::len(base) == 0) return py::none();
-  std::map<long, std::string> target;
-  widen_calls(base, probe_call_types(formula, name, spark, positions, missing_row(made_up)), target);
+  std::map<long, py::object> target;
+  py::dict missing = probe_call_types(formula, name, spark, positions, missing_row(made_up));
+  widen_calls(base, missing, target);
+  py::object none = made_up.attr("iloc")[mvl::attr("builtins", "slice")(0, 0)];
+  py::dict no_rows = probe_call_types(formula, name, spark, positions, none);
+  widen_calls(no_rows, base, target);
+  widen_calls(no_rows, missing, target);
   py::list cols = integer_columns(made_up, keys);
   if (py::len(cols) > 0) {
     py::list lows, highs;
@@ -980,7 +1013,7 @@ py::object decide_call_types(py::handle formula, py::handle name, bool spark, py
       lows.append(info.attr("min"));
       highs.append(info.attr("max"));
     }
-    std::map<long, std::string> could;
+    std::map<long, py::object> could;
     py::object bounds = extreme_rows(made_up, cols, lows, highs);
     if (widen_calls(base, probe_call_types(formula, name, spark, positions, bounds), could, true)) {
       py::object seen = extremes(cols);  // (least values, greatest values), or None
@@ -992,12 +1025,9 @@ py::object decide_call_types(py::handle formula, py::handle name, bool spark, py
     }
   }
   if (target.empty()) return py::none();
-  py::list types;
-  for (auto& [i, t] : target) {
-    while (static_cast<long>(py::len(types)) <= i) types.append(py::none());
-    types[py::int_(i)] = mvl::attr("numpy", "dtype")(py::str(t));
-  }
-  return py::tuple(types);
+  py::dict types;
+  for (auto& [i, t] : target) types[py::int_(i)] = t;
+  return types;
 }
 
 // The least and greatest values of integer columns, or None where there
@@ -1017,12 +1047,9 @@ bool calls_create_indices(py::handle formula) {
   return mvl::str(statement).find("mvl_create_indices_fast") != std::string::npos;
 }
 
-// The type pandas gives rows where it gives objects on none: IF(False,
-// col[b], 0) holds numbers. Taken from the made-up rows when the formula as
-// written gives values of one kind, that kind; else null.
-py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::handle values,
-                                bool objects_are_texts) {
-  if (!is_numpy_kind(values.attr("dtype"), "iufbM")) return {};
+// The one kind the formula as written gives ("f", "b", "T", "M"), from the
+// columns of `made_up` it reads; empty where not one or not known.
+std::string written_formula_kind(py::handle formula, py::handle made_up, bool objects_are_texts) {
   py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
   py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
   py::object dtypes = made_up.attr("dtypes");
@@ -1035,7 +1062,18 @@ py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::hand
   };
   bool unknown = false;
   std::string written = written_kind(tree.attr("body"), unknown, kinds);
-  if (written.empty() || written == "O" || unknown) return {};
+  if (written == "O" || unknown) return "";
+  return written;
+}
+
+// The type pandas gives rows where it gives objects on none: IF(False,
+// col[b], 0) holds numbers. Taken from the made-up rows when the formula as
+// written gives values of one kind, that kind; else null.
+py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::handle values,
+                                bool objects_are_texts) {
+  if (!is_numpy_kind(values.attr("dtype"), "iufbM")) return {};
+  std::string written = written_formula_kind(formula, made_up, objects_are_texts);
+  if (written.empty()) return {};
   std::string got = column_kind(values.attr("dtype"), false);
   return got == written ? py::object(values.attr("dtype")) : py::object();
 }
@@ -1103,6 +1141,11 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
         } catch (py::error_already_set& e) {
           mvl::catch_only(e);
         }
+        // Truths beside a missing cell (ISDIGIT of a missing text), which
+        // pandas holds as objects: Spark's truths hold the missing cell as
+        // null, and pandas' nullable boolean is their type in every batch.
+        if (!rows && written_formula_kind(formula, made_up, true) == "b")
+          rows = mvl::attr("pandas", "BooleanDtype")();
         dtype = rows ? rows : py::str("string");
         ev = batch(dtype);
       }
@@ -1218,6 +1261,13 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
         meta = meta.attr("astype")(target);
       }
     }
+    // Every partition takes the floats the frame declares: rows that all
+    // take one branch of IF(c, col[x], 0) give that branch's integers, not
+    // the type of both that no rows give. (A cast to integers would fail on
+    // a partition's missing cell instead.)
+    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && ev.attr("_dtype").is_none() &&
+        is_numpy_kind(meta.attr("dtype"), "f"))
+      ev = batch(meta.attr("dtype"));
   } else if (typed) {
     meta = py::make_tuple(new_column, dtype);
   } else {

@@ -69,6 +69,7 @@ KNOWN = {
     ("spark", "RANDBETWEEN", ""): "a new random number in every evaluation",
     ("rows", "NOW", ""): "the clock moves between the two evaluations",
     ("dask", "NOW", ""): "the clock moves between the two evaluations",
+    ("dask", "IFNA", "the engine ['"): "Dask's texts are Arrow strings: IFNA puts a number's text in a text column",
     ("spark", "NOW", ""): "the clock moves between the two evaluations",
     ("rows", "ISNUMBER", "UnicodeEncodeError"): "the twin reads texts as ASCII bytes and fails on any other",
     ("rows", "TRIM", "TypeError"): "the twin strips fixed-width numpy texts only; a column of objects is refused",
@@ -111,6 +112,9 @@ KNOWN = {
 # Faults of the Dask and Spark engines another change is fixing (the coordinator removes each entry
 # once that change is merged): (check, function, text in the failure) -> cause.
 PENDING = {
+    ("dask", "MOD", "computes float64 where the frame declares int64"): "MOD by a zero in an integer column gives "
+    "NaN, so floats, in the partition holding the zero only; the type decision's made-up rows hold no zero, so "
+    "the frame declares int64 (pandas: float64 for the whole column)",
 }
 
 

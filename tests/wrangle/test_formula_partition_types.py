@@ -74,8 +74,16 @@ CASES = [
     "STR(ISALPHA(col[t]))",
     # a missing number in one partition: INT2 gives floats in all
     "STR(INT2(col[x]))",
+    # a missing text in one partition: the positions are pandas' Int64 in all, and the call reading them
+    # gets Int64 too
+    'SEARCH("a", col[t])',
+    'FLOOR2(SEARCH("a", col[t]))',
+    # only the outer call widens (a missing date): the inner call keeps its own type
+    "DAYS_IN_MONTH(EDATE_M(col[d], 2))",
     # objects on no rows, numbers on every row
     "IF(False, col[b], 0)",
+    # a partition whose rows all take the integer branch: floats there too, as in the others
+    "IF(NOT(col[b]), col[x], 0)",
     # the row numbers across the whole frame
     "CREATE_INDICES()",
     # row by row: numbers and texts mixed, whichever branch a partition's rows take

@@ -128,29 +128,39 @@ def test_the_step_runs_no_spark_job_to_learn_the_values_type(ps, spark, frame, f
 
 @pytest.fixture
 def awkward():
-    # A square past 64 bits, a missing number, truths, and a missing text beside a number branch.
+    # A square past 64 bits, a missing number, truths, a missing text beside a number branch, a missing date.
     return pd.DataFrame({"n": [1, 2, 3037000500, 9000000000000000], "b": [True, False, True, False],
                          "t": ["ab", "cd", "ef", None], "x": [1.5, float("nan"), 2.5, -1.0],
-                         "small": [4, 3, 2, 1]})
+                         "small": [4, 3, 2, 1],
+                         "d": pd.to_datetime(["2020-01-31", None, "2021-12-05", "2020-03-01"])})
 
 
 @pytest.mark.parametrize(
-    "formula, texts",
+    "formula, spark_holds",
     [
-        ("SQUARE(col[n])", False),  # floats past 64 bits, not Spark's wrapped integers
-        ("SQUARE(col[small])", False),  # integers where none passes
-        ("INT2(col[x])", False),  # floats beside the missing number
-        ("IF(False, col[b], 0)", False),  # numbers, not their texts
-        ("CREATE_INDICES()", False),
-        ("IF(col[b], FACT(0), col[t])", True),  # mixed kinds: texts in every row
+        ("SQUARE(col[n])", None),  # floats past 64 bits, not Spark's wrapped integers
+        ("SQUARE(col[small])", None),  # integers where none passes
+        ("INT2(col[x])", None),  # floats beside the missing number
+        ("IF(False, col[b], 0)", None),  # numbers, not their texts
+        ("CREATE_INDICES()", None),
+        ("IF(col[b], FACT(0), col[t])", "texts"),  # mixed kinds: texts in every row
+        ('SEARCH("a", col[t])', None),  # pandas' Int64 beside the missing text
+        ('FLOOR2(SEARCH("a", col[t]))', None),  # and the call reading those positions
+        ("DAYS_IN_MONTH(EDATE_M(col[d], 2))", None),  # floats beside the missing date
+        ("ISDIGIT(col[t])", "boolean"),  # truths beside the missing text: nullable truths, not texts
     ],
 )
-def test_values_and_type_as_pandas(ps, awkward, formula, texts):
+def test_values_and_type_as_pandas(ps, awkward, formula, spark_holds):
     expected = WrangleC().run_step(awkward.copy(), formula_step(formula))["out"]
-    if texts:
+    if spark_holds == "boolean":
+        expected = expected.astype("boolean")
+    elif spark_holds == "texts":
         expected = expected.map(lambda v: v if v is None or isinstance(v, str) else str(v))
-    out = WrangleC().run_step(ps.from_pandas(awkward), formula_step(formula)).to_pandas().sort_index()
+    sdf = WrangleC().run_step(ps.from_pandas(awkward), formula_step(formula))
+    out = sdf.to_pandas().sort_index()
     assert list(out.columns) == list(awkward.columns) + ["out"]
+    if spark_holds != "texts":  # pandas-on-Spark declares its texts as '<U' and computes objects
+        assert sdf.dtypes["out"] == out["out"].dtype, formula
     pd.testing.assert_series_equal(out["out"], expected, check_names=False)
 
 
