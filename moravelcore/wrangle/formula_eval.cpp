@@ -1732,11 +1732,12 @@ std::string spark_row_type(const std::string& kind) {
   return "";
 }
 
-// The column's type on Spark for those values: texts and truths as pandas
-// holds a row-by-row formula's (objects, numpy's truths).
+// The column's type on Spark for those values: texts as pandas holds a
+// row-by-row formula's (objects), truths as pandas' nullable ones: a row may
+// give a missing truth (IF(c, STARTSWITH(col[t], "P"), FALSE()) of a
+// missing text), which numpy's truths cannot hold.
 py::object spark_row_annotation(const std::string& dtype) {
   if (dtype == "string") return mvl::attr("builtins", "str");
-  if (dtype == "boolean") return mvl::attr("builtins", "bool");
   return mvl::attr("pandas.api.types", "pandas_dtype")(dtype);
 }
 

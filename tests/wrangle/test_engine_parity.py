@@ -21,16 +21,10 @@ pytestmark = engine_limit
 # Cases that fail until a fix elsewhere lands: case id (an fnmatch pattern)
 # -> why. The coordinator deletes an entry once its fix is merged.
 PENDING = {
-    # pandas-on-Spark declares a formula's integers and truths as numpy's
-    # int64 and bool, which hold no missing cell; batches with one compute
-    # floats and objects (and a truth column with a missing cell is typed as
-    # texts where pandas holds objects).
+    # The type decision's made-up rows of a text column hold no number text,
+    # so the widening of INT2's integers by a missing text is never seen.
     "formula-numbers-of-texts-spark": "Spark: INT2 of number texts with missing cells declares int64, computes "
                                       "float64",
-    "formula-text-tests-with-missing-spark-reader": "Spark: STARTSWITH of a missing text (a file's null) gives the "
-                                                    "texts 'False'/'True' where pandas holds truths and NaN",
-    "formula-rows-text-tests-with-missing-spark-reader": "Spark: a row-by-row truth with a missing cell declares "
-                                                         "bool, computes object",
 }
 
 
