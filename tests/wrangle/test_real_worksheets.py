@@ -289,9 +289,9 @@ def replay_on(engine, sheet, request):
             frame = wc.run_step(frame, step)
         return frame
     if engine.startswith("spark"):
+        session = request.getfixturevalue("spark")  # skips where pyspark is not installed
         import pyspark.pandas as ps
 
-        session = request.getfixturevalue("spark")
         frame = ps.from_pandas(read(sheet.path)) if engine == "spark" else _by_spark_reader(session, sheet.path)
         # A mismatch the input already shows (a Spark integer column with
         # nulls computes as floats) is pandas-on-Spark's own.
