@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formula_translate.hpp"
+#include "spark_exprs.hpp"
 #include "spark_types.hpp"
 #include "step_access.hpp"
 
@@ -322,15 +323,34 @@ py::object partition_rows(py::handle part, py::handle query, bool python, py::ha
 // pandas' evaluation, batch by batch, which gives each row pandas' answer.
 // The mask's type is read from the filter on the frame's declared types with
 // no rows, and handed to Spark, which then runs no job to learn it.
+// Where every comparison of the filter has a Spark form that gives pandas'
+// answer on every row, the mask is that Spark expression and no batch goes
+// through Python; otherwise the batches hold only the columns the filter
+// reads. The frame's pending column expressions are projected first, so
+// the mask reads a column a formula made instead of computing it again.
 py::object spark_filter(py::handle df, const Rewritten& r, bool python, py::handle refs) {
   py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
   py::object none = batch_mask(spark_empty(df), r.query, python, refs);
   if (!mvl::eq(none.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
     mvl::value_error("Filter expression does not give a truth value for each row: " + r.written);
-  py::object bound = mvl::attr("functools", "partial")(fn, py::arg("query") = r.query,
-                                                       py::arg("python") = py::bool_(python),
-                                                       py::arg("refs") = refs);
-  return df[transform_batch_as(df, bound, mvl::attr("builtins", "bool"))];
+  py::object base = spark_resolved(df);
+  py::object tree = mvl::attr("ast", "parse")(r.query, "<filter>", "eval");
+  py::object mask = spark_filter_column(base, tree, refs);
+  if (!mask) {
+    py::object bound = mvl::attr("functools", "partial")(fn, py::arg("query") = r.query,
+                                                         py::arg("python") = py::bool_(python),
+                                                         py::arg("refs") = refs);
+    py::object read = base;
+    if (query_reads_refs_only(tree, refs)) {
+      std::vector<py::object> keys;
+      for (const std::string& c : r.columns) keys.push_back(py::str(c));
+      read = spark_read_columns(base, keys);
+    }
+    mask = transform_batch_as(read, bound, mvl::attr("builtins", "bool"));
+  }
+  // loc takes the truths as they are (the frame's [] casts them first,
+  // which reads the mask twice).
+  return base.attr("loc")[mask];
 }
 
 // Each partition keeps its own rows, in their order; the frame's

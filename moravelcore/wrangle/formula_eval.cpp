@@ -15,6 +15,7 @@
 #include "formula_scope.hpp"
 #include "formula_translate.hpp"
 #include "partition_columns.hpp"
+#include "spark_exprs.hpp"
 #include "spark_types.hpp"
 #include "step_access.hpp"
 #include "udf_library.hpp"
@@ -77,6 +78,14 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object code = checked.code;
 
   if (use_fast) {
+    if (eng_is(engine, {"SPARK"})) {
+      // Spark's own expression where it gives pandas' values: no Python.
+      py::object made = spark_formula_column(df, statement);
+      if (made) {
+        set_column(df, new_column, made);
+        return py::reinterpret_borrow<py::object>(df);
+      }
+    }
     if (partitioned) {
       py::object made = eval_partitioned(df, engine, formula, new_column, return_type, typed, checked.keys);
       if (eng_is(engine, {"DASK", "SPARK"})) return made;  // the frame with its new column
@@ -106,6 +115,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
       result = transform_batch_as(
           df, make_row_batch_evaluator(statement, code, globals, registration, new_column, py::str(dtype)),
           spark_row_annotation(dtype));
+    result = spark_once(result);
   } else if (eng_is(engine, {"PANDAS"}) || no_type) {
     if (eng_is(engine, {"PANDAS"})) result = native_rows(df, statement, globals);
     if (!result)

@@ -16,6 +16,7 @@
 #include "formula_texts.hpp"
 #include "formula_translate.hpp"
 #include "partition_columns.hpp"
+#include "spark_exprs.hpp"
 #include "spark_types.hpp"
 #include "step_access.hpp"
 
@@ -262,7 +263,12 @@ py::object eval_partitioned(py::handle whole, py::handle engine, py::handle form
         ev = batch(dtype);
       }
     }
-    return joined(transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype)));
+    // The batches hold the columns read (and the rows' positions) only, and
+    // the values are computed once however many later steps read them.
+    std::vector<py::object> read = keys;
+    if (!positions.is_none()) read.push_back(positions);
+    return joined(spark_once(
+        transform_batch_as(spark_read_columns(df, read), ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype))));
   } catch (py::error_already_set&) {
     // A step that fails leaves the frame as it was.
     if (!positions.is_none() && truthy(df.attr("columns").attr("__contains__")(positions)))
