@@ -154,12 +154,17 @@ Val compare(const Val& left, const std::string& op, const Val& right, bool filte
   return out;
 }
 
-// Arithmetic on floats as numpy computes it (IEEE doubles, as Spark's):
-// sums, differences, products, and quotients, whose divisor zero gives
-// numpy's infinities and NaN where Spark gives null (or fails, in ANSI mode).
+// Arithmetic that gives floats as numpy computes them (IEEE doubles, as
+// Spark's, integers read as doubles): sums, differences and products with a
+// float among the operands, and quotients, whose divisor zero gives numpy's
+// infinities and NaN where Spark gives null (or fails, in ANSI mode).
+// Integers alone give integers, which pandas holds as floats where a cell
+// is missing: those stay with pandas.
 Val arithmetic(const Val& left, const std::string& op, const Val& right) {
-  auto floats = [](const Val& v) { return (v.kind == Val::Num && v.real) || const_number(v); };
-  if (!floats(left) || !floats(right) || (left.kind == Val::Const && right.kind == Val::Const)) return fail();
+  auto number = [](const Val& v) { return v.kind == Val::Num || const_number(v); };
+  auto real = [](const Val& v) { return v.kind == Val::Num ? v.real : PyFloat_Check(v.constant.ptr()); };
+  if (!number(left) || !number(right) || (left.kind == Val::Const && right.kind == Val::Const)) return fail();
+  if (op != "Div" && !real(left) && !real(right)) return fail();
   py::object x = spark_of(left), y = spark_of(right);
   py::module_ f = functions();
   Val out;

@@ -132,11 +132,20 @@ def test_filters_in_python_read_only_their_columns(wc, sdf, table, expr, reads):
     assert python_passes(got) == [reads]
 
 
-@pytest.mark.parametrize("formula", ["col[x] > 1", "col[x] != col[w]", "col[x] * 60 - col[w]", "col[u] == 'a'"])
-def test_formulas_of_spark_expressions_run_no_python(wc, sdf, table, formula):  # noqa: F811
+@pytest.mark.parametrize("formula, reads", [
+    ("col[x] > 1", []),
+    ("col[x] != col[w]", []),
+    ("col[x] * 60 - col[w]", []),
+    ("col[u] == 'a'", []),
+    ("col[n] / (col[x] + 2) * 1.5", []),  # a zero divisor too
+    ("col[n] * 1.5 - 0.0 / col[x]", []),
+    ("col[n] + 1", ["n"]),  # integers alone: floats in pandas where a cell is missing
+    ("ABS(col[x])", ["x"]),
+])
+def test_formulas_as_spark_expressions_or_over_the_columns_read(wc, sdf, table, formula, reads):  # noqa: F811
     step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
     got = same_as_pandas(wc, [step], sdf, table)
-    assert python_passes(got) == []
+    assert python_passes(got) == ([reads] if reads else [])
 
 
 def test_a_made_column_is_computed_once(wc, sdf, table):  # noqa: F811
