@@ -157,18 +157,23 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 # (every step on every engine and input form) and the chains that each start
 # a cluster in a fresh interpreter make a run of their own in each set. The
 # six runs go one after another, each spread over worker processes
-# (pytest-xdist), each worker with its own Dask cluster and Spark session:
-# one worker per core, no more than the memory holds (a worker with its
-# Spark JVM, its cluster's processes and Spark's Python workers takes up to
-# WORKER_MB), so no core waits for another run and none is shared by two.
+# (pytest-xdist), each worker with its own Dask cluster and Spark session,
+# as many as the cores and the memory allow: a worker with its Spark JVM,
+# its cluster's processes and Spark's Python workers takes up to WORKER_MB.
+# An engine table's worker keeps about a core busy (its cases wait only on
+# its own JVM and cluster processes, which are computing): one per core. The
+# other runs' tests mostly wait (on loopback servers, sshd, moto, bounded
+# waits: about a third of their time is CPU): two per core. One run at a
+# time: no core waits for another run, and no two runs share one.
 # Every run goes on when one fails, and any failing fails the target.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
 CORES := $(shell nproc)
 MEM_MB := $(shell awk '/^MemTotal:/ { print int($$2 / 1024) }' /proc/meminfo)
 WORKER_MB ?= 3000
-WORKERS := $(shell c=$(CORES); m=$$(( $(MEM_MB) / $(WORKER_MB) )); w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
-TEST_WORKERS ?= $(WORKERS)
-PARITY_WORKERS ?= $(WORKERS)
+# $(call workers,per core): that many per core, as many as the memory holds, at least one.
+workers = $(shell c=$$(( $(CORES) * $(1) )); m=$$(( $(MEM_MB) / $(WORKER_MB) )); w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
+TEST_WORKERS ?= $(call workers,2)
+PARITY_WORKERS ?= $(call workers,1)
 # $(call run,python,workers,what,pytest arguments)
 define run
 echo "[$$SECONDS s] $(3)"; $(1) -m pytest -q -n $(2) $(4) $(PYTEST_ARGS) || rc=$$?

@@ -55,7 +55,7 @@ SPARK_START_TIMEOUT = 180
 # the JVM's optimising compiler and its parallel collector spend more CPU
 # than they give back there, on every worker of the run (they halve the CPU
 # of a Spark case and of the session's start). Spark's results are the same.
-SPARK_JVM_OPTIONS = "-XX:+UseSerialGC -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1"
+SPARK_JVM_OPTIONS = "-XX:+UseSerialGC -XX:TieredStopAtLevel=1"
 
 
 @pytest.fixture(scope="session")
