@@ -264,7 +264,8 @@ struct Epoch {
   long long ms(int64_t t) const {
     long long v = t / per_ms;
     long long out = 0;
-    if (__builtin_mul_overflow(v, ms_per, &out)) raise(PyExc_OverflowError, "date out of range for epoch milliseconds");
+    if (__builtin_mul_overflow(v, ms_per, &out))
+      raise(PyExc_OverflowError, "date out of range for epoch milliseconds");
     return out;
   }
 };
@@ -289,11 +290,14 @@ Epoch epoch_of(py::handle values) {
   py::tuple unit = np.attr("datetime_data")(arr.attr("dtype"));
   const std::string u = mvl::str(unit[0]);
   const long long count = as_index(unit[1]);
-  if (u == "ns") e.per_ms = 1000000;
-  else if (u == "us") e.per_ms = 1000;
-  else if (u == "ms") e.per_ms = 1;
-  else if (u == "s") e.ms_per = 1000;
-  else value_error("dates in units of '" + u + "' have no epoch form here");
+  if (u == "ns")
+    e.per_ms = 1000000;
+  else if (u == "us")
+    e.per_ms = 1000;
+  else if (u == "s")
+    e.ms_per = 1000;
+  else if (u != "ms")
+    value_error("dates in units of '" + u + "' have no epoch form here");
   if (count != 1) value_error("dates in steps of " + std::to_string(count) + u + " have no epoch form here");
   e.ticks = np.attr("ascontiguousarray")(arr.attr("view")("int64"));
   return e;
@@ -425,15 +429,23 @@ void put_numbers(Out& out, const Texts& rows, py::object arr, const bool* missin
     else  // long double: the nearest double
       put_floats<double>(out, rows, arr.attr("astype")("float64"), missing);
   } else if (kind == "i") {
-    if (size == 1) put_ints<int8_t>(out, rows, arr, missing);
-    else if (size == 2) put_ints<int16_t>(out, rows, arr, missing);
-    else if (size == 4) put_ints<int32_t>(out, rows, arr, missing);
-    else put_ints<int64_t>(out, rows, arr, missing);
+    if (size == 1)
+      put_ints<int8_t>(out, rows, arr, missing);
+    else if (size == 2)
+      put_ints<int16_t>(out, rows, arr, missing);
+    else if (size == 4)
+      put_ints<int32_t>(out, rows, arr, missing);
+    else
+      put_ints<int64_t>(out, rows, arr, missing);
   } else {
-    if (size == 1) put_ints<uint8_t>(out, rows, arr, missing);
-    else if (size == 2) put_ints<uint16_t>(out, rows, arr, missing);
-    else if (size == 4) put_ints<uint32_t>(out, rows, arr, missing);
-    else put_ints<uint64_t>(out, rows, arr, missing);
+    if (size == 1)
+      put_ints<uint8_t>(out, rows, arr, missing);
+    else if (size == 2)
+      put_ints<uint16_t>(out, rows, arr, missing);
+    else if (size == 4)
+      put_ints<uint32_t>(out, rows, arr, missing);
+    else
+      put_ints<uint64_t>(out, rows, arr, missing);
   }
 }
 

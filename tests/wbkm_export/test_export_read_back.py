@@ -162,8 +162,10 @@ def test_json_dates_as_labels_and_single_floats(tmp_path):
 
 
 @pytest.mark.parametrize("df, error", [
-    (pd.DataFrame({"a": [1, 2]}, index=[1, 1]), "ValueError occurred: DataFrame index must be unique for orient='columns'."),
-    (pd.DataFrame([[1, 2]], columns=["a", "a"]), "ValueError occurred: DataFrame columns must be unique for orient='columns'."),
+    (pd.DataFrame({"a": [1, 2]}, index=[1, 1]),
+     "ValueError occurred: DataFrame index must be unique for orient='columns'."),
+    (pd.DataFrame([[1, 2]], columns=["a", "a"]),
+     "ValueError occurred: DataFrame columns must be unique for orient='columns'."),
     (pd.DataFrame({"s": ["ok", "\ud800"]}, dtype=object), "UnicodeEncodeError occurred: "),
     (pd.DataFrame({"p": pd.period_range("2020-01", periods=2, freq="M")}), " occurred: "),  # pandas' own refusal
 ])
