@@ -22,12 +22,12 @@ import numpy as np
 import pandas as pd
 
 def sized(run, small, most):
-    """The size at which run(size) takes about UNCHECKED seconds (at most `most`)."""
+    """The size at which run(size) takes about @UNCHECKED@ seconds (at most `most`)."""
     run(small // 10)
     t = time.perf_counter()
     run(small)
     per = (time.perf_counter() - t) / small
-    return int(min(most, max(small, UNCHECKED / max(per, 1e-9))))
+    return int(min(most, max(small, @UNCHECKED@ / max(per, 1e-9))))
 
 def texts(n):
     return pd.Series(np.full(n, "ab c", dtype=object))
@@ -43,6 +43,25 @@ except KeyboardInterrupt:
     out = {"caught": time.monotonic()}
 out["after"] = after()
 print(json.dumps(out), flush=True)
+'''
+
+ROW = r'''
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+
+def step():
+    return Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out",
+                                       StepParam.FORMULA_EXPRESSION: '@FORMULA@'})
+def frame(n):
+    return pd.DataFrame({"t": @COLUMN@})
+def run(n):
+    return WrangleC().run_step(frame(n), step())
+df = frame(sized(run, 20_000, 20_000_000))
+w = WrangleC()
+def work():
+    w.run_step(df, step())
+def after():
+    return [list(df.columns), w.run_step(pd.DataFrame({"t": @SMALL@}), step())["out"].tolist()]
 '''
 
 CASES = {
@@ -64,6 +83,11 @@ def after():
     small = w.run_step(pd.DataFrame({"t": ["x", None]}), step())
     return [list(df.columns), small["out"].tolist()[:1]]
 ''',
+    # Row by row: a formula made only of calls runs as one native loop with no Python frame per row.
+    "row formula (texts)": ROW.replace("@FORMULA@", 'CONCAT(UPPER(col[t]), SUBSTITUTE(col[t], "a", "XY"))')
+                              .replace("@COLUMN@", "texts(n)").replace("@SMALL@", '["xa"]'),
+    "row formula (numbers)": ROW.replace("@FORMULA@", "FACT(MOD(col[t], 10))")
+                                .replace("@COLUMN@", "pd.Series(np.full(n, 7))").replace("@SMALL@", "[13]"),
     # The column twin's own loop, called directly.
     "column twin (CONCAT)": r'''
 from moravelcore.wrangle2 import WrangleC2 as W
@@ -95,6 +119,8 @@ def after():
 
 EXPECTED = {
     "column formula (CONCAT of 9 parts)": [["t"], ["x-x-x-x-x"]],
+    "row formula (texts)": [["t"], ["XAxXY"]],
+    "row formula (numbers)": [["t"], [6]],
     "column twin (CONCAT)": [[], ["x-y"]],
     "folder walk (DiskMetaIndex)": [True, ["l0", "l1"]],
 }
@@ -110,7 +136,7 @@ def read_line(stream, timeout):
 
 def interrupted(code):
     """Runs the child; SIGINT half a second into its work. (delay in seconds or None, child's report)."""
-    proc = start_fresh(PRELUDE.replace("UNCHECKED", repr(UNCHECKED)) + textwrap.dedent(code) + EPILOGUE)
+    proc = start_fresh(PRELUDE.replace("@UNCHECKED@", repr(UNCHECKED)) + textwrap.dedent(code) + EPILOGUE)
     try:
         line = read_line(proc.stdout, 120)
         if line != "ready":

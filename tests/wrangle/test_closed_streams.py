@@ -16,8 +16,6 @@ report_path, mode = sys.argv[1], sys.argv[2]
 if mode == "none":
     sys.stdout = None
     sys.stderr = None
-elif mode == "deleted":
-    del sys.stdout, sys.stderr
 import pandas as pd
 from moravelcore.base_def import BaseDef, Err
 from moravelcore.steps import Step, StepParam, StepType
@@ -40,7 +38,8 @@ def categorical():
     return df["name_id"].tolist()
 
 def code_list():
-    return WrangleC().run_step(pd.DataFrame({"a": [1]}), mk("RUN_CODE", CODE_BLOCK="def f(df):\n    return [1, 2]\n"))
+    return WrangleC().run_step(pd.DataFrame({"a": [1]}), mk("RUN_CODE", CODE_BLOCK="def f(df):\n    return [1, 2]\n",
+                                                          CODE_BLOCK_IS_ENCODED=False))
 
 def udf_listing():
     w = WrangleC()
@@ -50,6 +49,8 @@ def udf_listing():
 def warning():
     return Err.print_warning("careful")
 
+if mode == "deleted":
+    del sys.stdout, sys.stderr
 out = {"streams": [repr(getattr(sys, "stdout", "deleted")), repr(getattr(sys, "stderr", "deleted"))]}
 for name, fn in [("print", lambda: print("x")), ("categorical", categorical), ("code_list", code_list), ("udf_listing", udf_listing),
                  ("warning", warning)]:
