@@ -5,6 +5,7 @@ run), so a loop that does not check shows as a long delay; the bound is generous
 delays themselves are measured in bench/)."""
 import json
 import signal
+import subprocess
 import textwrap
 import threading
 import time
@@ -15,6 +16,7 @@ from tests.support.fresh import start_fresh
 
 BOUND = 2.0  # seconds from SIGINT to KeyboardInterrupt
 UNCHECKED = 8.0  # seconds an operation would run without a check
+WAIT = 60  # seconds: the longest wait for the child after SIGINT
 
 PRELUDE = r'''
 import gc, json, os, sys, time
@@ -22,11 +24,15 @@ import numpy as np
 import pandas as pd
 
 def sized(run, small, most):
-    """The size at which run(size) takes about @UNCHECKED@ seconds (at most `most`)."""
+    """The size at which run(size) takes about @UNCHECKED@ seconds (at most `most`): the cost of one more row
+    from two timed runs, so the fixed cost of a call does not count."""
     run(small // 10)
     t = time.perf_counter()
     run(small)
-    per = (time.perf_counter() - t) / small
+    t1 = time.perf_counter() - t
+    t = time.perf_counter()
+    run(4 * small)
+    per = max(time.perf_counter() - t - t1, t1 / 4) / (3 * small)
     return int(min(most, max(small, @UNCHECKED@ / max(per, 1e-9))))
 
 def texts(n):
@@ -146,7 +152,10 @@ def interrupted(code):
         time.sleep(0.5)
         sent = time.monotonic()
         proc.send_signal(signal.SIGINT)
-        out, err = proc.communicate(timeout=120)
+        try:
+            out, err = proc.communicate(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            pytest.fail(f"no KeyboardInterrupt within {WAIT} s of SIGINT")
     finally:
         if proc.poll() is None:
             proc.kill()
