@@ -17,6 +17,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 AFTER = 1.0  # seconds from the start of the work to SIGINT
+WAIT = 300  # seconds: the longest wait for a child after SIGINT (reported as "> WAIT")
 
 PRELUDE = r'''
 import json, math, os, sys, time
@@ -95,7 +96,10 @@ def delay(code, env):
         time.sleep(AFTER)
         sent = time.monotonic()
         proc.send_signal(signal.SIGINT)
-        out, err = proc.communicate(timeout=600)
+        try:
+            out, err = proc.communicate(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            return float("inf")
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -119,9 +123,11 @@ def main():
         print("|---|---:|---:|---:|")
         for name, ours, plain in CASES:
             a, b = delay(ours, env), delay(plain, env)
-            fa = "finished first" if a is None else f"{a:.3f}"
-            fb = "finished first" if b is None else f"{b:.3f}"
-            ratio = "" if a is None or b is None or b <= 0 else f"{a / b:.2f}"
+            def shown(d):
+                return "finished first" if d is None else f"> {WAIT}" if d == float("inf") else f"{d:.3f}"
+
+            fa, fb = shown(a), shown(b)
+            ratio = "" if a is None or b is None or b <= 0 or a == float("inf") else f"{a / b:.2f}"
             print(f"| {name} | {fa} | {fb} | {ratio} |", flush=True)
     finally:
         for i in range(10):
