@@ -2,6 +2,7 @@
 
 #include <mvl/files.hpp>
 
+#include "engines/engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -59,23 +60,14 @@ void save_csv(py::handle df, py::handle file_path) {
     PyErr_SetObject((PyObject*)Py_TYPE(err.ptr()), err.ptr());
     throw py::error_already_set();
   }
-  py::object eng = engine_of(df);
-  if (!eng_is(eng, {"SPARK"})) {
+  const FrameEngine& eng = frame_engine(df);
+  if (!eng.writes_csv_folder()) {
     // Written whole beside the target and synced: a failed write leaves the
     // earlier file as it was; a replaced file keeps its mode.
     mvl::FreshFile::Commit how;
     how.keep_mode = true;
-    const bool dask = eng_is(eng, {"DASK", "RAPIDS_DASK"});
     mvl::write_fresh(
-        target,
-        [&](mvl::FreshFile& fresh) {
-          if (dask)
-            df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8",
-                              py::arg("single_file") = true);
-          else
-            df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8");
-        },
-        how);
+        target, [&](mvl::FreshFile& fresh) { eng.to_csv(df, fresh.path()); }, how);
     return;
   }
   py::object tmp_dir, part;
