@@ -2,6 +2,8 @@
 // takes unless its own file says otherwise.
 #include "engines/engine.hpp"
 
+#include <mvl/files.hpp>
+
 #include "filter_step.hpp"
 #include "formula_columnwise.hpp"
 #include "formula_rows.hpp"
@@ -120,6 +122,15 @@ py::object FrameEngine::random_rows(py::handle df, py::handle size) const {
   if (PyObject_RichCompareBool(n.ptr(), rows.ptr(), Py_GT) == 1) n = rows;
   if (PyErr_Occurred()) throw py::error_already_set();
   return own_frame(df.attr("sample")(py::arg("n") = n));
+}
+
+void FrameEngine::save_csv(py::handle df, const py::object& target, const py::object&, const py::object&) const {
+  // Written whole beside the target and synced; a replaced file keeps its
+  // mode.
+  mvl::FreshFile::Commit how;
+  how.keep_mode = true;
+  mvl::write_fresh(
+      target, [&](mvl::FreshFile& fresh) { to_csv(df, fresh.path()); }, how);
 }
 
 void FrameEngine::to_csv(py::handle df, py::handle path) const {

@@ -125,10 +125,12 @@ class FrameEngine {
   }
 
   // --- Files -----------------------------------------------------------
-  // Writes the frame as one CSV file at `path`.
+  // Writes the frame as one CSV file `target` (named `base`, in `folder`),
+  // replacing it whole: a failed write leaves the earlier file as it was.
+  virtual void save_csv(py::handle df, const py::object& target, const py::object& folder,
+                        const py::object& base) const;
+  // df.to_csv(path) without the index, as save_csv writes it.
   virtual void to_csv(py::handle df, py::handle path) const;
-  // The engine writes its CSV itself (into a folder beside the target).
-  virtual bool writes_csv_folder() const { return false; }
 };
 
 // The engine of a frame (WrangleC.get_eng); unknown frames are refused.

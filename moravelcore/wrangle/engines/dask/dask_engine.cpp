@@ -64,12 +64,12 @@ class DaskEngine final : public FrameEngine {
     py::object positions = py::none();
     if (calls_create_indices(formula)) {
       positions = py::str(kPositions);
-    Kw one;
-    one(kPositions, py::int_(1));
-    df = call_kw(df.attr("assign"), py::tuple(), one);
-    Kw count;
-    count(kPositions, df[positions].attr("cumsum")().attr("__sub__")(1));
-    df = call_kw(df.attr("assign"), py::tuple(), count);
+      Kw one;
+      one(kPositions, py::int_(1));
+      df = call_kw(df.attr("assign"), py::tuple(), one);
+      Kw count;
+      count(kPositions, df[positions].attr("cumsum")().attr("__sub__")(1));
+      df = call_kw(df.attr("assign"), py::tuple(), count);
     }
     py::object ev = make_batch_evaluator(formula, "PANDAS", new_column);
     py::object meta;
