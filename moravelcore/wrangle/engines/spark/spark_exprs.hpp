@@ -1,6 +1,6 @@
 // Formulas and filters on pandas-on-Spark as Spark's own column expressions
 // where those give pandas' values on every row, and the Python passes of the
-// others narrowed to the columns they read and computed once in the plan.
+// others narrowed to the columns they read.
 #pragma once
 
 #include <mvl/mvl.hpp>
@@ -14,12 +14,6 @@ namespace mvl::wrangle {
 // The whole frame where a selection would not present the same columns (a
 // missing, repeated or non-text label).
 py::object spark_read_columns(py::handle df, const std::vector<py::object>& keys);
-
-// A column made by a Python pass over batches, as a column Spark computes
-// once: a later step's expression that reads it reads the column, never a
-// second copy of the pass (Spark moves a filter below a projection of
-// deterministic values, computing them on each side).
-py::object spark_once(py::handle column);
 
 // The frame with its pending column expressions projected: a filter on it
 // reads its columns, not their expressions again.

@@ -1,4 +1,4 @@
-#include "spark_exprs.hpp"
+#include "engines/spark/spark_exprs.hpp"
 
 #include <cmath>
 #include <string>
@@ -10,10 +10,6 @@ namespace mvl::wrangle {
 namespace {
 
 py::module_ functions() { return mvl::imp("pyspark.sql.functions"); }
-
-bool dtype_test(const char* test, py::handle dtype) {
-  return truthy(mvl::attr("pandas.api.types", test)(dtype));
-}
 
 // numpy's type of the given kinds and sizes ("f8", "i8", ...), by its text.
 bool numpy_type_in(py::handle dtype, std::initializer_list<const char*> names) {
@@ -321,13 +317,6 @@ py::object as_series(py::handle anchor, py::handle column) {
   return anchor.attr("spark").attr("transform")(mvl::attr("functools", "partial")(given, column));
 }
 
-py::object nondeterministic_guard(py::handle scol) {
-  // Spark's partition number is never negative: the value is the column's,
-  // and Spark moves nothing through an expression it cannot repeat.
-  py::module_ f = functions();
-  return f.attr("when")(f.attr("spark_partition_id")().attr("__ge__")(0), scol);
-}
-
 }  // namespace
 
 py::object spark_read_columns(py::handle df, const std::vector<py::object>& keys) {
@@ -341,25 +330,6 @@ py::object spark_read_columns(py::handle df, const std::vector<py::object>& keys
   }
   if (py::len(picked) == py::len(cols)) return whole;
   return df[picked];
-}
-
-py::object spark_once(py::handle column) {
-  py::object guard = mvl::make_func({.name = "_spark_once",
-                                     .qualname = "_spark_once",
-                                     .module = "moravelcore.wrangle",
-                                     .params = {"scol"},
-                                     .body = impl<&nondeterministic_guard>});
-  py::object once = column.attr("spark").attr("transform")(guard);
-  py::object dtype = column.attr("dtype");
-  if (mvl::eq(once.attr("dtype"), dtype)) return once;
-  // The transform declares the Spark type's default; pandas' nullable types
-  // (texts, truths) are the same Spark type under another name.
-  if (dtype_test("is_extension_array_dtype", dtype) &&
-      !py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype"))) {
-    py::object named = once.attr("astype")(dtype);
-    if (mvl::eq(named.attr("dtype"), dtype)) return named;
-  }
-  return py::reinterpret_borrow<py::object>(column);
 }
 
 py::object spark_resolved(py::handle df) {
