@@ -209,8 +209,8 @@ def penguins_idiom(df, r):
     df["body_mass_g"] = df["body_mass_g"].astype("int64")
     df["bill_ratio"] = (df["bill_length_mm"] / df["bill_depth_mm"]).round(3)
     # get_dummies drops the column it encodes: a copy of it goes instead.
-    df = ps_module().get_dummies(df.assign(_species=df["species"]), columns=["_species"], prefix="species")
-    df = ps_module().get_dummies(df.assign(_island=df["island"]), columns=["_island"], prefix="island")
+    df = ps_module().get_dummies(df.assign(_species=df["species"]), columns=["_species"], prefix=["species"])
+    df = ps_module().get_dummies(df.assign(_island=df["island"]), columns=["_island"], prefix=["island"])
     return df.drop(columns=["year"])
 
 
@@ -251,15 +251,18 @@ def filter_idiom(df, r):
     return df[(df["dep_delay"] > 10) & (df["origin"] == "JFK")]
 
 
+# A ROUND's column is compared to one unit of its last place: the package
+# gives pandas' rounding (halves to even, of the binary value), the idiom
+# Spark's (halves away from zero), as a pandas-on-Spark user gets it.
 SHEETS = [
-    ("flights, delays by carrier", "flights", delays_steps, delays_idiom),
-    ("flights, missing values", "flights", missing_steps, missing_idiom),
-    ("flights, tail-number texts", "flights", tails_steps, tails_idiom),
-    ("flights joined to airlines and planes", "flights", joined_steps, joined_idiom),
-    ("penguins, model preparation", "penguins", penguins_steps, penguins_idiom),
-    ("gapminder, growth", "gapminder", growth_steps, growth_idiom),
-    ("a formula step alone (flights)", "flights", formula_steps, formula_idiom),
-    ("a filter step alone (flights)", "flights", filter_steps, filter_idiom),
+    ("flights, delays by carrier", "flights", delays_steps, delays_idiom, {}),
+    ("flights, missing values", "flights", missing_steps, missing_idiom, {}),
+    ("flights, tail-number texts", "flights", tails_steps, tails_idiom, {}),
+    ("flights joined to airlines and planes", "flights", joined_steps, joined_idiom, {"mph": 0.1}),
+    ("penguins, model preparation", "penguins", penguins_steps, penguins_idiom, {"bill_ratio": 0.001}),
+    ("gapminder, growth", "gapminder", growth_steps, growth_idiom, {}),
+    ("a formula step alone (flights)", "flights", formula_steps, formula_idiom, {}),
+    ("a filter step alone (flights)", "flights", filter_steps, filter_idiom, {}),
 ]
 
 
@@ -339,15 +342,27 @@ def _normal(frame):
     return f.sort_values(list(f.columns), na_position="last", kind="stable").reset_index(drop=True)
 
 
-def same(a, b):
+def same(a, b, approx):
     if list(a.columns) != list(b.columns):
         return f"columns differ: {list(a.columns)} vs {list(b.columns)}"
     if len(a) != len(b):
         return f"rows differ: {len(a)} vs {len(b)}"
+    a, b = _normal(a.drop(columns=list(approx))), _normal(b.drop(columns=list(approx)))
     try:
-        pd.testing.assert_frame_equal(_normal(a), _normal(b), check_dtype=False, check_exact=False, rtol=1e-9)
+        pd.testing.assert_frame_equal(a, b, check_dtype=False, check_exact=False, rtol=1e-9)
     except AssertionError as e:
-        return str(e).splitlines()[0:6]
+        return str(e).splitlines()[0:4]
+    return None
+
+
+def same_rounded(a, b, approx):
+    """The ROUND columns, row by row in an order both sides share."""
+    keys = [c for c in a.columns if c not in approx]
+    a, b = _normal(a[keys + list(approx)]), _normal(b[keys + list(approx)])
+    for c, unit in approx.items():
+        gap = (a[c] - b[c]).abs().max()
+        if not gap <= unit * 1.0001 or a[c].isna().ne(b[c].isna()).any():
+            return f"{c}: differs by {gap}"
     return None
 
 
@@ -419,20 +434,28 @@ def main():
                 session.conf.set(k, v)
             rows, bad = [], []
             best = {}
-            for name, table, steps, idiom in sheets:
-                t_ours, got = timed(lambda: run_ours(paths, table, steps))
-                t_idiom, want = timed(lambda: run_idiom(paths, table, idiom))
-                diff = same(got, want)
+            failed = {}
+            for name, table, steps, idiom, approx in sheets:
+                try:
+                    t_ours, got = timed(lambda: run_ours(paths, table, steps))
+                    t_idiom, want = timed(lambda: run_idiom(paths, table, idiom))
+                except Exception as e:  # reported below; the other worksheets go on
+                    failed[name] = f"{type(e).__name__}: {str(e)[:300]}"
+                    print(f"warm-up {name}: {failed[name]}", file=sys.stderr, flush=True)
+                    continue
+                diff = same(got, want, approx) or (same_rounded(got, want, approx) if approx else None)
                 if diff:
                     bad.append((name, diff))
                 figs = (plan_figures(run_ours(paths, table, steps), shapes),
                         plan_figures(run_idiom(paths, table, idiom), shapes))
                 best[name] = [float("inf"), float("inf")]
                 rows.append((name, table, len(got), figs, diff))
-                print(f"warm-up {name}: {t_ours:.2f} s / {t_idiom:.2f} s{' NOT EQUAL' if diff else ''}",
+                print(f"warm-up {name}: {t_ours:.2f} s / {t_idiom:.2f} s{f' NOT EQUAL {diff}' if diff else ''}",
                       file=sys.stderr, flush=True)
             for rnd in range(args.repeat):
-                for name, table, steps, idiom in sheets:
+                for name, table, steps, idiom, _ in sheets:
+                    if name in failed:
+                        continue
                     sides = [(0, lambda: run_ours(paths, table, steps)), (1, lambda: run_idiom(paths, table, idiom))]
                     for i, build in (sides if rnd % 2 == 0 else sides[::-1]):
                         best[name][i] = min(best[name][i], timed(build)[0])
@@ -455,7 +478,9 @@ def main():
                   f"| {_scans(fo)} | {_scans(fi)} |")
         for name, diff in bad:
             print(f"\nNOT EQUAL: {name}: {diff}")
-    if bad:
+        for name, why in failed.items():
+            print(f"\nFAILED: {name}: {why}")
+    if bad or failed:
         sys.exit(1)
 
 

@@ -110,13 +110,14 @@ class TestSparkConnect:
         check_worksheet(sheet, engine, request, connect_spark)
 
     @pytest.mark.parametrize("sheet", [s for s in SHEETS if not s.spark_refuses], ids=str)
-    def test_steps_on_a_thread_that_did_not_open_the_session(self, sheet, connect_spark, connect_url):
+    def test_steps_on_a_thread_that_did_not_open_the_session(self, sheet, connect_spark, connect_url,
+                                                                 monkeypatch):
         """pandas-on-Spark over Connect finds the session only on the thread
         that opened it (the README says so): on another thread the steps fail,
         even on a frame made where the session was opened (pandas-on-Spark asks
         for the session to read its options and to map types), naming what is
-        missing, and give no result; once that thread has asked the builder
-        for the session by its URL they give pandas' values."""
+        missing, and give no result; once the process's environment holds
+        the server's URL (SPARK_REMOTE) they give pandas' values there."""
         import pyspark.pandas as ps
         from pyspark.errors import PySparkRuntimeError
         from pyspark.sql import SparkSession
@@ -137,8 +138,15 @@ class TestSparkConnect:
             assert "CONNECT_URL_NOT_SET" in str(got["error"])
         want = sheet.plain(read(sheet.path))
 
+        # The builder hands that thread the session, but pandas-on-Spark's
+        # own look-up still finds none there.
+        got = _on_thread(lambda: (SparkSession.builder.remote(connect_url).getOrCreate(), replay(frame)))
+        assert "CONNECT_URL_NOT_SET" in str(got.get("error")), got
+        # With the server's URL in the environment, it finds the session.
+        monkeypatch.setenv("SPARK_REMOTE", connect_url)
+
         def with_session():
-            assert SparkSession.builder.remote(connect_url).getOrCreate() is connect_spark
+            assert SparkSession.builder.getOrCreate() is connect_spark
             return replay(ps.from_pandas(source))
 
         got = _on_thread(with_session)
