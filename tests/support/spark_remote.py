@@ -88,7 +88,7 @@ def session_conf(scratch):
 class _Daemons:
     """The processes started, each in a group of its own, and their folder."""
 
-    def __init__(self, prefix):
+    def __init__(self, prefix, pythonpath=()):
         self.dir = tempfile.mkdtemp(prefix=prefix)
         self.scratch = os.path.join(self.dir, "scratch")
         os.mkdir(self.scratch)
@@ -111,8 +111,12 @@ class _Daemons:
             "SPARK_DAEMON_JAVA_OPTS": f"-Djava.io.tmpdir={self.scratch} -XX:-UsePerfData",
             "PYSPARK_PYTHON": sys.executable,
             "PYSPARK_DRIVER_PYTHON": sys.executable,
-            "PYTHONPATH": os.pathsep.join([ROOT] + [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p]),
         })
+        # The cluster's daemons get none of ours: its executors find the
+        # package through the session's spark.executorEnv.PYTHONPATH alone.
+        self.env.pop("PYTHONPATH", None)
+        if pythonpath:
+            self.env["PYTHONPATH"] = os.pathsep.join(pythonpath)
 
     def start(self, name, argv):
         log = os.path.join(self.dir, f"{name}.log")
@@ -195,7 +199,8 @@ def standalone_cluster(workers=2):
 def connect_server(master="local[2]"):
     """A Spark Connect server with its own driver (local[2]); yields its
     sc:// URL."""
-    d = _Daemons("mvl-spark-connect-")
+    # The server's own Python workers start from its environment.
+    d = _Daemons("mvl-spark-connect-", pythonpath=[ROOT])
     # The launcher sizes the server's JVM as a daemon's.
     d.env["SPARK_DAEMON_MEMORY"] = DRIVER_MEMORY
     try:
