@@ -85,6 +85,16 @@ def session_conf(scratch):
     }
 
 
+def _end_with_parent():
+    # A run killed before its clean-up (xdist's workers are, on an
+    # interrupt) takes its daemons with it: Linux sends them TERM when this
+    # process ends, and their JVMs end their executors.
+    import ctypes
+
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 class _Daemons:
     """The processes started, each in a group of its own, and their folder."""
 
@@ -122,7 +132,7 @@ class _Daemons:
         log = os.path.join(self.dir, f"{name}.log")
         with open(log, "wb") as out:
             p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                                 env=self.env, cwd=self.dir, start_new_session=True)
+                                 env=self.env, cwd=self.dir, start_new_session=True, preexec_fn=_end_with_parent)
         self.procs.append((name, p, log))
         return p, log
 
