@@ -387,7 +387,7 @@ def session_of(kind, scratch):
         b = SparkSession.builder.master("local[2]").appName("moravelcore-bench")
         for k, v in spark_remote.session_conf(scratch).items():
             b = b.config(k, v)
-        s = b.config("spark.driver.memory", "2g").getOrCreate()
+        s = b.getOrCreate()
         try:
             yield s, "local[2]"
         finally:
