@@ -458,8 +458,8 @@ def main():
                         plan_figures(run_idiom(paths, table, idiom), shapes))
                 best[name] = [t_ours, t_idiom]
                 rows.append((name, table, len(got), figs, diff))
-                print(f"round 1 {name}: {t_ours:.2f} s / {t_idiom:.2f} s{f' NOT EQUAL {diff}' if diff else ''}",
-                      file=sys.stderr, flush=True)
+                print(f"round 1 {name}: {t_ours:.2f} s / {t_idiom:.2f} s{f' NOT EQUAL {diff}' if diff else ''}; "
+                      f"plans ours {figs[0]}, idiom's {figs[1]}", file=sys.stderr, flush=True)
             for rnd in range(1, args.repeat):
                 for name, table, steps, idiom, _ in sheets:
                     if name in failed:
