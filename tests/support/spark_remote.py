@@ -65,7 +65,7 @@ def _log_tail(path, n=40):
 # Settings every session here gets, the driver's and the Connect server's:
 # loopback, no web UI, small shuffles, pandas semantics (ANSI off), this
 # interpreter and the package on the Python side.
-def session_conf(scratch):
+def session_conf(scratch, jvm_options=""):
     return {
         "spark.driver.host": "127.0.0.1",
         "spark.driver.bindAddress": "127.0.0.1",
@@ -80,8 +80,8 @@ def session_conf(scratch):
         "spark.pyspark.python": sys.executable,
         "spark.pyspark.driver.python": sys.executable,
         "spark.executorEnv.PYTHONPATH": ROOT,
-        "spark.driver.extraJavaOptions": f"-Djava.io.tmpdir={scratch} -XX:-UsePerfData",
-        "spark.executor.extraJavaOptions": f"-Djava.io.tmpdir={scratch} -XX:-UsePerfData",
+        "spark.driver.extraJavaOptions": f"-Djava.io.tmpdir={scratch} -XX:-UsePerfData {jvm_options}".strip(),
+        "spark.executor.extraJavaOptions": f"-Djava.io.tmpdir={scratch} -XX:-UsePerfData {jvm_options}".strip(),
     }
 
 
@@ -98,7 +98,7 @@ def _end_with_parent():
 class _Daemons:
     """The processes started, each in a group of its own, and their folder."""
 
-    def __init__(self, prefix, pythonpath=()):
+    def __init__(self, prefix, pythonpath=(), jvm_options=""):
         self.dir = tempfile.mkdtemp(prefix=prefix)
         self.scratch = os.path.join(self.dir, "scratch")
         os.mkdir(self.scratch)
@@ -118,7 +118,7 @@ class _Daemons:
             "SPARK_LOCAL_DIRS": self.scratch,
             "SPARK_WORKER_DIR": os.path.join(self.dir, "work"),
             "SPARK_DAEMON_MEMORY": DAEMON_MEMORY,
-            "SPARK_DAEMON_JAVA_OPTS": f"-Djava.io.tmpdir={self.scratch} -XX:-UsePerfData",
+            "SPARK_DAEMON_JAVA_OPTS": f"-Djava.io.tmpdir={self.scratch} -XX:-UsePerfData {jvm_options}".strip(),
             "PYSPARK_PYTHON": sys.executable,
             "PYSPARK_DRIVER_PYTHON": sys.executable,
         })
@@ -182,10 +182,11 @@ def _alive_workers(ui_port):
 
 
 @contextlib.contextmanager
-def standalone_cluster(workers=2):
+def standalone_cluster(workers=2, jvm_options=""):
     """A master and `workers` workers of one core each; yields the master's
-    URL and the folder for the driver's scratch files."""
-    d = _Daemons("mvl-spark-cluster-")
+    URL and the folder for the driver's scratch files. `jvm_options`: for
+    every JVM of the cluster (the session's are cluster_session's)."""
+    d = _Daemons("mvl-spark-cluster-", jvm_options=jvm_options)
     try:
         cls = os.path.join(spark_home(), "bin", "spark-class")
         port, ui = free_port(), free_port()
@@ -206,11 +207,11 @@ def standalone_cluster(workers=2):
 
 
 @contextlib.contextmanager
-def connect_server(master="local[2]"):
+def connect_server(master="local[2]", jvm_options=""):
     """A Spark Connect server with its own driver (local[2]); yields its
     sc:// URL."""
     # The server's own Python workers start from its environment.
-    d = _Daemons("mvl-spark-connect-", pythonpath=[ROOT])
+    d = _Daemons("mvl-spark-connect-", pythonpath=[ROOT], jvm_options=jvm_options)
     # The launcher sizes the server's JVM as a daemon's.
     d.env["SPARK_DAEMON_MEMORY"] = DRIVER_MEMORY
     try:
@@ -220,7 +221,7 @@ def connect_server(master="local[2]"):
                 "--name", "moravelcore-connect", "--master", master, "--driver-memory", DRIVER_MEMORY,
                 "--conf", "spark.connect.grpc.binding.address=127.0.0.1",
                 "--conf", f"spark.connect.grpc.binding.port={port}"]
-        for k, v in session_conf(d.scratch).items():
+        for k, v in session_conf(d.scratch, jvm_options).items():
             if k != "spark.driver.memory":
                 argv += ["--conf", f"{k}={v}"]
         d.start("connect-server", argv)
@@ -230,7 +231,7 @@ def connect_server(master="local[2]"):
         d.stop()
 
 
-def cluster_session(master, scratch, app="moravelcore-cluster"):
+def cluster_session(master, scratch, app="moravelcore-cluster", jvm_options=""):
     """A classic session of this process on the cluster (the caller stops it)."""
     import logging
 
@@ -242,7 +243,7 @@ def cluster_session(master, scratch, app="moravelcore-cluster"):
     os.environ["PYSPARK_DRIVER_PYTHON"] = sys.executable
     os.environ.setdefault("SPARK_LOCAL_IP", "127.0.0.1")
     b = SparkSession.builder.master(master).appName(app)
-    for k, v in session_conf(scratch).items():
+    for k, v in session_conf(scratch, jvm_options).items():
         # The workers set their executors' scratch (SPARK_LOCAL_DIRS); the
         # driver's goes under its temporary folder.
         if k != "spark.local.dir":

@@ -26,6 +26,8 @@ from tests.wrangle.test_real_worksheets import AIRLINES, SHEETS, _params, check_
 pytestmark = [engine_limit, pytest.mark.slow]
 
 FORMS = _params(["spark", "spark-reader"])
+# As the local session's JVM (conftest): small jobs, less CPU, the same results.
+SPARK_JVM_OPTIONS = "-XX:+UseSerialGC -XX:TieredStopAtLevel=1"
 THREAD_WAIT = 120
 
 
@@ -44,8 +46,8 @@ def _own_process(request):
 @pytest.fixture(scope="class")
 def cluster_spark(request):
     _own_process(request)
-    with spark_remote.standalone_cluster(workers=2) as (url, scratch):
-        session = spark_remote.cluster_session(url, scratch)
+    with spark_remote.standalone_cluster(workers=2, jvm_options=SPARK_JVM_OPTIONS) as (url, scratch):
+        session = spark_remote.cluster_session(url, scratch, jvm_options=SPARK_JVM_OPTIONS)
         try:
             yield session
         finally:
@@ -56,7 +58,7 @@ def cluster_spark(request):
 def connect_url(request):
     _own_process(request)
     pytest.importorskip("grpc", reason="Spark Connect's client (grpcio) is not installed")
-    with spark_remote.connect_server() as url:
+    with spark_remote.connect_server(jvm_options=SPARK_JVM_OPTIONS) as url:
         yield url
 
 
