@@ -582,6 +582,9 @@ TREES = formulas(SEED, max(COUNT, DASK_COUNT, SPARK_COUNT))
     [
         # A literal where a column is usual stands for a column of that value.
         ("REPLACE_EMPTY_NUM(0.5, col[x])", [0.5] * ROWS),
+        # A twin's single value (an array of no dimension) stands for a column too.
+        ('REPLACE_EMPTY_NUM(FLOAT("12"), col[x])', [12.0] * ROWS),
+        ('REPLACE_EMPTY_NUM(col[x], FLOAT("12"))', [1.5, 12.0, -2.25, 0.0, 1e300, -0.5, 3.0, 12.0, 2.5, 100.0]),
         # Whole numbers past 64 bits, as the host computes them.
         ("SIN(100000000000000000000)", None),
         ("MULTIPLY(100000000000000000000, 0)", [0] * ROWS),
