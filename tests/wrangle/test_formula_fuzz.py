@@ -611,6 +611,32 @@ def test_formulas_of_the_column_wise_edges(formula, want):
             assert type(cell(v)) is int and cell(v) == cell(r.values), (formula, v, r.values)
 
 
+@pytest.mark.parametrize(
+    "formula",
+    [
+        # A choice of a text and a number read by a text function: objects in every partition, as
+        # pandas' column holds (a partition whose rows all take the number would give floats, which
+        # the text function refuses), and pandas' nullable integers where an entry is no text.
+        'SEARCH2("", IF(IF(col[b], False, col[x]), col[t], 0.125), 1)',
+        'LEN(IF(col[b], 0.5, col[t]))',
+        # Whole numbers past 2**53 and past 64 bits, exactly as the host computes them row by row.
+        "IFNA(col[n], -10**20)",
+        "ROUND(col[n] * 10**20, 1)",
+        "MOD(col[n], 100000000000000000000)",
+    ],
+)
+def test_formulas_of_the_dask_edges(formula):
+    pytest.importorskip("dask.dataframe")
+    want = run(by_step, engine_frame(), formula)
+    assert want.error is None, want
+    got = on_engine([formula], dask_frame, dask_compute)[0]
+    assert differs(want, got) is None
+    for v, w in zip(got.values, want.values):
+        # Exact: the integers pandas holds, never their nearest doubles.
+        if isinstance(cell(w), int) and not isinstance(cell(w), bool):
+            assert type(cell(v)) is int and cell(v) == cell(w), (formula, v, w)
+
+
 def test_column_wise_step_gives_the_row_wise_values():
     fuzz("rows", check_rows, TREES[:COUNT])
 
