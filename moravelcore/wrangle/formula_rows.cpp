@@ -1,0 +1,428 @@
+// Row-by-row formulas: each row one call of the formula made a function of
+// the row values it reads, a native plan of its formula-function calls, the
+// row loop over a pandas frame, and the row evaluator engines ship to their
+// workers.
+#include "formula_rows.hpp"
+
+#include <string>
+#include <vector>
+
+#include "formula_ast.hpp"
+#include "formula_scope.hpp"
+#include "formula_texts.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+bool is_row_ref(py::handle node) {
+  if (mvl::type_name(node) != "Subscript") return false;
+  py::object v = node.attr("value"), key = node.attr("slice");
+  return mvl::type_name(v) == "Name" && py::cast<std::string>(v.attr("id")) == "_mvl_row" &&
+         mvl::type_name(key) == "Constant";
+}
+
+struct RefRewriter {
+  FormulaTree tree;
+  py::dict index;  // (type, key) -> parameter position: 1 and True are other keys
+  std::vector<py::object> keys;
+
+  py::object param_for(py::handle node) {
+    py::object key = node.attr("slice").attr("value");
+    py::tuple id = py::make_tuple(py::type::of(key), key);
+    PyObject* hit = PyDict_GetItemWithError(index.ptr(), id.ptr());
+    size_t pos;
+    if (hit) {
+      pos = py::cast<size_t>(py::handle(hit));
+    } else {
+      if (PyErr_Occurred()) throw py::error_already_set();
+      pos = keys.size();
+      keys.push_back(key);
+      index[id] = py::int_(pos);
+    }
+    return tree.ast.attr("copy_location")(tree.name(".v" + std::to_string(pos)), node);
+  }
+
+  // A row reference's parameter; any other node has its row references
+  // below replaced in place.
+  py::object rewrite(py::handle node) {
+    if (is_row_ref(node)) return param_for(node);
+    tree.replace_children(node, [this](py::handle child) { return rewrite(child); });
+    return py::reinterpret_borrow<py::object>(node);
+  }
+};
+
+RowFunctionCode build_row_function_code(const py::str& statement) {
+  RefRewriter rw;
+  py::module_& ast = rw.tree.ast;
+  py::object tree = rw.tree.parse(statement);
+  tree.attr("body") = rw.rewrite(tree.attr("body"));
+  py::list params;
+  params.append(ast.attr("arg")(py::arg("arg") = "WrangleC2"));
+  for (size_t i = 0; i < rw.keys.size(); ++i)
+    params.append(ast.attr("arg")(py::arg("arg") = ".v" + std::to_string(i)));
+  py::object arguments = ast.attr("arguments")(
+      py::arg("posonlyargs") = py::list(), py::arg("args") = params, py::arg("kwonlyargs") = py::list(),
+      py::arg("kw_defaults") = py::list(), py::arg("defaults") = py::list());
+  py::object lambda = ast.attr("Lambda")(py::arg("args") = arguments, py::arg("body") = tree.attr("body"));
+  py::object expr = ast.attr("Expression")(py::arg("body") = lambda);
+  ast.attr("fix_missing_locations")(expr);
+  return {mvl::attr("builtins", "compile")(expr, "<formula>", "eval"), std::move(rw.keys), tree.attr("body")};
+}
+
+// Statement text -> (code, keys): the code depends on the text alone (the
+// names in scope come with the globals the function is made with). Only
+// texts that passed the checks get here. A plain bound, as for the checks.
+py::dict& kept_row_functions() {
+  static py::dict* d = new py::dict();
+  return *d;
+}
+
+}  // namespace
+
+RowFunctionCode row_function_code(const py::str& statement) {
+  PyObject* hit = PyDict_GetItemWithError(kept_row_functions().ptr(), statement.ptr());  // borrowed
+  if (hit) {
+    RowFunctionCode out;
+    out.code = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(hit, 0));
+    PyObject* keys = PyTuple_GET_ITEM(hit, 1);
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(keys); ++i)
+      out.keys.push_back(py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(keys, i)));
+    out.body = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(hit, 2));
+    return out;
+  }
+  if (PyErr_Occurred()) throw py::error_already_set();
+  RowFunctionCode out = build_row_function_code(statement);
+  py::tuple keys(out.keys.size());
+  for (size_t i = 0; i < out.keys.size(); ++i) keys[i] = out.keys[i];
+  if (PyDict_Size(kept_row_functions().ptr()) >= 512) PyDict_Clear(kept_row_functions().ptr());
+  if (PyDict_SetItem(kept_row_functions().ptr(), statement.ptr(),
+                     py::make_tuple(out.code, keys, out.body).ptr()) < 0)
+    throw py::error_already_set();
+  return out;
+}
+
+namespace {
+
+// A formula that is nothing but calls of formula functions on constants and
+// row values, called from here without a host frame per row: the functions
+// are looked up once per step, and each row makes the same calls, in the
+// same order (arguments left to right, inner calls first), with the same
+// values as the expression would.
+struct CallPlan {
+  enum class Kind { Constant, Value, Call } kind = Kind::Constant;
+  py::object object;  // the constant, or the function called
+  size_t value = 0;   // index into the row's values
+  std::vector<CallPlan> args;
+};
+
+// False when the tree has another shape, or a function is missing (the
+// expression then runs as written and fails as it always has).
+bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
+  if (depth > 50) return false;
+  std::string k = mvl::type_name(node);
+  if (k == "Constant") {
+    out.kind = CallPlan::Kind::Constant;
+    out.object = node.attr("value");
+    return true;
+  }
+  if (k == "Name") {
+    std::string id = py::cast<std::string>(node.attr("id"));
+    if (id.rfind(".v", 0) != 0) return false;
+    out.kind = CallPlan::Kind::Value;
+    out.value = std::stoul(id.substr(2));
+    return true;
+  }
+  if (k != "Call" || py::len(node.attr("keywords")) != 0) return false;
+  py::object f = node.attr("func");
+  if (mvl::type_name(f) != "Attribute") return false;
+  py::object owner = f.attr("value");
+  if (mvl::type_name(owner) != "Name" || py::cast<std::string>(owner.attr("id")) != "WrangleC2") return false;
+  PyObject* fn = PyObject_GetAttr(c2.ptr(), f.attr("attr").ptr());
+  if (!fn) {
+    mvl::clear_only();
+    return false;
+  }
+  out.kind = CallPlan::Kind::Call;
+  out.object = py::reinterpret_steal<py::object>(fn);
+  for (py::handle a : node.attr("args")) {
+    out.args.emplace_back();
+    if (!plan_calls(a, c2, out.args.back(), depth + 1)) return false;
+  }
+  return true;
+}
+
+// A new reference, or null with the host's error set.
+PyObject* run_plan(const CallPlan& p, PyObject* const* values) {
+  switch (p.kind) {
+    case CallPlan::Kind::Constant:
+      return Py_NewRef(p.object.ptr());
+    case CallPlan::Kind::Value:
+      return Py_NewRef(values[p.value]);
+    default:
+      break;
+  }
+  const size_t n = p.args.size();
+  PyObject* small[8] = {};
+  std::vector<PyObject*> large;
+  PyObject** argv = small;
+  if (n > 8) {
+    large.resize(n);
+    argv = large.data();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    argv[i] = run_plan(p.args[i], values);
+    if (!argv[i]) {
+      for (size_t j = 0; j < i; ++j) Py_DECREF(argv[j]);
+      return nullptr;
+    }
+  }
+  PyObject* r = PyObject_Vectorcall(p.object.ptr(), argv, n, nullptr);
+  for (size_t i = 0; i < n; ++i) Py_DECREF(argv[i]);
+  return r;
+}
+
+struct RowFunction {
+  py::object fn;  // fn(WrangleC2, *values of keys)
+  std::vector<py::object> keys;
+  py::object body;
+};
+
+// The function bound to the formula's global table (the bare one, or the
+// UDF table).
+RowFunction make_row_function(const py::str& statement, py::handle globals) {
+  RowFunctionCode c = row_function_code(statement);
+  py::dict scratch;
+  return {eval_code(c.code, globals, scratch), std::move(c.keys), c.body};
+}
+
+void set_row_function(py::handle ev, py::handle statement, py::handle globals) {
+  RowFunction rf = make_row_function(py::reinterpret_borrow<py::str>(statement), globals);
+  py::tuple keys(rf.keys.size());
+  for (size_t i = 0; i < rf.keys.size(); ++i) keys[i] = rf.keys[i];
+  ev.attr("_fn") = rf.fn;
+  ev.attr("_keys") = keys;
+}
+
+// One row through the row function. The values are read before the call;
+// when the row lacks one of them, the expression is evaluated as written, so
+// a reference that fails, or one in a branch never taken, behaves as it
+// always has.
+py::object evaluate_row(py::handle self, py::handle row) {
+  py::object fn = self.attr("_fn");
+  py::tuple keys = self.attr("_keys");
+  py::object c2 = wrangle_c2();
+  Py_ssize_t n = PyTuple_GET_SIZE(keys.ptr());
+  std::vector<py::object> values;
+  values.reserve(n);
+  std::vector<PyObject*> argv;
+  argv.reserve(n + 1);
+  argv.push_back(c2.ptr());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* v = PyObject_GetItem(row.ptr(), PyTuple_GET_ITEM(keys.ptr(), i));
+    if (!v) {
+      mvl::clear_only();
+      py::dict locals;
+      locals["WrangleC2"] = c2;
+      locals["_mvl_row"] = row;
+      return eval_code(self.attr("_code"), self.attr("_globals"), locals);
+    }
+    values.push_back(py::reinterpret_steal<py::object>(v));
+    argv.push_back(v);
+  }
+  PyObject* r = PyObject_Vectorcall(fn.ptr(), argv.data(), argv.size(), nullptr);
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+}  // namespace
+
+py::object make_row_evaluator(py::handle statement, py::handle code, py::handle globals,
+                              py::handle registration) {
+  py::object cls = this_module()("WrangleC").attr(kEvaluator);
+  py::object ev = cls.attr("__new__")(cls);
+  ev.attr("_statement") = statement;
+  ev.attr("_registration_code") = registration;
+  ev.attr("_code") = code;
+  ev.attr("_globals") = globals;
+  set_row_function(ev, statement, globals);
+  return ev;
+}
+
+namespace {
+
+// Rebuilt from its texts (after unpickling): checked again before use.
+void evaluator_init(py::handle self, py::handle statement, py::handle registration) {
+  py::object globals = checked_row_globals(statement, registration);
+  self.attr("_statement") = statement;
+  self.attr("_registration_code") = registration;
+  self.attr("_code") = compile_formula(statement);
+  self.attr("_globals") = globals;
+  set_row_function(self, statement, globals);
+}
+
+py::object evaluator_reduce(py::handle self) {
+  return py::make_tuple(py::type::of(self),
+                        py::make_tuple(self.attr("_statement"), self.attr("_registration_code")));
+}
+
+py::object evaluator_tokenize(py::handle self) {
+  return py::make_tuple(py::str(kEvaluator), self.attr("_statement"), self.attr("_registration_code"));
+}
+
+}  // namespace
+
+py::object build_evaluator_class() {
+  mvl::ClassBuilder cb(kEvaluator, "moravelcore.wrangle");
+  cb.qualname(std::string("WrangleC.") + kEvaluator);
+  cb.doc("Evaluates a checked, compiled formula on one row.");
+  cb.method("__init__", {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str()},
+            impl<&evaluator_init>);
+  cb.method("__call__", {"self", "row"}, impl<&evaluate_row>);
+  cb.method("__reduce__", {"self"}, impl<&evaluator_reduce>);
+  cb.method("__dask_tokenize__", {"self"}, impl<&evaluator_tokenize>);
+  return cb.build();
+}
+
+namespace {
+
+// The type the frame's values array has (the one a row-wise apply reads):
+// the common type of its columns. Null when a column is not a plain numpy
+// one; when the types differ and none is object, an empty frame's array
+// tells.
+py::object interleaved_type(py::handle df, bool& plain) {
+  py::object np_dtype = mvl::attr("numpy", "dtype");
+  py::object object_type = np_dtype(py::str("O"));
+  py::list types = df.attr("dtypes").attr("tolist")();
+  plain = true;
+  bool same = true, any_object = false;
+  for (py::handle t : types) {
+    if (!py::isinstance(t, np_dtype)) {
+      plain = false;
+      return {};
+    }
+    if (mvl::eq(t, object_type)) any_object = true;
+    if (!mvl::eq(t, types[0])) same = false;
+  }
+  if (types.empty()) return {};
+  if (same) return types[0];
+  if (any_object) return object_type;
+  return df.attr("iloc")[mvl::attr("builtins", "slice")(0)].attr("values").attr("dtype");
+}
+
+// The values of the keys' columns as a row-wise apply shows them. Objects
+// come as lists (their items are the objects themselves), other arrays as
+// arrays, read item by item into the numpy scalars a row holds. False when
+// the frame is one apply must handle.
+bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector<py::object>& columns,
+                 bool& objects) {
+  bool plain = false;
+  py::object type = interleaved_type(df, plain);
+  py::object values;
+  std::string kind;
+  if (plain && type) {
+    kind = mvl::str(type.attr("kind"));
+  } else {
+    // Extension columns: the frame's own interleaving decides their values.
+    py::object dtypes = df.attr("dtypes");
+    py::object is_ext = mvl::attr("pandas.api.types", "is_extension_array_dtype");
+    if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 &&
+        truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
+      return false;
+    // Several column types: the values array has the frame's common type,
+    // an extension one read as objects, and each column's values are its own
+    // converted to that type, so only the columns read are converted.
+    py::object common = mvl::attr("pandas.core.dtypes.cast", "find_common_type")(dtypes.attr("tolist")());
+    if (py::isinstance(common, mvl::attr("pandas", "SparseDtype"))) {
+      values = df.attr("values");
+      if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return false;
+      kind = mvl::str(values.attr("dtype").attr("kind"));
+    } else {
+      type = py::isinstance(common, mvl::attr("numpy", "dtype")) ? common
+                                                                 : mvl::attr("numpy", "dtype")(py::str("O"));
+      kind = mvl::str(type.attr("kind"));
+    }
+  }
+  if (kind == "m" || kind == "M") return false;
+  objects = kind == "O";
+  py::object slice_all = mvl::attr("builtins", "slice")(py::none());
+  py::object cols = df.attr("columns");
+  for (const py::object& k : keys) {
+    py::object column;
+    if (values)
+      column = values[py::make_tuple(slice_all, cols.attr("get_loc")(k))];
+    else
+      column = df[k].attr("to_numpy")(py::arg("dtype") = type);
+    columns.push_back(objects ? column.attr("tolist")() : column);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Row by row on a pandas frame without building a Series per row. The
+// allow-list guarantees the expression only reads the row by constant keys,
+// so each row is one call of the row function with the values of those keys;
+// the values are the ones the frame's row-wise apply would show (taken from
+// the same interleaved array). Returns an empty handle when the frame is one
+// apply must handle. With `texts` (an Arrow-backed text type) values that are
+// all texts or missing come in that type.
+py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts) {
+  Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
+  // apply() on no rows calls the function once on an empty row to guess the
+  // result's shape, which a formula cannot survive; no rows give no values.
+  if (n == 0)
+    return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = df.attr("index"),
+                                         py::arg("dtype") = "object");
+  py::object cols = df.attr("columns");
+  // Labels of several levels select groups of columns, which only the
+  // frame's own rows present as apply does.
+  if (!truthy(cols.attr("is_unique")) || mvl::str(cols.attr("dtype")) != "object" ||
+      py::cast<int>(cols.attr("nlevels")) != 1)
+    return {};
+  RowFunction rf = make_row_function(statement, globals);
+  for (const py::object& k : rf.keys)
+    if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return {};
+  bool objects = false;
+  std::vector<py::object> columns;
+  if (!row_columns(df, rf.keys, columns, objects)) return {};
+  for (const py::object& c : columns)
+    if (static_cast<Py_ssize_t>(py::len(c)) != n) return {};
+  const size_t width = columns.size();
+  std::vector<PyObject*> argv(width + 1, nullptr);
+  py::object c2 = wrangle_c2();
+  argv[0] = c2.ptr();
+  CallPlan plan;
+  const bool direct = plan_calls(rf.body, c2, plan);
+  py::list results(n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (objects) {
+      // Borrowed: the lists are ours and nothing the call can reach changes them.
+      for (size_t c = 0; c < width; ++c) argv[c + 1] = PyList_GET_ITEM(columns[c].ptr(), i);
+    } else {
+      for (size_t c = 0; c < width; ++c) {
+        PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
+        if (!v) {
+          for (size_t d = 0; d < c; ++d) Py_DECREF(argv[d + 1]);
+          throw py::error_already_set();
+        }
+        argv[c + 1] = v;
+      }
+    }
+    PyObject* r = direct ? run_plan(plan, argv.data() + 1)
+                         : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
+    if (!objects)
+      for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
+    if (!r) throw py::error_already_set();
+    PyList_SET_ITEM(results.ptr(), i, r);
+  }
+  if (texts) {
+    py::object values = arrow_texts(results, texts);
+    if (values)
+      return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"),
+                                           py::arg("copy") = false);
+  }
+  return mvl::attr("pandas", "Series")(results, py::arg("index") = df.attr("index"));
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,40 @@
+// Row-by-row formulas: the row function and its native call plan, the row
+// loop over a pandas frame, and the row evaluator class.
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <vector>
+
+namespace mvl::wrangle {
+
+// The checked expression as a function of the row values it reads:
+// lambda WrangleC2, .v0, .v1, ...: <expression>, each constant-key reference
+// to the row becoming a parameter. A row then costs one call with fast
+// locals instead of a fresh evaluation frame and a table lookup for every
+// name. The parameter names are no identifiers, so no UDF can be shadowed;
+// WrangleC2 stays a local, as in the row-by-row tables.
+struct RowFunctionCode {
+  py::object code;               // evaluates to the function
+  std::vector<py::object> keys;  // distinct keys, in parameter order
+  py::object body;               // the function's expression tree (never changed once built)
+};
+// The row function's code for a checked statement (kept per text).
+RowFunctionCode row_function_code(const py::str& statement);
+
+// The row evaluator: one row in, the formula's value out. A small class
+// rather than a closure, so engines that ship it to workers can pickle it
+// (it travels as its checked expression and UDF code and is rebuilt there)
+// and Dask can name it from the same texts.
+inline constexpr const char* kEvaluator = "_FormulaRowEvaluator";
+py::object build_evaluator_class();
+// An evaluator of the step's checked and compiled formula, with its globals.
+py::object make_row_evaluator(py::handle statement, py::handle code, py::handle globals,
+                              py::handle registration);
+
+// Row by row on a pandas frame without building a Series per row (the row
+// loop); an empty handle where the frame's own apply must run. With
+// `texts` (an Arrow-backed text type) values that are all texts or missing
+// come in that type.
+py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts = {});
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,98 @@
+// Compiling formulas and the namespaces they run in.
+#include "formula_scope.hpp"
+
+#include "formula_guard.hpp"
+
+namespace mvl::wrangle {
+
+py::object compile_formula(py::handle statement) {
+  if (!PyUnicode_Check(statement.ptr()))
+    mvl::type_error("Argument 'eval_statement' has incorrect type (expected str, got " +
+                    mvl::type_name(statement) + ")");
+  return mvl::attr("builtins", "compile")(statement, "<formula>", "eval");
+}
+
+py::object eval_code(py::handle code, py::handle globals, py::handle locals) {
+  PyObject* r = PyEval_EvalCode(code.ptr(), globals.ptr(), locals.ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
+}
+
+// Globals of the paths without UDF: no built-in names. The import hook
+// stays, because formula functions written in C++ import modules through it
+// (the import machinery looks it up in the calling frame's built-ins); a
+// formula itself cannot name it, the allow-list admits no such name.
+py::dict bare_globals() {
+  py::dict builtins;
+  builtins["__import__"] = mvl::attr("builtins", "__import__");
+  py::dict g;
+  g["__builtins__"] = builtins;
+  return g;
+}
+
+// Spelled out: GCC 12 reports a false -Warray-bounds on pkg()'s name
+// concatenation inlined here.
+py::object wrangle_c2() { return mvl::imp("moravelcore.wrangle2").attr("WrangleC2"); }
+
+// Runs the UDF registration code once; the returned table maps each UDF's
+// name to its function and is the global table of the formula.
+py::dict run_registration(py::handle code) {
+  py::dict udf_dict;
+  py::dict g;
+  g["__udf_dict"] = udf_dict;
+  mvl::attr("builtins", "exec")(code, g);
+  // What the host's eval would add on first use: formula functions that
+  // import (the statistics ones) look the import hook up there.
+  if (!udf_dict.contains("__builtins__")) udf_dict["__builtins__"] = mvl::imp("builtins").attr("__dict__");
+  return udf_dict;
+}
+
+std::unordered_set<std::string> names_of(py::dict d) {
+  std::unordered_set<std::string> out;
+  for (auto kv : d)
+    if (PyUnicode_Check(kv.first.ptr()) && py::cast<std::string>(kv.first) != "__builtins__")
+      out.insert(py::cast<std::string>(kv.first));
+  return out;
+}
+
+// The functions a registration code defines at its top level, found without
+// running it. False when the text does not parse (running it reports why).
+bool declared_udfs(py::handle code, std::unordered_set<std::string>& out) {
+  py::object tree;
+  try {
+    tree = mvl::attr("ast", "parse")(code);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_SyntaxError);
+    return false;
+  }
+  for (py::handle node : tree.attr("body")) {
+    std::string k = mvl::type_name(node);
+    if (k == "FunctionDef" || k == "AsyncFunctionDef") out.insert(py::cast<std::string>(node.attr("name")));
+  }
+  return true;
+}
+
+// The namespace a row formula rebuilt from its texts runs in (its UDFs', or
+// the bare one), after the formula is checked again against those names.
+py::object checked_row_globals(py::handle statement, py::handle registration) {
+  std::unordered_set<std::string> udfs;
+  py::object globals;
+  if (py::len(registration) > 0) {
+    py::dict d = run_registration(registration);
+    udfs = names_of(d);
+    globals = d;
+  } else {
+    globals = bare_globals();
+  }
+  guard_formula(statement, "_mvl_row", udfs);
+  return globals;
+}
+
+// The frame's row count as a number (a Dask frame's shape holds a lazy one).
+py::object frame_rows(py::handle df) {
+  py::object n = df.attr("shape")[py::int_(0)];
+  if (PyLong_Check(n.ptr())) return n;
+  return py::int_(py::len(df));
+}
+
+}  // namespace mvl::wrangle
