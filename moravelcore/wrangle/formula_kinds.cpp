@@ -218,12 +218,39 @@ std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::h
   return kind;
 }
 
+namespace {
+
+// The values on made-up rows are whole numbers: numpy's integers, or the
+// host's past 64 bits.
+bool whole_numbers_on(py::handle made_up, const py::str& statement, py::handle code, py::handle globals,
+                      py::handle registration, py::handle name) {
+  try {
+    py::object probe = make_row_batch_evaluator(statement, code, globals, registration, name, py::none());
+    py::object values = probe(made_up);
+    if (is_numpy_kind(values.attr("dtype"), "iu")) return true;
+    return is_numpy_kind(values.attr("dtype"), "O") &&
+           mvl::eq(mvl::attr("pandas.api.types", "infer_dtype")(values), py::str("integer"));
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);  // the formula cannot run on made-up values
+  }
+  return false;
+}
+
+}  // namespace
+
 // On Dask: objects hold whatever the rows give, where the kind is not one.
+// A formula holding a whole number past 64 bits runs row by row for the
+// host's exact numbers: where they are whole, objects hold them as they are
+// (floats would round them past 2**53, and a partition's integers may pass
+// 64 bits or sit beside a missing row).
 std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
                              py::handle registration, py::handle name) {
-  std::string kind =
-      untyped_row_kind(df.attr("_meta_nonempty"), statement, code, globals, registration, name, false);
+  py::object made_up = df.attr("_meta_nonempty");
+  std::string kind = untyped_row_kind(made_up, statement, code, globals, registration, name, false);
   if (kind.empty() || kind == "O") return "object";
+  if (kind == "f" && holds_wide_int(code) &&
+      whole_numbers_on(made_up, statement, code, globals, registration, name))
+    return "object";
   return declared_kind_type(kind);
 }
 
