@@ -32,8 +32,6 @@ struct TypedRewriter {
   FormulaTree tree;
   bool positions = false;
   long count = 0;
-  // The function each call number calls ("if_fast").
-  std::vector<std::string> functions;
 
   py::object wrap(py::handle node) {
     std::string function = called_function(node);
@@ -41,7 +39,6 @@ struct TypedRewriter {
       walk(node);
       return py::reinterpret_borrow<py::object>(node);
     }
-    functions.push_back(function);
     py::object index = tree.ast.attr("Constant")(py::int_(count++));
     py::object inner = py::reinterpret_borrow<py::object>(node);
     if (positions && function == "create_indices_fast")
@@ -73,12 +70,32 @@ py::object typed_code(const py::str& statement, bool positions) {
 
 namespace {
 
-// The function of each call number typed_code gives the formula's calls.
-std::vector<std::string> typed_functions(py::handle formula) {
-  TypedRewriter rw;
-  py::object tree = rw.tree.parse(translate(py::str("PANDAS"), py::int_(0), formula, true, false));
-  rw.wrap(tree.attr("body"));
-  return rw.functions;
+// The formula's calls of formula functions, by the numbers typed_code gives them.
+struct CallLister {
+  FormulaTree tree;
+  std::vector<py::object> calls;
+
+  py::object visit(py::handle node) {
+    if (!called_function(node).empty()) calls.push_back(py::reinterpret_borrow<py::object>(node));
+    tree.replace_children(node, [this](py::handle child) { return visit(child); });
+    return py::reinterpret_borrow<py::object>(node);
+  }
+};
+
+// The calls of IF and IFNA that choose between values of two kinds as
+// written (IF(c, col[t], 0.125)), by call number.
+std::vector<bool> mixed_choices(py::handle formula, py::handle made_up, bool objects_are_texts) {
+  CallLister lister;
+  py::object tree = lister.tree.parse(translate(py::str("PANDAS"), py::int_(0), formula, true, false));
+  lister.visit(tree.attr("body"));
+  std::vector<bool> out;
+  for (const py::object& call : lister.calls) {
+    std::string function = called_function(call);
+    bool unknown = false;
+    out.push_back((function == "if_fast" || function == "ifna_fast") &&
+                  written_columnwise_kind(call, made_up, objects_are_texts, unknown) == "O");
+  }
+  return out;
 }
 
 // A column-like value (a column, an array of rows), not a single value.
@@ -258,7 +275,9 @@ bool widen_calls(py::dict base, py::dict probe, std::map<long, py::object>& targ
 // An IF or IFNA of values of two kinds (IF(c, col[t], 0.125)) gives
 // objects on no rows, as pandas gives for a column whose rows take both:
 // a partition whose rows all take one gives that one's type (floats, which
-// a text function refuses), so every partition holds objects there.
+// a text function refuses), so every partition holds objects there. (One
+// whose values are of one kind as written, IF(False, col[b], 0), keeps the
+// type its rows give.)
 py::object decide_call_types(py::handle formula, py::handle name, bool spark, py::handle positions,
                              py::handle made_up, const std::vector<py::object>& keys,
                              const std::function<py::object(py::list)>& extremes) {
@@ -266,11 +285,10 @@ py::object decide_call_types(py::handle formula, py::handle name, bool spark, py
   py::object none = made_up.attr("iloc")[mvl::attr("builtins", "slice")(0, 0)];
   py::dict no_rows = probe_call_types(formula, name, spark, positions, none);
   if (py::len(no_rows) > 0) {
-    std::vector<std::string> functions = typed_functions(formula);
+    std::vector<bool> mixed = mixed_choices(formula, made_up, spark);
     for (auto kv : no_rows) {
       long i = py::cast<long>(kv.first);
-      if (i < 0 || static_cast<size_t>(i) >= functions.size() || !is_numpy_kind(kv.second, "O")) continue;
-      if (functions[i] == "if_fast" || functions[i] == "ifna_fast")
+      if (i >= 0 && static_cast<size_t>(i) < mixed.size() && mixed[i] && is_numpy_kind(kv.second, "O"))
         target[i] = py::reinterpret_borrow<py::object>(kv.second);
     }
   }

@@ -31,19 +31,24 @@ std::string column_kind(py::handle dtype, bool objects_are_texts) {
 
 // The one kind the formula as written gives ("f", "b", "T", "M"), from the
 // columns of `made_up` it reads; empty where not one or not known.
-std::string written_formula_kind(py::handle formula, py::handle made_up, bool objects_are_texts) {
-  py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
-  py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+std::string written_columnwise_kind(py::handle node, py::handle made_up, bool objects_are_texts,
+                                    bool& unknown) {
   py::object dtypes = made_up.attr("dtypes");
   py::object columns = made_up.attr("columns");
-  ColumnKinds kinds = [&](py::handle node) -> std::string {
-    if (mvl::type_name(node) != "Subscript" || mvl::type_name(node.attr("slice")) != "Constant") return "";
-    py::object key = node.attr("slice").attr("value");
+  ColumnKinds kinds = [&](py::handle ref) -> std::string {
+    if (mvl::type_name(ref) != "Subscript" || mvl::type_name(ref.attr("slice")) != "Constant") return "";
+    py::object key = ref.attr("slice").attr("value");
     if (!truthy(columns.attr("is_unique")) || !columns.contains(key)) return "";
     return column_kind(dtypes[key], objects_are_texts);
   };
+  return written_kind(node, unknown, kinds);
+}
+
+std::string written_formula_kind(py::handle formula, py::handle made_up, bool objects_are_texts) {
+  py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
+  py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
   bool unknown = false;
-  std::string written = written_kind(tree.attr("body"), unknown, kinds);
+  std::string written = written_columnwise_kind(tree.attr("body"), made_up, objects_are_texts, unknown);
   if (written == "O" || unknown) return "";
   return written;
 }
