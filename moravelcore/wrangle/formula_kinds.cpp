@@ -29,8 +29,8 @@ std::string column_kind(py::handle dtype, bool objects_are_texts) {
   return "";
 }
 
-// The one kind the formula as written gives ("f", "b", "T", "M"), from the
-// columns of `made_up` it reads; empty where not one or not known.
+// written_kind of a node of the column-wise statement, whose column
+// references are the frame indexed by a constant (df['t']).
 std::string written_columnwise_kind(py::handle node, py::handle made_up, bool objects_are_texts,
                                     bool& unknown) {
   py::object dtypes = made_up.attr("dtypes");
@@ -44,6 +44,8 @@ std::string written_columnwise_kind(py::handle node, py::handle made_up, bool ob
   return written_kind(node, unknown, kinds);
 }
 
+// The one kind the formula as written gives ("f", "b", "T", "M"), from the
+// columns of `made_up` it reads; empty where not one or not known.
 std::string written_formula_kind(py::handle formula, py::handle made_up, bool objects_are_texts) {
   py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
   py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
