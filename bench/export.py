@@ -2,7 +2,10 @@
 instead, in one run, on a table of 10^6 rows (int, float, text, datetime):
 
 - `export_to_csv` / `export_to_json` against `df.to_csv(path, index=False)` /
-  `df.to_json(path)` (best of 5 alternating runs);
+  `df.to_json(path)` (best of 5 alternating runs). Ours writes the JSON itself, every
+  float in its shortest round-trip digits (pandas' writer cuts them to ten places); on
+  CPython before 3.13 our CSV rows also pass the scanner that quotes fields holding a
+  lone carriage return;
 - `export_to_xl` plain form against `df.to_excel(path, index=False, engine="openpyxl")`,
   the prepared form (three sheets, twice the rows written) reported beside it (one run
   each: a run takes a minute or more);
@@ -176,7 +179,8 @@ def main():
         shutil.rmtree(_home, ignore_errors=True)
     print("## Worksheet exports and command scripts (`bench/export.py`)")
     print()
-    print("Best of alternating runs (Excel: one run each). ratio = ours / theirs in time (lower is better). "
+    print(f"CPython {sys.version_info[0]}.{sys.version_info[1]}, pandas {pd.__version__}. "
+          "Best of alternating runs (Excel: one run each). ratio = ours / theirs in time (lower is better). "
           "Both sides of the script case build the same Step objects.")
     print()
     print("| case | size | ours (s) | theirs (s) | ratio | target |")

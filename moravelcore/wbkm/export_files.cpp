@@ -4,7 +4,9 @@
 #include <mvl/files.hpp>
 #include <string>
 
+#include "csv_rows.hpp"
 #include "export_ops.hpp"
+#include "frame_json.hpp"
 
 namespace mvl::wbkm {
 
@@ -41,7 +43,8 @@ py::object epoch_ms(py::handle column) {
 
 // pandas 3 deprecates writing dates and durations as epoch numbers, pandas
 // 2's default, which the export keeps so that a file reads the same on both:
-// on pandas 3 the frame handed to the writer holds those numbers already.
+// on pandas 3 a frame of another engine is handed to its writer holding those
+// numbers already.
 py::object json_ready(py::object df) {
   if (!pandas_3_or_newer()) return df;
   py::list dtypes = df.attr("dtypes").attr("tolist")();
@@ -57,16 +60,31 @@ py::object json_ready(py::object df) {
   return copy ? copy : df;
 }
 
+// A pandas frame whose writer is pandas' own (a subclass may have its own).
+bool pandas_writer(py::handle df, const char* name) {
+  py::object frame = mvl::attr("pandas", "DataFrame");
+  if (!is_instance(df, frame)) return false;
+  py::object mine = attr_or_null(py::type::handle_of(df), name);
+  return mine && mine.is(frame.attr(name));
+}
+
 py::object export_file(py::handle self, py::handle path, bool csv) {
   const char* kind = csv ? "csv" : "json";
   self.attr("add_sys_log_success")(py::str(std::string("Saving ") + kind + " to " + text(path)));
   try {
     py::object df = self.attr("wbk").attr("df");
     mvl::write_fresh(path, [&](mvl::FreshFile& fresh) {
-      if (csv)
-        df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8");
-      else
-        json_ready(df).attr("to_json")(fresh.path());
+      if (csv) {
+        if (pandas_writer(df, "to_csv") && !csv_quotes_cr())
+          write_csv_quoting_cr(df, fresh.open("wb"));
+        else
+          df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8");
+      } else {
+        if (pandas_writer(df, "to_json"))
+          write_frame_json(df, fresh.open("wb"));
+        else
+          json_ready(df).attr("to_json")(fresh.path());
+      }
     });
     std::string done = std::string("Completed saving to ") + kind;
     logger(self).attr("debug")(done);

@@ -1,6 +1,8 @@
 // The Excel export: the working table, whole or sampled, written through
 // openpyxl's write-only workbook. The row loop, the missing-cell test and the
 // cell conversion run here; only the header row of "Data" carries a style.
+#include <datetime.h>
+
 #include <cmath>
 #include <vector>
 
@@ -15,6 +17,8 @@ constexpr Py_ssize_t kMaxRows = 1048576;
 constexpr Py_ssize_t kMaxCols = 16384;
 // The longest text a cell holds; openpyxl cuts longer ones without a word.
 constexpr Py_ssize_t kMaxText = 32767;
+// The largest double whose 16-digit form reads back finite.
+constexpr double kTop16 = 1.797693134862315e308;
 
 struct Cells {
   py::object WriteOnlyCell;
@@ -31,6 +35,26 @@ struct Cells {
       return false;
     }
     return r == 0;
+  }
+  // What a present value is written as: infinities as the texts pandas'
+  // to_excel writes ("inf", "-inf"), which openpyxl would leave empty; null
+  // for a date or time with a zone, which no cell holds (borrowed).
+  // openpyxl writes numbers in 16 digits, which round the largest doubles up
+  // past the largest one: read back as infinity, or refused by pandas'
+  // reader. Those are written as the largest number of 16 digits instead.
+  py::str inf_text = py::str("inf"), neg_inf_text = py::str("-inf");
+  py::float_ top = py::float_(kTop16), neg_top = py::float_(-kTop16);
+  PyObject* cell_value(PyObject* v) const {
+    if (PyFloat_Check(v)) {
+      const double d = PyFloat_AS_DOUBLE(v);
+      if (std::isinf(d)) return d > 0 ? inf_text.ptr() : neg_inf_text.ptr();
+      if (std::fabs(d) > kTop16) return d > 0 ? top.ptr() : neg_top.ptr();
+      return v;
+    }
+    if (PyLong_CheckExact(v) || PyUnicode_CheckExact(v)) return v;
+    if (PyDateTime_Check(v)) return PyDateTime_DATE_GET_TZINFO(v) == Py_None ? v : nullptr;
+    if (PyTime_Check(v)) return PyDateTime_TIME_GET_TZINFO(v) == Py_None ? v : nullptr;
+    return v;
   }
   static bool formula_like(PyObject* v) {
     return PyUnicode_Check(v) && PyUnicode_GET_LENGTH(v) > 0 && PyUnicode_READ_CHAR(v, 0) == '=';
@@ -162,6 +186,8 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
                   std::to_string(ncols + (prep ? 1 : 0)) + " columns, at most " + std::to_string(kMaxRows) +
                   " rows and " + std::to_string(kMaxCols) + " columns");
 
+    if (!PyDateTimeAPI) PyDateTime_IMPORT;
+    if (!PyDateTimeAPI) throw py::error_already_set();
     Cells cells{WriteOnlyCell, mvl::attr("pandas", "NA")};
     wb = Workbook(py::arg("write_only") = true);
     py::object data = wb.attr("create_sheet")(py::arg("title") = "Data");
@@ -225,7 +251,17 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
       if (prep) PyList_SET_ITEM(row.ptr(), k++, PyLong_FromSsize_t(r));
       for (Py_ssize_t j = 0; j < ncols; ++j) {
         PyObject* v = PyList_GET_ITEM(cols[j].ptr(), r);
-        if (cells.missing(v)) v = Py_None;
+        if (cells.missing(v)) {
+          v = Py_None;
+        } else if (PyObject* w = cells.cell_value(v)) {
+          v = w;
+        } else {
+          py::object zone = py::reinterpret_borrow<py::object>(v).attr("tzinfo");
+          const char* what = PyTime_Check(v) ? "times" : "dates";
+          value_error("column \"" + text(names[j]) + "\" holds " + what + " with a time zone (" + text(zone) +
+                      "), which an Excel cell cannot hold; remove the zone first (tz_localize(None) keeps "
+                      "the local times)");
+        }
         if (PyUnicode_Check(v) && PyUnicode_GET_LENGTH(v) > kMaxText) ++cut[j];
         texts = texts || Cells::formula_like(v);
         Py_INCREF(v);
