@@ -151,39 +151,41 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 	flock build.lock $(VENV)/bin/cmake --build $(BUILD) $(if $(T),--target $(T)) -- -j$$(nproc)
 	$(if $(SECOND_BUILD),flock build.lock $(VENV)/bin/cmake --build $(BUILD_LATEST) $(if $(T),--target $(T)) -- -j$$(nproc))
 
-# The whole suite on the pinned set, then the data-side tests on the newest
-# set (constraints-latest.txt); every run goes on when one fails, and any
-# failing fails the target. Each run is spread over worker processes
-# (pytest-xdist), each with its own Dask cluster and Spark session. The engine
-# table (every step on every engine and input form) and the chains that each
-# start a cluster in a fresh interpreter make a run of their own, with more
-# workers: their cases wait on Spark and on the clusters' processes.
-# The third environment's runs (its data side, then the engine table and the
-# cold chains; its Spark cases skip, there is no pyspark) go on meanwhile in
-# the background, in the cores the first run leaves (TEST_WORKERS stops at 6
-# of 8); their output follows the others' at the end.
+# The whole suite on the pinned set; the data-side tests on the newest set
+# (constraints-latest.txt); the data-side tests on the set with pandas 3 and
+# no Spark (constraints-pandas3.txt; its Spark cases skip). The engine table
+# (every step on every engine and input form) and the chains that each start
+# a cluster in a fresh interpreter make a run of their own in each set. The
+# six runs go one after another, each spread over worker processes
+# (pytest-xdist), each worker with its own Dask cluster and Spark session,
+# as many as the cores and the memory allow: a worker with its Spark JVM,
+# its cluster's processes and Spark's Python workers takes up to WORKER_MB.
+# An engine table's worker keeps about a core busy (its cases wait only on
+# its own JVM and cluster processes, which are computing): one per core. The
+# other runs' tests mostly wait (on loopback servers, sshd, moto, bounded
+# waits: about a third of their time is CPU): two per core. One run at a
+# time: no core waits for another run, and no two runs share one.
+# Every run goes on when one fails, and any failing fails the target.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
-TEST_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 6 ? 6 : n )))
-PARITY_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 8 ? 8 : n )))
-PANDAS3_WORKERS ?= $(shell n=$$(nproc); echo $$(( n > 10 ? 4 : n > 6 ? n - 6 : 1 )))
+CORES := $(shell nproc)
+MEM_MB := $(shell awk '/^MemTotal:/ { print int($$2 / 1024) }' /proc/meminfo)
+WORKER_MB ?= 3000
+# $(call workers,per core): that many per core, as many as the memory holds, at least one.
+workers = $(shell c=$$(( $(CORES) * $(1) )); m=$$(( $(MEM_MB) / $(WORKER_MB) )); w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
+TEST_WORKERS ?= $(call workers,2)
+PARITY_WORKERS ?= $(call workers,1)
+# $(call run,python,workers,what,pytest arguments)
+define run
+echo "[$$SECONDS s] $(3)"; $(1) -m pytest -q -n $(2) $(4) $(PYTEST_ARGS) || rc=$$?
+endef
 test: build
-	@rc=0; SECONDS=0; out=$$(mktemp); trap 'rm -f "$$out"' EXIT; \
-	( r=0; echo "[$$SECONDS s] data-side tests on $(VENV_PANDAS3) (pandas 3, constraints-pandas3.txt)"; \
-	  $(PY_PANDAS3) -m pytest -q -n $(PANDAS3_WORKERS) $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) \
-	    $(PYTEST_ARGS) || r=$$?; \
-	  echo "[$$SECONDS s] the engine table's pandas and Dask forms and the cold chains on $(VENV_PANDAS3)"; \
-	  $(PY_PANDAS3) -m pytest -q -n $(PANDAS3_WORKERS) $(PARITY) $(PYTEST_ARGS) || r=$$?; \
-	  echo "[$$SECONDS s] $(VENV_PANDAS3) done"; exit $$r ) > "$$out" 2>&1 & third=$$!; \
-	$(PY) -m pytest -q -n $(TEST_WORKERS) $(addprefix --ignore=,$(PARITY)) $(PYTEST_ARGS) || rc=$$?; \
-	echo "[$$SECONDS s] the engine table and the cold chains on $(VENV)"; \
-	$(PY) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
-	echo "[$$SECONDS s] data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION), constraints-latest.txt)"; \
-	$(PY_LATEST) -m pytest -q -n $(TEST_WORKERS) $(addprefix --ignore=,$(PARITY)) $(DATA_TESTS) $(PYTEST_ARGS) || rc=$$?; \
-	echo "[$$SECONDS s] the engine table and the cold chains on $(VENV_LATEST)"; \
-	$(PY_LATEST) -m pytest -q -n $(PARITY_WORKERS) $(PARITY) $(PYTEST_ARGS) || rc=$$?; \
-	echo "[$$SECONDS s] waiting for $(VENV_PANDAS3)'s runs (beside the others since the start)"; \
-	wait $$third || rc=$$?; \
-	cat "$$out"; \
+	@rc=0; SECONDS=0; echo "$(CORES) cores, $(MEM_MB) MB: $(TEST_WORKERS) workers, $(PARITY_WORKERS) for the engine table"; \
+	$(call run,$(PY),$(TEST_WORKERS),the whole suite on $(VENV),$(addprefix --ignore=,$(PARITY))); \
+	$(call run,$(PY),$(PARITY_WORKERS),the engine table and the cold chains on $(VENV),$(PARITY)); \
+	$(call run,$(PY_LATEST),$(TEST_WORKERS),data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION)),$(addprefix --ignore=,$(PARITY)) $(DATA_TESTS)); \
+	$(call run,$(PY_LATEST),$(PARITY_WORKERS),the engine table and the cold chains on $(VENV_LATEST),$(PARITY)); \
+	$(call run,$(PY_PANDAS3),$(TEST_WORKERS),data-side tests on $(VENV_PANDAS3) (pandas 3),$(addprefix --ignore=,$(PARITY)) $(DATA_TESTS)); \
+	$(call run,$(PY_PANDAS3),$(PARITY_WORKERS),the engine table's pandas and Dask forms and the cold chains on $(VENV_PANDAS3),$(PARITY)); \
 	echo "[$$SECONDS s] done"; \
 	exit $$rc
 

@@ -51,6 +51,11 @@ def test_home():
 
 
 SPARK_START_TIMEOUT = 180
+# The tests' jobs are many and small (thousands of rows, a few seconds each):
+# the JVM's optimising compiler and its parallel collector spend more CPU
+# than they give back there, on every worker of the run (they halve the CPU
+# of a Spark case and of the session's start). Spark's results are the same.
+SPARK_JVM_OPTIONS = "-XX:+UseSerialGC -XX:TieredStopAtLevel=1"
 
 
 @pytest.fixture(scope="session")
@@ -83,7 +88,7 @@ def spark():
         # Spark's scratch folders in the run's temporary folder; the JVM's
         # performance file, which /tmp would keep a folder of, not at all.
         .config("spark.local.dir", _RUN_TEMP)
-        .config("spark.driver.extraJavaOptions", f"-Djava.io.tmpdir={_RUN_TEMP} -XX:-UsePerfData")
+        .config("spark.driver.extraJavaOptions", f"-Djava.io.tmpdir={_RUN_TEMP} -XX:-UsePerfData {SPARK_JVM_OPTIONS}")
     )
     # pyspark waits for its JVM without a limit; this wait has one.
     import threading

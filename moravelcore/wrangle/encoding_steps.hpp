@@ -8,4 +8,10 @@ namespace mvl::wrangle {
 // _step_one_hot, _step_categorical_map
 void add_encoding_steps(mvl::ClassBuilder& cb);
 
+class FrameEngine;
+// The indicator columns of `col` from `module`'s get_dummies, joined on the
+// left as the engine joins (for frames with no one_hot_encoding of their own).
+py::object dummies_join(py::handle df, py::handle col, py::handle prefix, const char* module,
+                        const FrameEngine& eng);
+
 }  // namespace mvl::wrangle

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "formula_translate.hpp"
-#include "spark_types.hpp"
+#include "engines/engine.hpp"
+#include "engines/spark/spark_engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -62,7 +63,7 @@ std::string bare_name(const std::string& name) {
 // so no name can change what the filter does. Our names begin with a stem
 // that occurs nowhere in the text around the references, so none of them
 // is anything the user wrote.
-Rewritten rewrite(py::handle filter_str, py::handle eng) {
+Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
   if (!PyUnicode_Check(filter_str.ptr())) py::object(filter_str.attr("replace"));  // the host's own error
   std::string text = py::cast<std::string>(filter_str);
   std::vector<std::string> around, names;
@@ -93,7 +94,7 @@ Rewritten rewrite(py::handle filter_str, py::handle eng) {
 
   Rewritten r;
   r.written = text;
-  r.bare = eng_is(eng, {"RAPIDS", "RAPIDS_DASK"});
+  r.bare = eng && eng->filters_by_query();
   std::string query, check;
   size_t check_chars = 0;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -271,6 +272,8 @@ py::tuple refs_of(const Rewritten& r) {
   return out;
 }
 
+}  // namespace
+
 // pandas' evaluation of the query on one pandas frame, with the names the
 // frame's own query gives it (each of ours resolving to its column, found by
 // name, then the frame's columns and index levels), and no caller's
@@ -306,68 +309,38 @@ py::object pick_rows(py::handle part, py::handle mask) {
   return own_frame(rows);
 }
 
-// pandas' own evaluation of the query on one batch of a pandas-on-Spark frame.
-py::object batch_mask(py::handle part, py::handle query, bool python, py::handle refs) {
-  return spark_mask(frame_mask(part, query, refs.is_none() ? py::tuple() : py::reinterpret_borrow<py::tuple>(refs), python));
-}
-
 // The rows of one pandas frame or Dask partition that the query keeps.
 py::object partition_rows(py::handle part, py::handle query, bool python, py::handle refs) {
   return pick_rows(part, frame_mask(part, query, refs, python));
 }
 
-// pandas-on-Spark's query is Spark SQL: it takes no engine option, knows no
-// isnull/notnull or text tests, and compares missing cells as SQL does (a
-// != on a missing cell drops the row pandas keeps). The rows are chosen by
-// pandas' evaluation, batch by batch, which gives each row pandas' answer.
-// The mask's type is read from the filter on the frame's declared types with
-// no rows, and handed to Spark, which then runs no job to learn it.
-py::object spark_filter(py::handle df, const Rewritten& r, bool python, py::handle refs) {
-  py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
-  py::object none = batch_mask(spark_empty(df), r.query, python, refs);
-  if (!mvl::eq(none.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
-    mvl::value_error("Filter expression does not give a truth value for each row: " + r.written);
-  py::object bound = mvl::attr("functools", "partial")(fn, py::arg("query") = r.query,
-                                                       py::arg("python") = py::bool_(python),
-                                                       py::arg("refs") = refs);
-  return df[transform_batch_as(df, bound, mvl::attr("builtins", "bool"))];
-}
-
-// Each partition keeps its own rows, in their order; the frame's
-// declaration is the query's result on the declared empty frame, which
-// reads the columns as the partitions will.
-py::object dask_filter(py::handle df, const py::str& query, bool python, py::handle refs) {
-  py::object meta = df.attr("_meta");
-  py::object fn = this_module()("WrangleC").attr("_filter_partition_rows");
-  py::object declared = partition_rows(meta, query, python, refs);
-  return df.attr("map_partitions")(fn, query, py::bool_(python), refs, py::arg("meta") = declared);
-}
+namespace {
 
 py::object run_filter(py::handle df, py::handle step) {
   py::object expr = param(step, "FILTER_EXPRESSION");
-  py::object eng = engine_of(df);
+  py::object member = engine_of(df);
+  const FrameEngine& eng = engine_for(member);
   if (!expr.is_none() && !mvl::is_str(expr))
     mvl::type_error("Argument 'filter_str' has incorrect type (expected str, got " + mvl::type_name(expr) +
                     ")");
   refuse_bracket_names(df, expr, "a filter");
-  Rewritten r = rewrite(expr, eng);
+  Rewritten r = rewrite(expr, &eng);
   check_query(r);
   // Only the text tests need the python engine; the other engines' queries
   // choose their own default.
   const bool python = py::cast<std::string>(r.query).find(".str.") != std::string::npos;
-  if (r.bare) {
-    if (python) return df.attr("query")(r.query, py::arg("engine") = "python");
-    return df.attr("query")(r.query);
-  }
-  py::tuple refs = refs_of(r);
+  FilterRun f;
+  f.written = r.written;
+  f.query = r.query;
+  f.python = python;
+  if (r.bare) return eng.filter_rows(df, f);
+  f.refs = refs_of(r);
   // An unknown column fails at the step, with the engine's own error.
   for (const std::string& c : r.columns) {
     py::object column = df[py::str(c)];
     (void)column;
   }
-  if (eng_is(eng, {"SPARK"})) return spark_filter(df, r, python, refs);
-  if (is_partitioned(df)) return dask_filter(df, r.query, python, refs);
-  return partition_rows(df, r.query, python, refs);
+  return eng.filter_rows(df, f);
 }
 
 py::object replace_str_index(py::object text, py::object index, py::handle replacement) {
@@ -379,7 +352,7 @@ py::object replace_str_index(py::object text, py::object index, py::handle repla
 }
 
 py::object convert_filter_to_query(py::handle filter_str, py::handle engine) {
-  return rewrite(filter_str, engine).query;
+  return rewrite(filter_str, find_engine(engine)).query;
 }
 
 }  // namespace
@@ -391,8 +364,7 @@ void add_filter_step(mvl::ClassBuilder& cb) {
   cb.static_method("_convert_filter_to_query", {mvl::Param("filter_str").str(), "engine"},
                    impl<&convert_filter_to_query>);
   cb.static_method("_step_run_filter", {"df", "step"}, impl<&run_filter>);
-  cb.static_method("_filter_batch_mask", {"part", "query", "python", mvl::Param("refs").def(py::none())},
-                   impl<&batch_mask>);
+  add_spark_filter_mask(cb);
   cb.static_method("_filter_partition_rows", {"part", "query", "python", "refs"}, impl<&partition_rows>);
 }
 

@@ -9,4 +9,10 @@ namespace mvl::wrangle {
 // _replace_str_index, _convert_filter_to_query, _step_run_filter
 void add_filter_step(mvl::ClassBuilder& cb);
 
+// pandas' evaluation of the query on one pandas frame (or partition or
+// batch) as a mask, with `refs` naming the columns.
+py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool python);
+// The rows of one pandas frame or Dask partition that the query keeps.
+py::object partition_rows(py::handle part, py::handle query, bool python, py::handle refs);
+
 }  // namespace mvl::wrangle

@@ -2,8 +2,8 @@
 // frame, on the row positions its constant columns are built on.
 #include "formula_columnwise.hpp"
 
+#include "engines/engine.hpp"
 #include "formula_scope.hpp"
-#include "step_access.hpp"
 
 namespace mvl::wrangle {
 
@@ -16,45 +16,36 @@ bool is_default_range(py::handle index, Py_ssize_t n) {
          py::len(index) == static_cast<size_t>(n);
 }
 
-// pandas 3 never copies for set_axis (and deprecates the keyword).
-py::object set_axis_uncopied(py::handle obj, py::handle labels) {
-  if (pandas_copies_lazily()) return obj.attr("set_axis")(labels, py::arg("axis") = 0);
-  return obj.attr("set_axis")(labels, py::arg("axis") = 0, py::arg("copy") = false);
-}
-
 }  // namespace
+
+py::object eval_on_positions(py::handle df, const std::function<py::object(py::handle)>& eval,
+                             const std::function<py::object(py::handle, Py_ssize_t)>& on_positions,
+                             const std::function<py::object(py::object, py::handle)>& relabel) {
+  py::object frame = py::reinterpret_borrow<py::object>(df);
+  py::object labels = df.attr("index");
+  Py_ssize_t n = static_cast<Py_ssize_t>(py::len(labels));
+  if (is_default_range(labels, n))
+    labels = py::object();
+  else
+    frame = on_positions(df, n);
+  py::object result = eval(frame);
+  if (labels && mvl::has_attr(result, "index") && !py::isinstance<py::str>(result) &&
+      mvl::has_attr(result, "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n)
+    result = relabel(result, labels);
+  return result;
+}
 
 // Constant columns are built on the positions 0..n-1, so a frame whose rows
 // carry other labels (after a filter) is evaluated on positions and the
-// result gets the frame's own labels back.
-py::object eval_columnwise(py::handle df, py::handle engine, py::handle code, py::dict extra) {
-  py::object frame = py::reinterpret_borrow<py::object>(df);
-  py::object labels;
-  Py_ssize_t n = 0;
-  if (eng_is(engine, {"PANDAS", "RAPIDS"})) {
-    labels = df.attr("index");
-    n = static_cast<Py_ssize_t>(py::len(labels));
-    if (is_default_range(labels, n)) {
-      labels = py::object();
-    } else if (eng_is(engine, {"PANDAS"})) {
-      frame = set_axis_uncopied(df, mvl::attr("pandas", "RangeIndex")(n));
-    } else {
-      frame = df.attr("reset_index")(py::arg("drop") = true);
-    }
-  }
-  py::dict locals;
-  locals["df"] = frame;
-  locals["WrangleC2"] = wrangle_c2();
-  for (auto kv : extra) locals[kv.first] = kv.second;
-  py::object result = eval_code(code, bare_globals(), locals);
-  if (labels && mvl::has_attr(result, "index") && !py::isinstance<py::str>(result) &&
-      mvl::has_attr(result, "__len__") && static_cast<Py_ssize_t>(py::len(result)) == n) {
-    if (eng_is(engine, {"PANDAS"}) && py::isinstance(result, mvl::attr("pandas", "Series")))
-      result = set_axis_uncopied(result, labels);
-    else
-      result.attr("index") = labels;
-  }
-  return result;
+// result gets the frame's own labels back (as the engine places them).
+py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle code, py::dict extra) {
+  return engine.on_row_positions(df, [&](py::handle frame) {
+    py::dict locals;
+    locals["df"] = frame;
+    locals["WrangleC2"] = wrangle_c2();
+    for (auto kv : extra) locals[kv.first] = kv.second;
+    return eval_code(code, bare_globals(), locals);
+  });
 }
 
 }  // namespace mvl::wrangle

@@ -2,12 +2,23 @@
 // frame (a pandas or cuDF frame, or one partition of a larger one).
 #pragma once
 
+#include <functional>
 #include <mvl/mvl.hpp>
 
 namespace mvl::wrangle {
 
+class FrameEngine;
+
 // The statement's value with the frame as `df` (and `extra` as further
-// locals); a result of the frame's length carries the frame's row labels.
-py::object eval_columnwise(py::handle df, py::handle engine, py::handle code, py::dict extra = py::dict());
+// locals), on the frame's row positions as `engine` gives them.
+py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle code,
+                           py::dict extra = py::dict());
+
+// `eval` of an in-memory frame whose rows carry other labels than 0..n-1 on
+// `on_positions(df, n)`; a result of the frame's length then gets the labels
+// back through `relabel(result, labels)`.
+py::object eval_on_positions(py::handle df, const std::function<py::object(py::handle)>& eval,
+                             const std::function<py::object(py::handle, Py_ssize_t)>& on_positions,
+                             const std::function<py::object(py::object, py::handle)>& relabel);
 
 }  // namespace mvl::wrangle

@@ -6,16 +6,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "formula_call_types.hpp"
-#include "formula_columnwise.hpp"
+#include "engines/engine.hpp"
 #include "formula_guard.hpp"
-#include "formula_kinds.hpp"
 #include "formula_partitions.hpp"
 #include "formula_rows.hpp"
 #include "formula_scope.hpp"
 #include "formula_translate.hpp"
-#include "partition_columns.hpp"
-#include "spark_types.hpp"
 #include "step_access.hpp"
 #include "udf_library.hpp"
 
@@ -24,25 +20,25 @@ namespace mvl::wrangle {
 namespace {
 
 py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
-  py::object engine = engine_of(df);
+  FormulaRun run;
+  run.df = df;
+  run.engine = engine_of(df);
+  const FrameEngine& eng = engine_for(run.engine);
+  py::object engine = run.engine;
   bool has_udf = py::len(registration) > 0;
   py::object new_column = param(step, "NEW_COLUMN_NAME");
   py::object formula = param(step, "FORMULA_EXPRESSION");
   py::object return_type = py::str("");
   bool typed = has_param(step, "FORMULA_RETURN_TYPE");
   if (typed) return_type = step.attr("get_developer_friendly_type")(param(step, "FORMULA_RETURN_TYPE"));
-  if (eng_is(engine, {"DASK", "RAPIDS_DASK"})) {
-    // A type that is not text is handed to the engine as it is.
-    if (PyUnicode_Check(return_type.ptr())) return_type = meta_type(py::cast<std::string>(return_type));
-  }
+  return_type = eng.formula_return_type(return_type);
   bool use_fast = !has_udf && all_f_has_fast(formula);
-  bool partitioned = eng_is(engine, {"DASK", "RAPIDS_DASK", "SPARK"});
   // Partitioned frames are translated again in each partition with its own
   // row count; the whole frame's text is only checked here, so it needs no
   // count (which would be a full pass over the source).
-  py::object row_count = !use_fast     ? py::object(py::int_(-1))
-                         : partitioned ? py::object(py::int_(0))
-                                       : frame_rows(df);
+  py::object row_count = !use_fast                        ? py::object(py::int_(-1))
+                         : eng.translates_per_partition() ? py::object(py::int_(0))
+                                                          : frame_rows(df);
   refuse_bracket_names(df, formula, "a formula");
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
 
@@ -55,68 +51,17 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     statement = translate(engine, row_count, formula, use_fast, has_udf);
     checked = check_and_compile(statement, "_mvl_row", udfs);
   }
-  py::object code = checked.code;
-
-  if (use_fast) {
-    if (partitioned) {
-      py::object made = eval_partitioned(df, engine, formula, new_column, return_type, typed, checked.keys);
-      if (eng_is(engine, {"DASK", "SPARK"})) return made;  // the frame with its new column
-      set_column(df, new_column, made);
-    } else {
-      set_column(df, new_column, eval_columnwise(df, engine, code));
-    }
-    return py::reinterpret_borrow<py::object>(df);
-  }
-  py::object globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
-  py::object result;
-  bool no_type = PyUnicode_Check(return_type.ptr()) && py::len(return_type) == 0;
-  if (eng_is(engine, {"SPARK"}) && no_type) {
-    // Batch by batch on the frame's own rows: the values stay beside their
-    // rows, in the frame's order, with no pass over another frame. The
-    // frame's apply gives a frame of its own, which joins back on the index:
-    // a shuffle that loses a sort's or a filter's order and pairs every row
-    // with every other of its label where labels repeat.
-    // The values' type from the formula and made-up rows; Spark infers it
-    // from the frame's first rows only where neither tells.
-    std::string dtype = spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), statement, code,
-                                                        globals, registration, new_column, true));
-    if (dtype.empty())
-      result = df.attr("pandas_on_spark").attr("transform_batch")(
-          make_row_batch_evaluator(statement, code, globals, registration, new_column, py::none(), true));
-    else
-      result = transform_batch_as(
-          df,
-          make_row_batch_evaluator(statement, code, globals, registration, new_column, py::str(dtype), true),
-          spark_row_annotation(dtype));
-  } else if (eng_is(engine, {"PANDAS"}) || no_type) {
-    if (eng_is(engine, {"PANDAS"})) result = native_rows(df, statement, globals);
-    if (!result)
-      result =
-          df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1);
-  } else if (eng_is(engine, {"DASK"})) {
-    // Integers with a missing row are floats in pandas, booleans with one
-    // objects (nullable booleans on Dask); texts are Dask's.
-    py::object dtype = return_type;
-    if (!typed)
-      dtype = py::str(untyped_row_type(df, statement, code, globals, registration, new_column));
-    else if (mvl::eq(return_type, py::str("i8")) || mvl::eq(return_type, py::str("f8")))
-      dtype = py::str("float64");
-    else if (mvl::eq(return_type, py::str("bool")))
-      dtype = py::str("boolean");
-    else if (mvl::eq(return_type, py::str("object")))
-      dtype = py::str(dask_text_type());
-    py::object meta = py::make_tuple(new_column, dtype);
-    return set_partition_column(
-        df, new_column, make_row_batch_evaluator(statement, code, globals, registration, new_column, dtype),
-        meta);
-  } else if (eng_is(engine, {"RAPIDS_DASK"})) {
-    result = df.attr("apply")(make_row_evaluator(statement, code, globals, registration), py::arg("axis") = 1,
-                              py::arg("meta") = py::make_tuple(new_column, return_type));
-  } else {
-    mvl::attribute_error("Wrong engine " + mvl::str(engine));
-  }
-  set_column(df, new_column, result);
-  return py::reinterpret_borrow<py::object>(df);
+  run.formula = formula;
+  run.new_column = new_column;
+  run.return_type = return_type;
+  run.typed = typed;
+  run.statement = statement;
+  run.code = checked.code;
+  run.keys = checked.keys;
+  run.registration = registration;
+  if (use_fast) return eng.formula_columns(run);
+  run.globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
+  return eng.formula_rows(run);
 }
 
 py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py::handle udf_codes) {

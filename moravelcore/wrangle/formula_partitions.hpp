@@ -15,10 +15,13 @@ py::object make_batch_evaluator(py::handle formula, const char* engine, py::hand
                                 py::handle dtype = py::none(), bool spark = false,
                                 py::handle types = py::none(), py::handle positions = py::none());
 
-// A column-wise formula's column on a Dask (the frame with it comes back),
-// Spark (likewise) or Dask-on-RAPIDS frame (the column).
-py::object eval_partitioned(py::handle whole, py::handle engine, py::handle formula, py::handle new_column,
-                            py::handle dtype, bool typed, const std::vector<py::object>& keys);
+// The columns the formula reads, as a selection of `df`: the whole frame when
+// it reads none, or when a selection would not present the same columns.
+py::object read_columns(py::handle df, const std::vector<py::object>& keys);
+// The column that carries each row's position in the whole frame, for
+// CREATE_INDICES (the row numbers across the frame, in its order).
+inline constexpr const char* kPositions = "__mvl_row_position__";
+bool calls_create_indices(py::handle formula);
 
 // Dask frames row by row: each pandas partition goes through the native row
 // loop (the frame's own apply where that loop declines), so no row becomes

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -24,6 +25,8 @@ bool listed(const std::vector<py::object>& keys, py::handle name) {
     if (mvl::eq(k, name)) return true;
   return false;
 }
+
+}  // namespace
 
 // A Dask merge declares the types of its empty inputs, and pandas-on-Spark
 // the types of its inputs, but the columns of a side that may find no match
@@ -67,6 +70,8 @@ py::object declare_missing(py::object res, py::handle left, py::handle right, py
   return res.attr("astype")(cast);
 }
 
+namespace {
+
 py::object join_step_join(py::handle df, py::handle step) {
   py::object conf = resolve_conn_conf(step);
   mvl::host_assert(is_conf(conf, "InMemoryConnConf"),
@@ -87,22 +92,21 @@ py::object join_step_join(py::handle df, py::handle step) {
   py::object how = py::str(param(step, "JOIN_TECHNIQUE")).attr("lower")();
   py::object suffix = param(step, "JOIN_SUFFIX_FOR_OVERLAP");
   py::object summary = param(step, "JOIN_SUMMARY_COLUMN");
-  py::object eng = engine_of(df);
-  // pandas-on-Spark's merge has no indicator.
-  bool indicator = !eng_is(eng, {"SPARK"});
+  const FrameEngine& eng = frame_engine(df);
+  bool indicator = eng.merge_indicator();
 
   Kw kw;
   kw("suffixes", py::make_tuple(py::str(""), suffix));
   if (indicator) kw("indicator", summary);
   if (mvl::eq(how, py::str("cross"))) {
-    if (eng_is(eng, {"DASK", "RAPIDS_DASK", "SPARK"}))
+    if (eng.cross_join_experimental())
       mvl::write_stdout("Cross join is experimental and might not work.\n");
     kw("how", py::str("cross"));
   } else {
     kw("how", how)("left_on", left_key)("right_on", right_key);
   }
   py::object res = call_kw(df.attr("merge"), py::make_tuple(right), kw);
-  if (eng_is(eng, {"DASK", "SPARK"})) res = declare_missing(res, df, right, how, left_key, right_key, suffix);
+  res = eng.declare_merged(res, df, right, how, left_key, right_key, suffix);
   if (indicator && truthy(summary)) {
     py::dict m;
     m["_merge"] = py::str("_join_summary");

@@ -1,5 +1,6 @@
 #include "missing_step.hpp"
 
+#include "engines/engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -65,7 +66,8 @@ py::object cast_for_fill(py::object column, py::handle value) {
   return partition_astype(column, "Series", target);
 }
 
-bool is_dask(py::handle df) { return is_partitioned(df) && eng_is(engine_of(df), {"DASK"}); }
+// Dask fills partition by partition, each cast first to the filled type.
+bool is_dask(py::handle df) { return is_partitioned(df) && frame_engine(df).fills_by_partition(); }
 
 // fillna on pandas 2, whose fill of an object column infers the column's
 // type again and warns that it will stop doing so (a column of missing cells
@@ -112,16 +114,8 @@ py::object fill_frame(py::handle frame, py::handle value, bool infer) {
 py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own answer
   bool dask = is_dask(frame);
-  // Spark columns hold one type: a date column refuses any other fill (the
-  // engine's own analysis error names neither the column nor the step).
-  if (!dask && !mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) &&
-      eng_is(engine_of(frame), {"SPARK"}))
-    for (py::handle c : cols) {
-      std::string kind = mvl::str(frame[c].attr("dtype").attr("kind"));
-      if ((kind == "M" || kind == "m") && !mvl::is_instance(fill, mvl::attr("datetime", "date")))
-        mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the date column " +
-                         mvl::str(py::repr(c)) + " on the SPARK engine");
-    }
+  if (!dask && !mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")))
+    frame_engine(frame).check_fill(frame, cols, fill);
   bool number = !py::isinstance<py::str>(fill);
   py::object string_type = mvl::attr("pandas", "StringDtype");
   py::object text = py::str(fill);
@@ -175,11 +169,11 @@ py::object fill_partition(py::handle part, py::handle value, py::handle casts) {
 // machine (and Dask's row labels restart in every partition read from files),
 // so those engines refuse it before any column is touched.
 void refuse_polynomial(py::handle df, py::handle cols) {
-  py::object eng = engine_of(df);
-  if (!eng_is(eng, {"DASK", "RAPIDS_DASK", "SPARK"})) return;
+  const FrameEngine& eng = frame_engine(df);
+  if (!eng.refuses_interpolation()) return;
   for (py::handle c : cols)
     if (is_numeric(df[c]))
-      mvl::value_error("The technique polynomial is not available on the " + mvl::str(eng) +
+      mvl::value_error("The technique polynomial is not available on the " + std::string(eng.name()) +
                        " engine (it interpolates a whole column in row order): column " +
                        mvl::str(py::repr(c)));
 }
@@ -202,7 +196,7 @@ py::object handle_missing(py::object df, py::handle step) {
   }
   if (mvl::eq(technique, py::str("polynomial"))) refuse_polynomial(df, cols);
   bool dask = truthy(cols) && is_dask(df);
-  bool spark = truthy(cols) && eng_is(engine_of(df), {"SPARK"});
+  bool dates_keep = truthy(cols) && !frame_engine(df).fills_dates_with_text();
   for (py::handle c : cols) {
     py::object column = df[c];
     py::object fill;
@@ -218,10 +212,9 @@ py::object handle_missing(py::object df, py::handle step) {
       else
         mvl::attribute_error("Unknown technique " + mvl::str(technique));
     } else {
-      // pandas' fill of a date column with the empty text leaves its dates
-      // and missing cells as they are; Spark's column holds one type and
-      // would turn into the dates' texts.
-      if (spark && truthy(mvl::attr("pandas.api.types", "is_datetime64_dtype")(column.attr("dtype"))))
+      // A date column that would not keep its dates under the empty text
+      // (Spark's) is left as it is, as pandas leaves its dates.
+      if (dates_keep && truthy(mvl::attr("pandas.api.types", "is_datetime64_dtype")(column.attr("dtype"))))
         continue;
       fill = py::str("");
       if (dask) column = cast_for_fill(column, fill);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engines/engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -41,6 +42,8 @@ py::object partitioned_edge(py::handle df, py::handle size, bool top) {
                                                      py::arg("verify_meta") = false);
 }
 
+}  // namespace
+
 // A column label the frame does not hold, for the random keys of a sample.
 py::str key_label(py::handle df) {
   std::string label = "__mvl_sample_key__";
@@ -58,6 +61,8 @@ py::object sample_count(py::handle size) {
   if (PyErr_Occurred()) throw py::error_already_set();
   return n;
 }
+
+namespace {
 
 // Dask and Spark sample by a fraction, which gives about, not exactly, the
 // rows asked for. Every row instead gets a random key, and the rows with the
@@ -102,29 +107,6 @@ py::object partitioned_random(py::handle df, py::handle size) {
                                                      py::arg("verify_meta") = false);
 }
 
-// Spark's row keys: a random number per row (the seed is fixed as the
-// expression is made, so the frame gives the same rows at every compute).
-py::object spark_random(py::handle) { return mvl::attr("pyspark.sql.functions", "rand")(); }
-
-// The same smallest-keys sample on pandas-on-Spark: a sort followed by a
-// limit, which Spark runs as one pass keeping the smallest rows of each
-// partition.
-py::object spark_random_sample(py::handle df, py::handle size) {
-  py::object n = sample_count(size);
-  py::str key = key_label(df);
-  py::object f = mvl::make_func({.name = "_spark_random",
-                                 .qualname = "_spark_random",
-                                 .module = "moravelcore.wrangle",
-                                 .params = {"scol"},
-                                 .body = impl<&spark_random>});
-  py::dict keys;
-  keys[key] =
-      df.attr("iloc")[py::make_tuple(mvl::attr("builtins", "slice")(py::none()), 0)].attr("spark").attr(
-          "transform")(f);
-  py::object keyed = df.attr("assign")(**keys);
-  return keyed.attr("sort_values")(key).attr("head")(n).attr("drop")(py::arg("columns") = key);
-}
-
 py::object sample(py::handle df, py::object method, py::object size) {
   if (method.is_none() || py::len(method) == 0) method = py::str("ALL");
   auto is = [&](const char* m) { return mvl::eq(method.attr("upper")(), py::str(m)); };
@@ -132,13 +114,7 @@ py::object sample(py::handle df, py::object method, py::object size) {
   if (is("TOP")) return is_partitioned(df) ? partitioned_edge(df, size, true) : own_frame(df.attr("head")(size));
   if (is("RANDOM")) {
     if (is_partitioned(df)) return partitioned_random(df, size);
-    if (eng_is(engine_of(df), {"SPARK"})) return spark_random_sample(df, size);
-    // A small frame gives all its rows (in random order) instead of failing.
-    py::int_ rows(py::len(df));
-    py::object n = size;
-    if (PyObject_RichCompareBool(n.ptr(), rows.ptr(), Py_GT) == 1) n = rows;
-    if (PyErr_Occurred()) throw py::error_already_set();
-    return own_frame(df.attr("sample")(py::arg("n") = n));
+    return frame_engine(df).random_rows(df, size);
   }
   if (is("BOTTOM")) return is_partitioned(df) ? partitioned_edge(df, size, false) : own_frame(df.attr("tail")(size));
   return py::reinterpret_borrow<py::object>(df);

@@ -11,4 +11,10 @@ void add_sampling(mvl::ClassBuilder& cb);
 // taken apart into delayed partitions and made again from them.
 py::object keep_object_columns();
 
+// A column label the frame does not hold, for the random keys of a sample.
+py::str key_label(py::handle df);
+// The row count of a sample on an engine whose own sample takes only a
+// fraction: an integer, refused as pandas refuses it when negative.
+py::object sample_count(py::handle size);
+
 }  // namespace mvl::wrangle

@@ -1,273 +1,18 @@
 #include "sort_group.hpp"
 
-#include "sampling.hpp"
-#include "spark_types.hpp"
+#include "engines/dask/dask_sort_group.hpp"
+#include "engines/engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
 
 namespace {
 
-py::list as_list(py::handle v) {
-  if (py::isinstance<py::str>(v)) {
-    py::list one;
-    one.append(v);
-    return one;
-  }
-  return py::list(py::reinterpret_borrow<py::object>(v));
-}
-
-py::list tail_of(py::list l) {
-  py::list rest;
-  for (size_t i = 1; i < py::len(l); ++i) rest.append(l[i]);
-  return rest;
-}
-
-// Dask learns a sort's partition bounds by computing its first key's
-// quantiles while it lowers the graph, the first time anything asks for
-// them. Asked from inside another expression's divisions (a concat, a merge,
-// the compute's own repartition), that computation runs under a property
-// CPython 3.11 guards with one lock for every expression; a scheduler in the
-// same process takes that lock to build the quantiles' graph, and neither
-// ever returns. Where that can happen the sort is lowered here instead, where
-// nothing holds that lock, and the frame goes on as its lowered partitions:
-// no later step or compute asks for its bounds again.
-py::object lowered(py::handle sorted) {
-  py::object meta = sorted.attr("_meta");
-  HostContext keep(keep_object_columns());
-  py::list parts = sorted.attr("to_delayed")();
-  return mvl::attr("dask.dataframe", "from_delayed")(parts, py::arg("meta") = meta,
-                                                     py::arg("verify_meta") = false);
-}
-
-// Lowering at the step costs what Dask's own sort avoids: the quantiles are
-// read when the step runs, the frame's formulas computed for them and again
-// for the result, and the graph is cut off from Dask's optimiser (a compute
-// gathers a sort into one partition and sorts it once, with no bounds and no
-// shuffle). Only CPython before 3.12 has that lock, and only a distributed
-// Client of this process (the default or current one, the configured
-// scheduler, or any other still open) can wait on it: everywhere else the
-// sort stays Dask's own expression.
-bool lowering_may_wait() {
-#if PY_VERSION_HEX >= 0x030C0000
-  return false;
-#else
-  if (!mvl::attr("sys", "modules").contains("distributed")) return false;
-  py::object client_type = mvl::attr("distributed", "Client");
-  if (py::isinstance(mvl::attr("dask.config", "get")("scheduler", py::none()), client_type)) return true;
-  try {
-    mvl::attr("distributed", "default_client")();
-    return true;
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;  // ValueError: no default or current Client
-  }
-  // Clients made with set_as_default=False are known only to their class.
-  py::list clients(py::getattr(client_type, "_instances", py::tuple()));
-  for (py::handle c : clients)
-    if (!mvl::eq(py::str(c.attr("status")), py::str("closed"))) return true;
-  return false;
-#endif
-}
-
-// Dask's quantiles of a text key compare its values and fail on a missing
-// one (pd.NA has no truth value) on some partitions. Only the rows that have
-// the first key are sorted by Dask; the rows missing it follow, in the order
-// of the next keys, as pandas puts missing keys last in both directions.
-// Numbers and their NaN sort as they are.
-py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
-  auto settled = [lower](py::object sorted) { return lower ? lowered(sorted) : sorted; };
-  py::object key = df[by[0]];
-  // Dask reads the bounds of times with a zone through Series.values, which
-  // pandas 3.1 deprecates (a warning at every compute): they sort by their
-  // times in UTC, a column of the sort's own, in the same order.
-  if (py::isinstance(key.attr("dtype"), mvl::attr("pandas", "DatetimeTZDtype"))) {
-    std::string label = "__mvl_utc__";
-    while (df.attr("columns").contains(py::str(label))) label += "_";
-    py::dict utc;
-    utc[py::str(label)] = key.attr("dt").attr("tz_convert")(py::none());
-    py::list keys;
-    keys.append(py::str(label));
-    for (py::handle k : tail_of(by)) keys.append(k);
-    py::object sorted = dask_sort(df.attr("assign")(**utc), keys, asc, lower);
-    return sorted.attr("drop")(py::arg("columns") = py::str(label));
-  }
-  if (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(key.attr("dtype"))))
-    return settled(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
-  py::object missing = key.attr("isna")();
-  py::object present = df[missing.attr("__invert__")()];
-  present = settled(present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
-  py::object rest = df[missing];
-  if (py::len(by) > 1) rest = dask_sort(rest, tail_of(by), tail_of(asc), lower);
-  py::list both;
-  both.append(present);
-  both.append(rest);
-  return mvl::attr("dask.dataframe", "concat")(both);
-}
-
 py::object sort(py::handle df, py::handle step) {
-  py::object eng = engine_of(df);  // refuses objects of no known engine before anything is read
+  const FrameEngine& eng = frame_engine(df);  // refuses objects of no known engine before anything is read
   py::object by = param(step, "COLUMN_LIST");
   py::object asc = param_or(step, "ASCENDING_LIST", py::list());
-  if (eng_is(eng, {"DASK"})) {
-    py::list keys = as_list(by);
-    py::list flags;
-    if (truthy(asc))
-      flags = as_list(asc);
-    else
-      for (size_t i = 0; i < py::len(keys); ++i) flags.append(py::bool_(true));
-    // Dask's own error for flags that do not fit the keys, before any split.
-    if (py::len(flags) != py::len(keys) || py::len(keys) == 0)
-      return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
-    return dask_sort(df, keys, flags, lowering_may_wait());
-  }
-  // Dask on RAPIDS sorts with a shuffle; its own error (for example on options
-  // it cannot honour) reaches the caller instead of an unsorted frame.
-  if (truthy(asc)) return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
-  return df.attr("sort_values")(py::arg("by") = by);
-}
-
-// The aggregation names Dask's agg reduces partition by partition itself;
-// every other name pandas knows (nunique, sem, skew, quantile, any, ...)
-// Dask refuses by name.
-bool dask_reduces(py::handle agg) {
-  static const char* const kNames[] = {"sum",  "min",    "max", "count", "size", "first", "last",
-                                       "prod", "median", "var", "std",   "mean", "list"};
-  for (py::handle fns : agg.attr("values")()) {
-    if (py::isinstance<py::str>(fns)) continue;  // the length error of the flattened names
-    for (py::handle fn : fns) {
-      if (!py::isinstance<py::str>(fn)) return false;
-      bool known = false;
-      for (const char* name : kNames) known = known || mvl::eq(fn, py::str(name));
-      if (!known) return false;
-    }
-  }
-  return true;
-}
-
-// pandas' group-by and agg on one partition that holds whole groups, under
-// the step's flat names, its keys made columns, in the declared types.
-constexpr const char* kGroupAgg = "_GroupAggregation";
-
-// The shuffle mixes the rows; `order` holds their positions in the frame,
-// so first, last and the sums' rounding see pandas' row order.
-py::object group_agg_call(py::handle self, py::handle part) {
-  py::object rows = py::reinterpret_borrow<py::object>(part);
-  py::object order = self.attr("_order");
-  if (!order.is_none())
-    rows =
-        rows.attr("sort_values")(order, py::arg("kind") = "stable").attr("drop")(py::arg("columns") = order);
-  py::object res = rows.attr("groupby")(self.attr("_keys")).attr("agg")(self.attr("_agg"));
-  res.attr("columns") = self.attr("_names");
-  res = res.attr("reset_index")();
-  py::object dtypes = self.attr("_dtypes");
-  return dtypes.is_none() ? res : res.attr("astype")(dtypes);
-}
-
-void group_agg_init(py::handle self, py::handle keys, py::handle agg, py::handle names, py::handle order,
-                    py::handle dtypes) {
-  self.attr("_keys") = keys;
-  self.attr("_agg") = agg;
-  self.attr("_names") = names;
-  self.attr("_order") = order;
-  self.attr("_dtypes") = dtypes;
-}
-
-py::tuple group_agg_args(py::handle self) {
-  return py::make_tuple(self.attr("_keys"), self.attr("_agg"), self.attr("_names"), self.attr("_order"),
-                        self.attr("_dtypes"));
-}
-
-py::object group_agg_reduce(py::handle self) {
-  return py::make_tuple(py::type::of(self), group_agg_args(self));
-}
-
-py::object group_agg_tokenize(py::handle self) {
-  return py::make_tuple(py::str(kGroupAgg), mvl::attr("dask.base", "tokenize")(*group_agg_args(self)));
-}
-
-py::object build_group_agg_class() {
-  mvl::ClassBuilder cb(kGroupAgg, "moravelcore.wrangle");
-  cb.qualname(std::string("WrangleC.") + kGroupAgg);
-  cb.doc("Groups one pandas partition holding whole groups and aggregates it as pandas does.");
-  cb.method("__init__",
-            {"self", "keys", "agg", "names", mvl::Param("order").def(py::none()),
-             mvl::Param("dtypes").def(py::none())},
-            impl<&group_agg_init>);
-  cb.method("__call__", {"self", "part"}, impl<&group_agg_call>);
-  cb.method("__reduce__", {"self"}, impl<&group_agg_reduce>);
-  cb.method("__dask_tokenize__", {"self"}, impl<&group_agg_tokenize>);
-  return cb.build();
-}
-
-// Aggregations Dask does not reduce are pandas' own, as Dask computes a
-// median: the rows are shuffled by their keys so each partition holds whole
-// groups, and pandas aggregates every partition. Only the columns read are
-// shuffled. The result's types are those of pandas' result on Dask's
-// made-up rows, each partition (one without rows too) cast to them; so
-// pandas' refusal (skew of texts) comes when the step runs, and a name no
-// library knows is refused by name, in Dask's words. Names, keys and types
-// are settled inside the one partition task (see dask_group_by).
-py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names) {
-  py::object series_group_by = mvl::attr("pandas.core.groupby", "SeriesGroupBy");
-  for (py::handle fns : agg.attr("values")())
-    for (py::handle fn :
-         py::isinstance<py::str>(fns) ? py::list() : py::list(py::reinterpret_borrow<py::object>(fns)))
-      if (py::isinstance<py::str>(fn) && !mvl::has_attr(series_group_by, py::cast<std::string>(fn).c_str()))
-        mvl::value_error("unknown aggregate " + py::cast<std::string>(fn));
-  py::list key_list = as_list(keys);
-  py::list cols;
-  for (py::handle k : key_list)
-    if (!cols.contains(k)) cols.append(k);
-  for (py::handle c : agg.attr("keys")())
-    if (!cols.contains(c)) cols.append(c);
-  py::object picked = df[cols];
-  py::object make = this_module()("WrangleC").attr(kGroupAgg);
-  py::object probe = make(keys, agg, names);
-  py::object meta = probe(picked.attr("_meta_nonempty")).attr("iloc")[mvl::attr("builtins", "slice")(0)];
-  std::string label = "__mvl_row__";
-  while (cols.contains(py::str(label))) label += "_";
-  py::str order(label);
-  py::dict one;
-  one[order] = py::int_(1);
-  picked = picked.attr("assign")(**one);
-  py::dict positions;
-  positions[order] = picked[order].attr("cumsum")();
-  picked = picked.attr("assign")(**positions);
-  py::object ev = make(keys, agg, names, order, meta.attr("dtypes").attr("to_dict")());
-  py::object shuffled = picked.attr("shuffle")(py::arg("on") = key_list);
-  // One partition, as Dask's own agg gives (its split_out is 1): a later
-  // sort of it needs no bounds, so nothing reads the shuffle twice.
-  py::object grouped = shuffled.attr("map_partitions")(ev, py::arg("meta") = meta);
-  return grouped.attr("repartition")(py::arg("npartitions") = 1);
-}
-
-// pandas 3 aggregates the texts of an object column (max, first, ...) into
-// its `str` type, but keeps objects on no rows, which is what Dask declares:
-// each partition keeps the declared objects.
-py::object objects_as_declared(py::object res) {
-  py::object meta = res.attr("_meta");
-  py::object dtypes = meta.attr("dtypes");
-  py::object objects = mvl::attr("numpy", "dtype")("O");
-  bool any = false;
-  for (py::handle t : dtypes.attr("tolist")()) any = any || mvl::eq(t, objects);
-  if (!any) return res;
-  return res.attr("map_partitions")(mvl::attr("pandas", "DataFrame").attr("astype"), dtypes.attr("to_dict")(),
-                                    py::arg("meta") = meta);
-}
-
-// A Dask group-by ends in a partition task that makes its keys columns,
-// never in Dask's reset_index: Dask moves a later filter (the sort's split
-// of the rows missing its key) under that reset, where a key of two
-// columns is still the index, and the filter's rows no longer line up
-// (Dask 2026: "Unalignable boolean Series"). A task boundary also keeps
-// each later use of the result reading the one shuffle, not one of its own.
-py::object dask_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names) {
-  if (!dask_reduces(agg)) return dask_holistic_group_by(df, keys, agg, names);
-  py::object res = df.attr("groupby")(keys).attr("agg")(agg);
-  res.attr("columns") = names;
-  res = objects_as_declared(res);
-  return res.attr("map_partitions")(mvl::attr("pandas", "DataFrame").attr("reset_index"),
-                                    py::arg("meta") = res.attr("_meta").attr("reset_index")());
+  return eng.sort(df, by, asc);
 }
 
 py::object group_by(py::handle df, py::handle step) {
@@ -279,11 +24,7 @@ py::object group_by(py::handle df, py::handle step) {
     std::string col = mvl::str(kv[0]);
     for (py::handle fn : kv[1]) flat.append(py::str(col + "_" + mvl::str(fn)));
   }
-  if (eng_is(engine_of(df), {"SPARK"})) return spark_group_agg(df, keys, agg, flat).attr("reset_index")();
-  if (is_partitioned(df) && eng_is(engine_of(df), {"DASK"})) return dask_group_by(df, keys, agg, flat);
-  py::object res = df.attr("groupby")(keys).attr("agg")(agg);
-  res.attr("columns") = flat;
-  return res.attr("reset_index")();
+  return frame_engine(df).group_by(df, keys, agg, flat);
 }
 
 }  // namespace
@@ -291,7 +32,7 @@ py::object group_by(py::handle df, py::handle step) {
 void add_sort_group_steps(mvl::ClassBuilder& cb) {
   cb.static_method("_step_sort", {"df", "step"}, impl<&sort>);
   cb.static_method("_step_group_by", {"df", "step"}, impl<&group_by>);
-  cb.attr(kGroupAgg, build_group_agg_class());
+  add_dask_group_agg_class(cb);
 }
 
 }  // namespace mvl::wrangle

@@ -1,6 +1,7 @@
 #include "split_step.hpp"
 
 #include "partition_columns.hpp"
+#include "engines/engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -23,6 +24,17 @@ py::object split_part(py::handle part, py::handle args) {
   return parts;
 }
 
+
+py::object split_column(py::handle df, py::handle step) {
+  const FrameEngine& eng = frame_engine(df);
+  py::object name = param(step, "COLUMN_NAME");
+  py::object pat = param(step, "SPLIT_USING");
+  py::object n = param_or(step, "NUMBER_OF_SPLITS", py::int_(-1));
+  return eng.split_column(df, name, pat, n);
+}
+
+}  // namespace
+
 // The type of pandas' split of texts of the column's type.
 py::object segment_type(py::handle column, py::handle pat, py::handle n) {
   py::list one;
@@ -34,46 +46,12 @@ py::object segment_type(py::handle column, py::handle pat, py::handle n) {
       .attr("iloc")[py::int_(0)];
 }
 
-py::object split_column(py::handle df, py::handle step) {
-  py::object eng = engine_of(df);
-  py::object name = param(step, "COLUMN_NAME");
-  py::object pat = param(step, "SPLIT_USING");
-  py::object n = param_or(step, "NUMBER_OF_SPLITS", py::int_(-1));
-  // Dask must know the number of result columns before it computes.
-  if (mvl::eq(n, py::int_(-1)) && eng_is(eng, {"DASK", "RAPIDS_DASK"})) n = py::int_(10);
-  // pandas-on-Spark expands only with a positive limit: "no limit" becomes
-  // the largest number of separators in the column. Spark reads every
-  // pattern as a regular expression; pandas reads a one-character separator
-  // as itself, so that one is escaped for the count and the split.
-  bool spark_one = false;
-  if (eng_is(eng, {"SPARK"})) {
-    if (py::isinstance<py::str>(pat) && py::len(pat) == 1) pat = mvl::attr("re", "escape")(pat);
-    if (mvl::eq(n, py::int_(-1))) {
-      py::object most = df[name].attr("str").attr("count")(pat).attr("max")();
-      n = py::int_(1);
-      if (!truthy(mvl::attr("pandas", "isna")(most))) {
-        if (most > py::int_(1)) n = mvl::attr("builtins", "int")(most);
-        spark_one = !(most > py::int_(0));
-      } else {
-        spark_one = true;
-      }
-    }
-  }
+py::object split_expanded(py::handle df, py::handle name, py::handle pat, py::handle n, bool first_only,
+                          const FrameEngine& eng) {
   std::string prefix = mvl::str(name) + "_";
-  // Dask: the limit's segments, made in each partition (a frame read from
-  // files repeats its row labels, which a join by label would multiply).
-  if (eng_is(eng, {"DASK"})) {
-    py::list names;
-    long count = py::cast<long>(mvl::attr("builtins", "int")(n)) + 1;
-    for (long i = 1; i <= count; ++i) names.append(py::str(prefix + std::to_string(i)));
-    py::object dtype = segment_type(df[name], pat, n);
-    return add_partition_columns(df, "split", py::make_tuple(name, pat, n, names, dtype));
-  }
   py::object parts =
       df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
-  // No cell holds the separator: pandas gives the one segment, Spark's
-  // smallest expansion two.
-  if (spark_one) {
+  if (first_only) {
     py::list first;
     first.append(parts.attr("columns")[py::int_(0)]);
     parts = parts[first];
@@ -82,10 +60,8 @@ py::object split_column(py::handle df, py::handle step) {
   for (py::handle label : parts.attr("columns"))
     names[label] = py::str(prefix + mvl::str(label.attr("__add__")(1)));
   parts = parts.attr("rename")(py::arg("columns") = names);
-  return join_left(df, parts, eng);
+  return eng.join_left(df, parts);
 }
-
-}  // namespace
 
 void add_split_step(mvl::ClassBuilder& cb) {
   register_partition_maker("split", &split_part);

@@ -29,12 +29,6 @@ py::object engine_of(py::handle df) {
   return mvl::loaded("moravelcore.base_def").attr("MVLEng").attr("get_eng")(df);
 }
 
-bool eng_is(py::handle eng, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (mvl::eq(eng, py::str(n))) return true;
-  return false;
-}
-
 bool is_conf(py::handle obj, const char* cls) {
   return mvl::is_instance(obj, mvl::pkg("req_base").attr(cls));
 }
@@ -158,13 +152,6 @@ py::object own_frame(py::object rows) {
 
 bool is_partitioned(py::handle df) {
   return PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(df.ptr())), "npartitions") == 1;
-}
-
-py::object join_left(py::handle df, py::handle parts, py::handle eng) {
-  if (!eng_is(eng, {"SPARK"})) return df.attr("join")(parts, py::arg("how") = "left");
-  py::object out = df.attr("copy")();
-  for (py::handle label : parts.attr("columns")) set_column(out, label, parts[label]);
-  return out;
 }
 
 }  // namespace mvl::wrangle

@@ -23,8 +23,6 @@ py::object param_or(py::handle step, const char* name, py::object fallback);
 
 // The engine of a frame, as WrangleC.get_eng names it (MVLEng member).
 py::object engine_of(py::handle df);
-// True when the engine member equals one of the texts.
-bool eng_is(py::handle eng, std::initializer_list<const char*> names);
 
 // isinstance(obj, req_base.<cls>)
 bool is_conf(py::handle obj, const char* cls);
@@ -85,10 +83,5 @@ py::object own_frame(py::object rows);
 // A partitioned frame (Dask, Dask on RAPIDS). The class answers, not the
 // instance, so a pandas column of that name does not count.
 bool is_partitioned(py::handle df);
-
-// df.join(parts, how="left"), except on pandas-on-Spark, whose join loses the
-// row order: there the columns of `parts` (taken from `df` itself) are set
-// on a copy of `df`, which keeps the rows as they are.
-py::object join_left(py::handle df, py::handle parts, py::handle eng);
 
 }  // namespace mvl::wrangle

@@ -16,6 +16,7 @@ the frame written to a folder of Parquet files, one per partition, read with
 `dd.read_parquet`. Spark is pandas-on-Spark in the session's local Spark, on
 a frame made with `ps.from_pandas`, and on the CSV read with `ps.read_csv` and
 with Spark's own reader (`spark.read.csv(...).pandas_api()`)."""
+import collections
 import csv
 import dataclasses
 import datetime
@@ -417,10 +418,26 @@ def _cell(v):
     return v
 
 
+def _column_cells(column):
+    # numpy's floats, integers and truths come out of tolist() as Python's
+    # own, which _cell would take as they are (floats, NaN as None),
+    # integers as floats, truths as truths): the same cells, without a call
+    # per cell. Every other column goes cell by cell.
+    dtype = getattr(column, "dtype", None)
+    kind = dtype.kind if isinstance(dtype, np.dtype) else ""
+    if kind == "f":
+        return [None if v != v else v for v in column.tolist()]
+    if kind in ("i", "u"):
+        return [float(v) for v in column.tolist()]
+    if kind == "b":
+        return column.tolist()
+    return [v if type(v) is str else _cell(v) for v in column.astype(object).tolist()]
+
+
 def cells(frame):
     """Each column as plain cells: missing of any kind is None, numbers are floats."""
     frame = frame.reset_index(drop=True)
-    return {str(c): [_cell(v) for v in frame[c].astype(object).tolist()] for c in frame.columns}
+    return {str(c): _column_cells(frame[c]) for c in frame.columns}
 
 
 def _same(a, b):
@@ -461,6 +478,26 @@ def assert_same(got, want, case):
             pytest.fail(f"column {c!r}: {len(bad)} cells differ; row {i}: {g[c][i]!r} vs pandas {w[c][i]!r}")
 
 
+_REFERENCES = collections.OrderedDict()
+# A case's engines are neighbours in the table: the last few references are
+# all that is kept.
+_KEPT_REFERENCES = 16
+
+
+def reference(case, fam, source):
+    """pandas' result of the case's steps for an engine family, computed once
+    for its engines (no check changes it); keyed by the case itself, which
+    the entry holds."""
+    key = (id(case), fam)
+    if key in _REFERENCES:
+        _REFERENCES.move_to_end(key)
+    else:
+        _REFERENCES[key] = (case, replay(source, case.reference.get(fam, case.steps)))
+        if len(_REFERENCES) > _KEPT_REFERENCES:
+            _REFERENCES.popitem(last=False)
+    return _REFERENCES[key][1]
+
+
 def check_case(case, engine, request):
     fam = family(engine)
     if fam not in case.engines:
@@ -469,7 +506,7 @@ def check_case(case, engine, request):
     if got is None:
         return
     source = case.frame() if case.frame else customers()
-    want = replay(source, case.reference.get(fam, case.steps))
+    want = reference(case, fam, source)
     if case.compare:
         case.compare(got, want, source, labels=not reads_files(engine))
     else:

@@ -1,4 +1,4 @@
-#include "dask_date_time.hpp"
+#include "engines/dask/dask_date_time.hpp"
 
 #include <string>
 #include <vector>

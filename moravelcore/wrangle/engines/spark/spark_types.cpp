@@ -1,4 +1,4 @@
-#include "spark_types.hpp"
+#include "engines/spark/spark_types.hpp"
 
 #include "step_access.hpp"
 

@@ -1,0 +1,16 @@
+// Dask's column conversions for "Change Type".
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <string>
+
+namespace mvl::wrangle {
+
+// The Dask column converted to `kind` ("text", "integer", "number",
+// "date-time", "boolean"), one pandas partition at a time, every partition
+// in the one type the frame declares.
+py::object dask_change_type(py::handle column, const std::string& kind);
+// The partition callable, as WrangleC._ColumnConversion.
+void add_dask_conversion_class(mvl::ClassBuilder& cb);
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,293 @@
+// Dask: a frame of pandas partitions, each translated and evaluated on its
+// own, whose declared columns and types are settled before any partition
+// is computed. The formula paths (column-wise partitions and row by row),
+// the filter per partition, the fills, conversions (dask_conversions,
+// dask_date_time), sort and group-by (dask_sort_group) are here.
+#include "engines/dask/dask_engine.hpp"
+
+#include <optional>
+#include <string>
+
+#include "engines/dask/dask_conversions.hpp"
+#include "engines/dask/dask_sort_group.hpp"
+#include "engines/engine.hpp"
+#include "filter_step.hpp"
+#include "formula_call_types.hpp"
+#include "formula_kinds.hpp"
+#include "formula_partitions.hpp"
+#include "formula_texts.hpp"
+#include "join_step.hpp"
+#include "partition_columns.hpp"
+#include "split_step.hpp"
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+py::object whole_column_categories(py::handle df, py::handle col) {
+  // Every partition needs the categories of the whole column. Dask's own
+  // as_known goes through the distributed shuffle and comes back with its
+  // unknown-categories placeholder on a cluster, so the distinct values
+  // are reduced here (one output partition) and ordered as pandas orders
+  // a column's categories, which also orders the indicator columns as
+  // pandas' get_dummies does.
+  py::object present = df[col].attr("dropna")();
+  py::object distinct = present.attr("unique")(py::arg("split_out") = 1).attr("compute")();
+  return mvl::attr("pandas", "Categorical")(distinct).attr("categories");
+}
+
+namespace {
+
+class DaskEngine final : public FrameEngine {
+ public:
+  const char* name() const override { return "DASK"; }
+  const char* module_name() const override { return "dask.dataframe"; }
+  bool translates_per_partition() const override { return true; }
+
+  // A type that is not text is handed to the engine as it is.
+  py::object formula_return_type(py::object friendly) const override {
+    if (PyUnicode_Check(friendly.ptr())) return meta_type(py::cast<std::string>(friendly));
+    return friendly;
+  }
+
+  // Column-wise, partition by partition; the frame comes back with its
+  // column.
+  py::object formula_columns(const FormulaRun& run) const override {
+    py::handle whole = run.df, formula = run.formula, new_column = run.new_column;
+    py::handle dtype = run.return_type;
+    const bool typed = run.typed;
+    const std::vector<py::object>& keys = run.keys;
+    // Only the columns read travel through the partitions: a frame read from a
+    // file then parses no others.
+    py::object df = read_columns(whole, keys);
+    // CREATE_INDICES numbers the rows across the whole frame: each row
+    // carries its position, counted in the frame's order.
+    py::object positions = py::none();
+    if (calls_create_indices(formula)) {
+      positions = py::str(kPositions);
+      Kw one;
+      one(kPositions, py::int_(1));
+      df = call_kw(df.attr("assign"), py::tuple(), one);
+      Kw count;
+      count(kPositions, df[positions].attr("cumsum")().attr("__sub__")(1));
+      df = call_kw(df.attr("assign"), py::tuple(), count);
+    }
+    py::object ev = make_batch_evaluator(formula, "PANDAS", new_column);
+    py::object meta;
+    py::object made_up_rows = df.attr("_meta_nonempty");
+    py::object types =
+        decide_call_types(formula, new_column, false, positions, made_up_rows, keys, [&](py::list cols) {
+          py::object picked = df[cols];
+          py::object seen = mvl::attr("dask", "compute")(picked.attr("min")(), picked.attr("max")());
+          return seen_extremes(seen[py::int_(0)], seen[py::int_(1)]);
+        });
+    auto batch = [&](py::handle declared) {
+      return make_batch_evaluator(formula, "PANDAS", new_column, declared, false, types, positions);
+    };
+    ev = batch(py::none());
+    // pandas computes the values whatever the return type says, and Dask's
+    // partitions compute pandas' values: the empty partition gives their
+    // type (Arrow texts where pandas has objects), else Dask's made-up rows
+    // do (a formula such as RAND() builds no column of no rows), each
+    // partition cast to that. A formula that runs on neither declares the
+    // return type, in the types that hold missing rows and Dask's texts.
+    try {
+      meta = ev(df.attr("_meta"));
+      // Objects on no rows (IF(c, "big", 0)): a partition whose rows all
+      // take one branch would give numbers or texts.
+      // Arrow texts on no rows: a partition whose texts are objects (Dask
+      // reads some files so) gives its texts in that type as well.
+      if (mvl::eq(meta.attr("dtype"), mvl::attr("numpy", "dtype")(py::str("O")))) {
+        // Unless the formula as written gives one kind (IF(False, col[b], 0)).
+        py::object rows;
+        try {
+          rows = no_rows_objects_type(formula, made_up_rows, ev(made_up_rows), false);
+        } catch (py::error_already_set& e) {
+          mvl::catch_only(e);
+        }
+        if (rows) meta = meta.attr("astype")(rows);
+        ev = batch(meta.attr("dtype"));
+      } else if (arrow_text_type(meta.attr("dtype"))) {
+        ev = batch(meta.attr("dtype"));
+      }
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e);
+    }
+    // Dask's own inference runs the formula on these made-up rows too, and
+    // would bury the formula's error under "Metadata inference failed".
+    std::optional<py::error_already_set> made_up_error;
+    if (!meta) {
+      try {
+        py::object made_up = ev(made_up_rows);
+        if (py::isinstance(made_up, mvl::attr("pandas", "Series"))) {
+          meta = made_up.attr("iloc")[mvl::attr("builtins", "slice")(0)];
+          ev = batch(meta.attr("dtype"));
+        }
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e);
+        made_up_error = std::move(e);
+      }
+    }
+    if (!meta && typed) {
+      py::object declared = py::reinterpret_borrow<py::object>(dtype);
+      if (mvl::eq(declared, py::str("i8")))
+        declared = py::str("float64");
+      else if (mvl::eq(declared, py::str("object")))
+        declared = py::str(dask_text_type());
+      ev = batch(declared);
+      meta = py::make_tuple(new_column, declared);
+    }
+    if (!meta && made_up_error) throw *made_up_error;
+    // numpy's integers and truths on no rows are floats (YEAR of dates,
+    // LEN) or objects (STARTSWITH) in a partition with a missing cell, and
+    // stay as they are in one without: one row of missing cells shows the
+    // type, which every partition takes, as pandas gives for a column with
+    // a missing cell.
+    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && is_numpy_kind(meta.attr("dtype"), "iub")) {
+      py::object gap;
+      try {
+        gap = ev(missing_row(made_up_rows)).attr("dtype");
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e);  // the formula cannot run on missing cells: each partition's rows decide
+      }
+      if (gap && !mvl::eq(gap, meta.attr("dtype")) && is_numpy_kind(gap, "fO")) {
+        py::object target = mvl::attr("numpy", "dtype")(py::str(is_numpy_kind(gap, "f") ? "float64" : "O"));
+        ev = batch(target);
+        meta = meta.attr("astype")(target);
+      }
+    }
+    // Every partition takes the floats the frame declares: rows that all
+    // take one branch of IF(c, col[x], 0) give that branch's integers, not
+    // the type of both that no rows give. (A cast to integers would fail on
+    // a partition's missing cell instead.)
+    if (meta && py::isinstance(meta, mvl::attr("pandas", "Series")) && ev.attr("_dtype").is_none() &&
+        is_numpy_kind(meta.attr("dtype"), "f"))
+      ev = batch(meta.attr("dtype"));
+    // A formula of the whole frame's columns makes its column in the same
+    // task as each partition; one of some columns reads those only, and Dask
+    // plans their read with the frame's (a projection of both reads the
+    // columns both need).
+    if (df.is(whole)) return set_partition_column(whole, new_column, ev, meta);
+    py::object values =
+        meta ? df.attr("map_partitions")(ev, py::arg("meta") = meta) : df.attr("map_partitions")(ev);
+    // A Dask frame's setitem only builds its graph: pandas' chained-assignment
+    // option would not reach the partitions, and pandas 3 deprecates it.
+    if (PyObject_SetItem(whole.ptr(), new_column.ptr(), values.ptr()) < 0) throw py::error_already_set();
+    return py::reinterpret_borrow<py::object>(whole);
+  }
+
+  py::object formula_rows(const FormulaRun& run) const override {
+    py::handle df = run.df;
+    // Integers with a missing row are floats in pandas, booleans with one
+    // objects (nullable booleans on Dask); texts are Dask's.
+    py::object dtype = run.return_type;
+    if (!run.typed)
+      dtype = py::str(untyped_row_type(df, run.statement, run.code, run.globals, run.registration, run.new_column));
+    else if (mvl::eq(run.return_type, py::str("i8")) || mvl::eq(run.return_type, py::str("f8")))
+      dtype = py::str("float64");
+    else if (mvl::eq(run.return_type, py::str("bool")))
+      dtype = py::str("boolean");
+    else if (mvl::eq(run.return_type, py::str("object")))
+      dtype = py::str(dask_text_type());
+    py::object meta = py::make_tuple(run.new_column, dtype);
+    return set_partition_column(
+        df, run.new_column,
+        make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column, dtype),
+        meta);
+  }
+
+  // Each partition keeps its own rows, in their order; the frame's
+  // declaration is the query's result on the declared empty frame, which
+  // reads the columns as the partitions will.
+  py::object filter_rows(py::handle df, const FilterRun& f) const override {
+    py::object meta = df.attr("_meta");
+    py::object fn = this_module()("WrangleC").attr("_filter_partition_rows");
+    py::object declared = partition_rows(meta, f.query, f.python, f.refs);
+    return df.attr("map_partitions")(fn, f.query, py::bool_(f.python), f.refs, py::arg("meta") = declared);
+  }
+
+  // A Dask column is converted one pandas partition at a time, every
+  // partition in the one type the frame declares.
+  py::object change_type(py::handle column, py::handle, const std::string& kind, py::handle) const override {
+    return dask_change_type(column, kind);
+  }
+
+  // Each Dask partition takes the type of the cells it holds (integers
+  // where it matched nothing, floats where it did).
+  bool widens_removed_cells() const override { return true; }
+
+  // A Dask column is iterated partition by partition of the frame it was
+  // declared with: after a sort's concat those partitions are not the
+  // unique values' own (values left out, or a partition number out of
+  // range). The distinct values are computed once, as one pandas column.
+  py::list distinct_values(py::handle column) const override {
+    py::list values;
+    for (py::handle v : column.attr("unique")().attr("compute")()) values.append(v);
+    return values;
+  }
+
+  // Every value the column holds has a code, so each partition maps to
+  // whole numbers once its missing cells have theirs. A missing cell
+  // matches no key of another kind of missing: Dask's distinct values
+  // hold Arrow's, while a cluster's workers may read the column as objects
+  // with NaN. The declaration is the floats of the map before the fill,
+  // so the cast below runs in every partition.
+  py::object map_codes(py::handle column, py::handle keys, py::handle missing_code) const override {
+    py::tuple meta = py::make_tuple(column.attr("name"), "float64");
+    py::object codes = column.attr("map")(keys, py::arg("meta") = meta);
+    if (missing_code) codes = codes.attr("fillna")(missing_code);
+    return codes.attr("astype")(py::str("int64"));
+  }
+
+  // The given frame's column turns categorical; the result's stays as it
+  // was, as pandas' does (categories on it broke a later sort's concat on a
+  // cluster).
+  py::object one_hot(py::object df, py::handle col, py::handle prefix) const override {
+    py::object categories = whole_column_categories(df, col);
+    py::object known = mvl::attr("pandas", "CategoricalDtype")(categories);
+    py::object out = add_partition_columns(df, "one_hot", py::make_tuple(col, prefix, categories));
+    set_column(df, col, df[col].attr("astype")(known));  // the given frame's column only
+    return out;
+  }
+
+  // Dask must know the number of result columns before it computes; the
+  // limit's segments are made in each partition (a frame read from files
+  // repeats its row labels, which a join by label would multiply).
+  py::object split_column(py::handle df, py::handle name, py::object pat, py::object n) const override {
+    if (mvl::eq(n, py::int_(-1))) n = py::int_(10);
+    std::string prefix = mvl::str(name) + "_";
+    py::list names;
+    long count = py::cast<long>(mvl::attr("builtins", "int")(n)) + 1;
+    for (long i = 1; i <= count; ++i) names.append(py::str(prefix + std::to_string(i)));
+    py::object dtype = segment_type(df[name], pat, n);
+    return add_partition_columns(df, "split", py::make_tuple(name, pat, n, names, dtype));
+  }
+
+  bool refuses_interpolation() const override { return true; }
+  bool fills_by_partition() const override { return true; }
+
+  py::object sort(py::handle df, py::handle by, py::handle asc) const override { return dask_sorted(df, by, asc); }
+
+  py::object group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const override {
+    if (!is_partitioned(df)) return FrameEngine::group_by(df, keys, agg, flat);
+    return dask_grouped(df, keys, agg, flat);
+  }
+
+  bool cross_join_experimental() const override { return true; }
+  py::object declare_merged(py::object res, py::handle df, py::handle right, py::handle how, py::handle left_key,
+                            py::handle right_key, py::handle suffix) const override {
+    return declare_missing(res, df, right, how, left_key, right_key, suffix);
+  }
+
+  void to_csv(py::handle df, py::handle path) const override {
+    df.attr("to_csv")(path, py::arg("index") = false, py::arg("encoding") = "utf-8", py::arg("single_file") = true);
+  }
+};
+
+}  // namespace
+
+const FrameEngine& dask_engine() {
+  static const DaskEngine engine;
+  return engine;
+}
+
+}  // namespace mvl::wrangle

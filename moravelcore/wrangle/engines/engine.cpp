@@ -1,0 +1,140 @@
+// The engine chooser, and the frame API pandas defines that every engine
+// takes unless its own file says otherwise.
+#include "engines/engine.hpp"
+
+#include <mvl/files.hpp>
+
+#include "filter_step.hpp"
+#include "formula_columnwise.hpp"
+#include "formula_rows.hpp"
+#include "split_step.hpp"
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+bool named(py::handle eng, const char* name) { return mvl::eq(eng, py::str(name)); }
+
+}  // namespace
+
+// The only place that reads the engine's name: MVLEng members compare equal
+// to their texts.
+const FrameEngine* find_engine(py::handle eng) {
+  if (named(eng, "PANDAS")) return &pandas_engine();
+  if (named(eng, "DASK")) return &dask_engine();
+  if (named(eng, "SPARK")) return &spark_engine();
+  if (named(eng, "RAPIDS")) return &cudf_engine();
+  if (named(eng, "RAPIDS_DASK")) return &dask_cudf_engine();
+  return nullptr;
+}
+
+const FrameEngine& engine_for(py::handle eng) {
+  const FrameEngine* e = find_engine(eng);
+  if (!e) mvl::attribute_error("Unknown engine " + mvl::str(eng));
+  return *e;
+}
+
+const FrameEngine& frame_engine(py::handle df) { return engine_for(engine_of(df)); }
+
+py::object FrameEngine::formula_columns(const FormulaRun& run) const {
+  set_column(run.df, run.new_column, eval_columnwise(run.df, *this, run.code));
+  return py::reinterpret_borrow<py::object>(run.df);
+}
+
+py::object FrameEngine::formula_rows(const FormulaRun& run) const {
+  if (!run.no_type()) mvl::attribute_error("Wrong engine " + mvl::str(run.engine));
+  py::object result = run.df.attr("apply")(
+      make_row_evaluator(run.statement, run.code, run.globals, run.registration), py::arg("axis") = 1);
+  set_column(run.df, run.new_column, result);
+  return py::reinterpret_borrow<py::object>(run.df);
+}
+
+py::object FrameEngine::batch_inputs(py::handle, py::handle, py::handle frame, const py::str&) const {
+  return py::reinterpret_borrow<py::object>(frame);
+}
+
+py::object FrameEngine::filter_rows(py::handle df, const FilterRun& f) const {
+  return partition_rows(df, f.query, f.python, f.refs);
+}
+
+py::object FrameEngine::join_left(py::handle df, py::handle parts) const {
+  return df.attr("join")(parts, py::arg("how") = "left");
+}
+
+py::object FrameEngine::astype_lenient(py::handle column, const char* dtype) const {
+  try {
+    return column.attr("astype")(dtype);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+    return py::reinterpret_borrow<py::object>(column);
+  }
+}
+
+py::object FrameEngine::change_type(py::handle column, py::handle, const std::string& kind, py::handle type) const {
+  py::module_ mod = mvl::imp(module_name());
+  if (kind == "text") {
+    py::object converted = astype_lenient(column, "str");
+    // Missing cells stay missing instead of becoming the text "nan".
+    // pandas 3's `str` keeps them missing itself, and stays that type.
+    if (!mvl::is_instance(converted.attr("dtype"), mvl::attr("pandas", "StringDtype")))
+      converted = converted.attr("where")(column.attr("notnull")(), column);
+    return converted;
+  }
+  if (kind == "integer") return column.attr("astype")(mvl::attr("builtins", "int"));
+  if (kind == "number") return mod.attr("to_numeric")(column);
+  if (kind == "date-time") return mod.attr("to_datetime")(column, py::arg("errors") = "coerce");
+  if (kind == "boolean") return astype_lenient(column, "bool");
+  mvl::attribute_error("Unknown data type " + mvl::str(type) + " ");
+}
+
+py::object FrameEngine::removed_cell() const { return mvl::attr("numpy", "nan"); }
+
+py::list FrameEngine::distinct_values(py::handle column) const {
+  py::list values;
+  for (py::handle v : column.attr("unique")()) values.append(v);
+  return values;
+}
+
+py::object FrameEngine::map_codes(py::handle column, py::handle keys, py::handle) const {
+  return column.attr("map")(keys);
+}
+
+py::object FrameEngine::split_column(py::handle df, py::handle name, py::object pat, py::object n) const {
+  return split_expanded(df, name, pat, n, false, *this);
+}
+
+py::object FrameEngine::sort(py::handle df, py::handle by, py::handle asc) const {
+  if (truthy(asc)) return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
+  return df.attr("sort_values")(py::arg("by") = by);
+}
+
+py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const {
+  py::object res = df.attr("groupby")(keys).attr("agg")(agg);
+  res.attr("columns") = flat;
+  return res.attr("reset_index")();
+}
+
+py::object FrameEngine::random_rows(py::handle df, py::handle size) const {
+  // A small frame gives all its rows (in random order) instead of failing.
+  py::int_ rows(py::len(df));
+  py::object n = py::reinterpret_borrow<py::object>(size);
+  if (PyObject_RichCompareBool(n.ptr(), rows.ptr(), Py_GT) == 1) n = rows;
+  if (PyErr_Occurred()) throw py::error_already_set();
+  return own_frame(df.attr("sample")(py::arg("n") = n));
+}
+
+void FrameEngine::save_csv(py::handle df, const py::object& target, const py::object&, const py::object&) const {
+  // Written whole beside the target and synced; a replaced file keeps its
+  // mode.
+  mvl::FreshFile::Commit how;
+  how.keep_mode = true;
+  mvl::write_fresh(
+      target, [&](mvl::FreshFile& fresh) { to_csv(df, fresh.path()); }, how);
+}
+
+void FrameEngine::to_csv(py::handle df, py::handle path) const {
+  df.attr("to_csv")(path, py::arg("index") = false, py::arg("encoding") = "utf-8");
+}
+
+}  // namespace mvl::wrangle

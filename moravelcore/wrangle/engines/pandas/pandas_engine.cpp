@@ -1,0 +1,97 @@
+// pandas: the engine whose frame API the others mirror. Its own rules: rows
+// set back on their labels without a copy, the native row loop, and the
+// text forms a pandas partition of a larger frame is read in.
+#include <string>
+#include <vector>
+
+#include "encoding_steps.hpp"
+#include "engines/engine.hpp"
+#include "formula_columnwise.hpp"
+#include "formula_rows.hpp"
+#include "formula_texts.hpp"
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// pandas 3 never copies for set_axis (and deprecates the keyword).
+py::object set_axis_uncopied(py::handle obj, py::handle labels) {
+  if (pandas_copies_lazily()) return obj.attr("set_axis")(labels, py::arg("axis") = 0);
+  return obj.attr("set_axis")(labels, py::arg("axis") = 0, py::arg("copy") = false);
+}
+
+class PandasEngine final : public FrameEngine {
+ public:
+  const char* name() const override { return "PANDAS"; }
+  const char* module_name() const override { return "pandas"; }
+
+  py::object on_row_positions(py::handle df, const std::function<py::object(py::handle)>& eval) const override {
+    return eval_on_positions(
+        df, eval,
+        [](py::handle frame, Py_ssize_t n) {
+          return set_axis_uncopied(frame, mvl::attr("pandas", "RangeIndex")(n));
+        },
+        [](py::object result, py::handle labels) {
+          if (py::isinstance(result, mvl::attr("pandas", "Series"))) return set_axis_uncopied(result, labels);
+          result.attr("index") = labels;
+          return result;
+        });
+  }
+
+  py::object formula_rows(const FormulaRun& run) const override {
+    py::object result = native_rows(run.df, run.statement, run.globals);
+    if (!result)
+      result = run.df.attr("apply")(make_row_evaluator(run.statement, run.code, run.globals, run.registration),
+                                    py::arg("axis") = 1);
+    set_column(run.df, run.new_column, result);
+    return py::reinterpret_borrow<py::object>(run.df);
+  }
+
+  py::object batch_inputs(py::handle self, py::handle part, py::handle frame_in,
+                          const py::str& statement) const override {
+    py::object frame = py::reinterpret_borrow<py::object>(frame_in);
+    if (!py::isinstance(part, mvl::attr("pandas", "DataFrame"))) return frame;
+    // The columns whose texts are read as pandas' objects: the same in every
+    // partition (their statements differ in the row count only).
+    py::object texts = py::getattr(self, "_object_texts", py::none());
+    if (texts.is_none()) {
+      std::vector<py::object> read;
+      py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+      py::list keys, same;
+      if (!same_on_either_texts(tree.attr("body"), read))
+        for (const py::object& k : read) keys.append(k);
+      else
+        for (const py::object& k : read) same.append(k);
+      texts = py::tuple(keys);
+      self.attr("_object_texts") = texts;
+      self.attr("_same_texts") = py::tuple(same);
+    }
+    std::vector<py::object> keys;
+    for (py::handle k : texts) keys.push_back(py::reinterpret_borrow<py::object>(k));
+    frame = object_texts(frame, keys, truthy(self.attr("_spark")));
+    if (py::object declared = arrow_text_type(self.attr("_dtype"))) {
+      keys.clear();
+      for (py::handle k : self.attr("_same_texts")) keys.push_back(py::reinterpret_borrow<py::object>(k));
+      frame = arrow_inputs(frame, keys, declared);
+    }
+    return frame;
+  }
+
+  py::object astype_lenient(py::handle column, const char* dtype) const override {
+    return column.attr("astype")(dtype, py::arg("errors") = "ignore");
+  }
+
+  py::object one_hot(py::object df, py::handle col, py::handle prefix) const override {
+    return dummies_join(df, col, prefix, "pandas", *this);
+  }
+};
+
+}  // namespace
+
+const FrameEngine& pandas_engine() {
+  static const PandasEngine engine;
+  return engine;
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,353 @@
+// pandas-on-Spark: a frame of batches whose columns each hold one type, a
+// query language of its own (Spark SQL), and a join that loses the rows'
+// order. The formula paths (column-wise batches and row by row), the
+// filter's batch mask, and the rules of Spark's types (spark_types) are
+// here.
+#include "engines/spark/spark_engine.hpp"
+
+#include <string>
+
+#include "encoding_steps.hpp"
+#include "engines/engine.hpp"
+#include "engines/spark/spark_types.hpp"
+#include "filter_step.hpp"
+#include "formula_call_types.hpp"
+#include "formula_kinds.hpp"
+#include "formula_partitions.hpp"
+#include "join_step.hpp"
+#include "sampling.hpp"
+#include "split_step.hpp"
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// pandas' own evaluation of the query on one batch of a pandas-on-Spark frame.
+py::object batch_mask(py::handle part, py::handle query, bool python, py::handle refs) {
+  return spark_mask(frame_mask(part, query, refs.is_none() ? py::tuple() : py::reinterpret_borrow<py::tuple>(refs), python));
+}
+
+// pandas-on-Spark's query is Spark SQL: it takes no engine option, knows no
+// isnull/notnull or text tests, and compares missing cells as SQL does (a
+// != on a missing cell drops the row pandas keeps). The rows are chosen by
+// pandas' evaluation, batch by batch, which gives each row pandas' answer.
+// The mask's type is read from the filter on the frame's declared types with
+// no rows, and handed to Spark, which then runs no job to learn it.
+py::object spark_filter(py::handle df, const FilterRun& f) {
+  py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
+  py::object none = batch_mask(spark_empty(df), f.query, f.python, f.refs);
+  if (!mvl::eq(none.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
+    mvl::value_error("Filter expression does not give a truth value for each row: " + f.written);
+  py::object bound = mvl::attr("functools", "partial")(fn, py::arg("query") = f.query,
+                                                       py::arg("python") = py::bool_(f.python),
+                                                       py::arg("refs") = f.refs);
+  return df[transform_batch_as(df, bound, mvl::attr("builtins", "bool"))];
+}
+
+// Spark's row keys: a random number per row (the seed is fixed as the
+// expression is made, so the frame gives the same rows at every compute).
+py::object spark_random(py::handle) { return mvl::attr("pyspark.sql.functions", "rand")(); }
+
+// Removes Spark's leftover folder; a failure here must not hide the error
+// that made the save fail.
+void discard(const py::object& folder) {
+  try {
+    mvl::attr("shutil", "rmtree")(folder, py::arg("ignore_errors") = true);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+  }
+}
+
+// Spark writes a folder of part files; the one part file becomes the target.
+void write_spark_csv(py::handle df, const py::object& folder, const py::object& base, py::object& tmp_dir,
+                     py::object& part) {
+  py::module_ os = mvl::imp("os");
+  tmp_dir = mvl::attr("tempfile", "mkdtemp")(py::arg("dir") = folder,
+                                             py::arg("prefix") = py::str(".") + base + py::str("."),
+                                             py::arg("suffix") = ".tmp");
+  py::object out = os.attr("path").attr("join")(tmp_dir, "csv");
+  // What the frame's to_csv writes, in one partition, through Spark's own
+  // writer: its data columns without the index (to_csv's to_spark warns that
+  // the index is lost, which is what the file means), and repartition in
+  // place of to_csv's deprecated num_files.
+  py::object sdf = df.attr("spark").attr("frame")().attr("repartition")(1);
+  py::object writer = sdf.attr("write").attr("mode")("overwrite");
+  writer = writer.attr("options")(py::arg("sep") = ",", py::arg("nullValue") = "", py::arg("header") = true,
+                                  py::arg("quote") = "\"");
+  writer.attr("format")("csv").attr("save")(out);
+  py::list parts;
+  for (py::handle n : mvl::attr("builtins", "sorted")(os.attr("listdir")(out))) {
+    std::string name = py::cast<std::string>(n);
+    if (name.rfind("part-", 0) == 0) parts.append(n);
+  }
+  if (py::len(parts) != 1)
+    mvl::runtime_error("Spark wrote " + std::to_string(py::len(parts)) + " part files instead of one");
+  part = os.attr("path").attr("join")(out, parts[0]);
+}
+
+class SparkEngine final : public FrameEngine {
+ public:
+  const char* name() const override { return "SPARK"; }
+  const char* module_name() const override { return "pyspark.pandas"; }
+  bool translates_per_partition() const override { return true; }
+
+  // Column-wise, batch by batch; the frame comes back with its column.
+  py::object formula_columns(const FormulaRun& run) const override {
+    py::object df = py::reinterpret_borrow<py::object>(run.df);
+    py::handle formula = run.formula, new_column = run.new_column;
+    const std::vector<py::object>& keys = run.keys;
+    // CREATE_INDICES numbers the rows across the whole frame: each row
+    // carries its position, counted in the frame's order.
+    py::object positions = py::none();
+    if (calls_create_indices(formula)) {
+      positions = py::str(kPositions);
+      // A column of the frame itself, so the values join it as its own;
+      // it goes once the step's column is set. Spark numbers the rows in
+      // their current order (a sort's too; the frame's own order column
+      // keeps the order rows were made in).
+      py::module_ f = mvl::imp("pyspark.sql.functions");
+      py::object ids =
+          mvl::attr("pyspark.sql", "Window").attr("orderBy")(f.attr("monotonically_increasing_id")());
+      py::object number = f.attr("row_number")().attr("over")(ids).attr("__sub__")(1).attr("cast")("long");
+      // The number, whatever the column it replaces.
+      py::object replace = mvl::attr("functools", "partial")(
+          f.attr("when")(f.attr("lit")(true), number).attr("otherwise"));
+      set_column(df, positions, py::int_(1));
+      set_column(df, positions, df[positions].attr("spark").attr("transform")(replace));
+    }
+    try {
+      // A Spark column holds one type in every batch. Where pandas gives
+      // objects on no rows (texts, or texts beside numbers, as IF("big", 0)
+      // gives), every batch gives texts: Arrow refuses a number under a text
+      // column, and a batch of one branch only would give another type.
+      py::object empty = spark_empty(df);
+      py::object made_up = made_up_row(empty);
+      auto extremes = [&](py::list cols) {
+        py::list which;
+        which.append("min");
+        which.append("max");
+        py::object agg = df[cols].attr("agg")(which).attr("to_pandas")();
+        return seen_extremes(agg.attr("iloc")[py::int_(0)], agg.attr("iloc")[py::int_(1)]);
+      };
+      py::object types = decide_call_types(formula, new_column, true, positions, made_up, keys, extremes);
+      auto batch = [&](py::handle declared) {
+        return make_batch_evaluator(formula, "PANDAS", new_column, declared, true, types, positions);
+      };
+      py::object ev = batch(py::none());
+      py::object dtype;
+      try {
+        dtype = ev(empty).attr("dtype");
+        if (mvl::eq(dtype.attr("kind"), py::str("O"))) {
+          py::object rows;
+          try {
+            rows = no_rows_objects_type(formula, made_up, ev(made_up), true);
+          } catch (py::error_already_set& e) {
+            mvl::catch_only(e);
+          }
+          // Truths beside a missing cell (ISDIGIT of a missing text), which
+          // pandas holds as objects: Spark's truths hold the missing cell as
+          // null, and pandas' nullable boolean is their type in every batch.
+          if (!rows && written_formula_kind(formula, made_up, true) == "b")
+            rows = mvl::attr("pandas", "BooleanDtype")();
+          dtype = rows ? rows : py::str("string");
+          ev = batch(dtype);
+        }
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e);
+      }
+      // The step's column joins the frame; the rows' positions go.
+      auto joined = [&](py::object made) {
+        set_column(df, new_column, made);
+        if (!positions.is_none()) df.attr("pop")(positions);
+        return df;
+      };
+      if (!dtype) {
+        // The formula cannot run on no rows. One that fails on a made-up row of
+        // the frame's types too raises its own error now, as on pandas and
+        // Dask; otherwise that row gives the type, as Dask's made-up rows do
+        // (texts again where it gives objects), and Spark is told it.
+        dtype = ev(made_up).attr("dtype");
+        if (mvl::eq(dtype.attr("kind"), py::str("O"))) {
+          dtype = py::str("string");
+          ev = batch(dtype);
+        }
+      }
+      return joined(transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype)));
+    } catch (py::error_already_set&) {
+      // A step that fails leaves the frame as it was.
+      if (!positions.is_none() && truthy(df.attr("columns").attr("__contains__")(positions)))
+        df.attr("pop")(positions);
+      throw;
+    }
+  }
+
+  py::object formula_rows(const FormulaRun& run) const override {
+    if (!run.no_type()) mvl::attribute_error("Wrong engine " + mvl::str(run.engine));
+    py::handle df = run.df;
+    // Batch by batch on the frame's own rows: the values stay beside their
+    // rows, in the frame's order, with no pass over another frame. The
+    // frame's apply gives a frame of its own, which joins back on the index:
+    // a shuffle that loses a sort's or a filter's order and pairs every row
+    // with every other of its label where labels repeat.
+    // The values' type from the formula and made-up rows; Spark infers it
+    // from the frame's first rows only where neither tells.
+    std::string dtype = spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), run.statement, run.code,
+                                                        run.globals, run.registration, run.new_column, true));
+    py::object result;
+    // The batches' missing texts are None: the evaluator reads them as NaN.
+    if (dtype.empty())
+      result = df.attr("pandas_on_spark").attr("transform_batch")(make_row_batch_evaluator(
+          run.statement, run.code, run.globals, run.registration, run.new_column, py::none(), true));
+    else
+      result = transform_batch_as(
+          df,
+          make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column,
+                                   py::str(dtype), true),
+          spark_row_annotation(dtype));
+    set_column(df, run.new_column, result);
+    return py::reinterpret_borrow<py::object>(df);
+  }
+
+  py::object filter_rows(py::handle df, const FilterRun& f) const override { return spark_filter(df, f); }
+
+  // df.join loses the row order here: the columns of `parts` (taken from
+  // `df` itself) are set on a copy of `df`, which keeps the rows as they are.
+  py::object join_left(py::handle df, py::handle parts) const override {
+    py::object out = df.attr("copy")();
+    for (py::handle label : parts.attr("columns")) set_column(out, label, parts[label]);
+    return out;
+  }
+
+  py::object change_type(py::handle column, py::handle name, const std::string& kind,
+                         py::handle type) const override {
+    return spark_change_type(column, name, kind, type);
+  }
+
+  // Spark writes a not-a-number into a text column as the text "NaN" and
+  // refuses it in a boolean one; its missing cell is the null.
+  py::object removed_cell() const override { return py::none(); }
+  // pandas-on-Spark keeps declaring integers that compute as floats once a
+  // cell is null.
+  bool widens_removed_cells() const override { return true; }
+
+  // A pandas-on-Spark column cannot be iterated.
+  py::list distinct_values(py::handle column) const override { return column.attr("unique")().attr("to_list")(); }
+
+  // pandas-on-Spark's map matches no missing key, and keeps the column's
+  // own type (codes would come back as texts on a text column).
+  py::object map_codes(py::handle column, py::handle keys, py::handle missing_code) const override {
+    py::object codes = column.attr("map")(keys);
+    if (missing_code) codes = codes.attr("fillna")(missing_code);
+    return codes.attr("astype")("int64");
+  }
+
+  py::object one_hot(py::object df, py::handle col, py::handle prefix) const override {
+    if (mvl::has_attr(df, "one_hot_encoding")) {
+      py::object uniq = df[col].attr("unique")();
+      return df.attr("one_hot_encoding")(col, prefix, uniq);
+    }
+    return dummies_join(df, col, prefix, "pyspark.pandas", *this);
+  }
+
+  // pandas-on-Spark expands only with a positive limit: "no limit" becomes
+  // the largest number of separators in the column. Spark reads every
+  // pattern as a regular expression; pandas reads a one-character separator
+  // as itself, so that one is escaped for the count and the split.
+  py::object split_column(py::handle df, py::handle name, py::object pat, py::object n) const override {
+    bool one = false;
+    if (py::isinstance<py::str>(pat) && py::len(pat) == 1) pat = mvl::attr("re", "escape")(pat);
+    if (mvl::eq(n, py::int_(-1))) {
+      py::object most = df[name].attr("str").attr("count")(pat).attr("max")();
+      n = py::int_(1);
+      if (!truthy(mvl::attr("pandas", "isna")(most))) {
+        if (most > py::int_(1)) n = mvl::attr("builtins", "int")(most);
+        one = !(most > py::int_(0));
+      } else {
+        one = true;
+      }
+    }
+    // No cell holds the separator: pandas gives the one segment, Spark's
+    // smallest expansion two.
+    return split_expanded(df, name, pat, n, one, *this);
+  }
+
+  bool refuses_interpolation() const override { return true; }
+
+  // Spark columns hold one type: a date column refuses any other fill (the
+  // engine's own analysis error names neither the column nor the step).
+  void check_fill(py::handle frame, py::handle cols, py::handle fill) const override {
+    for (py::handle c : cols) {
+      std::string kind = mvl::str(frame[c].attr("dtype").attr("kind"));
+      if ((kind == "M" || kind == "m") && !mvl::is_instance(fill, mvl::attr("datetime", "date")))
+        mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the date column " +
+                         mvl::str(py::repr(c)) + " on the SPARK engine");
+    }
+  }
+  // pandas' fill of a date column with the empty text leaves its dates and
+  // missing cells as they are; Spark's column holds one type and would turn
+  // into the dates' texts.
+  bool fills_dates_with_text() const override { return false; }
+
+  py::object group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const override {
+    return spark_group_agg(df, keys, agg, flat).attr("reset_index")();
+  }
+
+  // The smallest-keys sample (as on Dask) on pandas-on-Spark: a sort
+  // followed by a limit, which Spark runs as one pass keeping the smallest
+  // rows of each partition.
+  py::object random_rows(py::handle df, py::handle size) const override {
+    py::object n = sample_count(size);
+    py::str key = key_label(df);
+    py::object f = mvl::make_func({.name = "_spark_random",
+                                   .qualname = "_spark_random",
+                                   .module = "moravelcore.wrangle",
+                                   .params = {"scol"},
+                                   .body = impl<&spark_random>});
+    py::dict keys;
+    keys[key] =
+        df.attr("iloc")[py::make_tuple(mvl::attr("builtins", "slice")(py::none()), 0)].attr("spark").attr(
+            "transform")(f);
+    py::object keyed = df.attr("assign")(**keys);
+    return keyed.attr("sort_values")(key).attr("head")(n).attr("drop")(py::arg("columns") = key);
+  }
+
+  // pandas-on-Spark's merge has no indicator.
+  bool merge_indicator() const override { return false; }
+  bool cross_join_experimental() const override { return true; }
+  py::object declare_merged(py::object res, py::handle df, py::handle right, py::handle how, py::handle left_key,
+                            py::handle right_key, py::handle suffix) const override {
+    return declare_missing(res, df, right, how, left_key, right_key, suffix);
+  }
+
+  // Spark writes a folder of part files beside the target; its one part
+  // file replaces the target.
+  void save_csv(py::handle df, const py::object& target, const py::object& folder,
+                const py::object& base) const override {
+    py::module_ os = mvl::imp("os");
+    py::object tmp_dir, part;
+    try {
+      write_spark_csv(df, folder, base, tmp_dir, part);
+      if (truthy(os.attr("path").attr("isfile")(target))) mvl::attr("shutil", "copymode")(target, part);
+      os.attr("replace")(part, target);
+    } catch (...) {
+      if (tmp_dir) discard(tmp_dir);
+      throw;
+    }
+    discard(tmp_dir);
+  }
+};
+
+}  // namespace
+
+const FrameEngine& spark_engine() {
+  static const SparkEngine engine;
+  return engine;
+}
+
+void add_spark_filter_mask(mvl::ClassBuilder& cb) {
+  cb.static_method("_filter_batch_mask", {"part", "query", "python", mvl::Param("refs").def(py::none())},
+                   impl<&batch_mask>);
+}
+
+}  // namespace mvl::wrangle
