@@ -70,6 +70,7 @@ struct Walk {
   bool windows = false;
   bool utc = false;  // time_zone is exactly dateutil's tzutc
   long max_level = 1;
+  mutable SignalCheck interrupts;  // a walk through linked folders can list millions of entries
 };
 
 py::tuple names_tuple(std::initializer_list<const char*> names) {
@@ -165,6 +166,12 @@ py::list walk(const Walk& w, const std::string& dir, py::handle prefix, long lev
   while (struct dirent* de = readdir(d)) {
     const char* n = de->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    try {
+      w.interrupts.tick();
+    } catch (...) {
+      closedir(d);
+      throw;
+    }
     Entry en;
     en.raw = n;
     PyObject* s = PyUnicode_DecodeFSDefault(n);
@@ -206,6 +213,7 @@ py::list walk(const Walk& w, const std::string& dir, py::handle prefix, long lev
   std::string base = dir;
   if (base.empty() || base.back() != '/') base.push_back('/');
   for (Entry& en : entries) {
+    w.interrupts.tick();
     if (faccessat(dfd, en.raw.c_str(), R_OK, 0) != 0) continue;
     if (en.raw[0] == '.') continue;
     struct stat st;

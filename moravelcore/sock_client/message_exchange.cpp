@@ -25,8 +25,14 @@ std::string kb_text(double kb) { return str(py::float_(kb)); }
 
 // Code points of UTF-8 data: every byte that does not continue a sequence.
 Py_ssize_t utf8_length(const unsigned char* d, Py_ssize_t n) {
+  constexpr Py_ssize_t kBlock = 1 << 20;
+  SignalCheck interrupts;
   Py_ssize_t c = 0;
-  for (Py_ssize_t i = 0; i < n; ++i) c += (d[i] & 0xC0) != 0x80;
+  for (Py_ssize_t at = 0; at < n; at += kBlock) {
+    const Py_ssize_t end = n - at < kBlock ? n : at + kBlock;
+    for (Py_ssize_t i = at; i < end; ++i) c += (d[i] & 0xC0) != 0x80;
+    interrupts.tick();
+  }
   return c;
 }
 
@@ -288,16 +294,26 @@ py::object primitive(py::handle self, py::handle request, bool reconnect, py::ha
   }
   self.attr("_send_message")(request.attr("to_json")(), footer, compress);
   for (;;) {
-    Received r = recv_message(self.attr("webs"));
-    Reply reply = read_reply(self, r);
-    if (truthy(self.attr("multi_part_node_to_app"))) {
-      if (!empty_body(reply.body)) {
+    py::object webs_now = self.attr("webs");
+    Received r = recv_message(webs_now);
+    const bool streaming = truthy(self.attr("multi_part_node_to_app"));
+    Reply reply;
+    try {
+      reply = read_reply(self, r);
+      if (streaming && truthy(self.attr("multi_part_node_to_app")) && !empty_body(reply.body)) {
         py::object handler = self.attr("multi_part_node_to_app_receive_handler");
         if (handler.is_none())
           assertion_error("Started multi_part_receive but not provided handler in init()");
         handler(reply.body, reply.result, reply.footer);
         continue;
       }
+    } catch (...) {
+      // The rest of the stream is still on its way: it must not become the
+      // reply of the next exchange.
+      if (streaming) drop_connection(webs_now);
+      throw;
+    }
+    if (truthy(self.attr("multi_part_node_to_app"))) {
       return py::make_tuple(reply.body, reply.result.is_none() ? success_result() : reply.result);
     }
     traffic_log(self, reply.body);

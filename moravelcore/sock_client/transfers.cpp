@@ -27,8 +27,10 @@ struct StatusIndex {
     double epoch;
   };
   std::unordered_map<std::string_view, Entry> by_path;
+  SignalCheck interrupts;  // listings of a million files
 
   void add(py::handle rec) {
+    interrupts.tick();
     py::object path = rec.attr("file_path");
     if (!is_str(path)) return;  // no text path: nothing can match it
     Py_ssize_t n = 0;
@@ -132,6 +134,7 @@ void api_upload_files(py::handle self, py::handle entries, py::handle node_dir, 
     const py::int_ zero(0);
     std::string target_text;
     for (py::handle rec : local) {
+      index.interrupts.tick();
       py::object path = rec.attr("file_path");
       py::object size = rec.attr("file_size");
       py::object epoch = rec.attr("file_epoch");
@@ -244,6 +247,7 @@ void api_download_files(py::handle self, py::handle node_paths, py::handle folde
       StatusIndex index;
       for (py::handle rec : local) index.add(rec);
       for (py::handle rec : node_list) {
+        index.interrupts.tick();
         py::object path = rec.attr("file_path");
         py::object target = path_for_local(path, folder, cut);
         if (!index.unchanged(utf8(target), rec.attr("file_size"), as_double(rec.attr("file_epoch"))))

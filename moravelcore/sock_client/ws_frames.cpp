@@ -22,6 +22,31 @@ constexpr Py_ssize_t kBlock = 1 << 18;
   raise(attr("websocket", "WebSocketConnectionClosedException"), msg);
 }
 
+// A frame sent or read in part leaves the stream between two frames'
+// boundaries: the connection is let go, so the next exchange connects anew
+// (or fails clearly) instead of reading the rest of this message.
+}  // namespace
+
+void drop_connection(py::handle webs) {
+  try {
+    webs.attr("shutdown")();
+  } catch (py::error_already_set& err) {
+    catch_only(err);  // the error that broke the exchange is the one the caller sees
+  }
+}
+
+namespace {
+
+template <typename F>
+auto dropping_on_failure(py::handle webs, F f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (...) {
+    drop_connection(webs);
+    throw;
+  }
+}
+
 // As the library reports a socket time-out on its own connections.
 template <typename F>
 auto timed(F f) -> decltype(f()) {
@@ -58,7 +83,9 @@ void mask_into(unsigned char* out, const unsigned char* in, Py_ssize_t n, const 
 
 }  // namespace
 
-void send_frame(py::handle webs, int opcode, const std::vector<Part>& parts) {
+namespace {
+
+void send_frame_now(py::handle webs, int opcode, const std::vector<Part>& parts) {
   py::object sendall = socket_of(webs).attr("sendall");
   uint64_t len = 0;
   for (const Part& p : parts) len += (uint64_t)p.len;
@@ -100,6 +127,7 @@ void send_frame(py::handle webs, int opcode, const std::vector<Part>& parts) {
     fill = 0;
   };
   uint64_t k = 0;
+  SignalCheck interrupts;  // a plain socket's sendall answers Ctrl-C only when the kernel makes it wait
   for (const Part& p : parts) {
     const auto* in = (const unsigned char*)p.data;
     Py_ssize_t left = p.len;
@@ -110,24 +138,27 @@ void send_frame(py::handle webs, int opcode, const std::vector<Part>& parts) {
       left -= n;
       k += (uint64_t)n;
       fill += n;
-      if (fill == cap) flush();
+      if (fill == cap) {
+        interrupts.tick();
+        flush();
+      }
     }
   }
   if (fill > 0) flush();
 }
 
-namespace {
-
 class Reader {
  public:
   explicit Reader(py::handle webs) : webs_(webs), recv_into_(socket_of(webs).attr("recv_into")) {}
 
+  void tick() { interrupts_.tick(); }
   void exact(char* dst, Py_ssize_t n) {
     Py_ssize_t pos = 0;
     while (pos < n) {
       py::object view =
           py::reinterpret_steal<py::object>(PyMemoryView_FromMemory(dst + pos, n - pos, PyBUF_WRITE));
       if (!view) throw py::error_already_set();
+      interrupts_.tick();
       Py_ssize_t got = (Py_ssize_t)as_index(timed([&] { return recv_into_(view); }));
       if (got <= 0) connection_closed(webs_, "Connection to remote host was lost.");
       pos += got;
@@ -137,11 +168,10 @@ class Reader {
  private:
   py::handle webs_;
   py::object recv_into_;
+  SignalCheck interrupts_;
 };
 
-}  // namespace
-
-Received recv_message(py::handle webs) {
+Received recv_message_now(py::handle webs) {
   Reader rd(webs);
   std::vector<py::object> pieces;
   int first_op = -1;
@@ -171,13 +201,18 @@ Received recv_message(py::handle webs) {
     if (!payload) throw py::error_already_set();
     char* pd = PyBytes_AS_STRING(payload.ptr());
     rd.exact(pd, (Py_ssize_t)len);
-    if (masked) mask_into((unsigned char*)pd, (const unsigned char*)pd, (Py_ssize_t)len, key, 0);
+    if (masked)
+      for (uint64_t at = 0; at < len; at += kBlock) {
+        const uint64_t n = len - at < (uint64_t)kBlock ? len - at : (uint64_t)kBlock;
+        mask_into((unsigned char*)pd + at, (const unsigned char*)pd + at, (Py_ssize_t)n, key, at);
+        rd.tick();
+      }
     if (op >= 0x8) {  // control frames
       if (op == 0x9) {
-        send_frame(webs, 0xA, {Part{pd, (Py_ssize_t)len}});
+        send_frame_now(webs, 0xA, {Part{pd, (Py_ssize_t)len}});
       } else if (op == 0x8) {
         try {
-          send_frame(webs, 0x8, {Part{pd, len >= 2 ? (Py_ssize_t)2 : (Py_ssize_t)0}});
+          send_frame_now(webs, 0x8, {Part{pd, len >= 2 ? (Py_ssize_t)2 : (Py_ssize_t)0}});
         } catch (py::error_already_set& err) {
           mvl::catch_only(err);
         }
@@ -199,6 +234,18 @@ Received recv_message(py::handle webs) {
       return Received{first_op == kOpText, py::bytes("").attr("join")(l)};
     }
   }
+}
+
+}  // namespace
+
+void send_frame(py::handle webs, int opcode, const std::vector<Part>& parts) {
+  dropping_on_failure(webs, [&] { send_frame_now(webs, opcode, parts); });
+}
+
+// Any failure once the request is out (a time-out, Ctrl-C, a broken frame)
+// leaves its reply, or the rest of it, unread on the connection.
+Received recv_message(py::handle webs) {
+  return dropping_on_failure(webs, [&] { return recv_message_now(webs); });
 }
 
 }  // namespace mvl::sock_client

@@ -395,7 +395,9 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   CallPlan plan;
   const bool direct = plan_calls(rf.body, c2, plan);
   py::list results(n);
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupts.tick();
     if (objects) {
       // Borrowed: the lists are ours and nothing the call can reach changes them.
       for (size_t c = 0; c < width; ++c) argv[c + 1] = PyList_GET_ITEM(columns[c].ptr(), i);

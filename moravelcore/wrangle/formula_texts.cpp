@@ -78,7 +78,9 @@ py::object arrow_texts(py::handle values, py::handle texts) {
   const Py_ssize_t n = PyList_GET_SIZE(values.ptr());
   py::object na = mvl::attr("pandas", "NA");
   Py_ssize_t bytes = 0;
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupts.tick();
     PyObject* v = PyList_GET_ITEM(values.ptr(), i);
     if (PyUnicode_Check(v)) {
       // UTF-8 takes at most one byte more per character than the text's kind.
@@ -91,6 +93,7 @@ py::object arrow_texts(py::handle values, py::handle texts) {
   // pandas keeps its Arrow texts with 64-bit offsets.
   mvl::ArrowTextBuilder out(true, n, bytes);
   for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupts.tick();
     PyObject* v = PyList_GET_ITEM(values.ptr(), i);
     if (!PyUnicode_Check(v)) {
       out.null();

@@ -114,7 +114,9 @@ py::object names_fast(py::handle engine, py::handle row_count, py::handle col_ar
   py::float_ missing(NAN);
   py::object arr = np().attr("empty")(c.n, py::arg("dtype") = "object");
   PyObject** out = static_cast<PyObject**>(py::reinterpret_borrow<py::buffer>(arr).request(true).ptr);
+  SignalCheck interrupts;
   for (size_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     int64_t v = c.data[i];
     PyObject* o;
     if (v == kNaT) {

@@ -236,13 +236,13 @@ py::object dt_field_native(py::handle col, DtField f) {
   DtColumn c = dt_column(col);
   py::object arr = np().attr("empty")(c.n, py::arg("dtype") = "int32");
   int32_t* out = static_cast<int32_t*>(buffer_of(arr, true));
-  bool missing;
-  {
-    py::gil_scoped_release nogil;
+  bool missing = false;
+  SignalCheck::released(c.n, [&](size_t a, size_t b) {
+    bool m;
     switch (f) {
-#define MVL_FIELD(x)                                    \
-  case DtField::x:                                      \
-    missing = fill_field<DtField::x>(c.data, out, c.n); \
+#define MVL_FIELD(x)                                              \
+  case DtField::x:                                                \
+    m = fill_field<DtField::x>(c.data + a, out + a, b - a);        \
     break;
       MVL_FIELD(Year)
       MVL_FIELD(Month)
@@ -254,10 +254,11 @@ py::object dt_field_native(py::handle col, DtField f) {
       MVL_FIELD(DayOfYear)
       MVL_FIELD(DayOfWeek)
       default:
-        missing = fill_field<DtField::DaysInMonth>(c.data, out, c.n);
+        m = fill_field<DtField::DaysInMonth>(c.data + a, out + a, b - a);
 #undef MVL_FIELD
     }
-  }
+    missing = missing || m;
+  });
   if (missing) {
     // As the accessor gives it: floats, NaN for each missing date-time.
     py::object fl = arr.attr("astype")("float64");

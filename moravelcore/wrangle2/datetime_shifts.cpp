@@ -192,7 +192,9 @@ template <bool years>
 py::object month_shift_fast(py::handle engine, py::handle row_count, py::handle dt, py::handle count) {
   Shift s = shift_args(engine, row_count, dt, count);
   std::vector<int64_t> out(s.dt.n);
+  SignalCheck interrupts;
   for (size_t i = 0; i < s.dt.n; ++i) {
+    interrupts.tick();
     int64_t v = s.dt.data[i];
     double c = s.count.at(i);
     if (v == kNaT || std::isnan(c)) {
@@ -237,7 +239,9 @@ py::object edate_d_fast(py::handle engine, py::handle row_count, py::handle dt, 
   std::vector<int64_t> out(s.dt.n);
   double last = NAN;
   int64_t last_ns = 0;
+  SignalCheck interrupts;
   for (size_t i = 0; i < s.dt.n; ++i) {
+    interrupts.tick();
     int64_t v = s.dt.data[i];
     double c = s.count.at(i);
     if (v == kNaT || std::isnan(c)) {

@@ -106,7 +106,9 @@ py::object date_fast(py::handle engine, py::handle row_count, py::handle year, p
                      py::handle day) {
   Parts p = int_parts(engine, row_count, year, month, day);
   std::vector<int64_t> out(p.n);
+  SignalCheck interrupts;
   for (size_t i = 0; i < p.n; ++i) {
+    interrupts.tick();
     double y = p.p[0].at(i), m = p.p[1].at(i), d = p.p[2].at(i);
     if (std::isnan(y) || std::isnan(m) || std::isnan(d)) {
       out[i] = kNaT;
@@ -125,7 +127,9 @@ py::object time_fast(py::handle engine, py::handle row_count, py::handle hour, p
   Parts p = int_parts(engine, row_count, hour, minute, second);
   const int64_t base = days_from_civil(2000, 1, 1) * kNsPerDay;
   std::vector<int64_t> out(p.n);
+  SignalCheck interrupts;
   for (size_t i = 0; i < p.n; ++i) {
+    interrupts.tick();
     double h = p.p[0].at(i), m = p.p[1].at(i), s = p.p[2].at(i);
     if (std::isnan(h) || std::isnan(m) || std::isnan(s)) {
       out[i] = kNaT;

@@ -28,8 +28,11 @@ void refuse_text(py::handle v) {
   if (kind == "U" || kind == "S") nth_text("a text column");
   if (!object) return;
   Column c = column_of(v, Need::Any);
-  for (Py_ssize_t i = 0; i < c.n; ++i)
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     if (PyUnicode_Check(c[i]) || PyBytes_Check(c[i])) nth_text("str");
+  }
 }
 
 [[noreturn]] void zero_step() {

@@ -56,7 +56,9 @@ py::object truth_values(py::handle v) {
   uint8_t* d = static_cast<uint8_t*>(array_data(vals));
   uint8_t* m = static_cast<uint8_t*>(array_data(mask));
   bool any_na = false;
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     if (c[i] == c.na) {
       m[i] = 1;
       any_na = true;
@@ -125,7 +127,9 @@ py::object if_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle l
   py::object out = empty_array(o.n, "O");
   PyObject** d = static_cast<PyObject**>(array_data(out));
   PyObject* na = o.like->na;
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < o.n; ++i) {
+    interrupts.tick();
     PyObject* cond = o.ops[0].at(i);
     // A missing condition (pandas' NA) chooses nothing: the row stays missing.
     PyObject* v = cond == na ? Py_None : mvl::truthy(cond) ? o.ops[1].at(i) : o.ops[2].at(i);

@@ -26,7 +26,9 @@ py::object isblank_fast(py::handle /*engine*/, py::handle /*row_count*/, py::han
   Column shape = c;
   shape.nullable = false;
   BoolOut out(shape);
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     PyObject* x = c[i];
     out.put(i, PyUnicode_Check(x) ? PyUnicode_GET_LENGTH(x) == 0 : c.missing(x));
   }
@@ -54,7 +56,11 @@ py::object islogical_fast(py::handle /*engine*/, py::handle /*row_count*/, py::h
   Column shape = c;
   shape.nullable = false;
   BoolOut out(shape);
-  for (Py_ssize_t i = 0; i < c.n; ++i) out.put(i, logical(c[i], np_bool.ptr()));
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
+    out.put(i, logical(c[i], np_bool.ptr()));
+  }
   return out.finish();
 }
 
@@ -115,7 +121,9 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
   }
   bool all_text = true;
   TextOut out(shape);
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < o.n; ++i) {
+    interrupts.tick();
     PyObject* x = o.ops[0].at(i);
     PyObject* v = shape.missing(x) ? o.ops[1].at(i) : x;
     if (texts_only && !PyUnicode_Check(v)) {

@@ -100,7 +100,9 @@ py::object gcd_lcm_fast(py::handle /*engine*/, py::handle /*row_count*/, py::obj
   py::object out = np.attr("empty")(shape, py::arg("dtype") = "int64");
   int64_t* o = static_cast<int64_t*>(py::reinterpret_borrow<py::buffer>(out).request(true).ptr);
   bool over = false;
+  SignalCheck interrupts;
   for (size_t i = 0; i < n && !over; ++i) {
+    interrupts.tick();
     unsigned __int128 v = gcd_lcm(ox.magnitude(i), oy.magnitude(i), lcm);
     if (v > (unsigned __int128)INT64_MAX)
       over = true;
@@ -110,7 +112,10 @@ py::object gcd_lcm_fast(py::handle /*engine*/, py::handle /*row_count*/, py::obj
   if (over) {
     out = np.attr("empty")(shape, py::arg("dtype") = "float64");
     double* f = static_cast<double*>(py::reinterpret_borrow<py::buffer>(out).request(true).ptr);
-    for (size_t i = 0; i < n; ++i) f[i] = (double)gcd_lcm(ox.magnitude(i), oy.magnitude(i), lcm);
+    for (size_t i = 0; i < n; ++i) {
+      interrupts.tick();
+      f[i] = (double)gcd_lcm(ox.magnitude(i), oy.magnitude(i), lcm);
+    }
   }
   return like_result(out, r);
 }

@@ -135,8 +135,13 @@ bool int64_range(py::handle col, int64_t& lo, int64_t& hi) {
   const int64_t* p = static_cast<const int64_t*>(info.ptr);
   size_t n = (size_t)info.size;
   if (n == 0) return false;
-  py::gil_scoped_release nogil;
-  min_max(p, n, lo, hi);
+  lo = hi = p[0];
+  SignalCheck::released(n, [&](size_t a, size_t b) {
+    int64_t l, h;
+    min_max(p + a, b - a, l, h);
+    lo = l < lo ? l : lo;
+    hi = h > hi ? h : hi;
+  });
   return true;
 }
 

@@ -73,11 +73,11 @@ py::object isnumber_fast(py::handle /*engine*/, py::handle /*row_count*/, py::ha
   py::object out = np_fn("empty")(shape, py::arg("dtype") = "bool");
   py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
   py::buffer_info dst = py::reinterpret_borrow<py::buffer>(out).request(true);
-  {
-    py::gil_scoped_release nogil;
-    digit_texts(static_cast<const char*>(src.ptr), (size_t)src.itemsize, (size_t)src.size,
-                static_cast<uint8_t*>(dst.ptr));
-  }
+  const char* from = static_cast<const char*>(src.ptr);
+  const size_t width = (size_t)src.itemsize;
+  uint8_t* to = static_cast<uint8_t*>(dst.ptr);
+  SignalCheck::released((size_t)src.size,
+                        [&](size_t a, size_t b) { digit_texts(from + a * width, width, b - a, to + a); });
   return out;
 }
 

@@ -149,10 +149,9 @@ py::object cbrt_array(py::handle values) {
   py::object out = np_fn("empty_like")(in);
   py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
   py::buffer_info dst = py::reinterpret_borrow<py::buffer>(out).request(true);
-  {
-    py::gil_scoped_release nogil;
-    cbrt_values(static_cast<const double*>(src.ptr), static_cast<double*>(dst.ptr), (size_t)src.size);
-  }
+  const double* from = static_cast<const double*>(src.ptr);
+  double* to = static_cast<double*>(dst.ptr);
+  SignalCheck::released((size_t)src.size, [&](size_t a, size_t b) { cbrt_values(from + a, to + a, b - a); });
   // numpy 1 makes a 0-d array one-dimensional here.
   return out.attr("reshape")(values.attr("shape"));
 }
@@ -265,11 +264,12 @@ py::object abs_of_values(py::handle col) {
     py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
     py::object out = np_fn("empty")(src.size, py::arg("dtype") = "int64");
     py::buffer_info dst = py::reinterpret_borrow<py::buffer>(out).request(true);
-    bool whole;
-    {
-      py::gil_scoped_release nogil;
-      whole = int64_abs(static_cast<const int64_t*>(src.ptr), static_cast<int64_t*>(dst.ptr), (size_t)src.size);
-    }
+    bool whole = true;
+    const int64_t* from = static_cast<const int64_t*>(src.ptr);
+    int64_t* to = static_cast<int64_t*>(dst.ptr);
+    SignalCheck::released((size_t)src.size, [&](size_t a, size_t b) {
+      whole = int64_abs(from + a, to + a, b - a) && whole;
+    });
     return rewrap(whole ? out : np_fn("absolute")(as_float64(arr)), col);
   }
   return rewrap(np_fn("absolute")(arr), col);

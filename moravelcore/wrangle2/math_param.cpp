@@ -240,12 +240,12 @@ py::object int64_power(py::handle col, py::handle p) {
   py::buffer_info in = py::reinterpret_borrow<py::buffer>(arr).request();
   py::object out = np_fn("empty")(in.size, py::arg("dtype") = "int64");
   py::buffer_info o = py::reinterpret_borrow<py::buffer>(out).request(true);
-  bool over;
-  {
-    py::gil_scoped_release nogil;
-    over = int_powers(static_cast<const int64_t*>(in.ptr), static_cast<int64_t*>(o.ptr), (size_t)in.size,
-                      (uint64_t)exp);
-  }
+  bool over = false;
+  const int64_t* from = static_cast<const int64_t*>(in.ptr);
+  int64_t* to = static_cast<int64_t*>(o.ptr);
+  SignalCheck::released((size_t)in.size, [&](size_t a, size_t b) {
+    if (!over) over = int_powers(from + a, to + a, b - a, (uint64_t)exp);
+  });
   if (over) return float_powers(col, p);
   return series_like_args(out, {col});
 }

@@ -131,12 +131,12 @@ py::object int2_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle
     py::buffer_info src = py::reinterpret_borrow<py::buffer>(in).request();
     py::object out = np.attr("empty")(src.size, py::arg("dtype") = I);
     py::buffer_info dst = py::reinterpret_borrow<py::buffer>(out).request(true);
-    bool whole;
-    {
-      py::gil_scoped_release nogil;
-      whole = trunc_to_int64(static_cast<const double*>(src.ptr), static_cast<int64_t*>(dst.ptr),
-                             (size_t)src.size);
-    }
+    bool whole = true;
+    const double* from = static_cast<const double*>(src.ptr);
+    int64_t* to = static_cast<int64_t*>(dst.ptr);
+    SignalCheck::released((size_t)src.size, [&](size_t a, size_t b) {
+      if (whole) whole = trunc_to_int64(from + a, to + a, b - a);
+    });
     if (whole) return out;
     // Missing values and numbers past 64 bits: the truncated decimals.
     return np.attr("trunc")(vals);

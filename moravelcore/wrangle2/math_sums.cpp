@@ -111,11 +111,11 @@ struct FoldOperand {
 // loop is a plain vector operation and the block stays in the cache, so the
 // columns are read once.
 template <bool Product, bool SkipNan>
-MVL_VECTOR_CLONES void fold_into(const std::vector<FoldOperand>& ops, double* out, size_t n) {
+MVL_VECTOR_CLONES void fold_into(const std::vector<FoldOperand>& ops, double* out, size_t from, size_t to) {
   constexpr double identity = Product ? 1.0 : 0.0;
   constexpr size_t kBlock = 2048;
-  for (size_t start = 0; start < n; start += kBlock) {
-    size_t m = std::min(n - start, kBlock);
+  for (size_t start = from; start < to; start += kBlock) {
+    size_t m = std::min(to - start, kBlock);
     double* acc = out + start;
     for (size_t j = 0; j < m; ++j) acc[j] = identity;
     for (const FoldOperand& o : ops) {
@@ -209,22 +209,21 @@ py::object reduce(py::handle engine, py::object row_count, Args& a) {
   }
   py::object out = np.attr("empty")(length, py::arg("dtype") = "float64");
   double* dst = static_cast<double*>(py::reinterpret_borrow<py::buffer>(out).request(true).ptr);
-  {
-    py::gil_scoped_release nogil;
+  SignalCheck::released((size_t)length, [&](size_t a, size_t b) {
     switch (r) {
       case Reduce::Sum:
-        fold_into<false, false>(operands, dst, (size_t)length);
+        fold_into<false, false>(operands, dst, a, b);
         break;
       case Reduce::NanSum:
-        fold_into<false, true>(operands, dst, (size_t)length);
+        fold_into<false, true>(operands, dst, a, b);
         break;
       case Reduce::Prod:
-        fold_into<true, false>(operands, dst, (size_t)length);
+        fold_into<true, false>(operands, dst, a, b);
         break;
       default:
-        fold_into<true, true>(operands, dst, (size_t)length);
+        fold_into<true, true>(operands, dst, a, b);
     }
-  }
+  });
   return out;
 }
 

@@ -409,8 +409,16 @@ py::object map_text_arrow(const Column& c, F& f, K& kernel, int64_t bytes_hint, 
   ByteMemo<std::string> memo(memo_on);
   Utf8 u;
   GilReleased gil;
+  SignalCheck interrupts;
   if (bytes_only<K>::value && c.n >= 4096) gil.let_go();
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    if (!gil.released()) {
+      interrupts.tick();
+    } else if (interrupts.due()) {
+      gil.take();
+      SignalCheck::check();
+      gil.let_go();
+    }
     if (!cur.next(u)) {
       b.null();
       continue;
@@ -457,7 +465,9 @@ py::object map_text(const Column& c, const char* /*param*/, F&& f, bool memo_on 
   if (c.arrow) return map_text_arrow(c, f, kernel, bytes_hint, memo_on);
   TextOut out(c);
   Memo memo(memo_on ? c.n : 0);
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {
       PyObject* r = memo.get(x);
@@ -481,10 +491,12 @@ py::object map_text(const Column& c, const char* /*param*/, F&& f, bool memo_on 
 template <class F, class K = NoKernel>
 py::object map_int(const Column& c, const char* /*param*/, F&& f, K kernel = {}, bool whole = false) {
   IntOut out(c, whole);
+  SignalCheck interrupts;
   if (c.arrow) {
     ArrowCursor cur(*c.arrow);
     Utf8 u;
     for (Py_ssize_t i = 0; i < c.n; ++i) {
+      interrupts.tick();
       if (!cur.next(u)) {
         out.missing(i);
         continue;
@@ -504,6 +516,7 @@ py::object map_int(const Column& c, const char* /*param*/, F&& f, K kernel = {},
     return out.finish();
   }
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {
       int64_t v = 0;
@@ -522,12 +535,14 @@ py::object map_int(const Column& c, const char* /*param*/, F&& f, K kernel = {},
 template <class F, class K = NoKernel>
 py::object map_bool(const Column& c, const char* /*param*/, F&& f, bool memo_on = false, K kernel = {}) {
   BoolOut out(c);
+  SignalCheck interrupts;
   if (c.arrow) {
     ArrowCursor cur(*c.arrow);
     Utf8 u;
     PyObject* marker = c.nullable ? c.na : c.arrow_na.ptr();
     ByteMemo<bool> memo(memo_on);
     for (Py_ssize_t i = 0; i < c.n; ++i) {
+      interrupts.tick();
       if (!cur.next(u)) {
         out.missing(i, marker);
         continue;
@@ -554,6 +569,7 @@ py::object map_bool(const Column& c, const char* /*param*/, F&& f, bool memo_on 
   }
   Memo memo(memo_on ? c.n : 0);
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     PyObject* x = c[i];
     if (PyUnicode_Check(x)) {
       PyObject* m = memo_on ? memo.get(x) : nullptr;

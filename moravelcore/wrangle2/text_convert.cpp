@@ -25,7 +25,9 @@ py::object text_twin(py::handle row_count, py::handle col) {
   }
   Column c = column_of(col, Need::Any);
   TextOut out(c);
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     PyObject* x = c[i];
     if (PyUnicode_CheckExact(x)) {
       Py_INCREF(x);
@@ -97,7 +99,9 @@ py::object chr_twin(py::handle col, const char* fn) {
   }
   Column c = column_of(col, Need::Any);
   TextOut out(c);
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     PyObject* r = char_of(c[i], fn);
     if (r)
       out.put(i, r);

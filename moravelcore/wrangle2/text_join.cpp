@@ -119,7 +119,9 @@ py::object concat_arrow(const std::vector<py::handle>& hs) {
   cur.reserve(cols.size());
   for (const Column& c : cols) cur.emplace_back(*c.arrow);
   std::vector<Utf8> row(cols.size());
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < like->n; ++i) {
+    interrupts.tick();
     bool miss = none;
     size_t size = 0;
     for (size_t j = 0; j < cols.size(); ++j) {
@@ -166,7 +168,9 @@ py::object concat_twin(py::handle /*engine*/, py::handle /*row_count*/, Args& a)
   TextOut out(shape);
   JoinParts parts;
   parts.p.reserve(hs.size());
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < o.n; ++i) {
+    interrupts.tick();
     parts.clear();
     PyObject* miss = nullptr;
     for (const Operand& op : o.ops) {

@@ -29,7 +29,9 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
   Column shape = *o.like;
   shape.nullable = o.any_nullable;
   BoolOut out(shape);
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < o.n; ++i) {
+    interrupts.tick();
     PyObject* x = o.ops[0].at(i);
     PyObject* y = o.ops[1].at(i);
     bool xs = PyUnicode_Check(x), ys = PyUnicode_Check(y);

@@ -262,7 +262,9 @@ py::object rept_fast(py::handle engine, py::handle row_count, py::handle t, py::
   Column counts = column_of(n, Need::Any);
   if (counts.n != c.n) mvl::value_error("REPT: the counts and the texts have different lengths");
   TextOut out(c);
+  SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
     PyObject* x = c[i];
     long long k = 0;
     if (c.missing(x) || !copies(counts[i], k)) {

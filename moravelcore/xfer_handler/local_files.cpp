@@ -50,9 +50,16 @@ long long raw_read(int fd, char* p, size_t n) { return ::read(fd, p, n); }
 #endif
 
 // 0 or an errno; runs without the GIL.
+// Writes and copies run without the GIL, a piece at a time: between pieces
+// the GIL is taken back for the signal check, so Ctrl-C stops a copy of
+// gigabytes at once (the part file is discarded by the unwinding).
+constexpr size_t kPiece = size_t(64) << 20;
+
 int write_all(int fd, const char* p, size_t n) {
+  SignalCheck poll(1);
   while (n > 0) {
-    long long w = raw_write(fd, p, n);
+    if (poll.due()) SignalCheck::check_released();
+    long long w = raw_write(fd, p, n < kPiece ? n : kPiece);
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -64,10 +71,12 @@ int write_all(int fd, const char* p, size_t n) {
 }
 
 int copy_fd(int src, int dst) {
+  SignalCheck poll(1);
 #if defined(__linux__)
   // In-kernel copies first; a file system or kernel without them falls back.
   for (;;) {
-    ssize_t n = copy_file_range(src, nullptr, dst, nullptr, (size_t)1 << 30, 0);
+    ssize_t n = copy_file_range(src, nullptr, dst, nullptr, kPiece, 0);
+    if (poll.due()) SignalCheck::check_released();
     if (n > 0) continue;
     if (n == 0) return 0;
     if (errno == EINTR) continue;
@@ -75,7 +84,8 @@ int copy_fd(int src, int dst) {
     return errno;
   }
   for (;;) {
-    ssize_t n = sendfile(dst, src, nullptr, (size_t)1 << 30);
+    ssize_t n = sendfile(dst, src, nullptr, kPiece);
+    if (poll.due()) SignalCheck::check_released();
     if (n > 0) continue;
     if (n == 0) return 0;
     if (errno == EINTR) continue;
@@ -93,6 +103,7 @@ int copy_fd(int src, int dst) {
     }
     if (n == 0) return 0;
     if (int e = write_all(dst, buf.get(), (size_t)n)) return e;
+    if (poll.due()) SignalCheck::check_released();
   }
 }
 

@@ -81,7 +81,9 @@ py::dict first_record_index(py::handle status_list) {
   py::dict index;
   if (status_list.is_none()) return index;
   py::str name("file_path");
+  SignalCheck interrupts;
   for (py::handle rec : status_list) {
+    interrupts.tick();
     py::object path = get(rec, name);
     if (!PyDict_SetDefault(index.ptr(), path.ptr(), rec.ptr())) throw py::error_already_set();
   }

@@ -14,10 +14,16 @@ bool tag_at(const T* d, Py_ssize_t p) {
   return d[p] == (T)'<' && d[p + 1] == (T)')' && d[p + 2] == (T)'(' && d[p + 3] == (T)'>';
 }
 
+// A search over a whole message of a gigabyte or more answers Ctrl-C on the way.
+constexpr Py_ssize_t kBlock = 1 << 16;
+
 template <typename T>
 Py_ssize_t scan_back(const T* d, Py_ssize_t lo, Py_ssize_t hi) {
-  for (Py_ssize_t p = hi; p >= lo; --p)
+  SignalCheck interrupts;
+  for (Py_ssize_t p = hi; p >= lo; --p) {
     if (tag_at(d, p)) return p;
+    if ((p & (kBlock - 1)) == 0) interrupts.tick();
+  }
   return -1;
 }
 
@@ -31,10 +37,16 @@ bool clip(Py_ssize_t n, Py_ssize_t& lo, Py_ssize_t& hi) {
 
 Py_ssize_t rfind_footer_tag(const unsigned char* d, Py_ssize_t n, Py_ssize_t lo, Py_ssize_t hi) {
   if (!clip(n, lo, hi)) return -1;
-  // memrchr jumps between '<' bytes.
+  // memrchr jumps between '<' bytes, a block at a time.
+  SignalCheck interrupts;
   while (hi >= lo) {
-    const void* hit = memrchr(d + lo, '<', (size_t)(hi - lo + 1));
-    if (!hit) return -1;
+    const Py_ssize_t from = hi - lo + 1 > kBlock ? hi - kBlock + 1 : lo;
+    const void* hit = memrchr(d + from, '<', (size_t)(hi - from + 1));
+    interrupts.tick();
+    if (!hit) {
+      hi = from - 1;
+      continue;
+    }
     Py_ssize_t p = (const unsigned char*)hit - d;
     if (tag_at(d, p)) return p;
     hi = p - 1;

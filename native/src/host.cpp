@@ -1,5 +1,7 @@
 #include "mvl/host.hpp"
 
+#include <chrono>
+
 namespace mvl {
 
 void raise(py::handle type, std::string_view msg) {
@@ -77,10 +79,61 @@ void bind_from(py::module_& m, py::handle from, std::initializer_list<const char
   for (const char* n : names) m.attr(n) = from.attr(n);
 }
 
+namespace {
+constexpr long long kSignalEveryNs = 20'000'000;  // run the handlers this often
+constexpr long long kClockEveryNs = 1'000'000;    // read the clock about this often
+constexpr Py_ssize_t kMaxStride = Py_ssize_t(1) << 22;
+
+long long now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+SignalCheck::SignalCheck(Py_ssize_t stride) : left_(stride), stride_(stride) {
+  last_ns_ = now_ns();
+  next_ns_ = last_ns_ + kSignalEveryNs;
+}
+
+bool SignalCheck::poll(bool run) {
+  long long t = now_ns();
+  long long dt = t - last_ns_;
+  if (dt < kClockEveryNs / 2 && stride_ < kMaxStride)
+    stride_ *= 2;
+  else if (dt > 2 * kClockEveryNs && stride_ > 1)
+    stride_ /= 2;
+  left_ = stride_;
+  last_ns_ = t;
+  if (t < next_ns_) return false;
+  next_ns_ = t + kSignalEveryNs;
+  if (run) check();
+  return true;
+}
+
+void SignalCheck::check() {
+  if (PyErr_CheckSignals() < 0) throw py::error_already_set();
+}
+
+void SignalCheck::check_released() {
+  PyGILState_STATE g = PyGILState_Ensure();
+  if (PyErr_CheckSignals() < 0) {
+    py::error_already_set e;  // fetched with the GIL; released safely by its own deleter
+    PyGILState_Release(g);
+    throw e;
+  }
+  PyGILState_Release(g);
+}
+
+// As print() finds its stream: a host without consoles (pythonw, a windowed
+// App, a process started with its standard descriptors closed) has None
+// there, and the text goes nowhere; a stream deleted from sys is the host's
+// "lost sys.stdout".
 static void write_stream(const char* name, std::string_view s) {
-  py::object stream = py::module_::import("sys").attr(name);
-  if (stream.is_none()) mvl::runtime_error(std::string("lost sys.") + name);
-  stream.attr("write")(py::str(s.data(), s.size()));
+  PyObject* stream = PySys_GetObject(name);  // borrowed
+  if (!stream) mvl::runtime_error(std::string("lost sys.") + name);
+  if (stream == Py_None) return;
+  py::object keep = py::reinterpret_borrow<py::object>(stream);
+  keep.attr("write")(py::str(s.data(), s.size()));
 }
 
 void write_stdout(std::string_view s) { write_stream("stdout", s); }

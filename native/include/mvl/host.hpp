@@ -71,7 +71,65 @@ inline py::module_ pkg(const char* sub) { return imp((std::string("moravelcore."
 // `from <from> import a, b` does.
 void bind_from(py::module_& m, py::handle from, std::initializer_list<const char*> names);
 
-// Standard streams through sys.stdout / sys.stderr (print semantics).
+// Ctrl-C in a long native loop. The loop calls tick() once per element (a
+// counter); every few elements the clock is read, and after each 20 ms of
+// work the host's signal handlers run (PyErr_CheckSignals) and what they raise
+// (KeyboardInterrupt, or the host handler's own error) is thrown. The clock is
+// read about once a millisecond whatever an element costs, so the count
+// between reads adapts. A loop without the GIL asks due() per element and,
+// when it answers true, calls check_released(), which takes the GIL for the
+// check alone.
+class SignalCheck {
+ public:
+  // `stride`: the elements before the first clock read.
+  explicit SignalCheck(Py_ssize_t stride = 16);
+  void tick() {
+    if (--left_ <= 0) poll(true);
+  }
+  void tick(Py_ssize_t n) {
+    left_ -= n;
+    if (left_ <= 0) poll(true);
+  }
+  // With the GIL released: true when the handlers are due.
+  bool due() { return --left_ <= 0 && poll(false); }
+  // Runs the host's signal handlers now (GIL held); throws what they raise.
+  static void check();
+  // The same from a thread that let the GIL go.
+  static void check_released();
+  // f(from, to) over [0, n) in blocks, with the GIL let go; between two
+  // blocks the GIL is taken back for the check when one is due. f touches no
+  // host object.
+  template <class F>
+  static void released(size_t n, F&& f, size_t block = size_t(1) << 20);
+
+ private:
+  bool poll(bool run);
+  Py_ssize_t left_, stride_;
+  long long last_ns_, next_ns_;
+};
+
+template <class F>
+void SignalCheck::released(size_t n, F&& f, size_t block) {
+  SignalCheck poll(1);
+  PyThreadState* ts = PyEval_SaveThread();
+  try {
+    for (size_t at = 0; at < n; at += block) {
+      f(at, n - at < block ? n : at + block);
+      if (n - at > block && poll.due()) {
+        PyEval_RestoreThread(ts);
+        ts = nullptr;
+        check();
+        ts = PyEval_SaveThread();
+      }
+    }
+  } catch (...) {
+    if (ts) PyEval_RestoreThread(ts);
+    throw;
+  }
+  PyEval_RestoreThread(ts);
+}
+
+
 void write_stdout(std::string_view s);
 void write_stderr(std::string_view s);
 
