@@ -17,6 +17,7 @@
 #include "formula_ast.hpp"
 #include "formula_kinds.hpp"
 #include "formula_partitions.hpp"
+#include "formula_translate.hpp"
 
 namespace mvl::wrangle {
 
@@ -69,6 +70,34 @@ py::object typed_code(const py::str& statement, bool positions) {
 
 namespace {
 
+// The formula's calls of formula functions, by the numbers typed_code gives them.
+struct CallLister {
+  FormulaTree tree;
+  std::vector<py::object> calls;
+
+  py::object visit(py::handle node) {
+    if (!called_function(node).empty()) calls.push_back(py::reinterpret_borrow<py::object>(node));
+    tree.replace_children(node, [this](py::handle child) { return visit(child); });
+    return py::reinterpret_borrow<py::object>(node);
+  }
+};
+
+// The calls of IF and IFNA that choose between values of two kinds as
+// written (IF(c, col[t], 0.125)), by call number.
+std::vector<bool> mixed_choices(py::handle formula, py::handle made_up, bool objects_are_texts) {
+  CallLister lister;
+  py::object tree = lister.tree.parse(translate(py::str("PANDAS"), py::int_(0), formula, true, false));
+  lister.visit(tree.attr("body"));
+  std::vector<bool> out;
+  for (const py::object& call : lister.calls) {
+    std::string function = called_function(call);
+    bool unknown = false;
+    out.push_back((function == "if_fast" || function == "ifna_fast") &&
+                  written_columnwise_kind(call, made_up, objects_are_texts, unknown) == "O");
+  }
+  return out;
+}
+
 // A column-like value (a column, an array of rows), not a single value.
 bool is_rows(py::handle value) {
   PyObject* ndim = PyObject_GetAttrString(value.ptr(), "ndim");
@@ -87,16 +116,17 @@ bool is_rows(py::handle value) {
 // a partition, casts them to the type decided for the whole column, so
 // every partition and every later call reads values of that one type.
 py::object batch_typed(py::handle self, py::handle i, py::handle value) {
-  py::object record = py::getattr(self, "_record", py::none());
-  if (!record.is_none()) {
-    if (is_rows(value)) record[i] = value.attr("dtype");
-    return py::reinterpret_borrow<py::object>(value);
-  }
+  py::object out = py::reinterpret_borrow<py::object>(value);
+  if (!is_rows(value)) return out;
   py::object types = self.attr("_types");
-  if (types.is_none() || !is_rows(value)) return py::reinterpret_borrow<py::object>(value);
-  py::object t = types.attr("get")(i);
-  if (t.is_none() || mvl::eq(value.attr("dtype"), t)) return py::reinterpret_borrow<py::object>(value);
-  return value.attr("astype")(t);
+  if (!types.is_none()) {
+    py::object t = types.attr("get")(i);
+    if (!t.is_none() && !mvl::eq(value.attr("dtype"), t)) out = value.attr("astype")(t);
+  }
+  // A probe notes the type the call's values take after their cast.
+  py::object record = py::getattr(self, "_record", py::none());
+  if (!record.is_none()) record[i] = out.attr("dtype");
+  return out;
 }
 
 // One row of the frame's types with a missing cell in every column that can
@@ -144,10 +174,11 @@ py::object made_up_row(py::handle empty) {
 namespace {
 
 // The type of each call's values on a small pandas frame (call number ->
-// dtype); empty when the formula cannot run there.
+// dtype), the calls `types` names cast to their type; empty when the
+// formula cannot run there.
 py::dict probe_call_types(py::handle formula, py::handle name, bool spark, py::handle positions,
-                          py::handle frame) {
-  py::object ev = make_batch_evaluator(formula, "PANDAS", name, py::none(), spark, py::none(), positions);
+                          py::handle frame, py::handle types = py::none()) {
+  py::object ev = make_batch_evaluator(formula, "PANDAS", name, py::none(), spark, types, positions);
   py::dict record;
   ev.attr("_record") = record;
   try {
@@ -241,16 +272,36 @@ bool widen_calls(py::dict base, py::dict probe, std::map<long, py::object>& targ
 // greatest values, once, only when the formula could overflow at all).
 // The made-up rows may hold a missing cell already (Dask's texts do), so
 // the types of no rows, those a partition without one gives, widen too.
+// An IF or IFNA of values of two kinds (IF(c, col[t], 0.125)) gives
+// objects on no rows, as pandas gives for a column whose rows take both:
+// a partition whose rows all take one gives that one's type (floats, which
+// a text function refuses), so every partition holds objects there. (One
+// whose values are of one kind as written, IF(False, col[b], 0), keeps the
+// type its rows give.)
 py::object decide_call_types(py::handle formula, py::handle name, bool spark, py::handle positions,
                              py::handle made_up, const std::vector<py::object>& keys,
                              const std::function<py::object(py::list)>& extremes) {
-  py::dict base = probe_call_types(formula, name, spark, positions, made_up);
-  if (py::len(base) == 0) return py::none();
   std::map<long, py::object> target;
-  py::dict missing = probe_call_types(formula, name, spark, positions, missing_row(made_up));
-  widen_calls(base, missing, target);
   py::object none = made_up.attr("iloc")[mvl::attr("builtins", "slice")(0, 0)];
   py::dict no_rows = probe_call_types(formula, name, spark, positions, none);
+  if (py::len(no_rows) > 0) {
+    std::vector<bool> mixed = mixed_choices(formula, made_up, spark);
+    for (auto kv : no_rows) {
+      long i = py::cast<long>(kv.first);
+      if (i >= 0 && static_cast<size_t>(i) < mixed.size() && mixed[i] && is_numpy_kind(kv.second, "O"))
+        target[i] = py::reinterpret_borrow<py::object>(kv.second);
+    }
+  }
+  py::object choices = py::none();
+  if (!target.empty()) {
+    py::dict d;
+    for (auto& [i, t] : target) d[py::int_(i)] = t;
+    choices = d;
+  }
+  py::dict base = probe_call_types(formula, name, spark, positions, made_up, choices);
+  if (py::len(base) == 0) return choices;
+  py::dict missing = probe_call_types(formula, name, spark, positions, missing_row(made_up), choices);
+  widen_calls(base, missing, target);
   widen_calls(no_rows, base, target);
   widen_calls(no_rows, missing, target);
   py::list cols = integer_columns(made_up, keys);
@@ -264,12 +315,13 @@ py::object decide_call_types(py::handle formula, py::handle name, bool spark, py
     }
     std::map<long, py::object> could;
     py::object bounds = extreme_rows(made_up, cols, lows, highs);
-    if (widen_calls(base, probe_call_types(formula, name, spark, positions, bounds), could, true)) {
+    if (widen_calls(base, probe_call_types(formula, name, spark, positions, bounds, choices), could, true)) {
       py::object seen = extremes(cols);  // (least values, greatest values), or None
       if (!seen.is_none())
         widen_calls(base,
                     probe_call_types(formula, name, spark, positions,
-                                     extreme_rows(made_up, cols, seen[py::int_(0)], seen[py::int_(1)])),
+                                     extreme_rows(made_up, cols, seen[py::int_(0)], seen[py::int_(1)]),
+                                     choices),
                     target, true);
     }
   }

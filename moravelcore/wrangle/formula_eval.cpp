@@ -19,25 +19,6 @@ namespace mvl::wrangle {
 
 namespace {
 
-// An integer constant of the expression (a literal, or one the compiler
-// folded) that 64 bits cannot hold. numpy computes no such value as the
-// host does (numpy 2 refuses it, numpy 1 casts it to objects or floats
-// function by function), so such a formula is evaluated row by row, where
-// every value is the host's.
-bool wide_int_constant(py::handle consts) {
-  for (py::handle c : consts) {
-    if (PyLong_Check(c.ptr()) && !PyBool_Check(c.ptr())) {
-      int overflow = 0;
-      PyLong_AsLongLongAndOverflow(c.ptr(), &overflow);
-      if (overflow) return true;
-    } else if (PyTuple_Check(c.ptr()) || PyFrozenSet_Check(c.ptr())) {
-      if (wide_int_constant(c)) return true;
-    }
-  }
-  return false;
-}
-bool holds_wide_int(py::handle code) { return wide_int_constant(code.attr("co_consts")); }
-
 py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
   FormulaRun run;
   run.df = df;

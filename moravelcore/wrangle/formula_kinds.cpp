@@ -29,21 +29,28 @@ std::string column_kind(py::handle dtype, bool objects_are_texts) {
   return "";
 }
 
+// written_kind of a node of the column-wise statement, whose column
+// references are the frame indexed by a constant (df['t']).
+std::string written_columnwise_kind(py::handle node, py::handle made_up, bool objects_are_texts,
+                                    bool& unknown) {
+  py::object dtypes = made_up.attr("dtypes");
+  py::object columns = made_up.attr("columns");
+  ColumnKinds kinds = [&](py::handle ref) -> std::string {
+    if (mvl::type_name(ref) != "Subscript" || mvl::type_name(ref.attr("slice")) != "Constant") return "";
+    py::object key = ref.attr("slice").attr("value");
+    if (!truthy(columns.attr("is_unique")) || !columns.contains(key)) return "";
+    return column_kind(dtypes[key], objects_are_texts);
+  };
+  return written_kind(node, unknown, kinds);
+}
+
 // The one kind the formula as written gives ("f", "b", "T", "M"), from the
 // columns of `made_up` it reads; empty where not one or not known.
 std::string written_formula_kind(py::handle formula, py::handle made_up, bool objects_are_texts) {
   py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
   py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
-  py::object dtypes = made_up.attr("dtypes");
-  py::object columns = made_up.attr("columns");
-  ColumnKinds kinds = [&](py::handle node) -> std::string {
-    if (mvl::type_name(node) != "Subscript" || mvl::type_name(node.attr("slice")) != "Constant") return "";
-    py::object key = node.attr("slice").attr("value");
-    if (!truthy(columns.attr("is_unique")) || !columns.contains(key)) return "";
-    return column_kind(dtypes[key], objects_are_texts);
-  };
   bool unknown = false;
-  std::string written = written_kind(tree.attr("body"), unknown, kinds);
+  std::string written = written_columnwise_kind(tree.attr("body"), made_up, objects_are_texts, unknown);
   if (written == "O" || unknown) return "";
   return written;
 }
@@ -218,12 +225,39 @@ std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::h
   return kind;
 }
 
+namespace {
+
+// The values on made-up rows are whole numbers: numpy's integers, or the
+// host's past 64 bits.
+bool whole_numbers_on(py::handle made_up, const py::str& statement, py::handle code, py::handle globals,
+                      py::handle registration, py::handle name) {
+  try {
+    py::object probe = make_row_batch_evaluator(statement, code, globals, registration, name, py::none());
+    py::object values = probe(made_up);
+    if (is_numpy_kind(values.attr("dtype"), "iu")) return true;
+    return is_numpy_kind(values.attr("dtype"), "O") &&
+           mvl::eq(mvl::attr("pandas.api.types", "infer_dtype")(values), py::str("integer"));
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);  // the formula cannot run on made-up values
+  }
+  return false;
+}
+
+}  // namespace
+
 // On Dask: objects hold whatever the rows give, where the kind is not one.
+// A formula holding a whole number past 64 bits runs row by row for the
+// host's exact numbers: where they are whole, objects hold them as they are
+// (floats would round them past 2**53, and a partition's integers may pass
+// 64 bits or sit beside a missing row).
 std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
                              py::handle registration, py::handle name) {
-  std::string kind =
-      untyped_row_kind(df.attr("_meta_nonempty"), statement, code, globals, registration, name, false);
+  py::object made_up = df.attr("_meta_nonempty");
+  std::string kind = untyped_row_kind(made_up, statement, code, globals, registration, name, false);
   if (kind.empty() || kind == "O") return "object";
+  if (kind == "f" && holds_wide_int(code) &&
+      whole_numbers_on(made_up, statement, code, globals, registration, name))
+    return "object";
   return declared_kind_type(kind);
 }
 

@@ -23,6 +23,10 @@ std::string written_kind(py::handle node, bool& unknown, const ColumnKinds& colu
 // The one kind the formula as written gives, from the columns of `made_up`
 // it reads; empty where not one or not known.
 std::string written_formula_kind(py::handle formula, py::handle made_up, bool objects_are_texts);
+// written_kind of a node of the column-wise statement, its columns read from
+// `made_up`'s types ("O" where it mixes kinds).
+std::string written_columnwise_kind(py::handle node, py::handle made_up, bool objects_are_texts,
+                                    bool& unknown);
 // The type of rows where no rows give objects, when the formula as written
 // gives one kind (IF(False, col[b], 0)); else null.
 py::object no_rows_objects_type(py::handle formula, py::handle made_up, py::handle values,

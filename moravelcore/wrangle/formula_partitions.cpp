@@ -185,7 +185,11 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   py::object result;
   py::object frame = py::reinterpret_borrow<py::object>(part);
   if (pandas_frame) {
-    frame = object_texts(part, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys, false);
+    // Spark's batches hold every missing text as None: read as NaN, as the
+    // column-wise form reads them (MAX of a missing number text is NaN, not
+    // the host's TypeError of float(None)).
+    frame = object_texts(part, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys,
+                         truthy(self.attr("_spark")));
     result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals,
                          arrow_text_type(self.attr("_dtype")));
   }
@@ -206,23 +210,24 @@ py::object eval_row_batch(py::handle self, py::handle part) {
 }
 
 void set_row_batch(py::handle self, py::handle statement, py::handle registration, py::handle code,
-                   py::handle globals, py::handle name, py::handle dtype) {
+                   py::handle globals, py::handle name, py::handle dtype, bool spark) {
   self.attr("_statement") = statement;
   self.attr("_registration_code") = registration;
   self.attr("_code") = code;
   self.attr("_globals") = globals;
   self.attr("_name") = name;
   self.attr("_dtype") = dtype;
+  self.attr("_spark") = py::bool_(spark);
 }
 
 }  // namespace
 
 // The step's checked and compiled formula, with its UDF table.
 py::object make_row_batch_evaluator(py::handle statement, py::handle code, py::handle globals,
-                                    py::handle registration, py::handle name, py::handle dtype) {
+                                    py::handle registration, py::handle name, py::handle dtype, bool spark) {
   py::object cls = this_module()("WrangleC").attr(kRowBatch);
   py::object ev = cls.attr("__new__")(cls);
-  set_row_batch(ev, statement, registration, code, globals, name, dtype);
+  set_row_batch(ev, statement, registration, code, globals, name, dtype, spark);
   return ev;
 }
 
@@ -230,20 +235,21 @@ namespace {
 
 // Rebuilt from its texts (after unpickling): checked again before use.
 void row_batch_init(py::handle self, py::handle statement, py::handle registration, py::handle name,
-                    py::handle dtype) {
+                    py::handle dtype, py::handle spark) {
   py::object globals = checked_row_globals(statement, registration);
-  set_row_batch(self, statement, registration, compile_formula(statement), globals, name, dtype);
+  set_row_batch(self, statement, registration, compile_formula(statement), globals, name, dtype,
+                truthy(spark));
 }
 
 py::object row_batch_reduce(py::handle self) {
   return py::make_tuple(py::type::of(self),
                         py::make_tuple(self.attr("_statement"), self.attr("_registration_code"),
-                                       self.attr("_name"), self.attr("_dtype")));
+                                       self.attr("_name"), self.attr("_dtype"), self.attr("_spark")));
 }
 
 py::object row_batch_tokenize(py::handle self) {
   return py::make_tuple(py::str(kRowBatch), self.attr("_statement"), self.attr("_registration_code"),
-                        self.attr("_name"), self.attr("_dtype"));
+                        self.attr("_name"), self.attr("_dtype"), self.attr("_spark"));
 }
 
 }  // namespace
@@ -253,7 +259,8 @@ py::object build_row_batch_class() {
   cb.qualname(std::string("WrangleC.") + kRowBatch);
   cb.doc("Evaluates a checked formula row by row on one pandas partition of a larger frame.");
   cb.method("__init__",
-            {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str(), "name", "dtype"},
+            {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str(), "name", "dtype",
+             mvl::Param("spark").def(py::bool_(false))},
             impl<&row_batch_init>);
   cb.method("__call__", {"self", "part"}, impl<&eval_row_batch>);
   cb.method("__reduce__", {"self"}, impl<&row_batch_reduce>);

@@ -28,8 +28,10 @@ bool calls_create_indices(py::handle formula);
 // a Series. The declared column and type are those of apply with meta.
 inline constexpr const char* kRowBatch = "_FormulaRowBatchEvaluator";
 py::object build_row_batch_class();
-// The step's checked and compiled formula, with its UDF table.
+// The step's checked and compiled formula, with its UDF table; `spark`:
+// the batches are Spark's, whose missing texts are None.
 py::object make_row_batch_evaluator(py::handle statement, py::handle code, py::handle globals,
-                                    py::handle registration, py::handle name, py::handle dtype);
+                                    py::handle registration, py::handle name, py::handle dtype,
+                                    bool spark = false);
 
 }  // namespace mvl::wrangle

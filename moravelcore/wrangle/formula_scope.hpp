@@ -10,6 +10,9 @@ namespace mvl::wrangle {
 
 // compile(statement, "<formula>", "eval"), for a text only.
 py::object compile_formula(py::handle statement);
+// The compiled formula holds an integer constant 64 bits cannot hold (a
+// literal, or one the compiler folded): it is evaluated row by row.
+bool holds_wide_int(py::handle code);
 // The compiled formula's value in those namespaces.
 py::object eval_code(py::handle code, py::handle globals, py::handle locals);
 // The globals of the paths without UDF.

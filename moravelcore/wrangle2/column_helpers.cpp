@@ -95,10 +95,18 @@ bool is_missing_scalar(py::handle v) {
   return t == 1;
 }
 
+namespace {
+// An array of no dimension (what a twin gives for a single value, FLOAT("12"))
+// is one value, not a column.
+bool has_rows(py::handle v) {
+  return is_series(v) || (is_ndarray(v) && py::cast<long>(v.attr("ndim")) > 0);
+}
+}  // namespace
+
 py::object spread(py::handle value, std::initializer_list<py::handle> others) {
-  if (is_array_like(value)) return py::reinterpret_borrow<py::object>(value);
+  if (has_rows(value)) return py::reinterpret_borrow<py::object>(value);
   for (py::handle o : others)
-    if (is_array_like(o)) return np().attr("full")(o.attr("shape"), value);
+    if (has_rows(o)) return np().attr("full")(o.attr("shape"), value);
   return py::reinterpret_borrow<py::object>(value);
 }
 

@@ -55,7 +55,8 @@ bool is_missing_scalar(py::handle v);
 
 // A single value in the place of a column, as the numpy array of equal values
 // it stands for, shaped like the first column among `others`; with no column
-// among them, or when `value` is a column, `value` unchanged. numpy
+// among them, or when `value` is a column, `value` unchanged (an array of no
+// dimension counts as a single value on either side). numpy
 // broadcasts a single value against columns in its element-wise functions,
 // but not where a function writes into its first argument's own shape
 // (nan_to_num).

@@ -229,6 +229,11 @@ CASES = [
         formula('IF(MAX(col[age], col[spend]) > 100, "big", "small")', "word"),
         formula("IF(MAX(col[age], col[spend]) > 100, 1, 0)", "flag01"),
     ], order="any", engines=("dask",)),
+    # Number texts with missing cells row by row: Spark's batches hold a missing text as None, read as
+    # pandas reads one from a file (NaN), so MAX of it is NaN, not the host's TypeError of float(None).
+    Case("formula-rows-of-number-texts", [change_type("age", "Text"), formula("MAX(col[age], 2)", "top"),
+                                          formula("MIN(col[age], col[spend])", "low")],
+         columns=["top", "low"]),
     Case("formula-rows-untyped-then-average", [
         formula("MIN(col[age], 50)", "low"),
         mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["low"]),

@@ -582,6 +582,9 @@ TREES = formulas(SEED, max(COUNT, DASK_COUNT, SPARK_COUNT))
     [
         # A literal where a column is usual stands for a column of that value.
         ("REPLACE_EMPTY_NUM(0.5, col[x])", [0.5] * ROWS),
+        # A twin's single value (an array of no dimension) stands for a column too.
+        ('REPLACE_EMPTY_NUM(FLOAT("12"), col[x])', [12.0] * ROWS),
+        ('REPLACE_EMPTY_NUM(col[x], FLOAT("12"))', [1.5, 12.0, -2.25, 0.0, 1e300, -0.5, 3.0, 12.0, 2.5, 100.0]),
         # Whole numbers past 64 bits, as the host computes them.
         ("SIN(100000000000000000000)", None),
         ("MULTIPLY(100000000000000000000, 0)", [0] * ROWS),
@@ -606,6 +609,32 @@ def test_formulas_of_the_column_wise_edges(formula, want):
         # Exact: the integers the row-wise form computes, never their nearest doubles.
         if r.error is None and isinstance(cell(r.values), int) and not isinstance(cell(r.values), bool):
             assert type(cell(v)) is int and cell(v) == cell(r.values), (formula, v, r.values)
+
+
+@pytest.mark.parametrize(
+    "formula",
+    [
+        # A choice of a text and a number read by a text function: objects in every partition, as
+        # pandas' column holds (a partition whose rows all take the number would give floats, which
+        # the text function refuses), and pandas' nullable integers where an entry is no text.
+        'SEARCH2("", IF(IF(col[b], False, col[x]), col[t], 0.125), 1)',
+        'LEN(IF(col[b], 0.5, col[t]))',
+        # Whole numbers past 2**53 and past 64 bits, exactly as the host computes them row by row.
+        "IFNA(col[n], -10**20)",
+        "ROUND(col[n] * 10**20, 1)",
+        "MOD(col[n], 100000000000000000000)",
+    ],
+)
+def test_formulas_of_the_dask_edges(formula):
+    pytest.importorskip("dask.dataframe")
+    want = run(by_step, engine_frame(), formula)
+    assert want.error is None, want
+    got = on_engine([formula], dask_frame, dask_compute)[0]
+    assert differs(want, got) is None
+    for v, w in zip(got.values, want.values):
+        # Exact: the integers pandas holds, never their nearest doubles.
+        if isinstance(cell(w), int) and not isinstance(cell(w), bool):
+            assert type(cell(v)) is int and cell(v) == cell(w), (formula, v, w)
 
 
 def test_column_wise_step_gives_the_row_wise_values():

@@ -278,9 +278,10 @@ def _declared(frame):
     return {c: str(t) for c, t in frame.dtypes.items()}
 
 
-def replay_on(engine, sheet, request):
+def replay_on(engine, sheet, request, session=None):
     """The computed pandas frame of the worksheet's steps on the engine, its
-    declared types checked against it."""
+    declared types checked against it; Spark's on `session` where given (a
+    cluster's, a Connect server's), else on the run's local one."""
     wc = WrangleC()
     right = pd.read_csv(AIRLINES)
     if engine == "pandas":
@@ -289,7 +290,8 @@ def replay_on(engine, sheet, request):
             frame = wc.run_step(frame, step)
         return frame
     if engine.startswith("spark"):
-        session = request.getfixturevalue("spark")  # skips where pyspark is not installed
+        if session is None:
+            session = request.getfixturevalue("spark")  # skips where pyspark is not installed
         import pyspark.pandas as ps
 
         frame = ps.from_pandas(read(sheet.path)) if engine == "spark" else _by_spark_reader(session, sheet.path)
@@ -321,12 +323,16 @@ def compare(got, want, sheet):
 
 @pytest.mark.parametrize("sheet,engine", _params(ENGINES))
 def test_worksheet_gives_what_plain_pandas_gives(sheet, engine, request):
+    check_worksheet(sheet, engine, request)
+
+
+def check_worksheet(sheet, engine, request, session=None):
     if engine.startswith("spark") and sheet.spark_refuses:
         with pytest.raises(ValueError, match=sheet.spark_refuses):
-            replay_on(engine, sheet, request)
+            replay_on(engine, sheet, request, session)
         return
     want = sheet.plain(read(sheet.path))
-    got = replay_on(engine, sheet, request)
+    got = replay_on(engine, sheet, request, session)
     if engine.startswith("spark") and sheet.spark:
         want = sheet.spark(want)
     compare(got, want, sheet)

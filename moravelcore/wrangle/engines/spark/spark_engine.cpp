@@ -224,14 +224,16 @@ class SparkEngine final : public FrameEngine {
     std::string dtype = spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), run.statement, run.code,
                                                         run.globals, run.registration, run.new_column, true));
     py::object result;
+    // The batches' missing texts are None: the evaluator reads them as NaN.
     if (dtype.empty())
       result = df.attr("pandas_on_spark").attr("transform_batch")(make_row_batch_evaluator(
-          run.statement, run.code, run.globals, run.registration, run.new_column, py::none()));
+          run.statement, run.code, run.globals, run.registration, run.new_column, py::none(), true));
     else
-      result = transform_batch_as(df,
-                                  make_row_batch_evaluator(run.statement, run.code, run.globals,
-                                                           run.registration, run.new_column, py::str(dtype)),
-                                  spark_row_annotation(dtype));
+      result = transform_batch_as(
+          df,
+          make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column,
+                                   py::str(dtype), true),
+          spark_row_annotation(dtype));
     set_column(df, run.new_column, result);
     return py::reinterpret_borrow<py::object>(df);
   }
