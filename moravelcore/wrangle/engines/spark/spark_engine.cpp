@@ -9,6 +9,7 @@
 
 #include "encoding_steps.hpp"
 #include "engines/engine.hpp"
+#include "engines/spark/spark_exprs.hpp"
 #include "engines/spark/spark_types.hpp"
 #include "filter_step.hpp"
 #include "formula_call_types.hpp"
@@ -30,19 +31,38 @@ py::object batch_mask(py::handle part, py::handle query, bool python, py::handle
 
 // pandas-on-Spark's query is Spark SQL: it takes no engine option, knows no
 // isnull/notnull or text tests, and compares missing cells as SQL does (a
-// != on a missing cell drops the row pandas keeps). The rows are chosen by
-// pandas' evaluation, batch by batch, which gives each row pandas' answer.
-// The mask's type is read from the filter on the frame's declared types with
-// no rows, and handed to Spark, which then runs no job to learn it.
+// != on a missing cell drops the row pandas keeps). Where every comparison
+// of the filter has a Spark form that gives pandas' answer on every row, the
+// mask is that Spark expression and no batch goes through Python; otherwise
+// the rows are chosen by pandas' evaluation, batch by batch, of the columns
+// the filter reads only, which gives each row pandas' answer. The mask's
+// type is read from the filter on the frame's declared types with no rows,
+// and handed to Spark, which then runs no job to learn it. The frame's
+// pending column expressions are projected first, so the mask reads a
+// column a formula made instead of computing it again.
 py::object spark_filter(py::handle df, const FilterRun& f) {
   py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
   py::object none = batch_mask(spark_empty(df), f.query, f.python, f.refs);
   if (!mvl::eq(none.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
     mvl::value_error("Filter expression does not give a truth value for each row: " + f.written);
-  py::object bound = mvl::attr("functools", "partial")(fn, py::arg("query") = f.query,
-                                                       py::arg("python") = py::bool_(f.python),
-                                                       py::arg("refs") = f.refs);
-  return df[transform_batch_as(df, bound, mvl::attr("builtins", "bool"))];
+  py::object base = spark_resolved(df);
+  py::object tree = mvl::attr("ast", "parse")(f.query, "<filter>", "eval");
+  py::object mask = spark_filter_column(base, tree, f.refs);
+  if (!mask) {
+    py::object bound = mvl::attr("functools", "partial")(fn, py::arg("query") = f.query,
+                                                         py::arg("python") = py::bool_(f.python),
+                                                         py::arg("refs") = f.refs);
+    py::object read = base;
+    if (query_reads_refs_only(tree, f.refs)) {
+      std::vector<py::object> keys;
+      for (py::handle ref : f.refs) keys.push_back(py::reinterpret_borrow<py::tuple>(ref)[1]);
+      read = spark_read_columns(base, keys);
+    }
+    mask = transform_batch_as(read, bound, mvl::attr("builtins", "bool"));
+  }
+  // loc takes the truths as they are (the frame's [] casts them first,
+  // which reads the mask twice).
+  return base.attr("loc")[mask];
 }
 
 // Spark's row keys: a random number per row (the seed is fixed as the
@@ -97,6 +117,11 @@ class SparkEngine final : public FrameEngine {
     py::object df = py::reinterpret_borrow<py::object>(run.df);
     py::handle formula = run.formula, new_column = run.new_column;
     const std::vector<py::object>& keys = run.keys;
+    // Spark's own expression where it gives pandas' values: no Python.
+    if (py::object made = spark_formula_column(df, run.statement)) {
+      set_column(df, new_column, made);
+      return df;
+    }
     // CREATE_INDICES numbers the rows across the whole frame: each row
     // carries its position, counted in the frame's order.
     py::object positions = py::none();
@@ -173,7 +198,11 @@ class SparkEngine final : public FrameEngine {
           ev = batch(dtype);
         }
       }
-      return joined(transform_batch_as(df, ev, mvl::attr("pandas.api.types", "pandas_dtype")(dtype)));
+      // The batches hold the columns read (and the rows' positions) only.
+      std::vector<py::object> read = keys;
+      if (!positions.is_none()) read.push_back(positions);
+      return joined(transform_batch_as(spark_read_columns(df, read), ev,
+                                       mvl::attr("pandas.api.types", "pandas_dtype")(dtype)));
     } catch (py::error_already_set&) {
       // A step that fails leaves the frame as it was.
       if (!positions.is_none() && truthy(df.attr("columns").attr("__contains__")(positions)))

@@ -1,0 +1,391 @@
+#include "engines/spark/spark_exprs.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+py::module_ functions() { return mvl::imp("pyspark.sql.functions"); }
+
+// numpy's type of the given kinds and sizes ("f8", "i8", ...), by its text.
+bool numpy_type_in(py::handle dtype, std::initializer_list<const char*> names) {
+  if (!py::isinstance(dtype, mvl::attr("numpy", "dtype"))) return false;
+  std::string s = mvl::str(dtype.attr("str"));
+  if (s.size() < 2) return false;
+  s = s.substr(1);  // the byte order
+  for (const char* n : names)
+    if (s == n) return true;
+  return false;
+}
+
+// One operand of an expression, as far as Spark can give pandas' values
+// for it.
+struct Val {
+  enum Kind { Fail, Const, Num, Text, Truth } kind = Fail;
+  py::object series;    // Num, Text: the pandas-on-Spark column of the frame read, if one
+  py::object column;    // Num, Text, Truth: the Spark column (a truth is never null)
+  py::object constant;  // Const: the host's value
+  bool real = false;    // Num: floats, whose missing cell may be NaN as well as null
+  bool na = false;      // Text: pandas' own texts, whose missing cell compares as missing
+};
+
+Val fail() { return Val{}; }
+
+// A number constant Spark holds as pandas does: a float, or an integer of
+// 64 bits (truths are numbers to the host and not to Spark).
+bool is_number(py::handle v) {
+  if (PyBool_Check(v.ptr())) return false;
+  if (PyFloat_Check(v.ptr())) return true;
+  if (!PyLong_Check(v.ptr())) return false;
+  int overflow = 0;
+  PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+  if (overflow) return false;
+  if (PyErr_Occurred()) throw py::error_already_set();
+  return true;
+}
+
+// A column of the frame as an operand: numbers of numpy's types (floats of
+// 64 bits, integers), and texts held as objects, which on Spark are texts.
+Val column_val(py::handle df, py::handle key) {
+  py::object columns = df.attr("columns");
+  if (!PyUnicode_Check(key.ptr()) || !truthy(columns.attr("is_unique")) ||
+      py::cast<int>(columns.attr("nlevels")) != 1 || !columns.contains(key))
+    return fail();
+  py::object series = df[key];
+  py::object dtype = series.attr("dtype");
+  Val v;
+  v.series = series;
+  v.column = series.attr("spark").attr("column");
+  if (numpy_type_in(dtype, {"f8"})) {
+    v.kind = Val::Num;
+    v.real = true;
+  } else if (numpy_type_in(dtype, {"i8", "i4", "i2", "i1"})) {
+    v.kind = Val::Num;
+  } else if ((numpy_type_in(dtype, {"O"}) || py::isinstance(dtype, mvl::attr("pandas", "StringDtype"))) &&
+             py::isinstance(series.attr("spark").attr("data_type"), mvl::attr("pyspark.sql.types", "StringType"))) {
+    v.kind = Val::Text;
+    v.na = !numpy_type_in(dtype, {"O"});
+  } else {
+    return fail();
+  }
+  return v;
+}
+
+Val constant_val(py::handle node) {
+  std::string type = mvl::type_name(node);
+  if (type == "UnaryOp" && mvl::type_name(node.attr("op")) == "USub" &&
+      mvl::type_name(node.attr("operand")) == "Constant") {
+    py::object value = node.attr("operand").attr("value");
+    if (!is_number(value)) return fail();
+    Val v;
+    v.kind = Val::Const;
+    v.constant = value.attr("__neg__")();
+    return is_number(v.constant) ? v : fail();
+  }
+  if (type != "Constant") return fail();
+  py::object value = node.attr("value");
+  if (!is_number(value) && !PyUnicode_Check(value.ptr())) return fail();
+  Val v;
+  v.kind = Val::Const;
+  v.constant = value;
+  return v;
+}
+
+bool const_number(const Val& v) { return v.kind == Val::Const && is_number(v.constant); }
+bool const_text(const Val& v) { return v.kind == Val::Const && PyUnicode_Check(v.constant.ptr()); }
+
+py::object spark_of(const Val& v) {
+  if (v.kind == Val::Const) return functions().attr("lit")(v.constant);
+  return v.column;
+}
+
+// The cell is missing, as pandas sees it: null, or NaN in floats.
+py::object missing_of(const Val& v) {
+  py::object column = spark_of(v);
+  py::object missing = column.attr("isNull")();
+  if (v.real) missing = missing.attr("__or__")(functions().attr("isnan")(column));
+  return missing;
+}
+
+const char* compare_method(const std::string& op) {
+  if (op == "Eq") return "__eq__";
+  if (op == "NotEq") return "__ne__";
+  if (op == "Lt") return "__lt__";
+  if (op == "LtE") return "__le__";
+  if (op == "Gt") return "__gt__";
+  if (op == "GtE") return "__ge__";
+  return nullptr;
+}
+
+// pandas compares a missing cell as unequal to everything: false, but
+// true for !=. Spark's comparison gives null there, and orders NaN above
+// every number.
+Val compare(const Val& left, const std::string& op, const Val& right, bool filter) {
+  const char* method = compare_method(op);
+  if (!method) return fail();
+  // pandas' own texts compare a missing cell as missing (pandas' nullable
+  // truths); a filter's evaluation compares them with a value as objects.
+  bool na = left.na || right.na;
+  if (na && (!filter || (left.kind != Val::Const && right.kind != Val::Const))) return fail();
+  bool numbers = (left.kind == Val::Num || const_number(left)) && (right.kind == Val::Num || const_number(right));
+  bool texts = (left.kind == Val::Text || const_text(left)) && (right.kind == Val::Text || const_text(right)) &&
+               (op == "Eq" || op == "NotEq");
+  if (!numbers && !texts) return fail();
+  if (left.kind == Val::Const && right.kind == Val::Const) return fail();
+  py::object missing;
+  for (const Val* v : {&left, &right}) {
+    if (v->kind == Val::Const) continue;
+    py::object m = missing_of(*v);
+    missing = missing ? py::object(missing.attr("__or__")(m)) : m;
+  }
+  py::object answer = spark_of(left).attr(method)(spark_of(right));
+  py::module_ f = functions();
+  Val out;
+  out.kind = Val::Truth;
+  out.column = f.attr("when")(missing, f.attr("lit")(py::bool_(op == "NotEq"))).attr("otherwise")(answer);
+  return out;
+}
+
+// Arithmetic that gives floats as numpy computes them (IEEE doubles, as
+// Spark's, integers read as doubles): sums, differences and products with a
+// float among the operands, and quotients, whose divisor zero gives numpy's
+// infinities and NaN where Spark gives null (or fails, in ANSI mode).
+// Integers alone give integers, which pandas holds as floats where a cell
+// is missing: those stay with pandas.
+Val arithmetic(const Val& left, const std::string& op, const Val& right) {
+  auto number = [](const Val& v) { return v.kind == Val::Num || const_number(v); };
+  auto real = [](const Val& v) { return v.kind == Val::Num ? v.real : PyFloat_Check(v.constant.ptr()); };
+  if (!number(left) || !number(right) || (left.kind == Val::Const && right.kind == Val::Const)) return fail();
+  if (op != "Div" && !real(left) && !real(right)) return fail();
+  py::object x = spark_of(left), y = spark_of(right);
+  py::module_ f = functions();
+  Val out;
+  out.kind = Val::Num;
+  out.real = true;
+  if (op == "Add")
+    out.column = x.attr("__add__")(y);
+  else if (op == "Sub")
+    out.column = x.attr("__sub__")(y);
+  else if (op == "Mult")
+    out.column = x.attr("__mul__")(y);
+  else if (op == "Div") {
+    py::object inf = f.attr("lit")(py::float_(HUGE_VAL)), minus_inf = f.attr("lit")(py::float_(-HUGE_VAL));
+    py::object nan = f.attr("lit")(py::float_(std::nan("")));
+    // The zero's sign: atan2 gives -pi for -0.0 only.
+    py::object negative_zero = f.attr("atan2")(y, f.attr("lit")(-1.0)).attr("__lt__")(0);
+    py::object positive_zero = negative_zero.attr("__invert__")();
+    py::object above = x.attr("__gt__")(0), below = x.attr("__lt__")(0);
+    py::object by_zero =
+        f.attr("when")(x.attr("isNull")().attr("__or__")(f.attr("isnan")(x)), nan)
+            .attr("when")(above.attr("__and__")(positive_zero).attr("__or__")(below.attr("__and__")(negative_zero)),
+                          inf)
+            .attr("when")(below.attr("__and__")(positive_zero).attr("__or__")(above.attr("__and__")(negative_zero)),
+                          minus_inf)
+            .attr("otherwise")(nan);
+    out.column = f.attr("when")(y.attr("__eq__")(0), by_zero).attr("otherwise")(x.attr("__truediv__")(y));
+  } else {
+    return fail();
+  }
+  return out;
+}
+
+using Resolve = std::function<Val(py::handle node)>;
+
+Val build(py::handle node, const Resolve& resolve, bool filter);
+
+Val text_test(py::handle node, const Resolve& resolve) {
+  // <column>.str.<test>(na=False, pat='...'), as the filter's words give it.
+  py::object func = node.attr("func");
+  if (mvl::type_name(func) != "Attribute" || py::len(node.attr("args")) != 0) return fail();
+  std::string test = py::cast<std::string>(func.attr("attr"));
+  py::object target = func.attr("value");
+  if (test == "isnull" || test == "notnull") {
+    if (py::len(node.attr("keywords")) != 0) return fail();
+    Val v = resolve(target);
+    if (v.kind != Val::Num && v.kind != Val::Text) return fail();
+    Val out;
+    out.kind = Val::Truth;
+    out.column = missing_of(v);
+    if (test == "notnull") out.column = out.column.attr("__invert__")();
+    return out;
+  }
+  if (test != "startswith" && test != "endswith" && test != "contains") return fail();
+  if (mvl::type_name(target) != "Attribute" || py::cast<std::string>(target.attr("attr")) != "str") return fail();
+  Val v = resolve(target.attr("value"));
+  if (v.kind != Val::Text) return fail();
+  py::object pat;
+  bool na_false = false;
+  for (py::handle kw : node.attr("keywords")) {
+    py::object arg = kw.attr("arg");
+    py::object value = kw.attr("value");
+    if (arg.is_none() || mvl::type_name(value) != "Constant") return fail();
+    std::string name = py::cast<std::string>(arg);
+    py::object c = value.attr("value");
+    if (name == "na" && c.is(py::bool_(false)))
+      na_false = true;
+    else if (name == "pat" && PyUnicode_Check(c.ptr()) && !pat)
+      pat = c;
+    else
+      return fail();
+  }
+  if (!na_false || !pat) return fail();
+  // pandas reads contains' pattern as a regular expression; one of no
+  // special character is the text itself.
+  if (test == "contains" && py::cast<std::string>(pat).find_first_of(".^$*+?{}[]\\|()") != std::string::npos)
+    return fail();
+  py::object column = spark_of(v);
+  const char* method = test == "startswith" ? "startswith" : test == "endswith" ? "endswith" : "contains";
+  py::module_ f = functions();
+  Val out;
+  out.kind = Val::Truth;
+  // A missing text matches nothing (na=False).
+  out.column = f.attr("coalesce")(column.attr(method)(pat), f.attr("lit")(false));
+  return out;
+}
+
+Val build(py::handle node, const Resolve& resolve, bool filter) {
+  std::string type = mvl::type_name(node);
+  if (type == "Expression") return build(node.attr("body"), resolve, filter);
+  if (type == "Constant" || (type == "UnaryOp" && mvl::type_name(node.attr("op")) == "USub" &&
+                             mvl::type_name(node.attr("operand")) == "Constant"))
+    return constant_val(node);
+  if (type == "Name" || type == "Subscript") return resolve(node);
+  if (type == "UnaryOp" && mvl::type_name(node.attr("op")) == "USub") {
+    Val v = build(node.attr("operand"), resolve, filter);
+    if (v.kind != Val::Num || !v.real) return fail();
+    Val out;
+    out.kind = Val::Num;
+    out.real = true;
+    out.column = v.column.attr("__neg__")();
+    return out;
+  }
+  if (type == "Compare") {
+    if (py::len(node.attr("ops")) != 1) return fail();
+    Val left = build(node.attr("left"), resolve, filter);
+    if (left.kind == Val::Fail) return left;
+    Val right = build(node.attr("comparators")[py::int_(0)], resolve, filter);
+    if (right.kind == Val::Fail) return right;
+    return compare(left, mvl::type_name(node.attr("ops")[py::int_(0)]), right, filter);
+  }
+  if (type == "BinOp") {
+    Val left = build(node.attr("left"), resolve, filter);
+    if (left.kind == Val::Fail) return left;
+    Val right = build(node.attr("right"), resolve, filter);
+    if (right.kind == Val::Fail) return right;
+    return arithmetic(left, mvl::type_name(node.attr("op")), right);
+  }
+  // The truths of a filter: and, or, not (pandas reads & and | with the
+  // precedence of and and or, the host's parse otherwise; they stay with
+  // pandas).
+  if (filter && type == "BoolOp") {
+    const char* method = mvl::type_name(node.attr("op")) == "And" ? "__and__" : "__or__";
+    py::object column;
+    for (py::handle operand : node.attr("values")) {
+      Val v = build(operand, resolve, filter);
+      if (v.kind != Val::Truth) return fail();
+      column = column ? py::object(column.attr(method)(v.column)) : v.column;
+    }
+    Val out;
+    out.kind = Val::Truth;
+    out.column = column;
+    return out;
+  }
+  if (filter && type == "UnaryOp" && mvl::type_name(node.attr("op")) == "Not") {
+    Val v = build(node.attr("operand"), resolve, filter);
+    if (v.kind != Val::Truth) return fail();
+    v.column = v.column.attr("__invert__")();
+    return v;
+  }
+  if (filter && type == "Call") return text_test(node, resolve);
+  return fail();
+}
+
+py::object given_column(py::handle expr, py::handle) { return py::reinterpret_borrow<py::object>(expr); }
+
+// A Spark truth column as a pandas-on-Spark column of the frame `anchor`
+// belongs to.
+py::object as_series(py::handle anchor, py::handle column) {
+  py::object given = mvl::make_func({.name = "_given_column",
+                                     .qualname = "_given_column",
+                                     .module = "moravelcore.wrangle",
+                                     .params = {"expr", "scol"},
+                                     .body = impl<&given_column>});
+  return anchor.attr("spark").attr("transform")(mvl::attr("functools", "partial")(given, column));
+}
+
+}  // namespace
+
+py::object spark_read_columns(py::handle df, const std::vector<py::object>& keys) {
+  py::object whole = py::reinterpret_borrow<py::object>(df);
+  py::object cols = df.attr("columns");
+  if (!truthy(cols.attr("is_unique")) || py::cast<int>(cols.attr("nlevels")) != 1) return whole;
+  py::list picked;
+  for (const py::object& k : keys) {
+    if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return whole;
+    if (!picked.contains(k)) picked.append(k);
+  }
+  if (py::len(picked) == py::len(cols)) return whole;
+  return df[picked];
+}
+
+py::object spark_resolved(py::handle df) {
+  return mvl::attr("pyspark.pandas", "DataFrame")(df.attr("_internal").attr("resolved_copy"));
+}
+
+py::object spark_formula_column(py::handle df, py::handle statement) {
+  py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+  Resolve resolve = [&](py::handle node) -> Val {
+    if (mvl::type_name(node) != "Subscript" || mvl::type_name(node.attr("value")) != "Name" ||
+        py::cast<std::string>(node.attr("value").attr("id")) != "df" ||
+        mvl::type_name(node.attr("slice")) != "Constant")
+      return fail();
+    return column_val(df, node.attr("slice").attr("value"));
+  };
+  if (!truthy(df.attr("columns").attr("is_unique")) || py::len(df.attr("columns")) == 0) return {};
+  Val v = build(tree, resolve, false);
+  if (v.kind == Val::Truth) {
+    // Any column of the frame carries the expression.
+    py::object columns = df.attr("columns");
+    if (py::len(columns) == 0) return {};
+    return as_series(df[columns[py::int_(0)]], v.column);
+  }
+  if (v.kind == Val::Num && v.real) {
+    if (v.series) return v.series;  // a column as it is
+    py::object columns = df.attr("columns");
+    return as_series(df[columns[py::int_(0)]], v.column);
+  }
+  return {};
+}
+
+py::object spark_filter_column(py::handle df, py::handle tree, py::handle refs) {
+  py::dict columns;
+  for (py::handle ref : refs) {
+    py::tuple pair = py::reinterpret_borrow<py::tuple>(ref);
+    columns[pair[0]] = pair[1];
+  }
+  if (py::len(columns) == 0) return {};
+  Resolve resolve = [&](py::handle node) -> Val {
+    if (mvl::type_name(node) != "Name") return fail();
+    py::object id = node.attr("id");
+    if (!columns.contains(id)) return fail();
+    return column_val(df, columns[id]);
+  };
+  Val v = build(tree, resolve, true);
+  if (v.kind != Val::Truth) return {};
+  py::tuple first = py::reinterpret_borrow<py::tuple>(refs[py::int_(0)]);
+  return as_series(df[first[1]], v.column);
+}
+
+bool query_reads_refs_only(py::handle tree, py::handle refs) {
+  py::set ours;
+  for (py::handle ref : refs) ours.add(py::reinterpret_borrow<py::tuple>(ref)[0]);
+  for (py::handle node : mvl::attr("ast", "walk")(tree))
+    if (mvl::type_name(node) == "Name" && !ours.contains(node.attr("id"))) return false;
+  return true;
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,187 @@
+"""What Spark runs for formulas and filters: Spark's own expressions where
+they give pandas' values (no Python at all), Python passes over the columns
+read only, and Parquet scans that read the columns the steps need.
+
+The plans are read from Spark's explain text (its physical plan): each
+Python pass is one output of an ArrowEvalPython or BatchEvalPython node."""
+import contextlib
+import io
+import os
+import re
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
+
+pytestmark = pytest.mark.slow
+
+
+def plan(frame):
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        frame.spark.explain()
+    return out.getvalue()
+
+
+def _struct_items(text, start):
+    """The top-level items of the struct(...) whose "(" is at text[start]."""
+    items, depth, item = [], 0, ""
+    for ch in text[start:]:
+        if ch == "(":
+            depth += 1
+            if depth == 1:
+                continue
+        elif ch == ")":
+            depth -= 1
+            if depth == 0:
+                return items + [item.strip()]
+        elif ch == "," and depth == 1:
+            items.append(item.strip())
+            item = ""
+            continue
+        item += ch
+    raise AssertionError(text)
+
+
+def python_passes(frame):
+    """The Python passes of the plan, each as the columns it hands Python."""
+    text = plan(frame)
+    passes = []
+    for line in text.splitlines():
+        m = re.search(r"(?:ArrowEvalPython|BatchEvalPython) \[", line)
+        if not m:
+            continue
+        outs = re.search(r"\], \[([^\]]*)\]", line[m.end():]).group(1)
+        calls = [c.end() - 1 for c in re.finditer(r"udf\(struct\(", line)]
+        assert len(calls) == len(outs.split(",")), text
+        for at in calls:
+            # struct(name, value, ...): the names are the even items.
+            names = _struct_items(line, at)[::2]
+            passes.append(sorted(n for n in names if not n.startswith("__")))
+    return passes
+
+
+def scanned(frame):
+    """The columns each Parquet scan of the plan reads."""
+    return [sorted(f.split(":")[0] for f in s.split(",")) for s in
+            re.findall(r"ReadSchema: struct<([^>]*)>", plan(frame))]
+
+
+@pytest.fixture(scope="module")
+def table():
+    # Missing cells of every kind, NaN among the floats, repeated and empty texts.
+    return pd.DataFrame({
+        "x": [1.5, np.nan, 3.0, -2.0, 0.0, 2.0],
+        "n": [3, 1, 4, 1, 5, 9],
+        "t": ["UA-1", None, "AA-12", "", "UA-7", "B6"],
+        "u": ["a", "b", None, "a", "c", "d"],
+        "w": [10.0, 20.0, 30.0, np.nan, 50.0, 60.0],
+    })
+
+
+@pytest.fixture
+def sdf(spark, table):
+    import pyspark.pandas as ps
+
+    return ps.from_pandas(table)
+
+
+def same_as_pandas(wc, steps, sdf, table):  # noqa: F811
+    got, want = sdf, table.copy()
+    for step in steps:
+        got = wc.run_step(got, step)
+        want = wc.run_step(want, step)
+    computed = got.to_pandas()
+    # Texts a formula made are pandas' own texts on Spark (its documented difference).
+    pd.testing.assert_frame_equal(computed, want, check_dtype=False)
+    # The declared types are the computed ones.
+    assert list(got.dtypes) == list(computed.dtypes)
+    return got
+
+
+@pytest.mark.parametrize("expr", [
+    "col[x] > 1 and col[n] <= 4",
+    "col[x] != 2",  # a missing x is unequal to everything, as pandas has it
+    "not (col[x] >= 0) or col[u] == 'a'",
+    "col[u] != 'a'",
+    "col[t] == BLANK or col[x] == BLANK",
+    "col[t] != BLANK and col[w] != BLANK",
+    "col[t].startswith('UA') or col[t].endswith('2')",
+    "col[t].contains('-1')",
+    "col[x] * 2 + col[w] > 20",
+    "col[w] / col[x] < 0 or col[x] / 0 > 1 or -col[x] / 0.0 < 0",
+    "-1 < col[x]",
+    "col[u] == col[t]",
+])
+def test_filters_of_spark_comparisons_run_no_python(wc, sdf, table, expr):  # noqa: F811
+    got = same_as_pandas(wc, [mk("RUN_FILTER", FILTER_EXPRESSION=expr)], sdf, table)
+    assert python_passes(got) == []
+
+
+@pytest.mark.parametrize("expr, reads", [
+    ("col[t] > 'B'", ["t"]),  # texts in order: pandas' rules
+    ("col[t].contains('A.')", ["t"]),  # a pattern
+    ("col[x] ** 2 > 2 or col[u] == 'a'", ["u", "x"]),
+    ("col[n] in [1, 4]", ["n"]),
+])
+def test_filters_in_python_read_only_their_columns(wc, sdf, table, expr, reads):  # noqa: F811
+    got = same_as_pandas(wc, [mk("RUN_FILTER", FILTER_EXPRESSION=expr)], sdf, table)
+    assert python_passes(got) == [reads]
+
+
+@pytest.mark.parametrize("formula, reads", [
+    ("col[x] > 1", []),
+    ("col[x] != col[w]", []),
+    ("col[x] * 60 - col[w]", []),
+    ("col[u] == 'a'", []),
+    ("col[n] / (col[x] + 2) * 1.5", []),  # a zero divisor too
+    ("col[n] * 1.5 - 0.0 / col[x]", []),
+    ("col[n] + 1", ["n"]),  # integers alone: floats in pandas where a cell is missing
+    ("ABS(col[x])", ["x"]),
+])
+def test_formulas_as_spark_expressions_or_over_the_columns_read(wc, sdf, table, formula, reads):  # noqa: F811
+    step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
+    got = same_as_pandas(wc, [step], sdf, table)
+    assert python_passes(got) == ([reads] if reads else [])
+
+
+@pytest.mark.xfail(strict=True, reason="Spark moves a filter below the projection of a Python pass's "
+                   "column it reads, and computes the pass on both sides")
+def test_a_made_column_is_computed_once(wc, sdf, table):  # noqa: F811
+    # A text made by Python, filtered on and read by two more formulas (one
+    # in Python, one in Spark), then filtered again on another column.
+    steps = [
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="tag", FORMULA_EXPRESSION='CONCAT(col[u], "-", col[n])'),
+        mk("RUN_FILTER", FILTER_EXPRESSION="col[tag].startswith('a') or col[tag] > 'c'"),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="big", FORMULA_EXPRESSION="UPPER(col[tag])"),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="same", FORMULA_EXPRESSION="col[tag] == col[big]"),
+        mk("RUN_FILTER", FILTER_EXPRESSION="col[x] != BLANK"),
+    ]
+    got = same_as_pandas(wc, steps, sdf, table)
+    # Each pass once: the text made, the filter's text order, the upper
+    # case, the comparison of pandas' own texts (missing as missing).
+    assert sorted(python_passes(got)) == [["big", "tag"], ["n", "u"], ["tag"], ["tag"]]
+
+
+@pytest.mark.filterwarnings("ignore:If `index_col` is not specified for `read_parquet`")
+def test_parquet_scans_read_the_columns_the_steps_need(wc, spark, table, tmp_path):  # noqa: F811
+    import pyspark.pandas as ps
+
+    path = os.path.join(tmp_path, "t.parquet")
+    table.to_parquet(path)
+    df = ps.read_parquet(path)
+    for step in [
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="big", FORMULA_EXPRESSION="UPPER(col[u])"),
+        mk("RUN_FILTER", FILTER_EXPRESSION="col[x] > 0"),
+        mk("GROUP_BY", COLUMN_LIST=["big"], GROUP_BY_AGG_DICT={"n": ["sum"]}),
+    ]:
+        df = wc.run_step(df, step)
+    assert scanned(df) == [["n", "u", "x"]]
+    # The upper case's pass hands Python the one column it reads (Spark
+    # computes it again for the group-by's key: the known limit below).
+    assert {tuple(p) for p in python_passes(df)} == {("u",)}
+    want = table[table["x"] > 0].assign(big=lambda d: d["u"].str.upper())
+    want = want.groupby("big", as_index=False).agg(n_sum=("n", "sum"))
+    assert df.to_pandas().sort_values("big").to_dict("list") == want.to_dict("list")
