@@ -379,8 +379,10 @@ Texts label_keys(py::handle labels) {
 template <class T, class Put>
 void put_entries(Out& out, const Texts& rows, const T* v, const bool* missing, Put put) {
   std::string& b = out.buf();
+  SignalCheck interrupts;
   b.push_back('{');
   for (size_t i = 0; i < rows.size(); ++i) {
+    interrupts.tick();
     if (i) b.push_back(',');
     b.append(rows[i]);
     b.push_back(':');
@@ -468,7 +470,9 @@ void put_cells(Out& out, const Texts& rows, py::handle column) {
   py::object na = mvl::attr("pandas", "NA"), nat = mvl::attr("pandas", "NaT");
   std::vector<Cell> kinds(n);
   py::list theirs;
+  SignalCheck interrupts;
   for (size_t i = 0; i < n; ++i) {
+    interrupts.tick();
     kinds[i] = cell_kind(PyList_GET_ITEM(cells.ptr(), Py_ssize_t(i)), na.ptr(), nat.ptr());
     if (kinds[i] == Cell::Theirs) theirs.append(PyList_GET_ITEM(cells.ptr(), Py_ssize_t(i)));
   }
@@ -484,6 +488,7 @@ void put_cells(Out& out, const Texts& rows, py::handle column) {
   size_t k = 0;
   b.push_back('{');
   for (size_t i = 0; i < n; ++i) {
+    interrupts.tick();
     if (i) b.push_back(',');
     b.append(rows[i]);
     b.push_back(':');

@@ -107,6 +107,30 @@ def work():
 def after():
     return [[], W.mvl_concat_fast("pandas", 1, pd.Series(["x"]), "-", "y").tolist()]
 ''',
+    # The JSON export's own writer: nothing stands where the file was going.
+    "JSON export": r'''
+import tempfile
+from moravelcore.wbkm import WorksheetManager
+
+folder = tempfile.mkdtemp(dir=os.environ["HOME"])
+target = os.path.join(folder, "out.json")
+def frame(n):
+    return pd.DataFrame({"x": np.arange(n) / 7.0, "t": texts(n)})
+def run(n):
+    m = WorksheetManager()
+    m.load_df(frame(n))
+    m.export_to_json(target)
+m = WorksheetManager()
+m.load_df(frame(sized(run, 20_000, 5_000_000)))
+os.remove(target)
+def work():
+    m.export_to_json(target)
+def after():
+    left = sorted(os.listdir(folder))
+    small = WorksheetManager()
+    small.load_df(pd.DataFrame({"x": [0.5]}))
+    return [left, small.export_to_json(target).status, json.load(open(target))]
+''',
     # The local file tree through a folder holding links to itself.
     "folder walk (DiskMetaIndex)": r'''
 import tempfile
@@ -129,6 +153,7 @@ EXPECTED = {
     "row formula (numbers)": [["t"], [6]],
     "column twin (CONCAT)": [[], ["x-y"]],
     "folder walk (DiskMetaIndex)": [True, ["l0", "l1"]],
+    "JSON export": [[], "success", {"x": {"0": 0.5}}],
 }
 
 
