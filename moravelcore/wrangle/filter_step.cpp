@@ -8,6 +8,7 @@
 #include "engines/engine.hpp"
 #include "engines/spark/spark_engine.hpp"
 #include "step_access.hpp"
+#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -253,7 +254,7 @@ void check_tokens(const Rewritten& r) {
 void check_query(const Rewritten& r) {
   py::object tree;
   try {
-    tree = mvl::attr("ast", "parse")(r.check, py::arg("mode") = "eval");
+    tree = parse_source(r.check, "<unknown>", "eval");
     check_tokens(r);
   } catch (py::error_already_set& e) {
     // tokenize reports unterminated input with its own error types
@@ -293,7 +294,8 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
                                  part.attr("_get_index_resolvers")()))("local_dict", py::dict())(
       "global_dict", py::dict())("target", py::none());
   if (python) kw("engine", py::str("python"));
-  return call_kw(mvl::attr("pandas", "eval"), py::make_tuple(query), kw);
+  // pandas parses the query itself: the same retry
+  return retrying_parse([&] { return call_kw(mvl::attr("pandas", "eval"), py::make_tuple(query), kw); });
 }
 
 // The rows the mask picks, as the frame's query picks them, as a frame of

@@ -5,8 +5,24 @@ namespace mvl::wrangle {
 
 FormulaTree::FormulaTree() : ast(mvl::imp("ast")), node_type_(ast.attr("AST")) {}
 
+py::object retrying_parse(const std::function<py::object()>& f) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return f();
+    } catch (py::error_already_set& e) {
+      if (attempt >= 5 || !e.matches(PyExc_SystemError) ||
+          mvl::str(py::str(e.value())).find("recursion depth mismatch") == std::string::npos)
+        throw;
+    }
+  }
+}
+
+py::object parse_source(py::handle source, const char* filename, const char* mode) {
+  return retrying_parse([&] { return mvl::attr("ast", "parse")(source, filename, mode); });
+}
+
 py::object FormulaTree::parse(const py::str& statement) const {
-  return ast.attr("parse")(statement, "<formula>", "eval");
+  return retrying_parse([&] { return ast.attr("parse")(statement, "<formula>", "eval"); });
 }
 
 py::object FormulaTree::name(const std::string& id) const {

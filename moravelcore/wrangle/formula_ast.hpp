@@ -8,6 +8,15 @@
 
 namespace mvl::wrangle {
 
+// f() again where CPython 3.11's ast module reports "AST constructor recursion
+// depth mismatch": its depth counter is shared by every thread, so a parse that
+// another thread's parse interrupts (a collection running a finalizer lets the
+// GIL go mid-parse) fails although its input is sound. Parsing is pure: a
+// second try gives the result; any other error passes through.
+py::object retrying_parse(const std::function<py::object()>& f);
+// ast.parse(source, filename, mode) through retrying_parse.
+py::object parse_source(py::handle source, const char* filename, const char* mode);
+
 class FormulaTree {
  public:
   FormulaTree();

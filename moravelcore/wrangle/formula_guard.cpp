@@ -1,4 +1,5 @@
 #include "formula_guard.hpp"
+#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -103,7 +104,7 @@ struct Guard {
 std::vector<py::object> guard_formula(py::handle statement, const std::string& frame_name,
                                       const std::unordered_set<std::string>& udf_names) {
   // A syntax error is the compiler's to report, against "<formula>".
-  py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+  py::object tree = parse_source(statement, "<formula>", "eval");
   Guard g{frame_name, udf_names, {}};
   g.check(tree);
   return std::move(g.keys);

@@ -7,6 +7,7 @@
 #include "formula_rows.hpp"
 #include "formula_scope.hpp"
 #include "formula_translate.hpp"
+#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -48,7 +49,7 @@ std::string written_columnwise_kind(py::handle node, py::handle made_up, bool ob
 // columns of `made_up` it reads; empty where not one or not known.
 std::string written_formula_kind(py::handle formula, py::handle made_up, bool objects_are_texts) {
   py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
-  py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+  py::object tree = parse_source(statement, "<formula>", "eval");
   bool unknown = false;
   std::string written = written_columnwise_kind(tree.attr("body"), made_up, objects_are_texts, unknown);
   if (written == "O" || unknown) return "";

@@ -2,6 +2,7 @@
 #include "formula_scope.hpp"
 
 #include "formula_guard.hpp"
+#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -84,7 +85,7 @@ std::unordered_set<std::string> names_of(py::dict d) {
 bool declared_udfs(py::handle code, std::unordered_set<std::string>& out) {
   py::object tree;
   try {
-    tree = mvl::attr("ast", "parse")(code);
+    tree = parse_source(code, "<unknown>", "exec");
   } catch (py::error_already_set& e) {
     mvl::catch_only(e, PyExc_SyntaxError);
     return false;

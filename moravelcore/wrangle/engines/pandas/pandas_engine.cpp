@@ -10,6 +10,7 @@
 #include "formula_rows.hpp"
 #include "formula_texts.hpp"
 #include "step_access.hpp"
+#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -57,7 +58,7 @@ class PandasEngine final : public FrameEngine {
     py::object texts = py::getattr(self, "_object_texts", py::none());
     if (texts.is_none()) {
       std::vector<py::object> read;
-      py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+      py::object tree = parse_source(statement, "<formula>", "eval");
       py::list keys, same;
       if (!same_on_either_texts(tree.attr("body"), read))
         for (const py::object& k : read) keys.append(k);

@@ -19,6 +19,7 @@
 #include "sampling.hpp"
 #include "split_step.hpp"
 #include "step_access.hpp"
+#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -46,7 +47,7 @@ py::object spark_filter(py::handle df, const FilterRun& f) {
   if (!mvl::eq(none.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
     mvl::value_error("Filter expression does not give a truth value for each row: " + f.written);
   py::object base = spark_resolved(df);
-  py::object tree = mvl::attr("ast", "parse")(f.query, "<filter>", "eval");
+  py::object tree = parse_source(f.query, "<filter>", "eval");
   py::object mask = spark_filter_column(base, tree, f.refs);
   if (!mask) {
     py::object bound = mvl::attr("functools", "partial")(fn, py::arg("query") = f.query,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "step_access.hpp"
+#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -337,7 +338,7 @@ py::object spark_resolved(py::handle df) {
 }
 
 py::object spark_formula_column(py::handle df, py::handle statement) {
-  py::object tree = mvl::attr("ast", "parse")(statement, "<formula>", "eval");
+  py::object tree = parse_source(statement, "<formula>", "eval");
   Resolve resolve = [&](py::handle node) -> Val {
     if (mvl::type_name(node) != "Subscript" || mvl::type_name(node.attr("value")) != "Name" ||
         py::cast<std::string>(node.attr("value").attr("id")) != "df" ||
