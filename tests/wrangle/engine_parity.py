@@ -267,6 +267,38 @@ def read_by_spark(spark, source, key, engine):
     return spark.read.csv(path, header=True, schema=schema, **marks).pandas_api()
 
 
+_SPARK_INPUTS = {}
+
+
+def spark_input(source, key, engine, session):
+    """The case's input on Spark, made once per test process for each kind
+    of input and engine; every case gets its own copy (a step may change the
+    frame it is given; the copy shares Spark's rows and plan, which never
+    change). pyspark 4.0 makes a pandas frame into rows that its Python
+    workers read again in every job: those rows are kept by Spark once, in
+    the same partitions, and the frame is rebuilt on them as pandas-on-Spark
+    builds it (its row order numbered again, as in a user's frame, by the
+    rows' partitions and places). Newer pyspark holds them in the JVM as
+    they are, and the frame is taken as it comes."""
+    import pyspark.pandas as ps
+
+    if (key, engine) not in _SPARK_INPUTS:
+        if reads_files(engine):
+            frame = read_by_spark(session, source, key, engine)
+        else:
+            frame = ps.from_pandas(source)
+            internal = frame._internal
+            order = "__natural_order__"
+            rows = internal.spark_frame.drop(order)
+            if not rows.isLocal():
+                kept = ps.DataFrame(internal.with_new_sdf(rows.localCheckpoint()))
+                # The same rows, in the same partitions, numbered the same.
+                assert kept._internal.spark_frame.collect() == internal.spark_frame.collect()
+                frame = kept
+        _SPARK_INPUTS[(key, engine)] = frame
+    return _SPARK_INPUTS[(key, engine)].copy()
+
+
 def _dask_compute(engine, out, client):
     """The whole result and each partition, computed the engine's way."""
     # to_delayed goes through Dask's legacy frame, which turns object columns
@@ -357,10 +389,7 @@ def run_on(engine, case, request):
     expected_error = case.raises.get(fam)
     if fam == "spark":
         session = request.getfixturevalue("spark")
-        import pyspark.pandas as ps
-
-        frame = read_by_spark(session, source, case.frame or "customers", engine) if reads_files(engine) \
-            else ps.from_pandas(source)
+        frame = spark_input(source, case.frame or "customers", engine, session)
     elif engine.startswith("dask-parquet-"):
         frame = read_parquet_files(source, case.frame or "customers")
     elif reads_files(engine):
