@@ -286,13 +286,14 @@ def _from_pandas_kept(source):
     Spark once, in the same partitions, and the frame is rebuilt on them as
     pandas-on-Spark builds it (its row order numbered again, as in a user's
     frame, by the rows' partitions and places). Newer pyspark holds them in
-    the JVM as they are, and the frame is taken as it comes."""
+    the JVM as they are (no Python worker in the rows' lineage), and the
+    frame is taken as it comes."""
     import pyspark.pandas as ps
 
     frame = ps.from_pandas(source)
     internal = frame._internal
     rows = internal.spark_frame.drop("__natural_order__")
-    if rows.isLocal():
+    if b"PythonRDD" not in rows.rdd.toDebugString():
         return frame
     kept = ps.DataFrame(internal.with_new_sdf(rows.localCheckpoint()))
     # The same rows, in the same partitions, numbered the same.
