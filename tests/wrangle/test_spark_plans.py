@@ -19,10 +19,12 @@ pytestmark = pytest.mark.slow
 
 
 def plan(frame):
+    """The plan Spark runs: once a frame has run, adaptive execution prints
+    its final plan and then the initial one, which is not run."""
     out = io.StringIO()
     with contextlib.redirect_stdout(out):
         frame.spark.explain()
-    return out.getvalue()
+    return out.getvalue().split("== Initial Plan ==")[0]
 
 
 def _struct_items(text, start):
@@ -147,22 +149,33 @@ def test_formulas_as_spark_expressions_or_over_the_columns_read(wc, sdf, table, 
     assert python_passes(got) == ([reads] if reads else [])
 
 
-@pytest.mark.xfail(strict=True, reason="Spark moves a filter below the projection of a Python pass's "
-                   "column it reads, and computes the pass on both sides")
-def test_a_made_column_is_computed_once(wc, sdf, table):  # noqa: F811
-    # A text made by Python, filtered on and read by two more formulas (one
-    # in Python, one in Spark), then filtered again on another column.
-    steps = [
+def fill_average(*cols):
+    return mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=list(cols))
+
+
+@pytest.mark.parametrize("steps, passes", [
+    pytest.param([
+        # A text made by Python, filtered on and read by two more formulas
+        # (one in Python, one in Spark), then filtered again on another column.
         mk("RUN_FORMULA", NEW_COLUMN_NAME="tag", FORMULA_EXPRESSION='CONCAT(col[u], "-", col[n])'),
         mk("RUN_FILTER", FILTER_EXPRESSION="col[tag].startswith('a') or col[tag] > 'c'"),
         mk("RUN_FORMULA", NEW_COLUMN_NAME="big", FORMULA_EXPRESSION="UPPER(col[tag])"),
         mk("RUN_FORMULA", NEW_COLUMN_NAME="same", FORMULA_EXPRESSION="col[tag] == col[big]"),
         mk("RUN_FILTER", FILTER_EXPRESSION="col[x] != BLANK"),
-    ]
+    ], [["big", "tag"], ["n", "u"], ["tag"], ["tag"]], id="filtered-and-read-again"),
+    pytest.param([
+        # Python's numbers read inside aggregates: an average fill, then a
+        # group-by keyed on a Python text and summing a Python number.
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="r", FORMULA_EXPRESSION="ABS(col[x])"),
+        fill_average("r"),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="key", FORMULA_EXPRESSION="UPPER(col[u])"),
+        mk("RUN_FILTER", FILTER_EXPRESSION="col[r] > 0.5 or col[key] == BLANK"),
+        mk("GROUP_BY", COLUMN_LIST=["key"], GROUP_BY_AGG_DICT={"r": ["sum", "mean"], "n": ["count"]}),
+    ], [["u"], ["x"]], id="inside-aggregates"),
+])
+def test_a_made_column_is_computed_once(wc, sdf, table, steps, passes):  # noqa: F811
     got = same_as_pandas(wc, steps, sdf, table)
-    # Each pass once: the text made, the filter's text order, the upper
-    # case, the comparison of pandas' own texts (missing as missing).
-    assert sorted(python_passes(got)) == [["big", "tag"], ["n", "u"], ["tag"], ["tag"]]
+    assert sorted(python_passes(got)) == passes
 
 
 @pytest.mark.filterwarnings("ignore:If `index_col` is not specified for `read_parquet`")
@@ -179,9 +192,8 @@ def test_parquet_scans_read_the_columns_the_steps_need(wc, spark, table, tmp_pat
     ]:
         df = wc.run_step(df, step)
     assert scanned(df) == [["n", "u", "x"]]
-    # The upper case's pass hands Python the one column it reads (Spark
-    # computes it again for the group-by's key: the known limit below).
-    assert {tuple(p) for p in python_passes(df)} == {("u",)}
+    # The upper case's pass hands Python the one column it reads, once.
+    assert python_passes(df) == [["u"]]
     want = table[table["x"] > 0].assign(big=lambda d: d["u"].str.upper())
     want = want.groupby("big", as_index=False).agg(n_sum=("n", "sum"))
     assert df.to_pandas().sort_values("big").to_dict("list") == want.to_dict("list")

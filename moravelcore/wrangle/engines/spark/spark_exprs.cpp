@@ -318,7 +318,36 @@ py::object as_series(py::handle anchor, py::handle column) {
   return anchor.attr("spark").attr("transform")(mvl::attr("functools", "partial")(given, column));
 }
 
+// Spark's partition number is never negative: the value is the column's,
+// and Spark moves nothing through an expression it cannot repeat.
+py::object unrepeated(py::handle scol) {
+  py::module_ f = functions();
+  return f.attr("when")(f.attr("spark_partition_id")().attr("__ge__")(0), scol);
+}
+
 }  // namespace
+
+void spark_compute_once(py::handle df, py::handle key) {
+  py::object column = df[key];
+  py::object guard = mvl::make_func({.name = "_spark_unrepeated",
+                                     .qualname = "_spark_unrepeated",
+                                     .module = "moravelcore.wrangle",
+                                     .params = {"scol"},
+                                     .body = impl<&unrepeated>});
+  py::object once = column.attr("spark").attr("transform")(guard);
+  py::object dtype = column.attr("dtype");
+  // The transform declares the Spark type's default; pandas' nullable types
+  // (texts, truths) are the same Spark type under another name.
+  if (!mvl::eq(once.attr("dtype"), dtype)) {
+    once = once.attr("astype")(dtype);
+    if (!mvl::eq(once.attr("dtype"), dtype)) return;
+  }
+  set_column(df, key, once);
+  // pandas-on-Spark's own way to put a projected copy in place of a frame's
+  // pending expressions (the frame stays the caller's object).
+  df.attr("_update_internal_frame")(df.attr("_internal").attr("resolved_copy"),
+                                    py::arg("check_same_anchor") = false);
+}
 
 py::object spark_read_columns(py::handle df, const std::vector<py::object>& keys) {
   py::object whole = py::reinterpret_borrow<py::object>(df);
