@@ -77,7 +77,7 @@ def table():
     return pd.DataFrame({
         "x": [1.5, np.nan, 3.0, -2.0, 0.0, 2.0],
         "n": [3, 1, 4, 1, 5, 9],
-        "t": ["UA-1", None, "AA-12", "", "UA-7", "B6"],
+        "t": ["UA-1", None, "AA-12", "", "UA-7", "B6\u00e9\U0001f600"],
         "u": ["a", "b", None, "a", "c", "d"],
         "w": [10.0, 20.0, 30.0, np.nan, 50.0, 60.0],
     })
@@ -140,7 +140,14 @@ def test_filters_in_python_read_only_their_columns(wc, sdf, table, expr, reads):
     ("col[u] == 'a'", []),
     ("col[n] / (col[x] + 2) * 1.5", []),  # a zero divisor too
     ("col[n] * 1.5 - 0.0 / col[x]", []),
+    ("IF(col[x] > 1, col[w], -0.5)", []),
+    ("IF(col[u] == 'a', col[x] < 2, ISBLANK(col[w]))", []),
+    ("AND(col[x] > 1, NOT(col[w] < 30), OR(col[u] == 'a', ISBLANK(col[t])))", []),
+    ("OR(ISBLANK(col[u]), ISBLANK(col[x]))", []),
+    ("LEN(col[t]) * 2 - ISBLANK(col[t])", ["t"]),  # truths are no numbers to Spark
+    ("LEN(col[t]) / 2", []),  # code points, as the host's len counts them
     ("col[n] + 1", ["n"]),  # integers alone: floats in pandas where a cell is missing
+    ("IF(col[x] > 1, col[w], 0)", ["w", "x"]),  # an integer beside floats: its type by the rows chosen
     ("ABS(col[x])", ["x"]),
 ])
 def test_formulas_as_spark_expressions_or_over_the_columns_read(wc, sdf, table, formula, reads):  # noqa: F811

@@ -248,6 +248,80 @@ Val text_test(py::handle node, const Resolve& resolve) {
   return out;
 }
 
+Val truth(py::object column) {
+  Val out;
+  out.kind = Val::Truth;
+  out.column = std::move(column);
+  return out;
+}
+
+// A formula function's column-wise twin, as translated:
+// WrangleC2.mvl_<name>_fast(<engine>, <rows>, <arguments>), where the
+// twin's values on pandas' columns have a Spark form that gives the same.
+// Truths here are never missing (comparisons and tests give false or true).
+Val formula_call(py::handle node, const Resolve& resolve) {
+  py::object func = node.attr("func");
+  if (mvl::type_name(func) != "Attribute" || mvl::type_name(func.attr("value")) != "Name" ||
+      py::cast<std::string>(func.attr("value").attr("id")) != "WrangleC2" || py::len(node.attr("keywords")) != 0)
+    return fail();
+  std::string name = py::cast<std::string>(func.attr("attr"));
+  py::list args = node.attr("args");
+  if (py::len(args) < 3) return fail();
+  std::vector<Val> vals;
+  for (size_t i = 2; i < py::len(args); ++i) {
+    vals.push_back(build(args[i], resolve, false));
+    if (vals.back().kind == Val::Fail) return fail();
+  }
+  auto all_truths = [&] {
+    for (const Val& v : vals)
+      if (v.kind != Val::Truth) return false;
+    return true;
+  };
+  py::module_ f = functions();
+  if ((name == "mvl_and_fast" || name == "mvl_or_fast") && all_truths()) {
+    const char* method = name == "mvl_and_fast" ? "__and__" : "__or__";
+    py::object column = vals[0].column;
+    for (size_t i = 1; i < vals.size(); ++i) column = column.attr(method)(vals[i].column);
+    return truth(column);
+  }
+  if (name == "mvl_not_fast" && vals.size() == 1 && all_truths()) return truth(vals[0].column.attr("__invert__")());
+  // A missing cell, or an empty text.
+  if (name == "mvl_isblank_fast" && vals.size() == 1 && vals[0].kind != Val::Const) {
+    const Val& v = vals[0];
+    if (v.kind == Val::Num) return truth(missing_of(v));
+    if (v.kind == Val::Text) return truth(missing_of(v).attr("__or__")(v.column.attr("__eq__")(py::str(""))));
+    return fail();
+  }
+  // Spark counts a text's characters as the host's len does (code points);
+  // the column holds floats on Spark, a missing text's length NaN.
+  if (name == "mvl_len_fast" && vals.size() == 1 && vals[0].kind == Val::Text) {
+    Val out;
+    out.kind = Val::Num;
+    out.real = true;
+    out.column = f.attr("length")(vals[0].column).attr("cast")("double");
+    return out;
+  }
+  // The chosen branch's value, where both branches are floats or both
+  // truths (numbers of two kinds give pandas' floats or integers by the
+  // rows chosen).
+  if (name == "mvl_if_fast" && vals.size() == 3 && vals[0].kind == Val::Truth) {
+    auto real = [](const Val& v) {
+      return (v.kind == Val::Num && v.real) || (v.kind == Val::Const && PyFloat_Check(v.constant.ptr()));
+    };
+    const Val &yes = vals[1], &no = vals[2];
+    py::object chosen = f.attr("when")(vals[0].column, spark_of(yes)).attr("otherwise")(spark_of(no));
+    if (real(yes) && real(no)) {
+      Val out;
+      out.kind = Val::Num;
+      out.real = true;
+      out.column = chosen;
+      return out;
+    }
+    if (yes.kind == Val::Truth && no.kind == Val::Truth) return truth(chosen);
+  }
+  return fail();
+}
+
 Val build(py::handle node, const Resolve& resolve, bool filter) {
   std::string type = mvl::type_name(node);
   if (type == "Expression") return build(node.attr("body"), resolve, filter);
@@ -302,6 +376,7 @@ Val build(py::handle node, const Resolve& resolve, bool filter) {
     return v;
   }
   if (filter && type == "Call") return text_test(node, resolve);
+  if (type == "Call") return formula_call(node, resolve);
   return fail();
 }
 
