@@ -39,9 +39,12 @@ if _ROOT not in sys.path:
 
 import pytest  # noqa: E402
 
+from tests.support.aws_models import share_loaders  # noqa: E402
 from tests.support.dask_cluster import dask_client  # noqa: E402,F401
 from tests.support.log_stream import log_fixture  # noqa: E402
 from tests.support.limits import give_engine_limits  # noqa: E402
+
+share_loaders()
 
 
 @pytest.fixture(scope="session")

@@ -26,9 +26,24 @@ IAMF = "arn:aws:iam::aws:policy/IAMFullAccess"
 TYPE_TEXT = "Argument '{}' has incorrect type (expected str, got {})"
 
 
+_MANAGED = None
+
+
 @pytest.fixture(autouse=True)
 def managed_policies(monkeypatch):
-    """The three AWS managed policies the groups and roles get must exist in moto."""
+    """The three AWS managed policies the groups and roles get must exist in
+    moto: moto's own records of them, and only those (it parses its whole
+    catalogue of AWS's managed policies, over a thousand, for each account
+    and partition it sets up, about a second of CPU each time)."""
+    global _MANAGED
+    import json
+
+    from moto.iam import models
+
+    if _MANAGED is None:
+        catalogue = json.loads(models.aws_managed_policies_data)
+        _MANAGED = json.dumps({arn.rsplit("/", 1)[1]: catalogue[arn.rsplit("/", 1)[1]] for arn in (EC2, S3, IAMF)})
+    monkeypatch.setattr(models, "aws_managed_policies_data", _MANAGED)
     monkeypatch.setenv("MOTO_IAM_LOAD_MANAGED_POLICIES", "true")
 
 

@@ -83,7 +83,13 @@ def refuse_kills(node, workers):
     (refuse_kills, ": busy"),
 ])
 def test_a_kill_that_fails_is_logged_and_nothing_is_raised(workers, node, sky, moravel_records, unraisable,
-                                                           fault, said):
+                                                           fault, said, monkeypatch):
+    from moravelcore.base_def import BaseDef
+
+    # A refused connection is retried after a pause; the pauses must end well
+    # within the kill's own bound on a loaded machine, or the bound's message
+    # comes first.
+    monkeypatch.setattr(BaseDef, "RETRY_SEC_AFTER_CONNECTION_REFUSED", 0.05)
     gw = GatewayManager()
     gw.create_worker(sky)
     assert join_gateway_threads() == []
