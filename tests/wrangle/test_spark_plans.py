@@ -96,8 +96,11 @@ def same_as_pandas(wc, steps, sdf, table):  # noqa: F811
         got = wc.run_step(got, step)
         want = wc.run_step(want, step)
     computed = got.to_pandas()
-    # Texts a formula made are pandas' own texts on Spark (its documented difference).
-    pd.testing.assert_frame_equal(computed, want, check_dtype=False)
+    # Texts a formula made are pandas' own texts on Spark (its documented
+    # difference): compared as the host's texts, missing as None.
+    texts = {c: computed[c].astype(object).where(computed[c].notna(), None)
+             for c in computed.columns if isinstance(computed[c].dtype, pd.StringDtype)}
+    pd.testing.assert_frame_equal(computed.assign(**texts), want, check_dtype=False)
     # The declared types are the computed ones.
     assert list(got.dtypes) == list(computed.dtypes)
     return got
@@ -146,6 +149,9 @@ def test_filters_in_python_read_only_their_columns(wc, sdf, table, expr, reads):
     ("OR(ISBLANK(col[u]), ISBLANK(col[x]))", []),
     ("LEN(col[t]) * 2 - ISBLANK(col[t])", ["t"]),  # truths are no numbers to Spark
     ("LEN(col[t]) / 2", []),  # code points, as the host's len counts them
+    ('CONCAT(col[t], "/", col[u])', []),  # missing where either is
+    ('LEN(CONCATENATE(col[u], col[u])) > 1', []),
+    ('CONCAT(col[u], "-", col[n])', ["n", "u"]),  # numbers written by the host's str
     ("col[n] + 1", ["n"]),  # integers alone: floats in pandas where a cell is missing
     ("IF(col[x] > 1, col[w], 0)", ["w", "x"]),  # an integer beside floats: its type by the rows chosen
     ("ABS(col[x])", ["x"]),

@@ -301,6 +301,25 @@ Val formula_call(py::handle node, const Resolve& resolve) {
     out.column = f.attr("length")(vals[0].column).attr("cast")("double");
     return out;
   }
+  // Texts joined: missing where any is missing, as Spark's concat has it
+  // (texts of pandas' own type and numbers, written by the host's str,
+  // stay with pandas).
+  if (name == "mvl_concat_fast" || name == "mvl_concatenate_fast") {
+    py::list parts;
+    bool column = false;
+    for (const Val& v : vals) {
+      if (v.kind == Val::Text && !v.na)
+        column = true;
+      else if (!const_text(v))
+        return fail();
+      parts.append(spark_of(v));
+    }
+    if (!column) return fail();
+    Val out;
+    out.kind = Val::Text;
+    out.column = f.attr("concat")(*parts);
+    return out;
+  }
   // The chosen branch's value, where both branches are floats or both
   // truths (numbers of two kinds give pandas' floats or integers by the
   // rows chosen).
@@ -457,6 +476,13 @@ py::object spark_formula_column(py::handle df, py::handle statement) {
     py::object columns = df.attr("columns");
     if (py::len(columns) == 0) return {};
     return as_series(df[columns[py::int_(0)]], v.column);
+  }
+  // A text made: pandas' own texts, as the formula's batches give them.
+  if (v.kind == Val::Text && !v.series) {
+    py::object columns = df.attr("columns");
+    py::object made = as_series(df[columns[py::int_(0)]], v.column).attr("astype")("string");
+    if (mvl::eq(made.attr("dtype"), mvl::attr("pandas", "StringDtype")())) return made;
+    return {};
   }
   if (v.kind == Val::Num && v.real) {
     if (v.series) return v.series;  // a column as it is
