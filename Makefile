@@ -155,17 +155,21 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 # (constraints-latest.txt); the data-side tests on the set with pandas 3 and
 # no Spark (constraints-pandas3.txt; its Spark cases skip). The engine table
 # (every step on every engine and input form) and the chains that each start
-# a cluster in a fresh interpreter make a run of their own in each set. The
-# six runs go one after another, each spread over worker processes
-# (pytest-xdist), each worker with its own Dask cluster and Spark session,
-# as many as the cores and the memory allow: a worker with its Spark JVM,
-# its cluster's processes and Spark's Python workers takes up to WORKER_MB.
-# An engine table's worker keeps about a core busy (its cases wait only on
-# its own JVM and cluster processes, which are computing): one per core. The
-# other runs' tests mostly wait (on loopback servers, sshd, moto, bounded
-# waits: about a third of their time is CPU): two per core. One run at a
-# time: no core waits for another run, and no two runs share one.
-# Every run goes on when one fails, and any failing fails the target.
+# a cluster in a fresh interpreter make a run of their own in each set. Each
+# run is spread over worker processes (pytest-xdist), each worker with its
+# own Dask cluster and Spark session, as many as the cores and the memory
+# allow.
+# Two lanes go side by side: the pinned and the newest sets' runs one after
+# another, and the pandas-3 set's two runs (no Spark JVMs: a smaller worker,
+# PANDAS3_MB) in the background from the start, in about a third of the
+# cores; the first lane's workers take what memory is left, a worker with
+# its Spark JVM, its cluster's processes and Spark's Python workers up to
+# WORKER_MB. An engine table's worker keeps about a core busy (its cases wait
+# only on its own JVM and cluster processes, which are computing): one per
+# core. The other runs' tests mostly wait (on loopback servers, sshd, moto,
+# bounded waits: about a third of their time is CPU): two per core.
+# Each run's output goes to a file of its own, printed whole when the run
+# ends; every run goes on when one fails, and any failing fails the target.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
 # The real worksheets on a Spark standalone cluster and over a Spark Connect
 # server, each started once per run: a run of their own after each engine
@@ -175,25 +179,43 @@ SPARK_REMOTE := tests/wrangle/test_real_worksheets_remote.py
 APART := $(PARITY) $(SPARK_REMOTE)
 CORES := $(shell nproc)
 MEM_MB := $(shell awk '/^MemTotal:/ { print int($$2 / 1024) }' /proc/meminfo)
-WORKER_MB ?= 3000
-# $(call workers,per core): that many per core, as many as the memory holds, at least one.
-workers = $(shell c=$$(( $(CORES) * $(1) )); m=$$(( $(MEM_MB) / $(WORKER_MB) )); w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
+WORKER_MB ?= 2500
+PANDAS3_MB ?= 1500
+# At least one, a third of the cores, as the memory holds.
+PANDAS3_WORKERS ?= $(shell c=$$(( ($(CORES) + 1) / 3 )); m=$$(( $(MEM_MB) / 2 / $(PANDAS3_MB) )); \
+  w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
+# $(call workers,per core): that many per core, as many as the memory left holds, at least one.
+workers = $(shell c=$$(( $(CORES) * $(1) )); m=$$(( ($(MEM_MB) - $(PANDAS3_WORKERS) * $(PANDAS3_MB)) / $(WORKER_MB) )); \
+  w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
 TEST_WORKERS ?= $(call workers,2)
 PARITY_WORKERS ?= $(call workers,1)
-# $(call run,python,workers,what,pytest arguments)
+# $(call run,name,python,workers,what,pytest arguments): a run whose output
+# is kept apart, then printed whole, one run's at a time.
 define run
-echo "[$$SECONDS s] $(3)"; $(1) -m pytest -q -n $(2) $(4) $(PYTEST_ARGS) || rc=$$?
+run $(1) $(2) $(3) "$(4)" $(5) $(PYTEST_ARGS)
 endef
 test: build
-	@rc=0; SECONDS=0; echo "$(CORES) cores, $(MEM_MB) MB: $(TEST_WORKERS) workers, $(PARITY_WORKERS) for the engine table"; \
-	$(call run,$(PY),$(TEST_WORKERS),the whole suite on $(VENV),$(addprefix --ignore=,$(APART))); \
-	$(call run,$(PY),$(PARITY_WORKERS),the engine table and the cold chains on $(VENV),$(PARITY)); \
-	$(call run,$(PY),2,the real worksheets on a Spark cluster and over Spark Connect on $(VENV),--dist loadgroup $(SPARK_REMOTE)); \
-	$(call run,$(PY_LATEST),$(TEST_WORKERS),data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION)),$(addprefix --ignore=,$(APART)) $(DATA_TESTS)); \
-	$(call run,$(PY_LATEST),$(PARITY_WORKERS),the engine table and the cold chains on $(VENV_LATEST),$(PARITY)); \
-	$(call run,$(PY_LATEST),2,the real worksheets on a Spark cluster and over Spark Connect on $(VENV_LATEST),--dist loadgroup $(SPARK_REMOTE)); \
-	$(call run,$(PY_PANDAS3),$(TEST_WORKERS),data-side tests on $(VENV_PANDAS3) (pandas 3),$(addprefix --ignore=,$(APART)) $(DATA_TESTS)); \
-	$(call run,$(PY_PANDAS3),$(PARITY_WORKERS),the engine table's pandas and Dask forms and the cold chains on $(VENV_PANDAS3),$(PARITY)); \
+	@rc=0; SECONDS=0; out=$$(mktemp -d); trap 'rm -rf "$$out"' EXIT; \
+	trap 'trap - INT TERM; kill 0' INT TERM; \
+	run() { local name=$$1 py=$$2 n=$$3 what=$$4 r=0 t0=$$SECONDS; shift 4; \
+	  echo "[$$SECONDS s] begins: $$what, $$n workers"; \
+	  $$py -m pytest -q -n $$n "$$@" > "$$out/$$name.log" 2>&1 || r=$$?; \
+	  { flock 9; echo "[$$SECONDS s] ends: $$what, exit $$r after $$(( SECONDS - t0 )) s ----"; \
+	    cat "$$out/$$name.log"; echo "---- $$what"; } 9> "$$out/print.lock"; \
+	  return $$r; }; \
+	echo "$(CORES) cores, $(MEM_MB) MB: $(TEST_WORKERS) workers, $(PARITY_WORKERS) for the engine table;" \
+	  "$(PANDAS3_WORKERS) beside them for $(VENV_PANDAS3)"; \
+	( r=0; \
+	  $(call run,pandas3,$(PY_PANDAS3),$(PANDAS3_WORKERS),data-side tests on $(VENV_PANDAS3) (pandas 3),$(addprefix --ignore=,$(APART)) $(DATA_TESTS)) || r=$$?; \
+	  $(call run,pandas3-parity,$(PY_PANDAS3),$(PANDAS3_WORKERS),the engine table's pandas and Dask forms and the cold chains on $(VENV_PANDAS3),$(PARITY)) || r=$$?; \
+	  exit $$r ) & third=$$!; \
+	$(call run,first,$(PY),$(TEST_WORKERS),the whole suite on $(VENV),$(addprefix --ignore=,$(APART))) || rc=$$?; \
+	$(call run,first-parity,$(PY),$(PARITY_WORKERS),the engine table and the cold chains on $(VENV),$(PARITY)) || rc=$$?; \
+	$(call run,first-remote,$(PY),2,the real worksheets on a Spark cluster and over Spark Connect on $(VENV),--dist loadgroup $(SPARK_REMOTE)) || rc=$$?; \
+	$(call run,latest,$(PY_LATEST),$(TEST_WORKERS),data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION)),$(addprefix --ignore=,$(APART)) $(DATA_TESTS)) || rc=$$?; \
+	$(call run,latest-parity,$(PY_LATEST),$(PARITY_WORKERS),the engine table and the cold chains on $(VENV_LATEST),$(PARITY)) || rc=$$?; \
+	$(call run,latest-remote,$(PY_LATEST),2,the real worksheets on a Spark cluster and over Spark Connect on $(VENV_LATEST),--dist loadgroup $(SPARK_REMOTE)) || rc=$$?; \
+	wait $$third || rc=$$?; \
 	echo "[$$SECONDS s] done"; \
 	exit $$rc
 

@@ -20,17 +20,35 @@ CLUSTER_START_TIMEOUT = 120
 # still running then prints every thread's stack and exits.
 FRESH_CLUSTER_BOUND = 150
 
+# What a cluster does between tasks, which tasks and results never see: each
+# of its processes samples its own stacks every 10 ms for the dashboard's
+# profile, ticks its event loop every 20 ms to spot a blocked loop, and
+# polls its memory and the system's. An idle cluster so kept 16% of a core
+# busy, for as long as its test process lived; with these settings 2%.
+# Scheduling (work stealing included), memory limits and comms are Dask's
+# defaults.
+QUIET = {
+    "distributed.worker.profile.enabled": False,
+    "distributed.admin.tick.interval": "1s",
+    "distributed.admin.system-monitor.interval": "5s",
+    "distributed.worker.memory.monitor-interval": "1s",
+}
+
 
 @contextlib.contextmanager
 def local_client():
     """A LocalCluster of two worker processes and a Client of it."""
+    import dask
     import distributed
 
     # The scheduler serves HTTP whatever the dashboard: on a port of its own,
     # as Dask's default one is taken by any other cluster on the machine
-    # (Dask warns, and takes another).
-    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                       dashboard_address="127.0.0.1:0", protocol="tcp")
+    # (Dask warns, and takes another). The settings are read as the
+    # scheduler, the nannies and the client start, and handed to the worker
+    # processes they spawn; the test process's own settings stay as they were.
+    with dask.config.set(QUIET):
+        cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                           dashboard_address="127.0.0.1:0", protocol="tcp")
     try:
         with distributed.Client(cluster, timeout=CLUSTER_START_TIMEOUT, set_as_default=False) as client:
             yield client

@@ -139,9 +139,16 @@ FILE_FORM_ENGINES = ["dask-parquet-threads"]
 SPARK_FILE_FORM_ENGINES = ["spark-reader"]
 
 
+_COLUMNS_AFTER = {}
+
+
 def _columns_after(kinds):
-    """The columns of pandas' result of the steps, on a few rows."""
-    return list(replay(real_types().head(60), [k.step for k in kinds]).columns)
+    """The columns of pandas' result of the steps, on a few rows; once for
+    each list of kinds (every pair asks for its first step's)."""
+    key = tuple(k.name for k in kinds)
+    if key not in _COLUMNS_AFTER:
+        _COLUMNS_AFTER[key] = list(replay(real_types().head(60), [k.step for k in kinds]).columns)
+    return _COLUMNS_AFTER[key]
 
 
 _CHANGED = {}

@@ -186,6 +186,7 @@ class SparkEngine final : public FrameEngine {
       auto joined = [&](py::object made) {
         set_column(df, new_column, made);
         if (!positions.is_none()) df.attr("pop")(positions);
+        spark_compute_once(df, new_column);
         return df;
       };
       if (!dtype) {
@@ -236,6 +237,7 @@ class SparkEngine final : public FrameEngine {
                                    py::str(dtype), true),
           spark_row_annotation(dtype));
     set_column(df, run.new_column, result);
+    spark_compute_once(df, run.new_column);
     return py::reinterpret_borrow<py::object>(df);
   }
 
