@@ -1,5 +1,7 @@
 #include "missing_step.hpp"
 
+#include <vector>
+
 #include "engines/engine.hpp"
 #include "step_access.hpp"
 
@@ -197,16 +199,40 @@ py::object handle_missing(py::object df, py::handle step) {
   if (mvl::eq(technique, py::str("polynomial"))) refuse_polynomial(df, cols);
   bool dask = truthy(cols) && is_dask(df);
   bool dates_keep = truthy(cols) && !frame_engine(df).fills_dates_with_text();
+  const char* stat = mvl::eq(technique, py::str("minimum"))   ? "min"
+                     : mvl::eq(technique, py::str("average")) ? "mean"
+                     : mvl::eq(technique, py::str("maximum")) ? "max"
+                                                              : nullptr;
+  // The number columns' fills, asked of the engine at once (Spark computes
+  // them all in one job); a column listed again takes its fill after the
+  // first one's, as before.
+  std::vector<py::object> fills(py::len(cols));
+  if (stat) {
+    py::list numbers;
+    std::vector<size_t> at;
+    py::set seen;
+    size_t i = 0;
+    for (py::handle c : cols) {
+      if (!seen.contains(c) && is_numeric(df[c])) {
+        numbers.append(c);
+        at.push_back(i);
+      }
+      seen.add(c);
+      ++i;
+    }
+    py::list values = frame_engine(df).column_stats(df, numbers, stat);
+    for (size_t k = 0; k < at.size(); ++k) fills[at[k]] = values[k];
+  }
+  size_t i = 0;
   for (py::handle c : cols) {
     py::object column = df[c];
     py::object fill;
+    py::object known = std::move(fills[i++]);
     if (is_numeric(column)) {
-      if (mvl::eq(technique, py::str("minimum")))
-        fill = column.attr("min")();
-      else if (mvl::eq(technique, py::str("average")))
-        fill = column.attr("mean")();
-      else if (mvl::eq(technique, py::str("maximum")))
-        fill = column.attr("max")();
+      if (known)
+        fill = known;
+      else if (stat)
+        fill = column.attr(stat)();
       else if (mvl::eq(technique, py::str("polynomial")))
         set_column(df, c, column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3));
       else

@@ -267,6 +267,54 @@ def read_by_spark(spark, source, key, engine):
     return spark.read.csv(path, header=True, schema=schema, **marks).pandas_api()
 
 
+_SPARK_INPUTS = {}
+
+
+def shared_spark_input(key, make):
+    """A Spark input that many cases read, made (by `make`) once per test
+    process for its key; every case gets its own copy (a step may change the
+    frame it is given; the copy shares Spark's rows and plan, which never
+    change)."""
+    if key not in _SPARK_INPUTS:
+        _SPARK_INPUTS[key] = make()
+    return _SPARK_INPUTS[key].copy()
+
+
+def _from_pandas_kept(source):
+    """ps.from_pandas(source). pyspark 4.0 makes a pandas frame into rows
+    that its Python workers read again in every job: those rows are kept by
+    Spark once, in the same partitions, and the frame is rebuilt on them as
+    pandas-on-Spark builds it (its row order numbered again, as in a user's
+    frame, by the rows' partitions and places). Newer pyspark holds them in
+    the JVM as they are (no Python worker in the rows' lineage), and the
+    frame is taken as it comes."""
+    import pyspark.pandas as ps
+
+    frame = ps.from_pandas(source)
+    internal = frame._internal
+    rows = internal.spark_frame.drop("__natural_order__")
+    if b"PythonRDD" not in rows.rdd.toDebugString():
+        return frame
+    kept = ps.DataFrame(internal.with_new_sdf(rows.localCheckpoint()))
+    # The same rows, in the same partitions, numbered the same.
+    assert kept._internal.spark_frame.collect() == internal.spark_frame.collect()
+    return kept
+
+
+def spark_from_pandas(source, key):
+    """The source as pandas-on-Spark's frame made from pandas, shared by the
+    cases whose input has this key."""
+    return shared_spark_input(("pandas", key), lambda: _from_pandas_kept(source))
+
+
+def spark_input(source, key, engine, session):
+    """The case's input on Spark for its engine (made from pandas, or its
+    file read by Spark), shared by the cases whose input has this key."""
+    if reads_files(engine):
+        return shared_spark_input((key, engine), lambda: read_by_spark(session, source, key, engine))
+    return spark_from_pandas(source, key)
+
+
 def _dask_compute(engine, out, client):
     """The whole result and each partition, computed the engine's way."""
     # to_delayed goes through Dask's legacy frame, which turns object columns
@@ -357,10 +405,7 @@ def run_on(engine, case, request):
     expected_error = case.raises.get(fam)
     if fam == "spark":
         session = request.getfixturevalue("spark")
-        import pyspark.pandas as ps
-
-        frame = read_by_spark(session, source, case.frame or "customers", engine) if reads_files(engine) \
-            else ps.from_pandas(source)
+        frame = spark_input(source, case.frame or "customers", engine, session)
     elif engine.startswith("dask-parquet-"):
         frame = read_parquet_files(source, case.frame or "customers")
     elif reads_files(engine):

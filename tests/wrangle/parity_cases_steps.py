@@ -5,7 +5,7 @@ import warnings
 import pandas as pd
 
 from moravelcore.wrangle import WrangleC
-from tests.wrangle.engine_parity import Case, assert_same, customers, same_rows_of_source
+from tests.wrangle.engine_parity import Case, assert_same, customers, real_types, same_rows_of_source
 from tests.wrangle.wrangle_helpers import mk
 
 SEGMENTS = ["Business", "Enterprise", "Public", "Retail"]
@@ -142,6 +142,12 @@ CASES = [
     Case("fill-custom-text", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
                                  COLUMN_LIST=["city", "flag"], HANDLE_MISSING_CUSTOM_VALUE="none")]),
     *[Case(f"fill-{t}-numbers-and-texts", [_missing(t, ["age", "city", "flag", "signup"])])
+      for t in ("average", "minimum", "maximum")],
+    # Every number column's fill from one pass: each takes its own value and
+    # type (whole numbers with gaps are integers in Spark's reads of the
+    # file), one listed twice is filled once.
+    *[Case(f"fill-{t}-several-numbers", [_missing(t, ["spend", "visits", "city", "customer_id", "age", "spend"])],
+           frame=real_types)
       for t in ("average", "minimum", "maximum")],
     Case("fill-average-then-group-by", [
         _missing("average", ["age", "city"]),

@@ -15,7 +15,7 @@ import pytest
 from moravelcore.req_base import InMemoryConnConf
 from moravelcore.wrangle import WrangleC
 from tests.support.limits import engine_limit
-from tests.wrangle.engine_parity import Case, assert_same
+from tests.wrangle.engine_parity import Case, assert_same, spark_from_pandas
 from tests.wrangle.wrangle_helpers import mk
 
 pytestmark = engine_limit
@@ -155,7 +155,9 @@ def replay(frame, steps):
     return frame
 
 
-def on_engine(engine, source, steps, request):
+def on_engine(engine, source, steps, request, key=None):
+    """The steps' computed result on the engine; on Spark an input with a
+    key is made once and shared by the cases that name it."""
     if engine == "pandas":
         return replay(source, steps)
     if engine == "dask":
@@ -167,7 +169,8 @@ def on_engine(engine, source, steps, request):
     request.getfixturevalue("spark")
     import pyspark.pandas as ps
 
-    return replay(ps.from_pandas(source), steps).to_pandas()
+    frame = spark_from_pandas(source, key) if key else ps.from_pandas(source)
+    return replay(frame, steps).to_pandas()
 
 
 def named_back(frame, name):
@@ -181,7 +184,8 @@ def test_a_name_changes_nothing_but_the_name(name, kind, engine, request):
     if engine == "spark" and "`" in name:
         pytest.skip("pandas-on-Spark makes no frame of a column named with backticks (Spark's attribute syntax)")
     want = named_back(replay(kind.frame(PLAIN), kind.steps(PLAIN)), name)
-    got = on_engine(engine, kind.frame(name), kind.steps(name), request)
+    # The kinds of one frame and name share their input.
+    got = on_engine(engine, kind.frame(name), kind.steps(name), request, key=(kind.frame, name))
     if kind.normal:
         got, want = kind.normal(got), kind.normal(want)
     assert_same(got, want, Case(kind.name, [], order=kind.order))

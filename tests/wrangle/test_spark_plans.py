@@ -19,10 +19,12 @@ pytestmark = pytest.mark.slow
 
 
 def plan(frame):
+    """The plan Spark runs: once a frame has run, adaptive execution prints
+    its final plan and then the initial one, which is not run."""
     out = io.StringIO()
     with contextlib.redirect_stdout(out):
         frame.spark.explain()
-    return out.getvalue()
+    return out.getvalue().split("== Initial Plan ==")[0]
 
 
 def _struct_items(text, start):
@@ -75,7 +77,7 @@ def table():
     return pd.DataFrame({
         "x": [1.5, np.nan, 3.0, -2.0, 0.0, 2.0],
         "n": [3, 1, 4, 1, 5, 9],
-        "t": ["UA-1", None, "AA-12", "", "UA-7", "B6"],
+        "t": ["UA-1", None, "AA-12", "", "UA-7", "B6\u00e9\U0001f600"],
         "u": ["a", "b", None, "a", "c", "d"],
         "w": [10.0, 20.0, 30.0, np.nan, 50.0, 60.0],
     })
@@ -94,8 +96,11 @@ def same_as_pandas(wc, steps, sdf, table):  # noqa: F811
         got = wc.run_step(got, step)
         want = wc.run_step(want, step)
     computed = got.to_pandas()
-    # Texts a formula made are pandas' own texts on Spark (its documented difference).
-    pd.testing.assert_frame_equal(computed, want, check_dtype=False)
+    # Texts a formula made are pandas' own texts on Spark (its documented
+    # difference): compared as the host's texts, missing as None.
+    texts = {c: computed[c].astype(object).where(computed[c].notna(), None)
+             for c in computed.columns if isinstance(computed[c].dtype, pd.StringDtype)}
+    pd.testing.assert_frame_equal(computed.assign(**texts), want, check_dtype=False)
     # The declared types are the computed ones.
     assert list(got.dtypes) == list(computed.dtypes)
     return got
@@ -138,7 +143,17 @@ def test_filters_in_python_read_only_their_columns(wc, sdf, table, expr, reads):
     ("col[u] == 'a'", []),
     ("col[n] / (col[x] + 2) * 1.5", []),  # a zero divisor too
     ("col[n] * 1.5 - 0.0 / col[x]", []),
+    ("IF(col[x] > 1, col[w], -0.5)", []),
+    ("IF(col[u] == 'a', col[x] < 2, ISBLANK(col[w]))", []),
+    ("AND(col[x] > 1, NOT(col[w] < 30), OR(col[u] == 'a', ISBLANK(col[t])))", []),
+    ("OR(ISBLANK(col[u]), ISBLANK(col[x]))", []),
+    ("LEN(col[t]) * 2 - ISBLANK(col[t])", ["t"]),  # truths are no numbers to Spark
+    ("LEN(col[t]) / 2", []),  # code points, as the host's len counts them
+    ('CONCAT(col[t], "/", col[u])', []),  # missing where either is
+    ('LEN(CONCATENATE(col[u], col[u])) > 1', []),
+    ('CONCAT(col[u], "-", col[n])', ["n", "u"]),  # numbers written by the host's str
     ("col[n] + 1", ["n"]),  # integers alone: floats in pandas where a cell is missing
+    ("IF(col[x] > 1, col[w], 0)", ["w", "x"]),  # an integer beside floats: its type by the rows chosen
     ("ABS(col[x])", ["x"]),
 ])
 def test_formulas_as_spark_expressions_or_over_the_columns_read(wc, sdf, table, formula, reads):  # noqa: F811
@@ -147,22 +162,33 @@ def test_formulas_as_spark_expressions_or_over_the_columns_read(wc, sdf, table, 
     assert python_passes(got) == ([reads] if reads else [])
 
 
-@pytest.mark.xfail(strict=True, reason="Spark moves a filter below the projection of a Python pass's "
-                   "column it reads, and computes the pass on both sides")
-def test_a_made_column_is_computed_once(wc, sdf, table):  # noqa: F811
-    # A text made by Python, filtered on and read by two more formulas (one
-    # in Python, one in Spark), then filtered again on another column.
-    steps = [
+def fill_average(*cols):
+    return mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=list(cols))
+
+
+@pytest.mark.parametrize("steps, passes", [
+    pytest.param([
+        # A text made by Python, filtered on and read by two more formulas
+        # (one in Python, one in Spark), then filtered again on another column.
         mk("RUN_FORMULA", NEW_COLUMN_NAME="tag", FORMULA_EXPRESSION='CONCAT(col[u], "-", col[n])'),
         mk("RUN_FILTER", FILTER_EXPRESSION="col[tag].startswith('a') or col[tag] > 'c'"),
         mk("RUN_FORMULA", NEW_COLUMN_NAME="big", FORMULA_EXPRESSION="UPPER(col[tag])"),
         mk("RUN_FORMULA", NEW_COLUMN_NAME="same", FORMULA_EXPRESSION="col[tag] == col[big]"),
         mk("RUN_FILTER", FILTER_EXPRESSION="col[x] != BLANK"),
-    ]
+    ], [["big", "tag"], ["n", "u"], ["tag"], ["tag"]], id="filtered-and-read-again"),
+    pytest.param([
+        # Python's numbers read inside aggregates: an average fill, then a
+        # group-by keyed on a Python text and summing a Python number.
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="r", FORMULA_EXPRESSION="ABS(col[x])"),
+        fill_average("r"),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="key", FORMULA_EXPRESSION="UPPER(col[u])"),
+        mk("RUN_FILTER", FILTER_EXPRESSION="col[r] > 0.5 or col[key] == BLANK"),
+        mk("GROUP_BY", COLUMN_LIST=["key"], GROUP_BY_AGG_DICT={"r": ["sum", "mean"], "n": ["count"]}),
+    ], [["u"], ["x"]], id="inside-aggregates"),
+])
+def test_a_made_column_is_computed_once(wc, sdf, table, steps, passes):  # noqa: F811
     got = same_as_pandas(wc, steps, sdf, table)
-    # Each pass once: the text made, the filter's text order, the upper
-    # case, the comparison of pandas' own texts (missing as missing).
-    assert sorted(python_passes(got)) == [["big", "tag"], ["n", "u"], ["tag"], ["tag"]]
+    assert sorted(python_passes(got)) == passes
 
 
 @pytest.mark.filterwarnings("ignore:If `index_col` is not specified for `read_parquet`")
@@ -179,9 +205,8 @@ def test_parquet_scans_read_the_columns_the_steps_need(wc, spark, table, tmp_pat
     ]:
         df = wc.run_step(df, step)
     assert scanned(df) == [["n", "u", "x"]]
-    # The upper case's pass hands Python the one column it reads (Spark
-    # computes it again for the group-by's key: the known limit below).
-    assert {tuple(p) for p in python_passes(df)} == {("u",)}
+    # The upper case's pass hands Python the one column it reads, once.
+    assert python_passes(df) == [["u"]]
     want = table[table["x"] > 0].assign(big=lambda d: d["u"].str.upper())
     want = want.groupby("big", as_index=False).agg(n_sum=("n", "sum"))
     assert df.to_pandas().sort_values("big").to_dict("list") == want.to_dict("list")

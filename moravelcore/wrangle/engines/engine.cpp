@@ -96,6 +96,12 @@ py::list FrameEngine::distinct_values(py::handle column) const {
   return values;
 }
 
+py::list FrameEngine::column_stats(py::handle df, py::handle cols, const char* stat) const {
+  py::list values;
+  for (py::handle c : cols) values.append(df[c].attr(stat)());
+  return values;
+}
+
 py::object FrameEngine::map_codes(py::handle column, py::handle keys, py::handle) const {
   return column.attr("map")(keys);
 }

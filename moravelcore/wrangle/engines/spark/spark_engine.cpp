@@ -186,6 +186,7 @@ class SparkEngine final : public FrameEngine {
       auto joined = [&](py::object made) {
         set_column(df, new_column, made);
         if (!positions.is_none()) df.attr("pop")(positions);
+        spark_compute_once(df, new_column);
         return df;
       };
       if (!dtype) {
@@ -236,6 +237,7 @@ class SparkEngine final : public FrameEngine {
                                    py::str(dtype), true),
           spark_row_annotation(dtype));
     set_column(df, run.new_column, result);
+    spark_compute_once(df, run.new_column);
     return py::reinterpret_borrow<py::object>(df);
   }
 
@@ -314,6 +316,28 @@ class SparkEngine final : public FrameEngine {
                          mvl::str(py::repr(c)) + " on the SPARK engine");
     }
   }
+  // One job for all the columns instead of one each: the aggregates a
+  // column's own min, mean and max run, in one select of the frame's rows;
+  // each value comes back as the column's own method gives it (a Python
+  // number, NaN where the column holds none).
+  py::list column_stats(py::handle df, py::handle cols, const char* stat) const override {
+    py::list values;
+    if (!py::len(cols)) return values;
+    py::object fn = mvl::attr("pyspark.sql.functions", stat);
+    py::list exprs;
+    for (py::handle c : cols) exprs.append(fn(df[c].attr("spark").attr("column")));
+    py::object sdf = df.attr("_internal").attr("spark_frame").attr("select")(*exprs);
+    py::object got = sdf.attr("toPandas")();
+    py::object nan = mvl::attr("numpy", "nan");
+    py::object every = py::slice(py::none(), py::none(), py::none());
+    for (size_t i = 0; i < py::len(cols); ++i) {
+      py::object column = got.attr("iloc")[py::make_tuple(every, py::int_(i))];
+      py::object v = mvl::attr("builtins", "next")(mvl::attr("builtins", "iter")(column));
+      values.append(v.is_none() ? nan : v);
+    }
+    return values;
+  }
+
   // pandas' fill of a date column with the empty text leaves its dates and
   // missing cells as they are; Spark's column holds one type and would turn
   // into the dates' texts.

@@ -248,6 +248,99 @@ Val text_test(py::handle node, const Resolve& resolve) {
   return out;
 }
 
+Val truth(py::object column) {
+  Val out;
+  out.kind = Val::Truth;
+  out.column = std::move(column);
+  return out;
+}
+
+// A formula function's column-wise twin, as translated:
+// WrangleC2.mvl_<name>_fast(<engine>, <rows>, <arguments>), where the
+// twin's values on pandas' columns have a Spark form that gives the same.
+// Truths here are never missing (comparisons and tests give false or true).
+Val formula_call(py::handle node, const Resolve& resolve) {
+  py::object func = node.attr("func");
+  if (mvl::type_name(func) != "Attribute" || mvl::type_name(func.attr("value")) != "Name" ||
+      py::cast<std::string>(func.attr("value").attr("id")) != "WrangleC2" || py::len(node.attr("keywords")) != 0)
+    return fail();
+  std::string name = py::cast<std::string>(func.attr("attr"));
+  py::list args = node.attr("args");
+  if (py::len(args) < 3) return fail();
+  std::vector<Val> vals;
+  for (size_t i = 2; i < py::len(args); ++i) {
+    vals.push_back(build(args[i], resolve, false));
+    if (vals.back().kind == Val::Fail) return fail();
+  }
+  auto all_truths = [&] {
+    for (const Val& v : vals)
+      if (v.kind != Val::Truth) return false;
+    return true;
+  };
+  py::module_ f = functions();
+  if ((name == "mvl_and_fast" || name == "mvl_or_fast") && all_truths()) {
+    const char* method = name == "mvl_and_fast" ? "__and__" : "__or__";
+    py::object column = vals[0].column;
+    for (size_t i = 1; i < vals.size(); ++i) column = column.attr(method)(vals[i].column);
+    return truth(column);
+  }
+  if (name == "mvl_not_fast" && vals.size() == 1 && all_truths()) return truth(vals[0].column.attr("__invert__")());
+  // A missing cell, or an empty text.
+  if (name == "mvl_isblank_fast" && vals.size() == 1 && vals[0].kind != Val::Const) {
+    const Val& v = vals[0];
+    if (v.kind == Val::Num) return truth(missing_of(v));
+    if (v.kind == Val::Text) return truth(missing_of(v).attr("__or__")(v.column.attr("__eq__")(py::str(""))));
+    return fail();
+  }
+  // Spark counts a text's characters as the host's len does (code points);
+  // the column holds floats on Spark, a missing text's length NaN.
+  if (name == "mvl_len_fast" && vals.size() == 1 && vals[0].kind == Val::Text) {
+    Val out;
+    out.kind = Val::Num;
+    out.real = true;
+    out.column = f.attr("length")(vals[0].column).attr("cast")("double");
+    return out;
+  }
+  // Texts joined: missing where any is missing, as Spark's concat has it
+  // (texts of pandas' own type and numbers, written by the host's str,
+  // stay with pandas).
+  if (name == "mvl_concat_fast" || name == "mvl_concatenate_fast") {
+    py::list parts;
+    bool column = false;
+    for (const Val& v : vals) {
+      if (v.kind == Val::Text && !v.na)
+        column = true;
+      else if (!const_text(v))
+        return fail();
+      parts.append(spark_of(v));
+    }
+    if (!column) return fail();
+    Val out;
+    out.kind = Val::Text;
+    out.column = f.attr("concat")(*parts);
+    return out;
+  }
+  // The chosen branch's value, where both branches are floats or both
+  // truths (numbers of two kinds give pandas' floats or integers by the
+  // rows chosen).
+  if (name == "mvl_if_fast" && vals.size() == 3 && vals[0].kind == Val::Truth) {
+    auto real = [](const Val& v) {
+      return (v.kind == Val::Num && v.real) || (v.kind == Val::Const && PyFloat_Check(v.constant.ptr()));
+    };
+    const Val &yes = vals[1], &no = vals[2];
+    py::object chosen = f.attr("when")(vals[0].column, spark_of(yes)).attr("otherwise")(spark_of(no));
+    if (real(yes) && real(no)) {
+      Val out;
+      out.kind = Val::Num;
+      out.real = true;
+      out.column = chosen;
+      return out;
+    }
+    if (yes.kind == Val::Truth && no.kind == Val::Truth) return truth(chosen);
+  }
+  return fail();
+}
+
 Val build(py::handle node, const Resolve& resolve, bool filter) {
   std::string type = mvl::type_name(node);
   if (type == "Expression") return build(node.attr("body"), resolve, filter);
@@ -302,6 +395,7 @@ Val build(py::handle node, const Resolve& resolve, bool filter) {
     return v;
   }
   if (filter && type == "Call") return text_test(node, resolve);
+  if (type == "Call") return formula_call(node, resolve);
   return fail();
 }
 
@@ -318,7 +412,36 @@ py::object as_series(py::handle anchor, py::handle column) {
   return anchor.attr("spark").attr("transform")(mvl::attr("functools", "partial")(given, column));
 }
 
+// Spark's partition number is never negative: the value is the column's,
+// and Spark moves nothing through an expression it cannot repeat.
+py::object unrepeated(py::handle scol) {
+  py::module_ f = functions();
+  return f.attr("when")(f.attr("spark_partition_id")().attr("__ge__")(0), scol);
+}
+
 }  // namespace
+
+void spark_compute_once(py::handle df, py::handle key) {
+  py::object column = df[key];
+  py::object guard = mvl::make_func({.name = "_spark_unrepeated",
+                                     .qualname = "_spark_unrepeated",
+                                     .module = "moravelcore.wrangle",
+                                     .params = {"scol"},
+                                     .body = impl<&unrepeated>});
+  py::object once = column.attr("spark").attr("transform")(guard);
+  py::object dtype = column.attr("dtype");
+  // The transform declares the Spark type's default; pandas' nullable types
+  // (texts, truths) are the same Spark type under another name.
+  if (!mvl::eq(once.attr("dtype"), dtype)) {
+    once = once.attr("astype")(dtype);
+    if (!mvl::eq(once.attr("dtype"), dtype)) return;
+  }
+  set_column(df, key, once);
+  // pandas-on-Spark's own way to put a projected copy in place of a frame's
+  // pending expressions (the frame stays the caller's object).
+  df.attr("_update_internal_frame")(df.attr("_internal").attr("resolved_copy"),
+                                    py::arg("check_same_anchor") = false);
+}
 
 py::object spark_read_columns(py::handle df, const std::vector<py::object>& keys) {
   py::object whole = py::reinterpret_borrow<py::object>(df);
@@ -353,6 +476,13 @@ py::object spark_formula_column(py::handle df, py::handle statement) {
     py::object columns = df.attr("columns");
     if (py::len(columns) == 0) return {};
     return as_series(df[columns[py::int_(0)]], v.column);
+  }
+  // A text made: pandas' own texts, as the formula's batches give them.
+  if (v.kind == Val::Text && !v.series) {
+    py::object columns = df.attr("columns");
+    py::object made = as_series(df[columns[py::int_(0)]], v.column).attr("astype")("string");
+    if (mvl::eq(made.attr("dtype"), mvl::attr("pandas", "StringDtype")())) return made;
+    return {};
   }
   if (v.kind == Val::Num && v.real) {
     if (v.series) return v.series;  // a column as it is

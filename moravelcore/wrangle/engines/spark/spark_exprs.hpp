@@ -19,6 +19,13 @@ py::object spark_read_columns(py::handle df, const std::vector<py::object>& keys
 // reads its columns, not their expressions again.
 py::object spark_resolved(py::handle df);
 
+// Makes the column `key` of `df`, which a Python pass computes, one Spark
+// computes once however many later steps read it: the column is projected
+// in the frame itself (an attribute to what reads it, an aggregate too),
+// behind an expression Spark does not repeat, so no later filter or
+// expression is moved through the projection and the pass run again.
+void spark_compute_once(py::handle df, py::handle key);
+
 // The values of a column-wise formula statement (as translated for the
 // frame, reading `df[<name>]`) as a Spark column expression of `df`, or null
 // where some part of it has no Spark form that gives pandas' values.
