@@ -152,6 +152,8 @@ def test_filters_in_python_read_only_their_columns(wc, sdf, table, expr, reads):
     ('CONCAT(col[t], "/", col[u])', []),  # missing where either is
     ('LEN(CONCATENATE(col[u], col[u])) > 1', []),
     ('CONCAT(col[u], "-", col[n])', ["n", "u"]),  # numbers written by the host's str
+    ("ROUND(col[x] + 1.0, 0) - ROUND(col[w] / 7, 2)", []),
+    ("ROUND(col[n], 1)", ["n"]),  # integers stay integers
     ("col[n] + 1", ["n"]),  # integers alone: floats in pandas where a cell is missing
     ("IF(col[x] > 1, col[w], 0)", ["w", "x"]),  # an integer beside floats: its type by the rows chosen
     ("ABS(col[x])", ["x"]),
@@ -160,6 +162,24 @@ def test_formulas_as_spark_expressions_or_over_the_columns_read(wc, sdf, table, 
     step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
     got = same_as_pandas(wc, [step], sdf, table)
     assert python_passes(got) == ([reads] if reads else [])
+
+
+@pytest.mark.parametrize("places", [-2, 0, 1, 2, 3, 15])
+def test_round_halves_to_even_as_numpy_does(wc, spark, places):  # noqa: F811
+    import pyspark.pandas as ps
+
+    # Halves at every place, their binary neighbours (2.675 is below its
+    # half), a zero's sign, the extremes and the missing.
+    v = [0.5, 1.5, 2.5, -0.5, -2.5, 2.675, 1.005, 0.125, 0.375, 1234.5, 1250.0, -150.0, 0.045, -0.0, -0.4,
+         np.nan, np.inf, -np.inf, 1e290, -1e-290, 5e-324, 1.2345678901234567e10, 0.1 + 0.2]
+    table = pd.DataFrame({"v": v})
+    step = mk("RUN_FORMULA", NEW_COLUMN_NAME="r", FORMULA_EXPRESSION=f"ROUND(col[v], {places})")
+    got = wc.run_step(ps.from_pandas(table), step)
+    assert python_passes(got) == []
+    got, want = got.to_pandas()["r"].to_numpy(), wc.run_step(table, step)["r"].to_numpy()
+    assert got.dtype == want.dtype
+    np.testing.assert_array_equal(got, want)  # exactly, NaN where NaN
+    assert (np.signbit(got) == np.signbit(want)).tolist() == [True] * len(v)
 
 
 def fill_average(*cols):

@@ -320,6 +320,27 @@ Val formula_call(py::handle node, const Resolve& resolve) {
     out.column = f.attr("concat")(*parts);
     return out;
   }
+  // numpy rounds floats to `d` places as rint(x * 10**d) / 10**d (to
+  // tens and beyond, rint(x / 10**-d) * 10**-d), halves to even, and so does
+  // Spark's rint, on the same doubles (Spark's round takes halves away from
+  // zero). Places whose power of ten is exact as a double only.
+  if (name == "mvl_round_fast" && vals.size() == 2 && vals[0].kind == Val::Num && vals[0].real &&
+      vals[1].kind == Val::Const && PyLong_CheckExact(vals[1].constant.ptr())) {
+    int overflow = 0;
+    long long d = PyLong_AsLongLongAndOverflow(vals[1].constant.ptr(), &overflow);
+    if (PyErr_Occurred()) throw py::error_already_set();
+    if (overflow || d < -15 || d > 15) return fail();
+    double power = 1.0;  // exact: every power of ten to 10**22 is a double
+    for (long long k = 0; k < (d < 0 ? -d : d); ++k) power *= 10.0;
+    py::object scale = f.attr("lit")(py::float_(power));
+    py::object x = vals[0].column;
+    Val out;
+    out.kind = Val::Num;
+    out.real = true;
+    out.column = d >= 0 ? f.attr("rint")(x.attr("__mul__")(scale)).attr("__truediv__")(scale)
+                        : f.attr("rint")(x.attr("__truediv__")(scale)).attr("__mul__")(scale);
+    return out;
+  }
   // The chosen branch's value, where both branches are floats or both
   // truths (numbers of two kinds give pandas' floats or integers by the
   // rows chosen).
