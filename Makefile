@@ -198,7 +198,7 @@ test: build
 	@rc=0; SECONDS=0; out=$$(mktemp -d); trap 'rm -rf "$$out"' EXIT; \
 	trap 'trap - INT TERM; kill 0' INT TERM; \
 	run() { local name=$$1 py=$$2 n=$$3 what=$$4 r=0 t0=$$SECONDS; shift 4; \
-	  echo "[$$SECONDS s] begins: $$what, $$n workers"; \
+	  { flock 9; echo "[$$SECONDS s] begins: $$what, $$n workers"; } 9> "$$out/print.lock"; \
 	  $$py -m pytest -q -n $$n "$$@" > "$$out/$$name.log" 2>&1 || r=$$?; \
 	  { flock 9; echo "[$$SECONDS s] ends: $$what, exit $$r after $$(( SECONDS - t0 )) s ----"; \
 	    cat "$$out/$$name.log"; echo "---- $$what"; } 9> "$$out/print.lock"; \
