@@ -182,6 +182,28 @@ def test_round_halves_to_even_as_numpy_does(wc, spark, places):  # noqa: F811
     assert (np.signbit(got) == np.signbit(want)).tolist() == [True] * len(v)
 
 
+@pytest.mark.parametrize("formula, reads", [
+    # Row by row (RIGHT has no column-wise form): a row of objects holds each
+    # value as its own column gives it, whatever else the frame holds...
+    ("RIGHT(col[t], 2)", ["t"]),
+    ('IF(RIGHT(col[t], 1) == "2", col[n], col[x])', ["n", "t", "x"]),
+    # ...a row of numbers only takes the frame's common type (here objects,
+    # and the integer stays one: "1", where floats alone would write "1.0"):
+    # the whole row.
+    ('IF(col[x] > 0, RIGHT(STR(col[n]), 3), "")', ["n", "t", "w", "x"]),
+])
+def test_row_by_row_formulas_read_their_columns_where_a_row_holds_objects(wc, spark, formula, reads):  # noqa: F811
+    import pyspark.pandas as ps
+
+    # No missing text: Spark's batches read one as NaN, which RIGHT refuses
+    # (pandas does the same on a text column read from a file).
+    table = pd.DataFrame({"t": ["UA-1", "AA-12", "", "B6\u00e9\U0001f600"], "n": [1, 2, 3, 4],
+                          "x": [1.5, np.nan, 3.0, -2.0], "w": [0.5, 1.0, 2.0, 4.0]})
+    step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
+    got = same_as_pandas(wc, [step], ps.from_pandas(table), table)
+    assert python_passes(got) == [reads]
+
+
 def fill_average(*cols):
     return mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=list(cols))
 

@@ -225,14 +225,29 @@ class SparkEngine final : public FrameEngine {
     // from the frame's first rows only where neither tells.
     std::string dtype = spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), run.statement, run.code,
                                                         run.globals, run.registration, run.new_column, true));
+    // A row of the frame's batches holds its values in the common type of
+    // all its columns. Where a column read holds objects, that type is
+    // objects on the columns read alone too, and each value is its own
+    // column's: the batches then hold those columns only.
+    py::object read = py::reinterpret_borrow<py::object>(df);
+    py::object columns = df.attr("columns");
+    bool single = truthy(columns.attr("is_unique")) && py::cast<int>(columns.attr("nlevels")) == 1;
+    for (const py::object& k : run.keys) {
+      if (!single || !PyUnicode_Check(k.ptr()) || !columns.contains(k)) continue;
+      py::object t = df[k].attr("dtype");
+      if (py::isinstance(t, mvl::attr("numpy", "dtype")) && mvl::str(t.attr("kind")) == "O") {
+        read = spark_read_columns(df, run.keys);
+        break;
+      }
+    }
     py::object result;
     // The batches' missing texts are None: the evaluator reads them as NaN.
     if (dtype.empty())
-      result = df.attr("pandas_on_spark").attr("transform_batch")(make_row_batch_evaluator(
+      result = read.attr("pandas_on_spark").attr("transform_batch")(make_row_batch_evaluator(
           run.statement, run.code, run.globals, run.registration, run.new_column, py::none(), true));
     else
       result = transform_batch_as(
-          df,
+          read,
           make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column,
                                    py::str(dtype), true),
           spark_row_annotation(dtype));
