@@ -19,9 +19,14 @@ UNCHECKED = 8.0  # seconds an operation would run without a check
 WAIT = 60  # seconds: the longest wait for the child after SIGINT
 
 PRELUDE = r'''
-import gc, json, os, sys, time
+import gc, json, os, signal, sys, time
 import numpy as np
 import pandas as pd
+
+# Ctrl-C as an interactive host has it: a run started in the background by a
+# shell without job control (`make test &`) hands its children SIGINT ignored,
+# and the host then installs no handler of its own.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 
 def sized(run, small, most):
     """The size at which run(size) takes about @UNCHECKED@ seconds (at most `most`): the cost of one more row
