@@ -154,69 +154,81 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 # The whole suite on the pinned set; the data-side tests on the newest set
 # (constraints-latest.txt); the data-side tests on the set with pandas 3 and
 # no Spark (constraints-pandas3.txt; its Spark cases skip). The engine table
-# (every step on every engine and input form) and the chains that each start
-# a cluster in a fresh interpreter make a run of their own in each set. Each
-# run is spread over worker processes (pytest-xdist), each worker with its
-# own Dask cluster and Spark session, as many as the cores and the memory
-# allow.
-# Two lanes go side by side: the pinned and the newest sets' runs one after
-# another, and the pandas-3 set's two runs (no Spark JVMs: a smaller worker,
-# PANDAS3_MB) in the background from the start, in about a third of the
-# cores; the first lane's workers take what memory is left, a worker with
-# its Spark JVM, its cluster's processes and Spark's Python workers up to
-# WORKER_MB. An engine table's worker keeps about a core busy (its cases wait
-# only on its own JVM and cluster processes, which are computing): one per
-# core. The other runs' tests mostly wait (on loopback servers, sshd, moto,
-# bounded waits: about a third of their time is CPU): two per core.
+# (every step and pair of steps on every engine and input form) and the
+# chains that each start a cluster in a fresh interpreter make a run of their
+# own in each set, and after each engine table with Spark the real worksheets
+# run on a Spark standalone cluster and over a Spark Connect server (a run of
+# their own, in two workers that take one group each: a process holds one
+# kind of Spark session).
+# Three lanes go side by side, one for each set, each lane's runs one after
+# another: the runs are mostly CPU-bound, so a run's slow last cases and a
+# lane's waits are filled by the other lanes' work, and a lane starts as soon
+# as its build is made (the pinned and pandas-3 sets share the first build;
+# the newest set's build is made while they run). The pinned and the newest
+# lanes hold about the same CPU (each about two fifths of it), the pandas-3
+# lane (no Spark) about a fifth: half the cores each for the first two and a
+# quarter for the third, so the lanes end at about the same time with the
+# cores a little oversubscribed (a worker waits now and then on loopback
+# servers, sshd, moto, its own cluster's processes). At least two workers in
+# each Spark lane (a lane of one would end on one core), one for pandas 3.
+# The memory caps them: a worker with its Spark JVM (1 GB of heap at most),
+# its Dask cluster's processes and Spark's Python workers up to WORKER_MB; a
+# pandas-3 worker up to PANDAS3_MB.
 # Each run's output goes to a file of its own, printed whole when the run
 # ends; every run goes on when one fails, and any failing fails the target.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
-# The real worksheets on a Spark standalone cluster and over a Spark Connect
-# server, each started once per run: a run of their own after each engine
-# table with Spark, in two workers that take one group each (a process holds
-# one kind of Spark session).
 SPARK_REMOTE := tests/wrangle/test_real_worksheets_remote.py
 APART := $(PARITY) $(SPARK_REMOTE)
 CORES := $(shell nproc)
 MEM_MB := $(shell awk '/^MemTotal:/ { print int($$2 / 1024) }' /proc/meminfo)
 WORKER_MB ?= 2500
 PANDAS3_MB ?= 1500
-# At least one, a third of the cores, as the memory holds.
-PANDAS3_WORKERS ?= $(shell c=$$(( ($(CORES) + 1) / 3 )); m=$$(( $(MEM_MB) / 2 / $(PANDAS3_MB) )); \
+# A quarter of the cores, at least one, at most what a fifth of the memory holds.
+PANDAS3_WORKERS ?= $(shell c=$$(( $(CORES) / 4 )); m=$$(( $(MEM_MB) / 5 / $(PANDAS3_MB) )); \
   w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
-# $(call workers,per core): that many per core, as many as the memory left holds, at least one.
-workers = $(shell c=$$(( $(CORES) * $(1) )); m=$$(( ($(MEM_MB) - $(PANDAS3_WORKERS) * $(PANDAS3_MB)) / $(WORKER_MB) )); \
+# Half the cores, at least two, for each Spark lane, both within the memory the pandas-3 lane leaves.
+SPARK_LANE_WORKERS ?= $(shell c=$$(( $(CORES) / 2 )); c=$$(( c < 2 ? 2 : c )); \
+  m=$$(( ($(MEM_MB) - $(PANDAS3_WORKERS) * $(PANDAS3_MB)) / $(WORKER_MB) / 2 )); \
   w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
-TEST_WORKERS ?= $(call workers,2)
-PARITY_WORKERS ?= $(call workers,1)
+FIRST_WORKERS ?= $(SPARK_LANE_WORKERS)
+LATEST_WORKERS ?= $(SPARK_LANE_WORKERS)
 # $(call run,name,python,workers,what,pytest arguments): a run whose output
 # is kept apart, then printed whole, one run's at a time.
 define run
 run $(1) $(2) $(3) "$(4)" $(5) $(PYTEST_ARGS)
 endef
-test: build
+test: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 	@rc=0; SECONDS=0; out=$$(mktemp -d); trap 'rm -rf "$$out"' EXIT; \
 	trap 'trap - INT TERM; kill 0' INT TERM; \
+	say() { { flock 9; echo "[$$SECONDS s] $$*"; } 9> "$$out/print.lock"; }; \
 	run() { local name=$$1 py=$$2 n=$$3 what=$$4 r=0 t0=$$SECONDS; shift 4; \
-	  { flock 9; echo "[$$SECONDS s] begins: $$what, $$n workers"; } 9> "$$out/print.lock"; \
+	  say "begins: $$what, $$n workers"; \
 	  $$py -m pytest -q -n $$n "$$@" > "$$out/$$name.log" 2>&1 || r=$$?; \
 	  { flock 9; echo "[$$SECONDS s] ends: $$what, exit $$r after $$(( SECONDS - t0 )) s ----"; \
 	    cat "$$out/$$name.log"; echo "---- $$what"; } 9> "$$out/print.lock"; \
 	  return $$r; }; \
-	echo "$(CORES) cores, $(MEM_MB) MB: $(TEST_WORKERS) workers, $(PARITY_WORKERS) for the engine table;" \
-	  "$(PANDAS3_WORKERS) beside them for $(VENV_PANDAS3)"; \
+	echo "$(CORES) cores, $(MEM_MB) MB: $(FIRST_WORKERS) workers for $(VENV), $(LATEST_WORKERS) for $(VENV_LATEST)," \
+	  "$(PANDAS3_WORKERS) for $(VENV_PANDAS3), side by side"; \
+	flock build.lock $(VENV)/bin/cmake --build $(BUILD) -- -j$(CORES) || exit 1; \
+	say "built for $(VENV)"; \
+	( r=0; \
+	  $(call run,first,$(PY),$(FIRST_WORKERS),the whole suite on $(VENV),$(addprefix --ignore=,$(APART))) || r=$$?; \
+	  $(call run,first-parity,$(PY),$(FIRST_WORKERS),the engine table and the cold chains on $(VENV),$(PARITY)) || r=$$?; \
+	  $(call run,first-remote,$(PY),2,the real worksheets on a Spark cluster and over Spark Connect on $(VENV),--dist loadgroup $(SPARK_REMOTE)) || r=$$?; \
+	  exit $$r ) & first=$$!; \
 	( r=0; \
 	  $(call run,pandas3,$(PY_PANDAS3),$(PANDAS3_WORKERS),data-side tests on $(VENV_PANDAS3) (pandas 3),$(addprefix --ignore=,$(APART)) $(DATA_TESTS)) || r=$$?; \
 	  $(call run,pandas3-parity,$(PY_PANDAS3),$(PANDAS3_WORKERS),the engine table's pandas and Dask forms and the cold chains on $(VENV_PANDAS3),$(PARITY)) || r=$$?; \
 	  exit $$r ) & third=$$!; \
-	$(call run,first,$(PY),$(TEST_WORKERS),the whole suite on $(VENV),$(addprefix --ignore=,$(APART))) || rc=$$?; \
-	$(call run,first-parity,$(PY),$(PARITY_WORKERS),the engine table and the cold chains on $(VENV),$(PARITY)) || rc=$$?; \
-	$(call run,first-remote,$(PY),2,the real worksheets on a Spark cluster and over Spark Connect on $(VENV),--dist loadgroup $(SPARK_REMOTE)) || rc=$$?; \
-	$(call run,latest,$(PY_LATEST),$(TEST_WORKERS),data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION)),$(addprefix --ignore=,$(APART)) $(DATA_TESTS)) || rc=$$?; \
-	$(call run,latest-parity,$(PY_LATEST),$(PARITY_WORKERS),the engine table and the cold chains on $(VENV_LATEST),$(PARITY)) || rc=$$?; \
-	$(call run,latest-remote,$(PY_LATEST),2,the real worksheets on a Spark cluster and over Spark Connect on $(VENV_LATEST),--dist loadgroup $(SPARK_REMOTE)) || rc=$$?; \
+	if $(if $(SECOND_BUILD),flock build.lock $(VENV)/bin/cmake --build $(BUILD_LATEST) -- -j$(CORES),true); then \
+	  say "built for $(VENV_LATEST)"; \
+	  $(call run,latest,$(PY_LATEST),$(LATEST_WORKERS),data-side tests on $(VENV_LATEST) (CPython $(LATEST_VERSION)),$(addprefix --ignore=,$(APART)) $(DATA_TESTS)) || rc=$$?; \
+	  $(call run,latest-parity,$(PY_LATEST),$(LATEST_WORKERS),the engine table and the cold chains on $(VENV_LATEST),$(PARITY)) || rc=$$?; \
+	  $(call run,latest-remote,$(PY_LATEST),2,the real worksheets on a Spark cluster and over Spark Connect on $(VENV_LATEST),--dist loadgroup $(SPARK_REMOTE)) || rc=$$?; \
+	else rc=1; say "the build for $(VENV_LATEST) failed: its runs are left out"; fi; \
+	wait $$first || rc=$$?; \
 	wait $$third || rc=$$?; \
-	echo "[$$SECONDS s] done"; \
+	say "done"; \
 	exit $$rc
 
 # Tables only the benchmarks read (the bench extra), in the first environment.

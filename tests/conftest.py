@@ -11,6 +11,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 # pytest's workers (xdist) each make theirs inside the controller's.
 _RUN_TEMP = tempfile.mkdtemp(prefix="mvl-run-")
@@ -28,6 +29,12 @@ os.environ.setdefault("AWS_ACCESS_KEY_ID", "testing")
 os.environ.setdefault("AWS_SECRET_ACCESS_KEY", "testing")
 os.environ.setdefault("AWS_SESSION_TOKEN", "testing")
 os.environ.setdefault("AWS_DEFAULT_REGION", "us-east-1")
+# One zone for the whole run, the Spark session's too: every machine then
+# gives the same local times, and Spark hands its timestamps to pandas as
+# they are (with the local zone unnamed it re-zones them one by one in
+# Python, which was a sixth of a Spark case's time in this process).
+os.environ["TZ"] = "UTC"
+time.tzset()
 # pandas-on-Spark asks for it before any test module imports it.
 os.environ.setdefault("PYARROW_IGNORE_TIMEZONE", "1")
 for _v in ("HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"):
@@ -84,6 +91,7 @@ def spark():
         .config("spark.driver.bindAddress", "127.0.0.1")
         .config("spark.driver.host", "127.0.0.1")
         .config("spark.ui.enabled", "false")
+        .config("spark.sql.session.timeZone", os.environ["TZ"])
         .config("spark.sql.shuffle.partitions", "2")
         .config("spark.default.parallelism", "2")
         # pandas-on-Spark follows pandas semantics, which ANSI mode breaks.

@@ -315,23 +315,27 @@ def spark_input(source, key, engine, session):
     return spark_from_pandas(source, key)
 
 
+def _partitions(out, get):
+    """Each partition of the frame, as its optimised graph computes it before
+    the pieces are joined (one scheduler call, nothing converted on the way)."""
+    opt = out.optimize()
+    return list(get(opt.__dask_graph__(), opt.__dask_keys__()))
+
+
 def _dask_compute(engine, out, client):
     """The whole result and each partition, computed the engine's way."""
-    # to_delayed goes through Dask's legacy frame, which turns object columns
-    # into Arrow texts on the way out (dates and numbers in an object column
-    # become texts); the partitions are taken as the frame computes them.
-    with dask.config.set({"dataframe.convert-string": False}):
-        parts = out.to_delayed()
     if engine.endswith("-client"):
         # sync: client.compute keeps the graph it sent until the result is
         # back. Dropped when it returns a future, its expressions can die while
         # the scheduler of this process reads their twins, which Dask 2026.11
         # fails on now and then (KeyError, "Error during deserialization").
         whole = client.compute(out, sync=True)
-        pieces = client.compute(parts, sync=True)
+        pieces = _partitions(out, lambda graph, keys: client.get(graph, keys, sync=True))
     else:
+        from dask.base import get_scheduler
+
         whole = out.compute()
-        pieces = dask.compute(*parts)
+        pieces = _partitions(out, get_scheduler(collections=[out]))
     return whole, pieces
 
 
