@@ -169,7 +169,10 @@ def tails_steps(r):
 def tails_idiom(df, r):
     df = df.dropna(subset=["tailnum"])
     df["prefix"] = df["tailnum"].str.slice(0, 2).str.upper()
-    df["suffix"] = df["tailnum"].str.slice(-2)
+    # pyspark 4.3's str.slice declares its texts as numpy's '<U0', and its ==
+    # then gives false on every row without reading them: astype(str) makes
+    # them Spark's texts again (Spark's cast; no cell is missing here).
+    df["suffix"] = df["tailnum"].str.slice(-2).astype(str)
     df["tail_len"] = df["tailnum"].str.len()
     df["plane_key"] = df["carrier"] + "/" + df["tailnum"]
     df = df[(df["prefix"] == "N1") | (df["suffix"] == "UA")]
