@@ -170,13 +170,12 @@ def tails_steps(r):
 def tails_idiom(df, r):
     df = df.dropna(subset=["tailnum"])
     df["prefix"] = df["tailnum"].str.slice(0, 2).str.upper()
-    # pyspark 4.3's str.slice declares its texts as numpy's '<U0', and its ==
-    # then gives false on every row without reading them: astype(str) makes
-    # them Spark's texts again (Spark's cast; no cell is missing here).
-    df["suffix"] = df["tailnum"].str.slice(-2).astype(str)
+    df["suffix"] = df["tailnum"].str.slice(-2)
     df["tail_len"] = df["tailnum"].str.len()
     df["plane_key"] = df["carrier"] + "/" + df["tailnum"]
-    df = df[(df["prefix"] == "N1") | (df["suffix"] == "UA")]
+    # str.slice declares its texts as numpy's '<U0': pyspark 4.3's == on them
+    # answers false on every row (!= true) without reading them; isin reads.
+    df = df[(df["prefix"] == "N1") | df["suffix"].isin(["UA"])]
     df["score"] = df["tail_len"] * 10 + df["hour"]
     return df.sort_values(["plane_key", "flight"])
 
