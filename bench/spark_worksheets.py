@@ -15,7 +15,8 @@ get_dummies, merge), both from ps.read_parquet to to_pandas(); the two
 results are checked equal. A first round checks the results (a ROUND's
 column to one unit of its last place, see SHEETS) and reads the plans; its
 times are printed, not counted: the session's first queries warm Spark's
-JVM for whichever side runs first. Then --repeat rounds (3), ours and the
+JVM and Python workers for whichever side runs first (in a fresh session the
+delays worksheet took 24 s as the idiom run first, then 6 s as ours). Then --repeat rounds (3), ours and the
 idiom's interleaved, their order alternating, the minimum of each.
 
 From the physical plans of both sides: the Python passes (ArrowEvalPython /
