@@ -12,10 +12,12 @@ Each worksheet runs through the package's steps (WrangleC.run_step) and as
 the pandas-on-Spark a careful user writes instead (vectorised column
 expressions, boolean masks, groupby().agg(), sort_values, astype, fillna,
 get_dummies, merge), both from ps.read_parquet to to_pandas(); the two
-results are checked equal. --repeat rounds (3), ours and the idiom's
-interleaved, their order alternating, the minimum of each; the first round's
-results are the ones checked (a ROUND's column to one unit of its last
-place, see SHEETS).
+results are checked equal. A first round checks the results (a ROUND's
+column to one unit of its last place, see SHEETS) and reads the plans; its
+times are printed, not counted: the session's first queries warm Spark's
+JVM and Python workers for whichever side runs first (in a fresh session the
+delays worksheet took 24 s as the idiom run first, then 6 s as ours). Then --repeat rounds (3), ours and the
+idiom's interleaved, their order alternating, the minimum of each.
 
 From the physical plans of both sides: the Python passes (ArrowEvalPython /
 BatchEvalPython nodes, and with them the distinct UDFs they evaluate; MapIn*
@@ -172,7 +174,9 @@ def tails_idiom(df, r):
     df["suffix"] = df["tailnum"].str.slice(-2)
     df["tail_len"] = df["tailnum"].str.len()
     df["plane_key"] = df["carrier"] + "/" + df["tailnum"]
-    df = df[(df["prefix"] == "N1") | (df["suffix"] == "UA")]
+    # str.slice declares its texts as numpy's '<U0': pyspark 4.3's == on them
+    # answers false on every row (!= true) without reading them; isin reads.
+    df = df[(df["prefix"] == "N1") | df["suffix"].isin(["UA"])]
     df["score"] = df["tail_len"] * 10 + df["hour"]
     return df.sort_values(["plane_key", "flight"])
 
@@ -456,11 +460,12 @@ def main():
                     bad.append((name, diff))
                 figs = (plan_figures(run_ours(paths, table, steps), shapes),
                         plan_figures(run_idiom(paths, table, idiom), shapes))
-                best[name] = [t_ours, t_idiom]
+                best[name] = [float("inf"), float("inf")]
                 rows.append((name, table, len(got), figs, diff))
-                print(f"round 1 {name}: {t_ours:.2f} s / {t_idiom:.2f} s{f' NOT EQUAL {diff}' if diff else ''}; "
+                print(f"round 1 {name}: {t_ours:.2f} s / {t_idiom:.2f} s (not counted)"
+                      f"{f' NOT EQUAL {diff}' if diff else ''}; "
                       f"plans ours {figs[0]}, idiom's {figs[1]}", file=sys.stderr, flush=True)
-            for rnd in range(1, args.repeat):
+            for rnd in range(1, args.repeat + 1):
                 for name, table, steps, idiom, _ in sheets:
                     if name in failed:
                         continue
@@ -472,7 +477,8 @@ def main():
         print(f"## Spark worksheets against hand-written pandas-on-Spark ({where})")
         print()
         print(f"pyspark {pyspark.__version__}, Python {sys.version.split()[0]}; from Parquet ({PARTS} files a "
-              f"table) to to_pandas(); minimum of {args.repeat} interleaved rounds (the first one's results checked equal). Tables: "
+              f"table) to to_pandas(); minimum of {args.repeat} interleaved rounds, after a first one that checks the "
+              f"results equal (its times not counted). Tables: "
               + ", ".join(f"{k} {n:,} rows x {c}" for k, (n, c) in shapes.items())
               + f" (penguins x{PENGUIN_COPIES}, gapminder x{GAPMINDER_COPIES}).")
         print()

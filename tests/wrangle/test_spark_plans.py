@@ -183,9 +183,12 @@ def test_round_halves_to_even_as_numpy_does(wc, spark, places):  # noqa: F811
 
 
 @pytest.mark.parametrize("formula, reads", [
-    # Row by row (RIGHT has no column-wise form): a row of objects holds each
-    # value as its own column gives it, whatever else the frame holds...
-    ("RIGHT(col[t], 2)", ["t"]),
+    # Row by row (RIGHT has no column-wise form); RIGHT of a text column
+    # alone is Spark's substring, in code points as the host counts them...
+    ("RIGHT(col[t], 2)", None),
+    ("RIGHT(col[t], 0)", None),
+    # ...a row of objects holds each value as its own column gives it,
+    # whatever else the frame holds...
     ('IF(RIGHT(col[t], 1) == "2", col[n], col[x])', ["n", "t", "x"]),
     # ...a row of numbers only takes the frame's common type (here objects,
     # and the integer stays one: "1", where floats alone would write "1.0"):
@@ -201,7 +204,22 @@ def test_row_by_row_formulas_read_their_columns_where_a_row_holds_objects(wc, sp
                           "x": [1.5, np.nan, 3.0, -2.0], "w": [0.5, 1.0, 2.0, 4.0]})
     step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
     got = same_as_pandas(wc, [step], ps.from_pandas(table), table)
-    assert python_passes(got) == [reads]
+    assert python_passes(got) == ([reads] if reads else [])
+
+
+@pytest.mark.parametrize("after", [[], [mk("RUN_FILTER", FILTER_EXPRESSION="col[n] < 2")]])
+def test_right_of_a_missing_text_fails_on_spark_as_in_python(wc, spark, after):  # noqa: F811
+    import pyspark.pandas as ps
+
+    # The rows' batches read the missing text as NaN, which RIGHT refuses;
+    # a later filter does not take the refused row out before it is read.
+    table = pd.DataFrame({"t": ["ab", None, "cd"], "n": [1, 2, 3]})
+    got = wc.run_step(ps.from_pandas(table), mk("RUN_FORMULA", NEW_COLUMN_NAME="f",
+                                                FORMULA_EXPRESSION="RIGHT(col[t], 1)"))
+    for step in after:
+        got = wc.run_step(got, step)
+    with pytest.raises(Exception, match=r"Argument 't' has incorrect type \(expected str, got float\)"):
+        got.to_pandas()
 
 
 def fill_average(*cols):

@@ -216,6 +216,15 @@ class SparkEngine final : public FrameEngine {
   py::object formula_rows(const FormulaRun& run) const override {
     if (!run.no_type()) mvl::attribute_error("Wrong engine " + mvl::str(run.engine));
     py::handle df = run.df;
+    // Spark's own expression where it gives the rows' values: no Python.
+    // (A UDF's registration may name anything: those stay in Python.)
+    py::object made;
+    if (!py::len(run.registration)) made = spark_row_formula_column(df, run.statement);
+    if (made) {
+      set_column(df, run.new_column, made);
+      spark_compute_once(df, run.new_column);
+      return py::reinterpret_borrow<py::object>(df);
+    }
     // Batch by batch on the frame's own rows: the values stay beside their
     // rows, in the frame's order, with no pass over another frame. The
     // frame's apply gives a frame of its own, which joins back on the index:

@@ -532,6 +532,41 @@ py::object spark_filter_column(py::handle df, py::handle tree, py::handle refs) 
   return as_series(df[first[1]], v.column);
 }
 
+py::object spark_row_formula_column(py::handle df, py::handle statement) {
+  // WrangleC2.mvl_right(<text column>, k), k a whole number from 0: the
+  // host's t[-k:] (t[0:] for 0), which Spark's substring counts in code
+  // points as the host does.
+  py::object body = parse_source(statement, "<formula>", "eval").attr("body");
+  if (mvl::type_name(body) != "Call" || py::len(body.attr("keywords")) != 0 || py::len(body.attr("args")) != 2)
+    return {};
+  py::object func = body.attr("func");
+  if (mvl::type_name(func) != "Attribute" || mvl::type_name(func.attr("value")) != "Name" ||
+      py::cast<std::string>(func.attr("value").attr("id")) != "WrangleC2" ||
+      py::cast<std::string>(func.attr("attr")) != "mvl_right")
+    return {};
+  py::list args = body.attr("args");
+  py::object cell = args[0], count = args[1];
+  if (mvl::type_name(cell) != "Subscript" || mvl::type_name(cell.attr("value")) != "Name" ||
+      py::cast<std::string>(cell.attr("value").attr("id")) != "_mvl_row" ||
+      mvl::type_name(cell.attr("slice")) != "Constant" || mvl::type_name(count) != "Constant")
+    return {};
+  py::object k = count.attr("value");
+  if (!PyLong_CheckExact(k.ptr())) return {};
+  int overflow = 0;
+  long long chars = PyLong_AsLongLongAndOverflow(k.ptr(), &overflow);
+  if (PyErr_Occurred()) throw py::error_already_set();
+  if (overflow || chars < 0 || chars > (1LL << 30)) return {};
+  Val v = column_val(df, cell.attr("slice").attr("value"));
+  if (v.kind != Val::Text || v.na) return {};
+  py::module_ f = functions();
+  py::object cut = chars == 0 ? v.column : py::object(f.attr("substring")(v.column, -chars, chars));
+  // The rows' batches read a missing text as NaN, which RIGHT refuses: the
+  // step fails there as it does in Python.
+  py::object refused =
+      f.attr("raise_error")(py::str("Argument 't' has incorrect type (expected str, got float)"));
+  return as_series(v.series, f.attr("when")(v.column.attr("isNull")(), refused).attr("otherwise")(cut));
+}
+
 bool query_reads_refs_only(py::handle tree, py::handle refs) {
   py::set ours;
   for (py::handle ref : refs) ours.add(py::reinterpret_borrow<py::tuple>(ref)[0]);

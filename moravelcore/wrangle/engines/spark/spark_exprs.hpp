@@ -31,6 +31,11 @@ void spark_compute_once(py::handle df, py::handle key);
 // where some part of it has no Spark form that gives pandas' values.
 py::object spark_formula_column(py::handle df, py::handle statement);
 
+// The values of a row-by-row formula statement (reading `_mvl_row[<name>]`)
+// as a Spark column expression of `df`, where it is one of the few whose
+// Spark form gives the rows' values and errors exactly; null otherwise.
+py::object spark_row_formula_column(py::handle df, py::handle statement);
+
 // The rows a filter keeps as a Spark truth column of `df`, from the query's
 // parsed form (`tree`, its names ours, `refs` pairing each with its column),
 // or null where some comparison has no Spark form that gives pandas' answer.
