@@ -204,7 +204,7 @@ py::object handle_missing(py::object df, py::handle step) {
                      : mvl::eq(technique, py::str("maximum")) ? "max"
                                                               : nullptr;
   // The number columns' fills, asked of the engine at once (Spark computes
-  // them all in one job). A number column listed again is left as its first
+  // them all in one aggregate). A number column listed again is left as its first
   // fill left it: that fill took every missing cell, or was itself missing
   // (no value to take), which the column's statistic is again; a second
   // statistic would cost a pass over the column and fill nothing.
