@@ -204,16 +204,21 @@ py::object handle_missing(py::object df, py::handle step) {
                      : mvl::eq(technique, py::str("maximum")) ? "max"
                                                               : nullptr;
   // The number columns' fills, asked of the engine at once (Spark computes
-  // them all in one job); a column listed again takes its fill after the
-  // first one's, as before.
+  // them all in one aggregate). A number column listed again is left as its first
+  // fill left it: that fill took every missing cell, or was itself missing
+  // (no value to take), which the column's statistic is again; a second
+  // statistic would cost a pass over the column and fill nothing.
   std::vector<py::object> fills(py::len(cols));
+  std::vector<bool> again(py::len(cols), false);
   if (stat) {
     py::list numbers;
     std::vector<size_t> at;
     py::set seen;
     size_t i = 0;
     for (py::handle c : cols) {
-      if (!seen.contains(c) && is_numeric(df[c])) {
+      if (seen.contains(c))
+        again[i] = true;
+      else if (is_numeric(df[c])) {
         numbers.append(c);
         at.push_back(i);
       }
@@ -227,10 +232,13 @@ py::object handle_missing(py::object df, py::handle step) {
   for (py::handle c : cols) {
     py::object column = df[c];
     py::object fill;
+    bool repeated = again[i];
     py::object known = std::move(fills[i++]);
     if (is_numeric(column)) {
       if (known)
         fill = known;
+      else if (repeated)
+        continue;
       else if (stat)
         fill = column.attr(stat)();
       else if (mvl::eq(technique, py::str("polynomial")))

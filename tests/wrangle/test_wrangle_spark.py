@@ -263,3 +263,47 @@ def test_group_by_aggregates_truths_as_pandas_does(wc, flights):
     for step in steps:
         want, got = wc.run_step(want, step), wc.run_step(got, step)
     assert_same(declared_is_computed(got).sort_values("long").reset_index(drop=True), want)
+
+
+# Spark jobs a step runs as it is applied, and with the frame's to_pandas
+# after it: at most these. Each is a pass a user waits for. Spark's adaptive
+# execution runs an aggregate's shuffle as a job of its own, so one aggregate
+# (a fill's statistics of every column, a one-hot's or a map's distinct
+# values, a split's most separators, the missing-cell check of a change to
+# integer) is two jobs.
+JOB_CASES = [
+    ("fill-average", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
+                        COLUMN_LIST=["age", "score", "f", "city", "score"]), 2, 3),
+    ("fill-minimum", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="minimum", COLUMN_LIST=["age", "score"]), 2, 3),
+    ("fill-custom", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["score"],
+                       HANDLE_MISSING_CUSTOM_VALUE="0"), 0, 1),
+    ("delete-rows", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="delete", COLUMN_LIST=["score"]), 0, 1),
+    ("one-hot", mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX="c"), 2, 3),
+    ("categorical-map", mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX="code"), 2, 3),
+    ("split-no-limit", mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=","), 2, 3),
+    ("split-limit", mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=",", NUMBER_OF_SPLITS=1), 0, 1),
+    ("integer-of-numbers", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="f", COLUMN_TYPE="Integer"), 2, 3),
+    ("integer-of-texts", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="n", COLUMN_TYPE="Integer"), 0, 1),
+    ("date-time-of-texts", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d", COLUMN_TYPE="Date Time"), 1, 2),
+    ("decimal-of-texts", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="n", COLUMN_TYPE="Decimal"), 0, 1),
+    ("text", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="age", COLUMN_TYPE="Text"), 0, 1),
+    ("boolean", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="age", COLUMN_TYPE="Boolean"), 0, 1),
+    ("sort", mk("SORT", COLUMN_LIST=["city", "age"], ASCENDING_LIST=[True, False]), 0, 3),
+    ("group-by", mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"age": ["sum", "mean"]}), 0, 2),
+]
+
+
+@pytest.mark.parametrize("step, applied, whole", [pytest.param(*c[1:], id=c[0]) for c in JOB_CASES])
+def test_spark_jobs_a_step_runs(wc, ps, spark, people, capsys, step, applied, whole):
+    """The values are the engine table's to check; here, what they cost."""
+    frame = people.assign(n=["1", "2", None, "4", "5"], d=["2020-01-02", "bad", None, "2021-03-04", "2022-05-06"],
+                          s=["a,b", "c", None, "d,e,f", "g"], f=[1.0, 2.0, 3.0, 4.0, 5.0])
+    sdf = ps.from_pandas(frame)
+    tracker = spark.sparkContext.statusTracker()
+    start = len(tracker.getJobIdsForGroup(None))
+    out = wc.run_step(sdf, step)
+    ran = len(tracker.getJobIdsForGroup(None)) - start
+    out.to_pandas()
+    total = len(tracker.getJobIdsForGroup(None)) - start
+    assert ran <= applied and total <= whole, f"{ran} jobs as applied, {total} with to_pandas"
+    capsys.readouterr()
