@@ -166,9 +166,11 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 # as its build is made (the pinned and pandas-3 sets share the first build;
 # the newest set's build is made while they run). The pinned and the newest
 # lanes hold about the same CPU (each about two fifths of it), the pandas-3
-# lane (no Spark) about a fifth: half the cores each for the first two and a
-# quarter for the third, so the lanes end at about the same time with the
-# cores a little oversubscribed (a worker waits now and then on loopback
+# lane (no Spark) about a fifth, but its engine table runs longest on a
+# worker (measured on 8 cores: with a quarter of the cores it ended 3.5
+# minutes after the others): half the cores each for the first two and a
+# third for the pandas-3 lane, so the lanes end at about the same time with
+# the cores a little oversubscribed (a worker waits now and then on loopback
 # servers, sshd, moto, its own cluster's processes). At least two workers in
 # each Spark lane (a lane of one would end on one core), one for pandas 3.
 # The memory caps them: a worker with its Spark JVM (1 GB of heap at most),
@@ -182,9 +184,10 @@ APART := $(PARITY) $(SPARK_REMOTE)
 CORES := $(shell nproc)
 MEM_MB := $(shell awk '/^MemTotal:/ { print int($$2 / 1024) }' /proc/meminfo)
 WORKER_MB ?= 2500
-PANDAS3_MB ?= 1500
-# A quarter of the cores, at least one, at most what a fifth of the memory holds.
-PANDAS3_WORKERS ?= $(shell c=$$(( $(CORES) / 4 )); m=$$(( $(MEM_MB) / 5 / $(PANDAS3_MB) )); \
+PANDAS3_MB ?= 1200
+# A third of the cores, at least one, at most what a fifth of the memory holds
+# (a worker, its Dask cluster's two processes and their nanny: about 1 GB).
+PANDAS3_WORKERS ?= $(shell c=$$(( ($(CORES) + 1) / 3 )); m=$$(( $(MEM_MB) / 5 / $(PANDAS3_MB) )); \
   w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
 # Half the cores, at least two, for each Spark lane, both within the memory the pandas-3 lane leaves.
 SPARK_LANE_WORKERS ?= $(shell c=$$(( $(CORES) / 2 )); c=$$(( c < 2 ? 2 : c )); \
