@@ -299,11 +299,13 @@ def test_spark_jobs_a_step_runs(wc, ps, spark, people, capsys, step, applied, wh
     frame = people.assign(n=["1", "2", None, "4", "5"], d=["2020-01-02", "bad", None, "2021-03-04", "2022-05-06"],
                           s=["a,b", "c", None, "d,e,f", "g"], f=[1.0, 2.0, 3.0, 4.0, 5.0])
     sdf = ps.from_pandas(frame)
-    tracker = spark.sparkContext.statusTracker()
-    start = len(tracker.getJobIdsForGroup(None))
+    # Every job the context has started, in a job group or not (its status
+    # tracker lists the newest thousand only, and those of one group).
+    scheduler = spark.sparkContext._jsc.sc().dagScheduler()
+    start = scheduler.numTotalJobs()
     out = wc.run_step(sdf, step)
-    ran = len(tracker.getJobIdsForGroup(None)) - start
+    ran = scheduler.numTotalJobs() - start
     out.to_pandas()
-    total = len(tracker.getJobIdsForGroup(None)) - start
+    total = scheduler.numTotalJobs() - start
     assert ran <= applied and total <= whole, f"{ran} jobs as applied, {total} with to_pandas"
     capsys.readouterr()
