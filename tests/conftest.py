@@ -96,6 +96,10 @@ def spark():
         .config("spark.default.parallelism", "2")
         # pandas-on-Spark follows pandas semantics, which ANSI mode breaks.
         .config("spark.sql.ansi.enabled", "false")
+        # Results reach pandas as Arrow batches, as Spark's guide advises and
+        # as a Connect session always sends them (without it every row is
+        # pickled by the JVM and made into a Row and then cells in Python).
+        .config("spark.sql.execution.arrow.pyspark.enabled", "true")
         # Spark's scratch folders in the run's temporary folder; the JVM's
         # performance file, which /tmp would keep a folder of, not at all.
         .config("spark.local.dir", _RUN_TEMP)

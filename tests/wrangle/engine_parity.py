@@ -236,6 +236,29 @@ def read_parquet_files(source, key):
     return frame
 
 
+_DASK_INPUTS = {}
+
+
+def dask_input(source, key, engine, texts_inferred=False):
+    """The case's input on Dask for its engine: the frame made from pandas, or
+    its file read in parts or from Parquet files. Made once per test process
+    for its key, as a user reads a file once and runs many steps on it; every
+    case gets its own frame (a step may assign to the frame it is given) over
+    the same expression, which no step changes."""
+    import dask.dataframe as dd
+
+    if engine.startswith("dask-parquet-"):
+        made = ("parquet", key), lambda: read_parquet_files(source, key)
+    elif reads_files(engine):
+        made = ("csv", key, texts_inferred), lambda: read_in_parts(source, key, texts_inferred)
+    else:
+        made = ("pandas", key), lambda: dd.from_pandas(source, npartitions=PARTITIONS)
+    which, make = made
+    if which not in _DASK_INPUTS:
+        _DASK_INPUTS[which] = make()
+    return _DASK_INPUTS[which].copy()
+
+
 _SPARK_TYPES = {"int64": "long", "float64": "double", "bool": "boolean", "object": "string"}
 
 
@@ -410,14 +433,8 @@ def run_on(engine, case, request):
     if fam == "spark":
         session = request.getfixturevalue("spark")
         frame = spark_input(source, case.frame or "customers", engine, session)
-    elif engine.startswith("dask-parquet-"):
-        frame = read_parquet_files(source, case.frame or "customers")
-    elif reads_files(engine):
-        frame = read_in_parts(source, case.frame or "customers", case.texts_inferred)
     else:
-        import dask.dataframe as dd
-
-        frame = dd.from_pandas(source, npartitions=PARTITIONS)
+        frame = dask_input(source, case.frame or "customers", engine, case.texts_inferred)
     if engine.endswith("-threads"):
         ctx, client = dask.config.set(scheduler="threads"), None
     elif fam == "dask":
@@ -501,17 +518,35 @@ def _rows(table):
     return sorted(rows, key=lambda r: tuple((v is None, str(v)) for v in r))
 
 
+_REFERENCE_CELLS = collections.OrderedDict()
+
+
+def _reference_cells(want, cols, rows=False):
+    """cells(want[cols]) (or their sorted rows), made once for the engines
+    that a reference is held against; the entry holds the frame, so its id
+    stays its own while kept."""
+    key = (id(want), tuple(map(str, cols)), rows)
+    if key in _REFERENCE_CELLS:
+        _REFERENCE_CELLS.move_to_end(key)
+    else:
+        table = cells(want[cols])
+        _REFERENCE_CELLS[key] = (want, _rows(table) if rows else table)
+        if len(_REFERENCE_CELLS) > _KEPT_REFERENCES:
+            _REFERENCE_CELLS.popitem(last=False)
+    return _REFERENCE_CELLS[key][1]
+
+
 def assert_same(got, want, case):
     if case.columns is None:
         assert list(map(str, got.columns)) == list(map(str, want.columns)), "columns differ from pandas'"
     cols = case.columns or list(want.columns)
     assert [c for c in cols if c not in got.columns] == [], "columns missing from the engine's result"
-    g, w = cells(got[cols]), cells(want[cols])
+    g, w = cells(got[cols]), _reference_cells(want, cols)
     assert len(got) == len(want), f"{len(got)} rows where pandas has {len(want)}"
     if case.order != "rows":
         if case.order != "any":
-            assert_same(got[case.order], want[case.order], Case(case.name, [], columns=list(case.order)))
-        grows, wrows = _rows(g), _rows(w)
+            assert_same(got, want, Case(case.name, [], columns=list(case.order)))
+        grows, wrows = _rows(g), _reference_cells(want, cols, rows=True)
         for i, (gr, wr) in enumerate(zip(grows, wrows)):
             bad = [c for c, x, y in zip(cols, gr, wr) if not _same(x, y)]
             assert not bad, f"sorted row {i}: columns {bad}: {gr} vs pandas {wr}"
