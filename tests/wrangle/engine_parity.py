@@ -236,27 +236,31 @@ def read_parquet_files(source, key):
     return frame
 
 
-_DASK_INPUTS = {}
+_INPUTS = {}
+
+
+def shared_input(key, make):
+    """An input that many cases read (a Dask or a pandas-on-Spark frame),
+    made (by `make`) once per test process for its key, as a user reads a
+    file once and runs many steps on it; every case gets its own copy (a step
+    may assign to the frame it is given; the copy shares the expression, or
+    Spark's rows and plan, which no step changes)."""
+    if key not in _INPUTS:
+        _INPUTS[key] = make()
+    return _INPUTS[key].copy()
 
 
 def dask_input(source, key, engine, texts_inferred=False):
     """The case's input on Dask for its engine: the frame made from pandas, or
-    its file read in parts or from Parquet files. Made once per test process
-    for its key, as a user reads a file once and runs many steps on it; every
-    case gets its own frame (a step may assign to the frame it is given) over
-    the same expression, which no step changes."""
+    its file read in parts or from Parquet files, shared by the cases whose
+    input has this key."""
     import dask.dataframe as dd
 
     if engine.startswith("dask-parquet-"):
-        made = ("parquet", key), lambda: read_parquet_files(source, key)
-    elif reads_files(engine):
-        made = ("csv", key, texts_inferred), lambda: read_in_parts(source, key, texts_inferred)
-    else:
-        made = ("pandas", key), lambda: dd.from_pandas(source, npartitions=PARTITIONS)
-    which, make = made
-    if which not in _DASK_INPUTS:
-        _DASK_INPUTS[which] = make()
-    return _DASK_INPUTS[which].copy()
+        return shared_input(("dask", "parquet", key), lambda: read_parquet_files(source, key))
+    if reads_files(engine):
+        return shared_input(("dask", "csv", key, texts_inferred), lambda: read_in_parts(source, key, texts_inferred))
+    return shared_input(("dask", "pandas", key), lambda: dd.from_pandas(source, npartitions=PARTITIONS))
 
 
 _SPARK_TYPES = {"int64": "long", "float64": "double", "bool": "boolean", "object": "string"}
@@ -290,19 +294,6 @@ def read_by_spark(spark, source, key, engine):
     return spark.read.csv(path, header=True, schema=schema, **marks).pandas_api()
 
 
-_SPARK_INPUTS = {}
-
-
-def shared_spark_input(key, make):
-    """A Spark input that many cases read, made (by `make`) once per test
-    process for its key; every case gets its own copy (a step may change the
-    frame it is given; the copy shares Spark's rows and plan, which never
-    change)."""
-    if key not in _SPARK_INPUTS:
-        _SPARK_INPUTS[key] = make()
-    return _SPARK_INPUTS[key].copy()
-
-
 def _from_pandas_kept(source):
     """ps.from_pandas(source). pyspark 4.0 makes a pandas frame into rows
     that its Python workers read again in every job: those rows are kept by
@@ -327,14 +318,14 @@ def _from_pandas_kept(source):
 def spark_from_pandas(source, key):
     """The source as pandas-on-Spark's frame made from pandas, shared by the
     cases whose input has this key."""
-    return shared_spark_input(("pandas", key), lambda: _from_pandas_kept(source))
+    return shared_input(("spark", "pandas", key), lambda: _from_pandas_kept(source))
 
 
 def spark_input(source, key, engine, session):
     """The case's input on Spark for its engine (made from pandas, or its
     file read by Spark), shared by the cases whose input has this key."""
     if reads_files(engine):
-        return shared_spark_input((key, engine), lambda: read_by_spark(session, source, key, engine))
+        return shared_input(("spark", key, engine), lambda: read_by_spark(session, source, key, engine))
     return spark_from_pandas(source, key)
 
 
@@ -518,24 +509,6 @@ def _rows(table):
     return sorted(rows, key=lambda r: tuple((v is None, str(v)) for v in r))
 
 
-_REFERENCE_CELLS = collections.OrderedDict()
-
-
-def _reference_cells(want, cols, rows=False):
-    """cells(want[cols]) (or their sorted rows), made once for the engines
-    that a reference is held against; the entry holds the frame, so its id
-    stays its own while kept."""
-    key = (id(want), tuple(map(str, cols)), rows)
-    if key in _REFERENCE_CELLS:
-        _REFERENCE_CELLS.move_to_end(key)
-    else:
-        table = cells(want[cols])
-        _REFERENCE_CELLS[key] = (want, _rows(table) if rows else table)
-        if len(_REFERENCE_CELLS) > _KEPT_REFERENCES:
-            _REFERENCE_CELLS.popitem(last=False)
-    return _REFERENCE_CELLS[key][1]
-
-
 def assert_same(got, want, case):
     if case.columns is None:
         assert list(map(str, got.columns)) == list(map(str, want.columns)), "columns differ from pandas'"
@@ -562,24 +535,40 @@ def assert_same(got, want, case):
             pytest.fail(f"column {c!r}: {len(bad)} cells differ; row {i}: {g[c][i]!r} vs pandas {w[c][i]!r}")
 
 
-_REFERENCES = collections.OrderedDict()
-# A case's engines are neighbours in the table: the last few references are
-# all that is kept.
+# A case's engines are neighbours in the table: the last few references (and
+# their cells) are all that is kept.
 _KEPT_REFERENCES = 16
+_REFERENCES = collections.OrderedDict()
+_REFERENCE_CELLS = collections.OrderedDict()
+
+
+def _kept(store, key, make):
+    """store[key], made by `make` where missing; the newest entries kept."""
+    if key in store:
+        store.move_to_end(key)
+    else:
+        store[key] = make()
+        if len(store) > _KEPT_REFERENCES:
+            store.popitem(last=False)
+    return store[key]
 
 
 def reference(case, fam, source):
     """pandas' result of the case's steps for an engine family, computed once
     for its engines (no check changes it); keyed by the case itself, which
     the entry holds."""
-    key = (id(case), fam)
-    if key in _REFERENCES:
-        _REFERENCES.move_to_end(key)
-    else:
-        _REFERENCES[key] = (case, replay(source, case.reference.get(fam, case.steps)))
-        if len(_REFERENCES) > _KEPT_REFERENCES:
-            _REFERENCES.popitem(last=False)
-    return _REFERENCES[key][1]
+    return _kept(_REFERENCES, (id(case), fam),
+                 lambda: (case, replay(source, case.reference.get(fam, case.steps))))[1]
+
+
+def _reference_cells(want, cols, rows=False):
+    """cells(want[cols]) (or their sorted rows), made once for the engines
+    that a reference is held against; the entry holds the frame, so its id
+    stays its own while kept."""
+    def make():
+        table = cells(want[cols])
+        return want, (_rows(table) if rows else table)
+    return _kept(_REFERENCE_CELLS, (id(want), tuple(map(str, cols)), rows), make)[1]
 
 
 def check_case(case, engine, request):
