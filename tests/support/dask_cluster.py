@@ -98,3 +98,60 @@ def _fresh_cluster_main(target, args, bound):
         func(client, *json.loads(args))
     faulthandler.cancel_dump_traceback_later()
     sys.stdout.flush()
+
+
+class KeptResults:
+    """A worker plugin that keeps the results of the keys it is told to
+    watch as each worker computes them (or receives them from another), so
+    that the values a computation's intermediate tasks gave can be read
+    after it, without a second computation. Watching nothing, it does
+    nothing: only a set lookup per task transition."""
+
+    name = "mvl-kept-results"
+
+    def setup(self, worker):
+        self.worker = worker
+        self.watched = set()
+        self.kept = {}
+
+    def transition(self, key, start, finish, **kwargs):
+        if finish == "memory" and key in self.watched and key not in self.kept:
+            self.kept[key] = self.worker.data[key]
+
+
+def _watch(keys, dask_worker=None):
+    plugin = dask_worker.plugins[KeptResults.name]
+    plugin.kept.clear()
+    plugin.watched = set(keys)
+
+
+def _collect(dask_worker=None):
+    plugin = dask_worker.plugins[KeptResults.name]
+    kept, plugin.kept, plugin.watched = plugin.kept, {}, set()
+    return kept
+
+
+_REGISTERED = set()
+
+
+@contextlib.contextmanager
+def kept_results(client, keys):
+    """Within the block, every worker of the client's cluster keeps the
+    results of `keys`; the dict yielded holds, after the block, each of them
+    that some worker computed or received (a key the scheduler never ran is
+    missing from it)."""
+    import distributed
+
+    if id(client) not in _REGISTERED:
+        plugin = type("KeptResultsPlugin", (KeptResults, distributed.WorkerPlugin), {})
+        client.register_plugin(plugin())
+        _REGISTERED.add(id(client))
+    keys = [tuple(k) if isinstance(k, list) else k for k in keys]
+    client.run(_watch, keys)
+    out = {}
+    try:
+        yield out
+    finally:
+        for kept in client.run(_collect).values():
+            for key, value in kept.items():
+                out.setdefault(key, value)

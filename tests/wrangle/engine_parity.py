@@ -17,6 +17,7 @@ the frame written to a folder of Parquet files, one per partition, read with
 a frame made with `ps.from_pandas`, and on the CSV read with `ps.read_csv` and
 with Spark's own reader (`spark.read.csv(...).pandas_api()`)."""
 import collections
+import contextlib
 import csv
 import dataclasses
 import datetime
@@ -329,28 +330,68 @@ def spark_input(source, key, engine, session):
     return spark_from_pandas(source, key)
 
 
-def _partitions(out, get):
-    """Each partition of the frame, as its optimised graph computes it before
-    the pieces are joined (one scheduler call, nothing converted on the way)."""
-    opt = out.optimize()
-    return list(get(opt.__dask_graph__(), opt.__dask_keys__()))
+def _joined_keys(out):
+    """The keys of the partitions that a whole computation of the frame may
+    join, for each way Dask lowers it: the frame's own (older Dask's
+    client.compute joins them as they are), and the frame below the join in
+    the expression that a whole computation runs (newer Dask's every
+    compute; older Dask's `.compute()`, which joins them in a repartition to
+    one partition)."""
+    from dask.core import flatten
+
+    try:
+        from dask._expr import FinalizeCompute
+        from dask.base import collections_to_expr
+
+        expr = FinalizeCompute(collections_to_expr([out])).optimize()
+    except ImportError:
+        expr = out.repartition(npartitions=1).optimize().expr
+    while type(expr).__name__ == "_ExprSequence" and len(expr.dependencies()) == 1:
+        expr = expr.dependencies()[0]
+    if type(expr).__name__ in ("Repartition", "RepartitionToFewer") and expr.npartitions == 1:
+        expr = expr.dependencies()[0]
+    return [list(out.__dask_keys__()), list(flatten(expr.__dask_keys__()))]
 
 
-def _dask_compute(engine, out, client):
-    """The whole result and each partition, computed the engine's way."""
-    if engine.endswith("-client"):
-        # sync: client.compute keeps the graph it sent until the result is
-        # back. Dropped when it returns a future, its expressions can die while
-        # the scheduler of this process reads their twins, which Dask 2026.11
-        # fails on now and then (KeyError, "Error during deserialization").
-        whole = client.compute(out, sync=True)
-        pieces = _partitions(out, lambda graph, keys: client.get(graph, keys, sync=True))
+def _dask_compute(engine, out, client, keep=True):
+    """The whole result, computed the engine's way, and each partition of the
+    frame as the whole's computation gave it before joining them: those very
+    tasks' results, kept as they were computed (by the threads scheduler's
+    callback, by the cluster's workers), with no second computation. Where
+    the whole's graph ran no such tasks (it was lowered another way), or
+    `keep` is false (a cluster that must see nothing but the user's own
+    computations), each partition of the optimised frame is computed on its
+    own afterwards, in one scheduler call, nothing converted on the way."""
+    from dask.base import get_scheduler
+    from dask.callbacks import Callback
+
+    from tests.support.dask_cluster import kept_results
+
+    candidates = _joined_keys(out) if keep else []
+    watched = {k for keys in candidates for k in keys}
+    kept = {}
+    if client is None:
+        def note(key, result, dsk, state, worker_id):
+            if key in watched:
+                kept[key] = result
+
+        with Callback(posttask=note):
+            whole = out.compute()
     else:
-        from dask.base import get_scheduler
-
-        whole = out.compute()
-        pieces = _partitions(out, get_scheduler(collections=[out]))
-    return whole, pieces
+        with kept_results(client, watched) if keep else contextlib.nullcontext(kept) as kept:
+            # sync: client.compute keeps the graph it sent until the result
+            # is back. Dropped when it returns a future, its expressions can
+            # die while the scheduler of this process reads their twins, which
+            # Dask 2026.11 fails on now and then (KeyError, "Error during
+            # deserialization").
+            whole = client.compute(out, sync=True) if engine.endswith("-client") else out.compute()
+    for keys in candidates:
+        if all(k in kept for k in keys):
+            return whole, [kept[k] for k in keys]
+    get = (lambda graph, keys: client.get(graph, keys, sync=True)) if engine.endswith("-client") \
+        else get_scheduler(collections=[out])
+    opt = out.optimize()
+    return whole, list(get(opt.__dask_graph__(), opt.__dask_keys__()))
 
 
 def _check_declared(out, whole, pieces, columns=None):
@@ -448,7 +489,7 @@ def run_on(engine, case, request):
             got = out.to_pandas()
             _check_spark_declared((case.frame or "customers", engine), out, got)
             return got
-        whole, pieces = _dask_compute(engine, out, client)
+        whole, pieces = _dask_compute(engine, out, client, keep=getattr(request, "keep_partitions", True))
         made = [c for c in out.columns if c not in frame.columns] if case.texts_inferred else None
         _check_declared(out, whole, pieces, made)
         return whole
@@ -488,6 +529,9 @@ def _column_cells(column):
         return [float(v) for v in column.tolist()]
     if kind == "b":
         return column.tolist()
+    if isinstance(dtype, pd.StringDtype):
+        # Texts and missing cells (NA or NaN, by the type's own mark).
+        return column.to_numpy(dtype=object, na_value=None).tolist()
     return [v if type(v) is str else _cell(v) for v in column.astype(object).tolist()]
 
 
@@ -504,9 +548,28 @@ def _same(a, b):
 
 
 def _rows(table):
+    """The table's rows, sorted by each cell's text, missing cells last."""
     cols = list(table)
     rows = list(zip(*(table[c] for c in cols)))
-    return sorted(rows, key=lambda r: tuple((v is None, str(v)) for v in r))
+    # Each row's sort key, made a column at a time.
+    keys = list(zip(*([(v is None, str(v)) for v in table[c]] for c in cols)))
+    order = sorted(range(len(rows)), key=keys.__getitem__)
+    return [rows[i] for i in order]
+
+
+def _plainly_equal(a, b):
+    """The two columns hold the same cells: one type, whose values are all of
+    one kind (numbers, truths, times without a zone, texts), and equal
+    values with their missing cells in the same places. Anything else (a
+    column of objects, other types, values that differ) is for the cells."""
+    if not (isinstance(a, pd.Series) and isinstance(b, pd.Series)) or a.dtype != b.dtype:
+        return False
+    if isinstance(a.dtype, np.dtype):
+        if a.dtype.kind not in "fiubM":
+            return False
+    elif not isinstance(a.dtype, pd.StringDtype):
+        return False
+    return a.reset_index(drop=True).equals(b.reset_index(drop=True))
 
 
 def assert_same(got, want, case):
@@ -514,25 +577,31 @@ def assert_same(got, want, case):
         assert list(map(str, got.columns)) == list(map(str, want.columns)), "columns differ from pandas'"
     cols = case.columns or list(want.columns)
     assert [c for c in cols if c not in got.columns] == [], "columns missing from the engine's result"
-    g, w = cells(got[cols]), _reference_cells(want, cols)
     assert len(got) == len(want), f"{len(got)} rows where pandas has {len(want)}"
     if case.order != "rows":
         if case.order != "any":
             assert_same(got, want, Case(case.name, [], columns=list(case.order)))
-        grows, wrows = _rows(g), _reference_cells(want, cols, rows=True)
+        grows, wrows = _rows(cells(got[cols])), _reference_cells(want, cols, rows=True)
+        # Equal rows of equal types are the same; only the others need a
+        # closer look (floats within rounding).
+        if grows == wrows and [tuple(map(type, r)) for r in grows] == [tuple(map(type, r)) for r in wrows]:
+            return
         for i, (gr, wr) in enumerate(zip(grows, wrows)):
             bad = [c for c, x, y in zip(cols, gr, wr) if not _same(x, y)]
             assert not bad, f"sorted row {i}: columns {bad}: {gr} vs pandas {wr}"
         return
     for c in cols:
+        if _plainly_equal(got[c], want[c]):
+            continue
         # Equal cells of equal types are the same; only the others need a
         # closer look (floats within rounding).
-        if g[c] == w[c] and list(map(type, g[c])) == list(map(type, w[c])):
+        g, w = cells(got[[c]])[str(c)], _reference_cells(want, cols)[str(c)]
+        if g == w and list(map(type, g)) == list(map(type, w)):
             continue
-        bad = [i for i, (x, y) in enumerate(zip(g[c], w[c])) if not _same(x, y)]
+        bad = [i for i, (x, y) in enumerate(zip(g, w)) if not _same(x, y)]
         if bad:
             i = bad[0]
-            pytest.fail(f"column {c!r}: {len(bad)} cells differ; row {i}: {g[c][i]!r} vs pandas {w[c][i]!r}")
+            pytest.fail(f"column {c!r}: {len(bad)} cells differ; row {i}: {g[i]!r} vs pandas {w[i]!r}")
 
 
 # A case's engines are neighbours in the table: the last few references (and

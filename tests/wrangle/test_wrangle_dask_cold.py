@@ -61,7 +61,11 @@ CHAINS = {c.name: c for c in [
 
 
 class _Request:
-    """What the engine table asks of pytest's request: the cluster's Client."""
+    """What the engine table asks of pytest's request: the cluster's Client.
+    The cluster runs nothing but the user's computations (no worker plugin
+    keeps the partitions: they are computed again after the whole)."""
+
+    keep_partitions = False
 
     def __init__(self, client):
         self.client = client
