@@ -10,6 +10,7 @@ import faulthandler
 import importlib
 import json
 import sys
+import weakref
 
 import pytest
 
@@ -131,7 +132,8 @@ def _collect(dask_worker=None):
     return kept
 
 
-_REGISTERED = set()
+# The clients whose workers have the plugin (gone with their client).
+_REGISTERED = weakref.WeakSet()
 
 
 @contextlib.contextmanager
@@ -142,12 +144,11 @@ def kept_results(client, keys):
     missing from it)."""
     import distributed
 
-    if id(client) not in _REGISTERED:
+    if client not in _REGISTERED:
         plugin = type("KeptResultsPlugin", (KeptResults, distributed.WorkerPlugin), {})
         client.register_plugin(plugin())
-        _REGISTERED.add(id(client))
-    keys = [tuple(k) if isinstance(k, list) else k for k in keys]
-    client.run(_watch, keys)
+        _REGISTERED.add(client)
+    client.run(_watch, list(keys))
     out = {}
     try:
         yield out

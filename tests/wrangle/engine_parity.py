@@ -339,6 +339,7 @@ def _joined_keys(out):
     one partition)."""
     from dask.core import flatten
 
+    own = list(out.__dask_keys__())
     try:
         from dask._expr import FinalizeCompute
         from dask.base import collections_to_expr
@@ -348,9 +349,11 @@ def _joined_keys(out):
         expr = out.repartition(npartitions=1).optimize().expr
     while type(expr).__name__ == "_ExprSequence" and len(expr.dependencies()) == 1:
         expr = expr.dependencies()[0]
-    if type(expr).__name__ in ("Repartition", "RepartitionToFewer") and expr.npartitions == 1:
+    # The compute's own join of several partitions (a frame of one partition
+    # is not joined: a repartition there is the frame's own).
+    if len(own) > 1 and type(expr).__name__ in ("Repartition", "RepartitionToFewer") and expr.npartitions == 1:
         expr = expr.dependencies()[0]
-    return [list(out.__dask_keys__()), list(flatten(expr.__dask_keys__()))]
+    return [own, list(flatten(expr.__dask_keys__()))]
 
 
 def _dask_compute(engine, out, client, keep=True):

@@ -8,9 +8,13 @@ import numpy as np
 import pandas as pd
 import pytest
 
+from tests.support.limits import engine_limit
 from tests.wrangle.engine_parity import Case, _check_declared, _dask_compute, assert_same
 
 dd = pytest.importorskip("dask.dataframe")
+
+# Some cases start the session's cluster.
+pytestmark = engine_limit
 
 
 def _last_partition_whole(part):
@@ -53,8 +57,7 @@ def test_a_partition_of_other_types_is_caught_from_the_whole_computation(engine,
             _check_declared(out, whole, pieces)
         # Each partition is computed once: the pieces are the whole's own.
         counted = out.map_partitions(_counted, meta=out._meta)
-        calls = (lambda clear: _calls(clear)) if client is None else \
-            (lambda clear: sum(client.run(_calls, clear).values()))
+        calls = _calls if client is None else (lambda clear: sum(client.run(_calls, clear).values()))
         calls(True)
         _, pieces = _dask_compute(engine, counted, client)
         assert len(pieces) == 4 and calls(True) == 4
