@@ -265,7 +265,8 @@ py::object get_config_dir(py::handle self) {
   if (py::bool_(path.attr("exists")(dir))) return dir;
   // Settings, instance keys and key pairs are the user's alone.
   mvl::make_private_dir(dir);
-  os.attr("makedirs")(path.attr("join")(dir, self.attr("LOG_DIR")));
+  // Another process of the user may be making the same folders.
+  os.attr("makedirs")(path.attr("join")(dir, self.attr("LOG_DIR")), py::arg("exist_ok") = true);
   for (const char* sub : {"INSTANCES_DIR", "KEY_PAIRS_DIR"})
     mvl::make_private_dir(path.attr("join")(dir, self.attr(sub)));
   if (mvl::is_windows()) this_module()("OSHelper").attr("make_windows_file_hidden")(dir);

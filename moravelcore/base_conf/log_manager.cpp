@@ -75,7 +75,8 @@ void log_manager_init(py::handle self) {
     hide_new_folder(folder);
   }
   py::object logs = path.attr("join")(folder, "logs");
-  if (!py::bool_(path.attr("exists")(logs))) os.attr("makedirs")(logs);
+  // Two processes of the user starting together both find it missing.
+  if (!py::bool_(path.attr("exists")(logs))) os.attr("makedirs")(logs, py::arg("exist_ok") = true);
 
   py::object conf_name = this_module()("BASE_CONF");
   py::object conf = path.attr("join")(folder, conf_name);

@@ -2,14 +2,30 @@
 
 namespace mvl::base_conf {
 
-void write_file_secure(py::handle path, py::handle data) {
+namespace {
+
+void write_secure(py::handle path, py::handle data, const mvl::PrivateWrite& how) {
   py::object folder = mvl::imp("os.path").attr("dirname")(path);
   // The folder holds the settings' passwords and tokens too.
   if (py::bool_(folder)) mvl::private_dir(folder);
-  mvl::write_private(path, data);
+  mvl::write_private(path, data, how);
 }
 
-void copy_file_secure(py::handle src, py::handle dst) { write_file_secure(dst, mvl::read_file(src)); }
+}  // namespace
+
+void write_file_secure(py::handle path, py::handle data) { write_secure(path, data, {}); }
+
+void copy_file_secure(py::handle src, py::handle dst) {
+  mvl::PrivateWrite how;
+  how.replace = false;
+  try {
+    write_secure(dst, mvl::read_file(src), how);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_FileExistsError);
+    // A dangling link is no file of the user's: replaced, as before.
+    if (!py::bool_(mvl::imp("os.path").attr("exists")(dst))) write_file_secure(dst, mvl::read_file(src));
+  }
+}
 
 void settings_file_error(const std::string& msg, py::handle cause) {
   py::object exc = py::reinterpret_borrow<py::object>(PyExc_RuntimeError)(msg);

@@ -13,7 +13,9 @@ namespace mvl::base_conf {
 // made owner-only first.
 void write_file_secure(py::handle path, py::handle data);
 
-// Copies the content (only) of `src` to `dst` the same way.
+// Copies the content (only) of `src` to `dst` the same way, unless a file
+// stands at `dst` by then: another process of the user made it first, and its
+// copy (perhaps already changed) is kept.
 void copy_file_secure(py::handle src, py::handle dst);
 
 // Refuses, with a RuntimeError naming `path`, a settings file that exists but
