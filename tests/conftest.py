@@ -48,6 +48,7 @@ import pytest  # noqa: E402
 
 from tests.support.aws_models import share_loaders  # noqa: E402
 from tests.support.dask_cluster import dask_client  # noqa: E402,F401
+from tests.support.dask_race import mend_expression_cache  # noqa: E402
 from tests.support.log_stream import log_fixture  # noqa: E402
 from tests.support.limits import give_engine_limits  # noqa: E402
 
@@ -121,6 +122,13 @@ def spark():
 
 def pytest_collection_modifyitems(items):
     give_engine_limits(items)
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_runtest_setup(item):
+    # Once Dask is imported (by the test modules, as collected), its
+    # expression cache is mended before any test computes with it.
+    mend_expression_cache()
 
 
 def pytest_unconfigure(config):

@@ -14,6 +14,7 @@ import weakref
 
 import pytest
 
+from tests.support.dask_race import mend_expression_cache
 from tests.support.fresh import run_fresh
 
 CLUSTER_START_TIMEOUT = 120
@@ -42,6 +43,7 @@ def local_client():
     import dask
     import distributed
 
+    mend_expression_cache()
     # The scheduler serves HTTP whatever the dashboard: on a port of its own,
     # as Dask's default one is taken by any other cluster on the machine
     # (Dask warns, and takes another). The settings are read as the
