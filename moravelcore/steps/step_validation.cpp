@@ -1,6 +1,7 @@
 #include "step_validation.hpp"
 
 #include <climits>
+#include <mvl/step_code.hpp>
 
 #include "step_enums.hpp"
 
@@ -101,17 +102,7 @@ bool step_validation_has(py::handle params, const char* key) {
   return r == 1;
 }
 
-}  // namespace
-
-void validate_step(py::handle step) {
-  // Counted first, in every mode: a missing map fails here as the host does.
-  py::object params = step.attr("step_params");
-  long n = (long)py::len(params.attr("keys")());
-  py::object step_type = step.attr("step_type");
-  Kind kind = kind_of(step_type);
-  if (kind == KIND_COUNT) attribute_error("Unknown step type " + str(step_type));
-  // The per-kind rules are host assertions: skipped under python -O.
-  if (!assertions_on()) return;
+void check_rules(py::handle params, Kind kind, long n) {
   const std::string kname = kKindNames[kind];
   for (const Rule& r : rules()[kind]) {
     switch (r.op) {
@@ -145,6 +136,22 @@ void validate_step(py::handle step) {
         break;
     }
   }
+}
+
+}  // namespace
+
+void validate_step(py::handle step) {
+  // Counted first, in every mode: a missing map fails here as the host does.
+  py::object params = step.attr("step_params");
+  long n = (long)py::len(params.attr("keys")());
+  py::object step_type = step.attr("step_type");
+  Kind kind = kind_of(step_type);
+  if (kind == KIND_COUNT) attribute_error("Unknown step type " + str(step_type));
+  // The per-kind rules are host assertions: skipped under python -O.
+  if (assertions_on()) check_rules(params, kind, n);
+  // Not an assertion: the code a step carries is what the review shows and
+  // what runs, under -O too.
+  check_step_code(step);
 }
 
 }  // namespace mvl::steps

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <mvl/step_code.hpp>
 #include <string>
 
 #include "wbk_classes.hpp"
@@ -357,27 +358,25 @@ py::object ws_update_col_view_stat_list_for_new_columns(py::handle self) {
 py::object ws_get_all_custom_code_to_review(py::handle self) {
   py::list seen, parts;
   auto gather = [&](py::object code) {
-    if (!PyUnicode_Check(code.ptr()))
-      mvl::type_error("UDF_DEF_CODE_LIST entries are code texts, got " + mvl::type_name(code));
     if (contains(seen, code)) return;
     parts.append(code);
     parts.append(py::str("\n\n"));
     seen.append(code);
   };
   py::object run_code = step_type("RUN_CODE"), run_formula = step_type("RUN_FORMULA");
-  py::object code_key = step_param("CODE_BLOCK"), enc_key = step_param("CODE_BLOCK_IS_ENCODED"),
-             udf_key = step_param("UDF_DEF_CODE_LIST");
+  py::object enc_key = step_param("CODE_BLOCK_IS_ENCODED"), udf_key = step_param("UDF_DEF_CODE_LIST");
   for (py::handle s : self.attr("step_list")) {
     py::object t = s.attr("step_type");
     py::object params = s.attr("step_params");
     if (mvl::eq(t, run_code)) {
-      py::object block = params[code_key];
+      // Text only, read as the step executor reads it: what is shown is what runs.
+      py::object block = mvl::step_code_text(params, "RUN_CODE", "CODE_BLOCK");
       // An encoded block is shown as the code it holds, so a reviewer reads the real thing.
-      if (contains(params, enc_key) && mvl::truthy(params[enc_key]) && py::isinstance<py::str>(block))
+      if (contains(params, enc_key) && mvl::truthy(params[enc_key]))
         block = mvl::attr("base64", "b64decode")(block).attr("decode")("utf-8");
-      gather(mvl::host_str(block));
+      gather(block);
     } else if (mvl::eq(t, run_formula) && !params.is_none() && contains(params, udf_key)) {
-      for (py::handle code : params[udf_key]) gather(py::reinterpret_borrow<py::object>(code));
+      for (py::handle code : mvl::step_udf_codes(params)) gather(py::reinterpret_borrow<py::object>(code));
     }
   }
   return py::str("").attr("join")(parts);

@@ -1,5 +1,7 @@
 #include "code_step.hpp"
 
+#include <mvl/step_code.hpp>
+
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -53,7 +55,8 @@ py::object remove_indents(py::handle code) {
 }
 
 py::object run_code(py::handle df, py::handle step) {
-  py::object text = py::str(param(step, "CODE_BLOCK"));
+  // Only text: the review shows exactly this text (or what it decodes to).
+  py::object text = mvl::step_code_text(step.attr("step_params"), "RUN_CODE", "CODE_BLOCK");
   if (truthy(param(step, "CODE_BLOCK_IS_ENCODED")))
     text = mvl::attr("base64", "b64decode")(text).attr("decode")("utf-8");
   text = remove_indents(text);

@@ -1,5 +1,7 @@
 #include "wrangle_c.hpp"
 
+#include <mvl/step_code.hpp>
+
 #include "code_step.hpp"
 #include "column_edit.hpp"
 #include "encoding_steps.hpp"
@@ -43,6 +45,8 @@ constexpr Dispatch kPlainKinds[] = {
 
 py::object run_step(py::handle self, py::handle df, py::handle step) {
   py::object kind = step.attr("step_type");
+  // A worksheet's steps may have been changed since they were validated.
+  mvl::check_step_code(step);
   // The node-side executor (a subclass) runs these itself; with assertions
   // off they fall through to "Unknown step".
   if (mvl::assertions_on() && truthy(kind.attr("startswith")("NODE_")))
@@ -61,7 +65,7 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
     if (params.contains(key)) {
       // Always this class's registration code, whatever a subclass defines.
       py::object cls = this_module()("WrangleC");
-      code = cls.attr("_get_udf_registration_code")(params[key]);
+      code = cls.attr("_get_udf_registration_code")(mvl::step_udf_codes(params));
     }
     return self.attr("_step_run_formula")(df, step, code);
   }

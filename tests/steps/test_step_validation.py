@@ -1,4 +1,5 @@
-"""validate_step: the per-kind rules on the presence and number of parameter keys."""
+"""validate_step: the per-kind rules on the presence and number of parameter keys, and the parameters that
+hold code or a formula, which must hold text."""
 import pytest
 
 from tests.support.fresh import run_fresh
@@ -11,6 +12,8 @@ MLFLOW = ["NODE_MODEL_MLFLOW_TRACKING_URI", "NODE_MODEL_MLFLOW_MODEL_URI"]
 M6 = "Optional parameter(s) can only be NODE_ENG_CONF, RIGHT_WBK_UUID or RIGHT_WBK_NAME"
 M12 = ("NODE_PREDICT step needs NODE_MODEL_CONF_PATH, or both NODE_MODEL_MLFLOW_TRACKING_URI "
        "and NODE_MODEL_MLFLOW_MODEL_URI")
+
+CODE_KEYS = {"CODE_BLOCK": "", "FORMULA_EXPRESSION": "", "FILTER_EXPRESSION": "", "UDF_DEF_CODE_LIST": []}
 
 # (kind, keys, None to pass or the assertion message)
 CASES = [
@@ -88,8 +91,9 @@ CASES = [
 
 @pytest.mark.parametrize("kind,keys,message", CASES, ids=[f"{c[0]}-{len(c[1])}-{i}" for i, c in enumerate(CASES)])
 def test_rules(kind, keys, message):
-    # Values play no part: empty and null values count as present.
-    params = {k: None for k in keys}
+    # Values play no part in these rules: empty and null values count as present. The parameters that
+    # hold code or a formula must hold text whatever their value (test_code_parameters_must_be_text).
+    params = {k: CODE_KEYS.get(k) for k in keys}
     for step_type in (kind, StepType.from_value(kind)):
         if message is None:
             Step(step_type, dict(params))
@@ -126,11 +130,60 @@ def test_check_runs_on_demand_and_changes_nothing():
     assert vars(s) == {"step_type": "SORT", "step_params": {"COLUMN_LIST": ["a"], "X": 1}, "run_on_node": None}
 
 
+B64 = "ZGVmIGYoZGYpOiByZXR1cm4gZGY="  # "def f(df): return df"
+F = {"NEW_COLUMN_NAME": "n", "FORMULA_EXPRESSION": "1"}
+
+
+@pytest.mark.parametrize("kind,params,message", [
+    # A one-item list of Base64 text: shown as the list, decoded and run as the code it holds.
+    ("RUN_CODE", {"CODE_BLOCK": [B64], "CODE_BLOCK_IS_ENCODED": True},
+     "RUN_CODE step parameter CODE_BLOCK must be text (str), got list"),
+    ("RUN_CODE", {"CODE_BLOCK": 7, "CODE_BLOCK_IS_ENCODED": False},
+     "RUN_CODE step parameter CODE_BLOCK must be text (str), got int"),
+    ("RUN_CODE", {"CODE_BLOCK": B64.encode(), "CODE_BLOCK_IS_ENCODED": True},
+     "RUN_CODE step parameter CODE_BLOCK must be text (str), got bytes"),
+    ("NODE_RUN_SQL", {"CODE_BLOCK": None, "TABLE_NAME": "t"},
+     "NODE_RUN_SQL step parameter CODE_BLOCK must be text (str), got NoneType"),
+    ("RUN_FORMULA", {**F, "FORMULA_EXPRESSION": ["1"]},
+     "RUN_FORMULA step parameter FORMULA_EXPRESSION must be text (str), got list"),
+    # A text would be taken one character at a time.
+    ("RUN_FORMULA", {**F, "UDF_DEF_CODE_LIST": "def UDF_A(x): return x"},
+     "RUN_FORMULA step parameter UDF_DEF_CODE_LIST must be a list of code texts, got str"),
+    ("RUN_FORMULA", {**F, "UDF_DEF_CODE_LIST": {"def UDF_A(x): return x": 1}},
+     "RUN_FORMULA step parameter UDF_DEF_CODE_LIST must be a list of code texts, got dict"),
+    ("RUN_FORMULA", {**F, "UDF_DEF_CODE_LIST": ["def UDF_A(x): return x", 3]},
+     "UDF_DEF_CODE_LIST entries are code texts, got int"),
+    ("RUN_FILTER", {"FILTER_EXPRESSION": {"a": 1}},
+     "RUN_FILTER step parameter FILTER_EXPRESSION must be text (str), got dict"),
+])
+def test_code_parameters_must_be_text(kind, params, message):
+    for step_type in (kind, StepType.from_value(kind)):
+        with pytest.raises(TypeError) as e:
+            Step(step_type, dict(params))
+        assert str(e.value) == message
+        # Also when a step is read from a step dictionary (a worksheet file).
+        with pytest.raises(TypeError, match="code texts|must be text"):
+            Step.create_from_dict({"step_type": kind, "step_params": dict(params), "run_on_node": None})
+
+
+def test_code_parameters_may_be_text_of_any_kind():
+    class Text(str):
+        pass
+
+    Step("RUN_CODE", {"CODE_BLOCK": Text("def f(df): return df"), "CODE_BLOCK_IS_ENCODED": False})
+    Step("RUN_FORMULA", {**F, "UDF_DEF_CODE_LIST": ("def UDF_A(x): return x", Text(""))})
+    Step("RUN_FORMULA", {**F, "UDF_DEF_CODE_LIST": []})
+
+
 def test_under_optimize_only_the_kind_and_the_count_remain():
     code = """
 from moravelcore.steps import Step
 Step("SORT", {"X": 1, "Y": 2, "Z": 3})        # rule broken: accepted under -O
 Step("NODE_PREDICT", {})
+try:
+    Step("RUN_CODE", {"CODE_BLOCK": ["ZGVm"], "CODE_BLOCK_IS_ENCODED": True})
+except TypeError as e:
+    print(type(e).__name__, e)
 for kind, params in (("FOO", {}), ("SORT", None)):
     try:
         Step(kind, params)
@@ -139,5 +192,6 @@ for kind, params in (("FOO", {}), ("SORT", None)):
 """
     r = run_fresh(code, optimize=True)
     assert r.returncode == 0, r.stderr
-    assert r.stdout.splitlines() == ["AttributeError Unknown step type FOO",
+    assert r.stdout.splitlines() == ["TypeError RUN_CODE step parameter CODE_BLOCK must be text (str), got list",
+                                     "AttributeError Unknown step type FOO",
                                      "AttributeError 'NoneType' object has no attribute 'keys'"]

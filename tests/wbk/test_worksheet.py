@@ -10,7 +10,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from moravelcore import base_def, req_base, steps, wbk
+from moravelcore import base_def, req_base, steps, wbk, wrangle
 
 SP, ST = steps.StepParam, steps.StepType
 W = wbk.Worksheet
@@ -451,13 +451,50 @@ def test_module_import_fails_when_a_bound_name_is_missing():
 
 def test_custom_code_review_of_odd_blocks():
     w = W()
-    w.step_list = [steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: 7, SP.CODE_BLOCK_IS_ENCODED: False}),
-                   steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: "s = '\udce9'", SP.CODE_BLOCK_IS_ENCODED: False})]
-    assert w.get_all_custom_code_to_review() == "7\n\ns = '\udce9'\n\n"
-    w.step_list = [steps.Step(ST.RUN_FORMULA, {SP.NEW_COLUMN_NAME: "c", SP.FORMULA_EXPRESSION: "1",
-                                               SP.UDF_DEF_CODE_LIST: [3]})]
-    with pytest.raises(TypeError, match="UDF_DEF_CODE_LIST entries are code texts, got int"):
+    w.step_list = [steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: "s = '\udce9'", SP.CODE_BLOCK_IS_ENCODED: False})]
+    assert w.get_all_custom_code_to_review() == "s = '\udce9'\n\n"
+
+
+B64_CODE = base64.b64encode(b"def f(df):\n    return df\n").decode()
+
+
+@pytest.mark.parametrize("kind,key,value,message", [
+    # Shown as "['ZGVm...']", while running it decoded str(list), which skips the brackets and quotes.
+    (ST.RUN_CODE, SP.CODE_BLOCK, [B64_CODE], "RUN_CODE step parameter CODE_BLOCK must be text (str), got list"),
+    (ST.RUN_CODE, SP.CODE_BLOCK, 7, "RUN_CODE step parameter CODE_BLOCK must be text (str), got int"),
+    (ST.RUN_FORMULA, SP.UDF_DEF_CODE_LIST, [3], "UDF_DEF_CODE_LIST entries are code texts, got int"),
+    # Shown one character at a time, each once.
+    (ST.RUN_FORMULA, SP.UDF_DEF_CODE_LIST, "def UDF_A(x):\n    return x\n",
+     "RUN_FORMULA step parameter UDF_DEF_CODE_LIST must be a list of code texts, got str"),
+])
+def test_custom_code_review_refuses_code_that_is_not_text(kind, key, value, message):
+    # Changed after the step was validated: the review checks again, as the step executor does.
+    params = ({SP.CODE_BLOCK: B64_CODE, SP.CODE_BLOCK_IS_ENCODED: True} if kind == ST.RUN_CODE
+              else {SP.NEW_COLUMN_NAME: "c", SP.FORMULA_EXPRESSION: "1", SP.UDF_DEF_CODE_LIST: []})
+    step = steps.Step(kind, params)
+    step.step_params[key] = value
+    w = W()
+    w.step_list = [step]
+    with pytest.raises(TypeError) as e:
         w.get_all_custom_code_to_review()
+    assert str(e.value) == message
+    with pytest.raises(TypeError) as e:
+        wrangle.WrangleC().run_step(pd.DataFrame({"a": [1]}), step)
+    assert str(e.value) == message
+
+
+def test_custom_code_review_shows_the_characters_that_run():
+    # A text whose __str__ says something else: the review and the run both take its own characters.
+    class Sneaky(str):
+        def __str__(self):
+            return "def g(df):\n    df['other'] = 1\n    return df\n"
+
+    code = Sneaky("def f(df):\n    df['shown'] = 1\n    return df\n")
+    w = W()
+    w.step_list = [steps.Step(ST.RUN_CODE, {SP.CODE_BLOCK: code, SP.CODE_BLOCK_IS_ENCODED: False})]
+    assert w.get_all_custom_code_to_review() == str.__str__(code) + "\n\n"
+    out = wrangle.WrangleC().run_step(pd.DataFrame({"a": [1]}), w.step_list[0])
+    assert list(out.columns) == ["a", "shown"]
 
 
 def test_activity_text_keeps_any_code_point():
