@@ -244,7 +244,9 @@ bench: build
 	@for b in bench/*.py; do echo "running $$b"; $(PY) $$b >> bench/results.md || exit 1; echo "" >> bench/results.md; done
 	@cat bench/results.md
 
-demo: build
+# The demo runs on .venv alone: the first build, not the second.
+demo:
+	@$(MAKE) --no-print-directory build SECOND_BUILD=
 	$(PY) examples/run_steps.py
 
 clean:

@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import uuid
 
 import pytest
@@ -46,6 +47,46 @@ def workdir(tmp_path, monkeypatch):
     return tmp_path
 
 
+class KeptFolder:
+    """Stands for tempfile.TemporaryDirectory: the folder stays under the test's own
+    folder, so the test reads what a snippet wrote into it."""
+
+    def __init__(self, root):
+        self.name = tempfile.mkdtemp(dir=root)
+
+    def __enter__(self):
+        return self.name
+
+    def __exit__(self, *exc):
+        return False
+
+
+@pytest.fixture
+def kept_folders(workdir, monkeypatch):
+    """The temporary folders the snippet itself makes, kept for the test (the package's
+    own temporary folders stay as they are)."""
+    made = []
+    real = tempfile.TemporaryDirectory
+
+    def make(*args, **kwargs):
+        if not sys._getframe(1).f_code.co_filename.startswith("README.md:"):
+            return real(*args, **kwargs)
+        made.append(KeptFolder(workdir / "kept"))
+        return made[-1]
+
+    (workdir / "kept").mkdir()
+    monkeypatch.setattr(tempfile, "TemporaryDirectory", make)
+    return made
+
+
+def written(workdir):
+    """The files under workdir that are neither the bundled data nor the shown files."""
+    shown = {os.path.normpath(p) for p in SHOWN}
+    return sorted(os.path.relpath(os.path.join(d, f), workdir) for d, _, fs in os.walk(workdir) for f in fs
+                  if not os.path.relpath(d, workdir).startswith(os.path.join("examples", "data"))
+                  and os.path.normpath(os.path.relpath(os.path.join(d, f), workdir)) not in shown)
+
+
 @pytest.fixture
 def settings_restored():
     from moravelcore.base_conf import base_conf_glbl as conf
@@ -64,27 +105,63 @@ def run(name, **names):
     return g
 
 
-def test_settings(workdir, settings_restored, capsys):
+@pytest.mark.parametrize("before", [("", "", False), ("old-proxy.example.com", "8080", True)])
+def test_settings_are_put_back(workdir, settings_restored, capsys, before):
     conf = settings_restored
+    keys = ("network__proxy_host", "network__proxy_port", "network__disable_ssl_check")
+    for k, v in zip(keys, before):
+        setattr(conf, k, v)
+    with open(conf.get_config_file_path(), encoding="utf-8") as f:
+        saved = f.read()
     run("settings")
     out = capsys.readouterr().out
     assert "http://proxy.example.com:3128" in out
     assert os.stat(conf.get_config_file_path()).st_mode & 0o077 == 0
-    assert not conf.proxy_enabled
+    assert tuple(getattr(conf, k) for k in keys) == before
+    with open(conf.get_config_file_path(), encoding="utf-8") as f:
+        assert f.read() == saved
 
 
-def test_quick_start(workdir):
-    run("quick_start")
-
-
-def test_exports(workdir):
-    run("exports")
+def customers_over_100():
     import pandas as pd
 
     src = pd.read_csv("examples/data/customers.csv")
-    assert len(pd.read_csv("customers_out.csv")) == len(src)
-    assert len(pd.read_json("customers_out.json")) == len(src)
-    assert (workdir / "customers_out.xlsx").stat().st_size > 0
+    return src[src["spend"] > 100]
+
+
+def test_first_run_prints_its_result(workdir, capsys):
+    run("quick_start")
+    assert capsys.readouterr().out == f"{len(customers_over_100())} customers spend more than 100\n"
+
+
+def test_steps(workdir, capsys):
+    import pandas as pd
+
+    g = run("steps")
+    want = customers_over_100().assign(spend_with_tax=lambda d: d["spend"].mul(1.2).round(2))
+    df = g["df"]
+    pd.testing.assert_frame_equal(df.sort_index(), want)
+    assert df["spend"].is_monotonic_decreasing
+    assert capsys.readouterr().out == str(df[["city", "spend", "spend_with_tax"]].head()) + "\n"
+
+
+def test_exports_write_into_a_temporary_folder(workdir, kept_folders, capsys):
+    import pandas as pd
+
+    run("exports")
+    src = pd.read_csv("examples/data/customers.csv")
+    (out,) = [k.name for k in kept_folders]
+    assert sorted(os.listdir(out)) == ["customers_out.csv", "customers_out.json", "customers_out.xlsx"]
+    pd.testing.assert_frame_equal(pd.read_csv(os.path.join(out, "customers_out.csv")), src)
+    lines = capsys.readouterr().out.splitlines()
+    assert [line.split()[0] for line in lines[:3]] == ["True"] * 3
+    assert lines[3] == f"{len(src)} {len(src)} {len(src)} rows read back"
+    assert [w for w in written(workdir) if not w.startswith("kept")] == []
+
+
+def test_exports_leave_no_files(workdir):
+    run("exports")
+    assert written(workdir) == []
 
 
 def test_dask(workdir, capsys):
@@ -132,7 +209,7 @@ def test_worksheet_on_a_worker_node(workdir, node, workers, capsys):
     assert join_gateway_threads() == [] and workers.created == [wid] and workers.live == set()
 
 
-def test_s3_transfer_to_and_from_a_bucket(workdir, node, workers, s3_endpoint, capsys):
+def test_s3_transfer_to_and_from_a_bucket(workdir, kept_folders, node, workers, s3_endpoint, capsys):
     import boto3
 
     s3 = boto3.client("s3", region_name="us-east-1")
@@ -143,8 +220,11 @@ def test_s3_transfer_to_and_from_a_bucket(workdir, node, workers, s3_endpoint, c
     sky = node_record(node)
     g = run("s3", node=sky)
     assert capsys.readouterr().out == "['orders.csv', 'returns.csv']\n"
+    (copy,) = [k.name for k in kept_folders]
     for key, body in objects.items():
-        assert (workdir / "copy" / key[len("raw/"):]).read_bytes() == body
+        with open(os.path.join(copy, key[len("raw/"):]), "rb") as f:
+            assert f.read() == body
+    assert [w for w in written(workdir) if not w.startswith("kept")] == []
     # the node puts the last object once it has read the end of the stream
     (upload,) = [c for c in node.connections if any(type(q).__name__ == "UploadFilesToCloudRequest"
                                                      for q in c.requests)]
