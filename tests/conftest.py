@@ -124,8 +124,15 @@ def pytest_collection_modifyitems(items):
     give_engine_limits(items)
 
 
+_MEMWATCH_DIR = os.environ.get("MVL_MEMWATCH_DIR")
+
+
 @pytest.hookimpl(tryfirst=True)
 def pytest_runtest_setup(item):
+    if _MEMWATCH_DIR:
+        # tests/support/memory_watch.py reads which test this process runs.
+        with open(os.path.join(_MEMWATCH_DIR, str(os.getpid())), "w") as f:
+            f.write(item.nodeid)
     # Once Dask is imported (by the test modules, as collected), its
     # expression cache is mended before any test computes with it.
     mend_expression_cache()
