@@ -19,7 +19,9 @@ import weakref
 
 class RaceFreeInstances(weakref.WeakValueDictionary):
     """A WeakValueDictionary whose `key in d` followed by `d[key]` in one
-    thread finds the same object, whatever frees it in between."""
+    thread finds the same object, whatever frees it in between. What a check
+    found is held until the thread's next read or write of the dictionary:
+    Dask follows each check with one or the other."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -30,6 +32,11 @@ class RaceFreeInstances(weakref.WeakValueDictionary):
         # Held until this thread's next look-up of the cache.
         self._found.pair = (key, o) if o is not None else None
         return o is not None
+
+    def __setitem__(self, key, value):
+        # Dask's other way on from its check: the entry is replaced.
+        self._found.pair = None
+        super().__setitem__(key, value)
 
     def __getitem__(self, key):
         o = self.get(key)

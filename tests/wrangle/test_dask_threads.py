@@ -17,12 +17,14 @@ import re
 import sys
 import threading
 import time
+import weakref
 
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
 import pytest
 
+from tests.support.dask_race import RaceFreeInstances, mend_expression_cache
 from tests.support.fresh import run_fresh
 from tests.wrangle.wrangle_helpers import mk
 
@@ -241,7 +243,24 @@ def _singleton_lookup():
     pytest.fail("no expression constructor that reuses a live expression of the same name")
 
 
-def test_a_twin_expression_that_dies_while_dask_looks_it_up_fails_dasks_constructor():
+@contextlib.contextmanager
+def _cache_of(kind_of_expr, kind):
+    """Within the block, the cache that holds the twins of expressions of
+    that type is a plain
+    WeakValueDictionary (Dask's own) or the tests' mended one, with the same
+    entries."""
+    mend_expression_cache()
+    owner = next(c for c in kind_of_expr.__mro__ if "_instances" in c.__dict__)
+    was = owner.__dict__["_instances"]
+    owner._instances = (weakref.WeakValueDictionary if kind == "plain" else RaceFreeInstances)(was)
+    try:
+        yield
+    finally:
+        owner._instances = was
+
+
+@pytest.mark.parametrize("cache", ["plain", "mended"])
+def test_a_twin_expression_that_dies_while_dask_looks_it_up(cache):
     # Dask reuses the live expression of the same name: it tests that the
     # name is in a table of weak references, then reads it. An expression
     # that dies in between (another thread drops it, or the collector runs)
@@ -249,7 +268,8 @@ def test_a_twin_expression_that_dies_while_dask_looks_it_up_fails_dasks_construc
     # process, that is the read of the graph the client sends: the client's
     # copy of the graph dies as soon as an asynchronous client.compute
     # returns, while the scheduler may be reading it. The collector is
-    # forced here, at that line.
+    # forced here, at that line. The tests' mended cache (their own processes
+    # compute through it) reads the expression its test found.
     code, line = _singleton_lookup()
     frame = dd.from_pandas(pd.DataFrame({"a": [1.0, 2.0], "b": [3.0, 4.0]}), npartitions=2)
     held = [(frame["a"] + frame["b"]).expr]
@@ -267,12 +287,16 @@ def test_a_twin_expression_that_dies_while_dask_looks_it_up_fails_dasks_construc
             return local
         return local
 
-    sys.settrace(trace)
-    try:
-        with pytest.raises(KeyError):
-            pickle.loads(sent)
-    finally:
-        sys.settrace(None)
-    # Read while the sender still holds its copy, the same graph is read.
-    held = [(frame["a"] + frame["b"]).expr]
-    assert pickle.loads(sent) is held[0]
+    with _cache_of(type(held[0]), cache):
+        sys.settrace(trace)
+        try:
+            if cache == "plain":
+                with pytest.raises(KeyError):
+                    pickle.loads(sent)
+            else:
+                assert pickle.loads(sent)._name == name
+        finally:
+            sys.settrace(None)
+        # Read while the sender still holds its copy, the same graph is read.
+        held = [(frame["a"] + frame["b"]).expr]
+        assert pickle.loads(sent) is held[0]
