@@ -1,6 +1,9 @@
 // WbkFile: the ".mvl" container, a ZIP archive of the worksheet JSON and the
 // two CSV data parts, replaced whole on every save.
+#include <algorithm>
+#include <climits>
 #include <mvl/files.hpp>
+#include <string>
 
 #include "disk_file.hpp"
 
@@ -12,6 +15,7 @@ constexpr const char* kJson = "worksheet.json";
 constexpr const char* kOriginal = "original.csv";
 constexpr const char* kPresent = "present.csv";
 constexpr Py_ssize_t kChunk = Py_ssize_t(1) << 22;  // characters encoded at a time
+constexpr long kReadPiece = 1L << 20;               // bytes inflated at a time
 
 // os.<name>, or 0 where the platform has no such flag.
 int os_flag(py::handle os, const char* name) {
@@ -93,18 +97,72 @@ void save_wbk_file(py::handle path_like, py::handle wbk_data_json, py::handle or
   }
 }
 
+namespace {
+
+// What one entry may inflate to: INFLATE_RATIO_LIMIT times its packed size,
+// and INFLATE_FLOOR_BYTES whatever its packing (class settings, read at each
+// call). Real tables pack 2 to 20 times; only a table of nearly one repeated
+// value packs 100 times or more, and deflate stops near 1000.
+long long inflate_limit(long long packed) {
+  py::object cls = this_module()("WbkFile");
+  const long long ratio = as_index(cls.attr("INFLATE_RATIO_LIMIT"));
+  const long long floor = as_index(cls.attr("INFLATE_FLOOR_BYTES"));
+  const long long scaled =
+      packed > 0 && ratio > 0 && packed > LLONG_MAX / ratio ? LLONG_MAX : std::max(0LL, ratio) * packed;
+  return std::max(floor, scaled);
+}
+
+[[noreturn]] void refuse_entry(py::handle file_path, const char* name, long long limit, long long packed) {
+  value_error("The worksheet file " + str(imp("os").attr("fspath")(file_path)) + " is refused: its entry " +
+              name + " inflates past " + std::to_string(limit) + " bytes from " + std::to_string(packed) +
+              " packed bytes, more than a real worksheet packs");
+}
+
+// One entry, inflated a piece at a time into a byte stream positioned at its
+// start, and refused as soon as it passes its limit: what the archive's own
+// directory says of the size is checked first but never trusted.
+py::object read_entry(py::handle zf, py::handle file_path, const char* name) {
+  py::object info = zf.attr("getinfo")(name);
+  const long long packed = as_index(info.attr("compress_size"));
+  const long long limit = inflate_limit(packed);
+  if (as_index(info.attr("file_size")) > limit) refuse_entry(file_path, name, limit, packed);
+  py::object out = imp("io").attr("BytesIO")();
+  py::object member = zf.attr("open")(info);
+  try {
+    py::object read = member.attr("read"), write = out.attr("write");
+    const py::int_ piece(kReadPiece);
+    long long total = 0;
+    for (;;) {
+      py::object chunk = read(piece);
+      const Py_ssize_t n = PyObject_Length(chunk.ptr());
+      if (n < 0) throw py::error_already_set();
+      if (n == 0) break;
+      total += n;
+      if (total > limit) refuse_entry(file_path, name, limit, packed);
+      write(chunk);
+    }
+  } catch (...) {
+    close_quietly(member);
+    throw;
+  }
+  member.attr("close")();
+  out.attr("seek")(0);
+  return out;
+}
+
+}  // namespace
+
 py::object read_wbk_file(py::handle file_path) {
   py::object zf = imp("zipfile").attr("ZipFile")(file_path);
   py::object content;
   try {
     py::object names = imp("builtins").attr("set")(zf.attr("namelist")());
-    py::object wbk_json = zf.attr("read")(kJson);
-    py::object io = imp("io");
+    py::object wbk_json = read_entry(zf, file_path, kJson).attr("getvalue")();
     auto part = [&](const char* name) -> py::object {
       const int has = PySequence_Contains(names.ptr(), py::str(name).ptr());
       if (has < 0) throw py::error_already_set();
       if (!has) return py::none();
-      return io.attr("BytesIO")(zf.attr("read")(name));
+      return read_entry(zf, file_path, name);
     };
     py::object wbk_dict = imp("json").attr("loads")(wbk_json.attr("decode")("utf-8"));
     content = this_module()("WbkFileContent")(wbk_dict, part(kOriginal), part(kPresent));
@@ -139,6 +197,9 @@ py::object make_wbk_file() {
       {"path", "wbk_data_json", Param("original_df_str_io").none(), Param("present_df_str_io").none()},
       impl<&save_wbk_file>);
   b.static_method("read_wbk_file", {"file_path"}, impl<&read_wbk_file>);
+  // The bound on what an entry of a worksheet file may inflate to.
+  b.attr("INFLATE_RATIO_LIMIT", py::int_(100));
+  b.attr("INFLATE_FLOOR_BYTES", py::int_(64L << 20));
   return b.build();
 }
 

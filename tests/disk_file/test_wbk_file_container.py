@@ -3,6 +3,7 @@ replacement through a temporary file, and files that are not containers."""
 import io
 import json
 import os
+import pathlib
 import stat
 import zipfile
 
@@ -100,3 +101,76 @@ def test_a_file_with_a_long_name_is_saved(tmp_path):
     p = tmp_path / ("w" * 251 + ".mvl")
     WbkFile.save_wbk_file(path=str(p), wbk_data_json='{"v": 1}')
     assert os.listdir(tmp_path) == [p.name] and WbkFile.read_wbk_file(str(p)).wbk_data_dict == {"v": 1}
+
+
+FLIGHTS = os.path.join(os.path.dirname(__file__), "..", "data", "flights.csv")
+
+
+def bomb(path, size, method=zipfile.ZIP_DEFLATED, name="present.csv"):
+    """A worksheet file whose entry `name` inflates to `size` bytes of one repeated line."""
+    with zipfile.ZipFile(path, "w", compression=method) as z:
+        if name != "worksheet.json":
+            z.writestr("worksheet.json", "{}")
+        with z.open(name, "w") as m:
+            piece = b"0\n" * (1 << 15)
+            for _ in range(size // len(piece)):
+                m.write(piece)
+    return str(path)
+
+
+def understate(path, name, stated):
+    """The archive with the inflated size of `name` written as `stated` in both its headers."""
+    with zipfile.ZipFile(path) as z:
+        local = z.getinfo(name).header_offset
+    raw = bytearray(pathlib.Path(path).read_bytes())
+    raw[local + 22:local + 26] = stated.to_bytes(4, "little")
+    central = raw.index(b"PK\x01\x02")
+    while raw[central + 46:central + 46 + len(name)] != name.encode():
+        central = raw.index(b"PK\x01\x02", central + 4)
+    raw[central + 24:central + 28] = stated.to_bytes(4, "little")
+    pathlib.Path(path).write_bytes(bytes(raw))
+
+
+@pytest.fixture
+def small_floor(monkeypatch):
+    # The bound's floor (64 MiB) shrunk, so that files of a few megabytes show it.
+    monkeypatch.setattr(WbkFile, "INFLATE_FLOOR_BYTES", 1 << 20)
+
+
+@pytest.mark.parametrize("name", ["present.csv", "original.csv", "worksheet.json"])
+@pytest.mark.parametrize("method", [zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA])
+def test_an_entry_that_inflates_past_its_bound_is_refused(tmp_path, small_floor, name, method):
+    p = bomb(tmp_path / "bomb.mvl", 4 << 20, method, name)
+    with zipfile.ZipFile(p) as z:
+        packed = z.getinfo(name).compress_size
+    with pytest.raises(ValueError) as e:
+        WbkFile.read_wbk_file(p)
+    assert str(e.value) == (f"The worksheet file {p} is refused: its entry {name} inflates past "
+                            f"{max(1 << 20, 100 * packed)} bytes from {packed} packed bytes, more than a real "
+                            "worksheet packs")
+
+
+def test_a_size_the_archive_understates_is_not_believed(tmp_path, small_floor):
+    # The entry says it holds 100 bytes: no more than that is inflated, and the check sum then fails.
+    p = bomb(tmp_path / "bomb.mvl", 4 << 20)
+    understate(p, "present.csv", 100)
+    with pytest.raises(zipfile.BadZipFile, match="Bad CRC-32"):
+        WbkFile.read_wbk_file(p)
+
+
+@pytest.mark.parametrize("floor", [1 << 10, 64 << 20])
+def test_a_real_worksheet_opens_under_the_bound(tmp_path, monkeypatch, floor):
+    # Real tables pack a few times (the flights about 3); with the floor far below their size the
+    # ratio alone bounds them, and still lets them through.
+    monkeypatch.setattr(WbkFile, "INFLATE_FLOOR_BYTES", floor)
+    text = pathlib.Path(FLIGHTS).read_text(encoding="utf-8")
+    p = str(tmp_path / "flights.mvl")
+    WbkFile.save_wbk_file(path=p, wbk_data_json=JSON, original_df_str_io=io.StringIO(text),
+                          present_df_str_io=io.StringIO(text * 4))
+    c = WbkFile.read_wbk_file(p)
+    assert c.wbk_data_dict == json.loads(JSON)
+    assert c.original_data_bytes_io.read() == text.encode() and c.present_data_bytes_io.read() == (text * 4).encode()
+
+
+def test_the_bound_is_a_ratio_and_a_floor():
+    assert (WbkFile.INFLATE_RATIO_LIMIT, WbkFile.INFLATE_FLOOR_BYTES) == (100, 64 << 20)
