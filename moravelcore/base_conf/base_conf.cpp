@@ -314,6 +314,7 @@ py::object make_base_conf(py::handle conf_base) {
   typed<setting_at("container__run_timeout_sec")>(cb);
   typed<setting_at("container__engine")>(cb, "cnt_eng");
   cb.method("get_default_sky_conf", {"self"}, impl<&get_default_sky_conf>);
+  add_base_conf_docs(cb);
   return cb.build();
 }
 

@@ -8,4 +8,7 @@ namespace mvl::base_conf {
 
 py::object make_base_conf(py::handle conf_base);
 
+// The docstrings of BaseConf's members (base_conf_docs.cpp).
+void add_base_conf_docs(mvl::ClassBuilder& cb);
+
 }  // namespace mvl::base_conf

@@ -86,12 +86,47 @@ ClassBuilder& ClassBuilder::prop(const std::string& name, Body getter, Body sett
 
 ClassBuilder& ClassBuilder::func(const std::string& name, py::object f) { return attr(name, std::move(f)); }
 
+ClassBuilder& ClassBuilder::member_doc(const std::string& name, std::string d) {
+  member_docs_.emplace_back(name, std::move(d));
+  return *this;
+}
+
+namespace {
+
+// Sets the docstring of a class member: the Func itself, the Func a static
+// or class method wraps (and the wrapper's own copy), or a property.
+void set_member_doc(const std::string& cls, const std::string& name, py::handle member, const std::string& d) {
+  py::str text(d);
+  if (is_func(member)) {
+    py::setattr(member, "__doc__", text);
+    return;
+  }
+  if (py::isinstance(member, attr("builtins", "staticmethod")) ||
+      py::isinstance(member, attr("builtins", "classmethod"))) {
+    py::setattr(member.attr("__func__"), "__doc__", text);
+    py::setattr(member, "__doc__", text);
+    return;
+  }
+  if (py::isinstance(member, attr("builtins", "property"))) {
+    py::setattr(member, "__doc__", text);
+    return;
+  }
+  throw std::runtime_error(cls + "." + name + " takes no docstring");
+}
+
+}  // namespace
+
 py::object ClassBuilder::build() {
   py::dict ns;
   ns["__module__"] = py::str(module_);
   ns["__qualname__"] = py::str(qualname_);
   ns["__doc__"] = doc_.empty() ? py::object(py::none()) : py::object(py::str(doc_));
   for (auto& [k, v] : members_) ns[py::str(k)] = v;
+  for (auto& [k, d] : member_docs_) {
+    py::str key(k);
+    if (!ns.contains(key)) throw std::runtime_error("docstring for " + qualname_ + "." + k + ", which has no member");
+    set_member_doc(qualname_, k, ns[key], d);
+  }
   py::tuple bases(bases_.size());
   for (size_t i = 0; i < bases_.size(); ++i) bases[i] = bases_[i];
   py::object meta = meta_;

@@ -41,6 +41,11 @@ class ClassBuilder {
   // A Func built elsewhere, placed as is (wrap it first when needed).
   ClassBuilder& func(const std::string& name, py::object f);
 
+  // The docstring of a member (a method, static or class method, or
+  // property), given before or after the member; build() fails on a name
+  // that no member has.
+  ClassBuilder& member_doc(const std::string& name, std::string d);
+
   // Full control of a method's FuncDef; module and qualname are filled in.
   FuncDef def(const std::string& name, std::vector<Param> params, Body body) const;
 
@@ -55,6 +60,7 @@ class ClassBuilder {
   std::vector<py::object> bases_;
   py::object meta_;
   std::vector<std::pair<std::string, py::object>> members_;
+  std::vector<std::pair<std::string, std::string>> member_docs_;
 };
 
 // `(str, Enum)` classes. Each enumeration fixes its text form.
