@@ -325,6 +325,22 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
   } else {
     // Extension columns: the frame's own interleaving decides their values.
     py::object dtypes = df.attr("dtypes");
+    py::object common = mvl::attr("pandas.core.dtypes.cast", "find_common_type")(dtypes.attr("tolist")());
+    if (py::isinstance(common, mvl::attr("pandas", "StringDtype"))) {
+      // Texts of one common text type (pandas 3's `str`, Arrow's or
+      // pandas' own): each row is an array of that type, so a column of
+      // another text type shows its values cast to it (a NaN of `str`
+      // becomes pd.NA beside an Arrow column), and a row's values are the
+      // array's items, which its objects hold.
+      objects = true;
+      for (const py::object& k : keys) {
+        py::object column = df[k];
+        if (!mvl::eq(column.attr("dtype"), common)) column = column.attr("astype")(common);
+        columns.push_back(
+            column.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object")).attr("tolist")());
+      }
+      return true;
+    }
     py::object is_ext = mvl::attr("pandas.api.types", "is_extension_array_dtype");
     if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 &&
         truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
@@ -332,7 +348,6 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
     // Several column types: the values array has the frame's common type,
     // an extension one read as objects, and each column's values are its own
     // converted to that type, so only the columns read are converted.
-    py::object common = mvl::attr("pandas.core.dtypes.cast", "find_common_type")(dtypes.attr("tolist")());
     if (py::isinstance(common, mvl::attr("pandas", "SparseDtype"))) {
       values = df.attr("values");
       if (!py::isinstance(values, mvl::attr("numpy", "ndarray"))) return false;
@@ -358,6 +373,22 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
   return true;
 }
 
+// The Arrow-backed text type pandas gives a list of these values, when it
+// makes texts of texts (pandas 3's `str`): then they are built from their
+// bytes, as pandas' own inference would check, copy and encode them all
+// once more. Null otherwise; on few rows pandas is asked nothing.
+py::object inferred_texts(const py::list& values) {
+  const Py_ssize_t n = PyList_GET_SIZE(values.ptr());
+  if (n < 1000) return {};
+  bool text = false;
+  for (Py_ssize_t i = 0; i < n && !text; ++i) text = PyUnicode_Check(PyList_GET_ITEM(values.ptr(), i));
+  // No text at all (missing values only) is no text column.
+  if (!text) return {};
+  py::list probe;
+  probe.append(py::str("a"));
+  return arrow_text_type(mvl::attr("pandas", "Series")(probe).attr("dtype"));
+}
+
 }  // namespace
 
 // Row by row on a pandas frame without building a Series per row. The
@@ -377,8 +408,12 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   py::object cols = df.attr("columns");
   // Labels of several levels select groups of columns, which only the
   // frame's own rows present as apply does.
-  if (!truthy(cols.attr("is_unique")) || mvl::str(cols.attr("dtype")) != "object" ||
-      py::cast<int>(cols.attr("nlevels")) != 1)
+  // Labels that are objects or texts (pandas 3's `str`) are looked up by
+  // equality alone, as the keys are; others (dates, numbers) match texts of
+  // their own kinds that only the frame's rows resolve.
+  py::object label_type = cols.attr("dtype");
+  if (!truthy(cols.attr("is_unique")) || py::cast<int>(cols.attr("nlevels")) != 1 ||
+      !(mvl::str(label_type) == "object" || py::isinstance(label_type, mvl::attr("pandas", "StringDtype"))))
     return {};
   RowFunction rf = make_row_function(statement, globals);
   for (const py::object& k : rf.keys)
@@ -418,11 +453,15 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     if (!r) throw py::error_already_set();
     PyList_SET_ITEM(results.ptr(), i, r);
   }
-  if (texts) {
-    py::object values = arrow_texts(results, texts);
-    if (values)
+  py::object text_type = texts ? py::reinterpret_borrow<py::object>(texts) : inferred_texts(results);
+  if (text_type) {
+    py::object values = arrow_texts(results, text_type);
+    if (values) {
+      // Built with Arrow's own missing value; the type decides which one shows.
+      if (!mvl::eq(values.attr("dtype"), text_type)) values = values.attr("astype")(text_type);
       return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"),
                                            py::arg("copy") = false);
+    }
   }
   return mvl::attr("pandas", "Series")(results, py::arg("index") = df.attr("index"));
 }

@@ -123,6 +123,72 @@ def test_row_evaluator_survives_pickling():
         WrangleC._FormulaRowEvaluator("len(_mvl_row['s'])", "")
 
 
+PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
+UDF_SAME = "def udf_same(x):\n    return x\n"
+UDF_NONE = "def udf_none(x):\n    return None\n"
+S = ["abcd", None, "Straße", np.nan, "ünï", ""]
+T = ["xy", "z", None, "q", np.nan, "ab"]
+
+
+def texts(s_type, t_type, labels=None):
+    df = pd.DataFrame({"s": pd.Series(S, dtype=s_type), "t": pd.Series(T, dtype=t_type), "a": range(len(S))})
+    if labels:
+        df.columns = pd.Index(list(df.columns), dtype=labels)
+    return df
+
+
+# Each kind of text column, alone, beside another kind and beside numbers;
+# pandas 3's `str` labels come with its columns, pandas' own text labels by
+# hand.
+TEXT_FRAMES = {
+    "objects": lambda: texts(object, object),
+    "arrow": lambda: texts("string[pyarrow]", "string[pyarrow]")[["s", "t"]],
+    "arrow beside numbers": lambda: texts("string[pyarrow]", "string[pyarrow]"),
+    "pandas' own texts": lambda: texts("string[python]", "string[python]")[["s", "t"]],
+    "pandas' own and arrow": lambda: texts("string[python]", "string[pyarrow]")[["s", "t"]],
+    "objects and arrow": lambda: texts(object, "string[pyarrow]"),
+    "objects, text labels": lambda: texts(object, object, "string"),
+    **({"str": lambda: texts("str", "str")[["s", "t"]],
+        "str beside numbers": lambda: texts("str", "str"),
+        "str and arrow": lambda: texts("str", "string[pyarrow]")[["s", "t"]],
+        "str and objects": lambda: texts("str", object)[["s", "t"]]} if PANDAS3 else {}),
+}
+
+TEXT_FORMULAS = [
+    ('CONCAT(IFNA(col[s], "-"), RIGHT(IFNA(col[t], "zz"), 1))', ()),
+    ('REPLACE(IFNA(col[s], "??"), 2, 1, IFNA(col[t], ""))', ()),
+    ('SUBSTITUTE(IFNA(col[s], ""), "a", "o")', ()),
+    ('IF(ISBLANK(col[s]), 1, col[s])', ()),  # texts and numbers
+    ("UDF_KIND(col[s]) + '/' + UDF_KIND(col[t])", (UDF_KIND,)),  # the missing values as the row shows them
+    ("UDF_SAME(col[t])", (UDF_SAME,)),
+    ("UDF_NONE(col[s])", (UDF_NONE,)),
+]
+
+
+@pytest.mark.parametrize("rows", [6, 1200])  # on many rows texts come as pandas' text type from their bytes
+@pytest.mark.parametrize("formula, udfs", TEXT_FORMULAS)
+@pytest.mark.parametrize("name", list(TEXT_FRAMES))
+def test_text_columns_of_every_kind(name, formula, udfs, rows):
+    df = TEXT_FRAMES[name]()
+    if rows > len(df):
+        df = pd.concat([df] * (rows // len(df)), ignore_index=True)
+    out = WrangleC().run_step(df.copy(), formula_step(formula, udfs))["out"]
+    expected = as_written(df, formula, udfs)
+    assert typed(out) == typed(expected)
+    assert out.dtype == expected.dtype and list(out.index) == list(df.index)
+
+
+@pytest.mark.parametrize("name", list(TEXT_FRAMES))
+def test_a_missing_text_fails_as_it_does_row_by_row(name):
+    df = TEXT_FRAMES[name]()
+    formula = "RIGHT(col[s], 2)"
+    with pytest.raises(Exception) as expected:
+        as_written(df, formula)
+    with pytest.raises(type(expected.value)) as got:
+        WrangleC().run_step(df.copy(), formula_step(formula))
+    assert str(got.value) == str(expected.value)
+
+
 def test_many_rows_and_columns():
     rng = np.random.default_rng(5)
     df = pd.DataFrame({c: rng.normal(0, 10.0 ** rng.integers(-5, 6), 2000) for c in "abcde"})
