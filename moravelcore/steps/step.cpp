@@ -2,6 +2,7 @@
 
 #include "step_code_text.hpp"
 #include "step_conf.hpp"
+#include "step_docs.hpp"
 #include "step_friendly_name.hpp"
 #include "step_validation.hpp"
 
@@ -65,6 +66,7 @@ py::object make_step_class(const std::string& module) {
                   impl<&get_developer_friendly_type>, t_str);
   b.static_method("rename_col_for_spark", {Param("col_name").hint(t_str)}, impl<&rename_col_for_spark>,
                   t_str);
+  add_step_docs(b);
   return b.build();
 }
 

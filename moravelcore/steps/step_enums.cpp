@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "step_docs.hpp"
+
 namespace mvl::steps {
 
 Kind kind_of(py::handle step_type) {
@@ -39,15 +41,18 @@ py::object make_step_type(const std::string& module) {
   d.return_annotation = bool_type();
   d.body = impl<&is_load_step>;
   py::setattr(cls, "is_load_step", staticmethod(make_func(std::move(d))));
+  py::setattr(cls, "__doc__", py::str(step_type_doc()));
   return cls;
 }
 
 py::object make_step_param(const std::string& module) {
-  return make_str_enum({.name = "StepParam",
-                        .module = module,
-                        .members = members_of(kParamNames.data(), kParamNames.size()),
-                        .text = EnumText::Upper,
-                        .kind_word = "step"});
+  py::object cls = make_str_enum({.name = "StepParam",
+                                  .module = module,
+                                  .members = members_of(kParamNames.data(), kParamNames.size()),
+                                  .text = EnumText::Upper,
+                                  .kind_word = "step"});
+  py::setattr(cls, "__doc__", py::str(step_param_doc()));
+  return cls;
 }
 
 }  // namespace mvl::steps

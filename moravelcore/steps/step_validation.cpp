@@ -140,6 +140,45 @@ void check_rules(py::handle params, Kind kind, long n) {
 
 }  // namespace
 
+bool KindParams::mentions(const std::string& key) const {
+  auto in = [&](const std::string& item) {
+    // Keys stand between the words " or " and " and ", or at either end.
+    size_t at = 0;
+    while ((at = item.find(key, at)) != std::string::npos) {
+      size_t end = at + key.size();
+      bool starts = at == 0 || item[at - 1] == ' ', ends = end == item.size() || item[end] == ' ' || item[end] == ',';
+      if (starts && ends) return true;
+      at = end;
+    }
+    return false;
+  };
+  for (auto& n : needs)
+    if (in(n)) return true;
+  for (auto& m : may)
+    if (in(m)) return true;
+  return false;
+}
+
+KindParams kind_params(Kind kind) {
+  KindParams p;
+  for (const Rule& r : rules()[kind]) {
+    switch (r.op) {
+      case Op::Need: p.needs.emplace_back(r.k[0]); break;
+      case Op::Either: p.needs.push_back(std::string(r.k[0]) + " or " + r.k[1]); break;
+      case Op::When:
+        for (const char* k : r.k)
+          if (k) p.may.emplace_back(k);
+        break;
+      case Op::ModelRef:
+        p.needs.emplace_back("NODE_MODEL_CONF_PATH or NODE_MODEL_MLFLOW_TRACKING_URI and NODE_MODEL_MLFLOW_MODEL_URI");
+        break;
+      case Op::Count:
+      case Op::CountBare: break;
+    }
+  }
+  return p;
+}
+
 void validate_step(py::handle step) {
   // Counted first, in every mode: a missing map fails here as the host does.
   py::object params = step.attr("step_params");

@@ -3,8 +3,22 @@
 
 #include <mvl/mvl.hpp>
 
+#include <string>
+#include <vector>
+
+#include "step_enums.hpp"
+
 namespace mvl::steps {
 
 void validate_step(py::handle step);
+
+// The parameters a kind's rules name, in words: each entry of `needs` is a
+// key, or the keys of which one must be there ("CONN_CONF or
+// CONN_CONF_FILE"); `may` lists the keys a step may hold besides.
+struct KindParams {
+  std::vector<std::string> needs, may;
+  bool mentions(const std::string& key) const;
+};
+KindParams kind_params(Kind kind);
 
 }  // namespace mvl::steps

@@ -7,6 +7,7 @@ import pytest
 
 DOCUMENTED = [
     ("moravelcore.base_conf", "BaseConf"),
+    ("moravelcore.steps", "Step"),
 ]
 
 
@@ -37,3 +38,21 @@ def test_help_shows_a_settings_docstring():
 
     text = pydoc.render_doc(BaseConf, renderer=pydoc.plaintext)
     assert "[network] proxy_port: the proxy's port" in text
+
+
+def test_the_kinds_reference_follows_the_step_check():
+    """StepType's reference says what validate_step enforces: every key it names
+    as needed is refused when missing, and a step of the needed keys is valid."""
+    from moravelcore.steps import Step, StepType
+
+    blocks = {}
+    for block in StepType.__doc__.split("\n\n")[2:]:
+        lines = block.splitlines()
+        blocks[lines[0]] = {k: v for k, _, v in (line.strip().partition(": ") for line in lines[1:]) if k}
+    assert list(blocks) == [k.value for k in StepType]
+    for kind in ("DELETE_COLUMNS", "RENAME_COLUMN", "CHANGE_COLUMN_TYPE", "ONE_HOT", "GROUP_BY"):
+        needs = blocks[kind]["Needs"].split(", ")
+        Step(kind, {k: "x" for k in needs})
+        for gone in needs:
+            with pytest.raises(AssertionError, match=f"Step parameter {gone} is missing"):
+                Step(kind, {k: "x" for k in needs if k != gone})

@@ -1,0 +1,206 @@
+// The docstrings of the step model: Step's members, and the reference of the
+// step kinds (StepType) and parameter keys (StepParam). The parameters each
+// kind needs or may hold are read from the step check's own rules, so the
+// reference says what validate_step enforces.
+#include "step_docs.hpp"
+
+#include <string>
+
+#include "step_enums.hpp"
+#include "step_validation.hpp"
+
+namespace mvl::steps {
+
+namespace {
+
+// What a step of each kind does, in member order.
+constexpr const char* kKindDocs[KIND_COUNT] = {
+    "Brings the worksheet's data in from a data source (a connection configuration); on a Worker Node,\n"
+    "NODE_ENG_CONF names the engine there. Recorded when data is loaded; the step executor does not run it.",
+    "Writes the current data to the target a connection configuration names.",
+    "Joins the current data with the data set a connection configuration names, matching\n"
+    "LEFT_KEY_COLUMN_NAME with RIGHT_KEY_COLUMN_NAME; the right-hand side may be another worksheet.",
+    "Removes the columns of COLUMN_LIST.",
+    "Renames the column FROM_COLUMN_NAME to TO_COLUMN_NAME.",
+    "Converts the column COLUMN_NAME to the type COLUMN_TYPE.",
+    "Keeps the rows for which FILTER_EXPRESSION holds.",
+    "Computes the column NEW_COLUMN_NAME from the formula FORMULA_EXPRESSION.",
+    "One-hot encodes COLUMN_NAME into 0/1 columns, one per value, named <COLUMN_PREFIX>_<value>.",
+    "Numbers the distinct values of COLUMN_NAME, in a new column <COLUMN_NAME>_<COLUMN_SUFFIX>.",
+    "Splits the texts of COLUMN_NAME at SPLIT_USING into new columns.",
+    "Deletes or fills missing values, in the columns of COLUMN_LIST or, without it, in every column.",
+    "Replaces OLD_VALUE with NEW_VALUE in the column COLUMN_NAME.",
+    "Runs the custom Python function that CODE_BLOCK defines on the data frame.",
+    "Sorts the rows by the columns of COLUMN_LIST (ascending unless ASCENDING_LIST says otherwise).",
+    "Groups the rows by the columns of COLUMN_LIST and aggregates other columns as GROUP_BY_AGG_DICT says.",
+    "Worker Node only: fills missing values by inference, in the columns of COLUMN_LIST or in all of them.",
+    "Worker Node only: predicts with a model into NEW_COLUMN_NAME from the columns of COLUMN_LIST.",
+    "Worker Node only: builds a model from a model configuration.",
+    "Worker Node only: runs the SQL query CODE_BLOCK over the data, which it names TABLE_NAME.",
+};
+
+struct ParamDoc {
+  const char* value;    // the form of the value stored under the key
+  const char* meaning;
+  const char* accepts;  // the values the steps take, or nullptr
+};
+
+// In member order (kParamNames).
+constexpr ParamDoc kParamDocs[] = {
+    {"a connection configuration (a ConnConf, or its dict in a step read from a dict)", "the data source or target",
+     nullptr},
+    {"text: the path of a JSON file (a leading ~ is the home folder)", "the file holding the connection configuration",
+     nullptr},
+    {"an engine configuration", "the data-frame engine on the Worker Node", nullptr},
+    {"text", "the column the step works on", nullptr},
+    {"text", "the column the step writes", nullptr},
+    {"list of texts", "the columns the step works on", nullptr},
+    {"text", "the column's present name", nullptr},
+    {"text", "the column's new name", nullptr},
+    {"text", "the type to convert to",
+     "\"Text\" or \"String\", \"Integer\", \"Decimal\" or \"Double\", \"Date Time\" or \"DateTime\", \"Boolean\""},
+    {"text", "the row condition, in the filter language (col[name] names a column)", nullptr},
+    {"text", "the formula, in the formula language (col[name] names a column)", nullptr},
+    {"text", "the declared type of the formula's result",
+     "\"Text\" or \"String\", \"Integer\", \"Decimal\" or \"Double\", \"Date Time\" or \"DateTime\", \"Boolean\""},
+    {"list of texts", "the sources of the user-defined functions the formula calls", nullptr},
+    {"text", "the name prefix of the one-hot columns (<prefix>_<value>)", nullptr},
+    {"text", "the name suffix of the mapped column (<column>_<suffix>)", nullptr},
+    {"text", "the separator", nullptr},
+    {"integer", "the largest number of splits (Dask makes 10 at most)", nullptr},
+    {"text", "how missing values are treated",
+     "\"delete\" (drops the rows missing a value), \"custom\" (fills HANDLE_MISSING_CUSTOM_VALUE), \"minimum\",\n"
+     "\"average\", \"maximum\" (the column's statistic in number columns, \"\" in text columns), \"polynomial\"\n"
+     "(interpolation of order 3 in number columns; pandas only)"},
+    {"text or number", "the fill value of the \"custom\" technique (\"0\" when left out)", nullptr},
+    {"text or number", "the value to replace", nullptr},
+    {"text or number", "the replacement", nullptr},
+    {"text",
+     "RUN_CODE: the Python source of the custom function (base64 of its UTF-8 when CODE_BLOCK_IS_ENCODED);\n"
+     "NODE_RUN_SQL: the SQL query, always base64 of its UTF-8",
+     nullptr},
+    {"text", "the table name by which the query names the data", nullptr},
+    {"boolean", "whether CODE_BLOCK is base64 text", nullptr},
+    {"list of booleans", "one per column of COLUMN_LIST, true for ascending", nullptr},
+    {"dict", "from a column name to the list of aggregations applied to it; the results are named <column>_<name>",
+     "the names pandas' aggregate takes: \"sum\", \"mean\", \"median\", \"min\", \"max\", \"count\", \"nunique\",\n"
+     "\"first\", \"last\", \"std\", \"var\", \"sem\", \"skew\", \"any\", \"all\""},
+    {"text", "the key column of the current data", nullptr},
+    {"text", "the identity of the right-hand worksheet", nullptr},
+    {"text", "the name of the right-hand worksheet", nullptr},
+    {"text", "the key column of the other data", nullptr},
+    {"text", "the kind of join", "\"inner\", \"left\", \"right\", \"outer\", \"cross\" (in any case)"},
+    {"text", "the suffix of right-hand column names that clash with the current data's", nullptr},
+    {"boolean", "whether a column tells for each row which side it came from", nullptr},
+    {"text", "the path of the model configuration on the Worker Node", nullptr},
+    {"text", "the address of the MLflow tracking store", nullptr},
+    {"text", "the address of the model in MLflow", nullptr},
+    {"a model configuration (what ModelConfFactory.create_or_get takes)", "the model to build", nullptr},
+    {"text: the path of a JSON file (a leading ~ is the home folder)", "the file holding the model configuration",
+     nullptr},
+};
+static_assert(std::size(kParamDocs) == kParamNames.size(), "one doc per parameter key");
+
+std::string indented(const std::string& text) {
+  std::string out = "    ";
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "    ";
+  }
+  return out + "\n";
+}
+
+std::string joined(const std::vector<std::string>& items, const char* sep) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out.append(sep);
+    out.append(items[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string step_type_doc() {
+  std::string d =
+      "The kinds of a recorded step. A member is its own text (\"SORT\"), which the step dictionary, the\n"
+      "worksheet file and the Worker Node's requests hold; kinds beginning with \"NODE_\" run only on a\n"
+      "Worker Node.\n\n"
+      "What each kind's step does, and the StepParam keys its parameter map needs and may hold besides\n"
+      "(Step.validate_step checks them):\n";
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    KindParams p = kind_params(Kind(k));
+    d += "\n";
+    d += kKindNames[k];
+    d += "\n";
+    d += indented(kKindDocs[k]);
+    d += indented("Needs: " + (p.needs.empty() ? std::string("nothing") : joined(p.needs, ", ")));
+    if (!p.may.empty()) d += indented("May hold: " + joined(p.may, ", "));
+  }
+  return d;
+}
+
+std::string step_param_doc() {
+  std::string d =
+      "The keys of a step's parameter map. A member is its own text (\"COLUMN_NAME\"), so a map read from\n"
+      "JSON answers a lookup by a member and the reverse.\n\n"
+      "What each key holds, what it means, the values the steps take and the kinds whose steps carry it:\n";
+  for (size_t i = 0; i < kParamNames.size(); ++i) {
+    const ParamDoc& p = kParamDocs[i];
+    std::vector<std::string> kinds;
+    for (int k = 0; k < KIND_COUNT; ++k) {
+      KindParams kp = kind_params(Kind(k));
+      if (kp.mentions(kParamNames[i])) kinds.push_back(kKindNames[k]);
+    }
+    d += "\n";
+    d += kParamNames[i];
+    d += "\n";
+    d += indented(std::string(p.value) + ": " + p.meaning);
+    if (p.accepts) d += indented(std::string("Accepts: ") + p.accepts);
+    d += indented("Kinds: " + joined(kinds, ", "));
+  }
+  return d;
+}
+
+void add_step_docs(mvl::ClassBuilder& b) {
+  b.doc(
+      "One recorded step: its kind (StepType), its parameter map (StepParam keys to values) and whether it\n"
+      "runs on a Worker Node. Step(kind, params) keeps the map as given and checks it against the kind\n"
+      "(validate_step); WrangleC.run_step applies it to a data frame.");
+  b.member_doc("create_from_dict",
+               "A Step read from a step dictionary (the form a worksheet file and a Worker Node keep: step_type,\n"
+               "step_params, run_on_node), then checked with validate_step, whose errors pass through.");
+  b.member_doc("will_run_on_node",
+               "True when the step runs on a Worker Node: always for the NODE_ kinds (which sets run_on_node),\n"
+               "otherwise run_on_node as given.");
+  b.member_doc("validate_step",
+               "Checks the parameter map against the kind (see StepType for what each kind needs).\n"
+               "Raises AttributeError \"Unknown step type ...\" for a kind that is none of StepType's, and\n"
+               "AssertionError naming the missing or surplus parameter (these are skipped under python -O);\n"
+               "a code, formula or UDF parameter that is not text raises TypeError in every mode.");
+  b.member_doc("is_valid_method_name",
+               "True when method_name is text of two or more ASCII letters, digits and _, not starting with a digit.");
+  b.member_doc("remove_code_comments",
+               "The code without its comments: lines that are only a comment go, the rest of each line loses what\n"
+               "follows its first #, and each line its leading blanks.");
+  b.member_doc("get_method_name_in_code",
+               "The name of the first function the code defines (\"def name(\"), comments removed; \"\" when it\n"
+               "defines none. With can_start_with_underscore false, names beginning with _ are passed over.");
+  b.member_doc("get_conn_conf",
+               "The connection configuration of a LOAD, SAVE or JOIN step: CONN_CONF through\n"
+               "ConnConfFactory.create_or_get, else the JSON file CONN_CONF_FILE names when it exists; None\n"
+               "for other kinds or when neither is there.");
+  b.member_doc("get_model_conf",
+               "The model configuration of a NODE_MODEL_BUILD step: MODEL_CONF through\n"
+               "ModelConfFactory.create_or_get, else the JSON file MODEL_CONF_FILE names when it exists; None\n"
+               "otherwise.");
+  b.member_doc("get_friendly_name",
+               "A one-line description of the step for the activity log and the App (\"Filter with: ...\").");
+  b.member_doc("get_developer_friendly_type",
+               "A type name as developers write it: \"Text\" gives \"String\", \"Decimal\" \"Double\", \"Date Time\"\n"
+               "\"DateTime\"; any other value is returned as it is.");
+  b.member_doc("rename_col_for_spark",
+               "A column name as Spark's reader makes it: \"Unnamed: 3\" becomes \"_c3\"; other names are kept.");
+}
+
+}  // namespace mvl::steps
