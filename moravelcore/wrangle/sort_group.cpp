@@ -15,9 +15,45 @@ py::object sort(py::handle df, py::handle step) {
   return eng.sort(df, by, asc);
 }
 
+// The aggregations pandas names for a group-by's agg that give one value
+// per group. Any other name would choose which method of the group object
+// runs (plot, hist, __reduce__, ...), so it is refused on every engine before
+// the frame is touched.
+constexpr const char* kAggNames[] = {"sum",  "mean", "median", "min",  "max",   "count",  "nunique",
+                                     "std",  "var",  "sem",    "skew", "kurt",  "prod",   "first",
+                                     "last", "size", "any",    "all",  "idxmin", "idxmax", "quantile"};
+
+void check_agg_name(py::handle column, py::handle fn) {
+  if (PyUnicode_Check(fn.ptr()))
+    for (const char* name : kAggNames)
+      if (PyUnicode_CompareWithASCIIString(fn.ptr(), name) == 0) return;
+  std::string names;
+  for (const char* name : kAggNames) names += std::string(names.empty() ? "" : ", ") + name;
+  mvl::value_error("GROUP_BY_AGG_DICT asks for the aggregation " + mvl::repr(fn) + " of the column " +
+                   mvl::repr(column) + "; the aggregations are " + names);
+}
+
+void check_agg_names(py::handle agg) {
+  for (py::handle item : agg.attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    py::object fns = kv[1];
+    // A single text is one name to pandas (its characters make the flattened
+    // names, and the step then fails with pandas' length error).
+    if (PyUnicode_Check(fns.ptr())) {
+      check_agg_name(kv[0], fns);
+    } else if (PyList_Check(fns.ptr()) || PyTuple_Check(fns.ptr())) {
+      for (py::handle fn : fns) check_agg_name(kv[0], fn);
+    } else {
+      mvl::value_error("GROUP_BY_AGG_DICT maps the column " + mvl::repr(kv[0]) + " to a " + mvl::type_name(fns) +
+                       ", not to a list of aggregation names");
+    }
+  }
+}
+
 py::object group_by(py::handle df, py::handle step) {
   py::object keys = param(step, "COLUMN_LIST");
   py::object agg = param(step, "GROUP_BY_AGG_DICT");
+  check_agg_names(agg);
   py::list flat;
   for (py::handle item : agg.attr("items")()) {
     py::tuple kv = py::reinterpret_borrow<py::tuple>(item);

@@ -42,3 +42,63 @@ def test_group_by_two_keys(wc, people):
 def test_group_by_single_text_instead_of_list(wc, people):
     with pytest.raises(ValueError, match="Length mismatch"):
         wc.run_step(people, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"age": "sum"}))
+
+
+AGGREGATIONS = ("sum, mean, median, min, max, count, nunique, std, var, sem, skew, kurt, prod, first, last, size, "
+                "any, all, idxmin, idxmax, quantile")
+
+
+class Untouchable(pd.DataFrame):
+    """A frame that fails if a group-by is begun on it."""
+
+    @property
+    def _constructor(self):
+        return Untouchable
+
+    def groupby(self, *args, **kwargs):
+        raise AssertionError("the frame was grouped")
+
+
+@pytest.mark.parametrize("agg,message", [
+    # pandas would import a plotting library, or put a function object in a cell.
+    ({"age": ["sum", "plot"]}, "aggregation 'plot' of the column 'age'"),
+    ({"age": ["hist"]}, "aggregation 'hist' of the column 'age'"),
+    ({"age": ["__reduce__"]}, "aggregation '__reduce__' of the column 'age'"),
+    ({"age": "describe"}, "aggregation 'describe' of the column 'age'"),
+    ({"age": ["cumsum"]}, "aggregation 'cumsum' of the column 'age'"),  # one value a row, not a group
+    ({"age": [len]}, "aggregation <built-in function len> of the column 'age'"),
+    ({"age": [3]}, "aggregation 3 of the column 'age'"),
+    ({"ag'e\n": ["Sum"]}, "aggregation 'Sum' of the column \"ag'e\\n\""),
+])
+@pytest.mark.parametrize("engine", ["pandas", "dask", "spark"])
+def test_group_by_refuses_names_that_are_no_aggregation(request, wc, people, engine, agg, message):
+    if engine == "pandas":
+        df = Untouchable(people)
+    elif engine == "dask":
+        import dask.dataframe as dd
+
+        df = dd.from_pandas(people, npartitions=2)
+    else:
+        request.getfixturevalue("spark")
+        import pyspark.pandas as ps
+
+        df = ps.from_pandas(people)
+    with pytest.raises(ValueError) as e:
+        wc.run_step(df, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT=agg))
+    assert str(e.value) == f"GROUP_BY_AGG_DICT asks for the {message}; the aggregations are {AGGREGATIONS}"
+
+
+def test_group_by_refuses_a_mapping_to_anything_but_names(wc, people):
+    with pytest.raises(ValueError, match="^GROUP_BY_AGG_DICT maps the column 'age' to a dict, not to a list of "
+                                         "aggregation names$"):
+        wc.run_step(Untouchable(people), mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"age": {"t": "sum"}}))
+
+
+def test_group_by_takes_every_aggregation_it_lists(wc, people):
+    # pandas names kurt for a group-by from pandas 3 on.
+    names = [n for n in AGGREGATIONS.split(", ") if n != "kurt" or int(pd.__version__.split(".")[0]) >= 3]
+    got = wc.run_step(people[["city", "age"]], mk("GROUP_BY", COLUMN_LIST=["city"],
+                                                 GROUP_BY_AGG_DICT={"age": names}))
+    want = people[["city", "age"]].groupby(["city"]).agg({"age": names})
+    want.columns = [f"age_{n}" for n in names]
+    pd.testing.assert_frame_equal(got, want.reset_index())
