@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formula_ast.hpp"
+#include "formula_kinds.hpp"
 #include "formula_scope.hpp"
 #include "formula_texts.hpp"
 
@@ -373,20 +374,47 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
   return true;
 }
 
-// The Arrow-backed text type pandas gives a list of these values, when it
-// makes texts of texts (pandas 3's `str`): then they are built from their
-// bytes, as pandas' own inference would check, copy and encode them all
-// once more. Null otherwise; on few rows pandas is asked nothing.
-py::object inferred_texts(const py::list& values) {
+// The row values as pandas makes a column of their list, on many rows
+// without its inference where the values are texts: pandas 3 (`str`) makes
+// them its Arrow-backed text type, built here from their bytes (its own
+// cast would check, copy and encode them all once more); pandas 2 keeps
+// texts and None as objects, which an array of them holds as they are.
+// With `declared` (an Arrow-backed text type) values that are all texts or
+// missing come in that type. Null where pandas' own inference must run.
+py::object text_column(const py::list& values, py::handle index, py::handle declared) {
+  py::object series = mvl::attr("pandas", "Series");
+  py::object texts = py::reinterpret_borrow<py::object>(declared);
+  bool objects = false;
   const Py_ssize_t n = PyList_GET_SIZE(values.ptr());
-  if (n < 1000) return {};
-  bool text = false;
-  for (Py_ssize_t i = 0; i < n && !text; ++i) text = PyUnicode_Check(PyList_GET_ITEM(values.ptr(), i));
-  // No text at all (missing values only) is no text column.
-  if (!text) return {};
-  py::list probe;
-  probe.append(py::str("a"));
-  return arrow_text_type(mvl::attr("pandas", "Series")(probe).attr("dtype"));
+  if (!texts) {
+    if (n < 1000) return {};
+    bool text = false, plain = true;  // plain: exact texts and None only
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* v = PyList_GET_ITEM(values.ptr(), i);
+      if (PyUnicode_CheckExact(v))
+        text = true;
+      else if (v != Py_None)
+        plain = false;
+      if (text && !plain) break;
+    }
+    // No text at all (missing values only) is no text column.
+    if (!text) return {};
+    py::list probe;
+    probe.append(py::str("a"));
+    py::object inferred = series(probe).attr("dtype");
+    texts = arrow_text_type(inferred);
+    objects = !texts && plain && is_numpy_kind(inferred, "O");
+  }
+  if (objects) {
+    py::object array = mvl::attr("numpy", "array")(values, py::arg("dtype") = mvl::attr("builtins", "object"));
+    return series(array, py::arg("index") = index, py::arg("copy") = false);
+  }
+  if (!texts) return {};
+  py::object column = arrow_texts(values, texts);
+  if (!column) return {};
+  // Built with Arrow's own missing value; the type decides which one shows.
+  if (!mvl::eq(column.attr("dtype"), texts)) column = column.attr("astype")(texts);
+  return series(column, py::arg("index") = index, py::arg("copy") = false);
 }
 
 }  // namespace
@@ -453,16 +481,7 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     if (!r) throw py::error_already_set();
     PyList_SET_ITEM(results.ptr(), i, r);
   }
-  py::object text_type = texts ? py::reinterpret_borrow<py::object>(texts) : inferred_texts(results);
-  if (text_type) {
-    py::object values = arrow_texts(results, text_type);
-    if (values) {
-      // Built with Arrow's own missing value; the type decides which one shows.
-      if (!mvl::eq(values.attr("dtype"), text_type)) values = values.attr("astype")(text_type);
-      return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"),
-                                           py::arg("copy") = false);
-    }
-  }
+  if (py::object column = text_column(results, df.attr("index"), texts)) return column;
   return mvl::attr("pandas", "Series")(results, py::arg("index") = df.attr("index"));
 }
 

@@ -126,6 +126,7 @@ def test_row_evaluator_survives_pickling():
 PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
 UDF_SAME = "def udf_same(x):\n    return x\n"
 UDF_NONE = "def udf_none(x):\n    return None\n"
+UDF_TEXT_OR_NONE = "def udf_text_or_none(x):\n    return x if isinstance(x, str) else None\n"
 S = ["abcd", None, "Straße", np.nan, "ünï", ""]
 T = ["xy", "z", None, "q", np.nan, "ab"]
 
@@ -162,6 +163,7 @@ TEXT_FORMULAS = [
     ("UDF_KIND(col[s]) + '/' + UDF_KIND(col[t])", (UDF_KIND,)),  # the missing values as the row shows them
     ("UDF_SAME(col[t])", (UDF_SAME,)),
     ("UDF_NONE(col[s])", (UDF_NONE,)),
+    ("UDF_TEXT_OR_NONE(col[t])", (UDF_TEXT_OR_NONE,)),
 ]
 
 
