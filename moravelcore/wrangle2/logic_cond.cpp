@@ -112,11 +112,216 @@ py::object empty_choice_type(py::handle yes, py::handle no) {
   return numpy.attr("result_type")(a, b);
 }
 
+// The condition of a column-wise choice when every row's truth value can be
+// read without a host object per row: a NumPy boolean column, pandas'
+// nullable booleans (`missing` marks the rows without a truth value), or
+// one truth value for every row (`whole`, with no mask).
+struct Condition {
+  bool ok = false;
+  py::object mask;     // NumPy booleans, one per row
+  int whole = -1;      // without a mask: 1 every row takes the first branch, 0 the second
+  py::object missing;  // NumPy booleans of the rows whose condition is missing, or null
+};
+
+char kind_of(py::handle dtype) { return py::str(dtype.attr("kind")).cast<std::string>()[0]; }
+
+Py_ssize_t rows_of(py::handle arr) { return py::len(arr); }
+
+bool one_dimensional(py::handle arr) { return py::int_(arr.attr("ndim")).cast<int>() == 1; }
+
+Condition condition_of(py::handle logic) {
+  Condition c;
+  if (PyBool_Check(logic.ptr())) {
+    c.ok = true;
+    c.whole = logic.ptr() == Py_True;
+    return c;
+  }
+  if (!is_column(logic)) return c;
+  py::object dtype = logic.attr("dtype");
+  if (py::isinstance(dtype, np().attr("dtype"))) {
+    if (kind_of(dtype) != 'b') return c;
+    py::object arr = is_series(logic) ? logic.attr("to_numpy")() : py::reinterpret_borrow<py::object>(logic);
+    if (!one_dimensional(arr)) return c;
+    c.mask = std::move(arr);
+    c.ok = true;
+    return c;
+  }
+  if (!is_series(logic) || py::str(dtype.attr("name")).cast<std::string>() != "boolean") return c;
+  c.mask = logic.attr("to_numpy")(py::arg("dtype") = "bool", py::arg("na_value") = false);
+  py::object missing = logic.attr("isna")().attr("to_numpy")();
+  if (py::bool_(missing.attr("any")())) c.missing = std::move(missing);
+  c.ok = true;
+  return c;
+}
+
+// What the values of a branch are, as the host objects of its rows read:
+// truths, whole numbers (within int64), other numbers, dates (a Series of
+// NumPy dates, whose rows are pandas' timestamps), or anything else.
+enum class Kind : unsigned char { Truth, Whole, Number, Date, Other };
+
+struct Branch {
+  Kind kind = Kind::Other;
+  py::object arr;     // the column's NumPy values (not copied), or null for a single value
+  py::object scalar;  // the single value
+};
+
+Branch branch_of(py::handle v) {
+  Branch b;
+  if (is_column(v)) {
+    py::object dtype = v.attr("dtype");
+    if (!py::isinstance(dtype, np().attr("dtype"))) return b;
+    py::object arr = is_series(v) ? v.attr("to_numpy")() : py::reinterpret_borrow<py::object>(v);
+    if (!one_dimensional(arr)) return b;
+    int size = py::int_(dtype.attr("itemsize")).cast<int>();
+    switch (kind_of(dtype)) {
+      case 'b': b.kind = Kind::Truth; break;
+      case 'i': b.kind = Kind::Whole; break;
+      // Unsigned rows beyond int64 read as integers of another type.
+      case 'u': b.kind = size < 8 ? Kind::Whole : Kind::Other; break;
+      case 'f': b.kind = Kind::Number; break;
+      // A NumPy array of dates gives the host other objects than a Series.
+      case 'M': b.kind = is_series(v) ? Kind::Date : Kind::Other; break;
+      default: break;
+    }
+    b.arr = std::move(arr);
+    return b;
+  }
+  PyObject* p = v.ptr();
+  if (PyBool_Check(p)) {
+    b.kind = Kind::Truth;
+  } else if (PyLong_CheckExact(p)) {
+    int overflow = 0;
+    PyLong_AsLongLongAndOverflow(p, &overflow);
+    if (overflow == 0) b.kind = Kind::Whole;
+    else if (PyErr_Occurred()) throw py::error_already_set();
+  } else if (PyFloat_CheckExact(p)) {
+    b.kind = Kind::Number;
+  }
+  b.scalar = py::reinterpret_borrow<py::object>(v);
+  return b;
+}
+
+// The first Series among the operands: its index and name go to the result.
+py::handle first_series_of(py::handle logic, py::handle yes, py::handle no) {
+  for (py::handle h : {logic, yes, no})
+    if (is_series(h)) return h;
+  return {};
+}
+
+py::object wrap_choice(py::handle like, py::handle values) {
+  if (!like) return py::reinterpret_borrow<py::object>(values);
+  py::object dtype = is_object_dtype(values.attr("dtype")) ? py::object(py::str("O")) : py::object(py::none());
+  return pd().attr("Series")(values, py::arg("index") = like.attr("index"), py::arg("name") = like.attr("name"),
+                             py::arg("dtype") = dtype, py::arg("copy") = false);
+}
+
+// The choice between two branches of numbers, truths or dates, made by
+// NumPy on the branches' own values, in the type the row-wise reading of the
+// chosen rows gives: truths stay truths, whole numbers become int64 and any
+// other number float64; dates keep their type (on pandas 2 only
+// nanoseconds, the one its timestamps take). Null where that type depends on
+// more than the branches' types (truths beside numbers, dates beside
+// anything else, rows that are all missing dates): the general choice
+// decides those.
+py::object numpy_choice(const Condition& c, py::handle logic, py::handle yes, py::handle no) {
+  if (!c.ok || c.missing) return {};
+  Branch a = branch_of(yes), b = branch_of(no);
+  if (a.kind == Kind::Other || b.kind == Kind::Other) return {};
+  Py_ssize_t n = -1;
+  for (const py::object* arr : {&c.mask, static_cast<const py::object*>(&a.arr), static_cast<const py::object*>(&b.arr)}) {
+    if (!*arr) continue;
+    Py_ssize_t len = rows_of(*arr);
+    if (n < 0) n = len;
+    else if (len != n) return {};  // the general choice raises its error
+  }
+  if (n <= 0) return {};
+  py::module_ numpy = np();
+  Py_ssize_t first_rows = c.mask ? py::int_(numpy.attr("count_nonzero")(c.mask)).cast<Py_ssize_t>()
+                                 : (c.whole ? n : 0);
+  bool take_a = first_rows > 0, take_b = first_rows < n;
+  const Branch& x = take_a ? a : b;
+  const Branch& y = take_b ? b : a;
+  py::object target;
+  bool dates = x.kind == Kind::Date || y.kind == Kind::Date;
+  if (dates) {
+    if (x.kind != y.kind || !mvl::eq(x.arr.attr("dtype"), y.arr.attr("dtype"))) return {};
+    target = x.arr.attr("dtype");
+    if (pandas_major() < 3 && py::str(target).cast<std::string>() != "datetime64[ns]") return {};
+  } else if (x.kind == Kind::Truth || y.kind == Kind::Truth) {
+    if (x.kind != y.kind) return {};
+    target = py::str("bool");
+  } else {
+    target = py::str(x.kind == Kind::Number || y.kind == Kind::Number ? "float64" : "int64");
+  }
+  auto as_target = [&](const Branch& br) -> py::object {
+    if (!br.arr) return br.scalar;
+    return br.arr.attr("astype")(target, py::arg("copy") = false);
+  };
+  py::object out;
+  if (take_a && take_b) {
+    out = numpy.attr("where")(c.mask, as_target(a), as_target(b));
+    if (!mvl::eq(out.attr("dtype"), numpy.attr("dtype")(target))) out = out.attr("astype")(target);
+  } else if (x.arr) {
+    out = x.arr.attr("astype")(target, py::arg("copy") = true);
+  } else {
+    out = numpy.attr("full")(n, x.scalar, py::arg("dtype") = target);
+  }
+  if (dates) {
+    // Rows that are all NaT read back as host objects, not dates.
+    py::object ints = out.attr("view")("int64");
+    const int64_t* d = static_cast<const int64_t*>(array_data(ints));
+    bool any = false;
+    for (Py_ssize_t i = 0; i < n && !any; ++i) any = d[i] != INT64_MIN;
+    if (!any) return {};
+  }
+  return wrap_choice(first_series_of(logic, yes, no), out);
+}
+
+// A 0-dimensional object array holding `v` itself, which NumPy spreads over
+// every row without converting it.
+py::object object_scalar(py::handle v) {
+  py::object arr = np().attr("empty")(py::tuple(), py::arg("dtype") = "O");
+  arr.attr("__setitem__")(py::tuple(), v);
+  return arr;
+}
+
+// Host objects become the type pandas infers for them; a column holding a
+// text (which is never inferred to a NumPy type) stays host objects without
+// that inference's pass.
+py::object settle_objects(py::handle out) {
+  py::object arr = py::reinterpret_borrow<py::object>(out);
+  PyObject** d = static_cast<PyObject**>(array_data(arr));
+  Py_ssize_t n = rows_of(arr);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (PyUnicode_Check(d[i])) return arr;
+    if (!mvl::wrangle2::missing_scalar(d[i])) break;
+  }
+  py::object s = pd().attr("Series")(arr, py::arg("dtype") = "O", py::arg("copy") = false).attr("infer_objects")();
+  // Numbers, truths and dates take their NumPy type; texts stay host objects
+  // (pandas 3 would read them as `str`, with NaN for the missing rows).
+  return py::isinstance(s.attr("dtype"), np().attr("dtype")) ? s.attr("to_numpy")() : arr;
+}
+
 // Each row takes its value from the branch its condition chooses, keeping
 // the branch's own value (a number stays a number beside a text branch).
 py::object if_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle logic, py::handle yes,
                    py::handle no) {
   if (!is_column(logic) && !is_column(yes) && !is_column(no)) return choose(logic, yes, no);
+  Condition cond = condition_of(logic);
+  if (py::object r = numpy_choice(cond, logic, yes, no)) return r;
+  if (cond.ok && cond.mask && rows_of(cond.mask) > 0) {
+    // The rows of both branches as host objects, chosen by NumPy; the
+    // condition itself is read as NumPy's truths.
+    Operands o = operands_of({yes, no}, Need::Any, "mvl_if_fast");
+    Py_ssize_t n = rows_of(cond.mask);
+    if (o.n < 0 || o.n == n) {
+      auto objects = [](const Operand& op) { return op.is_col ? op.col.owner : object_scalar(op.scalar); };
+      py::object out = np().attr("where")(cond.mask, objects(o.ops[0]), objects(o.ops[1]));
+      // A missing condition (pandas' NA) chooses nothing: the row stays missing.
+      if (cond.missing) out.attr("__setitem__")(cond.missing, py::none());
+      return wrap_choice(first_series_of(logic, yes, no), settle_objects(out));
+    }
+  }
   Operands o = operands_of({logic, yes, no}, Need::Any, "mvl_if_fast");
   if (o.n == 0) {
     if (py::object t = empty_choice_type(yes, no)) {
@@ -130,17 +335,13 @@ py::object if_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle l
   SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < o.n; ++i) {
     interrupts.tick();
-    PyObject* cond = o.ops[0].at(i);
+    PyObject* c = o.ops[0].at(i);
     // A missing condition (pandas' NA) chooses nothing: the row stays missing.
-    PyObject* v = cond == na ? Py_None : mvl::truthy(cond) ? o.ops[1].at(i) : o.ops[2].at(i);
+    PyObject* v = c == na ? Py_None : mvl::truthy(c) ? o.ops[1].at(i) : o.ops[2].at(i);
     Py_INCREF(v);
     Py_SETREF(d[i], v);
   }
-  py::object s =
-      pd().attr("Series")(out, py::arg("dtype") = "O", py::arg("copy") = false).attr("infer_objects")();
-  // Numbers, truths and dates take their NumPy type; texts stay host objects
-  // (pandas 3 would read them as `str`, with NaN for the missing rows).
-  py::object values = py::isinstance(s.attr("dtype"), np().attr("dtype")) ? s.attr("to_numpy")() : out;
+  py::object values = settle_objects(out);
   if (o.like->series) return wrap_like(*o.like, values);
   return values;
 }

@@ -70,6 +70,18 @@ py::object ifna(py::handle value, py::handle value_if_none) {
   return py::reinterpret_borrow<py::object>(missing_scalar(value) ? value_if_none : value);
 }
 
+// A single float, or a whole number (not a truth) that a float64 holds
+// exactly.
+bool exact_float_fill(py::handle fill) {
+  if (PyFloat_CheckExact(fill.ptr())) return true;
+  if (!PyLong_CheckExact(fill.ptr())) return false;
+  int overflow = 0;
+  long long v = PyLong_AsLongLongAndOverflow(fill.ptr(), &overflow);
+  if (overflow == 0 && v == -1 && PyErr_Occurred()) throw py::error_already_set();
+  constexpr long long kExact = 1LL << 53;
+  return overflow == 0 && v >= -kExact && v <= kExact;
+}
+
 // Missing entries take the fill: a single value as it is, or the entry of
 // a fill column in the same row.
 py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df, py::handle fill) {
@@ -97,6 +109,14 @@ py::object ifna_fast(py::handle /*engine*/, py::handle row_count, py::handle df,
   // that column without the warning.
   bool pandas3 = pandas_major() >= 3;
   bool misfit = pandas3 && (text_column ? no_text_fill : text_fill || (fill_column && !no_text_fill));
+  // Floats filled with one number that float64 holds exactly: NumPy's
+  // choice, the values and type fillna gives, without its copies.
+  if (is_series(df) && mvl::eq(dtype, np().attr("dtype")("float64")) && exact_float_fill(fill)) {
+    py::object arr = df.attr("to_numpy")();
+    py::object out = np().attr("where")(np().attr("isnan")(arr), fill, arr);
+    return pd().attr("Series")(out, py::arg("index") = df.attr("index"), py::arg("name") = df.attr("name"),
+                               py::arg("copy") = false);
+  }
   // A numpy array (what SUM's twin gives) has no fillna: the loop fills it.
   if (is_series(df) && !is_object_dtype(dtype) && !(text_column && no_text_fill) && !misfit) {
     try {

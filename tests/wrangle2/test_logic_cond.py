@@ -153,6 +153,66 @@ def test_missing_condition_both_forms(name, args, expected):
     assert twin(name, 1, *args) is expected
 
 
+def rows_read_one_by_one(cond, yes, no):
+    """What the twin gives by definition: each row's branch value, chosen as
+    the row-wise form chooses it, then the type pandas infers for those
+    values (NumPy types for numbers, truths and dates, else host objects)."""
+    def at(v, i):
+        return v.to_numpy(dtype=object)[i] if isinstance(v, pd.Series) else v
+
+    n = len(cond) if isinstance(cond, pd.Series) else len(yes)
+    values = [row("if", at(cond, i), at(yes, i), at(no, i)) for i in range(n)]
+    inferred = pd.Series(values, dtype=object).infer_objects()
+    return inferred if isinstance(inferred.dtype, np.dtype) else pd.Series(values, dtype=object)
+
+
+TWO_TRUE = pd.Series([True, True])
+MIXED = pd.Series([True, False])
+TWO_FALSE = pd.Series([False, False])
+SECONDS = pd.Series(pd.to_datetime(["2024-01-02", "2024-03-04"])).astype("datetime64[s]")
+NO_DAYS = pd.Series(pd.to_datetime([None, None])).astype("datetime64[ns]")
+
+
+# The type of the result follows the rows the condition chooses, not only the
+# branches' types: NumPy's choice between the branches must give it as well.
+@pytest.mark.parametrize("cond,yes,no", [
+    (MIXED, pd.Series([1.5, NAN]), 0),
+    (TWO_TRUE, pd.Series([1, 2]), 0.5),  # only whole numbers chosen
+    (TWO_FALSE, pd.Series([1.5, 2.5]), 0),
+    (MIXED, pd.Series([1, 2], dtype="int8"), 1000),
+    (MIXED, pd.Series([1, 2], dtype="uint64"), 0),
+    (MIXED, pd.Series([2**63, 1], dtype="uint64"), 0),
+    (MIXED, pd.Series([1.5, 2.5], dtype="float32"), pd.Series([1, 2], dtype="int16")),
+    (MIXED, pd.Series([True, False]), 0),  # truths beside numbers stay host objects
+    (MIXED, pd.Series([True, False]), False),
+    (TWO_TRUE, pd.Series([True, False]), 1),
+    (MIXED, pd.Series([1, 2]), 2**70),
+    (MIXED, pd.Series([1, 2]), None),
+    (MIXED, DAYS, DAYS),
+    (MIXED, SECONDS, SECONDS),
+    (MIXED, SECONDS, DAYS),
+    (TWO_TRUE, NO_DAYS, DAYS),  # rows that are all NaT
+    (MIXED, DAYS, 0),
+    (MIXED, DAYS.dt.tz_localize("UTC"), DAYS.dt.tz_localize("UTC")),
+    (MIXED, pd.Series(["a", None], dtype=object), pd.Series([1.5, 2.5])),
+    (MIXED, pd.Series(["1", "2"], dtype=object), pd.Series(["3", "4"], dtype=object)),
+    (MIXED, pd.Series([1, 2], dtype=object), pd.Series([3, 4], dtype=object)),
+    (MIXED, pd.Series([None, "b"], dtype="string"), "x"),
+    (MIXED, pd.Series(["a", "b"], dtype="string[pyarrow]"), pd.Series([1, 2], dtype="Int64")),
+    (pd.Series([True, pd.NA], dtype="boolean"), pd.Series([1, 2]), 0),
+    (pd.Series([True, False], dtype="boolean"), pd.Series([1, 2]), 0),
+    (pd.Series([pd.NA, pd.NA], dtype="boolean"), pd.Series(["a", "b"], dtype=object), "c"),
+    (pd.Series([1.0, 0.0]), pd.Series([1, 2]), 0),
+    (True, pd.Series([1, 2]), 0.5),
+])
+def test_if_twin_gives_the_rows_type(cond, yes, no):
+    got = twin("if", 2, cond, yes, no)
+    want = rows_read_one_by_one(cond, yes, no)
+    assert str(got.dtype) == str(want.dtype)
+    assert [type(v) for v in got.tolist()] == [type(v) for v in want.tolist()]
+    assert as_list(got) == as_list(want)
+
+
 def test_if_missing_condition_both_forms():
     assert row("if", pd.NA, 1, 2) is None
     assert twin("if", 1, pd.NA, 1, 2) is None

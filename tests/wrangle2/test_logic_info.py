@@ -83,6 +83,18 @@ def test_ifna_both_forms(value, fill, expected):
     assert r.tolist() == [expected, "k"] and list(r.index) == [3, 4]
 
 
+@pytest.mark.parametrize("fill", [0, -3, 2.5, NAN, 2**53, 2**53 + 1, -(2**70)])
+def test_ifna_twin_of_floats_gives_what_fillna_gives(fill):
+    col = pd.Series([1.5, NAN, -0.0, NAN], index=[7, 8, 9, 10], name="m")
+    got, want = twin("ifna", 4, col, fill), col.fillna(fill)
+    assert got.dtype == want.dtype and got.name == "m" and list(got.index) == [7, 8, 9, 10]
+    assert [type(v) for v in got.tolist()] == [type(v) for v in want.tolist()]
+    def cells(r):
+        return ["gap" if v != v else v for v in r.tolist()]
+
+    assert cells(got) == cells(want)
+
+
 def test_ifna_twin():
     # The fill arrives as itself, not as its text.
     assert twin("ifna", 3, pd.Series([1.0, np.nan, 3.0]), 0).tolist() == [1.0, 0.0, 3.0]
