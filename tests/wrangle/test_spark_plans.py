@@ -156,12 +156,27 @@ def test_filters_in_python_read_only_their_columns(wc, sdf, table, expr, reads):
     ("ROUND(col[n], 1)", ["n"]),  # integers stay integers
     ("col[n] + 1", ["n"]),  # integers alone: floats in pandas where a cell is missing
     ("IF(col[x] > 1, col[w], 0)", ["w", "x"]),  # an integer beside floats: its type by the rows chosen
+    ("IF(col[x] > 1, col[w], 0) + 1.5", ["w", "x"]),
+    ("IF(col[x] > 1, 1, 0) + 0.5", []),  # a missing x takes the second branch, as in pandas
+    ("IF(col[x] > 1, 1, 0) + 1", ["x"]),  # integers alone
     ("ABS(col[x])", ["x"]),
 ])
 def test_formulas_as_spark_expressions_or_over_the_columns_read(wc, sdf, table, formula, reads):  # noqa: F811
     step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
     got = same_as_pandas(wc, [step], sdf, table)
     assert python_passes(got) == ([reads] if reads else [])
+
+
+@pytest.mark.parametrize("formula", [
+    "IF(col[x] >= 2, 1, 0)",
+    "IF(col[x] > 1, -7, IF(col[w] < 30, 1099511627776, 0))",
+    "IF(col[u] == 'a', IF(ISBLANK(col[t]), 3, 4), -1)",
+])
+def test_a_choice_of_whole_numbers_is_spark_s_own_int64(wc, sdf, table, formula):  # noqa: F811
+    step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
+    got = same_as_pandas(wc, [step], sdf, table)
+    assert python_passes(got) == []
+    assert got["f"].dtype == "int64" and got.to_pandas()["f"].dtype == wc.run_step(table.copy(), step)["f"].dtype
 
 
 @pytest.mark.parametrize("places", [-2, 0, 1, 2, 3, 15])

@@ -31,6 +31,7 @@ struct Val {
   py::object column;    // Num, Text, Truth: the Spark column (a truth is never null)
   py::object constant;  // Const: the host's value
   bool real = false;    // Num: floats, whose missing cell may be NaN as well as null
+  bool whole = false;   // Num: 64-bit integers that are never missing (a choice of written ones)
   bool na = false;      // Text: pandas' own texts, whose missing cell compares as missing
 };
 
@@ -341,9 +342,9 @@ Val formula_call(py::handle node, const Resolve& resolve) {
                         : f.attr("rint")(x.attr("__truediv__")(scale)).attr("__mul__")(scale);
     return out;
   }
-  // The chosen branch's value, where both branches are floats or both
-  // truths (numbers of two kinds give pandas' floats or integers by the
-  // rows chosen).
+  // The chosen branch's value, where both branches are floats, both truths
+  // or both whole numbers of 64 bits (numbers of two kinds give pandas'
+  // floats or integers by the rows chosen).
   if (name == "mvl_if_fast" && vals.size() == 3 && vals[0].kind == Val::Truth) {
     auto real = [](const Val& v) {
       return (v.kind == Val::Num && v.real) || (v.kind == Val::Const && PyFloat_Check(v.constant.ptr()));
@@ -358,6 +359,18 @@ Val formula_call(py::handle node, const Resolve& resolve) {
       return out;
     }
     if (yes.kind == Val::Truth && no.kind == Val::Truth) return truth(chosen);
+    // Whole numbers on every row (the condition is never missing): pandas'
+    // int64 whichever rows each branch takes, Spark's long.
+    auto whole = [](const Val& v) {
+      return (v.kind == Val::Num && v.whole) || (const_number(v) && PyLong_CheckExact(v.constant.ptr()));
+    };
+    if (whole(yes) && whole(no)) {
+      Val out;
+      out.kind = Val::Num;
+      out.whole = true;
+      out.column = chosen.attr("cast")("long");
+      return out;
+    }
   }
   return fail();
 }
@@ -505,7 +518,7 @@ py::object spark_formula_column(py::handle df, py::handle statement) {
     if (mvl::eq(made.attr("dtype"), mvl::attr("pandas", "StringDtype")())) return made;
     return {};
   }
-  if (v.kind == Val::Num && v.real) {
+  if (v.kind == Val::Num && (v.real || v.whole)) {
     if (v.series) return v.series;  // a column as it is
     py::object columns = df.attr("columns");
     return as_series(df[columns[py::int_(0)]], v.column);
