@@ -10,6 +10,7 @@
 
 #include "export_ops.hpp"
 #include "wbkm_common.hpp"
+#include "wbkm_docs.hpp"
 
 namespace mvl::wbkm {
 
@@ -441,6 +442,7 @@ py::object build_worksheet_manager() {
   b.method("save_wbk_simple", {"self", "dest_conn_conf", yes("include_data")}, impl<&save_wbk_simple>);
   b.method("load_wbk", {"self", "source_conn_conf"}, impl<&load_wbk>);
   b.method("get_code_friendly_wbk_name", {"self"}, impl<&get_code_friendly_wbk_name>);
+  add_worksheet_manager_docs(b);
   return b.build();
 }
 

@@ -16,6 +16,7 @@
 #include "sort_group.hpp"
 #include "split_step.hpp"
 #include "step_access.hpp"
+#include "wrangle_c_docs.hpp"
 
 namespace mvl::wrangle {
 
@@ -107,6 +108,7 @@ py::object build_wrangle_c(const std::string& module) {
   add_sampling(cb);
   add_formula_engine(cb);
   add_node_step_analysis(cb);
+  add_wrangle_c_docs(cb);
   return cb.build();
 }
 

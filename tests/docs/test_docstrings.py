@@ -8,6 +8,8 @@ import pytest
 DOCUMENTED = [
     ("moravelcore.base_conf", "BaseConf"),
     ("moravelcore.steps", "Step"),
+    ("moravelcore.wrangle", "WrangleC"),
+    ("moravelcore.wbkm", "WorksheetManager"),
 ]
 
 

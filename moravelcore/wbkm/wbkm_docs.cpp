@@ -1,0 +1,117 @@
+// The docstrings of the worksheet manager's public members.
+#include "wbkm_docs.hpp"
+
+namespace mvl::wbkm {
+
+namespace {
+
+struct WbkmDoc {
+  const char* name;
+  const char* doc;
+};
+
+constexpr WbkmDoc kWbkmDocs[] = {
+    {"create_worksheet", "A new, empty Worksheet with every default."},
+    {"delete", "Releases the worksheet's working and original data frames."},
+    {"load_df",
+     "Hands df (and load_step) to the worksheet's load_df, which makes df its data. Writes no activity\n"
+     "entry."},
+    {"update_df",
+     "Replaces the worksheet's working data with df, leaving the original and the steps alone; None fails\n"
+     "the host assertion."},
+    {"update_steps", "Replaces the worksheet's step list with new_step_list."},
+    {"reset_col_view_stat_list", "Forgets the per-column view statistics the App shows."},
+    {"refresh_col_view_stat", "Brings the per-column view statistics in line with the present columns."},
+    {"reorder_col_view_index", "Numbers the per-column view statistics again in the order of the columns."},
+    {"has_others_comment_in_activities",
+     "True when the activity log holds a comment of a user other than the current one."},
+    {"add_sys_log_loading_success", "Appends a successful loading entry with this text to the activity log."},
+    {"add_sys_log_success", "Appends a successful system entry with this text to the activity log."},
+    {"add_sys_log_err", "Appends an error entry with this text to the activity log."},
+    {"add_comment", "Appends the current user's comment to the activity log."},
+    {"success",
+     "Logs msg (and details, when given) as a successful activity and returns OPResult(success=True, msg,\n"
+     "details)."},
+    {"error", "Logs msg (and details, when given) as an error activity and returns OPResult(error=True, msg, details)."},
+    {"run_step",
+     "Runs one step on the worksheet's data on this machine, with dpc (a WrangleC; a new one when None).\n"
+     "The result becomes the worksheet's data, and the step is recorded when record_step is true.\n"
+     "Returns an OPResult: success with \"<step> completed in <s> seconds\", or an error naming the step\n"
+     "and the failure, with the traceback in details; the worksheet's data is then unchanged. Never raises."},
+    {"run_step_list",
+     "Runs the steps one after another with run_step (after reset_steps when reset_steps is true) and\n"
+     "returns their OPResults; a failing step does not stop the ones after it. Walking the worksheet's own\n"
+     "step list runs each of its steps once."},
+    {"run_step_list_on_node",
+     "Runs the steps on the worksheet's worker on its Worker Node (after uploading the model files of its\n"
+     "prediction steps) and returns the worker's OPResult; reset_steps asks the node to start from the data\n"
+     "as loaded. The worksheet's sample is not changed: read the result with gateway_manager.get_df."},
+    {"has_node_only_step", "True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."},
+    {"get_unique_values",
+     "The distinct values of the column col_name in order of first appearance (a missing value counts\n"
+     "once), cut to the first rows_to_return as a slice would cut them (None keeps all)."},
+    {"get_unique_values_count", "The number of distinct values of the column col_name, missing ones left out."},
+    {"get_col_stats", "The statistics of the column col_name (ColStats), or None when they cannot be computed."},
+    {"load",
+     "Loads the worksheet's data from conn_conf and records a LOAD step. A DiskFileConnConf reads a file on\n"
+     "this machine (CSV in the given encoding, or another format the file reader knows; a worksheet file\n"
+     "(.mvl) is opened with load_wbk); an InMemoryConnConf takes its frame; any other source is read on the\n"
+     "Worker Node, into a worker made for the worksheet (pool: it may be a spare one), which keeps the whole\n"
+     "table while the worksheet holds a sample. Returns an OPResult; raises SystemError \"Need a Worker Node\n"
+     "for connection: ...\" when the source needs a node and the manager has none."},
+    {"reset_steps",
+     "Puts back the data as loaded and drops every step but the load step. Raises ValueError when the\n"
+     "worksheet keeps no original data."},
+    {"get_steps_dict", "The worksheet's steps as step dictionaries (each step's fields), in order."},
+    {"get_steps_from_dict",
+     "Steps made from step dictionaries with Step.create_from_dict; a dictionary that is not a valid step is\n"
+     "logged and left out. None gives an empty list."},
+    {"export_to_xl",
+     "Writes the worksheet's data, or a sample of it (sampling_method and sample_size as WrangleC.sample),\n"
+     "to the Excel workbook export_file_path, through a temporary file renamed onto it. for_xl_prep adds\n"
+     "the hidden sheets the Excel preparation reads. Returns an OPResult; a failure is an error result."},
+    {"export_to_csv",
+     "Writes the worksheet's data to the CSV file file_path (UTF-8, no row labels), through a temporary file\n"
+     "renamed onto it. Returns an OPResult; a failure is an error result and leaves the file as it was."},
+    {"export_to_json",
+     "Writes the worksheet's data to the JSON file file_path (pandas' column layout, floats exact), through\n"
+     "a temporary file renamed onto it. Returns an OPResult; a failure is an error result."},
+    {"import_from_xl",
+     "Translates the Excel workbook import_file_path, on the Worker Node, into a command script of steps.\n"
+     "Returns (script, warnings, OPResult); script and warnings are None when it failed."},
+    {"export_to_xl_model",
+     "Has the Worker Node write an Excel model workbook of num_rows rows for the model configuration\n"
+     "model_conf_path to xl_path. Returns (the workbook's path, OPResult); the path is None when it failed."},
+    {"process_dp_commands",
+     "Reads a command script (the text import_from_xl gives) into steps. Returns (steps, messages): the\n"
+     "Steps and the text of the lines it could not read."},
+    {"create_profile",
+     "Asks the worker of sock_client for a profile of its worksheet, titled profile_title, compared with the\n"
+     "original data when compare_to_original is true. Returns the worker's OPResult."},
+    {"save_wbk",
+     "Saves the worksheet to a worksheet file (.mvl) at dest_conn_conf (a DiskFileConnConf): its steps and\n"
+     "activity log, and its data when include_data is true. Returns an OPResult; raises NotImplementedError\n"
+     "for a destination that is not a file on this machine."},
+    {"save_wbk_simple",
+     "Saves the worksheet to the file dest_conn_conf names (its file_path), as save_wbk does, without the\n"
+     "check of the destination's kind. Returns an OPResult: \"Completed saving Worksheet\", or the error \"Could not save Worksheet\"."},
+    {"load_wbk",
+     "Replaces the worksheet with the one in the worksheet file source_conn_conf names. Returns an\n"
+     "OPResult; the error \"Could not load Worksheet\" when the file cannot be read. A JOIN step on a frame\n"
+     "held in memory comes back without its frame: the result's message names it."},
+    {"get_code_friendly_wbk_name",
+     "The worksheet's tab name as a Python identifier for generated code (lower case, _ for blanks, other\n"
+     "characters dropped). Raises ValueError when the worksheet has no tab name."},
+};
+
+}  // namespace
+
+void add_worksheet_manager_docs(mvl::ClassBuilder& b) {
+  b.doc(
+      "Drives one worksheet: loads its data (on this machine or on a Worker Node), runs and records its\n"
+      "steps, keeps its activity log, saves and opens worksheet files and exports its data to CSV, JSON\n"
+      "and Excel. WorksheetManager(node=node) works with a worker on that Worker Node.");
+  for (const WbkmDoc& d : kWbkmDocs) b.member_doc(d.name, d.doc);
+}
+
+}  // namespace mvl::wbkm

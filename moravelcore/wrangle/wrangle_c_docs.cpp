@@ -1,0 +1,72 @@
+// The docstrings of the step executor's public members.
+#include "wrangle_c_docs.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+struct WrangleCDoc {
+  const char* name;
+  const char* doc;
+};
+
+constexpr WrangleCDoc kWrangleCDocs[] = {
+    {"get_eng",
+     "The engine of a data frame (MVLEng: PANDAS, DASK, SPARK, RAPIDS or RAPIDS_DASK), from its class.\n"
+     "Raises for an object that is no data frame of a supported engine."},
+    {"populate_arr_f",
+     "Fills arr_f with the formula catalogue (WrangleC2.arr_fn) as MVLFunction records, ordered by name.\n"
+     "The constructor calls it."},
+    {"populate_arr_udf_related",
+     "Reads the UDF folder (~/moravel/udf, its *.py files): arr_udf gets an MVLFunction record of each valid\n"
+     "UDF, ordered by name, and arr_udf_code their sources. An invalid file is reported on stdout and left out."},
+    {"run_step",
+     "Applies one step to a data frame and returns the resulting frame.\n"
+     "df is a pandas, Dask, pandas-on-Spark (or cuDF) frame; step a Step of a kind the executor runs (every\n"
+     "kind but LOAD and the NODE_ kinds, which a Worker Node runs). The result is a frame of the same engine;\n"
+     "Dask and Spark frames stay lazy. Raises AttributeError \"Unknown step ...\" for a kind it does not run,\n"
+     "AssertionError for a NODE_ kind, and the step's own error (ValueError, TypeError...) when it fails."},
+    {"remove_indents",
+     "The code with the indentation of its first function definition removed from every line it prefixes,\n"
+     "so that a function copied from inside a class or block runs at the top level."},
+    {"sample",
+     "A sample of the frame: sampling_method \"TOP\" (the first sample_size rows), \"BOTTOM\" (the last),\n"
+     "\"RANDOM\" (sample_size distinct rows in random order, all rows when there are fewer) or \"ALL\"\n"
+     "(the frame itself; also for an empty or unknown method). Any case is accepted."},
+    {"validate_udf",
+     "Checks the source of a user-defined function: one def, nothing outside it, a name starting with udf_.\n"
+     "Returns \"\" when it is valid, else the faults found, one a line."},
+    {"instant_eval",
+     "Evaluates a formula at once and returns its value: on row row_no of df (a pandas frame), or with\n"
+     "row_no -1 the whole column the formula gives. arr_udf_code holds the sources of the UDFs the formula\n"
+     "calls. Raises the formula's own errors (a refused name, a column that is missing...)."},
+    {"register_udf_code",
+     "Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is\n"
+     "kept in the executor's list. Raises AttributeError when udf is not callable."},
+    {"get_registered_udf_code_list", "The sources of the UDFs registered with register_udf_code, in order."},
+    {"reset_registered_udf_code_list", "Forgets the UDFs registered with register_udf_code."},
+    {"get_udf_code",
+     "The source of the saved UDF udf_name (its file in the UDF folder, the name in lower case), or \"\" when\n"
+     "there is none. Raises ValueError for a name that is not one file name."},
+    {"delete_udf",
+     "Deletes the saved UDF udf_name; True when it was there, False when there was nothing to delete.\n"
+     "Raises ValueError for a name that is not one file name."},
+    {"save_udf",
+     "Saves udf_code as the UDF udf_name in the UDF folder (made when missing), readable by you alone; a\n"
+     "failed write leaves the former file. Raises TypeError for None and ValueError for a bad name."},
+    {"has_node_only_step",
+     "True when one of the steps needs a Worker Node: a NODE_ kind, a step marked to run on a node, or a\n"
+     "JOIN whose right-hand data is not a frame held in memory."},
+    {"analyze_node_sync_steps",
+     "Compares a worksheet's current steps with its new list, as the Worker Node sync does. Returns\n"
+     "(any_node, to_run, rerun): whether the new list needs a node, whether the node must run it, and whether\n"
+     "it must run from the start (a current step was changed or removed) rather than run the added ones."},
+};
+
+}  // namespace
+
+void add_wrangle_c_docs(mvl::ClassBuilder& cb) {
+  for (const WrangleCDoc& d : kWrangleCDocs) cb.member_doc(d.name, d.doc);
+}
+
+}  // namespace mvl::wrangle
