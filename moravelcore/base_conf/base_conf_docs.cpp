@@ -6,7 +6,7 @@ namespace mvl::base_conf {
 
 namespace {
 
-struct MemberDoc {
+struct BaseConfDoc {
   const char* name;
   const char* doc;
 };
@@ -14,7 +14,7 @@ struct MemberDoc {
 // A typed setting reads [section] key of the user's base.conf; a value that
 // is missing or does not convert is repaired from the shipped default (with
 // a warning in the log). Setting one writes the user's file at once.
-constexpr MemberDoc kDocs[] = {
+constexpr BaseConfDoc kBaseConfDocs[] = {
     {"get_default_config_dir", "The folder of the shipped default base.conf: the configuration module's own."},
     {"get_conf_file_name", "The settings file's name, \"base.conf\"."},
     {"log_path", "The path of the package's log file, ~/.moravel/logs/moravel.log (read-only)."},
@@ -155,7 +155,7 @@ constexpr MemberDoc kDocs[] = {
 }  // namespace
 
 void add_base_conf_docs(mvl::ClassBuilder& cb) {
-  for (const MemberDoc& d : kDocs) cb.member_doc(d.name, d.doc);
+  for (const BaseConfDoc& d : kBaseConfDocs) cb.member_doc(d.name, d.doc);
 }
 
 }  // namespace mvl::base_conf
