@@ -46,6 +46,10 @@ def _group(keys, agg):
     return mk("GROUP_BY", COLUMN_LIST=keys, GROUP_BY_AGG_DICT=agg)
 
 
+def _text(col):
+    return mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=col, COLUMN_TYPE="Text")
+
+
 def _split(sep, col="name", **limit):
     return mk("SPLIT_COLUMN", COLUMN_NAME=col, SPLIT_USING=sep, **limit)
 
@@ -174,6 +178,25 @@ CASES = [
     Case("group-by-spread", [
         _group(["segment"], {"spend": ["var", "std", "median", "nunique"], "age": ["var"]}),
     ], order="any"),
+
+    # texts (a number column made text, with missing cells; texts with empty
+    # cells): pandas joins them in row order for a sum, reads the empty text
+    # as false, and takes the first and last present cell
+    Case("group-by-texts", [
+        _text("age"),
+        _group(["segment"], {"age": ["sum", "first", "last", "count", "nunique", "size"],
+                             "flag": ["sum", "any", "all", "first", "last"], "name": ["min", "max"]}),
+    ], order="any"),
+    Case("sort-then-group-by-texts", [
+        _sort(["spend", "customer_id"], [False, True]),  # an order without ties
+        _text("age"),
+        _group(["city", "segment"], {"spend": ["max"], "age": ["sum", "first", "last"], "flag": ["size"]}),
+    ], order="any"),
+    Case("group-by-first-last-of-numbers-with-missing", [
+        _group(["city"], {"age": ["first", "last", "mean"], "signup": ["first", "last"]}),
+    ], order="any"),
+    Case("group-by-mean-of-texts-refused", [_text("age"), _group(["segment"], {"age": ["count", "mean"]})],
+         raises={"spark": (TypeError, r"agg function failed \[how->mean,dtype->object\]")}, engines=("spark",)),
 
     # aggregations Dask's agg does not reduce itself, beside ones it does,
     # with missing keys

@@ -237,6 +237,22 @@ py::object objects_as_declared(py::object res) {
                                     py::arg("meta") = meta);
 }
 
+// Dask sums texts partition by partition and then joins the partial sums,
+// where a partition whose cells of a group are all missing gives 0, which
+// joins the texts as "0": pandas sums such a column in one piece.
+bool sums_texts(py::handle df, py::handle agg) {
+  py::object dtypes = df.attr("dtypes"), columns = df.attr("columns");
+  py::object is_text = mvl::attr("pandas.api.types", "is_string_dtype");
+  for (py::handle item : agg.attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    if (py::isinstance<py::str>(kv[1]) || !columns.contains(kv[0])) continue;
+    bool sums = false;
+    for (py::handle fn : kv[1]) sums = sums || mvl::eq(fn, py::str("sum"));
+    if (sums && truthy(is_text(dtypes[kv[0]]))) return true;
+  }
+  return false;
+}
+
 // A Dask group-by ends in a partition task that makes its keys columns,
 // never in Dask's reset_index: Dask moves a later filter (the sort's split
 // of the rows missing its key) under that reset, where a key of two
@@ -244,7 +260,7 @@ py::object objects_as_declared(py::object res) {
 // (Dask 2026: "Unalignable boolean Series"). A task boundary also keeps
 // each later use of the result reading the one shuffle, not one of its own.
 py::object dask_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names) {
-  if (!dask_reduces(agg)) return dask_holistic_group_by(df, keys, agg, names);
+  if (!dask_reduces(agg) || sums_texts(df, agg)) return dask_holistic_group_by(df, keys, agg, names);
   py::object res = df.attr("groupby")(keys).attr("agg")(agg);
   res.attr("columns") = names;
   res = objects_as_declared(res);

@@ -1,5 +1,7 @@
 #include "engines/spark/spark_types.hpp"
 
+#include "engines/spark/spark_group_own.hpp"
+
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -209,6 +211,7 @@ bool counts(py::handle fn) { return is_one_of(fn, {"count", "nunique", "size"});
 // an aggregation is aggregated as 0/1 integers, and its min, max, first and
 // last are truths again.
 py::object spark_group_agg(py::handle df, py::handle keys, py::handle agg, py::handle flat) {
+  if (py::object own = spark_group_own(df, keys, agg, flat)) return own;
   py::object columns = df.attr("columns");
   py::list key_list;
   if (py::isinstance<py::str>(keys))
