@@ -1,6 +1,7 @@
 // GatewayManager: the constructor, the request channel to one worker of a
 // node, and the class table that puts every method in its place.
 #include "gateway_common.hpp"
+#include "gateway_docs.hpp"
 
 namespace mvl::gateway_manager {
 
@@ -221,6 +222,7 @@ py::object build_gateway_manager() {
            impl<&restart_node_svc>, result_t);
   b.method("replicate_node", {"self", Param("source_node").hint(node_t), Param("target_node").hint(node_t)},
            impl<&replicate_node>, result_t);
+  add_gateway_manager_docs(b);
   return b.build();
 }
 

@@ -1,4 +1,5 @@
 #include "web_socket_client.hpp"
+#include "web_socket_client_docs.hpp"
 
 namespace mvl::sock_client {
 
@@ -236,6 +237,7 @@ py::object build_web_socket_client(const std::string& module) {
             Param("recursive").def(f), Param("skip_unmodified_files").def(t)},
            impl<&api_download_files>);
   b.method("refresh_system_stat", {"self"}, impl<&refresh_system_stat>);
+  add_web_socket_client_docs(b);
   return b.build();
 }
 

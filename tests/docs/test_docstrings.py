@@ -10,6 +10,8 @@ DOCUMENTED = [
     ("moravelcore.steps", "Step"),
     ("moravelcore.wrangle", "WrangleC"),
     ("moravelcore.wbkm", "WorksheetManager"),
+    ("moravelcore.gateway_manager", "GatewayManager"),
+    ("moravelcore.sock_client", "WebSocketClient"),
 ]
 
 

@@ -1,0 +1,100 @@
+// The docstrings of GatewayManager's public members.
+#include "gateway_docs.hpp"
+
+namespace mvl::gateway_manager {
+
+namespace {
+
+struct GatewayDoc {
+  const char* name;
+  const char* doc;
+};
+
+// The request calls choose their client the same way: sock_client when given,
+// else a new client for (node, worker_id), which both must then name.
+#define MVL_CHANNEL                                                                                        \
+  "The worker is sock_client, or else worker worker_id of node (a client for this call alone); without\n" \
+  "sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the\n" \
+  "connection is closed after the reply. A failed exchange comes back as an error result, not raised."
+
+constexpr GatewayDoc kGatewayDocs[] = {
+    {"api_get_sock_client",
+     "A new WebSocketClient for worker worker_id (0 when None) of node, with client_timeout_sec or the\n"
+     "default time-out. It connects on its first request."},
+    {"get_str", "Sends request to one worker and returns (the reply's text or None, its OPResult).\n" MVL_CHANNEL},
+    {"get_response",
+     "Sends request to one worker and returns its typed response (an MVLResponse whose op_result holds the\n"
+     "reply's result; an EmptyResponse when the reply has no body or the exchange failed).\n" MVL_CHANNEL},
+    {"ping",
+     "Pings one worker (node and worker_id, or sock_client). Returns (seconds from request to reply,\n"
+     "OPResult), or (None, the failed OPResult)."},
+    {"view_logs",
+     "Fetches the end of the node's logs, up to log_size_mb each: the main log and the audit log as asked.\n"
+     "Returns (main log text or None, audit log text or None, OPResult)."},
+    {"is_webs_error", "True when op_result failed and its details mention the websocket (in any case)."},
+    {"get_df",
+     "Sends request to one worker and returns (the reply's table as a pandas DataFrame or None, its\n"
+     "OPResult): GetDFRequest() reads a worksheet's data from its worker.\n" MVL_CHANNEL},
+    {"get_op_result", "Sends request to one worker and returns the reply's OPResult.\n" MVL_CHANNEL},
+    {"start_multipart_node_to_app",
+     "Opens a stream of messages from the node for request; node_to_app_receive_handler(body, op_result,\n"
+     "footer_dict) gets each one. Returns the OPResult once the node ends the stream. Raises AssertionError\n"
+     "without a handler."},
+    {"upload_files",
+     "Copies local files and folders (recursive: with their contents) to node_path on the node, through a\n"
+     "worker made for the transfer and ended after it; each target path drops client_path_to_cut, and files\n"
+     "whose node copy has the same size and time are skipped with skip_unmodified_files. The node is node,\n"
+     "or sock_client's. Raises RuntimeError when no worker can be made."},
+    {"download_files",
+     "Copies node files and folders to client_dir_path on this machine, through a worker made for the\n"
+     "transfer and ended after it; each local path drops node_path_to_cut, unchanged files are skipped with\n"
+     "skip_unmodified_files. Raises RuntimeError when no worker can be made."},
+    {"clone_logs",
+     "Asks the worker (sock_client, or worker_id of node) to make a copy of its logs on the node. Returns\n"
+     "None on success, else the failure's message."},
+    {"launch_node",
+     "Launches a Worker Node (EC2, or the local container for the local region) of instance_type_def with\n"
+     "instance_config, the default image of its kind when the configuration names none. With\n"
+     "wait_until_ready, waits until it answers a ping. Returns (the SkyNode or None, OPResult)."},
+    {"try_launch_node",
+     "Checks with the cloud that such a node could be launched (a dry run), choosing the default image when\n"
+     "the configuration names none. Returns the OPResult."},
+    {"wait_until_node_to_be_ready",
+     "Waits until the node of instance_id runs and answers a ping; True then. Raises TimeoutError when it\n"
+     "has not come up within the launch time limit."},
+    {"start_node", "Starts the stopped node of instance_id (reboots it with reboot). Raises the cloud's refusal."},
+    {"stop_node", "Stops the node of instance_id. Raises the cloud's refusal."},
+    {"terminate_node",
+     "Terminates the node of instance_id and deletes its instance folder (its certificates) when the node\n"
+     "list holds it. Raises the cloud's refusal."},
+    {"create_worker",
+     "A new worker on node for one worksheet: a spare one from the pool when pool is true and one waits (a\n"
+     "new spare is then made in the background), else made now; auto_ping waits until it answers.\n"
+     "Returns (its WebSocketClient, its worker id, OPResult); the first two are None on failure."},
+    {"kill_worker",
+     "Ends worker worker_id of node, which frees the table it holds. With kill_async (the default) it works\n"
+     "in the background and returns success at once; otherwise it returns the node's OPResult."},
+    {"kill_workers",
+     "Ends the workers of worker_id_list on node, through its main worker; in the background with\n"
+     "kill_async, else returning the node's OPResult."},
+    {"restart_node_svc",
+     "Restarts the Worker Node's service, logging restart_reason_to_log there. Returns the OPResult (the\n"
+     "worker creation's failure when no worker could be made)."},
+    {"replicate_node",
+     "Asks target_node to copy source_node's data, with the source's key pair. Returns the OPResult; an\n"
+     "error when this machine holds no key pair of the source."},
+};
+
+#undef MVL_CHANNEL
+
+}  // namespace
+
+void add_gateway_manager_docs(mvl::ClassBuilder& b) {
+  b.doc(
+      "The App's door to Worker Nodes: sends requests to a node's workers, makes and ends workers, moves\n"
+      "files to and from nodes, and launches, starts, stops and terminates nodes through its CloudManager\n"
+      "(a new one when none is given).");
+  for (const GatewayDoc& d : kGatewayDocs) b.member_doc(d.name, d.doc);
+}
+
+}  // namespace mvl::gateway_manager
