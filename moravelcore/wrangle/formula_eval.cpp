@@ -69,24 +69,26 @@ py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py
     mvl::type_error("Argument 'formula_statement' has incorrect type (expected str, got NoneType)");
   bool has_udf = py::len(udf_codes) > 0;
   py::object engine = engine_of(df);
-  py::dict udf_dict;
   py::str registration("");
+  // The formula is checked against the functions the UDF code declares
+  // before that code runs, as a step's formula is.
+  std::unordered_set<std::string> udfs;
   if (has_udf) {
     registration = udf_registration_code(udf_codes);
-    udf_dict = run_registration(registration);
+    if (!declared_udfs(registration, udfs)) run_registration(registration);  // raises its error
   }
   bool use_fast = !has_udf && all_f_has_fast(formula);
   py::object row_count = use_fast ? frame_rows(df) : py::object(py::int_(-1));
   refuse_bracket_names(df, formula, "a formula");
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
-  py::object code = check_and_compile(statement, use_fast ? "df" : "_mvl_row", names_of(udf_dict)).code;
+  py::object code = check_and_compile(statement, use_fast ? "df" : "_mvl_row", udfs).code;
   if (use_fast && holds_wide_int(code)) {
     use_fast = false;
     row_count = py::int_(-1);
     statement = translate(engine, row_count, formula, use_fast, has_udf);
-    code = check_and_compile(statement, "_mvl_row", names_of(udf_dict)).code;
+    code = check_and_compile(statement, "_mvl_row", udfs).code;
   }
-  py::object globals = has_udf ? py::object(udf_dict) : py::object(bare_globals());
+  py::object globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
 
   if (mvl::eq(row_no, py::int_(-1))) {
     py::dict locals;

@@ -98,19 +98,17 @@ bool declared_udfs(py::handle code, std::unordered_set<std::string>& out) {
 }
 
 // The namespace a row formula rebuilt from its texts runs in (its UDFs', or
-// the bare one), after the formula is checked again against those names.
+// the bare one). The formula is checked again first, against the functions
+// the registration code declares: nothing of what was unpickled runs before
+// the formula it came with has passed.
 py::object checked_row_globals(py::handle statement, py::handle registration) {
   std::unordered_set<std::string> udfs;
-  py::object globals;
-  if (py::len(registration) > 0) {
-    py::dict d = run_registration(registration);
-    udfs = names_of(d);
-    globals = d;
-  } else {
-    globals = bare_globals();
-  }
+  const bool has_udf = py::len(registration) > 0;
+  // A code that does not parse declares nothing: running it only reports why.
+  if (has_udf && !declared_udfs(registration, udfs)) run_registration(registration);
   guard_formula(statement, "_mvl_row", udfs);
-  return globals;
+  if (!has_udf) return bare_globals();
+  return run_registration(registration);
 }
 
 // The frame's row count as a number (a Dask frame's shape holds a lazy one).

@@ -33,6 +33,8 @@ void check_agg_name(py::handle column, py::handle fn) {
                    mvl::repr(column) + "; the aggregations are " + names);
 }
 
+}  // namespace
+
 void check_agg_names(py::handle agg) {
   for (py::handle item : agg.attr("items")()) {
     py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
@@ -49,6 +51,8 @@ void check_agg_names(py::handle agg) {
     }
   }
 }
+
+namespace {
 
 py::object group_by(py::handle df, py::handle step) {
   py::object keys = param(step, "COLUMN_LIST");

@@ -123,6 +123,48 @@ def test_row_evaluator_survives_pickling():
         WrangleC._FormulaRowEvaluator("len(_mvl_row['s'])", "")
 
 
+RAN = []
+# A UDF registration code that says when it runs.
+REGISTRATION = ("import tests.wrangle.test_formula_rows as t\nt.RAN.append(1)\n\n"
+                "def udf_one(x):\n    return x\n\n__udf_dict['udf_one'] = udf_one\n")
+
+
+class _Sent:
+    """What a pickled evaluator from elsewhere holds: a class and the texts it is rebuilt from."""
+
+    def __init__(self, cls, *args):
+        self.cls, self.args = cls, args
+
+    def __reduce__(self):
+        return self.cls, self.args
+
+
+@pytest.mark.parametrize("cls,extra", [("_FormulaRowEvaluator", ()),
+                                       ("_FormulaRowBatchEvaluator", ("out", "object"))])
+def test_an_unpickled_evaluator_runs_no_registration_code_before_its_formula_is_checked(cls, extra):
+    import pickle
+
+    RAN.clear()
+    cls = getattr(WrangleC, cls)
+    sent = pickle.dumps(_Sent(cls, "_mvl_row.__class__", REGISTRATION, *extra))
+    with pytest.raises(RuntimeError):
+        pickle.loads(sent)
+    assert RAN == []
+    # A formula that passes: the registration code runs, once, after the check.
+    ev = pickle.loads(pickle.dumps(_Sent(cls, "udf_one(_mvl_row['s'])", REGISTRATION, *extra)))
+    assert RAN == [1] and ev is not None
+
+
+def test_instant_eval_runs_no_udf_code_before_its_formula_is_checked():
+    RAN.clear()
+    udf = "import tests.wrangle.test_formula_rows as t\nt.RAN.append(1)\n\ndef udf_one(x):\n    return x\n"
+    df = pd.DataFrame({"s": ["a"]})
+    with pytest.raises(RuntimeError):
+        WrangleC.instant_eval("UDF_ONE(col[s]).__class__", df, 0, [udf])
+    assert RAN == []
+    assert WrangleC.instant_eval("UDF_ONE(col[s])", df, 0, [udf]) == "a" and RAN == [1]
+
+
 PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
 UDF_SAME = "def udf_same(x):\n    return x\n"
 UDF_NONE = "def udf_none(x):\n    return None\n"

@@ -102,3 +102,17 @@ def test_group_by_takes_every_aggregation_it_lists(wc, people):
     want = people[["city", "age"]].groupby(["city"]).agg({"age": names})
     want.columns = [f"age_{n}" for n in names]
     pd.testing.assert_frame_equal(got, want.reset_index())
+
+
+def test_a_pickled_partition_aggregation_is_checked_when_rebuilt():
+    # Dask ships the aggregation of each shuffled partition as a pickle: rebuilt, it is checked again.
+    import pickle
+
+    from moravelcore.wrangle import WrangleC
+
+    class Sent:
+        def __reduce__(self):
+            return WrangleC._GroupAggregation, (["city"], {"age": ["plot"]}, ["age_plot"])
+
+    with pytest.raises(ValueError, match="^GROUP_BY_AGG_DICT asks for the aggregation 'plot' of the column 'age'"):
+        pickle.loads(pickle.dumps(Sent()))

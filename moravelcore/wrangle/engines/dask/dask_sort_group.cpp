@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sampling.hpp"
+#include "sort_group.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -147,6 +148,7 @@ py::object group_agg_call(py::handle self, py::handle part) {
 
 void group_agg_init(py::handle self, py::handle keys, py::handle agg, py::handle names, py::handle order,
                     py::handle dtypes) {
+  check_agg_names(agg);  // also when rebuilt from a pickle
   self.attr("_keys") = keys;
   self.attr("_agg") = agg;
   self.attr("_names") = names;
