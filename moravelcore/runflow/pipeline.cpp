@@ -1,6 +1,7 @@
 // DataPipelineInternal: construction, running one step in the pipeline's
 // mode, and the class table that puts every member in its place.
 #include "runflow_common.hpp"
+#include "pipeline_docs.hpp"
 
 namespace mvl::runflow {
 
@@ -189,6 +190,7 @@ py::object build_pipeline(const Globals& g) {
            impl<&wait_until_wbk_is_free>);
   t.method("get_df_copy", {"self", Param("timeout_min").def(py::int_(600))}, impl<&get_df_copy>);
   t.method("kill_worker", {"self", Param("kill_async").def(py::bool_(false))}, impl<&kill_worker>);
+  add_pipeline_docs(b);
   return b.build();
 }
 

@@ -107,6 +107,14 @@ void add_transfer_def(py::module_& m) {
            impl<&def_init>);
   b.prop("source_text", impl<&def_source_text>);
   b.prop("target_text", impl<&def_target_text>);
+  b.doc(
+      "What a transfer moves: source side (its connection configuration and, for a node or a bucket, the\n"
+      "Worker Node it goes through), target side likewise, the source paths, the target folder, the leading\n"
+      "part of the source paths the target paths drop (source_path_to_cut) and whether files the target\n"
+      "already holds unchanged are skipped. Sides: DiskFileConnConf (this machine), NodeFileConnConf (a\n"
+      "Worker Node), S3ConnConf (a bucket). Raises SystemError for a pair of sides no transfer joins.");
+  b.member_doc("source_text", "Where the files come from, as text: the side, its address and source_path_to_cut.");
+  b.member_doc("target_text", "Where the files go, as text: the side, its address and the target folder.");
   m.attr("FileTransferDef") = b.build();
 }
 

@@ -183,6 +183,17 @@ void add_transfer_manager(py::module_& m) {
   b.method("transfer", {"self"}, impl<&tm_transfer>);
   b.method("_create_sock_client", {"self", "node"}, impl<&tm_create_sock_client>);
   b.method("_get_handler", {"self"}, impl<&tm_get_handler>);
+  b.doc(
+      "Runs one FileTransferDef through the gateway_manager: the workers a side needs are made for the\n"
+      "transfer and ended after it. on_file_package_transferred, when given, is told of each file's progress.");
+  b.member_doc("get_ready",
+               "Makes the transfer's handler (and the workers it needs) and lists the source and target files;\n"
+               "the status becomes READY. Raises SystemError when a worker cannot be made.");
+  b.member_doc("transfer",
+               "Moves the files (after get_ready when that has not run) and returns when the last is sent; the\n"
+               "status becomes FINISHED. Files the target holds unchanged are skipped when the definition says\n"
+               "so. Raises SystemError \"Couldn't start transfer\" when it is not ready, and the transfer's errors;\n"
+               "its workers are ended either way.");
   m.attr("FileTransferManager") = b.build();
 }
 

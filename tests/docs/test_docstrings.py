@@ -12,6 +12,9 @@ DOCUMENTED = [
     ("moravelcore.wbkm", "WorksheetManager"),
     ("moravelcore.gateway_manager", "GatewayManager"),
     ("moravelcore.sock_client", "WebSocketClient"),
+    ("moravelcore.runflow", "DataPipelineInternal"),
+    ("moravelcore.xfer_mgr", "FileTransferDef"),
+    ("moravelcore.xfer_mgr", "FileTransferManager"),
 ]
 
 

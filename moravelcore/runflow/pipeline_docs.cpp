@@ -1,0 +1,123 @@
+// The docstrings of the data pipeline's public members.
+#include "pipeline_docs.hpp"
+
+namespace mvl::runflow {
+
+namespace {
+
+struct PipelineDoc {
+  const char* name;
+  const char* doc;
+};
+
+// Every step builder records one step through run_step.
+#define MVL_STEP " Runs it (locally or on the node) and records it; raises SystemError when it fails."
+
+constexpr PipelineDoc kPipelineDocs[] = {
+    {"run_step",
+     "Runs one step on the pipeline's data (on this machine, or on the node's worksheet when bound to a\n"
+     "node) and, with record_step, records it. Raises SystemError \"Error occurred while running step: ...\"\n"
+     "when it fails, and ConnectionError when the pipeline has no worksheet (no data and no node)."},
+    {"get_eng", "The engine (MVLEng) of a data frame."},
+    {"show_recorded_steps", "Prints the recorded steps, numbered from 1, one description a line."},
+    {"delete_recorded_steps",
+     "Removes the recorded steps of the given numbers (from 1, as show_recorded_steps prints them); the\n"
+     "data stays as it is. Raises AttributeError for a number out of range."},
+    {"reset_recorded_steps", "Starts a new, empty worksheet: the recorded steps and the data are dropped."},
+    {"run_recorded_steps", "Runs the recorded steps again on the present data, without recording them again."},
+    {"save_wbk",
+     "Saves the worksheet (steps, activity log and a sample of sampling_method and sample_size) to the\n"
+     "worksheet file file_path. Raises SystemError when it cannot be written."},
+    {"get_wbk_activity_log", "The activity log as text (Markdown with use_markdown)."},
+    {"is_local_moravel_svc_active", "True when the local Worker Node container answers a ping within 2 seconds."},
+    {"terminate_node",
+     "Terminates the EC2 node of active_node_config_dict (as setup_node returns it) and deletes its\n"
+     "temporary key pair; the local container is left running."},
+    {"terminate_active_node",
+     "Terminates the node the pipeline is connected to. Raises AttributeError when it has none."},
+    {"connect_to_existing_node",
+     "Binds the pipeline to the node of active_node_config_dict (as setup_node returns it): load, the steps\n"
+     "and save then run there."},
+    {"launch_node",
+     "Launches an EC2 node from task_params (cloud, region_name, instance_type, disk_size, user_name,\n"
+     "access_key_id, secret_access_key) and waits until it answers. Returns its ActiveNodeConfig; raises\n"
+     "SystemError \"Couldn't launch node. ...\" when the launch fails."},
+    {"setup_node",
+     "A Worker Node for a task: with \"try_local_svc\": True in task_params the local container when it\n"
+     "answers, else a new EC2 node (launch_node). Returns the node's configuration as a dict."},
+    {"load",
+     "Loads the node's data from a connection configuration, given as a .conn file (conn_conf_file, looked\n"
+     "for beside the calling script too) or as its JSON (conn_conf_json), on the node's engine engine\n"
+     "(AUTO, PANDAS, DASK, SPARK, RAPIDS, RAPIDS_DASK, any case). Needs a node (ConnectionError otherwise);\n"
+     "raises SystemError when the load fails."},
+    {"save",
+     "Has the node write its present data to the target of conn_conf_file or conn_conf_json, waiting up to\n"
+     "timeout_min minutes for it to be free. Raises SystemError when the node cannot save."},
+    {"delete_columns", "Records a DELETE_COLUMNS step removing the columns of column_list." MVL_STEP},
+    {"rename_column", "Records a RENAME_COLUMN step from from_column_name to to_column_name." MVL_STEP},
+    {"change_column_type",
+     "Records a CHANGE_COLUMN_TYPE step converting column_name to column_type (\"Text\", \"Integer\",\n"
+     "\"Decimal\", \"Date Time\", \"Boolean\"...)." MVL_STEP},
+    {"filter", "Records a RUN_FILTER step keeping the rows for which filter_expression holds." MVL_STEP},
+    {"one_hot", "Records a ONE_HOT step encoding column_name into <column_prefix>_<value> columns." MVL_STEP},
+    {"categorical_map", "Records a CATEGORICAL_MAP step numbering column_name's values into <column>_<suffix>." MVL_STEP},
+    {"split_column", "Records a SPLIT_COLUMN step splitting column_name at split_using." MVL_STEP},
+    {"handle_missing",
+     "Records a HANDLE_MISSING step: technique \"delete\", \"custom\" (fills custom_value), \"minimum\",\n"
+     "\"average\", \"maximum\" or \"polynomial\", over column_list (all columns when empty)." MVL_STEP},
+    {"sort_column", "Records a SORT step by column_list, ascending: one bool per column." MVL_STEP},
+    {"group_by_column",
+     "Records a GROUP_BY step grouping by columns, aggregation mapping columns to lists of aggregation names\n"
+     "(\"sum\", \"mean\", \"count\"...)." MVL_STEP},
+    {"update_values", "Records an UPDATE_VALUES step replacing old_value with new_value in column_name." MVL_STEP},
+    {"run_formula",
+     "Records a RUN_FORMULA step computing new_column_name from formula_expression, with the UDFs registered\n"
+     "with register_udf_code." MVL_STEP},
+    {"register_udf_code",
+     "Registers a Python function as a UDF the pipeline's formulas may call (its source is kept). Raises\n"
+     "AttributeError when udf is not callable."},
+    {"get_registered_udf_code_list", "The sources of the registered UDFs, in order."},
+    {"run_custom_code",
+     "Records a RUN_CODE step running custom_function (its source) on the data frame; nothing when the\n"
+     "function has no source." MVL_STEP},
+    {"run_custom_sql",
+     "Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name." MVL_STEP},
+    {"build_model",
+     "Builds an AI/ML model on the node from a model configuration (model_conf_file or model_conf_json),\n"
+     "waiting up to timeout_min minutes, and returns its model configuration with the scores. Raises\n"
+     "SystemError when the build fails, TimeoutError when it does not finish in time."},
+    {"register_model",
+     "Registers the model the last build_model made in the MLflow store the build used. Raises SystemError\n"
+     "when there is no completed, error-free build."},
+    {"find_model", "The registered models whose search matches model_text (at most 100), or None on failure."},
+    {"predict",
+     "Records a NODE_PREDICT step predicting new_column_name from column_names with the MLflow model\n"
+     "mlflow_model_uri." MVL_STEP},
+    {"join",
+     "Records a JOIN step with the data of conn_conf_file or conn_conf_json, matching left_key_col_name with\n"
+     "right_key_col_name by join_technique (\"Left\", \"Right\", \"Inner\", \"Outer\", \"Cross\"); clashing\n"
+     "right-hand names get suffix_for_overlap; summary_column adds the side each row came from." MVL_STEP},
+    {"wait_until_wbk_is_free",
+     "Bound to a node, waits until the node's worksheet has run its steps (printing a line while it is busy).\n"
+     "Raises TimeoutError after timeout_min minutes; returns at once on this machine."},
+    {"get_df_copy",
+     "A copy of the present data: the local frame, or the node's whole table once its steps have run\n"
+     "(waiting up to timeout_min minutes)."},
+    {"kill_worker",
+     "Ends the pipeline's worker on its node, which frees the table it holds; logs a warning when there is\n"
+     "none. With kill_async it returns before the node has ended it."},
+};
+
+#undef MVL_STEP
+
+}  // namespace
+
+void add_pipeline_docs(mvl::ClassBuilder& b) {
+  b.doc(
+      "The data pipeline of scripts and tasks: records steps on a local data frame\n"
+      "(DataPipelineInternal(df)) or, bound to a Worker Node (no frame, then connect_to_existing_node), on\n"
+      "the node's worksheet. Each step method runs its step at once and records it.");
+  for (const PipelineDoc& d : kPipelineDocs) b.member_doc(d.name, d.doc);
+}
+
+}  // namespace mvl::runflow
