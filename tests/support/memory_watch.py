@@ -61,9 +61,20 @@ def _used_mb():
 
 def _run_name(cmd):
     venv = os.path.basename(os.path.dirname(os.path.dirname(cmd[0]))) if cmd else "?"
-    what = "parity" if any("test_engine_parity" in c for c in cmd) else (
-        "remote" if any("remote" in c for c in cmd) else "suite")
+    named = [c for c in cmd[3:] if c.startswith("tests/")]
+    what = ("engine table" if any("test_engine_parity" in c for c in named) else
+            "remote" if any("remote" in c for c in named) else "suite" if not named else "data side")
     return f"{venv} {what}"
+
+
+def _watched(pid, mark):
+    """Whether the process runs under this watch (other runs on the machine
+    are left out)."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return mark in f.read().split(b"\0")
+    except OSError:
+        return False
 
 
 def main():
@@ -74,6 +85,7 @@ def main():
     cmd = a.command[1:] if a.command[:1] == ["--"] else a.command
     where = tempfile.mkdtemp(prefix="mvl-memwatch-")
     env = dict(os.environ, MVL_MEMWATCH_DIR=where)
+    mark = f"MVL_MEMWATCH_DIR={where}".encode()
     child = subprocess.Popen(cmd, env=env, start_new_session=True)
     runs = {}      # controller pid -> [name, peak sum MB, {worker pid: [peak MB, test]}]
     machine_peak = 0.0
@@ -85,7 +97,7 @@ def main():
                 kids.setdefault(ppid, []).append(pid)
             machine_peak = max(machine_peak, _used_mb())
             for pid, (_, c) in procs.items():
-                if len(c) >= 3 and c[1:3] == ["-m", "pytest"]:
+                if len(c) >= 3 and c[1:3] == ["-m", "pytest"] and (pid in runs or _watched(pid, mark)):
                     run = runs.setdefault(pid, [_run_name(c), 0.0, {}])
                     total = _pss_mb(pid)
                     for w in kids.get(pid, []):
