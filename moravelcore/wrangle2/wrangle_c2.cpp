@@ -118,8 +118,52 @@ std::string lower(const char* s) {
   return r;
 }
 
+// The docstring of a function's methods: its catalogue entry as help() shows it.
+std::string entry_doc(const char* category, const FnRow& r, bool twin) {
+  std::string call = std::string(r.name) + "(";
+  for (size_t i = 0; i < r.params.size(); ++i) {
+    std::string n = r.params[i].name;
+    char mark = n.empty() ? 0 : n[0];
+    if (mark == '!' || mark == '*') n.erase(0, 1);
+    if (i) call += ", ";
+    if (mark == '*')
+      call += n + ", ...";
+    else if (mark == '!')
+      call += n;
+    else
+      call += "[" + n + "]";
+  }
+  call += ") -> ";
+  call += r.ret_type;
+  std::string d = call + "    [" + category + "]\n\n";
+  if (twin)
+    d += "Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,\n"
+         "each a whole column or a single value; it returns the column.\n\n";
+  else
+    d += "Row-wise form: called once per row with that row's values.\n\n";
+  d += r.desc;
+  d += "\n";
+  if (!r.params.empty()) {
+    d += "\nParameters:\n";
+    for (const CatParam& p : r.params) {
+      std::string n = p.name;
+      const char* how = "optional";
+      if (!n.empty() && n[0] == '!') how = "required";
+      if (!n.empty() && n[0] == '*') how = "one or more";
+      if (!n.empty() && (n[0] == '!' || n[0] == '*')) n.erase(0, 1);
+      d += "    " + n + " (" + p.type + ", " + how + ")";
+      if (*p.desc) d += std::string(": ") + p.desc;
+      d += "\n";
+    }
+  }
+  if (*r.example) d += std::string("\nExample: ") + r.example + "\n";
+  std::string link = help_link(r.link, r.name);
+  if (!link.empty()) d += "\nSee: " + link + "\n";
+  return d;
+}
+
 py::object method(mvl::ClassBuilder& cb, const std::string& name, std::vector<Param> params, const char* ret,
-                  const Hints& h) {
+                  const Hints& h, std::string doc) {
   // check_pairing has made sure every row has its body.
   const mvl::Body* found = find_body(name);
   // A lone argument is taken by position only, as compiled one-argument
@@ -127,6 +171,7 @@ py::object method(mvl::ClassBuilder& cb, const std::string& name, std::vector<Pa
   if (params.size() == 1 && params[0].kind == Kind::Normal && !params[0].default_value)
     params[0].kind = Kind::PosOnly;
   mvl::FuncDef d = cb.def(name, std::move(params), *found);
+  d.doc = std::move(doc);
   if (ret && *ret) {
     Check c;
     d.return_annotation = h.of(ret, &c);
@@ -191,11 +236,11 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
     for (const FnRow& r : cat.rows) {
       arr_fn.append(cat_entry(cat.name, r));
       std::string m = "mvl_" + lower(r.name);
-      cb.func(m, method(cb, m, parse_sig(r.row_sig, h), r.row_ret, h));
+      cb.func(m, method(cb, m, parse_sig(r.row_sig, h), r.row_ret, h, entry_doc(cat.name, r, false)));
       if (r.twin_sig) {
         std::vector<Param> ps{Param("engine"), Param("row_count")};
         for (auto& p : parse_sig(r.twin_sig, h)) ps.push_back(std::move(p));
-        cb.func(m + "_fast", method(cb, m + "_fast", std::move(ps), r.twin_ret, h));
+        cb.func(m + "_fast", method(cb, m + "_fast", std::move(ps), r.twin_ret, h, entry_doc(cat.name, r, true)));
       }
     }
   }

@@ -63,3 +63,23 @@ def test_the_kinds_reference_follows_the_step_check():
         for gone in needs:
             with pytest.raises(AssertionError, match=f"Step parameter {gone} is missing"):
                 Step(kind, {k: "x" for k in needs if k != gone})
+
+
+def test_a_formula_functions_help_shows_its_catalogue_entry():
+    import pydoc
+
+    from moravelcore.wrangle2 import WrangleC2
+
+    for category, name, description, example, link, _, params, ret in WrangleC2.arr_fn:
+        stem = "mvl_" + name.lower()
+        for method in (stem, stem + "_fast"):
+            if not hasattr(WrangleC2, method):
+                continue
+            doc = getattr(WrangleC2, method).__doc__
+            assert doc.startswith(f"{name}(") and f"-> {ret}    [{category}]" in doc.splitlines()[0]
+            assert description in doc and (not example or example in doc) and (not link or link in doc)
+            for pname, ptype, pdesc in params:
+                assert f"    {pname.lstrip('!*')} ({ptype}, " in doc and pdesc in doc
+    text = pydoc.render_doc(WrangleC2.mvl_abs, renderer=pydoc.plaintext)
+    assert "ABS(Number) -> Integer, Decimal    [MATH]" in text
+    assert "Number (Integer, Decimal, required): The number whose absolute value is wanted." in text
