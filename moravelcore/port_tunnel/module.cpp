@@ -13,6 +13,13 @@ MVL_MODULE(port_tunnel, m) {
     m.attr(n) = mvl::imp(n);
   m.attr("sleep") = mvl::attr("time", "sleep");
   m.attr("datetime") = mvl::attr("datetime", "datetime");
+  // Read from here when used, likewise: the limit of each TCP or HTTP probe
+  // (at each probe), and ssh's own keep-alive and connect time-out (seconds
+  // and messages; when a tunnel is made, for every ssh it starts).
+  m.attr("PROBE_TIMEOUT_SEC") = 5.0;
+  m.attr("SSH_SERVER_ALIVE_INTERVAL_SEC") = 15;
+  m.attr("SSH_SERVER_ALIVE_COUNT_MAX") = 3;
+  m.attr("SSH_CONNECT_TIMEOUT_SEC") = 20;
 
   mvl::bind_from(m, mvl::pkg("base_def"), {"BaseDef", "OPResult"});
   mvl::bind_from(m, mvl::pkg("base_conf"), {"log_manager_glbl", "base_conf_glbl"});

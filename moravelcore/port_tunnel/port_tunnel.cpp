@@ -13,8 +13,10 @@ constexpr const char* kHostKeyPolicy = "-oStrictHostKeyChecking=accept-new";
 // A forward that cannot bind its local port would leave ssh connected and
 // useless; ending it lets the keep-alive loop see the failure.
 constexpr const char* kForwardFailure = "-oExitOnForwardFailure=yes";
-constexpr double kProbeTimeoutSec = 5.0;
 constexpr double kFirstHttpProbeWaitSec = 3.0;
+// The wait for a killed ssh to end before the next one starts: two would
+// compete for the local port.
+constexpr double kKilledSshWaitSec = 5.0;
 // The exit's wait for the locks of all tunnels together.
 constexpr double kExitLockSec = 2.0;
 // ... and for their threads to finish, after that.
@@ -74,6 +76,41 @@ void kill_proc(py::handle proc) {
     }
   }
   proc.attr("kill")();
+}
+
+// The time limit of each probe, read at each probe from the module.
+double probe_timeout() { return as_double(this_module()("PROBE_TIMEOUT_SEC")); }
+
+// ssh's own keep-alive, read from the module when the tunnel is made: ssh
+// ends when the node has sent nothing through `count` of its keep-alive
+// messages `interval` seconds apart, and a connection whose banner does not
+// come within `connect` seconds; a dead network then ends ssh, and the
+// keep-alive loop sees the forward go and starts it again.
+struct SshAlive {
+  long long interval, count, connect;
+  // The longest an ssh that got past its banner can run on after the node
+  // last answered: its keep-alive messages and one interval more.
+  double window() const { return double(interval * (count + 1)); }
+};
+
+SshAlive ssh_alive_settings() {
+  SshAlive a{as_index(this_module()("SSH_SERVER_ALIVE_INTERVAL_SEC")),
+             as_index(this_module()("SSH_SERVER_ALIVE_COUNT_MAX")),
+             as_index(this_module()("SSH_CONNECT_TIMEOUT_SEC"))};
+  if (a.interval < 1 || a.count < 1 || a.connect < 1)
+    mvl::value_error("ssh's keep-alive interval, count and connect time-out must each be at least 1");
+  return a;
+}
+
+// The killed process's end, within a bound; the worker that runs it may be
+// waiting for it too.
+void wait_ended(py::handle proc) {
+  if (proc.is_none()) return;
+  try {
+    proc.attr("wait")(py::arg("timeout") = kKilledSshWaitSec);
+  } catch (py::error_already_set& e) {
+    catch_only(e, this_module()("subprocess").attr("TimeoutExpired"));
+  }
 }
 
 enum class Run { Ended, Skipped, Failed };
@@ -171,9 +208,24 @@ void keep_alive_loop(py::handle self) {
           restart = true;
         }
       }
-      if (restart && run_ssh(self, epoch) == Run::Failed) {
-        self.attr("keep_alive_thread_working") = py::bool_(false);
-        return;
+      if (restart) {
+        wait_ended(self.attr("ssh_proc"));
+        py::object started = now();
+        const Run run = run_ssh(self, epoch);
+        if (run == Run::Failed) {
+          self.attr("keep_alive_thread_working") = py::bool_(false);
+          return;
+        }
+        // No test runs while the restarted ssh does. One that ran past its
+        // banner's time-out had the node answering until at most its own
+        // keep-alive window before it ended: the give-up counts from there,
+        // not from the test before the restart (which may be hours old).
+        const double connect = as_double(self.attr("_ssh_connect_sec"));
+        const double window = as_double(self.attr("_ssh_alive_window_sec"));
+        if (run == Run::Ended && !last.is_none() && elapsed_since(started) > connect) {
+          py::object alive = now() - mvl::attr("datetime", "timedelta")(py::arg("seconds") = window);
+          if (alive > last) last = alive;
+        }
       }
     }
     py::object limit = base_def("TRY_RECONNECTING_FOR_SEC");
@@ -224,6 +276,11 @@ void init(py::handle self, py::handle svc_name, py::handle instance_id, py::hand
       mvl::str(path.attr("join")(path.attr("dirname")(path.attr("abspath")(key)), "known_hosts"));
   const std::string known_opt = "-oUserKnownHostsFile=" + ssh_quoted(ssh_percent(known));
 
+  const SshAlive alive = ssh_alive_settings();
+  const std::string alive_opts[] = {"-oServerAliveInterval=" + std::to_string(alive.interval),
+                                    "-oServerAliveCountMax=" + std::to_string(alive.count),
+                                    "-oConnectTimeout=" + std::to_string(alive.connect)};
+
   py::list args;
   for (const char* s : {"ssh", "-N"}) args.append(s);
   if (compress) args.append("-C");
@@ -233,13 +290,15 @@ void init(py::handle self, py::handle svc_name, py::handle instance_id, py::hand
   args.append(kHostKeyPolicy);
   args.append(known_opt);
   args.append(kForwardFailure);
+  for (const std::string& o : alive_opts) args.append(o);
   args.append("-i");
   args.append(ssh_percent(key));
   for (py::handle p : proxy_args) args.append(p);
 
   const std::string line = std::string("ssh -N ") + (compress ? "-C" : "") + " -L " + forward + " " + dest +
                            " " + kHostKeyPolicy + " -oUserKnownHostsFile=\"" + known + "\" " +
-                           kForwardFailure + " -i \"" + key + "\" " + proxy;
+                           kForwardFailure + " " + alive_opts[0] + " " + alive_opts[1] + " " + alive_opts[2] +
+                           " -i \"" + key + "\" " + proxy;
 
   self.attr("logger") = this_module()("log_manager_glbl").attr("get_logger")();
   self.attr("base_conf") = conf;
@@ -263,6 +322,8 @@ void init(py::handle self, py::handle svc_name, py::handle instance_id, py::hand
   self.attr("_lock") = this_module()("threading").attr("Lock")();
   self.attr("_ssh_procs") = py::list();
   self.attr("_disconnects") = py::int_(0);
+  self.attr("_ssh_connect_sec") = py::int_(alive.connect);
+  self.attr("_ssh_alive_window_sec") = py::float_(alive.window());
 
   if (truthy(base_def("DEBUG"))) {
     // "user:password@" of a proxy text never reaches the log.
@@ -282,7 +343,7 @@ void del(py::handle self) {
 
 py::object tcp_on_port(py::handle local_port) {
   return py::bool_(socket_probe([&](py::handle s) {
-    s.attr("settimeout")(kProbeTimeoutSec);
+    s.attr("settimeout")(probe_timeout());
     s.attr("connect")(py::make_tuple("127.0.0.1", local_port));
     return true;
   }));
@@ -292,7 +353,7 @@ py::object http_on_port(py::handle local_port) {
   try {
     py::object r =
         mvl::loaded("requests")
-            .attr("head")("http://localhost:" + mvl::str(local_port), py::arg("timeout") = kProbeTimeoutSec,
+            .attr("head")("http://localhost:" + mvl::str(local_port), py::arg("timeout") = probe_timeout(),
                           py::arg("allow_redirects") = false);
     bool found = false;
     for (py::handle name : r.attr("headers")) {

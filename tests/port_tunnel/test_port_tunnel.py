@@ -24,7 +24,8 @@ TEMPLATE = "Argument '{}' has incorrect type (expected str, got {})"
 def line(forward, dest, key, compress=True, proxy=""):
     known = os.path.join(os.path.dirname(os.path.abspath(key)), "known_hosts")
     return (f"ssh -N {'-C' if compress else ''} -L {forward} ubuntu@{dest} -oStrictHostKeyChecking=accept-new "
-            f"-oUserKnownHostsFile=\"{known}\" -oExitOnForwardFailure=yes -i \"{key}\" {proxy}")
+            f"-oUserKnownHostsFile=\"{known}\" -oExitOnForwardFailure=yes -oServerAliveInterval=15 "
+            f"-oServerAliveCountMax=3 -oConnectTimeout=20 -i \"{key}\" {proxy}")
 
 
 # ---- the command ----
@@ -45,6 +46,23 @@ def test_command_line_and_arguments(compress):
         "is_http_connection", "healthy_connection", "start_disconnect", "std_out", "std_err"]
     assert (t.ssh_proc, t.is_http_connection, t.healthy_connection, t.start_disconnect, t.std_out, t.std_err,
             t.keep_alive_thread_working) == (None, None, None, False, b"", b"", False)
+
+
+def test_ssh_keep_alive_read_when_the_tunnel_is_made(monkeypatch):
+    monkeypatch.setattr(pt, "SSH_SERVER_ALIVE_INTERVAL_SEC", 7)
+    monkeypatch.setattr(pt, "SSH_SERVER_ALIVE_COUNT_MAX", 2)
+    monkeypatch.setattr(pt, "SSH_CONNECT_TIMEOUT_SEC", 9)
+    t = pt.PortTunnel("s", "i", "h", "/k/key.pem", 1, 2)
+    opts = ["-oServerAliveInterval=7", "-oServerAliveCountMax=2", "-oConnectTimeout=9"]
+    at = t._ssh_args.index("-oExitOnForwardFailure=yes") + 1
+    assert t._ssh_args[at:at + 3] == opts and "-oExitOnForwardFailure=yes " + " ".join(opts) + " -i " in t.ssh_conn_str
+    monkeypatch.setattr(pt, "SSH_SERVER_ALIVE_INTERVAL_SEC", 30)
+    assert t._ssh_args[at] == opts[0]  # every start of this tunnel runs the same command
+    for name in ("SSH_SERVER_ALIVE_INTERVAL_SEC", "SSH_SERVER_ALIVE_COUNT_MAX", "SSH_CONNECT_TIMEOUT_SEC"):
+        with monkeypatch.context() as m:
+            m.setattr(pt, name, 0)  # 0 would turn ssh's own limit off
+            with pytest.raises(ValueError, match="at least 1"):
+                pt.PortTunnel("s", "i", "h", "/k/key.pem", 1, 2)
 
 
 def test_percent_in_paths_is_literal_for_ssh():
