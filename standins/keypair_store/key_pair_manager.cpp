@@ -107,12 +107,12 @@ void delete_key_pair(py::handle self, py::handle region, py::handle auth, py::ha
 
 py::object build_key_pair_manager() {
   ClassBuilder b("KeyPairManager", kModule);
-  b.method("__init__", {"self", Param("key_pairs_dir").posonly()}, impl<&init>);
+  b.method("__init__", {Param("self").posonly(), Param("key_pairs_dir").posonly()}, impl<&init>);
   b.method("get_latest_key_pair_name_and_path",
            {"self", "region", "auth", "user_name", Param("is_temp").def(py::bool_(true))}, impl<&get_latest>);
   b.method("is_key_pair_temp", {"self", "name"}, impl<&is_temp>);
   b.method("delete_key_pair",
-           {"self", Param("region").posonly(), Param("auth").posonly(), Param("name").posonly()},
+           {Param("self").posonly(), Param("region").posonly(), Param("auth").posonly(), Param("name").posonly()},
            impl<&delete_key_pair>);
   return b.build();
 }
