@@ -624,4 +624,6 @@ PYBIND11_MODULE(_mvl, m) {
   m.doc() = "The toolkit's runtime: the package's one function type.";
   m.attr("function") = py::handle((PyObject*)api.func_type);
   m.attr("_C_API") = py::capsule(&api, mvl::kRuntimeCapsule);
+  // The project's version (pyproject.toml), handed over by the build.
+  m.attr("__version__") = MVL_VERSION;
 }

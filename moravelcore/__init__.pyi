@@ -1,0 +1,3 @@
+"""moravelcore: the core library of the Moravel product, built from C++ extension modules."""
+
+__version__: str

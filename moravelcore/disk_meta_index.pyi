@@ -1,0 +1,8 @@
+"""Types of moravelcore.disk_meta_index; written by tests/support/stubgen.py from the built module."""
+
+from typing import Any
+
+
+class DiskMetaIndex:
+    def __init__(self, max_level: int = 1, get_dates_in_utc: bool = True) -> None: ...
+    def get_tree(self, prefix: Any = None) -> Any: ...

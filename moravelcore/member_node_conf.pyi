@@ -1,0 +1,9 @@
+"""Types of moravelcore.member_node_conf; written by tests/support/stubgen.py from the built module."""
+
+from typing import Any
+
+
+class MemberNodeConf:
+    def __init__(self, conf_path: Any = None) -> None: ...
+    def get_conf_text(self) -> str: ...
+member_node_conf_glbl: MemberNodeConf

@@ -1,0 +1,99 @@
+"""Types of moravelcore.req_base; written by tests/support/stubgen.py from the built module."""
+
+from typing import Any
+
+
+def to_plain(value: Any) -> Any: ...
+
+
+class ConnConf:
+    def __init__(self, conn_type: Any = None) -> None: ...
+    @property
+    def friendly_desc(self) -> Any: ...
+    @property
+    def friendly_long_desc(self) -> Any: ...
+    def to_dict(self) -> Any: ...
+    def copy_secure(self) -> Any: ...
+
+
+class DiskFileConnConf(ConnConf):
+    def __init__(self, file_path: Any = None, sampling_method: Any = None, sample_size: Any = None) -> None: ...
+
+
+class NodeFileConnConf(ConnConf):
+    def __init__(self, file_path: Any = None, sampling_method: Any = None, sample_size: Any = None) -> None: ...
+
+
+class S3ConnConf(ConnConf):
+    def __init__(self, aws_region: Any = None, aws_access_key_id: Any = None, aws_secret_access_key: Any = None, s3_bucket: Any = None, s3_key: Any = None, sampling_method: Any = None, sample_size: Any = None) -> None: ...
+
+
+class InMemoryConnConf(ConnConf):
+    def __init__(self, df: Any = None) -> None: ...
+
+
+class ConnConfFactory:
+    @staticmethod
+    def create_or_get(value: Any) -> Any: ...
+
+
+class EngConf:
+    def __init__(self, engine: Any = None) -> None: ...
+    def to_dict(self) -> Any: ...
+
+
+class AutoEngConf(EngConf):
+    def __init__(self) -> None: ...
+
+
+class PandasEngConf(EngConf):
+    def __init__(self) -> None: ...
+
+
+class DaskEngConf(EngConf):
+    def __init__(self) -> None: ...
+
+
+class RapidsEngConf(EngConf):
+    def __init__(self) -> None: ...
+
+
+class RapidsDaskEngConf(EngConf):
+    def __init__(self) -> None: ...
+
+
+class SparkEngConf(EngConf):
+    def __init__(self) -> None: ...
+
+
+class EngConfFactory:
+    @staticmethod
+    def create(value: Any) -> Any: ...
+
+
+class MVLRequest:
+    def __init__(self) -> None: ...
+    meta_type: str
+    meta_name: str
+    @property
+    def name(self) -> Any: ...
+    def to_dict(self) -> Any: ...
+    def to_json(self) -> Any: ...
+    @classmethod
+    def from_dict(cls, d: Any) -> Any: ...
+
+
+class MVLResponse:
+    def __init__(self, op_result: Any = None) -> None: ...
+    meta_type: str
+    meta_name: str
+    @property
+    def name(self) -> Any: ...
+    def to_dict(self) -> Any: ...
+    def to_json(self) -> Any: ...
+    @classmethod
+    def from_dict(cls, d: Any) -> Any: ...
+
+
+class EmptyResponse(MVLResponse):
+    meta_name: str

@@ -1,0 +1,24 @@
+"""Types of moravelcore.setup_def; written by tests/support/stubgen.py from the built module."""
+
+import enum as _enum
+from typing import Any
+from typing import Self
+
+
+class ConfType(str, _enum.Enum):
+    APP = 'APP'
+    CORE = 'CORE'
+    NODE = 'NODE'
+    @classmethod
+    def from_value(cls, value: Any) -> Self: ...
+    def name_to_lower(self) -> Any: ...
+
+
+class MVLEnvironment(str, _enum.Enum):
+    DEV = 'DEV'
+    TEST = 'TEST'
+    PROD = 'PROD'
+    @classmethod
+    def from_value(cls, value: Any) -> Self: ...
+    def name_to_lower(self) -> Any: ...
+    def supported_conf_types(self) -> Any: ...

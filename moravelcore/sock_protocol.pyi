@@ -1,0 +1,61 @@
+"""Types of moravelcore.sock_protocol; written by tests/support/stubgen.py from the built module."""
+
+from typing import Any
+
+import json as json
+from moravelcore.base_def import BaseDef as BaseDef
+
+
+class SysCmd:
+    SYS_WORKER_COUNT: int
+    PING_SYS: str
+    ACK: str
+    ERROR_MSG: str
+    REQ_HANDLER_UUID: str
+    CREATE_WORKER: str
+    NEW_WORKER_ID: str
+    KILL_WORKER: str
+    WORKER_ID_TO_KILL: str
+    KILL_YOURSELF: str
+    GET_SYSTEM_STAT: str
+    TOTAL_MEMORY: str
+    FREE_MEMORY: str
+    WORKER_MEMORY_LIST: str
+    DISK_TOTAL: str
+    DISK_FREE: str
+    CPU_CORES: str
+    CREATE_EXT_SVC: str
+    CREATE_EXT_SVC_NAME: str
+    EXT_SVC_PORT: str
+    CREATE_EXT_SVC_DARK_MODE: str
+    CREATE_EXT_SVC_AUTO_START_AFTER_FAILURE: str
+    CREATE_EXT_SVC_SINGLETON_PER_NODE: str
+    CREATE_EXT_SVC_ADDITIONAL_START_ARGS: str
+    RESTART_NODE_SVC: str
+    MAX_SYS_DICT_SIZE: int
+    INTERNAL_PORT_RANGE_BEGIN: int
+    BC_MSG: str
+    BC_MSG_VAL: str
+
+
+class APIFooter:
+    NO_BODY: str
+    COMPRESSION: str
+    IS_STR_BEFORE_COMPRESSION: str
+    START_MULTI_PART_APP_TO_NODE: str
+    STOP_MULTI_PART_APP_TO_NODE: str
+    START_MULTI_PART_NODE_TO_APP: str
+    STOP_MULTI_PART_NODE_TO_APP: str
+    OP_RESULT: str
+    OP_RESULT_MSG: str
+    OP_RESULT_DETAILS: str
+    NODE_PATH: str
+    CLOUD_PATH: str
+    CLIENT_PATH: str
+    FILE_OPERATION: str
+    FILE_CHUNK: str
+    FILE_MODIFIED_EPOCH: str
+    @staticmethod
+    def generate(footer_dict: dict[Any, Any]) -> str: ...
+    @staticmethod
+    def locate(message: Any) -> Any: ...

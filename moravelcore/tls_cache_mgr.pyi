@@ -1,0 +1,8 @@
+"""Types of moravelcore.tls_cache_mgr; written by tests/support/stubgen.py from the built module."""
+
+from typing import Any
+
+
+class SSLSessionManager:
+    def __init__(self, cache_dir: Any = None) -> None: ...
+    def get_final_package(self) -> Any: ...

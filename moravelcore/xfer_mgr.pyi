@@ -1,0 +1,49 @@
+"""Types of moravelcore.xfer_mgr; written by tests/support/stubgen.py from the built module."""
+
+import enum as _enum
+from collections.abc import Callable
+from moravelcore.gateway_manager import GatewayManager
+from moravelcore.req_base import ConnConf
+from moravelcore.sky_def import SkyNode
+from typing import Any
+
+
+class FileTransferType(_enum.Enum):
+    NODE_TO_LOCAL = 1
+    LOCAL_TO_NODE = 2
+    LOCAL_TO_LOCAL = 3
+    LOCAL_TO_CLOUD = 4
+    CLOUD_TO_CLOUD = 5
+    CLOUD_TO_LOCAL = 6
+    NODE_TO_SAME_NODE = 7
+    NODE_TO_CLOUD = 8
+
+
+class FileTransferStatus(_enum.Enum):
+    INITIAL = 1
+    READY = 2
+    IN_PROGRESS = 3
+    FINISHED = 4
+
+
+class FileTransferDef:
+    source_conn_conf: ConnConf
+    source_node: SkyNode | None
+    target_conn_conf: ConnConf
+    target_node: SkyNode | None
+    source_path_list: list[str]
+    target_dir_path: str
+    source_path_to_cut: str | None
+    skip_unmodified_files: bool
+    file_transfer_type: FileTransferType | None
+    def __init__(self, source_conn_conf: ConnConf, source_node: SkyNode | None, target_conn_conf: ConnConf, target_node: SkyNode | None, source_path_list: list[str], target_dir_path: str, source_path_to_cut: str | None = None, skip_unmodified_files: bool = True) -> None: ...
+    @property
+    def source_text(self) -> str: ...
+    @property
+    def target_text(self) -> str: ...
+
+
+class FileTransferManager:
+    def __init__(self, gateway_manager: GatewayManager, file_transfer_def: FileTransferDef, on_file_package_transferred: Callable[..., Any] | None = None) -> None: ...
+    def get_ready(self) -> None: ...
+    def transfer(self) -> None: ...

@@ -1,0 +1,215 @@
+"""Types of the public interface where a function's built form carries no
+annotation, and the instance fields of the classes users read: stubgen.py
+puts them into the stubs. Keys are "<module>.<qualified name>"; a function's
+entry maps parameter names ("*args", "**kwargs" for those) and "return" to
+type texts, written as in the stub (the names they need under "imports",
+module-private helpers under "prelude"); a property's setter takes "value".
+What no Part types stays Any."""
+FRAME_T = "_FrameT"  # the frame a step or sample is given is the kind it gets back
+
+_OPT_TEXT = "str | None"
+_OPT_BOOL = "bool | None"
+
+TABLE = {
+    "imports": {
+        "wrangle": ["from typing import TypeVar", "from moravelcore.steps import Step",
+                    "from moravelcore.base_def import MVLEng"],
+        "wbkm": ["import logging", "import pandas as _pandas", "from moravelcore.sky_def import SkyNode",
+                 "from moravelcore.sky_node import CloudManager", "from moravelcore.sock_client import WebSocketClient",
+                 "from moravelcore.gateway_manager import GatewayManager", "from moravelcore.disk_file import DiskFile",
+                 "from moravelcore.req_base import ConnConf, EngConf", "from moravelcore.wrangle import WrangleC",
+                 "from moravelcore.wbk import ColStats, SamplingSettings, Worksheet",
+                 "from moravelcore.util import MVLTimer", "from moravelcore.steps import Step",
+                 "from moravelcore.base_def import OPResult"],
+        "wbk": ["from moravelcore.req_base import ConnConf", "from moravelcore.steps import Step"],
+        "xfer_mgr": ["from collections.abc import Callable", "from typing import Any", "from moravelcore.gateway_manager import GatewayManager",
+                     "from moravelcore.req_base import ConnConf", "from moravelcore.sky_def import SkyNode"],
+        "runflow": ["import pandas as _pandas", "from moravelcore.wbkm import WorksheetManager",
+                    "from moravelcore.req_def import CreateModelResponse"],
+        "steps": ["from moravelcore.req_base import ConnConf", "from moravelcore.req_def import ModelConfig"],
+        "sock_client": ["import logging", "from collections.abc import Callable", "from typing import Any",
+                        "from moravelcore.sky_def import SkyNode"],
+    },
+    "prelude": {
+        "wrangle": [f'{FRAME_T} = TypeVar("{FRAME_T}")'],
+    },
+    "fields": {
+        "wbkm.WorksheetManager": {
+            "logger": "logging.LoggerAdapter[logging.Logger]", "running_on_node": "bool", "wbk": "Worksheet",
+            "node": "SkyNode | None", "gateway_manager": "GatewayManager", "sock_client": "WebSocketClient | None",
+            "disk_file": "DiskFile", "timer": "MVLTimer", "worker_uuid": _OPT_TEXT, "tab_name": _OPT_TEXT,
+        },
+        "wbk.Worksheet": {
+            # a frame of any engine; absent only once the worksheet is deleted
+            "wbk_uuid": "str", "activity_log_list": "list[ActivityLog]", "df": "Any", "original_df": "Any",
+            "keep_original_df": "bool", "step_list": "list[Step]", "col_view_stat_list": "list[ColViewStat]",
+            "export_data_step": "Step | None", "build_model_step": "Step | None",
+            "sampling_settings": "SamplingSettings | None",
+        },
+        "base_def.OPResult": {"worker_uuid": _OPT_TEXT, "status": "str", "msg": _OPT_TEXT, "details": _OPT_TEXT,
+                              "error_code": "OPResultErrorCode | None"},
+        "sock_client.WebSocketClient": {
+            "uuid": "str", "node": "SkyNode", "logger": "logging.LoggerAdapter[logging.Logger]",
+            "ping_last_result_sec": "float", "log_websocket_traffic_kb": "float", "worker_id": "int",
+            "client_timeout_sec": "float | None", "webs": "Any", "multi_part_app_to_node": "bool",
+            "multi_part_node_to_app": "bool", "multi_part_node_to_app_receive_handler": "Callable[..., Any] | None",
+        },
+        "steps.Step": {"step_type": "StepType | None", "step_params": "dict[Any, Any] | None",
+                       "run_on_node": _OPT_BOOL},
+        "runflow.DataPipelineInternal": {
+            "logger": "Any", "wbkm": "WorksheetManager | None", "active_node_config_dict": "dict[Any, Any] | None",
+            "create_model_response": "CreateModelResponse | None", "using_node": "bool",
+        },
+        "xfer_mgr.FileTransferDef": {
+            "source_conn_conf": "ConnConf", "source_node": "SkyNode | None", "target_conn_conf": "ConnConf",
+            "target_node": "SkyNode | None", "source_path_list": "list[str]", "target_dir_path": "str",
+            "source_path_to_cut": _OPT_TEXT, "skip_unmodified_files": "bool",
+            "file_transfer_type": "FileTransferType | None",
+        },
+    },
+    "attrs": {},
+    # what a stub must say of a module's own design
+    "ignores": {
+        # the subclass names its third parameter for what it accepts, as the module does
+        "account_manager.AWSIAMManager.get_group_policy_resource_uri":
+            "pyright: ignore[reportIncompatibleMethodOverride]",
+    },
+}
+
+_WRANGLE = {
+    "WrangleC.get_eng": {"df": "Any", "return": "MVLEng"},
+    "WrangleC.populate_arr_f": {"return": "None"},
+    "WrangleC.populate_arr_udf_related": {"return": "None"},
+    "WrangleC.run_step": {"df": FRAME_T, "step": "Step", "return": FRAME_T},
+    "WrangleC.remove_indents": {"return": "str"},
+    "WrangleC.sample": {"df": FRAME_T, "sampling_method": _OPT_TEXT, "sample_size": "int | None",
+                        "return": FRAME_T},
+    "WrangleC.register_udf_code": {"udf": "str", "return": "None"},
+    "WrangleC.get_registered_udf_code_list": {"return": "list[str]"},
+    "WrangleC.reset_registered_udf_code_list": {"return": "None"},
+    "WrangleC.has_node_only_step": {"step_list": "list[Step]", "return": "bool"},
+    "WrangleC.analyze_node_sync_steps": {"current_steps_list": "list[Step]", "new_steps_list": "list[Step]",
+                                         "return": "tuple[bool, bool, bool]"},
+}
+
+_WBKM = {
+    "WorksheetManager.__init__": {"wbk": "Worksheet | None", "node": "SkyNode | None",
+                                  "cloud_manager": "CloudManager | None", "running_on_node": "bool",
+                                  "sampling_settings": "SamplingSettings | None"},
+    "WorksheetManager.create_worksheet": {"return": "Worksheet"},
+    "WorksheetManager.delete": {"return": "None"},
+    "WorksheetManager.load_df": {"df": "Any", "load_step": "Step | None", "return": "None"},
+    "WorksheetManager.update_df": {"df": "Any", "return": "None"},
+    "WorksheetManager.update_steps": {"new_step_list": "list[Step]", "return": "None"},
+    "WorksheetManager.reset_col_view_stat_list": {"return": "None"},
+    "WorksheetManager.refresh_col_view_stat": {"return": "None"},
+    "WorksheetManager.reorder_col_view_index": {"return": "None"},
+    "WorksheetManager.has_others_comment_in_activities": {"return": "bool"},
+    "WorksheetManager.add_sys_log_loading_success": {"success_log_message": "str", "return": "None"},
+    "WorksheetManager.add_sys_log_success": {"success_log_message": "str", "return": "None"},
+    "WorksheetManager.add_sys_log_err": {"err_log_message": "str", "return": "None"},
+    "WorksheetManager.add_comment": {"comment_text": "str", "return": "None"},
+    "WorksheetManager.success": {"msg": _OPT_TEXT, "details": _OPT_TEXT, "return": "OPResult"},
+    "WorksheetManager.error": {"msg": _OPT_TEXT, "details": _OPT_TEXT, "return": "OPResult"},
+    "WorksheetManager.run_step": {"step": "Step", "dpc": "WrangleC | None", "record_step": "bool",
+                                  "return": "OPResult"},
+    "WorksheetManager.run_step_list": {"step_list": "list[Step]", "dpc": "WrangleC | None", "reset_steps": "bool",
+                                       "record_step": "bool", "return": "list[OPResult]"},
+    "WorksheetManager.run_step_list_on_node": {"step_list": "list[Step]", "reset_steps": "bool",
+                                               "return": "OPResult"},
+    "WorksheetManager.has_node_only_step": {"step_list": "list[Step]", "return": "bool"},
+    "WorksheetManager.get_unique_values": {"col_name": "str", "rows_to_return": "int", "return": "Any"},
+    "WorksheetManager.get_unique_values_count": {"col_name": "str", "return": "int"},
+    "WorksheetManager.get_col_stats": {"col_name": "str", "return": "ColStats | None"},
+    "WorksheetManager.load": {"conn_conf": "ConnConf | None", "node_eng_conf": "EngConf | None",
+                              "encoding": _OPT_TEXT, "estimated_row_count": "int", "pool": "bool",
+                              "return": "OPResult"},
+    "WorksheetManager.reset_steps": {"return": "None"},
+    "WorksheetManager.get_steps_dict": {"return": "list[dict[str, Any]]"},
+    "WorksheetManager.get_steps_from_dict": {"step_dict_list": "list[dict[str, Any]]", "return": "None"},
+    "WorksheetManager.export_to_xl": {"export_file_path": "str", "sampling_method": _OPT_TEXT,
+                                      "sample_size": "int | None", "for_xl_prep": "bool", "return": "OPResult"},
+    "WorksheetManager.export_to_csv": {"file_path": "str", "return": "OPResult"},
+    "WorksheetManager.export_to_json": {"file_path": "str", "return": "OPResult"},
+    "WorksheetManager.import_from_xl": {"import_file_path": "str",
+                                        "return": "tuple[str | None, str | None, OPResult]"},
+    "WorksheetManager.export_to_xl_model": {"model_conf_path": "str", "xl_path": "str", "num_rows": "int",
+                                            "return": "tuple[str | None, OPResult]"},
+    "WorksheetManager.process_dp_commands": {"dp_content": "str", "return": "tuple[list[Step], str]"},
+    "WorksheetManager.create_profile": {"sock_client": "WebSocketClient", "profile_uuid": "str",
+                                        "profile_title": "str", "compare_to_original": "bool",
+                                        "return": "OPResult"},
+    "WorksheetManager.save_wbk": {"dest_conn_conf": "ConnConf", "include_data": "bool", "return": "OPResult"},
+    "WorksheetManager.save_wbk_simple": {"dest_conn_conf": "ConnConf", "include_data": "bool",
+                                         "return": "OPResult"},
+    "WorksheetManager.load_wbk": {"source_conn_conf": "ConnConf", "return": "OPResult"},
+    "WorksheetManager.get_code_friendly_wbk_name": {"return": "str"},
+}
+
+_WBK = {
+    "Worksheet.__init__": {"keep_original_df": "bool"},
+    "Worksheet.create_from_dict": {"wbk_dict": "dict[Any, Any] | None", "return": "Worksheet"},
+    "Worksheet.get_trimmed_wbk_for_json": {"return": "Worksheet"},
+    "Worksheet.load_step": {"return": "Step | None"},
+    "Worksheet.load_step_conn_conf": {"return": "ConnConf | None"},
+    "Worksheet.secure_load_step": {"return": "None"},
+    "Worksheet.busy": {"return": "bool"},
+    "Worksheet.row_count": {"return": "int"},
+    "Worksheet.load_df": {"df": "Any", "load_step": "Step | None", "return": "None"},
+    "Worksheet.delete": {"return": "None"},
+    "Worksheet.update_col_view_stat_list_for_new_columns": {"return": "None"},
+    "Worksheet.get_all_custom_code_to_review": {"return": "str"},
+    "Worksheet.get_activity_text": {"use_markdown": "bool", "return": "str"},
+}
+
+_STEPS = {
+    "Step.validate_step": {"return": "None"},
+    "Step.get_conn_conf": {"return": "ConnConf | None"},
+    "Step.get_model_conf": {"return": "ModelConfig | None"},
+}
+
+_BASE_DEF = {
+    # the six flags are optional booleans; status, msg, details, worker_uuid optional texts
+    "OPResult.__init__": {**{k: _OPT_BOOL for k in ("unknown", "success", "warning", "error", "still_working",
+                                                     "exc_info")},
+                          **{k: _OPT_TEXT for k in ("status", "msg", "details", "worker_uuid")},
+                          "error_code": "OPResultErrorCode | None"},
+    "OPResult.success": {"return": "bool"},
+    "OPResult.warning": {"return": "bool"},
+    "OPResult.error": {"return": "bool"},
+    "OPResult.still_working": {"return": "bool"},
+    "OPResult.msgs": {"return": _OPT_TEXT},
+    "OPResult.to_json": {"return": "str"},
+    "OPResult.from_json": {"json_str": "str", "return": "OPResult"},
+}
+
+_XFER_MGR = {
+    "FileTransferDef.__init__": {"source_conn_conf": "ConnConf", "source_node": "SkyNode | None",
+                                 "target_conn_conf": "ConnConf", "target_node": "SkyNode | None",
+                                 "source_path_list": "list[str]", "target_dir_path": "str",
+                                 "source_path_to_cut": _OPT_TEXT, "skip_unmodified_files": "bool"},
+    "FileTransferDef.source_text": {"return": "str"},
+    "FileTransferDef.target_text": {"return": "str"},
+    "FileTransferManager.__init__": {"gateway_manager": "GatewayManager", "file_transfer_def": "FileTransferDef",
+                                     "on_file_package_transferred": "Callable[..., Any] | None"},
+    "FileTransferManager.get_ready": {"return": "None"},
+    "FileTransferManager.transfer": {"return": "None"},
+}
+
+_RUNFLOW = {
+    "DataPipelineInternal.__init__": {"df": "_pandas.DataFrame | None", "logger": "Any"},
+    "DataPipelineInternal.run_step": {"record_step": "bool"},
+    "DataPipelineInternal.get_wbk_activity_log": {"use_markdown": "bool"},
+    **{f"DataPipelineInternal.{k}": {"return": "None"} for k in (
+        "delete_columns", "rename_column", "change_column_type", "filter", "one_hot", "categorical_map",
+        "split_column", "handle_missing", "sort_column", "group_by_column", "update_values", "run_formula", "join")},
+    "DataPipelineInternal.delete_columns": {"column_list": "list[str]", "return": "None"},
+    "DataPipelineInternal.handle_missing": {"column_list": "list[str]", "return": "None"},
+    "DataPipelineInternal.sort_column": {"column_list": "list[str]", "ascending": "list[bool]", "return": "None"},
+    "DataPipelineInternal.group_by_column": {"columns": "list[str]", "return": "None"},
+}
+
+for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
+                          ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW)):
+    for _qual, _types in _entries.items():
+        TABLE[f"{_module}.{_qual}"] = _types
