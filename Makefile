@@ -47,7 +47,7 @@ APT_PACKAGES := openssh-server netcat-openbsd ccache ninja-build
 T ?=
 PYTEST_ARGS ?=
 
-.PHONY: setup build test bench demo clean constraints-latest
+.PHONY: setup build test bench demo wheel clean constraints-latest
 
 # The three environments and the system programs are made side by side.
 setup:
@@ -249,5 +249,17 @@ demo:
 	@$(MAKE) --no-print-directory build SECOND_BUILD=
 	$(PY) examples/run_steps.py
 
+# The wheel `pip install .` builds, checked by auditwheel: its modules may
+# link only the system libraries a manylinux policy allows, and repair gives
+# it the tag of the oldest policy they fit (nothing to graft: no patchelf).
+# dist/ holds that wheel alone.
+wheel: $(VENV)/.stamp
+	rm -rf dist
+	$(PY) -m pip wheel --no-deps --disable-pip-version-check -w dist/built .
+	$(VENV)/bin/auditwheel show dist/built/moravelcore-*.whl
+	$(VENV)/bin/auditwheel repair --patcher none -w dist dist/built/moravelcore-*.whl
+	rm -rf dist/built
+	@ls dist/*.whl
+
 clean:
-	rm -rf $(BUILD) $(BUILD_LATEST) moravelcore/*.so tests/native/*.so
+	rm -rf $(BUILD) $(BUILD_LATEST) dist moravelcore/*.so tests/native/*.so
