@@ -34,54 +34,148 @@ from moravelcore.req_base import DiskFileConnConf as DiskFileConnConf
 
 
 class DataPipelineInternal:
+    """The data pipeline of scripts and tasks: records steps on a local data frame
+    (DataPipelineInternal(df)) or, bound to a Worker Node (no frame, then connect_to_existing_node), on
+    the node's worksheet. Each step method runs its step at once and records it.
+    """
     logger: Any
     wbkm: WorksheetManager | None
     active_node_config_dict: dict[Any, Any] | None
     create_model_response: CreateModelResponse | None
     using_node: bool
     def __init__(self, df: _pandas.DataFrame | None = None, logger: Any = None) -> None: ...
-    def run_step(self, step: Step, record_step: bool = True) -> None: ...
+    def run_step(self, step: Step, record_step: bool = True) -> None:
+        """Runs one step on the pipeline's data (on this machine, or on the node's worksheet when bound to a
+        node) and, with record_step, records it. Raises SystemError "Error occurred while running step: ..."
+        when it fails, and ConnectionError when the pipeline has no worksheet (no data and no node).
+        """
     @staticmethod
-    def get_eng(df: Any) -> MVLEng: ...
-    def show_recorded_steps(self) -> Any: ...
-    def delete_recorded_steps(self, *args: Any) -> Any: ...
-    def reset_recorded_steps(self) -> Any: ...
-    def run_recorded_steps(self) -> Any: ...
-    def save_wbk(self, file_path: str, sampling_method: Any = 'TOP', sample_size: Any = 1000) -> Any: ...
-    def get_wbk_activity_log(self, use_markdown: bool = False) -> str: ...
+    def get_eng(df: Any) -> MVLEng:
+        """The engine (MVLEng) of a data frame."""
+    def show_recorded_steps(self) -> Any:
+        """Prints the recorded steps, numbered from 1, one description a line."""
+    def delete_recorded_steps(self, *args: Any) -> Any:
+        """Removes the recorded steps of the given numbers (from 1, as show_recorded_steps prints them); the
+        data stays as it is. Raises AttributeError for a number out of range.
+        """
+    def reset_recorded_steps(self) -> Any:
+        """Starts a new, empty worksheet: the recorded steps and the data are dropped."""
+    def run_recorded_steps(self) -> Any:
+        """Runs the recorded steps again on the present data, without recording them again."""
+    def save_wbk(self, file_path: str, sampling_method: Any = 'TOP', sample_size: Any = 1000) -> Any:
+        """Saves the worksheet (steps, activity log and a sample of sampling_method and sample_size) to the
+        worksheet file file_path. Raises SystemError when it cannot be written.
+        """
+    def get_wbk_activity_log(self, use_markdown: bool = False) -> str:
+        """The activity log as text (Markdown with use_markdown)."""
     @staticmethod
-    def is_local_moravel_svc_active() -> bool: ...
+    def is_local_moravel_svc_active() -> bool:
+        """True when the local Worker Node container answers a ping within 2 seconds."""
     @staticmethod
-    def terminate_node(active_node_config_dict: dict[Any, Any], /) -> Any: ...
-    def terminate_active_node(self) -> Any: ...
-    def connect_to_existing_node(self, active_node_config_dict: dict[Any, Any]) -> Any: ...
+    def terminate_node(active_node_config_dict: dict[Any, Any], /) -> Any:
+        """Terminates the EC2 node of active_node_config_dict (as setup_node returns it) and deletes its
+        temporary key pair; the local container is left running.
+        """
+    def terminate_active_node(self) -> Any:
+        """Terminates the node the pipeline is connected to. Raises AttributeError when it has none."""
+    def connect_to_existing_node(self, active_node_config_dict: dict[Any, Any]) -> Any:
+        """Binds the pipeline to the node of active_node_config_dict (as setup_node returns it): load, the steps
+        and save then run there.
+        """
     @staticmethod
-    def launch_node(task_params: dict[Any, Any]) -> ActiveNodeConfig: ...
+    def launch_node(task_params: dict[Any, Any]) -> ActiveNodeConfig:
+        """Launches an EC2 node from task_params (cloud, region_name, instance_type, disk_size, user_name,
+        access_key_id, secret_access_key) and waits until it answers. Returns its ActiveNodeConfig; raises
+        SystemError "Couldn't launch node. ..." when the launch fails.
+        """
     @staticmethod
-    def setup_node(task_params: dict[Any, Any]) -> dict[Any, Any]: ...
-    def load(self, conn_conf_file: Any = None, conn_conf_json: Any = None, engine: Any = 'PANDAS') -> Any: ...
-    def save(self, conn_conf_file: Any = None, conn_conf_json: Any = None, timeout_min: Any = 600) -> Any: ...
-    def delete_columns(self, column_list: list[str]) -> None: ...
-    def rename_column(self, from_column_name: str, to_column_name: str) -> None: ...
-    def change_column_type(self, column_name: str, column_type: str) -> None: ...
-    def filter(self, filter_expression: str) -> None: ...
-    def one_hot(self, column_name: str, column_prefix: str) -> None: ...
-    def categorical_map(self, column_name: str, column_suffix: str) -> None: ...
-    def split_column(self, column_name: str, split_using: str) -> None: ...
-    def handle_missing(self, technique: str, column_list: list[str], custom_value: str) -> None: ...
-    def sort_column(self, column_list: list[str], ascending: list[bool]) -> None: ...
-    def group_by_column(self, columns: list[str], aggregation: dict[Any, Any]) -> None: ...
-    def update_values(self, column_name: str, old_value: str, new_value: str) -> None: ...
-    def run_formula(self, new_column_name: str, formula_expression: str) -> None: ...
-    def register_udf_code(self, udf: Any) -> Any: ...
-    def get_registered_udf_code_list(self) -> list[Any]: ...
-    def run_custom_code(self, custom_function: Any) -> Any: ...
-    def run_custom_sql(self, custom_sql: str, sql_table_name: str) -> Any: ...
-    def build_model(self, model_conf_file: Any = None, model_conf_json: Any = None, timeout_min: Any = 300) -> Any: ...
-    def register_model(self) -> Any: ...
-    def find_model(self, model_text: str) -> Any: ...
-    def predict(self, mlflow_model_uri: str, new_column_name: str, column_names: Any) -> Any: ...
-    def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: Any = None, conn_conf_json: Any = None, right_wbk_name: Any = None, join_technique: Any = 'Left', suffix_for_overlap: Any = '_right', summary_column: Any = False) -> None: ...
-    def wait_until_wbk_is_free(self, timeout_min: Any = 600) -> Any: ...
-    def get_df_copy(self, timeout_min: Any = 600) -> Any: ...
-    def kill_worker(self, kill_async: Any = False) -> Any: ...
+    def setup_node(task_params: dict[Any, Any]) -> dict[Any, Any]:
+        """A Worker Node for a task: with "try_local_svc": True in task_params the local container when it
+        answers, else a new EC2 node (launch_node). Returns the node's configuration as a dict.
+        """
+    def load(self, conn_conf_file: Any = None, conn_conf_json: Any = None, engine: Any = 'PANDAS') -> Any:
+        """Loads the node's data from a connection configuration, given as a .conn file (conn_conf_file, looked
+        for beside the calling script too) or as its JSON (conn_conf_json), on the node's engine engine
+        (AUTO, PANDAS, DASK, SPARK, RAPIDS, RAPIDS_DASK, any case). Needs a node (ConnectionError otherwise);
+        raises SystemError when the load fails.
+        """
+    def save(self, conn_conf_file: Any = None, conn_conf_json: Any = None, timeout_min: Any = 600) -> Any:
+        """Has the node write its present data to the target of conn_conf_file or conn_conf_json, waiting up to
+        timeout_min minutes for it to be free. Raises SystemError when the node cannot save.
+        """
+    def delete_columns(self, column_list: list[str]) -> None:
+        """Records a DELETE_COLUMNS step removing the columns of column_list. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def rename_column(self, from_column_name: str, to_column_name: str) -> None:
+        """Records a RENAME_COLUMN step from from_column_name to to_column_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def change_column_type(self, column_name: str, column_type: str) -> None:
+        """Records a CHANGE_COLUMN_TYPE step converting column_name to column_type ("Text", "Integer",
+        "Decimal", "Date Time", "Boolean"...). Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        """
+    def filter(self, filter_expression: str) -> None:
+        """Records a RUN_FILTER step keeping the rows for which filter_expression holds. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def one_hot(self, column_name: str, column_prefix: str) -> None:
+        """Records a ONE_HOT step encoding column_name into <column_prefix>_<value> columns. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def categorical_map(self, column_name: str, column_suffix: str) -> None:
+        """Records a CATEGORICAL_MAP step numbering column_name's values into <column>_<suffix>. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def split_column(self, column_name: str, split_using: str) -> None:
+        """Records a SPLIT_COLUMN step splitting column_name at split_using. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def handle_missing(self, technique: str, column_list: list[str], custom_value: str) -> None:
+        """Records a HANDLE_MISSING step: technique "delete", "custom" (fills custom_value), "minimum",
+        "average", "maximum" or "polynomial", over column_list (all columns when empty). Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        """
+    def sort_column(self, column_list: list[str], ascending: list[bool]) -> None:
+        """Records a SORT step by column_list, ascending: one bool per column. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def group_by_column(self, columns: list[str], aggregation: dict[Any, Any]) -> None:
+        """Records a GROUP_BY step grouping by columns, aggregation mapping columns to lists of aggregation names
+        ("sum", "mean", "count"...). Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        """
+    def update_values(self, column_name: str, old_value: str, new_value: str) -> None:
+        """Records an UPDATE_VALUES step replacing old_value with new_value in column_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def run_formula(self, new_column_name: str, formula_expression: str) -> None:
+        """Records a RUN_FORMULA step computing new_column_name from formula_expression, with the UDFs registered
+        with register_udf_code. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        """
+    def register_udf_code(self, udf: Any) -> Any:
+        """Registers a Python function as a UDF the pipeline's formulas may call (its source is kept). Raises
+        AttributeError when udf is not callable.
+        """
+    def get_registered_udf_code_list(self) -> list[Any]:
+        """The sources of the registered UDFs, in order."""
+    def run_custom_code(self, custom_function: Any) -> Any:
+        """Records a RUN_CODE step running custom_function (its source) on the data frame; nothing when the
+        function has no source. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        """
+    def run_custom_sql(self, custom_sql: str, sql_table_name: str) -> Any:
+        """Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+    def build_model(self, model_conf_file: Any = None, model_conf_json: Any = None, timeout_min: Any = 300) -> Any:
+        """Builds an AI/ML model on the node from a model configuration (model_conf_file or model_conf_json),
+        waiting up to timeout_min minutes, and returns its model configuration with the scores. Raises
+        SystemError when the build fails, TimeoutError when it does not finish in time.
+        """
+    def register_model(self) -> Any:
+        """Registers the model the last build_model made in the MLflow store the build used. Raises SystemError
+        when there is no completed, error-free build.
+        """
+    def find_model(self, model_text: str) -> Any:
+        """The registered models whose search matches model_text (at most 100), or None on failure."""
+    def predict(self, mlflow_model_uri: str, new_column_name: str, column_names: Any) -> Any:
+        """Records a NODE_PREDICT step predicting new_column_name from column_names with the MLflow model
+        mlflow_model_uri. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        """
+    def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: Any = None, conn_conf_json: Any = None, right_wbk_name: Any = None, join_technique: Any = 'Left', suffix_for_overlap: Any = '_right', summary_column: Any = False) -> None:
+        """Records a JOIN step with the data of conn_conf_file or conn_conf_json, matching left_key_col_name with
+        right_key_col_name by join_technique ("Left", "Right", "Inner", "Outer", "Cross"); clashing
+        right-hand names get suffix_for_overlap; summary_column adds the side each row came from. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        """
+    def wait_until_wbk_is_free(self, timeout_min: Any = 600) -> Any:
+        """Bound to a node, waits until the node's worksheet has run its steps (printing a line while it is busy).
+        Raises TimeoutError after timeout_min minutes; returns at once on this machine.
+        """
+    def get_df_copy(self, timeout_min: Any = 600) -> Any:
+        """A copy of the present data: the local frame, or the node's whole table once its steps have run
+        (waiting up to timeout_min minutes).
+        """
+    def kill_worker(self, kill_async: Any = False) -> Any:
+        """Ends the pipeline's worker on its node, which frees the table it holds; logs a warning when there is
+        none. With kill_async it returns before the node has ended it.
+        """

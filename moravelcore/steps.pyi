@@ -8,6 +8,102 @@ from typing import Self
 
 
 class StepType(str, _enum.Enum):
+    """The kinds of a recorded step. A member is its own text ("SORT"), which the step dictionary, the
+    worksheet file and the Worker Node's requests hold; kinds beginning with "NODE_" run only on a
+    Worker Node.
+
+    What each kind's step does, and the StepParam keys its parameter map needs and may hold besides
+    (Step.validate_step checks them):
+
+    LOAD
+        Brings the worksheet's data in from a data source (a connection configuration); on a Worker Node,
+        NODE_ENG_CONF names the engine there. Recorded when data is loaded; the step executor does not run it.
+        Needs: CONN_CONF or CONN_CONF_FILE
+        May hold: NODE_ENG_CONF
+
+    SAVE
+        Writes the current data to the target a connection configuration names.
+        Needs: CONN_CONF or CONN_CONF_FILE
+
+    JOIN
+        Joins the current data with the data set a connection configuration names, matching
+        LEFT_KEY_COLUMN_NAME with RIGHT_KEY_COLUMN_NAME; the right-hand side may be another worksheet.
+        Needs: CONN_CONF or CONN_CONF_FILE, LEFT_KEY_COLUMN_NAME, RIGHT_KEY_COLUMN_NAME, JOIN_TECHNIQUE, JOIN_SUFFIX_FOR_OVERLAP, JOIN_SUMMARY_COLUMN
+        May hold: NODE_ENG_CONF, RIGHT_WBK_UUID, RIGHT_WBK_NAME
+
+    DELETE_COLUMNS
+        Removes the columns of COLUMN_LIST.
+        Needs: COLUMN_LIST
+
+    RENAME_COLUMN
+        Renames the column FROM_COLUMN_NAME to TO_COLUMN_NAME.
+        Needs: FROM_COLUMN_NAME, TO_COLUMN_NAME
+
+    CHANGE_COLUMN_TYPE
+        Converts the column COLUMN_NAME to the type COLUMN_TYPE.
+        Needs: COLUMN_NAME, COLUMN_TYPE
+
+    RUN_FILTER
+        Keeps the rows for which FILTER_EXPRESSION holds.
+        Needs: FILTER_EXPRESSION
+
+    RUN_FORMULA
+        Computes the column NEW_COLUMN_NAME from the formula FORMULA_EXPRESSION.
+        Needs: NEW_COLUMN_NAME, FORMULA_EXPRESSION
+        May hold: UDF_DEF_CODE_LIST, FORMULA_RETURN_TYPE
+
+    ONE_HOT
+        One-hot encodes COLUMN_NAME into 0/1 columns, one per value, named <COLUMN_PREFIX>_<value>.
+        Needs: COLUMN_NAME, COLUMN_PREFIX
+
+    CATEGORICAL_MAP
+        Numbers the distinct values of COLUMN_NAME, in a new column <COLUMN_NAME>_<COLUMN_SUFFIX>.
+        Needs: COLUMN_NAME, COLUMN_SUFFIX
+
+    SPLIT_COLUMN
+        Splits the texts of COLUMN_NAME at SPLIT_USING into new columns.
+        Needs: COLUMN_NAME, SPLIT_USING
+        May hold: NUMBER_OF_SPLITS
+
+    HANDLE_MISSING
+        Deletes or fills missing values, in the columns of COLUMN_LIST or, without it, in every column.
+        Needs: HANDLE_MISSING_TECHNIQUE
+        May hold: COLUMN_LIST, HANDLE_MISSING_CUSTOM_VALUE
+
+    UPDATE_VALUES
+        Replaces OLD_VALUE with NEW_VALUE in the column COLUMN_NAME.
+        Needs: COLUMN_NAME, OLD_VALUE, NEW_VALUE
+
+    RUN_CODE
+        Runs the custom Python function that CODE_BLOCK defines on the data frame.
+        Needs: CODE_BLOCK, CODE_BLOCK_IS_ENCODED
+
+    SORT
+        Sorts the rows by the columns of COLUMN_LIST (ascending unless ASCENDING_LIST says otherwise).
+        Needs: COLUMN_LIST
+        May hold: ASCENDING_LIST
+
+    GROUP_BY
+        Groups the rows by the columns of COLUMN_LIST and aggregates other columns as GROUP_BY_AGG_DICT says.
+        Needs: COLUMN_LIST, GROUP_BY_AGG_DICT
+
+    NODE_HANDLE_MISSING_INFER
+        Worker Node only: fills missing values by inference, in the columns of COLUMN_LIST or in all of them.
+        Needs: nothing
+        May hold: COLUMN_LIST
+
+    NODE_PREDICT
+        Worker Node only: predicts with a model into NEW_COLUMN_NAME from the columns of COLUMN_LIST.
+        Needs: NODE_MODEL_CONF_PATH or NODE_MODEL_MLFLOW_TRACKING_URI and NODE_MODEL_MLFLOW_MODEL_URI, NEW_COLUMN_NAME, COLUMN_LIST
+
+    NODE_MODEL_BUILD
+        Worker Node only: builds a model from a model configuration.
+        Needs: MODEL_CONF or MODEL_CONF_FILE
+
+    NODE_RUN_SQL
+        Worker Node only: runs the SQL query CODE_BLOCK over the data, which it names TABLE_NAME.
+        Needs: CODE_BLOCK, TABLE_NAME
+    """
     LOAD = 'LOAD'
     SAVE = 'SAVE'
     JOIN = 'JOIN'
@@ -35,6 +131,172 @@ class StepType(str, _enum.Enum):
 
 
 class StepParam(str, _enum.Enum):
+    """The keys of a step's parameter map. A member is its own text ("COLUMN_NAME"), so a map read from
+    JSON answers a lookup by a member and the reverse.
+
+    What each key holds, what it means, the values the steps take and the kinds whose steps carry it:
+
+    CONN_CONF
+        a connection configuration (a ConnConf, or its dict in a step read from a dict): the data source or target
+        Kinds: LOAD, SAVE, JOIN
+
+    CONN_CONF_FILE
+        text: the path of a JSON file (a leading ~ is the home folder): the file holding the connection configuration
+        Kinds: LOAD, SAVE, JOIN
+
+    NODE_ENG_CONF
+        an engine configuration: the data-frame engine on the Worker Node
+        Kinds: LOAD, JOIN
+
+    COLUMN_NAME
+        text: the column the step works on
+        Kinds: CHANGE_COLUMN_TYPE, ONE_HOT, CATEGORICAL_MAP, SPLIT_COLUMN, UPDATE_VALUES
+
+    NEW_COLUMN_NAME
+        text: the column the step writes
+        Kinds: RUN_FORMULA, NODE_PREDICT
+
+    COLUMN_LIST
+        list of texts: the columns the step works on
+        Kinds: DELETE_COLUMNS, HANDLE_MISSING, SORT, GROUP_BY, NODE_HANDLE_MISSING_INFER, NODE_PREDICT
+
+    FROM_COLUMN_NAME
+        text: the column's present name
+        Kinds: RENAME_COLUMN
+
+    TO_COLUMN_NAME
+        text: the column's new name
+        Kinds: RENAME_COLUMN
+
+    COLUMN_TYPE
+        text: the type to convert to
+        Accepts: "Text" or "String", "Integer", "Decimal" or "Double", "Date Time" or "DateTime", "Boolean"
+        Kinds: CHANGE_COLUMN_TYPE
+
+    FILTER_EXPRESSION
+        text: the row condition, in the filter language (col[name] names a column)
+        Kinds: RUN_FILTER
+
+    FORMULA_EXPRESSION
+        text: the formula, in the formula language (col[name] names a column)
+        Kinds: RUN_FORMULA
+
+    FORMULA_RETURN_TYPE
+        text: the declared type of the formula's result
+        Accepts: "Text" or "String", "Integer", "Decimal" or "Double", "Date Time" or "DateTime", "Boolean"
+        Kinds: RUN_FORMULA
+
+    UDF_DEF_CODE_LIST
+        list of texts: the sources of the user-defined functions the formula calls
+        Kinds: RUN_FORMULA
+
+    COLUMN_PREFIX
+        text: the name prefix of the one-hot columns (<prefix>_<value>)
+        Kinds: ONE_HOT
+
+    COLUMN_SUFFIX
+        text: the name suffix of the mapped column (<column>_<suffix>)
+        Kinds: CATEGORICAL_MAP
+
+    SPLIT_USING
+        text: the separator
+        Kinds: SPLIT_COLUMN
+
+    NUMBER_OF_SPLITS
+        integer: the largest number of splits (Dask makes 10 at most)
+        Kinds: SPLIT_COLUMN
+
+    HANDLE_MISSING_TECHNIQUE
+        text: how missing values are treated
+        Accepts: "delete" (drops the rows missing a value), "custom" (fills HANDLE_MISSING_CUSTOM_VALUE), "minimum",
+        "average", "maximum" (the column's statistic in number columns, "" in text columns), "polynomial"
+        (interpolation of order 3 in number columns; pandas only)
+        Kinds: HANDLE_MISSING
+
+    HANDLE_MISSING_CUSTOM_VALUE
+        text or number: the fill value of the "custom" technique ("0" when left out)
+        Kinds: HANDLE_MISSING
+
+    OLD_VALUE
+        text or number: the value to replace
+        Kinds: UPDATE_VALUES
+
+    NEW_VALUE
+        text or number: the replacement
+        Kinds: UPDATE_VALUES
+
+    CODE_BLOCK
+        text: RUN_CODE: the Python source of the custom function (base64 of its UTF-8 when CODE_BLOCK_IS_ENCODED);
+        NODE_RUN_SQL: the SQL query, always base64 of its UTF-8
+        Kinds: RUN_CODE, NODE_RUN_SQL
+
+    TABLE_NAME
+        text: the table name by which the query names the data
+        Kinds: NODE_RUN_SQL
+
+    CODE_BLOCK_IS_ENCODED
+        boolean: whether CODE_BLOCK is base64 text
+        Kinds: RUN_CODE
+
+    ASCENDING_LIST
+        list of booleans: one per column of COLUMN_LIST, true for ascending
+        Kinds: SORT
+
+    GROUP_BY_AGG_DICT
+        dict: from a column name to the list of aggregations applied to it; the results are named <column>_<name>
+        Accepts: the names pandas' aggregate takes: "sum", "mean", "median", "min", "max", "count", "nunique",
+        "first", "last", "std", "var", "sem", "skew", "any", "all"
+        Kinds: GROUP_BY
+
+    LEFT_KEY_COLUMN_NAME
+        text: the key column of the current data
+        Kinds: JOIN
+
+    RIGHT_WBK_UUID
+        text: the identity of the right-hand worksheet
+        Kinds: JOIN
+
+    RIGHT_WBK_NAME
+        text: the name of the right-hand worksheet
+        Kinds: JOIN
+
+    RIGHT_KEY_COLUMN_NAME
+        text: the key column of the other data
+        Kinds: JOIN
+
+    JOIN_TECHNIQUE
+        text: the kind of join
+        Accepts: "inner", "left", "right", "outer", "cross" (in any case)
+        Kinds: JOIN
+
+    JOIN_SUFFIX_FOR_OVERLAP
+        text: the suffix of right-hand column names that clash with the current data's
+        Kinds: JOIN
+
+    JOIN_SUMMARY_COLUMN
+        boolean: whether a column tells for each row which side it came from
+        Kinds: JOIN
+
+    NODE_MODEL_CONF_PATH
+        text: the path of the model configuration on the Worker Node
+        Kinds: NODE_PREDICT
+
+    NODE_MODEL_MLFLOW_TRACKING_URI
+        text: the address of the MLflow tracking store
+        Kinds: NODE_PREDICT
+
+    NODE_MODEL_MLFLOW_MODEL_URI
+        text: the address of the model in MLflow
+        Kinds: NODE_PREDICT
+
+    MODEL_CONF
+        a model configuration (what ModelConfFactory.create_or_get takes): the model to build
+        Kinds: NODE_MODEL_BUILD
+
+    MODEL_CONF_FILE
+        text: the path of a JSON file (a leading ~ is the home folder): the file holding the model configuration
+        Kinds: NODE_MODEL_BUILD
+    """
     CONN_CONF = 'CONN_CONF'
     CONN_CONF_FILE = 'CONN_CONF_FILE'
     NODE_ENG_CONF = 'NODE_ENG_CONF'
@@ -78,25 +340,57 @@ class StepParam(str, _enum.Enum):
 
 
 class Step:
+    """One recorded step: its kind (StepType), its parameter map (StepParam keys to values) and whether it
+    runs on a Worker Node. Step(kind, params) keeps the map as given and checks it against the kind
+    (validate_step); WrangleC.run_step applies it to a data frame.
+    """
     step_type: StepType | None
     step_params: dict[Any, Any] | None
     run_on_node: bool | None
     def __init__(self, step_type: StepType | None = None, step_params: dict[Any, Any] | None = None, run_on_node: bool | None = None, *args: Any, **kwargs: Any) -> None: ...
     @staticmethod
-    def create_from_dict(step_dict: dict[Any, Any]) -> Step: ...
+    def create_from_dict(step_dict: dict[Any, Any]) -> Step:
+        """A Step read from a step dictionary (the form a worksheet file and a Worker Node keep: step_type,
+        step_params, run_on_node), then checked with validate_step, whose errors pass through.
+        """
     @property
     def will_run_on_node(self) -> bool: ...
-    def validate_step(self) -> None: ...
+    def validate_step(self) -> None:
+        """Checks the parameter map against the kind (see StepType for what each kind needs).
+        Raises AttributeError "Unknown step type ..." for a kind that is none of StepType's, and
+        AssertionError naming the missing or surplus parameter (these are skipped under python -O);
+        a code, formula or UDF parameter that is not text raises TypeError in every mode.
+        """
     @staticmethod
-    def is_valid_method_name(method_name: str) -> bool: ...
+    def is_valid_method_name(method_name: str) -> bool:
+        """True when method_name is text of two or more ASCII letters, digits and _, not starting with a digit."""
     @staticmethod
-    def remove_code_comments(code: str) -> str: ...
+    def remove_code_comments(code: str) -> str:
+        """The code without its comments: lines that are only a comment go, the rest of each line loses what
+        follows its first #, and each line its leading blanks.
+        """
     @staticmethod
-    def get_method_name_in_code(code: str, can_start_with_underscore: bool = True) -> str: ...
-    def get_conn_conf(self) -> ConnConf | None: ...
-    def get_model_conf(self) -> ModelConfig | None: ...
-    def get_friendly_name(self) -> str: ...
+    def get_method_name_in_code(code: str, can_start_with_underscore: bool = True) -> str:
+        """The name of the first function the code defines ("def name("), comments removed; "" when it
+        defines none. With can_start_with_underscore false, names beginning with _ are passed over.
+        """
+    def get_conn_conf(self) -> ConnConf | None:
+        """The connection configuration of a LOAD, SAVE or JOIN step: CONN_CONF through
+        ConnConfFactory.create_or_get, else the JSON file CONN_CONF_FILE names when it exists; None
+        for other kinds or when neither is there.
+        """
+    def get_model_conf(self) -> ModelConfig | None:
+        """The model configuration of a NODE_MODEL_BUILD step: MODEL_CONF through
+        ModelConfFactory.create_or_get, else the JSON file MODEL_CONF_FILE names when it exists; None
+        otherwise.
+        """
+    def get_friendly_name(self) -> str:
+        """A one-line description of the step for the activity log and the App ("Filter with: ...")."""
     @staticmethod
-    def get_developer_friendly_type(data_type: str) -> str: ...
+    def get_developer_friendly_type(data_type: str) -> str:
+        """A type name as developers write it: "Text" gives "String", "Decimal" "Double", "Date Time"
+        "DateTime"; any other value is returned as it is.
+        """
     @staticmethod
-    def rename_col_for_spark(col_name: str) -> str: ...
+    def rename_col_for_spark(col_name: str) -> str:
+        """A column name as Spark's reader makes it: "Unnamed: 3" becomes "_c3"; other names are kept."""

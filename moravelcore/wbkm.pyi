@@ -40,6 +40,10 @@ from moravelcore.model_spec_parser import ModelSpecParser as ModelSpecParser
 
 
 class WorksheetManager:
+    """Drives one worksheet: loads its data (on this machine or on a Worker Node), runs and records its
+    steps, keeps its activity log, saves and opens worksheet files and exports its data to CSV, JSON
+    and Excel. WorksheetManager(node=node) works with a worker on that Worker Node.
+    """
     logger: logging.LoggerAdapter[logging.Logger]
     running_on_node: bool
     wbk: Worksheet
@@ -52,43 +56,132 @@ class WorksheetManager:
     tab_name: str | None
     def __init__(self, wbk: Worksheet | None = None, node: SkyNode | None = None, cloud_manager: CloudManager | None = None, running_on_node: bool = False, sampling_settings: SamplingSettings | None = None) -> None: ...
     @staticmethod
-    def create_worksheet() -> Worksheet: ...
-    def delete(self) -> None: ...
-    def load_df(self, df: Any, load_step: Step | None = None) -> None: ...
-    def update_df(self, df: Any) -> None: ...
-    def update_steps(self, new_step_list: list[Step]) -> None: ...
-    def reset_col_view_stat_list(self) -> None: ...
-    def refresh_col_view_stat(self) -> None: ...
-    def reorder_col_view_index(self) -> None: ...
+    def create_worksheet() -> Worksheet:
+        """A new, empty Worksheet with every default."""
+    def delete(self) -> None:
+        """Releases the worksheet's working and original data frames."""
+    def load_df(self, df: Any, load_step: Step | None = None) -> None:
+        """Hands df (and load_step) to the worksheet's load_df, which makes df its data. Writes no activity
+        entry.
+        """
+    def update_df(self, df: Any) -> None:
+        """Replaces the worksheet's working data with df, leaving the original and the steps alone; None fails
+        the host assertion.
+        """
+    def update_steps(self, new_step_list: list[Step]) -> None:
+        """Replaces the worksheet's step list with new_step_list."""
+    def reset_col_view_stat_list(self) -> None:
+        """Forgets the per-column view statistics the App shows."""
+    def refresh_col_view_stat(self) -> None:
+        """Brings the per-column view statistics in line with the present columns."""
+    def reorder_col_view_index(self) -> None:
+        """Numbers the per-column view statistics again in the order of the columns."""
     @property
     def has_others_comment_in_activities(self) -> bool: ...
-    def add_sys_log_loading_success(self, success_log_message: str) -> None: ...
-    def add_sys_log_success(self, success_log_message: str) -> None: ...
-    def add_sys_log_err(self, err_log_message: str) -> None: ...
-    def add_comment(self, comment_text: str) -> None: ...
-    def success(self, msg: str | None = None, details: str | None = None) -> OPResult: ...
-    def error(self, msg: str | None = None, details: str | None = None) -> OPResult: ...
-    def run_step(self, step: Step, dpc: WrangleC | None = None, record_step: bool = True) -> OPResult: ...
-    def run_step_list(self, step_list: list[Step], dpc: WrangleC | None = None, reset_steps: bool = False, record_step: bool = True) -> list[OPResult]: ...
-    def run_step_list_on_node(self, step_list: list[Step], reset_steps: bool = False) -> OPResult: ...
+    def add_sys_log_loading_success(self, success_log_message: str) -> None:
+        """Appends a successful loading entry with this text to the activity log."""
+    def add_sys_log_success(self, success_log_message: str) -> None:
+        """Appends a successful system entry with this text to the activity log."""
+    def add_sys_log_err(self, err_log_message: str) -> None:
+        """Appends an error entry with this text to the activity log."""
+    def add_comment(self, comment_text: str) -> None:
+        """Appends the current user's comment to the activity log."""
+    def success(self, msg: str | None = None, details: str | None = None) -> OPResult:
+        """Logs msg (and details, when given) as a successful activity and returns OPResult(success=True, msg,
+        details).
+        """
+    def error(self, msg: str | None = None, details: str | None = None) -> OPResult:
+        """Logs msg (and details, when given) as an error activity and returns OPResult(error=True, msg, details)."""
+    def run_step(self, step: Step, dpc: WrangleC | None = None, record_step: bool = True) -> OPResult:
+        """Runs one step on the worksheet's data on this machine, with dpc (a WrangleC; a new one when None).
+        The result becomes the worksheet's data, and the step is recorded when record_step is true.
+        Returns an OPResult: success with "<step> completed in <s> seconds", or an error naming the step
+        and the failure, with the traceback in details; the worksheet's data is then unchanged. Never raises.
+        """
+    def run_step_list(self, step_list: list[Step], dpc: WrangleC | None = None, reset_steps: bool = False, record_step: bool = True) -> list[OPResult]:
+        """Runs the steps one after another with run_step (after reset_steps when reset_steps is true) and
+        returns their OPResults; a failing step does not stop the ones after it. Walking the worksheet's own
+        step list runs each of its steps once.
+        """
+    def run_step_list_on_node(self, step_list: list[Step], reset_steps: bool = False) -> OPResult:
+        """Runs the steps on the worksheet's worker on its Worker Node (after uploading the model files of its
+        prediction steps) and returns the worker's OPResult; reset_steps asks the node to start from the data
+        as loaded. The worksheet's sample is not changed: read the result with gateway_manager.get_df.
+        """
     @staticmethod
-    def has_node_only_step(step_list: list[Step]) -> bool: ...
-    def get_unique_values(self, col_name: str, rows_to_return: int) -> Any: ...
-    def get_unique_values_count(self, col_name: str) -> int: ...
-    def get_col_stats(self, col_name: str) -> ColStats | None: ...
-    def load(self, conn_conf: ConnConf | None, node_eng_conf: EngConf | None = None, encoding: str | None = 'utf-8', estimated_row_count: int = 0, pool: bool = True) -> OPResult: ...
-    def reset_steps(self) -> None: ...
-    def get_steps_dict(self) -> list[dict[str, Any]]: ...
-    def get_steps_from_dict(self, step_dict_list: list[dict[str, Any]]) -> None: ...
-    def export_to_xl(self, export_file_path: str, sampling_method: str | None = 'ALL', sample_size: int | None = 50000, for_xl_prep: bool = True) -> OPResult: ...
-    def export_to_csv(self, file_path: str) -> OPResult: ...
-    def export_to_json(self, file_path: str) -> OPResult: ...
-    def import_from_xl(self, import_file_path: str) -> tuple[str | None, str | None, OPResult]: ...
-    def export_to_xl_model(self, model_conf_path: str, xl_path: str, num_rows: int) -> tuple[str | None, OPResult]: ...
+    def has_node_only_step(step_list: list[Step]) -> bool:
+        """True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."""
+    def get_unique_values(self, col_name: str, rows_to_return: int) -> Any:
+        """The distinct values of the column col_name in order of first appearance (a missing value counts
+        once), cut to the first rows_to_return as a slice would cut them (None keeps all).
+        """
+    def get_unique_values_count(self, col_name: str) -> int:
+        """The number of distinct values of the column col_name, missing ones left out."""
+    def get_col_stats(self, col_name: str) -> ColStats | None:
+        """The statistics of the column col_name (ColStats), or None when they cannot be computed."""
+    def load(self, conn_conf: ConnConf | None, node_eng_conf: EngConf | None = None, encoding: str | None = 'utf-8', estimated_row_count: int = 0, pool: bool = True) -> OPResult:
+        """Loads the worksheet's data from conn_conf and records a LOAD step. A DiskFileConnConf reads a file on
+        this machine (CSV in the given encoding, or another format the file reader knows; a worksheet file
+        (.mvl) is opened with load_wbk); an InMemoryConnConf takes its frame; any other source is read on the
+        Worker Node, into a worker made for the worksheet (pool: it may be a spare one), which keeps the whole
+        table while the worksheet holds a sample. Returns an OPResult; raises SystemError "Need a Worker Node
+        for connection: ..." when the source needs a node and the manager has none.
+        """
+    def reset_steps(self) -> None:
+        """Puts back the data as loaded and drops every step but the load step. Raises ValueError when the
+        worksheet keeps no original data.
+        """
+    def get_steps_dict(self) -> list[dict[str, Any]]:
+        """The worksheet's steps as step dictionaries (each step's fields), in order."""
+    def get_steps_from_dict(self, step_dict_list: list[dict[str, Any]]) -> None:
+        """Steps made from step dictionaries with Step.create_from_dict; a dictionary that is not a valid step is
+        logged and left out. None gives an empty list.
+        """
+    def export_to_xl(self, export_file_path: str, sampling_method: str | None = 'ALL', sample_size: int | None = 50000, for_xl_prep: bool = True) -> OPResult:
+        """Writes the worksheet's data, or a sample of it (sampling_method and sample_size as WrangleC.sample),
+        to the Excel workbook export_file_path, through a temporary file renamed onto it. for_xl_prep adds
+        the hidden sheets the Excel preparation reads. Returns an OPResult; a failure is an error result.
+        """
+    def export_to_csv(self, file_path: str) -> OPResult:
+        """Writes the worksheet's data to the CSV file file_path (UTF-8, no row labels), through a temporary file
+        renamed onto it. Returns an OPResult; a failure is an error result and leaves the file as it was.
+        """
+    def export_to_json(self, file_path: str) -> OPResult:
+        """Writes the worksheet's data to the JSON file file_path (pandas' column layout, floats exact), through
+        a temporary file renamed onto it. Returns an OPResult; a failure is an error result.
+        """
+    def import_from_xl(self, import_file_path: str) -> tuple[str | None, str | None, OPResult]:
+        """Translates the Excel workbook import_file_path, on the Worker Node, into a command script of steps.
+        Returns (script, warnings, OPResult); script and warnings are None when it failed.
+        """
+    def export_to_xl_model(self, model_conf_path: str, xl_path: str, num_rows: int) -> tuple[str | None, OPResult]:
+        """Has the Worker Node write an Excel model workbook of num_rows rows for the model configuration
+        model_conf_path to xl_path. Returns (the workbook's path, OPResult); the path is None when it failed.
+        """
     @staticmethod
-    def process_dp_commands(dp_content: str, /) -> tuple[list[Step], str]: ...
-    def create_profile(self, sock_client: WebSocketClient, profile_uuid: str, profile_title: str, compare_to_original: bool = False) -> OPResult: ...
-    def save_wbk(self, dest_conn_conf: ConnConf, include_data: bool = True) -> OPResult: ...
-    def save_wbk_simple(self, dest_conn_conf: ConnConf, include_data: bool = True) -> OPResult: ...
-    def load_wbk(self, source_conn_conf: ConnConf) -> OPResult: ...
-    def get_code_friendly_wbk_name(self) -> str: ...
+    def process_dp_commands(dp_content: str, /) -> tuple[list[Step], str]:
+        """Reads a command script (the text import_from_xl gives) into steps. Returns (steps, messages): the
+        Steps and the text of the lines it could not read.
+        """
+    def create_profile(self, sock_client: WebSocketClient, profile_uuid: str, profile_title: str, compare_to_original: bool = False) -> OPResult:
+        """Asks the worker of sock_client for a profile of its worksheet, titled profile_title, compared with the
+        original data when compare_to_original is true. Returns the worker's OPResult.
+        """
+    def save_wbk(self, dest_conn_conf: ConnConf, include_data: bool = True) -> OPResult:
+        """Saves the worksheet to a worksheet file (.mvl) at dest_conn_conf (a DiskFileConnConf): its steps and
+        activity log, and its data when include_data is true. Returns an OPResult; raises NotImplementedError
+        for a destination that is not a file on this machine.
+        """
+    def save_wbk_simple(self, dest_conn_conf: ConnConf, include_data: bool = True) -> OPResult:
+        """Saves the worksheet to the file dest_conn_conf names (its file_path), as save_wbk does, without the
+        check of the destination's kind. Returns an OPResult: "Completed saving Worksheet", or the error "Could not save Worksheet".
+        """
+    def load_wbk(self, source_conn_conf: ConnConf) -> OPResult:
+        """Replaces the worksheet with the one in the worksheet file source_conn_conf names. Returns an
+        OPResult; the error "Could not load Worksheet" when the file cannot be read. A JOIN step on a frame
+        held in memory comes back without its frame: the result's message names it.
+        """
+    def get_code_friendly_wbk_name(self) -> str:
+        """The worksheet's tab name as a Python identifier for generated code (lower case, _ for blanks, other
+        characters dropped). Raises ValueError when the worksheet has no tab name.
+        """

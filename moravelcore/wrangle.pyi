@@ -34,28 +34,78 @@ class WrangleC:
     UDF_FORMULA_REGEX: str
     def __init__(self) -> None: ...
     @staticmethod
-    def get_eng(df: Any) -> MVLEng: ...
-    def populate_arr_f(self) -> None: ...
-    def populate_arr_udf_related(self) -> None: ...
-    def run_step(self, df: _FrameT, step: Step) -> _FrameT: ...
+    def get_eng(df: Any) -> MVLEng:
+        """The engine of a data frame (MVLEng: PANDAS, DASK, SPARK, RAPIDS or RAPIDS_DASK), from its class.
+        Raises for an object that is no data frame of a supported engine.
+        """
+    def populate_arr_f(self) -> None:
+        """Fills arr_f with the formula catalogue (WrangleC2.arr_fn) as MVLFunction records, ordered by name.
+        The constructor calls it.
+        """
+    def populate_arr_udf_related(self) -> None:
+        """Reads the UDF folder (~/moravel/udf, its *.py files): arr_udf gets an MVLFunction record of each valid
+        UDF, ordered by name, and arr_udf_code their sources. An invalid file is reported on stdout and left out.
+        """
+    def run_step(self, df: _FrameT, step: Step) -> _FrameT:
+        """Applies one step to a data frame and returns the resulting frame.
+        df is a pandas, Dask, pandas-on-Spark (or cuDF) frame; step a Step of a kind the executor runs (every
+        kind but LOAD and the NODE_ kinds, which a Worker Node runs). The result is a frame of the same engine;
+        Dask and Spark frames stay lazy. Raises AttributeError "Unknown step ..." for a kind it does not run,
+        AssertionError for a NODE_ kind, and the step's own error (ValueError, TypeError...) when it fails.
+        """
     @staticmethod
-    def remove_indents(code: str) -> str: ...
+    def remove_indents(code: str) -> str:
+        """The code with the indentation of its first function definition removed from every line it prefixes,
+        so that a function copied from inside a class or block runs at the top level.
+        """
     @staticmethod
-    def sample(df: _FrameT, sampling_method: str | None = 'ALL', sample_size: int | None = 50000) -> _FrameT: ...
+    def sample(df: _FrameT, sampling_method: str | None = 'ALL', sample_size: int | None = 50000) -> _FrameT:
+        """A sample of the frame: sampling_method "TOP" (the first sample_size rows), "BOTTOM" (the last),
+        "RANDOM" (sample_size distinct rows in random order, all rows when there are fewer) or "ALL"
+        (the frame itself; also for an empty or unknown method). Any case is accepted.
+        """
     @staticmethod
-    def validate_udf(code: str, /) -> Any: ...
+    def validate_udf(code: str, /) -> Any:
+        """Checks the source of a user-defined function: one def, nothing outside it, a name starting with udf_.
+        Returns "" when it is valid, else the faults found, one a line.
+        """
     @staticmethod
-    def instant_eval(formula_statement: str, df: pd.DataFrame, row_no: int, arr_udf_code: Any) -> Any: ...
-    def register_udf_code(self, udf: str) -> None: ...
-    def get_registered_udf_code_list(self) -> list[str]: ...
-    def reset_registered_udf_code_list(self) -> None: ...
+    def instant_eval(formula_statement: str, df: pd.DataFrame, row_no: int, arr_udf_code: Any) -> Any:
+        """Evaluates a formula at once and returns its value: on row row_no of df (a pandas frame), or with
+        row_no -1 the whole column the formula gives. arr_udf_code holds the sources of the UDFs the formula
+        calls. Raises the formula's own errors (a refused name, a column that is missing...).
+        """
+    def register_udf_code(self, udf: str) -> None:
+        """Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is
+        kept in the executor's list. Raises AttributeError when udf is not callable.
+        """
+    def get_registered_udf_code_list(self) -> list[str]:
+        """The sources of the UDFs registered with register_udf_code, in order."""
+    def reset_registered_udf_code_list(self) -> None:
+        """Forgets the UDFs registered with register_udf_code."""
     @staticmethod
-    def get_udf_code(udf_name: str, /) -> Any: ...
+    def get_udf_code(udf_name: str, /) -> Any:
+        """The source of the saved UDF udf_name (its file in the UDF folder, the name in lower case), or "" when
+        there is none. Raises ValueError for a name that is not one file name.
+        """
     @staticmethod
-    def delete_udf(udf_name: str, /) -> Any: ...
+    def delete_udf(udf_name: str, /) -> Any:
+        """Deletes the saved UDF udf_name; True when it was there, False when there was nothing to delete.
+        Raises ValueError for a name that is not one file name.
+        """
     @staticmethod
-    def save_udf(udf_name: str, udf_code: str) -> Any: ...
+    def save_udf(udf_name: str, udf_code: str) -> Any:
+        """Saves udf_code as the UDF udf_name in the UDF folder (made when missing), readable by you alone; a
+        failed write leaves the former file. Raises TypeError for None and ValueError for a bad name.
+        """
     @staticmethod
-    def has_node_only_step(step_list: list[Step]) -> bool: ...
+    def has_node_only_step(step_list: list[Step]) -> bool:
+        """True when one of the steps needs a Worker Node: a NODE_ kind, a step marked to run on a node, or a
+        JOIN whose right-hand data is not a frame held in memory.
+        """
     @staticmethod
-    def analyze_node_sync_steps(current_steps_list: list[Step], new_steps_list: list[Step]) -> tuple[bool, bool, bool]: ...
+    def analyze_node_sync_steps(current_steps_list: list[Step], new_steps_list: list[Step]) -> tuple[bool, bool, bool]:
+        """Compares a worksheet's current steps with its new list, as the Worker Node sync does. Returns
+        (any_node, to_run, rerun): whether the new list needs a node, whether the node must run it, and whether
+        it must run from the start (a current step was changed or removed) rather than run the added ones.
+        """

@@ -27,6 +27,12 @@ class FileTransferStatus(_enum.Enum):
 
 
 class FileTransferDef:
+    """What a transfer moves: source side (its connection configuration and, for a node or a bucket, the
+    Worker Node it goes through), target side likewise, the source paths, the target folder, the leading
+    part of the source paths the target paths drop (source_path_to_cut) and whether files the target
+    already holds unchanged are skipped. Sides: DiskFileConnConf (this machine), NodeFileConnConf (a
+    Worker Node), S3ConnConf (a bucket). Raises SystemError for a pair of sides no transfer joins.
+    """
     source_conn_conf: ConnConf
     source_node: SkyNode | None
     target_conn_conf: ConnConf
@@ -44,6 +50,17 @@ class FileTransferDef:
 
 
 class FileTransferManager:
+    """Runs one FileTransferDef through the gateway_manager: the workers a side needs are made for the
+    transfer and ended after it. on_file_package_transferred, when given, is told of each file's progress.
+    """
     def __init__(self, gateway_manager: GatewayManager, file_transfer_def: FileTransferDef, on_file_package_transferred: Callable[..., Any] | None = None) -> None: ...
-    def get_ready(self) -> None: ...
-    def transfer(self) -> None: ...
+    def get_ready(self) -> None:
+        """Makes the transfer's handler (and the workers it needs) and lists the source and target files;
+        the status becomes READY. Raises SystemError when a worker cannot be made.
+        """
+    def transfer(self) -> None:
+        """Moves the files (after get_ready when that has not run) and returns when the last is sent; the
+        status becomes FINISHED. Files the target holds unchanged are skipped when the definition says
+        so. Raises SystemError "Couldn't start transfer" when it is not ready, and the transfer's errors;
+        its workers are ended either way.
+        """
