@@ -9,6 +9,7 @@
 #include "engines/spark/spark_engine.hpp"
 #include "step_access.hpp"
 #include "formula_ast.hpp"
+#include "formula_bounds.hpp"
 
 namespace mvl::wrangle {
 
@@ -262,6 +263,7 @@ void check_query(const Rewritten& r) {
     mvl::value_error("Filter expression could not be read: " + r.written);
   }
   check_node(tree);
+  check_constant_operators(tree);
 }
 
 // Our names and the columns they stand for, as the evaluation of each

@@ -1,5 +1,6 @@
 #include "formula_guard.hpp"
 #include "formula_ast.hpp"
+#include "formula_bounds.hpp"
 
 namespace mvl::wrangle {
 
@@ -107,6 +108,7 @@ std::vector<py::object> guard_formula(py::handle statement, const std::string& f
   py::object tree = parse_source(statement, "<formula>", "eval");
   Guard g{frame_name, udf_names, {}};
   g.check(tree);
+  check_constant_operators(tree);
   return std::move(g.keys);
 }
 
@@ -144,7 +146,7 @@ CheckedFormula check_and_compile(const py::str& statement, const std::string& fr
   }
   CheckedFormula out;
   out.keys = guard_formula(statement, frame_name, udf_names);
-  out.code = mvl::attr("builtins", "compile")(statement, "<formula>", "eval");
+  out.code = compile_guarded(statement);
   if (keep) {
     py::tuple keys(out.keys.size());
     for (size_t i = 0; i < out.keys.size(); ++i) keys[i] = out.keys[i];

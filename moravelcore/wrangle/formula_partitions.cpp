@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engines/engine.hpp"
+#include "formula_bounds.hpp"
 #include "formula_call_types.hpp"
 #include "formula_columnwise.hpp"
 #include "formula_guard.hpp"
@@ -237,7 +238,7 @@ namespace {
 void row_batch_init(py::handle self, py::handle statement, py::handle registration, py::handle name,
                     py::handle dtype, py::handle spark) {
   py::object globals = checked_row_globals(statement, registration);
-  set_row_batch(self, statement, registration, compile_formula(statement), globals, name, dtype,
+  set_row_batch(self, statement, registration, compile_guarded(statement), globals, name, dtype,
                 truthy(spark));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formula_ast.hpp"
+#include "formula_bounds.hpp"
 #include "formula_kinds.hpp"
 #include "formula_scope.hpp"
 #include "formula_texts.hpp"
@@ -68,7 +69,8 @@ RowFunctionCode build_row_function_code(const py::str& statement) {
   py::object lambda = ast.attr("Lambda")(py::arg("args") = arguments, py::arg("body") = tree.attr("body"));
   py::object expr = ast.attr("Expression")(py::arg("body") = lambda);
   ast.attr("fix_missing_locations")(expr);
-  return {mvl::attr("builtins", "compile")(expr, "<formula>", "eval"), std::move(rw.keys), tree.attr("body")};
+  py::object body = tree.attr("body");
+  return {mvl::attr("builtins", "compile")(guard_operators(expr), "<formula>", "eval"), std::move(rw.keys), body};
 }
 
 // Statement text -> (code, keys): the code depends on the text alone (the
@@ -257,7 +259,7 @@ void evaluator_init(py::handle self, py::handle statement, py::handle registrati
   py::object globals = checked_row_globals(statement, registration);
   self.attr("_statement") = statement;
   self.attr("_registration_code") = registration;
-  self.attr("_code") = compile_formula(statement);
+  self.attr("_code") = compile_guarded(statement);
   self.attr("_globals") = globals;
   set_row_function(self, statement, globals);
 }

@@ -3,6 +3,7 @@
 
 #include "formula_guard.hpp"
 #include "formula_ast.hpp"
+#include "formula_bounds.hpp"
 
 namespace mvl::wrangle {
 
@@ -50,6 +51,7 @@ py::object eval_code(py::handle code, py::handle globals, py::handle locals) {
 py::dict bare_globals() {
   py::dict builtins;
   builtins["__import__"] = mvl::attr("builtins", "__import__");
+  bind_guarded_operators(builtins);
   py::dict g;
   g["__builtins__"] = builtins;
   return g;
@@ -68,7 +70,13 @@ py::dict run_registration(py::handle code) {
   mvl::attr("builtins", "exec")(code, g);
   // What the host's eval would add on first use: formula functions that
   // import (the statistics ones) look the import hook up there.
-  if (!udf_dict.contains("__builtins__")) udf_dict["__builtins__"] = mvl::imp("builtins").attr("__dict__");
+  // The formula's own built-ins also hold the guarded operators; the UDFs
+  // keep the host's.
+  py::object host = udf_dict.contains("__builtins__") ? py::object(udf_dict["__builtins__"])
+                                                      : py::object(mvl::imp("builtins"));
+  py::dict builtins = PyDict_Check(host.ptr()) ? py::dict(host.attr("copy")()) : py::dict(host.attr("__dict__").attr("copy")());
+  bind_guarded_operators(builtins);
+  udf_dict["__builtins__"] = builtins;
   return udf_dict;
 }
 

@@ -42,15 +42,53 @@ void check_repeat(const char* fn, py::handle a, py::handle b) {
     too_large(fn, "the repeated text would be longer than " + std::to_string(kMaxRepeatLen) + " characters");
 }
 
-void check_format(const char* fn, py::handle text) {
-  if (!PyUnicode_Check(text.ptr())) return;
-  std::string s = py::reinterpret_borrow<py::str>(text).cast<std::string>();
+void check_format(const char* fn, py::handle text, py::handle args) {
+  std::string s;
+  if (PyUnicode_Check(text.ptr())) {
+    // Only the directives' ASCII matters: other characters pass as they are.
+    Py_ssize_t n = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(text.ptr(), &n);
+    if (!p) {
+      mvl::clear_only(PyExc_UnicodeEncodeError);
+      s = py::cast<std::string>(text.attr("encode")("utf-8", "surrogatepass"));
+    } else {
+      s.assign(p, (size_t)n);
+    }
+  } else if (PyBytes_Check(text.ptr())) {
+    s.assign(PyBytes_AS_STRING(text.ptr()), (size_t)PyBytes_GET_SIZE(text.ptr()));
+  } else if (PyByteArray_Check(text.ptr())) {
+    s.assign(PyByteArray_AS_STRING(text.ptr()), (size_t)PyByteArray_GET_SIZE(text.ptr()));
+  } else {
+    return;
+  }
   const size_t n = s.size();
+  auto wide = [&] {
+    too_large(fn, "a formatted field would be wider than " + std::to_string(kMaxRepeatLen) + " characters");
+  };
+  // The values a "*" takes, in order: the items of a tuple, else the one value.
+  Py_ssize_t next = 0;
+  auto star = [&] {
+    if (!args) return;
+    PyObject* v = nullptr;
+    if (PyTuple_Check(args.ptr())) {
+      if (next < PyTuple_GET_SIZE(args.ptr())) v = PyTuple_GET_ITEM(args.ptr(), next);
+    } else if (next == 0) {
+      v = args.ptr();
+    }
+    ++next;
+    if (!v || !PyLong_Check(v)) return;  // the host's own error follows
+    double w = PyLong_AsDouble(v);
+    if (w == -1.0 && mvl::clear_only(PyExc_OverflowError)) w = HUGE_VAL;
+    if (std::fabs(w) > (double)kMaxRepeatLen) wide();
+  };
   auto number = [&](size_t& j) {
+    if (j < n && s[j] == '*') {
+      ++j;
+      return star();
+    }
     double v = 0;
     while (j < n && s[j] >= '0' && s[j] <= '9') v = v * 10 + (s[j++] - '0');
-    if (v > (double)kMaxRepeatLen)
-      too_large(fn, "a formatted field would be wider than " + std::to_string(kMaxRepeatLen) + " characters");
+    if (v > (double)kMaxRepeatLen) wide();
   };
   size_t i = 0;
   while (i < n) {
@@ -73,6 +111,7 @@ void check_format(const char* fn, py::handle text) {
       ++j;
       number(j);
     }
+    ++next;  // the value this directive formats
     i = j;
   }
 }

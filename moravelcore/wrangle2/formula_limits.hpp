@@ -19,9 +19,10 @@ inline constexpr double kMaxIntBits = 10'000'000;
 // other an integer. Raises OverflowError naming `fn`.
 void check_repeat(const char* fn, py::handle a, py::handle b);
 
-// Refuses host text formatting (`text % value`) whose width or precision
-// would build a text longer than kMaxRepeatLen.
-void check_format(const char* fn, py::handle text);
+// Refuses host text formatting (`text % args`, texts and bytes) whose width
+// or precision, written or taken from `args` by "*", would build a text
+// longer than kMaxRepeatLen.
+void check_format(const char* fn, py::handle text, py::handle args = py::handle());
 
 // Refuses an exact integer power base ** exp whose result would exceed
 // kMaxIntBits; a no-op unless both are host integers and exp >= 0.

@@ -1,5 +1,6 @@
 #include <mvl/mvl.hpp>
 
+#include "formula_operators.hpp"
 #include "wrangle_c2.hpp"
 
 namespace py = pybind11;
@@ -11,4 +12,6 @@ MVL_MODULE(wrangle2, m) {
   py::object mveng = mvl::pkg("base_def").attr("MVLEng");
   m.attr("MVLEng") = mveng;
   m.attr("WrangleC2") = mvl::wrangle2::build_wrangle_c2("moravelcore.wrangle2", mveng);
+  // The guarded operators translated formulas call (moravelcore.wrangle reads them).
+  m.attr("_formula_operators") = mvl::wrangle2::build_formula_operators();
 }

@@ -1,0 +1,31 @@
+// The size bounds of the formula operators that can build a value of any
+// size from a few characters (** * << %), the same bounds the formula
+// functions keep (POWER, REPT, ...):
+// - operators between constants are checked before anything runs, without
+//   computing more than the checks allow (9 ** 9 ** 9 is refused from the
+//   sizes of its operands);
+// - every other such operator becomes a call of its guarded form, which
+//   checks its operands (a column's largest elements) before the host's
+//   operator runs.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+namespace mvl::wrangle {
+
+// Raises OverflowError naming the operator when an operator of the parsed
+// expression `tree` has constant operands whose result would pass the bounds.
+void check_constant_operators(py::handle tree);
+
+// The parsed expression with each unbounded operator over a non-constant
+// operand replaced by a call of its guarded form (edited in place and
+// returned); the names it calls are those guarded_operator_names() binds.
+py::object guard_operators(py::handle tree);
+
+// compile() of a checked statement's text with guarded operators.
+py::object compile_guarded(py::handle statement);
+
+// Puts the guarded forms in a formula's built-in names.
+void bind_guarded_operators(py::dict builtins);
+
+}  // namespace mvl::wrangle
