@@ -19,6 +19,10 @@ from moravelcore.sky_def import SkyNode as SkyNode
 from moravelcore.sky_def import AWSSkyNode as AWSSkyNode
 from moravelcore.sky_def import LocalTestSkyNode as LocalTestSkyNode
 from moravelcore.gateway_manager import GatewayManager as GatewayManager
+PROBE_TIMEOUT_SEC: float
+SSH_SERVER_ALIVE_INTERVAL_SEC: int
+SSH_SERVER_ALIVE_COUNT_MAX: int
+SSH_CONNECT_TIMEOUT_SEC: int
 
 
 class PortTunnel:
