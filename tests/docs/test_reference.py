@@ -1,0 +1,78 @@
+"""docs/steps.md and docs/functions.md are what the code gives, and the values
+the reference says a step accepts are the ones the steps take."""
+import os
+import re
+
+import pandas as pd
+import pytest
+
+from tests.support import reference
+
+
+@pytest.mark.parametrize("path, make", [(reference.STEPS_MD, reference.steps_md),
+                                        (reference.FUNCTIONS_MD, reference.functions_md)],
+                         ids=["steps.md", "functions.md"])
+def test_reference_is_what_the_code_gives(path, make):
+    with open(path, encoding="utf-8") as f:
+        written = f.read()
+    assert written == make(), f"{path} differs from the code: regenerate it with `{reference.REGENERATE}`"
+
+
+def test_every_kind_and_function_is_in_the_reference():
+    from moravelcore.steps import StepType
+    from moravelcore.wrangle2 import WrangleC2
+
+    steps, functions = reference.steps_md(), reference.functions_md()
+    assert all(f"\n## {kind.value}\n" in steps for kind in StepType)
+    assert [m for m in re.findall(r"^### (\S+)$", functions, re.M)] == [e[1] for e in WrangleC2.arr_fn]
+
+
+def accepted(key):
+    from moravelcore.steps import StepParam
+
+    _, _, params = reference.doc_blocks(StepParam.__doc__)
+    return [v for v in re.findall(r'"([^"]*)"', params[key]["Accepts"]) if v]
+
+
+@pytest.fixture
+def frame():
+    df = pd.read_csv(os.path.join(reference.ROOT, "examples", "data", "customers.csv")).head(30)
+    df.loc[[3, 7], "age"] = None
+    return df
+
+
+def run(df, kind, **params):
+    from moravelcore.steps import Step, StepParam
+    from moravelcore.wrangle import WrangleC
+
+    return WrangleC().run_step(df, Step(kind, {StepParam.from_value(k): v for k, v in params.items()}))
+
+
+def test_the_accepted_values_are_what_the_steps_take(frame):
+    from moravelcore.req_base import InMemoryConnConf
+
+    for type_name in accepted("COLUMN_TYPE"):
+        run(frame.copy(), "CHANGE_COLUMN_TYPE", COLUMN_NAME="customer_id", COLUMN_TYPE=type_name)
+    for type_name in accepted("FORMULA_RETURN_TYPE"):
+        run(frame.copy(), "RUN_FORMULA", NEW_COLUMN_NAME="x", FORMULA_EXPRESSION="col[customer_id]",
+            FORMULA_RETURN_TYPE=type_name)
+    for technique in accepted("HANDLE_MISSING_TECHNIQUE"):
+        out = run(frame.copy(), "HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, COLUMN_LIST=["age"])
+        # the cells made missing are filled, or their rows gone
+        assert not out["age"].loc[out.index.intersection([3, 7])].isna().any()
+    right = pd.DataFrame({"customer_id": [1, 2, 99], "orders": [3, 1, 7]})
+    for technique in accepted("JOIN_TECHNIQUE"):
+        for written in (technique, technique.upper()):
+            run(frame.copy(), "JOIN", CONN_CONF=InMemoryConnConf(df=right), LEFT_KEY_COLUMN_NAME="customer_id",
+                RIGHT_KEY_COLUMN_NAME="customer_id", JOIN_TECHNIQUE=written, JOIN_SUFFIX_FOR_OVERLAP="_r",
+                JOIN_SUMMARY_COLUMN=False)
+    names = accepted("GROUP_BY_AGG_DICT")
+    out = run(frame.copy(), "GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"spend": names})
+    assert [f"spend_{n}" for n in names] == [c for c in out.columns if c.startswith("spend_")]
+
+
+def test_values_outside_the_accepted_ones_are_refused(frame):
+    with pytest.raises(AttributeError, match="Unknown data type Money"):
+        run(frame.copy(), "CHANGE_COLUMN_TYPE", COLUMN_NAME="age", COLUMN_TYPE="Money")
+    with pytest.raises(AttributeError, match="Unknown technique sometimes"):
+        run(frame.copy(), "HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="sometimes", COLUMN_LIST=["age"])
