@@ -98,6 +98,18 @@ long ndim_of(py::handle v) {
 // The typed column of a host scalar, as get_column builds it, taken as its
 // one float value.
 py::object scalar_as_float(py::handle pdx, py::handle value) {
+  // A float, or a whole number a float holds exactly, is that float: the
+  // one-row column would cost more than the whole fold on a small frame.
+  PyObject* o = value.ptr();
+  if (PyFloat_CheckExact(o)) return mvl::loaded("numpy").attr("float64")(value);
+  if (PyLong_CheckExact(o)) {
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    constexpr long long kExact = 1LL << 53;
+    if (!overflow && v >= -kExact && v <= kExact)
+      return mvl::loaded("numpy").attr("float64")(static_cast<double>(v));
+    if (PyErr_Occurred()) throw py::error_already_set();
+  }
   py::object one = get_column(pdx, 1, "float", value);
   return np_fn("asarray")(one)[py::int_(0)];
 }

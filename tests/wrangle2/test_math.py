@@ -583,6 +583,13 @@ SUMS = [
     ("mvl_sum_fast", (P, 2, S([1.0, 2.0]), f64(0.5)), A([1.5, 2.5])),
     ("mvl_product_fast", (P, 2, W.mvl_pi_fast(P, 2), S([1.0, 2.0])), A([math.pi, 2 * math.pi])),
     ("mvl_sum_fast", (P,), Raises(TypeError)),
+    # Whole numbers a float holds exactly and beyond, and floats that are no numbers.
+    ("mvl_sum_fast", (P, 2, S([0.0, 1.0]), 2**53), A([2.0**53, 2.0**53])),
+    ("mvl_sum_fast", (P, 2, S([0.0, 1.0]), -(2**53) - 1), A([-(2.0**53), -(2.0**53) + 1])),
+    ("mvl_sum_fast", (P, 2, S([0.0, 1.0]), 2**64 + 1), A([2.0**64, 2.0**64])),
+    ("mvl_sum_fast", (P, 2, S([0.0, 1.0]), 10**400), Raises(OverflowError)),
+    ("mvl_product_fast", (P, 2, S([1.0, 2.0]), float("inf"), True), A([math.inf, math.inf])),
+    ("mvl_nansum_fast", (P, 2, S([1.0, 2.0]), NAN, 0.25), A([1.25, 2.25])),
 ]
 
 
