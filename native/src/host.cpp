@@ -65,7 +65,38 @@ std::string type_name(py::handle o) {
   return utf8(py::str(py::handle((PyObject*)t).attr("__name__")));
 }
 
-py::module_ imp(const char* module) { return py::module_::import(module); }
+namespace {
+// The module an import would give, straight from sys.modules once it is
+// imported: the import system's own path (builtins.__import__ with a
+// fromlist) costs microseconds, which a formula step on a small frame pays
+// dozens of times. A module another thread is still importing is left to
+// the import, which waits for it, as the import system tells (its spec's
+// `_initializing`). Borrowed, or null.
+PyObject* imported(const char* module) {
+  PyObject* m = PyDict_GetItemString(PyImport_GetModuleDict(), module);  // borrowed
+  if (!m || m == Py_None) return nullptr;
+  PyObject* spec = PyObject_GetAttrString(m, "__spec__");
+  if (!spec) {
+    PyErr_Clear();
+    return m;
+  }
+  PyObject* busy = PyObject_GetAttrString(spec, "_initializing");
+  Py_DECREF(spec);
+  if (!busy) {
+    PyErr_Clear();
+    return m;
+  }
+  int initializing = PyObject_IsTrue(busy);
+  Py_DECREF(busy);
+  if (initializing < 0) PyErr_Clear();
+  return initializing > 0 ? nullptr : m;
+}
+}  // namespace
+
+py::module_ imp(const char* module) {
+  if (PyObject* m = imported(module)) return py::reinterpret_borrow<py::module_>(m);
+  return py::module_::import(module);
+}
 
 py::object loaded(const char* module) {
   PyObject* m = PyDict_GetItemString(PyImport_GetModuleDict(), module);  // borrowed
@@ -73,7 +104,7 @@ py::object loaded(const char* module) {
   return py::module_::import(module);
 }
 
-py::object attr(const char* module, const char* name) { return py::module_::import(module).attr(name); }
+py::object attr(const char* module, const char* name) { return imp(module).attr(name); }
 
 void bind_from(py::module_& m, py::handle from, std::initializer_list<const char*> names) {
   for (const char* n : names) m.attr(n) = from.attr(n);

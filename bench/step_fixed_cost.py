@@ -1,0 +1,101 @@
+"""A formula or filter step's own cost: `WrangleC.run_step` against the same
+column (or the same rows) made with pandas, on 100 rows (where the step's
+translation, checks and bookkeeping are most of the time), 10^6 and 10^7.
+
+Formulas: SUM(col[a], col[b], 5) against `df["out"] = df["a"] + df["b"] + 5`,
+ABS(col[a]) against `df["out"] = df["a"].abs()`, ROUND(col[a], 2) against
+`df["out"] = df["a"].round(2)`. Filters: col[a] > 0 against `df[df["a"] > 0]`,
+col[a] > 0 and col[s] == 'x' against `df[(df["a"] > 0) & (df["s"] == "x")]`.
+Each case first checks that both sides give the same column or rows, then
+takes the best of several rounds, ours and pandas interleaved; on 100 rows a
+round is the mean of many calls. Prints a markdown table; ratio = ours /
+pandas (below 1 is faster).
+
+    python bench/step_fixed_cost.py [rows ...]   # default 100, 10^6 and 10^7
+"""
+import os
+import sys
+import time
+
+import numpy as np
+import pandas as pd
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from moravelcore.steps import Step, StepParam, StepType  # noqa: E402
+from moravelcore.wrangle import WrangleC  # noqa: E402
+
+FORMULAS = [
+    ("SUM(col[a], col[b], 5)", "df['out'] = df['a'] + df['b'] + 5", lambda d: d["a"] + d["b"] + 5),
+    ("ABS(col[a])", "df['out'] = df['a'].abs()", lambda d: d["a"].abs()),
+    ("ROUND(col[a], 2)", "df['out'] = df['a'].round(2)", lambda d: d["a"].round(2)),
+]
+FILTERS = [
+    ("col[a] > 0", "df[df['a'] > 0]", lambda d: d[d["a"] > 0]),
+    ("col[a] > 0 and col[s] == 'x'", "df[(df['a'] > 0) & (df['s'] == 'x')]",
+     lambda d: d[(d["a"] > 0) & (d["s"] == "x")]),
+]
+
+
+def frame(n):
+    rng = np.random.default_rng(3)
+    return pd.DataFrame({"a": rng.normal(0, 1, n), "b": rng.normal(0, 1, n), "c": rng.integers(0, 9, n),
+                         "s": np.array(["x", "y", "z"], dtype=object)[rng.integers(0, 3, n)]})
+
+
+def per_call(fn, calls):
+    t = time.perf_counter()
+    for _ in range(calls):
+        r = fn()
+    elapsed = time.perf_counter() - t
+    del r
+    return elapsed / calls
+
+
+def main():
+    sizes = [int(float(a)) for a in sys.argv[1:]] or [100, 10 ** 6, 10 ** 7]
+    w = WrangleC()
+    rows = []
+    for n in sizes:
+        df = frame(n)
+        calls = max(1, 200_000 // n)
+        rounds = 7 if n <= 10 ** 6 else 5
+        cases = []
+        for formula, idiom, by_hand in FORMULAS:
+            st = Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out",
+                                             StepParam.FORMULA_EXPRESSION: formula})
+            ours = w.run_step(df, st)["out"].copy()
+            pd.testing.assert_series_equal(ours, by_hand(df), check_names=False)
+
+            def theirs(by_hand=by_hand):
+                df["out"] = by_hand(df)
+
+            cases.append((formula, idiom, lambda st=st: w.run_step(df, st), theirs))
+        for text, idiom, by_hand in FILTERS:
+            st = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: text})
+            pd.testing.assert_frame_equal(w.run_step(df, st), by_hand(df))
+            cases.append((text, idiom, lambda st=st: w.run_step(df, st), lambda by_hand=by_hand: by_hand(df)))
+        for name, idiom, ours, theirs in cases:
+            o, t = [], []
+            for _ in range(rounds):
+                o.append(per_call(ours, calls))
+                t.append(per_call(theirs, calls))
+            rows.append((name, idiom, n, min(o), min(t)))
+            print("  %s %d: %.4f / %.4f ms" % (name, n, min(o) * 1e3, min(t) * 1e3), file=sys.stderr)
+        del df
+    print("## A formula or filter step's own cost (`WrangleC.run_step`), pandas %s" % pd.__version__)
+    print()
+    print("Best of 7 rounds (5 at 10^7), ours and pandas interleaved; on 100 rows a round is the mean of 2,000 "
+          "calls. Ratio = ours / pandas.")
+    print()
+    print("| step | pandas | rows | ours (ms) | pandas (ms) | ratio |")
+    print("|---|---|---|---|---|---|")
+    for name, idiom, n, o, t in rows:
+        size = str(n) if n < 1000 else "10^%d" % round(np.log10(n))
+        print("| `%s` | `%s` | %s | %.3f | %.3f | %.2f |" % (name, idiom, size, o * 1e3, t * 1e3, o / t))
+    print()
+    print("Targets: within 1.5 of pandas on 100 rows, within 1.05 at 10^6 and 10^7.")
+
+
+if __name__ == "__main__":
+    main()
