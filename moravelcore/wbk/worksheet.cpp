@@ -366,7 +366,8 @@ py::object ws_get_all_custom_code_to_review(py::handle self) {
   py::object run_code = step_type("RUN_CODE"), run_formula = step_type("RUN_FORMULA");
   py::object enc_key = step_param("CODE_BLOCK_IS_ENCODED"), udf_key = step_param("UDF_DEF_CODE_LIST");
   for (py::handle s : self.attr("step_list")) {
-    // Every step's code and formulas, also those the review does not show: a step it passes runs as it stands.
+    // Every step's code and formulas, also those the review does not show:
+    // a step it passes runs as it stands.
     mvl::check_step_code(s);
     py::object t = s.attr("step_type");
     py::object params = s.attr("step_params");

@@ -65,6 +65,21 @@ std::string joins_without_frame(py::handle wbk) {
          "again before replaying them" + how;
 }
 
+// What to say of the file's steps that could not be read (the worksheet
+// leaves them out and logs why), or "" when every step was read.
+std::string steps_left_out(py::handle wbk_dict, py::handle wbk) {
+  if (!py::isinstance<py::dict>(wbk_dict)) return "";
+  py::object stored = wbk_dict.attr("get")("step_list");
+  py::object kept = wbk.attr("step_list");
+  if (!PyList_Check(stored.ptr()) || !PyList_Check(kept.ptr())) return "";
+  const Py_ssize_t all = PyList_GET_SIZE(stored.ptr()), left = all - PyList_GET_SIZE(kept.ptr());
+  if (left <= 0) return "";
+  const bool one = left == 1;
+  return std::to_string(left) + " of the file's " + std::to_string(all) + (all == 1 ? " step" : " steps") +
+         " could not be read and " + (one ? "is" : "are") +
+         " left out (the log says why): replaying and saving the worksheet go without " + (one ? "it" : "them");
+}
+
 }  // namespace
 
 void replace_home_dir(py::handle self) {
@@ -169,7 +184,9 @@ py::object load_wbk(py::handle self, py::handle source) {
     self.attr("wbk") = wbk;
     // The load itself succeeded; what the file could not keep is said here,
     // not by a failing merge when the steps are replayed.
-    std::string missing = joins_without_frame(wbk);
+    std::string missing = steps_left_out(content.attr("wbk_data_dict"), wbk);
+    const std::string joins = joins_without_frame(wbk);
+    if (!joins.empty()) missing += (missing.empty() ? "" : "\n") + joins;
     if (missing.empty()) return op_success();
     logger(self).attr("warning")(py::str(missing));
     return this_module()("OPResult")(py::arg("success") = true, py::arg("msg") = py::str(missing));

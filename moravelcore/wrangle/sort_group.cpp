@@ -46,8 +46,8 @@ void check_agg_names(py::handle agg) {
     } else if (PyList_Check(fns.ptr()) || PyTuple_Check(fns.ptr())) {
       for (py::handle fn : fns) check_agg_name(kv[0], fn);
     } else {
-      mvl::value_error("GROUP_BY_AGG_DICT maps the column " + mvl::repr(kv[0]) + " to a " + mvl::type_name(fns) +
-                       ", not to a list of aggregation names");
+      mvl::value_error("GROUP_BY_AGG_DICT maps the column " + mvl::repr(kv[0]) + " to a " +
+                       mvl::type_name(fns) + ", not to a list of aggregation names");
     }
   }
 }

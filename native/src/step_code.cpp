@@ -43,7 +43,8 @@ py::list step_udf_codes(py::handle params) {
     not_text("RUN_FORMULA", "UDF_DEF_CODE_LIST", v, "a list of code texts");
   py::list out;
   for (py::handle code : v) {
-    if (!PyUnicode_Check(code.ptr())) type_error("UDF_DEF_CODE_LIST entries are code texts, got " + type_name(code));
+    if (!PyUnicode_Check(code.ptr()))
+      type_error("UDF_DEF_CODE_LIST entries are code texts, got " + type_name(code));
     out.append(plain_text(code));
   }
   return out;

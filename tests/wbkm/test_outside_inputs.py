@@ -137,6 +137,8 @@ def test_code_that_is_not_text_is_refused_wherever_it_enters(tmp_path, moravel_r
     moravel_records.clear()
     assert m.load(DiskFileConnConf(file_path=p)).success
     assert message in "\n".join(x.getMessage() + "\n" + str(x.exc_info and x.exc_info[1]) for x in moravel_records)
+    assert ("WARNING", "1 of the file's 1 step could not be read and is left out (the log says why): replaying and "
+            "saving the worksheet go without it") in [(x.levelname, x.getMessage()) for x in moravel_records]
     assert m.wbk.step_list == []
     assert m.wbk.get_all_custom_code_to_review() == ""
 
