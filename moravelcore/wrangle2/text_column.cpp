@@ -58,6 +58,25 @@ py::object pandas_str_method(const Column& c, const char* method) {
   return c.source.attr("str").attr(method)();
 }
 
+py::object arrow_text_kernel(const Column& c, const char* fn, const py::dict& options) {
+  if (!c.arrow || !c.source) return {};
+  py::object chunked = c.source.attr("array").attr("__arrow_array__")();
+  py::object r = mvl::imp("pyarrow.compute").attr(fn)(chunked, **options);
+  return wrap_like(c, wrap_arrow(r, c.storage, c.dtype));
+}
+
+py::handle host_white_space() {
+  static PyObject* space = [] {
+    std::u32string cs;
+    for (Py_UCS4 ch = 0; ch <= 0x10FFFF; ++ch)
+      if (Py_UNICODE_ISSPACE(ch)) cs.push_back(ch);
+    PyObject* s = PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, cs.data(), (Py_ssize_t)cs.size());
+    if (!s) throw py::error_already_set();
+    return s;  // kept for the process
+  }();
+  return space;
+}
+
 bool is_column(py::handle v) { return is_array_like(v); }
 
 Column column_of(py::handle v, Need need, bool in_place) {

@@ -67,6 +67,15 @@ struct Column {
 // that name (Series.str.<method>()), as pandas gives it; else null.
 py::object pandas_str_method(const Column& c, const char* method);
 
+// On a column read in place through its Arrow buffers, pyarrow.compute's
+// text kernel `fn` with the keyword arguments given, as a column of the
+// input's dtype, index and name; else null. Only for kernels that give the
+// host's values on every valid UTF-8 text.
+py::object arrow_text_kernel(const Column& c, const char* fn, const py::dict& options);
+
+// The characters the host counts as white space (str.isspace), as one text.
+py::handle host_white_space();
+
 // True when `v` is a column (pandas Series or NumPy array).
 bool is_column(py::handle v);
 

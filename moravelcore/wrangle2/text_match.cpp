@@ -25,6 +25,28 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
     if (m1 || m2) return py::none();
     return py::bool_(PyUnicode_Compare(t1.ptr(), t2.ptr()) == 0);
   }
+  // An Arrow column beside one text: its bytes compared in place.
+  for (int k = 0; k < 2; ++k) {
+    py::handle col = k ? t2 : t1, text = k ? t1 : t2;
+    if (!is_series(col) || !PyUnicode_Check(text.ptr())) continue;
+    Py_ssize_t m = 0;
+    const char* bytes = PyUnicode_AsUTF8AndSize(text.ptr(), &m);
+    if (!bytes) {
+      PyErr_Clear();  // a lone surrogate: the loop below compares it
+      break;
+    }
+    Column c = column_of(col, Need::Text, /*in_place=*/true);
+    if (!c.arrow) break;
+    auto host = [&](PyObject* s) {
+      int r = PyUnicode_Compare(s, text.ptr());
+      return r == -1 && PyErr_Occurred() ? -1 : r == 0;
+    };
+    auto kernel = [&](const Utf8& u, bool& v) {
+      v = u.n == m && (m == 0 || std::memcmp(u.p, bytes, (size_t)m) == 0);
+      return 1;
+    };
+    return map_bool(c, k ? "t2" : "t1", host, false, kernel);
+  }
   Operands o = operands_of({t1, t2}, Need::Text, "mvl_exact_fast");
   Column shape = *o.like;
   shape.nullable = o.any_nullable;

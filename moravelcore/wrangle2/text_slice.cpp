@@ -37,6 +37,17 @@ struct Cut {
       out.append_part(u, from, to);
       return 1;
     }
+    if (!u.ascii && start < 0 && stop == PY_SSIZE_T_MAX) {
+      // The last characters: walked back from the end, no count needed.
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+      Py_ssize_t from = u.n;
+      for (Py_ssize_t k = start; k < 0 && from > 0; ++k) {
+        --from;
+        while (from > 0 && (p[from] & 0xC0) == 0x80) --from;
+      }
+      out.append_part(u, from, u.n);
+      return 1;
+    }
     Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
     Py_ssize_t a = start, b = stop;
     if (PySlice_AdjustIndices(n, &a, &b, 1) <= 0) {

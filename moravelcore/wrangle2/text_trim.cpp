@@ -99,8 +99,29 @@ py::object trim(py::handle t) {
   return t.attr("strip")();
 }
 
+// Arrow's trim kernels on an Arrow column: they remove the code points of
+// the set given from the ends, as the host's strip does with the same set
+// (its white space where none is given). A set UTF-8 cannot hold (a lone
+// surrogate) is no set for Arrow: the loop strips with it.
+const char* const kTrimKernels[] = {nullptr, "utf8_ltrim", "utf8_rtrim", "utf8_trim"};
+
+py::object arrow_trim(const Column& c, int ends, py::handle chars) {
+  if (!c.arrow) return {};
+  py::object set = chars.is_none() ? py::reinterpret_borrow<py::object>(host_white_space())
+                                   : py::reinterpret_borrow<py::object>(chars);
+  if (!PyUnicode_Check(set.ptr())) return {};
+  if (!PyUnicode_AsUTF8AndSize(set.ptr(), nullptr)) {
+    PyErr_Clear();
+    return {};
+  }
+  py::dict options;
+  options["characters"] = set;
+  return arrow_text_kernel(c, kTrimKernels[ends], options);
+}
+
 py::object trim_fast(py::handle engine, py::handle row_count, py::handle col) {
   Column c = text_column(engine, row_count, col);
+  if (py::object r = arrow_trim(c, 3, py::none())) return r;
   Strip f(3, py::none());
   return map_text(c, "col", f, /*memo_on=*/false, f);
 }
@@ -118,6 +139,7 @@ template <int ends>
 py::object side_trim_fast(py::handle engine, py::handle row_count, py::handle col, py::handle to_strip) {
   Column c = text_column(engine, row_count, col);
   Strip f(ends, to_strip);
+  if (py::object r = arrow_trim(c, ends, to_strip)) return r;
   // Stripping white space costs less than looking the text up.
   return map_text(c, "col", f, !f.chars.is_none(), f);
 }

@@ -29,6 +29,8 @@ CASES = [
     ("slice_repl", [COL, 1, 3, "ß"]),
     ("trim", [COL]), ("ltrim", [COL, None]), ("rtrim", [COL, None]), ("ltrim", [COL, " xa"]),
     ("rtrim", [COL, "ß \u00a0"]),
+    ("ltrim", [COL, ""]), ("rtrim", [COL, "\x1f\u3000a"]), ("ltrim", [COL, "😀\u0301"]),
+    ("slice", [COL, -2, None, None]), ("slice", [COL, -1, None, None]), ("slice", [COL, -30, None, None]),
     ("find", ["a", COL]), ("find", ["ß", COL]), ("find", ["", COL, 4]), ("find", ["Z", COL, 3]),
     ("search", ["A", COL]), ("search", ["ss", COL]), ("search", ["ı", COL]),
     ("find2", ["a", COL, 1, 4]), ("find2", ["", COL, 9, None]), ("find2", ["", COL, -3, -1]),
@@ -46,14 +48,17 @@ CASES = [
     ("isalnum", [COL]), ("isalpha", [COL]), ("isdigit", [COL]), ("isspace", [COL]), ("islower", [COL]),
     ("isupper", [COL]), ("istitle", [COL]), ("isnumeric", [COL]), ("isdecimal", [COL]),
     ("concat", [COL, "-", COL]), ("concat", [COL, 1.5, COL]), ("concat", [COL, None]),
-    ("exact", [COL, "aa"]), ("text", [COL]), ("str", [COL]),
+    ("exact", [COL, "aa"]), ("exact", [COL, ""]), ("exact", [COL, "é"]), ("exact", ["a", COL]),
+    ("text", [COL]), ("str", [COL]),
 ]
 
 # ASCII and beyond: white space the host knows beyond ASCII, case mappings
 # that change lengths or have no one-character form, 4-byte characters,
 # combining marks, digits of other scripts, signs.
 ALPHABET = list("aaZz09 \t\n-+_.'A") + ["ß", "é", "ǅ", "İ", "ı", "Σ", "ς", "\u00a0", "\u2028", "\u0085",
-                                        "😀", "\u0301", "ﬁ", "٣", "²", "Ⅳ"]
+                                        "😀", "\u0301", "ﬁ", "٣", "²", "Ⅳ",
+                                        # white space to the host and not to Unicode, and the reverse
+                                        "\x1c", "\x1f", "\u3000", "\u200b", "\u180e"]
 
 
 def texts(n, seed, ascii_only=False):
