@@ -209,6 +209,7 @@ def penguins_steps(r):
         fill("average", MEASURES),
         mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="body_mass_g", COLUMN_TYPE="Integer"),
         formula("ROUND(col[bill_length_mm] / col[bill_depth_mm], 3)", "bill_ratio"),
+        formula("IF(col[body_mass_g] >= 4500, 1, 0)", "heavy"),
         mk("ONE_HOT", COLUMN_NAME="species", COLUMN_PREFIX="species"),
         mk("ONE_HOT", COLUMN_NAME="island", COLUMN_PREFIX="island"),
         mk("DELETE_COLUMNS", COLUMN_LIST=["year"]),
@@ -220,6 +221,7 @@ def penguins_idiom(df, r):
     df = df.fillna({c: df[c].mean() for c in MEASURES})
     df["body_mass_g"] = df["body_mass_g"].astype("int64")
     df["bill_ratio"] = (df["bill_length_mm"] / df["bill_depth_mm"]).round(3)
+    df["heavy"] = (df["body_mass_g"] >= 4500).astype("int64")
     # get_dummies drops the column it encodes: a copy of it goes instead.
     df = ps_module().get_dummies(df.assign(_species=df["species"]), columns=["_species"], prefix=["species"])
     df = ps_module().get_dummies(df.assign(_island=df["island"]), columns=["_island"], prefix=["island"])
