@@ -9,7 +9,18 @@ py::object cut_first(py::handle path, py::handle cut) {
   return replace(path, cut, text_empty(), 1);
 }
 
+bool ends_with(py::handle s, py::handle end) { return truthy(s.attr("endswith")(end)); }
+
 }  // namespace
+
+py::object folder_as_cut(py::handle source_path, py::handle cut) {
+  py::object same = py::reinterpret_borrow<py::object>(source_path);
+  if (cut.is_none() || !mvl::is_str(cut) || !mvl::is_str(source_path) || !truthy(cut)) return same;
+  if (!ends_with(cut, text_slash()) && !ends_with(cut, text_backslash())) return same;
+  if (PySequence_Contains(source_path.ptr(), cut.ptr()) == 1) return same;
+  py::object with_separator = concat(source_path, tail(cut, py::len(cut) - 1));
+  return ends_with(with_separator, cut) ? with_separator : same;
+}
 
 py::object local_path(py::handle node_path, py::handle client_path, py::handle cut, const PathCtx& ctx) {
   py::object p = cut_first(node_path, cut);
@@ -60,7 +71,14 @@ py::list cut_and_join(py::handle self, bool local_target) {
   py::str empty("");
   py::list out;
   for (py::handle src : sources) {
-    py::object p = cutting ? replace(src, cut, empty) : py::reinterpret_borrow<py::object>(src);
+    py::object p = cutting ? replace(folder_as_cut(src, cut), cut, empty) : py::reinterpret_borrow<py::object>(src);
+    // What the cut leaves is below the target folder, as each file's own
+    // rule puts it: a remainder "/in" would list /in itself (a folder given
+    // with its separator and cut without one would list the root).
+    if (startswith(p, "/"))
+      p = tail(p, 1);
+    else if (local_target && startswith(p, "\\"))
+      p = tail(p, 1);
     out.append(join(target_dir, p));
   }
   return out;

@@ -22,7 +22,16 @@ py::object local_copy_target(py::handle source_path, py::handle target_dir, py::
                              const PathCtx& ctx);
 // Every occurrence of the cut text removed from each source path, joined to
 // the target folder: with "/" for node paths and S3 keys, with the
-// platform's join for local paths.
+// platform's join for local paths; one leading separator of what is left is
+// dropped first (a backslash only from local paths), as the per-file rules drop
+// it, so that the folder listed is the one the files go to.
 py::list cut_and_join(py::handle self, bool local_target);
+
+// The source folder as the paths of its files name it, where the cut text
+// names the folder with a trailing separator and the folder is given without
+// one ("/data/in" and the cut "/data/in/" give "/data/in/"); otherwise the
+// path as given. The folder-wide target rules cut it so, and list the folder
+// its files go to.
+py::object folder_as_cut(py::handle source_path, py::handle cut);
 
 }  // namespace mvl::xfer_handler

@@ -117,7 +117,8 @@ void upload(py::handle self) {
 py::object upload_targets(py::handle self) {
   py::object target_dir = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
   py::list out;
-  for (py::handle src : self.attr("source_path_list")) out.append(upload_target(target_dir, src, cut));
+  for (py::handle src : self.attr("source_path_list"))
+    out.append(upload_target(target_dir, folder_as_cut(src, cut), cut));
   return out;
 }
 

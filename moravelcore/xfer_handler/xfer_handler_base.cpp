@@ -63,7 +63,7 @@ void init_with_sock_client(py::handle self, py::handle sock_client, py::handle s
 py::object node_paths_to_local(py::handle self) {
   py::object folder = self.attr("target_dir_path"), cut = self.attr("source_path_to_cut");
   py::list out;
-  for (py::handle src : self.attr("source_path_list")) out.append(local_path(src, folder, cut));
+  for (py::handle src : self.attr("source_path_list")) out.append(local_path(folder_as_cut(src, cut), folder, cut));
   return out;
 }
 

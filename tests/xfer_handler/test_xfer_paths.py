@@ -102,9 +102,13 @@ def test_local_copy_rule_on_windows(windows):
                                        ("CloudToCloudXferHandler", ["S", s3conf(), s3conf()])])
 @pytest.mark.parametrize("sources,folder,cut,want", [
     (["/data/in/x.csv"], "/backup", "/data/in/", ["/backup/x.csv"]),
-    (["/data/in/x.csv"], "/backup", "/data/in", ["/x.csv"]),
-    (["/data/in/x.csv"], "/backup", None, ["/data/in/x.csv"]),
+    # what the cut leaves stays below the target folder, as each file's rule puts it
+    (["/data/in/x.csv"], "/backup", "/data/in", ["/backup/x.csv"]),
+    (["/data/in/x.csv"], "/backup", None, ["/backup/data/in/x.csv"]),
     (["a/b/a/x.csv", "b.csv"], "/t", "a/", ["/t/b/x.csv", "/t/b.csv"]),     # every occurrence
+    # the folder the cut names, given with and without its separator
+    (["/data/in"], "/t/", "/data/in/", ["/t/"]),
+    (["/data/in/"], "/t/", "/data/in", ["/t/"]),
     ([], "/t", "x", []),
 ])
 def test_cut_and_join_lists(name, lead, sources, folder, cut, want):
@@ -127,8 +131,22 @@ def test_local_and_upload_lists_follow_their_rules():
     assert u.target_path_list == ["in/a_b.csv"]
 
 
-def test_local_copy_targets_list_and_per_file_rule_can_disagree():
-    # With the cut "/data" the listed target is "/in" while each file goes below /backup/in.
+def test_local_copy_targets_list_where_the_per_file_rule_puts_the_files():
+    # With the cut "/data" the listed target is /backup/in, where each file goes, not /in.
     h = xh.LocalToLocalXferHandler(["/data/in"], "/backup", None, "/data")
-    assert h.target_path_list == ["/in"]
+    assert h.target_path_list == ["/backup/in"]
     assert copy("/data/in/a.csv", "/backup", "/data") == "/backup/in/a.csv"
+
+
+@pytest.mark.parametrize("sources,cut,want", [
+    (["/home/ubuntu/d"], "/home/ubuntu/d/", ["/dl/"]),
+    (["/home/ubuntu/d/"], "/home/ubuntu/d", ["/dl/"]),
+    (["/home/ubuntu/d", "/home/ubuntu/d/e.csv"], "/home/ubuntu/d/", ["/dl/", "/dl/e.csv"]),
+    (["/home/ubuntu/dd"], "/home/ubuntu/d/", ["/dl/home/ubuntu/dd"]),  # another folder: nothing cut
+])
+def test_download_and_upload_list_a_folder_the_cut_names_with_its_separator(sources, cut, want):
+    assert xh.NodeToLocalXferHandler("S", sources, "/dl", None, cut).target_path_list == want
+    up = xh.LocalToNodeXferHandler("S", [s.replace("/home/ubuntu", "/Users/ann") for s in sources], "/in/", None,
+                                   cut.replace("/home/ubuntu", "/Users/ann"))
+    assert up.target_path_list == [w.replace("/dl/", "/in/").replace("/in/home/ubuntu", "/in/Users/ann")
+                                   for w in want]
