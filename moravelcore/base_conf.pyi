@@ -51,14 +51,25 @@ class ConfBase(_abc.ABC):
     KEY_PAIRS_DIR: str
     def __init__(self) -> None: ...
     @abstractmethod
-    def get_default_config_dir(self) -> Any: ...
+    def get_default_config_dir(self) -> Any:
+        """The folder of the shipped default settings file."""
     @abstractmethod
-    def get_conf_file_name(self) -> Any: ...
-    def get_default_config_file_path(self) -> str: ...
-    def get_config_dir(self) -> str: ...
-    def get_instances_dir(self) -> str: ...
-    def get_key_pairs_dir(self) -> str: ...
-    def get_config_file_path(self) -> str: ...
+    def get_conf_file_name(self) -> Any:
+        """The settings file's name."""
+    def get_default_config_file_path(self) -> str:
+        """The shipped default settings file: its folder and name joined."""
+    def get_config_dir(self) -> str:
+        """The per-user folder, ~/.moravel, made on first use with its logs, instances and key_pairs
+        folders, readable by you alone.
+        """
+    def get_instances_dir(self) -> str:
+        """~/.moravel/instances, the Worker Nodes' instance folders (made when missing)."""
+    def get_key_pairs_dir(self) -> str:
+        """~/.moravel/key_pairs, the saved key pairs (made when missing)."""
+    def get_config_file_path(self) -> str:
+        """The user's settings file, ~/.moravel/base.conf, copied from the shipped default (mode 0600)
+        when it is missing.
+        """
 
 
 class BaseConf(ConfBase):

@@ -468,6 +468,17 @@ py::object make_conf_base() {
       .method("get_instances_dir", {"self"}, impl<&get_instances_dir>, str_t)
       .method("get_key_pairs_dir", {"self"}, impl<&get_key_pairs_dir>, str_t)
       .method("get_config_file_path", {"self"}, impl<&get_config_file_path>, str_t)
+      .member_doc("get_default_config_dir", "The folder of the shipped default settings file.")
+      .member_doc("get_conf_file_name", "The settings file's name.")
+      .member_doc("get_default_config_file_path", "The shipped default settings file: its folder and name joined.")
+      .member_doc("get_config_dir",
+                  "The per-user folder, ~/.moravel, made on first use with its logs, instances and key_pairs\n"
+                  "folders, readable by you alone.")
+      .member_doc("get_instances_dir", "~/.moravel/instances, the Worker Nodes' instance folders (made when missing).")
+      .member_doc("get_key_pairs_dir", "~/.moravel/key_pairs, the saved key pairs (made when missing).")
+      .member_doc("get_config_file_path",
+                  "The user's settings file, ~/.moravel/base.conf, copied from the shipped default (mode 0600)\n"
+                  "when it is missing.")
       .method("_save", {"self"}, impl<&save>)
       .static_method("_convert_key_value", {"key_value", "key_type"}, impl<&convert_key_value>)
       .method("_get",

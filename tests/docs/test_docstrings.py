@@ -7,6 +7,7 @@ import pytest
 
 DOCUMENTED = [
     ("moravelcore.base_conf", "BaseConf"),
+    ("moravelcore.base_conf", "ConfBase"),
     ("moravelcore.steps", "Step"),
     ("moravelcore.wrangle", "WrangleC"),
     ("moravelcore.wbkm", "WorksheetManager"),
