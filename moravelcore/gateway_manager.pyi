@@ -49,55 +49,55 @@ class GatewayManager:
         """A new WebSocketClient for worker worker_id (0 when None) of node, with client_timeout_sec or the
         default time-out. It connects on its first request.
         """
-    def get_str(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: Any = True, auto_shutdown: Any = True, compress: Any = True) -> tuple[str | None, OPResult]:
+    def get_str(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> tuple[str | None, OPResult]:
         """Sends request to one worker and returns (the reply's text or None, its OPResult).
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without
         sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the
         connection is closed after the reply. A failed exchange comes back as an error result, not raised.
         """
-    def get_response(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: Any = True, auto_shutdown: Any = True, compress: Any = True) -> MVLResponse:
+    def get_response(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> MVLResponse:
         """Sends request to one worker and returns its typed response (an MVLResponse whose op_result holds the
         reply's result; an EmptyResponse when the reply has no body or the exchange failed).
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without
         sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the
         connection is closed after the reply. A failed exchange comes back as an error result, not raised.
         """
-    def ping(self, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: Any = True, auto_shutdown: Any = True) -> tuple[float | None, OPResult]:
+    def ping(self, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True) -> tuple[float | None, OPResult]:
         """Pings one worker (node and worker_id, or sock_client). Returns (seconds from request to reply,
         OPResult), or (None, the failed OPResult).
         """
-    def view_logs(self, view_moravel_log: Any = True, view_moravel_audit_log: Any = True, log_size_mb: Any = 10, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None) -> tuple[str | None, str | None, OPResult]:
+    def view_logs(self, view_moravel_log: bool = True, view_moravel_audit_log: bool = True, log_size_mb: Any = 10, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None) -> tuple[str | None, str | None, OPResult]:
         """Fetches the end of the node's logs, up to log_size_mb each: the main log and the audit log as asked.
         Returns (main log text or None, audit log text or None, OPResult).
         """
     @staticmethod
     def is_webs_error(op_result: OPResult) -> bool:
         """True when op_result failed and its details mention the websocket (in any case)."""
-    def get_df(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: Any = True, auto_shutdown: Any = True, compress: Any = True) -> tuple[pd.DataFrame | None, OPResult]:
+    def get_df(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> tuple[pd.DataFrame | None, OPResult]:
         """Sends request to one worker and returns (the reply's table as a pandas DataFrame or None, its
         OPResult): GetDFRequest() reads a worksheet's data from its worker.
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without
         sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the
         connection is closed after the reply. A failed exchange comes back as an error result, not raised.
         """
-    def get_op_result(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: Any = True, auto_shutdown: Any = True, compress: Any = True) -> OPResult:
+    def get_op_result(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> OPResult:
         """Sends request to one worker and returns the reply's OPResult.
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without
         sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the
         connection is closed after the reply. A failed exchange comes back as an error result, not raised.
         """
-    def start_multipart_node_to_app(self, request: MVLRequest, node_to_app_receive_handler: Callable[..., Any], node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: Any = True, compress: Any = True) -> OPResult:
+    def start_multipart_node_to_app(self, request: MVLRequest, node_to_app_receive_handler: Callable[..., Any], node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, compress: bool = True) -> OPResult:
         """Opens a stream of messages from the node for request; node_to_app_receive_handler(body, op_result,
         footer_dict) gets each one. Returns the OPResult once the node ends the stream. Raises AssertionError
         without a handler.
         """
-    def upload_files(self, client_path_list: list[str], node_path: str, client_path_to_cut: str | None = None, recursive: Any = False, skip_unmodified_files: Any = True, node: SkyNode | None = None, sock_client: WebSocketClient | None = None) -> None:
+    def upload_files(self, client_path_list: list[str], node_path: str, client_path_to_cut: str | None = None, recursive: bool = False, skip_unmodified_files: bool = True, node: SkyNode | None = None, sock_client: WebSocketClient | None = None) -> None:
         """Copies local files and folders (recursive: with their contents) to node_path on the node, through a
         worker made for the transfer and ended after it; each target path drops client_path_to_cut, and files
         whose node copy has the same size and time are skipped with skip_unmodified_files. The node is node,
         or sock_client's. Raises RuntimeError when no worker can be made.
         """
-    def download_files(self, node_path_list: list[str], client_dir_path: str, node_path_to_cut: str | None = None, recursive: Any = False, skip_unmodified_files: Any = True, node: SkyNode | None = None, sock_client: WebSocketClient | None = None) -> None:
+    def download_files(self, node_path_list: list[str], client_dir_path: str, node_path_to_cut: str | None = None, recursive: bool = False, skip_unmodified_files: bool = True, node: SkyNode | None = None, sock_client: WebSocketClient | None = None) -> None:
         """Copies node files and folders to client_dir_path on this machine, through a worker made for the
         transfer and ended after it; each local path drops node_path_to_cut, unchanged files are skipped with
         skip_unmodified_files. Raises RuntimeError when no worker can be made.
@@ -107,20 +107,20 @@ class GatewayManager:
         """Asks the worker (sock_client, or worker_id of node) to make a copy of its logs on the node. Returns
         None on success, else the failure's message.
         """
-    def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, wait_until_ready: Any = False, wait_until_cloud_provider_ready: Any = False) -> tuple[SkyNode | None, OPResult]:
+    def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, wait_until_ready: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]:
         """Launches a Worker Node (EC2, or the local container for the local region) of instance_type_def with
         instance_config, the default image of its kind when the configuration names none. With
         wait_until_ready, waits until it answers a ping. Returns (the SkyNode or None, OPResult).
         """
-    def try_launch_node(self, region: CloudRegionDef, auth: CloudAuth, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, wait_until_cloud_provider_ready: Any = False) -> OPResult:
+    def try_launch_node(self, region: CloudRegionDef, auth: CloudAuth, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, wait_until_cloud_provider_ready: bool = False) -> OPResult:
         """Checks with the cloud that such a node could be launched (a dry run), choosing the default image when
         the configuration names none. Returns the OPResult.
         """
-    def wait_until_node_to_be_ready(self, region: CloudRegionDef, instance_id: str, auth: CloudAuth | None = None, username: str | None = None, initial_wait_secs: int | None = None, wait_until_cloud_provider_ready: Any = False) -> bool:
+    def wait_until_node_to_be_ready(self, region: CloudRegionDef, instance_id: str, auth: CloudAuth | None = None, username: str | None = None, initial_wait_secs: int | None = None, wait_until_cloud_provider_ready: bool = False) -> bool:
         """Waits until the node of instance_id runs and answers a ping; True then. Raises TimeoutError when it
         has not come up within the launch time limit.
         """
-    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: Any = False, reboot: Any = False) -> None:
+    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
         """Starts the stopped node of instance_id (reboots it with reboot). Raises the cloud's refusal."""
     def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
         """Stops the node of instance_id. Raises the cloud's refusal."""
@@ -128,16 +128,16 @@ class GatewayManager:
         """Terminates the node of instance_id and deletes its instance folder (its certificates) when the node
         list holds it. Raises the cloud's refusal.
         """
-    def create_worker(self, node: SkyNode, auto_ping: Any = False, pool: Any = True) -> tuple[WebSocketClient | None, int | None, OPResult]:
+    def create_worker(self, node: SkyNode, auto_ping: bool = False, pool: bool = True) -> tuple[WebSocketClient | None, int | None, OPResult]:
         """A new worker on node for one worksheet: a spare one from the pool when pool is true and one waits (a
         new spare is then made in the background), else made now; auto_ping waits until it answers.
         Returns (its WebSocketClient, its worker id, OPResult); the first two are None on failure.
         """
-    def kill_worker(self, node: SkyNode, worker_id: int, kill_async: Any = True, worker_uuid: str | None = None) -> OPResult:
+    def kill_worker(self, node: SkyNode, worker_id: int, kill_async: bool = True, worker_uuid: str | None = None) -> OPResult:
         """Ends worker worker_id of node, which frees the table it holds. With kill_async (the default) it works
         in the background and returns success at once; otherwise it returns the node's OPResult.
         """
-    def kill_workers(self, node: SkyNode, worker_id_list: list[int], kill_async: Any = True) -> OPResult:
+    def kill_workers(self, node: SkyNode, worker_id_list: list[int], kill_async: bool = True) -> OPResult:
         """Ends the workers of worker_id_list on node, through its main worker; in the background with
         kill_async, else returning the node's OPResult.
         """

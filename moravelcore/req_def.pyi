@@ -25,7 +25,7 @@ class FileStatus:
 
 
 class ObjectStorageMeta:
-    def __init__(self, key: Any = None, name: Any = None, prefix: Any = None, is_folder: Any = False, level: Any = 0, size: Any = None, last_modified: Any = None) -> None: ...
+    def __init__(self, key: Any = None, name: Any = None, prefix: Any = None, is_folder: bool = False, level: Any = 0, size: Any = None, last_modified: Any = None) -> None: ...
     def to_dict(self) -> Any: ...
     @classmethod
     def from_dict(cls, d: Any) -> Any: ...
@@ -107,7 +107,7 @@ class KillWorkersResponse(MVLResponse):
 
 class ViewLogsRequest(MVLRequest):
     reply_kind: str
-    def __init__(self, *, view_moravel_log: Any = True, view_moravel_audit_log: Any = True, log_size_mb: Any = 10) -> None: ...
+    def __init__(self, *, view_moravel_log: bool = True, view_moravel_audit_log: bool = True, log_size_mb: Any = 10) -> None: ...
     meta_name: str
 
 
@@ -162,7 +162,7 @@ class LoadResponse(MVLResponse):
 
 class RunStepsRequest(MVLRequest):
     reply_kind: str
-    def __init__(self, *, step_dict_list: Any = None, reset_steps: Any = False) -> None: ...
+    def __init__(self, *, step_dict_list: Any = None, reset_steps: bool = False) -> None: ...
     meta_name: str
 
 
@@ -173,7 +173,7 @@ class RunStepsResponse(MVLResponse):
 
 class ProfileWBKRequest(MVLRequest):
     reply_kind: str
-    def __init__(self, *, profile_uuid: Any = None, title: Any = None, compare_to_original: Any = False) -> None: ...
+    def __init__(self, *, profile_uuid: Any = None, title: Any = None, compare_to_original: bool = False) -> None: ...
     meta_name: str
 
 
@@ -217,7 +217,7 @@ class ExportDataResponse(MVLResponse):
 
 class StartExtSvcRequest(MVLRequest):
     reply_kind: str
-    def __init__(self, *, svc_name: Any = None, port: Any = None, dark_mode: Any = True, auto_start_after_failure: Any = False, singleton_service_per_node: Any = True, additional_start_args: Any = None) -> None: ...
+    def __init__(self, *, svc_name: Any = None, port: Any = None, dark_mode: bool = True, auto_start_after_failure: bool = False, singleton_service_per_node: bool = True, additional_start_args: Any = None) -> None: ...
     meta_name: str
 
 
@@ -250,7 +250,7 @@ class XLModelResponse(MVLResponse):
 
 class CreateModelRequest(MVLRequest):
     reply_kind: str
-    def __init__(self, *, model_config: Any = None, status_check: Any = False) -> None: ...
+    def __init__(self, *, model_config: Any = None, status_check: bool = False) -> None: ...
     meta_name: str
 
 
@@ -283,7 +283,7 @@ class SearchModelsResponse(MVLResponse):
 
 class GetFileStatusRequest(MVLRequest):
     reply_kind: str
-    def __init__(self, *, node_path_list: Any = None, recursive: Any = False) -> None: ...
+    def __init__(self, *, node_path_list: Any = None, recursive: bool = False) -> None: ...
     meta_name: str
 
 
@@ -327,7 +327,7 @@ class UploadFilesToCloudResponse(MVLResponse):
 
 class DownloadFilesRequest(MVLRequest):
     reply_kind: str
-    def __init__(self, *, node_path_list: Any = None, recursive: Any = False) -> None: ...
+    def __init__(self, *, node_path_list: Any = None, recursive: bool = False) -> None: ...
     meta_name: str
 
 

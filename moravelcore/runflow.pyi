@@ -162,7 +162,7 @@ class DataPipelineInternal:
         """Records a NODE_PREDICT step predicting new_column_name from column_names with the MLflow model
         mlflow_model_uri. Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
-    def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: Any = None, conn_conf_json: Any = None, right_wbk_name: Any = None, join_technique: Any = 'Left', suffix_for_overlap: Any = '_right', summary_column: Any = False) -> None:
+    def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: Any = None, conn_conf_json: Any = None, right_wbk_name: Any = None, join_technique: Any = 'Left', suffix_for_overlap: Any = '_right', summary_column: bool = False) -> None:
         """Records a JOIN step with the data of conn_conf_file or conn_conf_json, matching left_key_col_name with
         right_key_col_name by join_technique ("Left", "Right", "Inner", "Outer", "Cross"); clashing
         right-hand names get suffix_for_overlap; summary_column adds the side each row came from. Runs it (locally or on the node) and records it; raises SystemError when it fails.
@@ -175,7 +175,7 @@ class DataPipelineInternal:
         """A copy of the present data: the local frame, or the node's whole table once its steps have run
         (waiting up to timeout_min minutes).
         """
-    def kill_worker(self, kill_async: Any = False) -> Any:
+    def kill_worker(self, kill_async: bool = False) -> Any:
         """Ends the pipeline's worker on its node, which frees the table it holds; logs a warning when there is
         none. With kill_async it returns before the node has ended it.
         """

@@ -215,3 +215,34 @@ def test_the_package_reports_the_projects_version():
         assert moravelcore.__version__ == tomllib.load(f)["project"]["version"]
     (node,) = [n for n in parse("__init__").body if isinstance(n, ast.AnnAssign)]
     assert (node.target.id, ast.unparse(node.annotation)) == ("__version__", "str")
+
+
+def test_every_entry_of_the_type_table_names_a_function_and_its_parameters():
+    """An entry left behind by a renamed function or parameter would type nothing."""
+    problems = []
+    for key, types_ in TABLE.items():
+        if key in ("imports", "prelude", "fields", "attrs", "ignores"):
+            continue
+        module, qual = key.split(".", 1)
+        obj = importlib.import_module(f"moravelcore.{module}")
+        for part in qual.split("."):
+            obj = vars(obj).get(part) if isinstance(obj, type) else getattr(obj, part, None)
+            if obj is None:
+                break
+        if obj is None:
+            problems.append(f"{key}: no such function")
+            continue
+        _, func = stubgen.unwrap(obj)
+        names = {("*" if p.kind is P.VAR_POSITIONAL else "**" if p.kind is P.VAR_KEYWORD else "") + p.name
+                 for p in inspect.signature(func).parameters.values()}
+        extra = set(types_) - names - {"return", "value"}
+        if extra:
+            problems.append(f"{key}: no parameters {sorted(extra)}")
+    for key in [*TABLE["fields"], *TABLE["ignores"]]:
+        module, qual = key.split(".", 1)
+        obj = importlib.import_module(f"moravelcore.{module}")
+        for part in qual.split("."):
+            obj = getattr(obj, part, None)
+        if obj is None:
+            problems.append(f"{key}: no such class or function")
+    assert not problems, "\n".join(problems)

@@ -27,8 +27,10 @@ TABLE = {
         "runflow": ["import pandas as _pandas", "from moravelcore.wbkm import WorksheetManager",
                     "from moravelcore.req_def import CreateModelResponse"],
         "steps": ["from moravelcore.req_base import ConnConf", "from moravelcore.req_def import ModelConfig"],
-        "sock_client": ["import logging", "from collections.abc import Callable", "from typing import Any",
-                        "from moravelcore.sky_def import SkyNode"],
+        "base_conf": ["import logging", "from typing import Any"],
+        "sock_client": ["import logging", "import pandas as _pandas", "from collections.abc import Callable",
+                        "from typing import Any", "from moravelcore.sky_def import SkyNode",
+                        "from moravelcore.base_def import OPResult"],
     },
     "prelude": {
         "wrangle": [f'{FRAME_T} = TypeVar("{FRAME_T}")'],
@@ -209,7 +211,69 @@ _RUNFLOW = {
     "DataPipelineInternal.group_by_column": {"columns": "list[str]", "return": "None"},
 }
 
+_REQUEST = {"request": "MVLRequest"}
+_SOCK_CLIENT = {
+    "WebSocketClient.__init__": {"node": "SkyNode", "worker_id": "int | None", "client_timeout_sec": "float | None"},
+    **{f"WebSocketClient.{k}": {"return": "None"} for k in ("reset_multi_part_state", "connect", "disconnect",
+                                                             "api_stop_multipart_app_to_node")},
+    "WebSocketClient.api_get_response": {**_REQUEST, "return": "MVLResponse"},
+    "WebSocketClient.api_get_op_result": {**_REQUEST, "return": "OPResult"},
+    "WebSocketClient.api_get_str": {**_REQUEST, "return": "tuple[str | None, OPResult]"},
+    "WebSocketClient.api_get_df": {**_REQUEST, "return": "tuple[_pandas.DataFrame | None, OPResult]"},
+    "WebSocketClient.api_start_multipart_app_to_node": {**_REQUEST, "return": "OPResult"},
+    "WebSocketClient.api_start_multipart_node_to_app": {**_REQUEST, "return": "OPResult"},
+    "WebSocketClient.api_send_multipart_app_to_node": {"message": "bytes | str",
+                                                       "footer_dict": "dict[Any, Any] | None", "return": "None"},
+    "WebSocketClient.api_upload_files": {"client_path_list": "list[str]", "node_dir_path": "str",
+                                         "client_path_to_cut": _OPT_TEXT, "return": "None"},
+    "WebSocketClient.api_download_files": {"node_path_list": "list[str]", "client_dir_path": "str",
+                                           "node_path_to_cut": _OPT_TEXT, "return": "None"},
+    "WebSocketClient.refresh_system_stat": {"return": "OPResult"},
+}
+
+_BASE_CONF = {
+    "LogManager.get_logger": {"log_name": "str", "return": "logging.LoggerAdapter[logging.Logger]"},
+    "LogManager.get_audit_logger": {"return": "logging.LoggerAdapter[logging.Logger]"},
+    "ConfBase.get_default_config_file_path": {"return": "str"},
+    "BaseConf.log_path": {"return": "str"},
+    **{f"BaseConf.cloud__{k}": {"return": "int"} for k in (
+        "upload_chunk_mb", "download_chunk_mb", "default_cpu_node_disk_size", "default_gpu_node_disk_size",
+        "default_config_index")},
+    "BaseConf.sky_config_list": {"return": "list[dict[str, str]]"},
+    "BaseConf.k8s_config_list": {"return": "list[K8sConfig]"},
+    "BaseConf.append_k8s_config": {"k8s_config": "K8sConfig", "return": "None"},
+    "BaseConf.sky_config_region": {"return": _OPT_TEXT},
+    "BaseConf.set_default_sky_config_instance_profile_name": {"instance_profile_name": "str", "return": "None"},
+    "BaseConf.add_sky_config": {"sky_conf_dict": "dict[str, Any]", "return": "None"},
+    "BaseConf.add_sky_config_as_default": {"sky_conf_dict": "dict[str, Any]", "return": "None"},
+    "BaseConf.team_config__refresh_interval_in_minutes": {"return": "int"},
+    "BaseConf.team_config__hash_value": {"return": _OPT_TEXT},
+    "BaseConf.team_config__last_check_date": {"return": "float | None"},
+    **{f"BaseConf.cloud__{k}": {"return": "bool"} for k in (
+        "always_wait_until_cloud_vendor_ready", "never_wait_until_cloud_vendor_ready",
+        "auto_verify_mp_subscriptions")},
+    "BaseConf.mlflow__db_conn_str": {"return": _OPT_TEXT},
+    "BaseConf.mlflow__artifacts_uri": {"return": _OPT_TEXT},
+    "BaseConf.proxy_enabled": {"return": "bool"},
+    **{f"BaseConf.network__{k}": {"return": _OPT_TEXT} for k in (
+        "proxy_host", "proxy_port", "proxy_user", "proxy_pwd", "proxy_custom_ssh", "aws_custom_vpc",
+        "aws_custom_subnet")},
+    "BaseConf.network__disable_ssl_check": {"return": "bool"},
+    "BaseConf.apply_proxy_settings": {"return": "None"},
+    "BaseConf.get_proxy_conf_tuple": {"return": "tuple[str | None, str | None]"},
+    "BaseConf.get_proxy_conf_for_ssh": {"return": _OPT_TEXT},
+    "BaseConf.debug_mode": {"return": "bool"},
+    "BaseConf.development_settings__use_development_ami": {"return": "bool"},
+    "BaseConf.development_settings__profiler_node_second": {"return": "int"},
+    "BaseConf.development_settings__log_websocket_traffic_kb": {"return": "float"},
+    **{f"BaseConf.aws_mp_verified__{k}": {"return": "bool"} for k in ("cpu_payg", "gpu_payg", "cpu_byol",
+                                                                      "gpu_byol")},
+    "BaseConf.container__engine": {"return": "str"},
+    "BaseConf.cnt_eng": {"return": "str"},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
-                          ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW)):
+                          ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
+                          ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types

@@ -194,9 +194,9 @@ class Writer:
 
     aliases = None
 
-    def annotation(self, qual, param, hint):
-        """A parameter's or result's type: the module's own annotation, else the table's, else
-        the default's type, else Any."""
+    def annotation(self, qual, param, hint, default=P.empty):
+        """A parameter's or result's type: the table's, else the module's own annotation, else
+        bool for a flag (a parameter whose default is True or False), else Any."""
         given = self.table.get(f"{self.name}.{qual}", {}).get(param)
         if given is not None:
             return given
@@ -207,6 +207,8 @@ class Writer:
         got = self.text(hint)
         if got is not None:
             return got
+        if type(default) is bool:
+            return "bool"
         self.need("from typing import Any")
         return "Any"
 
@@ -235,7 +237,7 @@ class Writer:
             if first:
                 out.append(p.name)
                 continue
-            ann = self.annotation(qual, p.name, p.annotation)
+            ann = self.annotation(qual, p.name, p.annotation, p.default)
             if p.default is None and ann != "Any" and not optional(ann):
                 ann += " | None"  # what the function takes when the argument is left out
             if p.default is P.empty:
