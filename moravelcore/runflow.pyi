@@ -1,7 +1,7 @@
 """Types of moravelcore.runflow; written by tests/support/stubgen.py from the built module."""
 
 import pandas as _pandas
-from moravelcore.req_def import CreateModelResponse
+from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults
 from typing import Any
 
 from moravelcore.base_def import MVLEng as MVLEng
@@ -52,17 +52,17 @@ class DataPipelineInternal:
     @staticmethod
     def get_eng(df: Any) -> MVLEng:
         """The engine (MVLEng) of a data frame."""
-    def show_recorded_steps(self) -> Any:
+    def show_recorded_steps(self) -> None:
         """Prints the recorded steps, numbered from 1, one description a line."""
-    def delete_recorded_steps(self, *args: Any) -> Any:
+    def delete_recorded_steps(self, *args: Any) -> None:
         """Removes the recorded steps of the given numbers (from 1, as show_recorded_steps prints them); the
         data stays as it is. Raises AttributeError for a number out of range.
         """
-    def reset_recorded_steps(self) -> Any:
+    def reset_recorded_steps(self) -> None:
         """Starts a new, empty worksheet: the recorded steps and the data are dropped."""
-    def run_recorded_steps(self) -> Any:
+    def run_recorded_steps(self) -> None:
         """Runs the recorded steps again on the present data, without recording them again."""
-    def save_wbk(self, file_path: str, sampling_method: Any = 'TOP', sample_size: Any = 1000) -> Any:
+    def save_wbk(self, file_path: str, sampling_method: str | None = 'TOP', sample_size: int | None = 1000) -> None:
         """Saves the worksheet (steps, activity log and a sample of sampling_method and sample_size) to the
         worksheet file file_path. Raises SystemError when it cannot be written.
         """
@@ -72,13 +72,13 @@ class DataPipelineInternal:
     def is_local_moravel_svc_active() -> bool:
         """True when the local Worker Node container answers a ping within 2 seconds."""
     @staticmethod
-    def terminate_node(active_node_config_dict: dict[Any, Any], /) -> Any:
+    def terminate_node(active_node_config_dict: dict[Any, Any], /) -> None:
         """Terminates the EC2 node of active_node_config_dict (as setup_node returns it) and deletes its
         temporary key pair; the local container is left running.
         """
-    def terminate_active_node(self) -> Any:
+    def terminate_active_node(self) -> None:
         """Terminates the node the pipeline is connected to. Raises AttributeError when it has none."""
-    def connect_to_existing_node(self, active_node_config_dict: dict[Any, Any]) -> Any:
+    def connect_to_existing_node(self, active_node_config_dict: dict[Any, Any]) -> None:
         """Binds the pipeline to the node of active_node_config_dict (as setup_node returns it): load, the steps
         and save then run there.
         """
@@ -93,13 +93,13 @@ class DataPipelineInternal:
         """A Worker Node for a task: with "try_local_svc": True in task_params the local container when it
         answers, else a new EC2 node (launch_node). Returns the node's configuration as a dict.
         """
-    def load(self, conn_conf_file: Any = None, conn_conf_json: Any = None, engine: Any = 'PANDAS') -> Any:
+    def load(self, conn_conf_file: str | None = None, conn_conf_json: str | None = None, engine: str = 'PANDAS') -> None:
         """Loads the node's data from a connection configuration, given as a .conn file (conn_conf_file, looked
         for beside the calling script too) or as its JSON (conn_conf_json), on the node's engine engine
         (AUTO, PANDAS, DASK, SPARK, RAPIDS, RAPIDS_DASK, any case). Needs a node (ConnectionError otherwise);
         raises SystemError when the load fails.
         """
-    def save(self, conn_conf_file: Any = None, conn_conf_json: Any = None, timeout_min: Any = 600) -> Any:
+    def save(self, conn_conf_file: str | None = None, conn_conf_json: str | None = None, timeout_min: int = 600) -> None:
         """Has the node write its present data to the target of conn_conf_file or conn_conf_json, waiting up to
         timeout_min minutes for it to be free. Raises SystemError when the node cannot save.
         """
@@ -135,47 +135,47 @@ class DataPipelineInternal:
         """Records a RUN_FORMULA step computing new_column_name from formula_expression, with the UDFs registered
         with register_udf_code. Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
-    def register_udf_code(self, udf: Any) -> Any:
+    def register_udf_code(self, udf: Any) -> None:
         """Registers a Python function as a UDF the pipeline's formulas may call (its source is kept). Raises
         AttributeError when udf is not callable.
         """
-    def get_registered_udf_code_list(self) -> list[Any]:
+    def get_registered_udf_code_list(self) -> list[str]:
         """The sources of the registered UDFs, in order."""
-    def run_custom_code(self, custom_function: Any) -> Any:
+    def run_custom_code(self, custom_function: Any) -> None:
         """Records a RUN_CODE step running custom_function (its source) on the data frame; nothing when the
         function has no source. Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
-    def run_custom_sql(self, custom_sql: str, sql_table_name: str) -> Any:
+    def run_custom_sql(self, custom_sql: str, sql_table_name: str) -> None:
         """Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
-    def build_model(self, model_conf_file: Any = None, model_conf_json: Any = None, timeout_min: Any = 300) -> Any:
+    def build_model(self, model_conf_file: str | None = None, model_conf_json: str | None = None, timeout_min: int = 300) -> ModelConfig | None:
         """Builds an AI/ML model on the node from a model configuration (model_conf_file or model_conf_json),
         waiting up to timeout_min minutes, and returns its model configuration with the scores. Raises
         SystemError when the build fails, TimeoutError when it does not finish in time.
         """
-    def register_model(self) -> Any:
+    def register_model(self) -> None:
         """Registers the model the last build_model made in the MLflow store the build used. Raises SystemError
         when there is no completed, error-free build.
         """
-    def find_model(self, model_text: str) -> Any:
+    def find_model(self, model_text: str) -> ModelSearchResults | None:
         """The registered models whose search matches model_text (at most 100), or None on failure."""
-    def predict(self, mlflow_model_uri: str, new_column_name: str, column_names: Any) -> Any:
+    def predict(self, mlflow_model_uri: str, new_column_name: str, column_names: list[str]) -> None:
         """Records a NODE_PREDICT step predicting new_column_name from column_names with the MLflow model
         mlflow_model_uri. Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
-    def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: Any = None, conn_conf_json: Any = None, right_wbk_name: Any = None, join_technique: Any = 'Left', suffix_for_overlap: Any = '_right', summary_column: bool = False) -> None:
+    def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: str | None = None, conn_conf_json: str | None = None, right_wbk_name: str | None = None, join_technique: str = 'Left', suffix_for_overlap: str = '_right', summary_column: bool = False) -> None:
         """Records a JOIN step with the data of conn_conf_file or conn_conf_json, matching left_key_col_name with
         right_key_col_name by join_technique ("Left", "Right", "Inner", "Outer", "Cross"); clashing
         right-hand names get suffix_for_overlap; summary_column adds the side each row came from. Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
-    def wait_until_wbk_is_free(self, timeout_min: Any = 600) -> Any:
+    def wait_until_wbk_is_free(self, timeout_min: int = 600) -> None:
         """Bound to a node, waits until the node's worksheet has run its steps (printing a line while it is busy).
         Raises TimeoutError after timeout_min minutes; returns at once on this machine.
         """
-    def get_df_copy(self, timeout_min: Any = 600) -> Any:
+    def get_df_copy(self, timeout_min: int = 600) -> Any:
         """A copy of the present data: the local frame, or the node's whole table once its steps have run
         (waiting up to timeout_min minutes).
         """
-    def kill_worker(self, kill_async: bool = False) -> Any:
+    def kill_worker(self, kill_async: bool = False) -> None:
         """Ends the pipeline's worker on its node, which frees the table it holds; logs a warning when there is
         none. With kill_async it returns before the node has ended it.
         """

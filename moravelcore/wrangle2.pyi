@@ -33,7 +33,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=ABS%20function
         """
     @staticmethod
-    def mvl_abs_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_abs_fast(engine: str, row_count: int, col: Any) -> Any:
         """ABS(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -60,7 +60,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=ACOS%20function
         """
     @staticmethod
-    def mvl_acos_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_acos_fast(engine: str, row_count: int, col: Any) -> Any:
         """ACOS(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -87,7 +87,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=ASIN%20function
         """
     @staticmethod
-    def mvl_asin_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_asin_fast(engine: str, row_count: int, col: Any) -> Any:
         """ASIN(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -114,7 +114,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=ATAN%20function
         """
     @staticmethod
-    def mvl_atan_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_atan_fast(engine: str, row_count: int, col: Any) -> Any:
         """ATAN(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -141,7 +141,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=COS%20function
         """
     @staticmethod
-    def mvl_cos_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_cos_fast(engine: str, row_count: int, col: Any) -> Any:
         """COS(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -168,7 +168,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=COT%20function
         """
     @staticmethod
-    def mvl_cot_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_cot_fast(engine: str, row_count: int, col: Any) -> Any:
         """COT(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -195,7 +195,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=ACOT%20function
         """
     @staticmethod
-    def mvl_acot_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_acot_fast(engine: str, row_count: int, col: Any) -> Any:
         """ACOT(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -222,7 +222,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=DEGREES%20function
         """
     @staticmethod
-    def mvl_degrees_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_degrees_fast(engine: str, row_count: int, col: Any) -> Any:
         """DEGREES(Angle) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -262,7 +262,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=INT%20function
         """
     @staticmethod
-    def mvl_int_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_int_fast(engine: str, row_count: int, col: Any) -> Any:
         """INT(Number) -> Integer    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -289,7 +289,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=INT%20function
         """
     @staticmethod
-    def mvl_int2_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_int2_fast(engine: str, row_count: int, col: Any) -> Any:
         """INT2(Number) -> Integer    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -317,7 +317,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=LOG%20function
         """
     @staticmethod
-    def mvl_log_fast(engine: Any, row_count: Any, col: Any, b: Any = 10) -> Any:
+    def mvl_log_fast(engine: str, row_count: int, col: Any, b: Any = 10) -> Any:
         """LOG(Number, [Base]) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -345,7 +345,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.log2.html
         """
     @staticmethod
-    def mvl_log2_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_log2_fast(engine: str, row_count: int, col: Any) -> Any:
         """LOG2(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -372,7 +372,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=LOG10%20function
         """
     @staticmethod
-    def mvl_log10_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_log10_fast(engine: str, row_count: int, col: Any) -> Any:
         """LOG10(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -400,7 +400,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MOD%20function
         """
     @staticmethod
-    def mvl_mod_fast(engine: Any, row_count: Any, col: Any, d: Any) -> Any:
+    def mvl_mod_fast(engine: str, row_count: int, col: Any, d: Any) -> Any:
         """MOD(Number, Diviser) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -429,7 +429,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=POWER%20function
         """
     @staticmethod
-    def mvl_power_fast(engine: Any, row_count: Any, col: Any, p: Any) -> Any:
+    def mvl_power_fast(engine: str, row_count: int, col: Any, p: Any) -> Any:
         """POWER(Number, Power) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -457,7 +457,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=RADIANS%20function
         """
     @staticmethod
-    def mvl_radians_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_radians_fast(engine: str, row_count: int, col: Any) -> Any:
         """RADIANS(Angle) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -484,7 +484,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.around.html
         """
     @staticmethod
-    def mvl_around_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_around_fast(engine: str, row_count: int, col: Any) -> Any:
         """AROUND(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -512,7 +512,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=ROUND%20function
         """
     @staticmethod
-    def mvl_round_fast(engine: Any, row_count: Any, col: Any, d: Any) -> Any:
+    def mvl_round_fast(engine: str, row_count: int, col: Any, d: Any) -> Any:
         """ROUND(Number, Digits) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -540,7 +540,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.sinh.html
         """
     @staticmethod
-    def mvl_sinh_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_sinh_fast(engine: str, row_count: int, col: Any) -> Any:
         """SINH(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -567,7 +567,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.cosh.html
         """
     @staticmethod
-    def mvl_cosh_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_cosh_fast(engine: str, row_count: int, col: Any) -> Any:
         """COSH(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -594,7 +594,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.tanh.html
         """
     @staticmethod
-    def mvl_tanh_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_tanh_fast(engine: str, row_count: int, col: Any) -> Any:
         """TANH(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -621,7 +621,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.arcsinh.html
         """
     @staticmethod
-    def mvl_arcsinh_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_arcsinh_fast(engine: str, row_count: int, col: Any) -> Any:
         """ARCSINH(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -648,7 +648,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.arccosh.html
         """
     @staticmethod
-    def mvl_arccosh_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_arccosh_fast(engine: str, row_count: int, col: Any) -> Any:
         """ARCCOSH(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -675,7 +675,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.arctanh.html
         """
     @staticmethod
-    def mvl_arctanh_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_arctanh_fast(engine: str, row_count: int, col: Any) -> Any:
         """ARCTANH(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -702,7 +702,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SIN%20function
         """
     @staticmethod
-    def mvl_sin_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_sin_fast(engine: str, row_count: int, col: Any) -> Any:
         """SIN(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -729,7 +729,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SIGN%20function
         """
     @staticmethod
-    def mvl_sign_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_sign_fast(engine: str, row_count: int, col: Any) -> Any:
         """SIGN(Number) -> Integer    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -756,7 +756,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SQRT%20function
         """
     @staticmethod
-    def mvl_sqrt_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_sqrt_fast(engine: str, row_count: int, col: Any) -> Any:
         """SQRT(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -783,7 +783,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TAN%20function
         """
     @staticmethod
-    def mvl_tan_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_tan_fast(engine: str, row_count: int, col: Any) -> Any:
         """TAN(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -811,7 +811,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TRUNC%20function
         """
     @staticmethod
-    def mvl_trunc_fast(engine: Any, row_count: Any, col: Any, digits: int = 0) -> Any:
+    def mvl_trunc_fast(engine: str, row_count: int, col: Any, digits: int = 0) -> Any:
         """TRUNC(Number, [Digits]) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -836,7 +836,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=PI%20function
         """
     @staticmethod
-    def mvl_pi_fast(engine: Any, row_count: Any) -> Any:
+    def mvl_pi_fast(engine: str, row_count: int) -> Any:
         """PI() -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -873,7 +873,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=PRODUCT%20function
         """
     @staticmethod
-    def mvl_product_fast(engine: Any, row_count: Any, *col: Any) -> Any:
+    def mvl_product_fast(engine: str, row_count: int, *col: Any) -> Any:
         """PRODUCT(Number, ...) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -901,7 +901,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=QUOTIENT%20function
         """
     @staticmethod
-    def mvl_quotient_fast(engine: Any, row_count: Any, col: Any, d: Any) -> Any:
+    def mvl_quotient_fast(engine: str, row_count: int, col: Any, d: Any) -> Any:
         """QUOTIENT(Numerator, Denominator) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -929,7 +929,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SQRTPI%20function
         """
     @staticmethod
-    def mvl_sqrtpi_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_sqrtpi_fast(engine: str, row_count: int, col: Any) -> Any:
         """SQRTPI(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -968,7 +968,7 @@ class WrangleC2:
             Number (Integer, Decimal, required): The number to work on.
         """
     @staticmethod
-    def mvl_ceiling2_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_ceiling2_fast(engine: str, row_count: int, col: Any) -> Any:
         """CEILING2(Number) -> Integer    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1007,7 +1007,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=FLOOR%20function
         """
     @staticmethod
-    def mvl_floor2_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_floor2_fast(engine: str, row_count: int, col: Any) -> Any:
         """FLOOR2(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1034,7 +1034,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EXP%20function
         """
     @staticmethod
-    def mvl_exp_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_exp_fast(engine: str, row_count: int, col: Any) -> Any:
         """EXP(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1061,7 +1061,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=LN%20function
         """
     @staticmethod
-    def mvl_ln_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_ln_fast(engine: str, row_count: int, col: Any) -> Any:
         """LN(Number) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1166,7 +1166,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=ISEVEN%20function
         """
     @staticmethod
-    def mvl_iseven_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_iseven_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISEVEN(Number) -> Boolean    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1193,7 +1193,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=ISODD%20function
         """
     @staticmethod
-    def mvl_isodd_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isodd_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISODD(Number) -> Boolean    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1220,7 +1220,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=VALUE%20function
         """
     @staticmethod
-    def mvl_value_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_value_fast(engine: str, row_count: int, col: Any) -> Any:
         """VALUE(Text) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1245,7 +1245,7 @@ class WrangleC2:
             Text (Text, required): The text to convert.
         """
     @staticmethod
-    def mvl_float_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_float_fast(engine: str, row_count: int, col: Any) -> Any:
         """FLOAT(Text) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1268,7 +1268,7 @@ class WrangleC2:
             Number (Any, required): The value to test.
         """
     @staticmethod
-    def mvl_isnumber_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isnumber_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISNUMBER(Number) -> Boolean    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1293,7 +1293,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.sum.html
         """
     @staticmethod
-    def mvl_sum_fast(engine: Any, row_count: Any, *col: Any) -> Any:
+    def mvl_sum_fast(engine: str, row_count: int, *col: Any) -> Any:
         """SUM(Number, ...) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1320,7 +1320,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.nansum.html
         """
     @staticmethod
-    def mvl_nansum_fast(engine: Any, row_count: Any, *col: Any) -> Any:
+    def mvl_nansum_fast(engine: str, row_count: int, *col: Any) -> Any:
         """NANSUM(Number, ...) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1347,7 +1347,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.nanprod.html
         """
     @staticmethod
-    def mvl_nanprod_fast(engine: Any, row_count: Any, *col: Any) -> Any:
+    def mvl_nanprod_fast(engine: str, row_count: int, *col: Any) -> Any:
         """NANPROD(Number, ...) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1374,7 +1374,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.cbrt.html
         """
     @staticmethod
-    def mvl_cbrt_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_cbrt_fast(engine: str, row_count: int, col: Any) -> Any:
         """CBRT(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1401,7 +1401,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.square.html
         """
     @staticmethod
-    def mvl_square_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_square_fast(engine: str, row_count: int, col: Any) -> Any:
         """SQUARE(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1428,7 +1428,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.negative.html
         """
     @staticmethod
-    def mvl_negative_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_negative_fast(engine: str, row_count: int, col: Any) -> Any:
         """NEGATIVE(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1467,7 +1467,7 @@ class WrangleC2:
             Replace With (Integer, Decimal, required): The number to use in place of an empty one.
         """
     @staticmethod
-    def mvl_replace_empty_num_fast(engine: Any, row_count: Any, col: Any, r: Any) -> Any:
+    def mvl_replace_empty_num_fast(engine: str, row_count: int, col: Any, r: Any) -> Any:
         """REPLACE_EMPTY_NUM(Number, Replace With) -> Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1493,7 +1493,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.fix.html
         """
     @staticmethod
-    def mvl_fix_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_fix_fast(engine: str, row_count: int, col: Any) -> Any:
         """FIX(Number) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1521,7 +1521,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.subtract.html
         """
     @staticmethod
-    def mvl_subtract_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_subtract_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """SUBTRACT(Number1, Number2) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1550,7 +1550,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.multiply.html
         """
     @staticmethod
-    def mvl_multiply_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_multiply_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """MULTIPLY(Number1, Number2) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1579,7 +1579,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.divide.html
         """
     @staticmethod
-    def mvl_divide_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_divide_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """DIVIDE(Number1, Number2) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1608,7 +1608,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.gcd.html
         """
     @staticmethod
-    def mvl_gcd_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_gcd_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """GCD(Number1, Number2) -> Integer    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1637,7 +1637,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.lcm.html
         """
     @staticmethod
-    def mvl_lcm_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_lcm_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """LCM(Number1, Number2) -> Integer    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1666,7 +1666,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.add.html
         """
     @staticmethod
-    def mvl_add_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_add_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """ADD(Number1, Number2) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1695,7 +1695,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.remainder.html
         """
     @staticmethod
-    def mvl_remainder_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_remainder_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """REMAINDER(Number1, Number2) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1724,7 +1724,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.hypot.html
         """
     @staticmethod
-    def mvl_hypot_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_hypot_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """HYPOT(Number1, Number2) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1753,7 +1753,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.heaviside.html
         """
     @staticmethod
-    def mvl_heaviside_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_heaviside_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """HEAVISIDE(Number1, Number2) -> Integer, Decimal    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1778,7 +1778,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.indices.html
         """
     @staticmethod
-    def mvl_create_indices_fast(engine: Any, row_count: Any) -> Any:
+    def mvl_create_indices_fast(engine: str, row_count: int) -> Any:
         """CREATE_INDICES() -> GRID    [MATH]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1803,7 +1803,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=LEFT%20function
         """
     @staticmethod
-    def mvl_left_fast(engine: Any, row_count: Any, col: Any, chars: int = 1) -> Any:
+    def mvl_left_fast(engine: str, row_count: int, col: Any, chars: int = 1) -> Any:
         """LEFT(Text, [Num Chars]) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1847,7 +1847,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MID%20function
         """
     @staticmethod
-    def mvl_mid_fast(engine: Any, row_count: Any, s: Any, start: int, how_many: int) -> Any:
+    def mvl_mid_fast(engine: str, row_count: int, s: Any, start: int, how_many: int) -> Any:
         """MID(Text, Start, How Many) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1876,7 +1876,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=LEN%20function
         """
     @staticmethod
-    def mvl_len_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_len_fast(engine: str, row_count: int, col: Any) -> Any:
         """LEN(Text) -> Integer    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1903,7 +1903,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TRIM%20function
         """
     @staticmethod
-    def mvl_trim_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_trim_fast(engine: str, row_count: int, col: Any) -> Any:
         """TRIM(Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1943,7 +1943,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=PROPER%20function
         """
     @staticmethod
-    def mvl_proper_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_proper_fast(engine: str, row_count: int, col: Any) -> Any:
         """PROPER(Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1970,7 +1970,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.title.html
         """
     @staticmethod
-    def mvl_title_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_title_fast(engine: str, row_count: int, col: Any) -> Any:
         """TITLE(Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -1997,7 +1997,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.casefold.html
         """
     @staticmethod
-    def mvl_casefold_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_casefold_fast(engine: str, row_count: int, col: Any) -> Any:
         """CASEFOLD(Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2024,7 +2024,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.swapcase.html
         """
     @staticmethod
-    def mvl_swapcase_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_swapcase_fast(engine: str, row_count: int, col: Any) -> Any:
         """SWAPCASE(Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2051,7 +2051,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.isalnum.html
         """
     @staticmethod
-    def mvl_isalnum_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isalnum_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISALNUM(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2080,7 +2080,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.isalpha.html
         """
     @staticmethod
-    def mvl_isalpha_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isalpha_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISALPHA(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2109,7 +2109,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.isdigit.html
         """
     @staticmethod
-    def mvl_isdigit_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isdigit_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISDIGIT(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2136,7 +2136,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.isspace.html
         """
     @staticmethod
-    def mvl_isspace_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isspace_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISSPACE(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2163,7 +2163,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.islower.html
         """
     @staticmethod
-    def mvl_islower_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_islower_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISLOWER(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2190,7 +2190,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.isupper.html
         """
     @staticmethod
-    def mvl_isupper_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isupper_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISUPPER(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2217,7 +2217,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.istitle.html
         """
     @staticmethod
-    def mvl_istitle_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_istitle_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISTITLE(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2244,7 +2244,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.isnumeric.html
         """
     @staticmethod
-    def mvl_isnumeric_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isnumeric_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISNUMERIC(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2271,7 +2271,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.isdecimal.html
         """
     @staticmethod
-    def mvl_isdecimal_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isdecimal_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISDECIMAL(Text) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2300,7 +2300,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=FIND%20function
         """
     @staticmethod
-    def mvl_find_fast(engine: Any, row_count: Any, to_find: Any, within: Any, start_num: Any = 1) -> Any:
+    def mvl_find_fast(engine: str, row_count: int, to_find: Any, within: Any, start_num: Any = 1) -> Any:
         """FIND(To Find, Within, [Start Num]) -> Integer    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2330,7 +2330,7 @@ class WrangleC2:
             End Pos (Integer, optional): The position at which the search stops. Default is the end of within
         """
     @staticmethod
-    def mvl_find2_fast(engine: Any, row_count: Any, find: Any, within: Any, start_pos: Any = 0, end_pos: Any = None) -> Any:
+    def mvl_find2_fast(engine: str, row_count: int, find: Any, within: Any, start_pos: Any = 0, end_pos: Any = None) -> Any:
         """FIND2(Find, Within, [Start Pos], [End Pos]) -> Integer    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2360,7 +2360,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SEARCH%20function
         """
     @staticmethod
-    def mvl_search_fast(engine: Any, row_count: Any, to_find: Any, within: Any, start_num: Any = 1) -> Any:
+    def mvl_search_fast(engine: str, row_count: int, to_find: Any, within: Any, start_num: Any = 1) -> Any:
         """SEARCH(To Find, Within, [Start Num]) -> Integer    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2390,7 +2390,7 @@ class WrangleC2:
             End Pos (Integer, optional): The position at which the search stops. Default is the end of within
         """
     @staticmethod
-    def mvl_search2_fast(engine: Any, row_count: Any, find: Any, within: Any, start_pos: Any = 0, end_pos: Any = None) -> Any:
+    def mvl_search2_fast(engine: str, row_count: int, find: Any, within: Any, start_pos: Any = 0, end_pos: Any = None) -> Any:
         """SEARCH2(Find, Within, [Start Pos], [End Pos]) -> Integer    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2419,7 +2419,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EXACT%20function
         """
     @staticmethod
-    def mvl_exact_fast(engine: Any, row_count: Any, t1: Any, t2: Any) -> Any:
+    def mvl_exact_fast(engine: str, row_count: int, t1: Any, t2: Any) -> Any:
         """EXACT(Text 1, Text 2) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2460,7 +2460,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=UPPER%20function
         """
     @staticmethod
-    def mvl_upper_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_upper_fast(engine: str, row_count: int, col: Any) -> Any:
         """UPPER(Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2487,7 +2487,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=LOWER%20function
         """
     @staticmethod
-    def mvl_lower_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_lower_fast(engine: str, row_count: int, col: Any) -> Any:
         """LOWER(Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2515,7 +2515,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=REPT%20function
         """
     @staticmethod
-    def mvl_rept_fast(engine: Any, row_count: Any, t: Any, n: int) -> Any:
+    def mvl_rept_fast(engine: str, row_count: int, t: Any, n: int) -> Any:
         """REPT(Text, Number) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2556,7 +2556,7 @@ class WrangleC2:
             Text (Text, one or more): The texts to join.
         """
     @staticmethod
-    def mvl_textjoin2_fast(engine: Any, row_count: Any, *args: Any) -> Any:
+    def mvl_textjoin2_fast(engine: str, row_count: int, *args: Any) -> Any:
         """TEXTJOIN2(Text, ...) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2579,7 +2579,7 @@ class WrangleC2:
             Text (Text, one or more): The texts to join.
         """
     @staticmethod
-    def mvl_textconcat_fast(engine: Any, row_count: Any, *args: Any) -> Any:
+    def mvl_textconcat_fast(engine: str, row_count: int, *args: Any) -> Any:
         """TEXTCONCAT(Text, ...) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2620,7 +2620,7 @@ class WrangleC2:
             New Text (Text, required): The text put in its place. (Cannot be a column)
         """
     @staticmethod
-    def mvl_replace2_fast(engine: Any, row_count: Any, col: Any, old: str, new: str, max_count: Any = None) -> Any:
+    def mvl_replace2_fast(engine: str, row_count: int, col: Any, old: str, new: str, max_count: Any = None) -> Any:
         """REPLACE2(Text, Old Text, New Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2647,7 +2647,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TEXT%20function
         """
     @staticmethod
-    def mvl_text_fast(engine: Any, row_count: Any, col: Any, format_ignored: Any = None) -> Any:
+    def mvl_text_fast(engine: str, row_count: int, col: Any, format_ignored: Any = None) -> Any:
         """TEXT(Value) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2672,7 +2672,7 @@ class WrangleC2:
             Value (Any, required): The value to convert.
         """
     @staticmethod
-    def mvl_str_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_str_fast(engine: str, row_count: int, col: Any) -> Any:
         """STR(Value) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2713,7 +2713,7 @@ class WrangleC2:
             New Text (Text, required): The text put in its place. (Cannot be a column)
         """
     @staticmethod
-    def mvl_substitute2_fast(engine: Any, row_count: Any, t: Any, old: Any, new: Any) -> Any:
+    def mvl_substitute2_fast(engine: str, row_count: int, t: Any, old: Any, new: Any) -> Any:
         """SUBSTITUTE2(Text, Old Text, New Text) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2740,7 +2740,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=CHAR%20function
         """
     @staticmethod
-    def mvl_char_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_char_fast(engine: str, row_count: int, col: Any) -> Any:
         """CHAR(Number) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2780,7 +2780,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=UNICHAR%20function
         """
     @staticmethod
-    def mvl_unichar_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_unichar_fast(engine: str, row_count: int, col: Any) -> Any:
         """UNICHAR(Number) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2822,7 +2822,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.rjust.html
         """
     @staticmethod
-    def mvl_rjust_fast(engine: Any, row_count: Any, col: Any, width: Any, fillchar: Any) -> Any:
+    def mvl_rjust_fast(engine: str, row_count: int, col: Any, width: Any, fillchar: Any) -> Any:
         """RJUST(Text, Width, Fillchar) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2852,7 +2852,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.contains.html
         """
     @staticmethod
-    def mvl_contains_fast(engine: Any, row_count: Any, col: Any, pat: Any) -> Any:
+    def mvl_contains_fast(engine: str, row_count: int, col: Any, pat: Any) -> Any:
         """CONTAINS(Text, Pat) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2882,7 +2882,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.ljust.html
         """
     @staticmethod
-    def mvl_ljust_fast(engine: Any, row_count: Any, col: Any, width: Any, fillchar: Any) -> Any:
+    def mvl_ljust_fast(engine: str, row_count: int, col: Any, width: Any, fillchar: Any) -> Any:
         """LJUST(Text, Width, Fillchar) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2914,7 +2914,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.zfill.html
         """
     @staticmethod
-    def mvl_zfill_fast(engine: Any, row_count: Any, col: Any, width: Any) -> Any:
+    def mvl_zfill_fast(engine: str, row_count: int, col: Any, width: Any) -> Any:
         """ZFILL(Text, Width) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2947,7 +2947,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.slice.html
         """
     @staticmethod
-    def mvl_slice_fast(engine: Any, row_count: Any, col: Any, start: Any, stop: Any, step: Any) -> Any:
+    def mvl_slice_fast(engine: str, row_count: int, col: Any, start: Any, stop: Any, step: Any) -> Any:
         """SLICE(Text, Start, Stop, Step) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -2980,7 +2980,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.slice_replace.html
         """
     @staticmethod
-    def mvl_slice_repl_fast(engine: Any, row_count: Any, col: Any, start: Any, stop: Any, repl: Any) -> Any:
+    def mvl_slice_repl_fast(engine: str, row_count: int, col: Any, start: Any, stop: Any, repl: Any) -> Any:
         """SLICE_REPL(Text, Start, Stop, Repl) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3013,7 +3013,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.pad.html
         """
     @staticmethod
-    def mvl_pad_fast(engine: Any, row_count: Any, col: Any, width: Any, side: Any, fillchar: Any) -> Any:
+    def mvl_pad_fast(engine: str, row_count: int, col: Any, width: Any, side: Any, fillchar: Any) -> Any:
         """PAD(Text, Width, Side, Fillchar) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3044,7 +3044,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.count.html
         """
     @staticmethod
-    def mvl_countt_fast(engine: Any, row_count: Any, col: Any, counts: Any) -> Any:
+    def mvl_countt_fast(engine: str, row_count: int, col: Any, counts: Any) -> Any:
         """COUNTT(Text, CountS) -> Integer    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3073,7 +3073,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.startswith.html
         """
     @staticmethod
-    def mvl_startswith_fast(engine: Any, row_count: Any, col: Any, startswith: Any) -> Any:
+    def mvl_startswith_fast(engine: str, row_count: int, col: Any, startswith: Any) -> Any:
         """STARTSWITH(Text, Startswith) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3102,7 +3102,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.endswith.html
         """
     @staticmethod
-    def mvl_endswith_fast(engine: Any, row_count: Any, col: Any, endswith: Any) -> Any:
+    def mvl_endswith_fast(engine: str, row_count: int, col: Any, endswith: Any) -> Any:
         """ENDSWITH(Text, Endswith) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3131,7 +3131,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.lstrip.html
         """
     @staticmethod
-    def mvl_ltrim_fast(engine: Any, row_count: Any, col: Any, to_strip: Any) -> Any:
+    def mvl_ltrim_fast(engine: str, row_count: int, col: Any, to_strip: Any) -> Any:
         """LTRIM(Text, To_strip) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3160,7 +3160,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.rstrip.html
         """
     @staticmethod
-    def mvl_rtrim_fast(engine: Any, row_count: Any, col: Any, to_strip: Any) -> Any:
+    def mvl_rtrim_fast(engine: str, row_count: int, col: Any, to_strip: Any) -> Any:
         """RTRIM(Text, To_strip) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3188,7 +3188,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=CONCAT%20function
         """
     @staticmethod
-    def mvl_concat_fast(engine: Any, row_count: Any, *args: Any) -> Any:
+    def mvl_concat_fast(engine: str, row_count: int, *args: Any) -> Any:
         """CONCAT(Text, ...) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3215,7 +3215,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=CONCATENATE%20function
         """
     @staticmethod
-    def mvl_concatenate_fast(engine: Any, row_count: Any, *args: Any) -> Any:
+    def mvl_concatenate_fast(engine: str, row_count: int, *args: Any) -> Any:
         """CONCATENATE(Text, ...) -> Text    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3268,7 +3268,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IS%20functions
         """
     @staticmethod
-    def mvl_isblank_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_isblank_fast(engine: str, row_count: int, col: Any) -> Any:
         """ISBLANK(Value) -> Boolean    [TEXT]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3310,7 +3310,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IF%20function
         """
     @staticmethod
-    def mvl_if_fast(engine: Any, row_count: Any, logic: Any, if_true: Any, if_false: Any) -> Any:
+    def mvl_if_fast(engine: str, row_count: int, logic: Any, if_true: Any, if_false: Any) -> Any:
         """IF(Logic, If True, If False) -> Any    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3339,7 +3339,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=AND%20function
         """
     @staticmethod
-    def mvl_and_fast(engine: Any, row_count: Any, *args: Any) -> Any:
+    def mvl_and_fast(engine: str, row_count: int, *args: Any) -> Any:
         """AND(Condition, ...) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3366,7 +3366,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=OR%20function
         """
     @staticmethod
-    def mvl_or_fast(engine: Any, row_count: Any, *args: Any) -> Any:
+    def mvl_or_fast(engine: str, row_count: int, *args: Any) -> Any:
         """OR(Condition, ...) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3419,7 +3419,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IS%20functions
         """
     @staticmethod
-    def mvl_islogical_fast(engine: Any, row_count: Any, x: Any) -> Any:
+    def mvl_islogical_fast(engine: str, row_count: int, x: Any) -> Any:
         """ISLOGICAL([Value]) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3445,7 +3445,7 @@ class WrangleC2:
             Value (Integer, required): The step n.
         """
     @staticmethod
-    def mvl_is_nth_element_fast(engine: Any, row_count: Any, col: Any, nth: Any) -> Any:
+    def mvl_is_nth_element_fast(engine: str, row_count: int, col: Any, nth: Any) -> Any:
         """IS_NTH_ELEMENT(Col, Value) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3468,7 +3468,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=NA%20function
         """
     @staticmethod
-    def mvl_na_fast(engine: Any, row_count: Any) -> Any:
+    def mvl_na_fast(engine: str, row_count: int) -> Any:
         """NA() -> Any    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3493,7 +3493,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IFNA%20function
         """
     @staticmethod
-    def mvl_ifna_fast(engine: Any, row_count: Any, df: pd.DataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame, value_if_none: Any) -> Any:
+    def mvl_ifna_fast(engine: str, row_count: int, df: pd.DataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame, value_if_none: Any) -> Any:
         """IFNA(Value, Value If None) -> Any    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3521,7 +3521,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=NOT%20function
         """
     @staticmethod
-    def mvl_not_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_not_fast(engine: str, row_count: int, col: Any) -> Any:
         """NOT(Value) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3545,7 +3545,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TRUE%20function
         """
     @staticmethod
-    def mvl_true_fast(engine: Any, row_count: Any) -> Any:
+    def mvl_true_fast(engine: str, row_count: int) -> Any:
         """TRUE() -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3566,7 +3566,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=FALSE%20function
         """
     @staticmethod
-    def mvl_false_fast(engine: Any, row_count: Any) -> Any:
+    def mvl_false_fast(engine: str, row_count: int) -> Any:
         """FALSE() -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3591,7 +3591,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.eq.html
         """
     @staticmethod
-    def mvl_is_equal_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_is_equal_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """IS_EQUAL(Value1, Value2) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3620,7 +3620,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.ne.html
         """
     @staticmethod
-    def mvl_is_unequal_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_is_unequal_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """IS_UNEQUAL(Value1, Value2) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3649,7 +3649,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.le.html
         """
     @staticmethod
-    def mvl_is_lt_or_eq_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_is_lt_or_eq_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """IS_LT_OR_EQ(Value1, Value2) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3678,7 +3678,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.ge.html
         """
     @staticmethod
-    def mvl_is_gt_or_eq_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_is_gt_or_eq_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """IS_GT_OR_EQ(Value1, Value2) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3707,7 +3707,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.gt.html
         """
     @staticmethod
-    def mvl_is_greater_than_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_is_greater_than_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """IS_GREATER_THAN(Value1, Value2) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3736,7 +3736,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.lt.html
         """
     @staticmethod
-    def mvl_is_less_than_fast(engine: Any, row_count: Any, col1: Any, col2: Any) -> Any:
+    def mvl_is_less_than_fast(engine: str, row_count: int, col1: Any, col2: Any) -> Any:
         """IS_LESS_THAN(Value1, Value2) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3764,7 +3764,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=XOR%20function
         """
     @staticmethod
-    def mvl_xor_fast(engine: Any, row_count: Any, *args: Any) -> Any:
+    def mvl_xor_fast(engine: str, row_count: int, *args: Any) -> Any:
         """XOR(Value, ...) -> Boolean    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3793,7 +3793,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=DATE%20function
         """
     @staticmethod
-    def mvl_date_fast(engine: Any, row_count: Any, year: Any, month: Any, day: Any) -> Any:
+    def mvl_date_fast(engine: str, row_count: int, year: Any, month: Any, day: Any) -> Any:
         """DATE(Year, Month, Day) -> DateTime    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3824,7 +3824,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TIME%20function
         """
     @staticmethod
-    def mvl_time_fast(engine: Any, row_count: Any, hour: Any, minute: Any, second: Any) -> Any:
+    def mvl_time_fast(engine: str, row_count: int, hour: Any, minute: Any, second: Any) -> Any:
         """TIME(Hour, Minute, Second) -> DateTime    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3853,7 +3853,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=YEAR%20function
         """
     @staticmethod
-    def mvl_year_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_year_fast(engine: str, row_count: int, col: Any) -> Any:
         """YEAR(Date) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3880,7 +3880,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MONTH%20function
         """
     @staticmethod
-    def mvl_month_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_month_fast(engine: str, row_count: int, col: Any) -> Any:
         """MONTH(Date) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3907,7 +3907,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=DAY%20function
         """
     @staticmethod
-    def mvl_day_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_day_fast(engine: str, row_count: int, col: Any) -> Any:
         """DAY(Date) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3934,7 +3934,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.days_in_month.html
         """
     @staticmethod
-    def mvl_days_in_month_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_days_in_month_fast(engine: str, row_count: int, col: Any) -> Any:
         """DAYS_IN_MONTH(Date) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3961,7 +3961,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.dayofyear.html
         """
     @staticmethod
-    def mvl_day_of_year_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_day_of_year_fast(engine: str, row_count: int, col: Any) -> Any:
         """DAY_OF_YEAR(Date) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3988,7 +3988,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.dayofweek.html
         """
     @staticmethod
-    def mvl_day_of_week_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_day_of_week_fast(engine: str, row_count: int, col: Any) -> Any:
         """DAY_OF_WEEK(Date) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4015,7 +4015,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.isocalendar.html
         """
     @staticmethod
-    def mvl_week_of_year_fast(engine: Any, row_count: Any, col: Any) -> int:
+    def mvl_week_of_year_fast(engine: str, row_count: int, col: Any) -> int:
         """WEEK_OF_YEAR(Date) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4042,7 +4042,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=HOUR%20function
         """
     @staticmethod
-    def mvl_hour_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_hour_fast(engine: str, row_count: int, col: Any) -> Any:
         """HOUR(Time) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4069,7 +4069,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MINUTE%20function
         """
     @staticmethod
-    def mvl_minute_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_minute_fast(engine: str, row_count: int, col: Any) -> Any:
         """MINUTE(Time) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4096,7 +4096,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SECOND%20function
         """
     @staticmethod
-    def mvl_second_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_second_fast(engine: str, row_count: int, col: Any) -> Any:
         """SECOND(Time) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4123,7 +4123,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.is_leap_year.html
         """
     @staticmethod
-    def mvl_is_leap_year_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_is_leap_year_fast(engine: str, row_count: int, col: Any) -> Any:
         """IS_LEAP_YEAR(Time) -> Boolean    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4150,7 +4150,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.month_name.html
         """
     @staticmethod
-    def mvl_month_name_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_month_name_fast(engine: str, row_count: int, col: Any) -> Any:
         """MONTH_NAME(Time) -> Text    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4177,7 +4177,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.day_name.html
         """
     @staticmethod
-    def mvl_day_name_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_day_name_fast(engine: str, row_count: int, col: Any) -> Any:
         """DAY_NAME(Time) -> Text    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4204,7 +4204,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SECOND%20function
         """
     @staticmethod
-    def mvl_millisecond_fast(engine: Any, row_count: Any, col: Any) -> Any:
+    def mvl_millisecond_fast(engine: str, row_count: int, col: Any) -> Any:
         """MILLISECOND(Time) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4228,7 +4228,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=NOW%20function
         """
     @staticmethod
-    def mvl_now_fast(engine: Any, row_count: Any) -> Any:
+    def mvl_now_fast(engine: str, row_count: int) -> Any:
         """NOW() -> DateTime    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4249,7 +4249,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TODAY%20function
         """
     @staticmethod
-    def mvl_today_fast(engine: Any, row_count: Any) -> Any:
+    def mvl_today_fast(engine: str, row_count: int) -> Any:
         """TODAY() -> DateTime    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4305,7 +4305,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EDATE%20function
         """
     @staticmethod
-    def mvl_edate_m_fast(engine: Any, row_count: Any, dt: Any, m: Any) -> Any:
+    def mvl_edate_m_fast(engine: str, row_count: int, dt: Any, m: Any) -> Any:
         """EDATE_M(Start Date, Month) -> DateTime    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4334,7 +4334,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EDATE%20function
         """
     @staticmethod
-    def mvl_edate_y_fast(engine: Any, row_count: Any, dt: Any, y: Any) -> Any:
+    def mvl_edate_y_fast(engine: str, row_count: int, dt: Any, y: Any) -> Any:
         """EDATE_Y(Start Date, Year) -> DateTime    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4363,7 +4363,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EDATE%20function
         """
     @staticmethod
-    def mvl_edate_d_fast(engine: Any, row_count: Any, dt: Any, d: Any) -> Any:
+    def mvl_edate_d_fast(engine: str, row_count: int, dt: Any, d: Any) -> Any:
         """EDATE_D(Start Date, Day) -> DateTime    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -4392,7 +4392,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=DAYS%20function
         """
     @staticmethod
-    def mvl_days_fast(engine: Any, row_count: Any, dt_end: Any, dt_start: Any) -> Any:
+    def mvl_days_fast(engine: str, row_count: int, dt_end: Any, dt_start: Any) -> Any:
         """DAYS(End date, Start date) -> Integer    [DATETIME]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,

@@ -221,7 +221,7 @@ def test_every_entry_of_the_type_table_names_a_function_and_its_parameters():
     """An entry left behind by a renamed function or parameter would type nothing."""
     problems = []
     for key, types_ in TABLE.items():
-        if key in ("imports", "prelude", "fields", "attrs", "ignores"):
+        if key in ("imports", "prelude", "fields", "attrs", "ignores", "rules"):
             continue
         module, qual = key.split(".", 1)
         obj = importlib.import_module(f"moravelcore.{module}")

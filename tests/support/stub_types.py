@@ -24,9 +24,11 @@ TABLE = {
         "wbk": ["from moravelcore.req_base import ConnConf", "from moravelcore.steps import Step"],
         "xfer_mgr": ["from collections.abc import Callable", "from typing import Any", "from moravelcore.gateway_manager import GatewayManager",
                      "from moravelcore.req_base import ConnConf", "from moravelcore.sky_def import SkyNode"],
-        "runflow": ["import pandas as _pandas", "from moravelcore.wbkm import WorksheetManager",
-                    "from moravelcore.req_def import CreateModelResponse"],
+        "runflow": ["import pandas as _pandas", "from typing import Any",
+                    "from moravelcore.wbkm import WorksheetManager",
+                    "from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults"],
         "steps": ["from moravelcore.req_base import ConnConf", "from moravelcore.req_def import ModelConfig"],
+        "req_base": ["from typing import Any, Self", "from moravelcore.base_def import MVLConn, MVLEng, OPResult"],
         "base_conf": ["import logging", "from typing import Any"],
         "sock_client": ["import logging", "import pandas as _pandas", "from collections.abc import Callable",
                         "from typing import Any", "from moravelcore.sky_def import SkyNode",
@@ -56,6 +58,16 @@ TABLE = {
             "client_timeout_sec": "float | None", "webs": "Any", "multi_part_app_to_node": "bool",
             "multi_part_node_to_app": "bool", "multi_part_node_to_app_receive_handler": "Callable[..., Any] | None",
         },
+        **{f"req_base.{c}": {"conn_type": "MVLConn | None", "file_path": _OPT_TEXT, "sampling_method": _OPT_TEXT,
+                             "sample_size": "int | None"} for c in ("DiskFileConnConf", "NodeFileConnConf")},
+        "req_base.S3ConnConf": {"conn_type": "MVLConn | None", "aws_region": _OPT_TEXT,
+                                "aws_access_key_id": _OPT_TEXT, "aws_secret_access_key": _OPT_TEXT,
+                                "s3_bucket": _OPT_TEXT, "s3_key": _OPT_TEXT, "sampling_method": _OPT_TEXT,
+                                "sample_size": "int | None"},
+        "req_base.ConnConf": {"conn_type": "MVLConn | None"},
+        "req_base.InMemoryConnConf": {"conn_type": "MVLConn | None", "df": "Any"},
+        "req_base.EngConf": {"engine": "MVLEng | None"},
+        "req_base.MVLResponse": {"op_result": "OPResult | None"},
         "steps.Step": {"step_type": "StepType | None", "step_params": "dict[Any, Any] | None",
                        "run_on_node": _OPT_BOOL},
         "runflow.DataPipelineInternal": {
@@ -70,6 +82,11 @@ TABLE = {
         },
     },
     "attrs": {},
+    # (module, qualified names, types of their parameters)
+    "rules": [
+        # a formula function's column-wise twin: the engine's name and the frame's row count first
+        ("wrangle2", r"WrangleC2\.mvl_\w+_fast", {"engine": "str", "row_count": "int"}),
+    ],
     # what a stub must say of a module's own design
     "ignores": {
         # the subclass names its third parameter for what it accepts, as the module does
@@ -200,11 +217,33 @@ _XFER_MGR = {
 
 _RUNFLOW = {
     "DataPipelineInternal.__init__": {"df": "_pandas.DataFrame | None", "logger": "Any"},
+    **{f"DataPipelineInternal.{k}": {"return": "None"} for k in (
+        "show_recorded_steps", "reset_recorded_steps", "run_recorded_steps", "terminate_active_node",
+        "register_udf_code", "run_custom_code", "register_model", "kill_worker")},
+    "DataPipelineInternal.delete_recorded_steps": {"return": "None"},
+    "DataPipelineInternal.save_wbk": {"sampling_method": _OPT_TEXT, "sample_size": "int | None", "return": "None"},
+    "DataPipelineInternal.terminate_node": {"return": "None"},
+    "DataPipelineInternal.connect_to_existing_node": {"return": "None"},
+    "DataPipelineInternal.load": {"conn_conf_file": _OPT_TEXT, "conn_conf_json": _OPT_TEXT, "engine": "str",
+                                  "return": "None"},
+    "DataPipelineInternal.save": {"conn_conf_file": _OPT_TEXT, "conn_conf_json": _OPT_TEXT, "timeout_min": "int",
+                                  "return": "None"},
+    "DataPipelineInternal.get_registered_udf_code_list": {"return": "list[str]"},
+    "DataPipelineInternal.run_custom_sql": {"return": "None"},
+    "DataPipelineInternal.build_model": {"model_conf_file": _OPT_TEXT, "model_conf_json": _OPT_TEXT,
+                                         "timeout_min": "int", "return": "ModelConfig | None"},
+    "DataPipelineInternal.find_model": {"return": "ModelSearchResults | None"},
+    "DataPipelineInternal.predict": {"column_names": "list[str]", "return": "None"},
+    "DataPipelineInternal.wait_until_wbk_is_free": {"timeout_min": "int", "return": "None"},
+    "DataPipelineInternal.get_df_copy": {"timeout_min": "int", "return": "Any"},
     "DataPipelineInternal.run_step": {"record_step": "bool"},
     "DataPipelineInternal.get_wbk_activity_log": {"use_markdown": "bool"},
     **{f"DataPipelineInternal.{k}": {"return": "None"} for k in (
         "delete_columns", "rename_column", "change_column_type", "filter", "one_hot", "categorical_map",
         "split_column", "handle_missing", "sort_column", "group_by_column", "update_values", "run_formula", "join")},
+    "DataPipelineInternal.join": {"conn_conf_file": _OPT_TEXT, "conn_conf_json": _OPT_TEXT,
+                                  "right_wbk_name": _OPT_TEXT, "join_technique": "str", "suffix_for_overlap": "str",
+                                  "return": "None"},
     "DataPipelineInternal.delete_columns": {"column_list": "list[str]", "return": "None"},
     "DataPipelineInternal.handle_missing": {"column_list": "list[str]", "return": "None"},
     "DataPipelineInternal.sort_column": {"column_list": "list[str]", "ascending": "list[bool]", "return": "None"},
@@ -272,8 +311,33 @@ _BASE_CONF = {
     "BaseConf.cnt_eng": {"return": "str"},
 }
 
+_SAMPLING = {"sampling_method": _OPT_TEXT, "sample_size": "int | None"}
+_REQ_BASE = {
+    "ConnConf.__init__": {"conn_type": "MVLConn | None"},
+    "ConnConf.friendly_desc": {"return": "str"},
+    "ConnConf.friendly_long_desc": {"return": "str"},
+    "ConnConf.to_dict": {"return": "dict[str, Any]"},
+    "ConnConf.copy_secure": {"return": "Self"},
+    "DiskFileConnConf.__init__": {"file_path": _OPT_TEXT, **_SAMPLING},
+    "NodeFileConnConf.__init__": {"file_path": _OPT_TEXT, **_SAMPLING},
+    "S3ConnConf.__init__": {**{k: _OPT_TEXT for k in ("aws_region", "aws_access_key_id", "aws_secret_access_key",
+                                                      "s3_bucket", "s3_key")}, **_SAMPLING},
+    "EngConf.__init__": {"engine": "MVLEng | None"},
+    "EngConf.to_dict": {"return": "dict[str, str]"},
+    "EngConfFactory.create": {"return": "EngConf"},
+    "MVLRequest.name": {"return": "str"},
+    "MVLRequest.to_dict": {"return": "dict[str, Any]"},
+    "MVLRequest.to_json": {"return": "str"},
+    "MVLRequest.from_dict": {"d": "dict[str, Any]", "return": "Self"},
+    "MVLResponse.__init__": {"op_result": "OPResult | None"},
+    "MVLResponse.name": {"return": "str"},
+    "MVLResponse.to_dict": {"return": "dict[str, Any]"},
+    "MVLResponse.to_json": {"return": "str"},
+    "MVLResponse.from_dict": {"d": "dict[str, Any]", "return": "Self"},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
-                          ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF)):
+                          ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types

@@ -200,6 +200,9 @@ class Writer:
         given = self.table.get(f"{self.name}.{qual}", {}).get(param)
         if given is not None:
             return given
+        for module, pattern, types_ in self.table.get("rules", ()):
+            if module == self.name and re.fullmatch(pattern, qual) and param in types_:
+                return types_[param]
         if param == "return" and qual.endswith(".from_value") and isinstance(
                 getattr(self.mod, qual.split(".")[0], None), enum.EnumMeta):
             self.need("from typing import Self")
