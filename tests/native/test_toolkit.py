@@ -160,3 +160,12 @@ def test_host_assertions_follow_optimize_flag(optimize, fails):
     out = subprocess.run(cmd, cwd=os.path.dirname(__file__), env=env, capture_output=True, text=True,
                          timeout=60).stdout
     assert out.strip() == ("raised probe check failed" if fails else "passed")
+
+
+def test_class_members_take_docstrings():
+    assert p.Point.__init__.__doc__ == "A point at (x, y)."
+    assert p.Point.norm1.__doc__ == "|x| + |y|." and inspect.getdoc(p.Point.origin) == "The point (0, 0)."
+    assert p.class_documenting("run").run.__doc__ == "Runs."
+    # a fault of the module's own table: it fails the import, here the call that builds the class
+    with pytest.raises(SystemError, match="docstring for Documented.runn, which has no member"):
+        p.class_documenting("runn")

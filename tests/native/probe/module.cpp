@@ -84,7 +84,21 @@ MVL_MODULE(_mvl_probe, m) {
                         .static_method("origin", {}, [](Args&) -> py::object {
                           return py::module_::import("_mvl_probe").attr("Point")(0, 0);
                         })
+                        .member_doc("__init__", "A point at (x, y).")
+                        .member_doc("norm1", "|x| + |y|.")
+                        .member_doc("origin", "The point (0, 0).")
                         .build();
+
+  // A class whose docstring table names `member`: an error when it has no such member.
+  mvl::add_func(m, {.name = "class_documenting",
+                    .module = M,
+                    .params = {"member"},
+                    .body = [](Args& a) -> py::object {
+                      return mvl::ClassBuilder("Documented", "_mvl_probe")
+                          .method("run", {"self"}, [](Args&) -> py::object { return py::none(); })
+                          .member_doc(py::cast<std::string>(a[0]), "Runs.")
+                          .build();
+                    }});
 
   m.attr("Color") = mvl::make_str_enum({.name = "Color", .module = M,
                                         .members = mvl::named_members({"RED", "GREEN"}),
