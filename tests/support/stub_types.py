@@ -336,8 +336,27 @@ _REQ_BASE = {
     "MVLResponse.from_dict": {"d": "dict[str, Any]", "return": "Self"},
 }
 
+_NODE = {"region": "CloudRegionDef", "auth": "CloudAuth | None", "username": _OPT_TEXT}
+_SKY_NODE = {
+    "NodeManager.launch_node": {**_NODE, "instance_type_def": "CloudInstanceTypeDef",
+                                "instance_config": "CloudInstanceConfig", "return": "tuple[SkyNode | None, OPResult]"},
+    "NodeManager.list_instances": {**_NODE, "return": "list[SkyNode]"},
+    "NodeManager.start_node": {"region": "CloudRegionDef", "auth": "CloudAuth", "instance_id": "str",
+                               "return": "None"},
+    "NodeManager.stop_node": {"region": "CloudRegionDef", "auth": "CloudAuth", "instance_id": "str", "return": "None"},
+    "NodeManager.terminate_node": {"region": "CloudRegionDef", "auth": "CloudAuth", "instance_id": "str",
+                                   "return": "None"},
+    "NodeManager.list_instance_templates": {"region": "CloudRegionDef", "auth": "CloudAuth",
+                                            "return": "list[InstanceTemplate]"},
+    "SkyNodeManager.create_key_pair": {"region": "CloudRegionDef", "auth": "CloudAuth", "key_pair_name": "str",
+                                       "username": _OPT_TEXT, "return": "tuple[str | None, OPResult]"},
+    "SkyNodeManager.delete_key_pair": {"region": "CloudRegionDef", "auth": "CloudAuth", "key_pair_name": "str",
+                                       "return": "None"},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
-                          ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE)):
+                          ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE),
+                          ("sky_node", _SKY_NODE)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types

@@ -210,10 +210,40 @@ class Writer:
         got = self.text(hint)
         if got is not None:
             return got
+        inherited = self.inherited(qual, param)
+        if inherited is not None:
+            return inherited
         if type(default) is bool:
             return "bool"
         self.need("from typing import Any")
         return "Any"
+
+    def inherited(self, qual, param):
+        """The type a base class gives the same parameter (or result) of the method it declares."""
+        owner, _, method = qual.rpartition(".")
+        cls = getattr(self.mod, owner, None) if owner and "." not in owner else None
+        if not isinstance(cls, type):
+            return None
+        for base in cls.__mro__[1:]:
+            member = vars(base).get(method)
+            if member is None or not base.__module__.startswith(PKG + "."):
+                continue
+            key = f"{base.__module__.split('.', 1)[1]}.{base.__qualname__}.{method}"
+            given = self.table.get(key, {}).get(param)
+            if given is not None:
+                if base.__module__ != self.mod.__name__:
+                    return None  # a table text names things as the base's own stub does
+                return given
+            _, func = unwrap(member)
+            try:
+                sig = inspect.signature(func)
+            except (TypeError, ValueError):
+                return None
+            hint = sig.return_annotation if param == "return" else \
+                sig.parameters[param].annotation if param in sig.parameters else P.empty
+            if hint is not P.empty:
+                return self.text(hint)
+        return None
 
     # --- members ---------------------------------------------------------
     def signature(self, qual, func, kind):
