@@ -244,8 +244,9 @@ class StepParam(str, _enum.Enum):
 
     GROUP_BY_AGG_DICT
         dict: from a column name to the list of aggregations applied to it; the results are named <column>_<name>
-        Accepts: the names pandas' aggregate takes: "sum", "mean", "median", "min", "max", "count", "nunique",
-        "first", "last", "std", "var", "sem", "skew", "any", "all"
+        Accepts: the names pandas' aggregate takes for one value a group, and no other: "sum", "mean", "median",
+        "min", "max", "count", "nunique", "std", "var", "sem", "skew", "prod", "first", "last",
+        "size", "any", "all", "idxmin", "idxmax", "quantile", and kurt from pandas 3 on
         Kinds: GROUP_BY
 
     LEFT_KEY_COLUMN_NAME

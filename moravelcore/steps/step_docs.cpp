@@ -83,8 +83,9 @@ constexpr ParamDoc kParamDocs[] = {
     {"boolean", "whether CODE_BLOCK is base64 text", nullptr},
     {"list of booleans", "one per column of COLUMN_LIST, true for ascending", nullptr},
     {"dict", "from a column name to the list of aggregations applied to it; the results are named <column>_<name>",
-     "the names pandas' aggregate takes: \"sum\", \"mean\", \"median\", \"min\", \"max\", \"count\", \"nunique\",\n"
-     "\"first\", \"last\", \"std\", \"var\", \"sem\", \"skew\", \"any\", \"all\""},
+     "the names pandas' aggregate takes for one value a group, and no other: \"sum\", \"mean\", \"median\",\n"
+     "\"min\", \"max\", \"count\", \"nunique\", \"std\", \"var\", \"sem\", \"skew\", \"prod\", \"first\", \"last\",\n"
+     "\"size\", \"any\", \"all\", \"idxmin\", \"idxmax\", \"quantile\", and kurt from pandas 3 on"},
     {"text", "the key column of the current data", nullptr},
     {"text", "the identity of the right-hand worksheet", nullptr},
     {"text", "the name of the right-hand worksheet", nullptr},

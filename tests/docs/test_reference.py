@@ -76,3 +76,6 @@ def test_values_outside_the_accepted_ones_are_refused(frame):
         run(frame.copy(), "CHANGE_COLUMN_TYPE", COLUMN_NAME="age", COLUMN_TYPE="Money")
     with pytest.raises(AttributeError, match="Unknown technique sometimes"):
         run(frame.copy(), "HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="sometimes", COLUMN_LIST=["age"])
+    with pytest.raises(ValueError, match="^GROUP_BY_AGG_DICT asks for the aggregation 'plot' of the column 'spend'; "
+                                         "the aggregations are sum, "):
+        run(frame.copy(), "GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"spend": ["sum", "plot"]})
