@@ -28,7 +28,7 @@ class StepType(str, _enum.Enum):
     JOIN
         Joins the current data with the data set a connection configuration names, matching
         LEFT_KEY_COLUMN_NAME with RIGHT_KEY_COLUMN_NAME; the right-hand side may be another worksheet.
-        Needs: CONN_CONF or CONN_CONF_FILE, LEFT_KEY_COLUMN_NAME, RIGHT_KEY_COLUMN_NAME, JOIN_TECHNIQUE, JOIN_SUFFIX_FOR_OVERLAP, JOIN_SUMMARY_COLUMN
+        Needs: CONN_CONF or CONN_CONF_FILE; LEFT_KEY_COLUMN_NAME; RIGHT_KEY_COLUMN_NAME; JOIN_TECHNIQUE; JOIN_SUFFIX_FOR_OVERLAP; JOIN_SUMMARY_COLUMN
         May hold: NODE_ENG_CONF, RIGHT_WBK_UUID, RIGHT_WBK_NAME
 
     DELETE_COLUMNS
@@ -37,11 +37,11 @@ class StepType(str, _enum.Enum):
 
     RENAME_COLUMN
         Renames the column FROM_COLUMN_NAME to TO_COLUMN_NAME.
-        Needs: FROM_COLUMN_NAME, TO_COLUMN_NAME
+        Needs: FROM_COLUMN_NAME; TO_COLUMN_NAME
 
     CHANGE_COLUMN_TYPE
         Converts the column COLUMN_NAME to the type COLUMN_TYPE.
-        Needs: COLUMN_NAME, COLUMN_TYPE
+        Needs: COLUMN_NAME; COLUMN_TYPE
 
     RUN_FILTER
         Keeps the rows for which FILTER_EXPRESSION holds.
@@ -49,20 +49,20 @@ class StepType(str, _enum.Enum):
 
     RUN_FORMULA
         Computes the column NEW_COLUMN_NAME from the formula FORMULA_EXPRESSION.
-        Needs: NEW_COLUMN_NAME, FORMULA_EXPRESSION
+        Needs: NEW_COLUMN_NAME; FORMULA_EXPRESSION
         May hold: UDF_DEF_CODE_LIST, FORMULA_RETURN_TYPE
 
     ONE_HOT
         One-hot encodes COLUMN_NAME into 0/1 columns, one per value, named <COLUMN_PREFIX>_<value>.
-        Needs: COLUMN_NAME, COLUMN_PREFIX
+        Needs: COLUMN_NAME; COLUMN_PREFIX
 
     CATEGORICAL_MAP
         Numbers the distinct values of COLUMN_NAME, in a new column <COLUMN_NAME>_<COLUMN_SUFFIX>.
-        Needs: COLUMN_NAME, COLUMN_SUFFIX
+        Needs: COLUMN_NAME; COLUMN_SUFFIX
 
     SPLIT_COLUMN
         Splits the texts of COLUMN_NAME at SPLIT_USING into new columns.
-        Needs: COLUMN_NAME, SPLIT_USING
+        Needs: COLUMN_NAME; SPLIT_USING
         May hold: NUMBER_OF_SPLITS
 
     HANDLE_MISSING
@@ -72,11 +72,11 @@ class StepType(str, _enum.Enum):
 
     UPDATE_VALUES
         Replaces OLD_VALUE with NEW_VALUE in the column COLUMN_NAME.
-        Needs: COLUMN_NAME, OLD_VALUE, NEW_VALUE
+        Needs: COLUMN_NAME; OLD_VALUE; NEW_VALUE
 
     RUN_CODE
         Runs the custom Python function that CODE_BLOCK defines on the data frame.
-        Needs: CODE_BLOCK, CODE_BLOCK_IS_ENCODED
+        Needs: CODE_BLOCK; CODE_BLOCK_IS_ENCODED
 
     SORT
         Sorts the rows by the columns of COLUMN_LIST (ascending unless ASCENDING_LIST says otherwise).
@@ -85,7 +85,7 @@ class StepType(str, _enum.Enum):
 
     GROUP_BY
         Groups the rows by the columns of COLUMN_LIST and aggregates other columns as GROUP_BY_AGG_DICT says.
-        Needs: COLUMN_LIST, GROUP_BY_AGG_DICT
+        Needs: COLUMN_LIST; GROUP_BY_AGG_DICT
 
     NODE_HANDLE_MISSING_INFER
         Worker Node only: fills missing values by inference, in the columns of COLUMN_LIST or in all of them.
@@ -94,7 +94,7 @@ class StepType(str, _enum.Enum):
 
     NODE_PREDICT
         Worker Node only: predicts with a model into NEW_COLUMN_NAME from the columns of COLUMN_LIST.
-        Needs: NODE_MODEL_CONF_PATH or NODE_MODEL_MLFLOW_TRACKING_URI and NODE_MODEL_MLFLOW_MODEL_URI, NEW_COLUMN_NAME, COLUMN_LIST
+        Needs: NODE_MODEL_CONF_PATH or (NODE_MODEL_MLFLOW_TRACKING_URI and NODE_MODEL_MLFLOW_MODEL_URI); NEW_COLUMN_NAME; COLUMN_LIST
 
     NODE_MODEL_BUILD
         Worker Node only: builds a model from a model configuration.
@@ -102,7 +102,7 @@ class StepType(str, _enum.Enum):
 
     NODE_RUN_SQL
         Worker Node only: runs the SQL query CODE_BLOCK over the data, which it names TABLE_NAME.
-        Needs: CODE_BLOCK, TABLE_NAME
+        Needs: CODE_BLOCK; TABLE_NAME
     """
     LOAD = 'LOAD'
     SAVE = 'SAVE'

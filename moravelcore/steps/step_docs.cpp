@@ -135,7 +135,7 @@ std::string step_type_doc() {
     d += kKindNames[k];
     d += "\n";
     d += indented(kKindDocs[k]);
-    d += indented("Needs: " + (p.needs.empty() ? std::string("nothing") : joined(p.needs, ", ")));
+    d += indented("Needs: " + (p.needs.empty() ? std::string("nothing") : joined(p.needs, "; ")));
     if (!p.may.empty()) d += indented("May hold: " + joined(p.may, ", "));
   }
   return d;

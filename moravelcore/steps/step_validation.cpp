@@ -142,11 +142,12 @@ void check_rules(py::handle params, Kind kind, long n) {
 
 bool KindParams::mentions(const std::string& key) const {
   auto in = [&](const std::string& item) {
-    // Keys stand between the words " or " and " and ", or at either end.
+    // Keys stand between blanks and brackets, or at either end.
     size_t at = 0;
     while ((at = item.find(key, at)) != std::string::npos) {
       size_t end = at + key.size();
-      bool starts = at == 0 || item[at - 1] == ' ', ends = end == item.size() || item[end] == ' ' || item[end] == ',';
+      bool starts = at == 0 || item[at - 1] == ' ' || item[at - 1] == '(';
+      bool ends = end == item.size() || item[end] == ' ' || item[end] == ')';
       if (starts && ends) return true;
       at = end;
     }
@@ -170,7 +171,8 @@ KindParams kind_params(Kind kind) {
           if (k) p.may.emplace_back(k);
         break;
       case Op::ModelRef:
-        p.needs.emplace_back("NODE_MODEL_CONF_PATH or NODE_MODEL_MLFLOW_TRACKING_URI and NODE_MODEL_MLFLOW_MODEL_URI");
+        p.needs.emplace_back(
+            "NODE_MODEL_CONF_PATH or (NODE_MODEL_MLFLOW_TRACKING_URI and NODE_MODEL_MLFLOW_MODEL_URI)");
         break;
       case Op::Count:
       case Op::CountBare: break;

@@ -59,7 +59,7 @@ def test_the_kinds_reference_follows_the_step_check():
         blocks[lines[0]] = {k: v for k, _, v in (line.strip().partition(": ") for line in lines[1:]) if k}
     assert list(blocks) == [k.value for k in StepType]
     for kind in ("DELETE_COLUMNS", "RENAME_COLUMN", "CHANGE_COLUMN_TYPE", "ONE_HOT", "GROUP_BY"):
-        needs = blocks[kind]["Needs"].split(", ")
+        needs = blocks[kind]["Needs"].split("; ")
         Step(kind, {k: "x" for k in needs})
         for gone in needs:
             with pytest.raises(AssertionError, match=f"Step parameter {gone} is missing"):

@@ -107,7 +107,8 @@ def keys_in_code(text):
 
 def python_value(value):
     if isinstance(value, str) and "\n" in value:
-        return "(" + "\n".join(f"    {line!r}" for line in value.splitlines(keepends=True)) + ")"
+        lines = "\n".join(f"        {line!r}" for line in value.splitlines(keepends=True))
+        return "(\n" + lines + "\n    )"
     return repr(value)
 
 
