@@ -21,7 +21,8 @@ TABLE = {
                  "from moravelcore.wbk import ColStats, SamplingSettings, Worksheet",
                  "from moravelcore.util import MVLTimer", "from moravelcore.steps import Step",
                  "from moravelcore.base_def import OPResult"],
-        "wbk": ["from moravelcore.req_base import ConnConf", "from moravelcore.steps import Step"],
+        "wbk": ["import datetime as _datetime", "from typing import Any", "from moravelcore.req_base import ConnConf, EngConf",
+                "from moravelcore.steps import Step"],
         "xfer_mgr": ["from collections.abc import Callable", "from typing import Any", "from moravelcore.gateway_manager import GatewayManager",
                      "from moravelcore.req_base import ConnConf", "from moravelcore.sky_def import SkyNode"],
         "runflow": ["import pandas as _pandas", "from typing import Any",
@@ -68,6 +69,17 @@ TABLE = {
         "req_base.InMemoryConnConf": {"conn_type": "MVLConn | None", "df": "Any"},
         "req_base.EngConf": {"engine": "MVLEng | None"},
         "req_base.MVLResponse": {"op_result": "OPResult | None"},
+        "wbk.ActivityLog": {"log_time": "_datetime.datetime", "activity_state": "ActivityState",
+                            "activity_text": _OPT_TEXT, "activity_type": "ActivityType",
+                            "activity_username": _OPT_TEXT},
+        "wbk.ColViewStat": {"col_name": _OPT_TEXT, "view_index": "int | None", "is_hidden": "bool",
+                            "is_selected": "bool", "width": "int", "select_order": "int"},
+        "wbk.SamplingSettings": {"sampling_technique": _OPT_TEXT, "engine": "MVLEng | None",
+                                 "total_rows": "int | None", "total_size_in_bytes": "int | None",
+                                 "sample_size_app": "int | None", "sample_size_node": "int | None",
+                                 "sample_size_app_percentage": "int", "run_steps_only_on_cloud": "bool"},
+        "wbk.ColStats": {"col_name": "str", "stats": "Any", "hist_values": "Any", "bin_edges": "Any",
+                         "is_boolean_field": "bool"},
         "steps.Step": {"step_type": "StepType | None", "step_params": "dict[Any, Any] | None",
                        "run_on_node": _OPT_BOOL},
         "runflow.DataPipelineInternal": {
@@ -180,6 +192,30 @@ _WBK = {
     "Worksheet.get_all_custom_code_to_review": {"return": "str"},
     "Worksheet.get_activity_text": {"use_markdown": "bool", "return": "str"},
 }
+
+_OPT_INT = "int | None"
+_WBK.update({
+    "ActivityLog.__init__": {"activity_state": "ActivityState", "activity_text": _OPT_TEXT,
+                             "activity_type": "ActivityType", "username": _OPT_TEXT},
+    "ActivityLog.create_from_dict": {"return": "ActivityLog"},
+    "ActivityLog.belongs_to": {"username": _OPT_TEXT, "return": "bool"},
+    "ActivityLog.is_comment": {"return": "bool"},
+    "ActivityLog.is_sys_log": {"return": "bool"},
+    "ColViewStat.__init__": {"col_name": _OPT_TEXT, "view_index": _OPT_INT, "width": "int", "select_order": "int"},
+    "ColViewStat.create_from_dict": {"return": "ColViewStat"},
+    "SamplingSettings.__init__": {"total_rows": _OPT_INT, "sample_size_app": _OPT_INT, "sample_size_node": _OPT_INT,
+                                  "total_size_in_bytes": _OPT_INT, "sampling_technique": _OPT_TEXT,
+                                  "engine": "MVLEng | None"},
+    "SamplingSettings.create_from_dict": {"sampling_settings_dict": "dict[Any, Any] | None",
+                                          "return": "SamplingSettings"},
+    "SamplingSettings.create_empty": {"return": "SamplingSettings"},
+    "SamplingSettings.initialize": {"return": "None"},
+    "SamplingSettings.change_with_sampling_technique": {"sampling_technique": _OPT_TEXT, "return": "None"},
+    "SamplingSettings.change_with_percentage": {"return": "None"},
+    "SamplingSettings.change_with_sample_size_app": {"return": "None"},
+    "SamplingSettings.change_with_sample_size_node": {"return": "None"},
+    "SamplingSettings.create_eng_conf": {"return": "EngConf"},
+})
 
 _STEPS = {
     "Step.validate_step": {"return": "None"},
