@@ -382,17 +382,23 @@ print(c.get_instances_dir(), c.get_key_pairs_dir(), c.get_config_file_path(), se
 
 
 def test_many_first_imports_at_once_on_one_home(tmp_path):
+    import select
+    import time
+
     from tests.support.fresh import start_fresh
+    deadline = time.monotonic() + 120
     procs = []
     try:
         for _ in range(12):
             procs.append(start_fresh(AT_ONCE, home=str(tmp_path)))
         for p in procs:
+            ready, _, _ = select.select([p.stdout], [], [], max(0, deadline - time.monotonic()))
+            assert ready, "a process did not start in time"
             assert p.stdout.readline() == "ready\n"  # a start-up failure ends the read with ""
         for p in procs:
             p.stdin.write("go\n")
             p.stdin.flush()
-        results = [p.communicate(timeout=120) for p in procs]
+        results = [p.communicate(timeout=max(1, deadline - time.monotonic())) for p in procs]
     finally:
         for p in procs:
             if p.poll() is None:
