@@ -390,9 +390,28 @@ _SKY_NODE = {
                                        "return": "None"},
 }
 
+_SKY_DEF = {
+    "CloudRegionDef.is_local": {"return": "bool"},
+    "CloudInstanceTypeDef.is_free_tier": {"return": "bool"},
+    "SkyNode.is_free_tier": {"return": "bool"},
+    "SkyNode.worker_count": {"return": "int"},
+    "SkyNode.short_desc": {"return": "str"},
+    "SkyNode.workers_count": {"return": _OPT_INT},
+    "SkyNode.free_mem_bytes": {"return": _OPT_INT},
+    "SkyNode.free_mem_gb": {"return": "float | None"},
+    "SkyNode.total_mem_gb": {"return": "float | None"},
+    "SkyNode.cpu_cores": {"return": _OPT_INT},
+    "SkyNode.gpu_cores": {"return": _OPT_INT},
+    "SkyNode.free_mem_percentage": {"return": _OPT_INT},
+    "SkyNode.disk_total": {"return": _OPT_INT},
+    "SkyNode.disk_free": {"return": _OPT_INT},
+    "SkyNode.disk_free_percentage": {"return": "float | None"},
+    "LocalTestSkyNode.total_mem_bytes": {"return": _OPT_INT},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
                           ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE),
-                          ("sky_node", _SKY_NODE)):
+                          ("sky_node", _SKY_NODE), ("sky_def", _SKY_DEF)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types
