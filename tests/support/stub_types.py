@@ -409,9 +409,38 @@ _SKY_DEF = {
     "LocalTestSkyNode.total_mem_bytes": {"return": _OPT_INT},
 }
 
+_BASE_DEF.update({
+    "Err.get_err_traceback": {"return": "str"},
+    "Err.get_ex_details": {"ex": "BaseException | None", "return": "str"},
+    "Err.print_err": {"e": "BaseException | None", "return": "None"},
+    "Err.print_warning": {"return": "None"},
+    "MVLEng.get_eng": {"df": "Any", "return": "MVLEng"},
+})
+
+_UTIL = {
+    "OSHelper.is_windows": {"return": "bool"},
+    "OSHelper.is_mac": {"return": "bool"},
+    "OSHelper.is_linux": {"return": "bool"},
+    "OSHelper.make_windows_file_hidden": {"path": "str", "return": "None"},
+    "OSHelper.get_windows_build_number": {"return": _OPT_INT},
+    "ObjectMetaTextUtil.split_to_prefix_and_name": {"key": "str", "return": "tuple[str, str]"},
+    "ObjectMetaTextUtil.get_profile_name_from_arn": {"arn": _OPT_TEXT, "return": _OPT_TEXT},
+    "ObjectMetaTextUtil.convert_s3_arn_to_s3_uri": {"arn": "str", "return": "str"},
+    "ObjectMetaTextUtil.parse_s3_uri": {"uri": _OPT_TEXT, "return": "tuple[str | None, str | None]"},
+    "CoreTextUtil.get_last_index_of": {"text": _OPT_TEXT, "sub": "str", "return": _OPT_INT},
+    "CoreTextUtil.get_hashed_text": {"text": "str", "return": "str"},
+    "MathUtil.to_percentage": {"part": "float | None", "whole": "float | None", "return": "float"},
+    "MathUtil.calculate_with_percentage": {"total": "float", "percentage": "float", "return": "float"},
+    "NumberUtil.round_number_to_readable_number": {"n": _OPT_INT, "return": _OPT_INT},
+    "VersionUtil.parse_version": {"text": "str", "return": "tuple[int, int, int]"},
+    "MVLTimer.start": {"return": "None"},
+    "MVLTimer.seconds_passed": {"return": "float"},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
                           ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE),
-                          ("sky_node", _SKY_NODE), ("sky_def", _SKY_DEF)):
+                          ("sky_node", _SKY_NODE), ("sky_def", _SKY_DEF),
+                          ("util", _UTIL)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types
