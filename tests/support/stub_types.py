@@ -29,6 +29,9 @@ TABLE = {
                     "from moravelcore.wbkm import WorksheetManager",
                     "from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults"],
         "steps": ["from moravelcore.req_base import ConnConf", "from moravelcore.req_def import ModelConfig"],
+        "xfer_handler": ["from collections.abc import Callable", "from typing import Any",
+                         "from moravelcore.req_base import ConnConf, MVLRequest, S3ConnConf",
+                         "from moravelcore.req_def import FileStatus", "from moravelcore.sock_client import WebSocketClient"],
         "req_base": ["from typing import Any, Self", "from moravelcore.base_def import MVLConn, MVLEng, OPResult"],
         "base_conf": ["import logging", "from typing import Any"],
         "sock_client": ["import logging", "import pandas as _pandas", "from collections.abc import Callable",
@@ -98,6 +101,9 @@ TABLE = {
     "rules": [
         # a formula function's column-wise twin: the engine's name and the frame's row count first
         ("wrangle2", r"WrangleC2\.mvl_\w+_fast", {"engine": "str", "row_count": "int"}),
+        # what a transfer handler is built with besides its base's arguments
+        ("xfer_handler", r"\w+XferHandler\.__init__", {"sock_client": "WebSocketClient", "source_conn_conf": "ConnConf",
+                                                       "target_conn_conf": "ConnConf"}),
     ],
     # what a stub must say of a module's own design
     "ignores": {
@@ -437,10 +443,24 @@ _UTIL = {
     "MVLTimer.seconds_passed": {"return": "float"},
 }
 
+_XFER_HANDLER = {
+    "FileStatusLoader.load": {"path_list": "list[str]", "return": "list[FileStatus] | None"},
+    "NodeFileStatusLoader.__init__": {"sock_client": "WebSocketClient"},
+    "CloudFileStatusLoader.__init__": {"sock_client": "WebSocketClient", "conn_conf": "S3ConnConf"},
+    "XferHandler.__init__": {"source_path_list": "list[str]",
+                             "on_file_package_transferred": "Callable[[str, int], Any] | None",
+                             "source_path_to_cut": _OPT_TEXT},
+    "XferHandler.convert_source_paths_to_target_paths": {"return": "list[str]"},
+    "XferHandler.load_source_file_status": {"return": "None"},
+    "XferHandler.load_target_file_status": {"return": "None"},
+    "XferHandler.transfer": {"return": "None"},
+    "UploadXferHandler.create_api_request": {"return": "MVLRequest"},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
                           ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE),
                           ("sky_node", _SKY_NODE), ("sky_def", _SKY_DEF),
-                          ("util", _UTIL)):
+                          ("util", _UTIL), ("xfer_handler", _XFER_HANDLER)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types
