@@ -122,6 +122,14 @@ def test_node_and_s3_targets_join_with_slash_on_windows(windows):
     assert xh.CloudToCloudXferHandler("S", s3conf(), s3conf(), ["k.csv"], "pre").target_path_list == ["pre/k.csv"]
 
 
+@pytest.mark.parametrize("source,cut", [("C:\\data\\in", "C:\\data\\in\\"), ("C:\\data\\in\\", "C:\\data\\in"),
+                                        ("C:\\data\\in", "C:\\data\\in"), ("C:\\data\\in\\", "C:\\data\\in\\")])
+def test_local_copy_lists_a_windows_folder_in_every_form_below_the_target(windows, source, cut):
+    assert xh.LocalToLocalXferHandler([source], "D:\\backup\\", None, cut).target_path_list == ["D:\\backup\\"]
+    # where the folder's files go
+    assert copy(source.rstrip("\\") + "\\x.csv", "D:\\backup\\", cut) == "D:\\backup\\x.csv"
+
+
 def test_local_and_upload_lists_follow_their_rules():
     n = xh.NodeToLocalXferHandler("S", ["/home/ubuntu/a.csv", "/home/ubuntu/d"], "/dl", None, "/home/ubuntu/")
     assert n.target_path_list == ["/dl/a.csv", "/dl/d"]
