@@ -32,6 +32,8 @@ TABLE = {
         "xfer_handler": ["from collections.abc import Callable", "from typing import Any",
                          "from moravelcore.req_base import ConnConf, MVLRequest, S3ConnConf",
                          "from moravelcore.req_def import FileStatus", "from moravelcore.sock_client import WebSocketClient"],
+        "account_manager": ["from moravelcore.base_def import OPResult",
+                            "from moravelcore.sky_def import AWSCloudAuth, CloudAuth, CloudRegionDef"],
         "req_base": ["from typing import Any, Self", "from moravelcore.base_def import MVLConn, MVLEng, OPResult"],
         "base_conf": ["import logging", "from typing import Any"],
         "sock_client": ["import logging", "import pandas as _pandas", "from collections.abc import Callable",
@@ -457,10 +459,39 @@ _XFER_HANDLER = {
     "UploadXferHandler.create_api_request": {"return": "MVLRequest"},
 }
 
+_REGION_AUTH = {"region": "CloudRegionDef", "auth": "CloudAuth"}
+_ACCOUNT_MANAGER = {
+    "IAMManager.__init__": _REGION_AUTH,
+    "IAMManager.create_group": {"return": "None"},
+    "IAMManager.has_group": {"return": "bool"},
+    "IAMManager.get_group_policy_resource_uri": {"return": _OPT_TEXT},
+    "IAMManager.attach_group_policy": {"return": "None"},
+    "IAMManager.create_user": {"return": "CloudUser"},
+    "IAMManager.who_am_i": {"return": "tuple[CloudUser | None, OPResult]"},
+    "IAMManager.get_user": {"return": "CloudUser | None"},
+    "IAMManager.add_user_to_group": {"return": "None"},
+    "IAMManager.get_groups_for_user": {"return": "list[str]"},
+    "IAMManager.create_auth": {"return": "CloudAuth"},
+    "IAMManager.get_default_admin_policies": {"return": "list[str]"},
+    "IAMManager.get_default_user_policies": {"return": "list[str]"},
+    "IAMManager.get_default_user_instance_profile_policies": {"return": "list[str]"},
+    "IAMManager.instance_profile_exists": {"return": "bool"},
+    "IAMManager.create_instance_profile": {"policy_arn_list": "list[str]", "return": "None"},
+    "IAMManager.attach_policy_to_instance_profile": {"policy_arn_list": "list[str]", "return": "None"},
+    "AWSIAMManager.get_group_policy_resource_arn": {"return": _OPT_TEXT},
+    "AWSIAMManager.get_group_policy_resource_uri": {"return": _OPT_TEXT},
+    "AccountManager.create_mvl_user": {**_REGION_AUTH, "return": "tuple[CloudUser | None, OPResult]"},
+    "AccountManager.create_user_auth": {**_REGION_AUTH, "return": "tuple[AWSCloudAuth | None, OPResult]"},
+    "AccountManager.who_am_i": {**_REGION_AUTH, "return": "tuple[CloudUser | None, OPResult]"},
+    "AccountManager.get_user_team_config_resource_uri": {**_REGION_AUTH, "return": _OPT_TEXT},
+    "AccountManager.get_my_instance_profile": {**_REGION_AUTH, "return": _OPT_TEXT},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
                           ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE),
                           ("sky_node", _SKY_NODE), ("sky_def", _SKY_DEF),
-                          ("util", _UTIL), ("xfer_handler", _XFER_HANDLER)):
+                          ("util", _UTIL), ("xfer_handler", _XFER_HANDLER),
+                          ("account_manager", _ACCOUNT_MANAGER)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types
