@@ -34,6 +34,7 @@ TABLE = {
                          "from moravelcore.req_def import FileStatus", "from moravelcore.sock_client import WebSocketClient"],
         "account_manager": ["from moravelcore.base_def import OPResult",
                             "from moravelcore.sky_def import AWSCloudAuth, CloudAuth, CloudRegionDef"],
+        "cred_token": ["import datetime as _datetime"],
         "req_base": ["from typing import Any, Self", "from moravelcore.base_def import MVLConn, MVLEng, OPResult"],
         "base_conf": ["import logging", "from typing import Any"],
         "sock_client": ["import logging", "import pandas as _pandas", "from collections.abc import Callable",
@@ -487,11 +488,43 @@ _ACCOUNT_MANAGER = {
     "AccountManager.get_my_instance_profile": {**_REGION_AUTH, "return": _OPT_TEXT},
 }
 
+_PORT_TUNNEL = {
+    "PortTunnel.connect": {"return": "None"},
+    "PortTunnel.disconnect": {"return": "None"},
+    "PortTunnelManager.add_port_tunnel": {"return": "None"},
+    "PortTunnelManager.remove_port_tunnel": {"instance_id": _OPT_TEXT, "svc_name": _OPT_TEXT, "return": "None"},
+    "PortTunnelManager.disconnect_all_port_tunnels": {"return": "None"},
+}
+
+_HOST_FILES_MGR = {
+    "InstanceFilesManager.get_instance_dir": {"return": "str"},
+    "InstanceFilesManager.get_certificate_full_paths": {"return": "tuple[str, str, str]"},
+    "InstanceFilesManager.save_certificates": {"return": "None"},
+    "InstanceFilesManager.get_key_pair_pem_content": {"return": _OPT_TEXT},
+    "InstanceFilesManager.delete_instance_dir": {"return": "None"},
+    "InstanceFilesManager.save_ssh_connection_file": {"return": "str"},
+}
+
+_CRED_TOKEN = {
+    "CredToken.__init__": {"expiration": "_datetime.datetime"},
+    "CredToken.to_cloud_auth": {"return": "AWSCloudAuth"},
+    "CredTokenService.__init__": _REGION_AUTH,
+    "CredTokenService.get_cred_token": {"return": "tuple[OPResult, CredToken | None]"},
+    "CredTokenManager.get_cred_token": {**_REGION_AUTH, "return": "tuple[OPResult, CredToken | None]"},
+}
+
+_RUNTIME_HELPER = {
+    "RuntimeHelper.get_all_images_tags": {"return": "list[list[str]]"},
+    "RuntimeHelper.get_image_tags": {"app_version": "str"},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
                           ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE),
                           ("sky_node", _SKY_NODE), ("sky_def", _SKY_DEF),
                           ("util", _UTIL), ("xfer_handler", _XFER_HANDLER),
-                          ("account_manager", _ACCOUNT_MANAGER)):
+                          ("account_manager", _ACCOUNT_MANAGER), ("port_tunnel", _PORT_TUNNEL),
+                          ("host_files_mgr", _HOST_FILES_MGR), ("cred_token", _CRED_TOKEN),
+                          ("runtime_helper", _RUNTIME_HELPER)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types
