@@ -83,7 +83,11 @@ class OPResultErrorCode(str, _enum.Enum):
     ACCESS_DENIED = 'ACCESS_DENIED'
     SSO_ERROR = 'SSO_ERROR'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid OPResultErrorCode" when no member is.
+        """
 
 
 class OPResult:
@@ -133,7 +137,11 @@ class MVLEng(str, _enum.Enum):
     RAPIDS_DASK = 'RAPIDS_DASK'
     SPARK = 'SPARK'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid EngConf" when no member is.
+        """
     @staticmethod
     def full_class_name(o: Any) -> Any: ...
     @staticmethod
@@ -158,7 +166,11 @@ class MVLConn(str, _enum.Enum):
     CUSTOM_DB = 'CUSTOM_DB'
     IN_MEMORY = 'IN_MEMORY'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid Connection" when no member is.
+        """
 
 
 class MVLConnNames:

@@ -14,7 +14,11 @@ class StorageMetaChildrenLoadStatus(str, _enum.Enum):
     NOT_LOADED = 'NOT_LOADED'
     LOADED = 'LOADED'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid StorageMetaChildrenLoadStatus" when no member is.
+        """
 
 
 class FileStatus:

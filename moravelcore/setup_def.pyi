@@ -10,7 +10,11 @@ class ConfType(str, _enum.Enum):
     CORE = 'CORE'
     NODE = 'NODE'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid ConfType" when no member is.
+        """
     def name_to_lower(self) -> Any: ...
 
 
@@ -19,6 +23,10 @@ class MVLEnvironment(str, _enum.Enum):
     TEST = 'TEST'
     PROD = 'PROD'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid MVLEnvironment" when no member is.
+        """
     def name_to_lower(self) -> Any: ...
     def supported_conf_types(self) -> Any: ...

@@ -129,7 +129,11 @@ class NodeState(str, Enum):
     STOPPED = 'Stopped'
     TERMINATED = 'Terminated'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid Worker Node state" when no member is.
+        """
     def to_display_state(self) -> NodeState: ...
 
 

@@ -125,9 +125,14 @@ class StepType(str, _enum.Enum):
     NODE_MODEL_BUILD = 'NODE_MODEL_BUILD'
     NODE_RUN_SQL = 'NODE_RUN_SQL'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid step" when no member is.
+        """
     @staticmethod
-    def is_load_step(step_type: StepType) -> bool: ...
+    def is_load_step(step_type: StepType) -> bool:
+        """Whether step_type is LOAD, the kind that reads a worksheet's data (compared by its text)."""
 
 
 class StepParam(str, _enum.Enum):
@@ -337,7 +342,11 @@ class StepParam(str, _enum.Enum):
     MODEL_CONF = 'MODEL_CONF'
     MODEL_CONF_FILE = 'MODEL_CONF_FILE'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid step" when no member is.
+        """
 
 
 class Step:

@@ -31,7 +31,11 @@ class ActivityType(str, Enum):
     SYS_LOG = 'SYS_LOG'
     COMMENT = 'COMMENT'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid ActivityType" when no member is.
+        """
 
 
 class ActivityState(str, Enum):
@@ -40,7 +44,11 @@ class ActivityState(str, Enum):
     WARNING = 'WARNING'
     ERROR = 'ERROR'
     @classmethod
-    def from_value(cls, value: Any) -> Self: ...
+    def from_value(cls, value: Any) -> Self:
+        """The member equal to value (a member or its value, the text).
+
+        Raises ValueError "<value> is not a valid ActivityState" when no member is.
+        """
 
 
 class ActivityLog:

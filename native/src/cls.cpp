@@ -153,6 +153,8 @@ void add_from_value(py::object enum_cls, const std::string& kind_word) {
   d.qualname = py::cast<std::string>(enum_cls.attr("__qualname__")) + ".from_value";
   d.module = py::cast<std::string>(enum_cls.attr("__module__"));
   d.params = {"cls", "value"};
+  d.doc = "The member equal to value (a member or its value, the text).\n\nRaises ValueError \"<value> is not a valid " + kind_word +
+          "\" when no member is.";
   d.body = [kind_word](Args& a) -> py::object {
     py::handle cls = a[0], value = a[1];
     for (py::handle m : cls) {

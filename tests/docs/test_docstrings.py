@@ -9,6 +9,8 @@ DOCUMENTED = [
     ("moravelcore.base_conf", "BaseConf"),
     ("moravelcore.base_conf", "ConfBase"),
     ("moravelcore.steps", "Step"),
+    ("moravelcore.steps", "StepType"),
+    ("moravelcore.steps", "StepParam"),
     ("moravelcore.wrangle", "WrangleC"),
     ("moravelcore.wbkm", "WorksheetManager"),
     ("moravelcore.gateway_manager", "GatewayManager"),
