@@ -1,7 +1,6 @@
 """Types of moravelcore.gateway_manager; written by tests/support/stubgen.py from the built module."""
 
 import pandas as pd
-from typing import Any
 from typing import Any, Callable
 
 from base64 import b64decode as b64decode
@@ -66,7 +65,7 @@ class GatewayManager:
         """Pings one worker (node and worker_id, or sock_client). Returns (seconds from request to reply,
         OPResult), or (None, the failed OPResult).
         """
-    def view_logs(self, view_moravel_log: bool = True, view_moravel_audit_log: bool = True, log_size_mb: Any = 10, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None) -> tuple[str | None, str | None, OPResult]:
+    def view_logs(self, view_moravel_log: bool = True, view_moravel_audit_log: bool = True, log_size_mb: int = 10, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None) -> tuple[str | None, str | None, OPResult]:
         """Fetches the end of the node's logs, up to log_size_mb each: the main log and the audit log as asked.
         Returns (main log text or None, audit log text or None, OPResult).
         """
@@ -124,7 +123,7 @@ class GatewayManager:
         """Starts the stopped node of instance_id (reboots it with reboot). Raises the cloud's refusal."""
     def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
         """Stops the node of instance_id. Raises the cloud's refusal."""
-    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> Any:
+    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
         """Terminates the node of instance_id and deletes its instance folder (its certificates) when the node
         list holds it. Raises the cloud's refusal.
         """

@@ -35,6 +35,8 @@ TABLE = {
         "account_manager": ["from moravelcore.base_def import OPResult",
                             "from moravelcore.sky_def import AWSCloudAuth, CloudAuth, CloudRegionDef"],
         "cred_token": ["import datetime as _datetime"],
+        "team_conf": ["from moravelcore.base_conf import BaseConf", "from moravelcore.sky_def import CloudAuth, CloudRegionDef"],
+        "req_def": ["import datetime as _datetime", "from typing import Any, Self"],
         "req_base": ["from typing import Any, Self", "from moravelcore.base_def import MVLConn, MVLEng, OPResult"],
         "base_conf": ["import logging", "from typing import Any"],
         "sock_client": ["import logging", "import pandas as _pandas", "from collections.abc import Callable",
@@ -393,6 +395,8 @@ _SKY_NODE = {
                                    "return": "None"},
     "NodeManager.list_instance_templates": {"region": "CloudRegionDef", "auth": "CloudAuth",
                                             "return": "list[InstanceTemplate]"},
+    **{f"CloudManager.{k}": {"return": "None"} for k in ("start_node", "stop_node", "terminate_node")},
+    "CloudManager.list_instances": {"return": "list[SkyNode]"},
     "SkyNodeManager.create_key_pair": {"region": "CloudRegionDef", "auth": "CloudAuth", "key_pair_name": "str",
                                        "username": _OPT_TEXT, "return": "tuple[str | None, OPResult]"},
     "SkyNodeManager.delete_key_pair": {"region": "CloudRegionDef", "auth": "CloudAuth", "key_pair_name": "str",
@@ -518,6 +522,43 @@ _RUNTIME_HELPER = {
     "RuntimeHelper.get_image_tags": {"app_version": "str"},
 }
 
+_TEAM_CONF = {
+    "TeamConfCloudManager.__init__": _REGION_AUTH,
+    "TeamConfCloudManager.get_my_team_config_text": {"return": _OPT_TEXT},
+    "TeamConfCloudManager.get_config_text": {"return": _OPT_TEXT},
+    "TeamConfReaderWriter.__init__": {"environment": "MVLEnvironment"},
+    "TeamConfWriter.write_team_config": {"return": "None"},
+    "TeamConfWriter.write": {"conf_type": "ConfType", "config_text_list": "list[str]", "return": "None"},
+    "TeamConfReader.read_team_config": {"return": "None"},
+    "TeamConfReader.read_all": {"return": "None"},
+    "TeamConfReader.get_config_text_list": {"conf_type": "ConfType", "return": "list[str] | None"},
+    "TeamConfReader.generate_hash": {"return": "str"},
+    "TeamConfReader.clean_up": {"return": "None"},
+    "TeamConf.__init__": {"environment": "MVLEnvironment"},
+    "TeamConf.get_uri_list": {"conf_type": "ConfType", "return": "list[str] | None"},
+    "TeamConfManager.__init__": {"environment": "MVLEnvironment", "base_conf": "BaseConf",
+                                 "sky_conf_manager": "SkyConfManager"},
+    "TeamConfManager.configure": {"return": "None"},
+    "TeamConfManager.has_team_config": {"return": "bool"},
+    "TeamConfManager.get_config_text_list": {"conf_type": "ConfType", "return": "list[str] | None"},
+}
+
+_RECORD = {"to_dict": {"return": "dict[str, Any]"}, "from_dict": {"d": "dict[str, Any]", "return": "Self"}}
+_REQ_DEF = {
+    "FileStatus.__init__": {"file_path": _OPT_TEXT, "file_size": _OPT_INT, "file_epoch": "float | None"},
+    "ObjectStorageMeta.__init__": {"key": _OPT_TEXT, "name": _OPT_TEXT, "prefix": _OPT_TEXT, "level": "int",
+                                   "size": _OPT_INT, "last_modified": "_datetime.datetime | None"},
+    "ModelSearchResults.__init__": {"model_list": "list[dict[str, Any]] | None"},
+    **{f"{c}.{k}": v for c in ("FileStatus", "ObjectStorageMeta", "ModelSearchResults", "ModelConfig")
+       for k, v in _RECORD.items()},
+    "ModelConfFactory.create_or_get": {"return": "ModelConfig | None"},
+}
+
+_GATEWAY_MANAGER = {
+    "GatewayManager.view_logs": {"log_size_mb": "int"},
+    "GatewayManager.terminate_node": {"return": "None"},
+}
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
                           ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE),
@@ -525,6 +566,7 @@ for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK),
                           ("util", _UTIL), ("xfer_handler", _XFER_HANDLER),
                           ("account_manager", _ACCOUNT_MANAGER), ("port_tunnel", _PORT_TUNNEL),
                           ("host_files_mgr", _HOST_FILES_MGR), ("cred_token", _CRED_TOKEN),
-                          ("runtime_helper", _RUNTIME_HELPER)):
+                          ("runtime_helper", _RUNTIME_HELPER), ("team_conf", _TEAM_CONF),
+                          ("req_def", _REQ_DEF), ("gateway_manager", _GATEWAY_MANAGER)):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types
