@@ -7,6 +7,7 @@
 #include "formula_translate.hpp"
 #include "engines/engine.hpp"
 #include "engines/spark/spark_engine.hpp"
+#include "engines/spark/spark_exprs.hpp"
 #include "step_access.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
@@ -277,6 +278,30 @@ py::tuple refs_of(const Rewritten& r) {
 
 }  // namespace
 
+namespace {
+
+// Whether every name the query reads is one of our references (kept per
+// query and references, a plain bound as for the formulas' checks). False
+// for a query the host cannot read: pandas then reports it as it always has.
+bool reads_refs_only(py::handle query, py::handle refs) {
+  static py::dict* kept = new py::dict();
+  py::tuple key = py::make_tuple(query, refs);
+  PyObject* hit = PyDict_GetItemWithError(kept->ptr(), key.ptr());  // borrowed
+  if (hit) return hit == Py_True;
+  if (PyErr_Occurred()) throw py::error_already_set();
+  bool only = false;
+  try {
+    only = query_reads_refs_only(parse_source(query, "<filter>", "eval"), refs);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_SyntaxError);
+  }
+  if (PyDict_Size(kept->ptr()) >= 512) PyDict_Clear(kept->ptr());
+  if (PyDict_SetItem(kept->ptr(), key.ptr(), only ? Py_True : Py_False) < 0) throw py::error_already_set();
+  return only;
+}
+
+}  // namespace
+
 // pandas' evaluation of the query on one pandas frame, with the names the
 // frame's own query gives it (each of ours resolving to its column, found by
 // name, then the frame's columns and index levels), and no caller's
@@ -291,10 +316,16 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
     py::tuple pair = py::reinterpret_borrow<py::tuple>(ref);
     columns[pair[0]] = part[pair[1]];
   }
+  // A query that names only our references finds each in the first table;
+  // the frame's own tables (a Series per column and index level, each name
+  // run through pandas' tokenizer) are then never read, and cost more than
+  // the rest of a small frame's filter.
+  py::tuple resolvers = reads_refs_only(query, refs)
+                            ? py::make_tuple(columns)
+                            : py::make_tuple(columns, part.attr("_get_cleaned_column_resolvers")(),
+                                             part.attr("_get_index_resolvers")());
   Kw kw;
-  kw("resolvers", py::make_tuple(columns, part.attr("_get_cleaned_column_resolvers")(),
-                                 part.attr("_get_index_resolvers")()))("local_dict", py::dict())(
-      "global_dict", py::dict())("target", py::none());
+  kw("resolvers", resolvers)("local_dict", py::dict())("global_dict", py::dict())("target", py::none());
   if (python) kw("engine", py::str("python"));
   // pandas parses the query itself: the same retry
   return retrying_parse([&] { return call_kw(mvl::attr("pandas", "eval"), py::make_tuple(query), kw); });
@@ -320,6 +351,38 @@ py::object partition_rows(py::handle part, py::handle query, bool python, py::ha
 
 namespace {
 
+// The filter rewritten and checked, kept per text and query form (a plain
+// bound, as for the formulas' checks): what the checks read is the text
+// alone, and only texts that passed are kept. True when the query holds the
+// columns' own names.
+bool checked_filter(py::handle expr, const FrameEngine& eng, FilterRun& f, py::tuple& columns) {
+  static py::dict* kept = new py::dict();
+  const bool bare = eng.filters_by_query();
+  py::tuple key = py::make_tuple(expr, py::bool_(bare));
+  PyObject* hit = PyDict_GetItemWithError(kept->ptr(), key.ptr());  // borrowed
+  if (!hit && PyErr_Occurred()) throw py::error_already_set();
+  if (!hit) {
+    Rewritten r = rewrite(expr, &eng);
+    check_query(r);
+    py::tuple names(r.columns.size());
+    for (size_t i = 0; i < r.columns.size(); ++i) names[i] = py::str(r.columns[i]);
+    // Only the text tests need the python engine; the other engines' queries
+    // choose their own default.
+    const bool python = py::cast<std::string>(r.query).find(".str.") != std::string::npos;
+    py::tuple entry = py::make_tuple(r.query, py::bool_(python), refs_of(r), names);
+    if (PyDict_Size(kept->ptr()) >= 512) PyDict_Clear(kept->ptr());
+    if (PyDict_SetItem(kept->ptr(), key.ptr(), entry.ptr()) < 0) throw py::error_already_set();
+    hit = entry.ptr();
+  }
+  py::tuple entry = py::reinterpret_borrow<py::tuple>(hit);
+  f.written = py::cast<std::string>(expr);
+  f.query = entry[0];
+  f.python = entry[1].ptr() == Py_True;
+  if (!bare) f.refs = entry[2];
+  columns = entry[3];
+  return bare;
+}
+
 py::object run_filter(py::handle df, py::handle step) {
   py::object expr = param(step, "FILTER_EXPRESSION");
   py::object member = engine_of(df);
@@ -328,20 +391,13 @@ py::object run_filter(py::handle df, py::handle step) {
     mvl::type_error("Argument 'filter_str' has incorrect type (expected str, got " + mvl::type_name(expr) +
                     ")");
   refuse_bracket_names(df, expr, "a filter");
-  Rewritten r = rewrite(expr, &eng);
-  check_query(r);
-  // Only the text tests need the python engine; the other engines' queries
-  // choose their own default.
-  const bool python = py::cast<std::string>(r.query).find(".str.") != std::string::npos;
   FilterRun f;
-  f.written = r.written;
-  f.query = r.query;
-  f.python = python;
-  if (r.bare) return eng.filter_rows(df, f);
-  f.refs = refs_of(r);
+  py::tuple columns;
+  const bool bare = checked_filter(expr, eng, f, columns);
+  if (bare) return eng.filter_rows(df, f);
   // An unknown column fails at the step, with the engine's own error.
-  for (const std::string& c : r.columns) {
-    py::object column = df[py::str(c)];
+  for (py::handle c : columns) {
+    py::object column = df[c];
     (void)column;
   }
   return eng.filter_rows(df, f);

@@ -87,6 +87,10 @@ def run(wc, df, expr):
         ("\ncol[age] < 20\n  or col[age] > 40", [2, 3]),
         ("col[age] > 100", []),
         ("col[city] == \"Rome\" and col[name] != 'it\\'s'", [1, 4]),
+        # the frame's own names beside the references: its columns and index
+        ("age > 30", [0, 2]),
+        ("col[age] > 30 and city == 'Oslo'", [0]),
+        ("index >= 3 and col[age] > 20", [4]),
     ],
 )
 def test_filter_rows(wc, people, expr, labels):
@@ -95,6 +99,19 @@ def test_filter_rows(wc, people, expr, labels):
     assert got.index.tolist() == labels
     assert list(got.columns) == list(people.columns)
     pd.testing.assert_frame_equal(people, before)
+
+
+def test_a_filter_run_again_is_checked_against_each_frame(wc, people):
+    # what is kept of a filter's text never stands for the frame it runs on
+    assert run(wc, people, "col[age] > 30").index.tolist() == [0, 2]
+    for _ in range(2):
+        with pytest.raises(KeyError, match="age"):
+            run(wc, people.drop(columns=["age"]), "col[age] > 30")
+        with pytest.raises(ValueError, match="^Filter expression not allowed"):
+            run(wc, people, "col[age].pipe(print) > 1")
+    named = people.rename(columns={"age": "a]ge"})
+    with pytest.raises(ValueError, match="holds"):
+        run(wc, named, "col[a]ge] > 30")
 
 
 def test_column_names_with_blanks(wc):
