@@ -36,7 +36,8 @@ TABLE = {
                             "from moravelcore.sky_def import AWSCloudAuth, CloudAuth, CloudRegionDef"],
         "cred_token": ["import datetime as _datetime"],
         "team_conf": ["from moravelcore.base_conf import BaseConf", "from moravelcore.sky_def import CloudAuth, CloudRegionDef"],
-        "req_def": ["import datetime as _datetime", "from typing import Any, Self"],
+        "req_def": ["import datetime as _datetime", "from typing import Any, Self",
+                    "from moravelcore.base_def import OPResult", "from moravelcore.req_base import ConnConf, EngConf"],
         "req_base": ["from typing import Any, Self", "from moravelcore.base_def import MVLConn, MVLEng, OPResult"],
         "base_conf": ["import logging", "from typing import Any"],
         "sock_client": ["import logging", "import pandas as _pandas", "from collections.abc import Callable",
@@ -106,6 +107,22 @@ TABLE = {
     "rules": [
         # a formula function's column-wise twin: the engine's name and the frame's row count first
         ("wrangle2", r"WrangleC2\.mvl_\w+_fast", {"engine": "str", "row_count": "int"}),
+        # the fields of the requests and responses, named alike in every message
+        ("req_def", r"\w+(Request|Response)\.__init__", {
+            "op_result": "OPResult | None",
+            **{k: "str | None" for k in (
+                "worker_uuid", "restart_reason_to_log", "source_node_name", "source_node_dns", "source_node_pem_data",
+                "wbk_uuid", "profile_uuid", "title", "svc_name", "file_name", "model_conf_path", "xl_name", "xl_path",
+                "dp_content", "dp_err_warning", "model_dir", "mlflow_tracking_uri", "filter_string_b64", "prefix",
+                "target_dir_path", "source_path_to_cut", "node_version", "moravel_log", "moravel_audit_log")},
+            **{k: "int | None" for k in ("worker_id", "port", "num_rows")},
+            **{k: "int" for k in ("log_size_mb", "wait_for_free_sec", "max_results")},
+            **{k: "list[str] | None" for k in ("node_path_list", "source_path_list")},
+            "worker_id_list": "list[int] | None", "step_dict_list": "list[dict[str, Any]] | None",
+            "conn_conf": "ConnConf | None", "source_conn_conf": "ConnConf | None", "eng_conf": "EngConf | None",
+            "model_config": "ModelConfig | None", "model_search_results": "ModelSearchResults | None",
+            "file_status_list": "list[FileStatus] | None", "meta_list": "list[ObjectStorageMeta] | None",
+            "busy": "bool | None", "system_stat": "dict[str, Any] | None"}),
         # what a transfer handler is built with besides its base's arguments
         ("xfer_handler", r"\w+XferHandler\.__init__", {"sock_client": "WebSocketClient", "source_conn_conf": "ConnConf",
                                                        "target_conn_conf": "ConnConf"}),
