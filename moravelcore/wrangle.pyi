@@ -65,7 +65,7 @@ class WrangleC:
         (the frame itself; also for an empty or unknown method). Any case is accepted.
         """
     @staticmethod
-    def validate_udf(code: str, /) -> Any:
+    def validate_udf(code: str, /) -> str:
         """Checks the source of a user-defined function: one def, nothing outside it, a name starting with udf_.
         Returns "" when it is valid, else the faults found, one a line.
         """
@@ -84,17 +84,17 @@ class WrangleC:
     def reset_registered_udf_code_list(self) -> None:
         """Forgets the UDFs registered with register_udf_code."""
     @staticmethod
-    def get_udf_code(udf_name: str, /) -> Any:
+    def get_udf_code(udf_name: str, /) -> str:
         """The source of the saved UDF udf_name (its file in the UDF folder, the name in lower case), or "" when
         there is none. Raises ValueError for a name that is not one file name.
         """
     @staticmethod
-    def delete_udf(udf_name: str, /) -> Any:
+    def delete_udf(udf_name: str, /) -> bool:
         """Deletes the saved UDF udf_name; True when it was there, False when there was nothing to delete.
         Raises ValueError for a name that is not one file name.
         """
     @staticmethod
-    def save_udf(udf_name: str, udf_code: str) -> Any:
+    def save_udf(udf_name: str, udf_code: str) -> None:
         """Saves udf_code as the UDF udf_name in the UDF folder (made when missing), readable by you alone; a
         failed write leaves the former file. Raises TypeError for None and ValueError for a bad name.
         """

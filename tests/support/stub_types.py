@@ -9,6 +9,7 @@ FRAME_T = "_FrameT"  # the frame a step or sample is given is the kind it gets b
 
 _OPT_TEXT = "str | None"
 _OPT_BOOL = "bool | None"
+_OPT_INT = "int | None"
 
 TABLE = {
     "imports": {
@@ -146,6 +147,10 @@ _WRANGLE = {
     "WrangleC.register_udf_code": {"udf": "str", "return": "None"},
     "WrangleC.get_registered_udf_code_list": {"return": "list[str]"},
     "WrangleC.reset_registered_udf_code_list": {"return": "None"},
+    "WrangleC.get_udf_code": {"return": "str"},
+    "WrangleC.delete_udf": {"return": "bool"},
+    "WrangleC.validate_udf": {"return": "str"},
+    "WrangleC.save_udf": {"return": "None"},
     "WrangleC.has_node_only_step": {"step_list": "list[Step]", "return": "bool"},
     "WrangleC.analyze_node_sync_steps": {"current_steps_list": "list[Step]", "new_steps_list": "list[Step]",
                                          "return": "tuple[bool, bool, bool]"},
@@ -221,7 +226,6 @@ _WBK = {
     "Worksheet.get_activity_text": {"use_markdown": "bool", "return": "str"},
 }
 
-_OPT_INT = "int | None"
 _WBK.update({
     "ActivityLog.__init__": {"activity_state": "ActivityState", "activity_text": _OPT_TEXT,
                              "activity_type": "ActivityType", "username": _OPT_TEXT},
@@ -340,8 +344,15 @@ _BASE_CONF = {
     "ConfBase.get_default_config_file_path": {"return": "str"},
     "BaseConf.log_path": {"return": "str"},
     **{f"BaseConf.cloud__{k}": {"return": "int"} for k in (
-        "upload_chunk_mb", "download_chunk_mb", "default_cpu_node_disk_size", "default_gpu_node_disk_size",
-        "default_config_index")},
+        "upload_chunk_mb", "download_chunk_mb", "default_cpu_node_disk_size", "default_gpu_node_disk_size")},
+    "BaseConf.cloud__default_config_index": {"return": _OPT_INT},
+    "ConfBase.get_default_config_dir": {"return": "str"},
+    "ConfBase.get_conf_file_name": {"return": "str"},
+    "BaseConf.cloud_default_config": {"return": "dict[str, str] | None"},
+    "BaseConf.cloud_latest_node_number": {"return": "int"},
+    "BaseConf.increment_cloud_latest_node_number": {"return": "None"},
+    "BaseConf.current_username": {"return": "str"},
+    "BaseConf.container__registry_read_token": {"return": "str"},
     "BaseConf.sky_config_list": {"return": "list[dict[str, str]]"},
     "BaseConf.k8s_config_list": {"return": "list[K8sConfig]"},
     "BaseConf.append_k8s_config": {"k8s_config": "K8sConfig", "return": "None"},
@@ -437,6 +448,14 @@ _SKY_DEF = {
     "SkyNode.disk_free": {"return": _OPT_INT},
     "SkyNode.disk_free_percentage": {"return": "float | None"},
     "LocalTestSkyNode.total_mem_bytes": {"return": _OPT_INT},
+    "CloudAuth.get_ready": {"return": "None"},
+    **{f"AWSCloudAuth.{k}": {"return": _OPT_TEXT} for k in ("aws_access_key_id", "aws_secret_access_key",
+                                                            "aws_session_token")},
+    "MpSubscription.is_gpu": {"return": "bool"},
+    "MpSubscription.get_instance_template_pay_type": {"return": "InstanceTemplatePayType | None"},
+    "MpSubscription.get_processor_type_name": {"return": _OPT_TEXT},
+    "InstanceTemplate.friendly_name": {"return": "str"},
+    "InstanceTemplate.product_url": {"return": "str"},
 }
 
 _BASE_DEF.update({
