@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <mvl/folder_cut.hpp>
 #include <mvl/safe_path.hpp>
 
 #include "web_socket_client.hpp"
@@ -73,8 +74,10 @@ py::list local_status(py::handle paths_or_entries, bool map_local, py::handle fo
   py::object get = pkg("disk_file").attr("DiskFile").attr("get_file_status");
   py::list out;
   for (py::handle entry : paths_or_entries) {
-    py::object path =
-        map_local ? path_for_local(entry, folder, cut) : py::reinterpret_borrow<py::object>(entry);
+    // A node folder is listed where its files land, whichever of it and the
+    // cut carries the trailing separator.
+    py::object path = map_local ? path_for_local(folder_as_cut(entry, cut), folder, cut)
+                                : py::reinterpret_borrow<py::object>(entry);
     py::dict kw;
     kw["recursive"] = recursive;
     for (py::handle rec : call_kw(get, py::make_tuple(path), kw)) out.append(rec);
@@ -103,7 +106,9 @@ void api_upload_files(py::handle self, py::handle entries, py::handle node_dir, 
   py::object node_list = py::none();
   if (truthy(skip_unmodified_files)) {
     py::list node_paths;
-    for (py::handle e : entries) node_paths.append(path_for_node(node_dir, e, cut));
+    // Each local folder is asked for where its files go, as the download
+    // lists the local copy.
+    for (py::handle e : entries) node_paths.append(path_for_node(node_dir, folder_as_cut(e, cut), cut));
     node_list = node_status_list(self, node_paths, recursive);
   }
   py::object req_def = imp("moravelcore.req_def");

@@ -9,18 +9,7 @@ py::object cut_first(py::handle path, py::handle cut) {
   return replace(path, cut, text_empty(), 1);
 }
 
-bool ends_with(py::handle s, py::handle end) { return truthy(s.attr("endswith")(end)); }
-
 }  // namespace
-
-py::object folder_as_cut(py::handle source_path, py::handle cut) {
-  py::object same = py::reinterpret_borrow<py::object>(source_path);
-  if (cut.is_none() || !mvl::is_str(cut) || !mvl::is_str(source_path) || !truthy(cut)) return same;
-  if (!ends_with(cut, text_slash()) && !ends_with(cut, text_backslash())) return same;
-  if (PySequence_Contains(source_path.ptr(), cut.ptr()) == 1) return same;
-  py::object with_separator = concat(source_path, tail(cut, py::len(cut) - 1));
-  return ends_with(with_separator, cut) ? with_separator : same;
-}
 
 py::object local_path(py::handle node_path, py::handle client_path, py::handle cut, const PathCtx& ctx) {
   py::object p = cut_first(node_path, cut);

@@ -1,6 +1,9 @@
 // The target path rules of the transfer directions.
 #pragma once
 
+// The folder-wide rules read a source folder as its files' paths name it.
+#include <mvl/folder_cut.hpp>
+
 #include "xfer_common.hpp"
 
 namespace mvl::xfer_handler {
@@ -26,12 +29,5 @@ py::object local_copy_target(py::handle source_path, py::handle target_dir, py::
 // dropped first (a backslash only from local paths), as the per-file rules drop
 // it, so that the folder listed is the one the files go to.
 py::list cut_and_join(py::handle self, bool local_target);
-
-// The source folder as the paths of its files name it, where the cut text
-// names the folder with a trailing separator and the folder is given without
-// one ("/data/in" and the cut "/data/in/" give "/data/in/"); otherwise the
-// path as given. The folder-wide target rules cut it so, and list the folder
-// its files go to.
-py::object folder_as_cut(py::handle source_path, py::handle cut);
 
 }  // namespace mvl::xfer_handler

@@ -1,5 +1,6 @@
-"""The toolkit's whole-file write and read, owner-only folders and the node
-address and account name checks, shown on the probe module."""
+"""The toolkit's whole-file write and read, owner-only folders, a transfer's
+source folder read as its files name it, and the node address and account
+name checks, shown on the probe module."""
 import builtins
 import os
 import stat
@@ -361,6 +362,28 @@ def test_private_dir_tightens_an_open_folder(tmp_path, before, after):
     os.chmod(d, 0o700)
     p.private_dir(str(tmp_path / "new" / "one"))
     assert mode(tmp_path / "new") == 0o700 and mode(tmp_path / "new" / "one") == 0o700
+
+
+# ---- a source folder and its cut ----
+
+@pytest.mark.parametrize("source,cut,want", [
+    ("/data/in", "/data/in/", "/data/in/"),           # the one form whose folder misses its files' separator
+    ("/data/in/", "/data/in/", "/data/in/"),
+    ("/data/in", "/data/in", "/data/in"),
+    ("/data/in/", "/data/in", "/data/in/"),
+    ("C:\\d\\in", "C:\\d\\in\\", "C:\\d\\in\\"),
+    ("/data/in", "in/", "/data/in/"),                 # a cut ending the folder's path
+    ("/data/in", "/data/", "/data/in"),               # the parent: already in the path
+    ("/data/inx", "/data/in/", "/data/inx"),          # another folder
+    ("/data", "/data/in/", "/data"),
+    ("/data/in", "", "/data/in"),
+    ("/data/in", None, "/data/in"),
+    ("/data/in", b"/data/in/", "/data/in"),
+    (None, "/data/in/", None),
+    ("é/ü", "é/ü/", "é/ü/"),
+])
+def test_folder_as_cut(source, cut, want):
+    assert p.folder_as_cut(source, cut) == want
 
 
 # ---- node addresses and account names ----

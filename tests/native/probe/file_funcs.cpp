@@ -1,6 +1,7 @@
 #include "file_funcs.hpp"
 
 #include <mvl/files.hpp>
+#include <mvl/folder_cut.hpp>
 #include <mvl/net_names.hpp>
 
 namespace py = pybind11;
@@ -107,4 +108,6 @@ void add_file_funcs(py::module_& m) {
             mvl::check_account_name(a[0]);
             return py::none();
           }});
+  mvl::add_func(m, {.name = "folder_as_cut", .module = M, .params = {"source_path", "cut"},
+                    .body = [](Args& a) -> py::object { return mvl::folder_as_cut(a[0], a[1]); }});
 }

@@ -1,4 +1,4 @@
-// Probes of the toolkit's file helpers and node-address checks.
+// Probes of the toolkit's file helpers, the transfer folder rule and node-address checks.
 #pragma once
 #include <mvl/mvl.hpp>
 
