@@ -179,6 +179,21 @@ def test_a_choice_of_whole_numbers_is_spark_s_own_int64(wc, sdf, table, formula)
     assert got["f"].dtype == "int64" and got.to_pandas()["f"].dtype == wc.run_step(table.copy(), step)["f"].dtype
 
 
+@pytest.mark.parametrize("formula", ["UPPER(col[t])", "UPPER(LEFT(col[t], 3))", "LEFT(col[t], 0)",
+                                     'UPPER(col[t]) == "SS"'])
+def test_upper_and_left_of_texts_give_the_host_s_values_as_spark_s_own(wc, spark, formula):  # noqa: F811
+    import pyspark.pandas as ps
+
+    # Characters Spark's case tables (a newer Unicode) map otherwise than
+    # the host's, beside full mappings (ß), 4-byte characters and marks.
+    texts = ["ab\u019bc", "\u0264", "\u1c8a x", "ß", "a\U00010d70\U0001f600", "", None, "e\u0301\u00e9",
+             "\u01c5\u0390", "plain ascii 42", "\U00010d50\u1c89"]
+    table = pd.DataFrame({"t": texts, "x": np.arange(len(texts), dtype="float64")})
+    step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
+    got = same_as_pandas(wc, [step], ps.from_pandas(table), table)
+    assert python_passes(got) == []
+
+
 @pytest.mark.parametrize("places", [-2, 0, 1, 2, 3, 15])
 def test_round_halves_to_even_as_numpy_does(wc, spark, places):  # noqa: F811
     import pyspark.pandas as ps
@@ -256,7 +271,7 @@ def fill_average(*cols):
         # group-by keyed on a Python text and summing a Python number.
         mk("RUN_FORMULA", NEW_COLUMN_NAME="r", FORMULA_EXPRESSION="ABS(col[x])"),
         fill_average("r"),
-        mk("RUN_FORMULA", NEW_COLUMN_NAME="key", FORMULA_EXPRESSION="UPPER(col[u])"),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="key", FORMULA_EXPRESSION="LOWER(col[u])"),
         mk("RUN_FILTER", FILTER_EXPRESSION="col[r] > 0.5 or col[key] == BLANK"),
         mk("GROUP_BY", COLUMN_LIST=["key"], GROUP_BY_AGG_DICT={"r": ["sum", "mean"], "n": ["count"]}),
     ], [["u"], ["x"]], id="inside-aggregates"),
@@ -274,14 +289,14 @@ def test_parquet_scans_read_the_columns_the_steps_need(wc, spark, table, tmp_pat
     table.to_parquet(path)
     df = ps.read_parquet(path)
     for step in [
-        mk("RUN_FORMULA", NEW_COLUMN_NAME="big", FORMULA_EXPRESSION="UPPER(col[u])"),
+        mk("RUN_FORMULA", NEW_COLUMN_NAME="big", FORMULA_EXPRESSION="LOWER(col[u])"),
         mk("RUN_FILTER", FILTER_EXPRESSION="col[x] > 0"),
         mk("GROUP_BY", COLUMN_LIST=["big"], GROUP_BY_AGG_DICT={"n": ["sum"]}),
     ]:
         df = wc.run_step(df, step)
     assert scanned(df) == [["n", "u", "x"]]
-    # The upper case's pass hands Python the one column it reads, once.
+    # The lower case's pass hands Python the one column it reads, once.
     assert python_passes(df) == [["u"]]
-    want = table[table["x"] > 0].assign(big=lambda d: d["u"].str.upper())
+    want = table[table["x"] > 0].assign(big=lambda d: d["u"].str.lower())
     want = want.groupby("big", as_index=False).agg(n_sum=("n", "sum"))
     assert df.to_pandas().sort_values("big").to_dict("list") == want.to_dict("list")

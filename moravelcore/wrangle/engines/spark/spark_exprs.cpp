@@ -1,6 +1,7 @@
 #include "engines/spark/spark_exprs.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "step_access.hpp"
@@ -32,6 +33,7 @@ struct Val {
   py::object constant;  // Const: the host's value
   bool real = false;    // Num: floats, whose missing cell may be NaN as well as null
   bool whole = false;   // Num: 64-bit integers that are never missing (a choice of written ones)
+  py::object anchor;    // Text: the frame's column it is made from (its session, its collation)
   bool na = false;      // Text: pandas' own texts, whose missing cell compares as missing
 };
 
@@ -61,6 +63,7 @@ Val column_val(py::handle df, py::handle key) {
   py::object dtype = series.attr("dtype");
   Val v;
   v.series = series;
+  v.anchor = series;
   v.column = series.attr("spark").attr("column");
   if (numpy_type_in(dtype, {"f8"})) {
     v.kind = Val::Num;
@@ -195,6 +198,104 @@ Val arithmetic(const Val& left, const std::string& op, const Val& right) {
   return out;
 }
 
+// The characters Spark's upper maps otherwise than the host's str.upper
+// (its case tables follow another Unicode version: Spark 4.0 on ICU maps
+// U+019B to U+A7DC, CPython 3.11 keeps it), each with the host's mapping.
+// Upper case maps each character on its own, so these decide every text.
+// Spark is asked once per application, Spark version and case-mapping
+// setting; a Spark that cannot answer gives null (the formula stays Python).
+py::object upper_differences(py::handle session) {
+  static PyObject* cache = nullptr;
+  if (!cache) cache = PyDict_New();  // kept for the process
+  if (!cache) throw py::error_already_set();
+  py::object conf = session.attr("conf");
+  py::tuple key = py::make_tuple(session.attr("version"), conf.attr("get")("spark.app.id", ""),
+                                 conf.attr("get")("spark.sql.icu.caseMappings.enabled", "true"));
+  if (PyObject* hit = PyDict_GetItemWithError(cache, key.ptr())) return py::reinterpret_borrow<py::object>(hit);
+  if (PyErr_Occurred()) throw py::error_already_set();
+  py::module_ f = functions();
+  py::dict spark_upper;
+  try {
+    py::object id = f.attr("col")("id");
+    py::object ids = session.attr("range")(0, 0x110000).attr("where")(
+        id.attr("__lt__")(0xD800).attr("__or__")(id.attr("__gt__")(0xDFFF)));
+    // The character of each code point, from its UTF-32 bytes.
+    py::object ch = f.attr("decode")(f.attr("unhex")(f.attr("lpad")(f.attr("hex")(id), 8, "0")), "UTF-32");
+    py::object up = f.attr("upper")(ch);
+    py::list rows = ids.attr("select")(id, ch.attr("alias")("c"), up.attr("alias")("u"))
+                        .attr("where")(up.attr("__ne__")(ch))
+                        .attr("collect")();
+    for (py::handle r : rows) spark_upper[r.attr("__getitem__")(1)] = r.attr("__getitem__")(2);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_Exception)) throw;
+    return {};
+  }
+  py::dict differ;
+  py::object upper = mvl::str_type().attr("upper");
+  for (Py_UCS4 c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    py::object one = py::reinterpret_steal<py::object>(PyUnicode_FromOrdinal((int)c));
+    if (!one) throw py::error_already_set();
+    py::object host = upper(one);
+    PyObject* theirs = PyDict_GetItemWithError(spark_upper.ptr(), one.ptr());
+    if (!theirs && PyErr_Occurred()) throw py::error_already_set();
+    int same = PyUnicode_Compare(host.ptr(), theirs ? theirs : one.ptr());
+    if (same == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (same != 0) differ[one] = host;
+  }
+  if (PyDict_SetItem(cache, key.ptr(), differ.ptr()) < 0) throw py::error_already_set();
+  return differ;
+}
+
+// One character upper-cased as the host does: Spark's upper, or the host's
+// mapping of the characters where the two differ.
+py::object upper_char(py::handle differ, py::handle c) {
+  py::module_ f = functions();
+  py::object e = f.attr("upper")(c);
+  for (auto item : py::reinterpret_borrow<py::dict>(differ))
+    e = f.attr("when")(py::reinterpret_borrow<py::object>(c).attr("__eq__")(f.attr("lit")(item.first)),
+                       f.attr("lit")(item.second))
+            .attr("otherwise")(e);
+  return e;
+}
+
+// The host's str.upper of a text column as Spark's expression: Spark's
+// upper, and for a text holding one of the characters it maps otherwise,
+// character by character.
+py::object host_upper(py::handle session, py::handle column) {
+  py::object differ = upper_differences(session);
+  if (!differ) return {};
+  py::module_ f = functions();
+  py::object whole = f.attr("upper")(column);
+  if (py::len(differ) == 0) return whole;
+  std::string cls = "[";
+  char buf[16];
+  for (auto item : py::reinterpret_borrow<py::dict>(differ)) {
+    std::snprintf(buf, sizeof buf, "\\x{%X}", (unsigned)PyUnicode_ReadChar(item.first.ptr(), 0));
+    cls += buf;
+  }
+  cls += "]";
+  py::object per_char = mvl::make_func({.name = "_spark_upper_char",
+                                        .qualname = "_spark_upper_char",
+                                        .module = "moravelcore.wrangle",
+                                        .params = {"differ", "c"},
+                                        .body = impl<&upper_char>});
+  // Code points, not UTF-16 units: Java's "." takes a surrogate pair whole.
+  py::object chars = f.attr("regexp_extract_all")(column, f.attr("lit")("(?s)(.)"), f.attr("lit")(1));
+  py::object mapped = f.attr("array_join")(
+      f.attr("transform")(chars, mvl::attr("functools", "partial")(per_char, differ)), "");
+  return f.attr("when")(py::reinterpret_borrow<py::object>(column).attr("rlike")(cls), mapped)
+      .attr("otherwise")(whole);
+}
+
+// A text column of Spark's default collation (others compare and map
+// case by their own rules).
+bool binary_collation(const Val& v) {
+  if (!v.anchor) return false;
+  py::object type = v.anchor.attr("spark").attr("data_type");
+  return !mvl::has_attr(type, "collation") || mvl::str(type.attr("collation")) == "UTF8_BINARY";
+}
+
 using Resolve = std::function<Val(py::handle node)>;
 
 Val build(py::handle node, const Resolve& resolve, bool filter);
@@ -319,6 +420,31 @@ Val formula_call(py::handle node, const Resolve& resolve) {
     Val out;
     out.kind = Val::Text;
     out.column = f.attr("concat")(*parts);
+    return out;
+  }
+  // The host's upper case (see host_upper); missing stays missing.
+  if (name == "mvl_upper_fast" && vals.size() == 1 && vals[0].kind == Val::Text && !vals[0].na &&
+      binary_collation(vals[0])) {
+    py::object session = vals[0].anchor.attr("to_frame")().attr("spark").attr("frame")().attr("sparkSession");
+    py::object column = host_upper(session, vals[0].column);
+    if (!column) return fail();
+    Val out;
+    out.kind = Val::Text;
+    out.column = column;
+    return out;
+  }
+  // The first n characters of a text, n a written whole number from 0:
+  // Spark's substring counts code points, as the host's slice does.
+  if (name == "mvl_left_fast" && vals.size() == 2 && vals[0].kind == Val::Text && !vals[0].na &&
+      vals[1].kind == Val::Const && PyLong_CheckExact(vals[1].constant.ptr())) {
+    int overflow = 0;
+    long long n = PyLong_AsLongLongAndOverflow(vals[1].constant.ptr(), &overflow);
+    if (PyErr_Occurred()) throw py::error_already_set();
+    if (overflow || n < 0 || n > (1LL << 30)) return fail();
+    Val out;
+    out.kind = Val::Text;
+    out.anchor = vals[0].anchor;
+    out.column = f.attr("substring")(vals[0].column, 1, n);
     return out;
   }
   // numpy rounds floats to `d` places as rint(x * 10**d) / 10**d (to
