@@ -85,7 +85,50 @@ py::object concat_row(py::tuple values) {
 // row-wise one, a single text.
 // Joining Arrow text columns (and single values) on their bytes. Null when
 // a column among them is not an Arrow text column read in place.
+// Columns of one Arrow text type and texts joined by Arrow's own join,
+// which writes the same bytes and is missing where any column is; null
+// where the columns are of other types or a single value is missing.
+py::object concat_arrow_kernel(const std::vector<py::handle>& hs) {
+  py::object type, first;
+  py::list args;
+  Py_ssize_t n = -1;
+  for (py::handle h : hs) {
+    if (!is_column(h)) continue;
+    if (!is_series(h) || !is_arrow(storage_of(h.attr("dtype")))) return {};
+    py::object chunked = h.attr("array").attr("__arrow_array__")();
+    if (!type) {
+      type = chunked.attr("type");
+      first = py::reinterpret_borrow<py::object>(h);
+      n = py::len(h);
+    } else if (!mvl::eq(chunked.attr("type"), type) || (Py_ssize_t)py::len(h) != n) {
+      return {};
+    }
+  }
+  if (!type) return {};
+  py::object scalar = mvl::attr("pyarrow", "scalar");
+  for (py::handle h : hs) {
+    if (is_column(h)) {
+      args.append(h.attr("array").attr("__arrow_array__")());
+      continue;
+    }
+    if (missing_scalar(h)) return {};
+    py::object t = steal(text_form(h.ptr()));
+    if (!PyUnicode_AsUTF8AndSize(t.ptr(), nullptr)) {
+      mvl::clear_only(PyExc_UnicodeEncodeError);  // a lone surrogate: the general path
+      return {};
+    }
+    args.append(scalar(t, py::arg("type") = type));
+  }
+  args.append(scalar(py::str(""), py::arg("type") = type));
+  py::object joined = mvl::attr("pyarrow.compute", "binary_join_element_wise")(*args);
+  // The result in the first column's dtype, with its index and name.
+  py::object dtype = first.attr("dtype");
+  return pd().attr("Series")(wrap_arrow(joined, storage_of(dtype), dtype), py::arg("index") = first.attr("index"),
+                             py::arg("name") = first.attr("name"), py::arg("copy") = false);
+}
+
 py::object concat_arrow(const std::vector<py::handle>& hs) {
+  if (py::object r = concat_arrow_kernel(hs)) return r;
   std::vector<Column> cols;
   std::vector<std::string> texts(hs.size());
   std::vector<int> which(hs.size(), -1);

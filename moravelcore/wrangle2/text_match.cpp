@@ -37,6 +37,18 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
     }
     Column c = column_of(col, Need::Text, /*in_place=*/true);
     if (!c.arrow) break;
+    if (c.nullable || c.str_type) {
+      // Arrow's comparison: missing where the text is (pandas' NA), or
+      // false for pandas 3's `str`.
+      py::object chunked = c.source.attr("array").attr("__arrow_array__")();
+      py::object scalar = mvl::attr("pyarrow", "scalar")(text, py::arg("type") = chunked.attr("type"));
+      py::object eq = mvl::attr("pyarrow.compute", "equal")(chunked, scalar);
+      py::object vals = mvl::attr("pyarrow.compute", "fill_null")(eq, false)
+                            .attr("to_numpy")(py::arg("zero_copy_only") = false);
+      if (c.str_type) return wrap_like(c, vals);
+      py::object mask = eq.attr("is_null")().attr("to_numpy")(py::arg("zero_copy_only") = false);
+      return wrap_like(c, pd().attr("arrays").attr("BooleanArray")(vals, mask));
+    }
     auto host = [&](PyObject* s) {
       int r = PyUnicode_Compare(s, text.ptr());
       return r == -1 && PyErr_Occurred() ? -1 : r == 0;
