@@ -19,6 +19,64 @@ namespace mvl::wrangle {
 
 namespace {
 
+// What a step's translation reads besides its own arguments: the class's
+// patterns and the catalogue (built once; a list put in its place, or grown,
+// is another key).
+py::tuple translation_inputs() {
+  py::object cls = this_module()("WrangleC");
+  py::object catalogue = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2").attr("arr_fn");
+  return py::make_tuple(cls.attr("FORMULA_REGEX"), cls.attr("UDF_FORMULA_REGEX"),
+                        py::int_(reinterpret_cast<uintptr_t>(catalogue.ptr())), py::int_(py::len(catalogue)));
+}
+
+// Kept translations and the catalogue functions each formula calls, per
+// text (a plain bound, as for the checks): on a small frame the regular
+// expressions and catalogue lookups cost more than the formula itself. Only
+// texts of the host's own type are kept, and only what succeeded.
+py::dict& kept_translations() {
+  static py::dict* d = new py::dict();
+  return *d;
+}
+
+PyObject* kept(py::handle key) {
+  PyObject* hit = PyDict_GetItemWithError(kept_translations().ptr(), key.ptr());  // borrowed
+  if (!hit && PyErr_Occurred()) throw py::error_already_set();
+  return hit;
+}
+
+void keep(py::handle key, py::handle value) {
+  if (PyDict_Size(kept_translations().ptr()) >= 1024) PyDict_Clear(kept_translations().ptr());
+  if (PyDict_SetItem(kept_translations().ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
+}
+
+// all_f_has_fast, with the functions found kept: whether each has a
+// column-wise twin is asked of the class at every step, as it may change.
+bool kept_all_fast(py::handle formula, const py::tuple& inputs) {
+  if (!PyUnicode_CheckExact(formula.ptr())) return all_f_has_fast(formula);
+  py::tuple key = py::make_tuple(py::str("fast"), formula, inputs);
+  PyObject* hit = kept(key);
+  if (!hit) {
+    py::tuple found = catalogue_calls(formula);
+    keep(key, found);
+    hit = found.ptr();
+  }
+  py::tuple names = py::reinterpret_borrow<py::tuple>(hit);
+  for (py::handle name : names)
+    if (!has_fast_f(name)) return false;
+  return true;
+}
+
+py::str kept_translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast, bool has_udf,
+                       const py::tuple& inputs) {
+  if (!PyUnicode_CheckExact(formula.ptr()) || !PyLong_CheckExact(row_count.ptr()))
+    return translate(engine, row_count, formula, use_fast, has_udf);
+  py::tuple key = py::make_tuple(engine, row_count, formula, py::bool_(use_fast), py::bool_(has_udf), inputs);
+  if (PyObject* hit = kept(key)) return py::reinterpret_borrow<py::str>(hit);
+  py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
+  keep(key, statement);
+  return statement;
+}
+
 py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
   FormulaRun run;
   run.df = df;
@@ -32,7 +90,8 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   bool typed = has_param(step, "FORMULA_RETURN_TYPE");
   if (typed) return_type = step.attr("get_developer_friendly_type")(param(step, "FORMULA_RETURN_TYPE"));
   return_type = eng.formula_return_type(return_type);
-  bool use_fast = !has_udf && all_f_has_fast(formula);
+  py::tuple inputs = translation_inputs();
+  bool use_fast = !has_udf && kept_all_fast(formula, inputs);
   // Partitioned frames are translated again in each partition with its own
   // row count; the whole frame's text is only checked here, so it needs no
   // count (which would be a full pass over the source).
@@ -40,7 +99,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
                          : eng.translates_per_partition() ? py::object(py::int_(0))
                                                           : frame_rows(df);
   refuse_bracket_names(df, formula, "a formula");
-  py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
+  py::str statement = kept_translate(engine, row_count, formula, use_fast, has_udf, inputs);
 
   std::unordered_set<std::string> udfs;
   if (has_udf && !declared_udfs(registration, udfs)) run_registration(registration);  // raises its error

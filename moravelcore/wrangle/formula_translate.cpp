@@ -379,14 +379,20 @@ bool has_fast_f(py::handle name) {
   return mvl::has_attr(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
 }
 
-bool all_f_has_fast(py::handle formula) {
+py::tuple catalogue_calls(py::handle formula) {
   require_text(formula, "formula_str");
   U32 text = to_u32(formula);
+  py::list names;
   for (const Match& m : find_all(wrangle_c().attr("FORMULA_REGEX"), text)) {
     py::object rec = find_f(from_u32(text.substr(m.start, m.end - m.start - 1)));
-    if (rec.is_none()) continue;
-    if (!has_fast_f(rec.attr("name"))) return false;
+    if (!rec.is_none()) names.append(rec.attr("name"));
   }
+  return py::tuple(names);
+}
+
+bool all_f_has_fast(py::handle formula) {
+  for (py::handle name : catalogue_calls(formula))
+    if (!has_fast_f(name)) return false;
   return true;
 }
 

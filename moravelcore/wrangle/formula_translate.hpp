@@ -35,6 +35,8 @@ py::str translate(py::handle engine, py::handle row_count, py::handle formula, b
 void validate_eval(py::handle formula, bool has_udf);
 // Whether every catalogue function the formula calls has a column-wise twin.
 bool all_f_has_fast(py::handle formula);
+// The catalogue names of the functions a formula calls, in order.
+py::tuple catalogue_calls(py::handle formula);
 bool has_fast_f(py::handle name);
 // The MVLFunction of a catalogue name, or None.
 py::object find_f(py::handle name);

@@ -239,3 +239,18 @@ def test_many_rows_and_columns():
     formula = "STDEV(col[a], col[b], col[c], col[d], col[e], col[a])"
     out = WrangleC().run_step(df.copy(), formula_step(formula))["out"]
     assert typed(out) == typed(as_written(df, formula))
+
+
+def test_what_is_kept_of_a_formula_never_outlives_what_it_read(monkeypatch):
+    # the path is chosen from the class as it is at each step, the row count
+    # is the frame's own, and a refused text is refused every time
+    small, large = FRAMES["floats"], pd.concat([FRAMES["floats"]] * 3, ignore_index=True)
+    for df in (small, large, small):
+        out = WrangleC().run_step(df.copy(), formula_step("ABS(col[a])"))["out"]
+        assert out.tolist() == df["a"].abs().tolist()
+    monkeypatch.delattr(WrangleC2, "mvl_abs_fast")
+    out = WrangleC().run_step(small.copy(), formula_step("ABS(col[a])"))["out"]
+    assert typed(out) == typed(as_written(small, "ABS(col[a])"))
+    for _ in range(2):
+        with pytest.raises(RuntimeError, match="private members"):
+            WrangleC().run_step(small.copy(), formula_step("ABS(col[a]).__class__"))
