@@ -8,9 +8,17 @@ import re
 import subprocess
 import sys
 
+import importlib.util
+
 import pytest
 
 from tests.support import stubgen
+
+# The stubs name every engine's frame and the README runs every engine: the
+# checks need the set with all of them (.venv's; .venv-pandas3 has no Spark).
+pytestmark = pytest.mark.skipif(not all(importlib.util.find_spec(m) for m in ("dask", "distributed", "pyspark")),
+                                reason="the type checks read Dask's and Spark's types: an environment without one "
+                                       "cannot check the README's blocks that use it")
 
 ROOT = stubgen.ROOT
 BLOCK = re.compile(r"<!-- (run|file): (\S+) -->\n```python\n(.*?)```", re.S)
