@@ -1,4 +1,6 @@
 // The Worker Node image run as the local container "moravel".
+#include <mvl/files.hpp>
+
 #include "runtime_helper.hpp"
 
 namespace mvl::runtime_helper {
@@ -62,8 +64,9 @@ py::object run_image(py::handle self, py::handle version) {
     py::object os = mvl::imp("os");
     py::object path =
         mvl::attr("os.path", "join")(mvl::attr("os.path", "expanduser")("~"), "moravel", "container_shared");
-    // Only the last level: a missing ~/moravel means no working folder.
-    if (!mvl::truthy(mvl::attr("os.path", "lexists")(path))) os.attr("mkdir")(path);
+    // Only the last level: a missing ~/moravel means no working folder. The
+    // desktop App and a task runner may both start the container first.
+    if (!mvl::truthy(mvl::attr("os.path", "lexists")(path))) mvl::make_dir(path);
     std::string mount =
         " --mount " + shell_quote("type=bind," + src_field(path.cast<std::string>()) + ",dst=" + kMountDst) +
         " ";

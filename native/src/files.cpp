@@ -306,12 +306,17 @@ void make_private_dir(py::handle path) {
     tail = parts[1];
   }
   if (truthy(head) && truthy(tail) && !truthy(ospath.attr("exists")(head))) make_private_dir(head);
+  make_dir(p, 0700);
+}
+
+void make_dir(py::handle path, int mode) {
+  py::module_ os = os_mod();
   try {
-    os.attr("mkdir")(p, 0700);
+    os.attr("mkdir")(path, mode);
   } catch (py::error_already_set& e) {
     // Made meanwhile by another thread or process of the same user.
     catch_only(e, PyExc_FileExistsError);
-    if (!truthy(ospath.attr("isdir")(p))) throw;
+    if (!truthy(os.attr("path").attr("isdir")(path))) throw;
   }
 }
 

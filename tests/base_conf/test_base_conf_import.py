@@ -8,7 +8,7 @@ import sys
 import pytest
 
 from tests.base_conf._bc_helpers import shipped_text
-from tests.support.fresh import run_fresh
+from tests.support.fresh import run_fresh, run_fresh_at_once
 from tests.support.home import SHIPPED
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -368,13 +368,9 @@ def test_later_store_over_a_user_file_turned_folder_is_refused(home):
         bc.BaseConf()
 
 
-# Held at a line of standard input until every process is ready, then all
-# import at once: the first import on a machine makes the per-user folders and
-# files, and a desktop App and a task runner may start together.
+# All import at once: the first import on a machine makes the per-user
+# folders and files, and a desktop App and a task runner may start together.
 AT_ONCE = """
-import os, sys
-sys.stdout.write('ready\\n'); sys.stdout.flush()
-sys.stdin.readline()
 import moravelcore.base_conf as bc
 c = bc.BaseConf()
 print(c.get_instances_dir(), c.get_key_pairs_dir(), c.get_config_file_path(), sep='\\n')
@@ -382,34 +378,13 @@ print(c.get_instances_dir(), c.get_key_pairs_dir(), c.get_config_file_path(), se
 
 
 def test_many_first_imports_at_once_on_one_home(tmp_path):
-    import select
-    import time
-
-    from tests.support.fresh import start_fresh
-    deadline = time.monotonic() + 120
-    procs = []
-    try:
-        for _ in range(12):
-            procs.append(start_fresh(AT_ONCE, home=str(tmp_path)))
-        for p in procs:
-            ready, _, _ = select.select([p.stdout], [], [], max(0, deadline - time.monotonic()))
-            assert ready, "a process did not start in time"
-            assert p.stdout.readline() == "ready\n"  # a start-up failure ends the read with ""
-        for p in procs:
-            p.stdin.write("go\n")
-            p.stdin.flush()
-        results = [p.communicate(timeout=max(1, deadline - time.monotonic())) for p in procs]
-    finally:
-        for p in procs:
-            if p.poll() is None:
-                p.kill()
-                p.communicate(timeout=30)
-    for p, (out, err) in zip(procs, results):
-        assert p.returncode == 0, err
+    results = run_fresh_at_once(AT_ONCE, 12, tmp_path)
+    for code, out, err in results:
+        assert code == 0, err
         assert "Traceback" not in err and "Logging error" not in err, err
     top = tmp_path / ".moravel"
     assert sorted(os.listdir(top)) == ["base.conf", "instances", "key_pairs", "logs"]
-    assert {r[0] for r in results} == {f"{top / 'instances'}\n{top / 'key_pairs'}\n{top / 'base.conf'}\n"}
+    assert {out for _, out, _ in results} == {f"{top / 'instances'}\n{top / 'key_pairs'}\n{top / 'base.conf'}\n"}
     for d in (top, top / "instances", top / "key_pairs"):
         assert stat.S_IMODE(os.stat(d).st_mode) == 0o700
     assert stat.S_IMODE(os.stat(top / "base.conf").st_mode) == 0o600

@@ -351,6 +351,19 @@ def test_make_private_dir(tmp_path, umask022):
         p.make_private_dir(str(tmp_path / "file" / "sub"))
 
 
+def test_make_dir_keeps_a_folder_made_first(tmp_path, umask022):
+    p.make_dir(str(tmp_path / "new"))
+    assert mode(tmp_path / "new") == 0o755
+    p.make_dir(str(tmp_path / "new"))  # made meanwhile by another process: kept
+    (tmp_path / "file").write_text("")
+    os.symlink(tmp_path / "gone", tmp_path / "dangling")
+    for taken in ("file", "dangling"):
+        with pytest.raises(FileExistsError):
+            p.make_dir(str(tmp_path / taken))
+    with pytest.raises(FileNotFoundError):  # the last level only
+        p.make_dir(str(tmp_path / "a" / "b"))
+
+
 @pytest.mark.parametrize("before,after", [(0o755, 0o700), (0o750, 0o700), (0o701, 0o700), (0o700, 0o700),
                                           (0o500, 0o500)])
 def test_private_dir_tightens_an_open_folder(tmp_path, before, after):

@@ -139,3 +139,31 @@ def test_home_with_blank_and_quote(tmp_path, monkeypatch, engine, helper):
 def test_version_must_be_text(helper, bad):
     with pytest.raises(TypeError):
         helper.run_mvl_container_image(bad)
+
+
+# The desktop App and a task runner may start the container at once on a new
+# home: the shared folder is made by one and kept by the others. The engine's
+# command is left out; the folder is made before it runs.
+RUN_SETUP = """
+import sys
+from moravelcore.runtime_helper import RuntimeHelper
+helper = RuntimeHelper()
+helper._run_command = lambda command, **kw: "b''"
+"""
+RUN_AT_ONCE = """
+node, res = helper.run_mvl_container_image("latest")
+print(res.success, res.details)
+"""
+
+
+def test_first_runs_at_once_on_one_home(tmp_path):
+    from tests.support.fresh import run_fresh_at_once
+
+    (tmp_path / "moravel").mkdir()
+    results = run_fresh_at_once(RUN_AT_ONCE, 12, tmp_path, setup=RUN_SETUP)
+    for code, out, err in results:
+        assert code == 0, err
+        assert "Traceback" not in err, err
+        assert out == "True None\n"
+    assert os.listdir(tmp_path / "moravel") == ["container_shared"]
+    assert os.path.isdir(tmp_path / "moravel" / "container_shared")

@@ -302,3 +302,26 @@ def test_code_registered_udfs():
     assert len(first) == 2
     w.reset_registered_udf_code_list()
     assert w.get_registered_udf_code_list() == [] and len(first) == 2
+
+
+# Each process saves a UDF of its own the first time, all at once on one new
+# home: the UDF folder is made by one of them and kept by the others.
+SAVE_SETUP = "import sys\nfrom moravelcore.wrangle import WrangleC"
+SAVE_AT_ONCE = """
+n = sys.argv[1]
+WrangleC.save_udf(f"udf_p{n}", f"def udf_p{n}(x):\\n    return x + {n}\\n")
+print(WrangleC.get_udf_code(f"udf_p{n}"), end="")
+"""
+
+
+def test_first_saves_at_once_on_one_home(tmp_path):
+    from tests.support.fresh import run_fresh_at_once
+
+    (tmp_path / "moravel").mkdir()
+    results = run_fresh_at_once(SAVE_AT_ONCE, 12, tmp_path, setup=SAVE_SETUP)
+    for n, (code, out, err) in enumerate(results):
+        assert code == 0, err
+        assert "Traceback" not in err, err
+        assert out == f"def udf_p{n}(x):\n    return x + {n}\n"
+    assert sorted(os.listdir(tmp_path / "moravel")) == ["udf"]
+    assert sorted(os.listdir(tmp_path / "moravel" / "udf")) == sorted(f"udf_p{n}.py" for n in range(12))

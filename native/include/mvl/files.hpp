@@ -123,6 +123,10 @@ py::object read_file_if_exists(py::handle path, const char* mode = "rb", const c
 // Creates the folder `path` and its missing parents with mode 0700; an
 // existing folder is left as it is.
 void make_private_dir(py::handle path);
+// os.mkdir(path, mode): the last level only, its parent must exist. A folder
+// that stands there by then (another process of the user made it first) is
+// kept; anything else there raises the host's FileExistsError.
+void make_dir(py::handle path, int mode = 0777);
 // make_private_dir, and an existing folder that group or others may enter is
 // made owner-only: call it before writing a secret into the folder.
 void private_dir(py::handle path);

@@ -92,6 +92,10 @@ void add_file_funcs(py::module_& m) {
             mvl::make_private_dir(a[0]);
             return py::none();
           }});
+  mvl::add_func(m, {.name = "make_dir", .module = M, .params = {"path"}, .body = [](Args& a) -> py::object {
+                      mvl::make_dir(a[0]);
+                      return py::none();
+                    }});
   mvl::add_func(m,
                 {.name = "private_dir", .module = M, .params = {"path"}, .body = [](Args& a) -> py::object {
                    mvl::private_dir(a[0]);
