@@ -71,7 +71,7 @@ def test_package_handshakes(tmp_path):
     t.join(30)
     cache = tmp_path / "cache"
     assert stat.S_IMODE(os.stat(cache).st_mode) == 0o700
-    for f in ("app_ca.key", "app_ca.crt", "app_user.pem"):
+    for f in ("app_ca.key", "app_ca.crt", "app_user.pem", ".app_identity.lock"):
         assert stat.S_IMODE(os.stat(cache / f).st_mode) == 0o600
 
 
@@ -112,3 +112,72 @@ def test_interrupted_cache_read_is_not_a_broken_cache(tmp_path, monkeypatch, exc
     with pytest.raises(exc):
         SSLSessionManager(str(cache)).get_final_package()
     assert {f: (cache / f).read_bytes() for f in before} == before
+
+
+# The first launches of two scripts on a new home may ask for the App's
+# identity at the same moment: one process makes it, the others take that one.
+PACKAGE_SETUP = "import json\nfrom moravelcore.tls_cache_mgr import SSLSessionManager\nm = SSLSessionManager()"
+PACKAGE_AT_ONCE = "print(json.dumps(m.get_final_package()))"
+
+
+def test_first_packages_at_once_share_one_app_identity(tmp_path):
+    import json
+
+    from tests.support.fresh import run_fresh_at_once
+
+    (tmp_path / "home").mkdir()
+    results = run_fresh_at_once(PACKAGE_AT_ONCE, 12, tmp_path / "home", setup=PACKAGE_SETUP)
+    for code, _, err in results:
+        assert code == 0, err
+    packages = [json.loads(out) for _, out, _ in results]
+    assert len({(p[2], p[4]) for p in packages}) == 1
+    cache = tmp_path / "home" / ".moravel" / "tls_cache"
+    assert (cache / "app_ca.crt").read_text() == packages[0][2]
+    assert (cache / "app_user.pem").read_text() == packages[0][4]
+    # the cached user certificate is the one its CA signed, and a node of any of the processes takes it
+    port, t, outcome = serve_once(tmp_path, packages[5])
+    assert connect(tmp_path, port, packages[5][3], (cache / "app_user.pem").read_text()) == b"ok"
+    t.join(30)
+    assert "peer" in outcome
+
+
+@pytest.fixture
+def held(tmp_path):
+    """The cache's identity lock, held as another process holding it would (a lock of its own open file)."""
+    import fcntl
+
+    cache = tmp_path / "c"
+    first = SSLSessionManager(str(cache)).get_final_package()
+    fd = os.open(cache / ".app_identity.lock", os.O_RDWR)
+    fcntl.flock(fd, fcntl.LOCK_EX)
+    try:
+        yield cache, first, fd
+    finally:
+        os.close(fd)
+
+
+def test_a_held_identity_is_waited_for(held, monkeypatch):
+    import fcntl
+
+    cache, first, fd = held
+    monkeypatch.setattr(SSLSessionManager, "_IDENTITY_LOCK_WAIT_SEC", 30.0)
+    timer = threading.Timer(0.3, fcntl.flock, (fd, fcntl.LOCK_UN))
+    timer.start()
+    try:
+        assert SSLSessionManager(str(cache)).get_final_package()[2] == first[2]
+    finally:
+        timer.cancel()
+        timer.join(10)
+
+
+def test_a_holder_that_never_lets_go_fails_in_time(held, monkeypatch):
+    cache, first, _ = held
+    before = {f: (cache / f).read_bytes() for f in ("app_ca.key", "app_ca.crt", "app_user.pem")}
+    (cache / "app_user.pem").unlink()  # made anew, were the lock taken
+    monkeypatch.setattr(SSLSessionManager, "_IDENTITY_LOCK_WAIT_SEC", 0.2)
+    with pytest.raises(TimeoutError, match="^Timed out after 0.2 seconds waiting for another process making "
+                                           "the App's TLS identity in "):
+        SSLSessionManager(str(cache)).get_final_package()
+    assert not (cache / "app_user.pem").exists()
+    assert {f: (cache / f).read_bytes() for f in ("app_ca.key", "app_ca.crt")} == {
+        f: before[f] for f in ("app_ca.key", "app_ca.crt")}
