@@ -11,7 +11,11 @@ from tests.runtime_helper._rh_helpers import IMAGE
 from tests.support.log_stream import log_text, messages
 from tests.port_tunnel._pt_helpers import wait_until
 
-LIMIT = "0.5"
+# The fake engine is an interpreter of its own that records its processes
+# before it hangs: the limit must outlast its start on a loaded machine (at
+# half a second a fresh interpreter on two busy cores was ended before it
+# had recorded anything to check).
+LIMIT = "2.5"
 
 
 def alive(pid):
