@@ -1,5 +1,6 @@
 // KeyPairManager: EC2 key pairs of launched nodes, each private key in a .pem
 // of mode 0600 beside a JSON index of the pairs made here.
+#include <mvl/file_lock.hpp>
 #include <mvl/files.hpp>
 #include <mvl/mvl.hpp>
 #include <string>
@@ -35,6 +36,16 @@ void write_index(py::handle self, py::list records) {
   doc["key_pairs"] = records;
   py::str text = imp("json").attr("dumps")(doc, py::arg("indent") = 2);
   write_private(index_path(self), py::bytes(text.attr("encode")("utf-8")), false);
+}
+
+// Two launches at once each add a record: the index is read, changed and
+// written whole under a lock, or one record would be lost (and its temporary
+// pair never deleted). The wait is looked up at each call, so that a test can
+// shorten it.
+FileLock index_lock(py::handle self) {
+  return FileLock(ospath().attr("join")(self.attr("key_pairs_dir"), ".key_pairs.lock"),
+                  py::cast<double>(self.attr("_INDEX_LOCK_WAIT_SEC")),
+                  "changing the key pair index in " + mvl::str(self.attr("key_pairs_dir")));
 }
 
 void init(py::handle self, py::handle key_pairs_dir) { self.attr("key_pairs_dir") = key_pairs_dir; }
@@ -77,8 +88,11 @@ py::object get_latest(py::handle self, py::handle region, py::handle auth, py::h
   rec["is_temp"] = py::bool_(is_temp);
   rec["pem_path"] = pem;
   rec["created_utc"] = now.attr("isoformat")();
+  FileLock lock = index_lock(self);
+  records = read_index(self);  // as it stands now: another launch may have added to it
   records.append(rec);
   write_index(self, records);
+  lock.release();
   return py::make_tuple(name, pem, true);
 }
 
@@ -90,6 +104,7 @@ py::object is_temp(py::handle self, py::handle name) {
 
 void delete_key_pair(py::handle self, py::handle region, py::handle auth, py::handle name) {
   pkg("sky_node").attr("CloudManager")().attr("delete_key_pair")(region, auth, name);
+  FileLock lock = index_lock(self);
   py::list kept;
   for (py::handle r : read_index(self)) {
     if (eq(r["name"], name)) {
@@ -101,12 +116,14 @@ void delete_key_pair(py::handle self, py::handle region, py::handle auth, py::ha
   py::object pem = ospath().attr("join")(self.attr("key_pairs_dir"), py::str(name) + py::str(".pem"));
   if (truthy(ospath().attr("exists")(pem))) imp("os").attr("remove")(pem);
   write_index(self, kept);
+  lock.release();
 }
 
 }  // namespace
 
 py::object build_key_pair_manager() {
   ClassBuilder b("KeyPairManager", kModule);
+  b.attr("_INDEX_LOCK_WAIT_SEC", py::float_(60.0));
   b.method("__init__", {Param("self").posonly(), Param("key_pairs_dir").posonly()}, impl<&init>);
   b.method("get_latest_key_pair_name_and_path",
            {"self", "region", "auth", "user_name", Param("is_temp").def(py::bool_(true))}, impl<&get_latest>);

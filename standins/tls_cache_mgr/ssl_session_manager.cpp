@@ -1,6 +1,7 @@
 // SSLSessionManager: the TLS package of a new Worker Node. Each node gets a
 // root CA of its own whose key is dropped after signing; the App CA and the
 // App user certificate are made once per user and cached (files 0600).
+#include <mvl/file_lock.hpp>
 #include <mvl/files.hpp>
 #include <mvl/mvl.hpp>
 #include <string>
@@ -123,111 +124,15 @@ std::tuple<py::object, py::object, std::string> app_identity(py::handle dir) {
   return {ca_key, ca, user_pem};
 }
 
-// Two processes of the user may need the identity at the same moment (two
-// scripts launching their first nodes): the cache is read, and made when need
-// be, under an exclusive lock on a file of its own, so that every process
-// takes the one identity made first and no two sets are written over each
-// other. The wait is bounded; the lock goes with its descriptor when a
-// holder dies.
-class CacheLock {
- public:
-  // `wait_sec`: how long another holder is waited for.
-  CacheLock(py::handle dir, double wait_sec) : os_(imp("os")) {
-    py::object path = join(dir, ".app_identity.lock");
-    long flags = py::cast<long>(os_.attr("O_RDWR")) | py::cast<long>(os_.attr("O_CREAT"));
-    if (py::hasattr(os_, "O_NOFOLLOW")) flags |= py::cast<long>(os_.attr("O_NOFOLLOW"));
-    fd_ = py::cast<int>(os_.attr("open")(path, flags, 0600));
-    try {
-      wait_for_lock(dir, wait_sec);
-    } catch (...) {
-      close_quietly();
-      throw;
-    }
-  }
-  CacheLock(const CacheLock&) = delete;
-  CacheLock& operator=(const CacheLock&) = delete;
-  ~CacheLock() { close_quietly(); }
-
-  // Unlocks and closes; the holder's own error is raised.
-  void release() {
-    int fd = fd_;
-    fd_ = -1;
-    try {
-      unlock(fd);
-    } catch (py::error_already_set&) {
-      os_.attr("close")(fd);
-      throw;
-    }
-    os_.attr("close")(fd);
-  }
-
- private:
-  static constexpr double kPollSec = 0.05;
-
-  bool try_lock() {
-    try {
-      if (windows_) {
-        py::object m = imp("msvcrt");
-        m.attr("locking")(fd_, m.attr("LK_NBLCK"), 1);
-      } else {
-        py::object f = imp("fcntl");
-        f.attr("flock")(fd_, py::cast<long>(f.attr("LOCK_EX")) | py::cast<long>(f.attr("LOCK_NB")));
-      }
-      return true;
-    } catch (py::error_already_set& e) {
-      // Held by another process (Windows' locking says so with any OSError).
-      catch_only(e, windows_ ? PyExc_OSError : PyExc_BlockingIOError);
-      return false;
-    }
-  }
-
-  void wait_for_lock(py::handle dir, double wait_sec) {
-    py::object time = imp("time");
-    const double deadline = py::cast<double>(time.attr("monotonic")()) + wait_sec;
-    while (!try_lock()) {
-      if (py::cast<double>(time.attr("monotonic")()) >= deadline)
-        raise(PyExc_TimeoutError, "Timed out after " + str(py::float_(wait_sec)) +
-                                      " seconds waiting for another process making the App's TLS identity in " +
-                                      str(dir));
-      time.attr("sleep")(kPollSec);
-    }
-  }
-
-  void unlock(int fd) {
-    if (windows_) {
-      py::object m = imp("msvcrt");
-      m.attr("locking")(fd, m.attr("LK_UNLCK"), 1);
-    } else {
-      py::object f = imp("fcntl");
-      f.attr("flock")(fd, f.attr("LOCK_UN"));
-    }
-  }
-
-  // Closing the descriptor also gives up the lock; for unwinding, never raises.
-  void close_quietly() noexcept {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
-    PyObject *type, *value, *trace;
-    PyErr_Fetch(&type, &value, &trace);
-    PyObject* r = PyObject_CallMethod(os_.ptr(), "close", "i", fd);
-    if (r)
-      Py_DECREF(r);
-    else
-      PyErr_WriteUnraisable(os_.ptr());
-    PyErr_Restore(type, value, trace);
-  }
-
-  py::object os_;
-  // The real platform decides, not a patched is_windows().
-  const bool windows_ = eq(imp("os").attr("name"), py::str("nt"));
-  int fd_ = -1;
-};
-
 py::object get_final_package(py::handle self) {
   py::object dir = cache_dir(self);
-  // Looked up at each call, so that a test can shorten it.
-  CacheLock lock(dir, py::cast<double>(self.attr("_IDENTITY_LOCK_WAIT_SEC")));
+  // Two processes of the user may need the identity at the same moment (two
+  // scripts launching their first nodes): it is read, and made when need be,
+  // under a lock, so that every process takes the one made first and no two
+  // sets are written over each other. The wait is looked up at each call, so
+  // that a test can shorten it.
+  FileLock lock(join(dir, ".app_identity.lock"), py::cast<double>(self.attr("_IDENTITY_LOCK_WAIT_SEC")),
+                "making the App's TLS identity in " + str(dir));
   auto [ca_key, ca, user_pem] = app_identity(dir);
   lock.release();
   py::object root_key = new_key();

@@ -74,3 +74,42 @@ def test_interrupted_flag_reaches_the_caller(tmp_path, exc):
     with pytest.raises(exc):
         kpm.get_latest_key_pair_name_and_path(REGION, AUTH, "ann", is_temp=Flag())
     assert not (tmp_path / "kp").exists()
+
+
+# Launches of several scripts at once each make a temporary pair in one
+# folder: every record stays in the index (a lost one would never be deleted).
+# Each process has moto's EC2 of its own; the folder is shared.
+LAUNCH_SETUP = """
+import sys
+from moto import mock_aws
+mock_aws().start()
+from moravelcore.keypair_store import KeyPairManager
+from moravelcore.sky_def import AWSCloudAuth, CloudRegions
+region = next(r for r in CloudRegions.region_list if r.cloud == "AWS" and r.name == "us-east-1")
+auth = AWSCloudAuth(aws_access_key_id="testing", aws_secret_access_key="testing")
+kpm = KeyPairManager(sys.argv[2])
+"""
+LAUNCH_AT_ONCE = """
+name, pem, created = kpm.get_latest_key_pair_name_and_path(region, auth, "ann", is_temp=True)
+assert created and kpm.is_key_pair_temp(name)
+print(name)
+"""
+
+
+def test_temporary_pairs_made_at_once_are_all_recorded(aws, tmp_path):  # noqa: F811
+    from tests.support.fresh import run_fresh_at_once
+
+    home, folder = tmp_path / "home", tmp_path / "home" / "kp"
+    home.mkdir()
+    env = {k: os.environ[k] for k in ("AWS_CONFIG_FILE", "AWS_SHARED_CREDENTIALS_FILE", "AWS_ACCESS_KEY_ID",
+                                      "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_DEFAULT_REGION")}
+    results = run_fresh_at_once(LAUNCH_AT_ONCE, 8, home, setup=LAUNCH_SETUP, env=env, args=(str(folder),))
+    for code, _, err in results:
+        assert code == 0, err
+    names = {out.strip() for _, out, _ in results}
+    assert len(names) == 8
+    records = json.loads((folder / "key_pairs.json").read_text())["key_pairs"]
+    assert sorted(r["name"] for r in records) == sorted(names)
+    assert all(r["is_temp"] and os.path.exists(r["pem_path"]) for r in records)
+    kpm = KeyPairManager(str(folder))
+    assert all(kpm.is_key_pair_temp(n) for n in names)

@@ -1,6 +1,6 @@
-"""The toolkit's whole-file write and read, owner-only folders, a transfer's
-source folder read as its files name it, and the node address and account
-name checks, shown on the probe module."""
+"""The toolkit's whole-file write and read, owner-only folders, the lock
+between processes, a transfer's source folder read as its files name it, and
+the node address and account name checks, shown on the probe module."""
 import builtins
 import os
 import stat
@@ -375,6 +375,64 @@ def test_private_dir_tightens_an_open_folder(tmp_path, before, after):
     os.chmod(d, 0o700)
     p.private_dir(str(tmp_path / "new" / "one"))
     assert mode(tmp_path / "new") == 0o700 and mode(tmp_path / "new" / "one") == 0o700
+
+
+# ---- a lock between processes ----
+
+def _free(path):
+    """Whether another holder could take the lock now (a lock of its own open file)."""
+    import fcntl
+
+    fd = os.open(path, os.O_RDWR)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except BlockingIOError:
+        return False
+    finally:
+        os.close(fd)
+
+
+def test_file_lock_is_held_until_released(tmp_path, umask022):
+    lock = tmp_path / "x.lock"
+    assert p.hold_lock(str(lock), 5.0, "x", lambda: _free(lock)) is False
+    assert _free(lock) and mode(lock) == 0o600
+
+    def fails():
+        raise KeyError("inside")
+
+    with pytest.raises(KeyError, match="inside"):
+        p.hold_lock(str(lock), 5.0, "x", fails)
+    assert _free(lock)  # given up with its descriptor
+
+
+def test_file_lock_waits_for_another_holder_within_its_bound(tmp_path):
+    import fcntl
+    import threading
+
+    lock = tmp_path / "x.lock"
+    lock.touch()
+    fd = os.open(lock, os.O_RDWR)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        with pytest.raises(TimeoutError, match="^Timed out after 0.2 seconds waiting for another process doing x$"):
+            p.hold_lock(str(lock), 0.2, "doing x", lambda: None)
+        timer = threading.Timer(0.2, fcntl.flock, (fd, fcntl.LOCK_UN))
+        timer.start()
+        try:
+            assert p.hold_lock(str(lock), 30.0, "doing x", lambda: "mine") == "mine"
+        finally:
+            timer.cancel()
+            timer.join(10)
+    finally:
+        os.close(fd)
+
+
+def test_file_lock_never_opens_through_a_link(tmp_path):
+    (tmp_path / "elsewhere").touch()
+    os.symlink(tmp_path / "elsewhere", tmp_path / "x.lock")
+    with pytest.raises(OSError):
+        p.hold_lock(str(tmp_path / "x.lock"), 1.0, "x", lambda: None)
 
 
 # ---- a source folder and its cut ----

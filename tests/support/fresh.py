@@ -59,17 +59,18 @@ sys.stdin.readline()
 """
 
 
-def run_fresh_at_once(code, count, home, setup="", env=None, timeout=120):
+def run_fresh_at_once(code, count, home, setup="", env=None, args=(), timeout=120):
     """Start `count` fresh interpreters on one `home`, each running `setup`
     first (imports, say), hold each until all are that far, then let them run
-    `code` at the same moment (process i finds its number in sys.argv[1]). Returns (returncode, stdout, stderr) of each, in
+    `code` at the same moment (process i finds its number in sys.argv[1], and
+    `args` after it). Returns (returncode, stdout, stderr) of each, in
     order; the whole run, start included, is bounded by `timeout`, and every
     process is ended on the way out."""
     deadline = time.monotonic() + timeout
     procs = []
     try:
         for i in range(count):
-            procs.append(start_fresh(setup + "\n" + _BARRIER + code, home=str(home), env=env, args=(str(i),)))
+            procs.append(start_fresh(setup + "\n" + _BARRIER + code, home=str(home), env=env, args=(str(i), *args)))
         for p in procs:
             ready, _, _ = select.select([p.stdout], [], [], max(0, deadline - time.monotonic()))
             assert ready, "a process did not start in time"

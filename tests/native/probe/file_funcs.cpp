@@ -1,5 +1,6 @@
 #include "file_funcs.hpp"
 
+#include <mvl/file_lock.hpp>
 #include <mvl/files.hpp>
 #include <mvl/folder_cut.hpp>
 #include <mvl/net_names.hpp>
@@ -112,6 +113,15 @@ void add_file_funcs(py::module_& m) {
             mvl::check_account_name(a[0]);
             return py::none();
           }});
+  // hold_lock(path, wait_sec, what, fn): fn() under the lock; released after
+  // it returns, given up with the descriptor when it raises.
+  mvl::add_func(m, {.name = "hold_lock", .module = M, .params = {"path", "wait_sec", "what", "fn"},
+                    .body = [](Args& a) -> py::object {
+                      mvl::FileLock lock(a[0], py::cast<double>(a[1]), mvl::str(a[2]));
+                      py::object r = a[3]();
+                      lock.release();
+                      return r;
+                    }});
   mvl::add_func(m, {.name = "folder_as_cut", .module = M, .params = {"source_path", "cut"},
                     .body = [](Args& a) -> py::object { return mvl::folder_as_cut(a[0], a[1]); }});
 }
