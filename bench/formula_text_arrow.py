@@ -108,6 +108,25 @@ def cases(col, other, n):
          lambda: back(col, pc.equal(a, "x 5")), None),
         ("PAD(20, both, *)", lambda: W.mvl_pad_fast(e, n, col, 20, "both", "*"),
          lambda: col.str.pad(20, "both", "*"), lambda: back(col, pc.utf8_center(a, 20, "*")), None),
+        ("LJUST(15, -)", lambda: W.mvl_ljust_fast(e, n, col, 15, "-"), lambda: col.str.ljust(15, "-"),
+         lambda: back(col, pc.utf8_rpad(a, 15, "-")), None),
+        ("RJUST(15, -)", lambda: W.mvl_rjust_fast(e, n, col, 15, "-"), lambda: col.str.rjust(15, "-"),
+         lambda: back(col, pc.utf8_lpad(a, 15, "-")), None),
+        ("ZFILL(12)", lambda: W.mvl_zfill_fast(e, n, col, 12), lambda: col.str.zfill(12),
+         lambda: back(col, pc.utf8_zfill(a, 12)), None),
+        ("REPT(2)", lambda: W.mvl_rept_fast(e, n, col, 2), lambda: col.str.repeat(2),
+         lambda: back(col, pc.binary_repeat(a, 2)), None),
+        ("STARTSWITH(\"al\")", lambda: W.mvl_startswith_fast(e, n, col, "al"), lambda: col.str.startswith("al"),
+         lambda: back(col, pc.starts_with(a, "al")), None),
+        ("ENDSWITH(\"5\")", lambda: W.mvl_endswith_fast(e, n, col, "5"), lambda: col.str.endswith("5"),
+         lambda: back(col, pc.ends_with(a, "5")), None),
+        ("PROPER", lambda: W.mvl_proper_fast(e, n, col), lambda: col.str.capitalize(),
+         lambda: back(col, pc.utf8_capitalize(a)), None),
+        ("TITLE", lambda: W.mvl_title_fast(e, n, col), lambda: col.str.title(),
+         lambda: back(col, pc.utf8_title(a)), None),
+        ("SWAPCASE", lambda: W.mvl_swapcase_fast(e, n, col), lambda: col.str.swapcase(),
+         lambda: back(col, pc.utf8_swapcase(a)), None),
+        ("CASEFOLD", lambda: W.mvl_casefold_fast(e, n, col), lambda: col.str.casefold(), lambda: None, None),
     ]
 
 
@@ -141,14 +160,15 @@ def main():
         for kind, col in cols.items():
             other = col.str[::-1] if kind == "object" else cols["object"].str[::-1].astype(col.dtype)
             for name, ours, theirs, arrow, polar in cases(col, other, n):
-                if args.only and args.only not in name:
+                if args.only and not any(o in name for o in args.only.split(",")):
                     continue
                 want = ours()
                 pandas_same = same(want, theirs())
                 fns, labels = [ours, theirs], ["pandas"]
                 if kind != "object":
                     # pyarrow's kernel counts only where it gives the twin's values.
-                    if same(want, arrow()):
+                    got = arrow()
+                    if got is not None and same(want, got):
                         fns.append(arrow)
                         labels.append("pyarrow")
                     if polar is not None and same(want, polar()):

@@ -236,9 +236,15 @@ py::object numpy_choice(const Condition& c, py::handle logic, py::handle yes, py
   }
   if (n <= 0) return {};
   py::module_ numpy = np();
-  Py_ssize_t first_rows = c.mask ? py::int_(numpy.attr("count_nonzero")(c.mask)).cast<Py_ssize_t>()
-                                 : (c.whole ? n : 0);
-  bool take_a = first_rows > 0, take_b = first_rows < n;
+  // Branches of one kind give one type whichever rows they take: the rows
+  // each takes are counted only for whole numbers beside other numbers.
+  bool take_a = true, take_b = true;
+  if (a.kind != b.kind || !c.mask) {
+    Py_ssize_t first_rows = c.mask ? py::int_(numpy.attr("count_nonzero")(c.mask)).cast<Py_ssize_t>()
+                                   : (c.whole ? n : 0);
+    take_a = first_rows > 0;
+    take_b = first_rows < n;
+  }
   const Branch& x = take_a ? a : b;
   const Branch& y = take_b ? b : a;
   py::object target;

@@ -65,6 +65,15 @@ py::object arrow_text_kernel(const Column& c, const char* fn, const py::dict& op
   return wrap_like(c, wrap_arrow(r, c.storage, c.dtype));
 }
 
+py::object arrow_truths(const Column& c, py::handle truths) {
+  if (!c.nullable && !c.str_type) return {};
+  py::object vals = mvl::attr("pyarrow.compute", "fill_null")(truths, false)
+                        .attr("to_numpy")(py::arg("zero_copy_only") = false);
+  if (c.str_type) return wrap_like(c, vals);
+  py::object mask = truths.attr("is_null")().attr("to_numpy")(py::arg("zero_copy_only") = false);
+  return wrap_like(c, pd().attr("arrays").attr("BooleanArray")(vals, mask));
+}
+
 py::handle host_white_space() {
   static PyObject* space = [] {
     std::u32string cs;

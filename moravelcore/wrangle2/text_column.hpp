@@ -73,6 +73,12 @@ py::object pandas_str_method(const Column& c, const char* method);
 // host's values on every valid UTF-8 text.
 py::object arrow_text_kernel(const Column& c, const char* fn, const py::dict& options);
 
+// Arrow truths (a ChunkedArray of booleans, null where the text is missing)
+// as a twin gives them on `c`: pandas' nullable booleans, or NumPy booleans
+// false where the text is missing for pandas 3's `str`; null for the other
+// storages, whose missing rows keep their own marker.
+py::object arrow_truths(const Column& c, py::handle truths);
+
 // The characters the host counts as white space (str.isspace), as one text.
 py::handle host_white_space();
 

@@ -38,16 +38,10 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
     Column c = column_of(col, Need::Text, /*in_place=*/true);
     if (!c.arrow) break;
     if (c.nullable || c.str_type) {
-      // Arrow's comparison: missing where the text is (pandas' NA), or
-      // false for pandas 3's `str`.
+      // Arrow's comparison of the bytes.
       py::object chunked = c.source.attr("array").attr("__arrow_array__")();
       py::object scalar = mvl::attr("pyarrow", "scalar")(text, py::arg("type") = chunked.attr("type"));
-      py::object eq = mvl::attr("pyarrow.compute", "equal")(chunked, scalar);
-      py::object vals = mvl::attr("pyarrow.compute", "fill_null")(eq, false)
-                            .attr("to_numpy")(py::arg("zero_copy_only") = false);
-      if (c.str_type) return wrap_like(c, vals);
-      py::object mask = eq.attr("is_null")().attr("to_numpy")(py::arg("zero_copy_only") = false);
-      return wrap_like(c, pd().attr("arrays").attr("BooleanArray")(vals, mask));
+      return arrow_truths(c, mvl::attr("pyarrow.compute", "equal")(chunked, scalar));
     }
     auto host = [&](PyObject* s) {
       int r = PyUnicode_Compare(s, text.ptr());
@@ -213,6 +207,12 @@ py::object affix_fast(py::handle engine, py::handle row_count, py::handle col, p
     const char* ap = PyUnicode_AsUTF8AndSize(x, &m);
     if (!ap) mvl::clear_only(PyExc_UnicodeEncodeError);
     std::string bytes(ap ? ap : "", ap ? (size_t)m : 0);
+    if (ap && c.arrow && (c.nullable || c.str_type)) {
+      // Arrow's own test: prefixes and suffixes of valid UTF-8 compare as bytes.
+      py::object chunked = c.source.attr("array").attr("__arrow_array__")();
+      py::object test = mvl::attr("pyarrow.compute", direction < 0 ? "starts_with" : "ends_with");
+      return arrow_truths(c, test(chunked, py::arg("pattern") = affix));
+    }
     return map_bool(
         c, "col",
         [=](PyObject* s) {
