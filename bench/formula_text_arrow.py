@@ -113,7 +113,7 @@ def cases(col, other, n):
         ("RJUST(15, -)", lambda: W.mvl_rjust_fast(e, n, col, 15, "-"), lambda: col.str.rjust(15, "-"),
          lambda: back(col, pc.utf8_lpad(a, 15, "-")), None),
         ("ZFILL(12)", lambda: W.mvl_zfill_fast(e, n, col, 12), lambda: col.str.zfill(12),
-         lambda: back(col, pc.utf8_zfill(a, 12)), None),
+         lambda: back(col, pc.utf8_zfill(a, 12)) if hasattr(pc, "utf8_zfill") else None, None),
         ("REPT(2)", lambda: W.mvl_rept_fast(e, n, col, 2), lambda: col.str.repeat(2),
          lambda: back(col, pc.binary_repeat(a, 2)), None),
         ("STARTSWITH(\"al\")", lambda: W.mvl_startswith_fast(e, n, col, "al"), lambda: col.str.startswith("al"),
