@@ -313,10 +313,23 @@ py::object interleaved_type(py::handle df, bool& plain) {
   return df.attr("iloc")[mvl::attr("builtins", "slice")(0)].attr("values").attr("dtype");
 }
 
+// An array of objects laid out in one piece (a view where it is one), whose
+// items the loop reads in place.
+py::object object_array(py::handle values) {
+  return mvl::attr("numpy", "ascontiguousarray")(values, py::arg("dtype") = mvl::attr("builtins", "object"));
+}
+
+// The items of a contiguous one-dimensional array of objects (borrowed: the
+// array holds them).
+PyObject** object_items(py::handle array) {
+  py::tuple data = array.attr("__array_interface__")["data"];
+  return reinterpret_cast<PyObject**>(py::cast<uintptr_t>(data[0]));
+}
+
 // The values of the keys' columns as a row-wise apply shows them. Objects
-// come as lists (their items are the objects themselves), other arrays as
-// arrays, read item by item into the numpy scalars a row holds. False when
-// the frame is one apply must handle.
+// come as arrays of objects (their items are the objects themselves), other
+// arrays as they are, read item by item into the numpy scalars a row holds.
+// False when the frame is one apply must handle.
 bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector<py::object>& columns,
                  bool& objects) {
   bool plain = false;
@@ -339,8 +352,7 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
       for (const py::object& k : keys) {
         py::object column = df[k];
         if (!mvl::eq(column.attr("dtype"), common)) column = column.attr("astype")(common);
-        columns.push_back(
-            column.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object")).attr("tolist")());
+        columns.push_back(object_array(column.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"))));
       }
       return true;
     }
@@ -371,7 +383,7 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
       column = values[py::make_tuple(slice_all, cols.attr("get_loc")(k))];
     else
       column = df[k].attr("to_numpy")(py::arg("dtype") = type);
-    columns.push_back(objects ? column.attr("tolist")() : column);
+    columns.push_back(objects ? object_array(column) : column);
   }
   return true;
 }
@@ -380,19 +392,19 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
 // without its inference where the values are texts: pandas 3 (`str`) makes
 // them its Arrow-backed text type, built here from their bytes (its own
 // cast would check, copy and encode them all once more); pandas 2 keeps
-// texts and None as objects, which an array of them holds as they are.
+// texts and None as objects, which the results' array holds as they are.
 // With `declared` (an Arrow-backed text type) values that are all texts or
 // missing come in that type. Null where pandas' own inference must run.
-py::object text_column(const py::list& values, py::handle index, py::handle declared) {
+py::object text_column(py::handle results, Py_ssize_t n, py::handle index, py::handle declared) {
   py::object series = mvl::attr("pandas", "Series");
   py::object texts = py::reinterpret_borrow<py::object>(declared);
   bool objects = false;
-  const Py_ssize_t n = PyList_GET_SIZE(values.ptr());
+  PyObject* const* items = object_items(results);
   if (!texts) {
     if (n < 1000) return {};
     bool text = false, plain = true;  // plain: exact texts and None only
     for (Py_ssize_t i = 0; i < n; ++i) {
-      PyObject* v = PyList_GET_ITEM(values.ptr(), i);
+      PyObject* v = items[i];
       if (PyUnicode_CheckExact(v))
         text = true;
       else if (v != Py_None)
@@ -407,12 +419,9 @@ py::object text_column(const py::list& values, py::handle index, py::handle decl
     texts = arrow_text_type(inferred);
     objects = !texts && plain && is_numpy_kind(inferred, "O");
   }
-  if (objects) {
-    py::object array = mvl::attr("numpy", "array")(values, py::arg("dtype") = mvl::attr("builtins", "object"));
-    return series(array, py::arg("index") = index, py::arg("copy") = false);
-  }
+  if (objects) return series(results, py::arg("index") = index, py::arg("copy") = false);
   if (!texts) return {};
-  py::object column = arrow_texts(values, texts);
+  py::object column = arrow_texts(results.attr("tolist")(), texts);
   if (!column) return {};
   // Built with Arrow's own missing value; the type decides which one shows.
   if (!mvl::eq(column.attr("dtype"), texts)) column = column.attr("astype")(texts);
@@ -459,13 +468,19 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   argv[0] = c2.ptr();
   CallPlan plan;
   const bool direct = plan_calls(rf.body, c2, plan);
-  py::list results(n);
+  // The results, an array of objects (its items start as None) the loop
+  // fills in place: pandas makes its column of texts without a copy.
+  py::object results = mvl::attr("numpy", "empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));
+  PyObject** out = object_items(results);
+  std::vector<PyObject**> items(width, nullptr);
+  if (objects)
+    for (size_t c = 0; c < width; ++c) items[c] = object_items(columns[c]);
   SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < n; ++i) {
     interrupts.tick();
     if (objects) {
-      // Borrowed: the lists are ours and nothing the call can reach changes them.
-      for (size_t c = 0; c < width; ++c) argv[c + 1] = PyList_GET_ITEM(columns[c].ptr(), i);
+      // Held for the call: an array may be a view of the frame's own.
+      for (size_t c = 0; c < width; ++c) argv[c + 1] = Py_NewRef(items[c][i]);
     } else {
       for (size_t c = 0; c < width; ++c) {
         PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
@@ -478,13 +493,15 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     }
     PyObject* r = direct ? run_plan(plan, argv.data() + 1)
                          : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
-    if (!objects)
-      for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
+    for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
     if (!r) throw py::error_already_set();
-    PyList_SET_ITEM(results.ptr(), i, r);
+    PyObject* before = out[i];
+    out[i] = r;
+    Py_XDECREF(before);
   }
-  if (py::object column = text_column(results, df.attr("index"), texts)) return column;
-  return mvl::attr("pandas", "Series")(results, py::arg("index") = df.attr("index"));
+  if (py::object column = text_column(results, n, df.attr("index"), texts)) return column;
+  // pandas infers the type of a list's values (an array of objects would stay objects).
+  return mvl::attr("pandas", "Series")(results.attr("tolist")(), py::arg("index") = df.attr("index"));
 }
 
 }  // namespace mvl::wrangle
