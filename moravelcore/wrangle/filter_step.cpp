@@ -8,6 +8,7 @@
 #include "engines/engine.hpp"
 #include "engines/spark/spark_engine.hpp"
 #include "engines/spark/spark_exprs.hpp"
+#include "formula_kinds.hpp"
 #include "step_access.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
@@ -280,24 +281,137 @@ py::tuple refs_of(const Rewritten& r) {
 
 namespace {
 
-// Whether every name the query reads is one of our references (kept per
-// query and references, a plain bound as for the formulas' checks). False
-// for a query the host cannot read: pandas then reports it as it always has.
-bool reads_refs_only(py::handle query, py::handle refs) {
+// The query read by the host, and whether every name it reads is one of our
+// references (kept per query and references, a plain bound as for the
+// formulas' checks). No tree for a query the host cannot read: pandas then
+// reports it as it always has.
+struct ReadQuery {
+  bool refs_only = false;
+  py::object tree;
+};
+
+ReadQuery read_query(py::handle query, py::handle refs) {
   static py::dict* kept = new py::dict();
   py::tuple key = py::make_tuple(query, refs);
   PyObject* hit = PyDict_GetItemWithError(kept->ptr(), key.ptr());  // borrowed
-  if (hit) return hit == Py_True;
-  if (PyErr_Occurred()) throw py::error_already_set();
-  bool only = false;
-  try {
-    only = query_reads_refs_only(parse_source(query, "<filter>", "eval"), refs);
-  } catch (py::error_already_set& e) {
-    mvl::catch_only(e, PyExc_SyntaxError);
+  if (!hit && PyErr_Occurred()) throw py::error_already_set();
+  if (!hit) {
+    py::object tree = py::none();
+    bool only = false;
+    try {
+      tree = parse_source(query, "<filter>", "eval");
+      only = query_reads_refs_only(tree, refs);
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e, PyExc_SyntaxError);
+    }
+    py::tuple entry = py::make_tuple(py::bool_(only), tree);
+    if (PyDict_Size(kept->ptr()) >= 512) PyDict_Clear(kept->ptr());
+    if (PyDict_SetItem(kept->ptr(), key.ptr(), entry.ptr()) < 0) throw py::error_already_set();
+    hit = entry.ptr();
   }
-  if (PyDict_Size(kept->ptr()) >= 512) PyDict_Clear(kept->ptr());
-  if (PyDict_SetItem(kept->ptr(), key.ptr(), only ? Py_True : Py_False) < 0) throw py::error_already_set();
-  return only;
+  py::tuple entry = py::reinterpret_borrow<py::tuple>(hit);
+  return {entry[0].ptr() == Py_True, entry[1].is_none() ? py::object() : py::object(entry[1])};
+}
+
+// A written number: a constant, or one with a sign before it (what pandas
+// evaluates as the sign's operator on the constant). Null otherwise.
+py::object written_number(py::handle node) {
+  std::string k = mvl::type_name(node);
+  if (k == "UnaryOp") {
+    std::string op = mvl::type_name(node.attr("op"));
+    if (op != "USub" && op != "UAdd") return {};
+    py::object v = written_number(node.attr("operand"));
+    if (!v) return {};
+    PyObject* r = op == "USub" ? PyNumber_Negative(v.ptr()) : PyNumber_Positive(v.ptr());
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+  }
+  if (k != "Constant") return {};
+  py::object v = node.attr("value");
+  if (PyLong_CheckExact(v.ptr()) || PyFloat_CheckExact(v.ptr())) return v;
+  return {};
+}
+
+// Numbers pandas compares as they are: numpy's whole numbers and 64-bit
+// floats (pandas casts a written number to a float32 column's type first).
+bool plain_numbers(py::handle dtype) {
+  if (!is_numpy_kind(dtype, "iuf")) return false;
+  return !is_numpy_kind(dtype, "f") || py::cast<int>(dtype.attr("itemsize")) == 8;
+}
+
+// The truths of a filter made only of our references compared with written
+// numbers or one another (numbers), or by equality with written texts
+// (objects), joined by and, or and not: pandas' evaluation makes each
+// comparison with the column's own operator and joins the truths with
+// & | ~ from left to right, whichever engine it runs, and so does this,
+// without its parser. Null for any other filter or column type.
+py::object direct_mask(py::handle node, const py::dict& columns) {
+  std::string k = mvl::type_name(node);
+  if (k == "Expression") return direct_mask(node.attr("body"), columns);
+  if (k == "BoolOp") {
+    bool both = mvl::type_name(node.attr("op")) == "And";
+    py::object acc;
+    for (py::handle v : node.attr("values")) {
+      py::object m = direct_mask(v, columns);
+      if (!m) return {};
+      if (!acc) {
+        acc = m;
+        continue;
+      }
+      PyObject* r = both ? PyNumber_And(acc.ptr(), m.ptr()) : PyNumber_Or(acc.ptr(), m.ptr());
+      if (!r) throw py::error_already_set();
+      acc = py::reinterpret_steal<py::object>(r);
+    }
+    return acc;
+  }
+  if (k == "UnaryOp") {
+    if (mvl::type_name(node.attr("op")) != "Not") return {};
+    py::object m = direct_mask(node.attr("operand"), columns);
+    if (!m) return {};
+    PyObject* r = PyNumber_Invert(m.ptr());
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+  }
+  if (k != "Compare" || py::len(node.attr("ops")) != 1) return {};
+  static const std::pair<const char*, int> kOps[] = {{"Eq", Py_EQ}, {"NotEq", Py_NE}, {"Lt", Py_LT},
+                                                     {"LtE", Py_LE}, {"Gt", Py_GT},   {"GtE", Py_GE}};
+  std::string name = mvl::type_name(node.attr("ops")[py::int_(0)]);
+  int op = -1;
+  for (const auto& [n, o] : kOps)
+    if (name == n) op = o;
+  if (op < 0) return {};
+  py::object sides[2] = {node.attr("left"), node.attr("comparators")[py::int_(0)]};
+  py::object values[2];
+  int refs = 0;
+  bool numbers = true, texts = true;
+  for (int i = 0; i < 2; ++i) {
+    if (mvl::type_name(sides[i]) == "Name") {
+      PyObject* column = PyDict_GetItemWithError(columns.ptr(), sides[i].attr("id").ptr());  // borrowed
+      if (!column) {
+        if (PyErr_Occurred()) throw py::error_already_set();
+        return {};
+      }
+      values[i] = py::reinterpret_borrow<py::object>(column);
+      py::object dtype = values[i].attr("dtype");
+      numbers = numbers && plain_numbers(dtype);
+      texts = texts && is_numpy_kind(dtype, "O");
+      ++refs;
+    } else if (py::object number = written_number(sides[i])) {
+      values[i] = number;
+      texts = false;
+    } else if (mvl::type_name(sides[i]) == "Constant" && PyUnicode_CheckExact(sides[i].attr("value").ptr())) {
+      values[i] = sides[i].attr("value");
+      numbers = false;
+    } else {
+      return {};
+    }
+  }
+  // Equality alone for texts: an order between objects may fail, which
+  // pandas reports in its own words.
+  if (refs == 0 || (!numbers && !(texts && refs == 1 && (op == Py_EQ || op == Py_NE)))) return {};
+  PyObject* r = PyObject_RichCompare(values[0].ptr(), values[1].ptr(), op);
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(r);
 }
 
 }  // namespace
@@ -320,10 +434,12 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
   // the frame's own tables (a Series per column and index level, each name
   // run through pandas' tokenizer) are then never read, and cost more than
   // the rest of a small frame's filter.
-  py::tuple resolvers = reads_refs_only(query, refs)
-                            ? py::make_tuple(columns)
-                            : py::make_tuple(columns, part.attr("_get_cleaned_column_resolvers")(),
-                                             part.attr("_get_index_resolvers")());
+  ReadQuery read = read_query(query, refs);
+  if (read.refs_only && read.tree && mvl::is_instance(part, mvl::loaded("pandas").attr("DataFrame")))
+    if (py::object mask = direct_mask(read.tree, columns)) return mask;
+  py::tuple resolvers = read.refs_only ? py::make_tuple(columns)
+                                       : py::make_tuple(columns, part.attr("_get_cleaned_column_resolvers")(),
+                                                        part.attr("_get_index_resolvers")());
   Kw kw;
   kw("resolvers", resolvers)("local_dict", py::dict())("global_dict", py::dict())("target", py::none());
   if (python) kw("engine", py::str("python"));

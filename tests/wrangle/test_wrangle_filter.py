@@ -1,4 +1,5 @@
 """Filter step: rewriting the filter language, checking the query, running it."""
+import numpy as np
 import pandas as pd
 import pytest
 
@@ -262,3 +263,42 @@ def test_underscores_inside_names_and_values_still_work(wc):
     assert run(wc, df, "col[a__b] > 1 and col[_x] > 3").index.tolist() == [1]
     assert run(wc, df, "col[t] == '__y'").index.tolist() == [0]
     assert run(wc, df, "col[t].startswith('__')").index.tolist() == [0]
+
+
+def typed_frame():
+    return pd.DataFrame({
+        "i": [1, 2, 3, 4, 5],
+        "f": [0.5, float("nan"), -1.5, 2.0, 0.25],
+        "f32": np.array([0.1, 0.2, 0.3, 0.1, 0.5], dtype="float32"),
+        "n": pd.array([1, None, 3, 2, 5], dtype="Int64"),
+        "u": np.array([1, 3, 5, 7, 9], dtype="uint8"),
+        "b": [True, False, True, True, False],
+        "o": ["x", None, "y", float("nan"), "x"],
+        "t": pd.Series(["x", "y", None, "x", "z"], dtype="str" if pd.__version__ >= "3" else object),
+        "d": pd.to_datetime(["2020-01-01", "2020-01-02", "2020-01-03", None, "2020-01-05"]),
+    })
+
+
+@pytest.mark.parametrize(
+    "expr",
+    [
+        "col[i] > 2", "col[f] <= 0.5", "col[f] > -1", "-1 < col[f]", "col[i] == 2.0", "col[f] != col[f]",
+        "col[i] > col[f]", "col[u] >= 3", "col[i] > 100000000000000000000000", "col[f32] > 0.1",
+        "col[n] > 1", "col[b] == True", "col[o] == 'x'", "col[o] != 'x'", "col[t] == 'x'", "col[t] != 'x'",
+        "col[d] > '2020-01-02'", "not (col[i] > 2) or col[f] < 0", "col[i] > 2 and col[f] > 0 or col[o] == 'y'",
+        "col[i] > 1 and col[i] < 5 and not col[o] == 'x'", "col[o] > 'x'", "col[i] > 'x'",
+    ],
+)
+def test_filters_give_the_rows_and_errors_of_pandas_query(wc, expr):
+    # pandas' query of the same filter (each reference its column between
+    # backticks) is what the step has always given
+    df = typed_frame()
+    query = expr.replace("col[", "`").replace("]", "`")
+    try:
+        expected = df.query(query)
+    except Exception as e:  # noqa: BLE001 - the same failure is expected of the step
+        with pytest.raises(type(e)) as got:
+            run(wc, df, expr)
+        assert str(got.value) == str(e)
+        return
+    pd.testing.assert_frame_equal(run(wc, df, expr), expected)
