@@ -339,9 +339,24 @@ bool plain_numbers(py::handle dtype) {
   return !is_numpy_kind(dtype, "f") || py::cast<int>(dtype.attr("itemsize")) == 8;
 }
 
+// pandas' own text types, whose comparisons pandas leaves to its engine:
+// its python engine makes them with the column's operator, numexpr (when
+// installed, pandas' default) its own way, which only pandas runs.
+bool evaluated_in_python(py::handle dtype) {
+  if (!py::isinstance(dtype, mvl::loaded("pandas").attr("StringDtype"))) return false;
+  py::object installed;
+  try {
+    installed = mvl::attr_or_null(mvl::imp("pandas.core.computation.check"), "NUMEXPR_INSTALLED");
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_ImportError);  // a pandas that keeps it elsewhere: as if installed
+  }
+  return installed && installed.ptr() == Py_False;
+}
+
 // The truths of a filter made only of our references compared with written
 // numbers or one another (numbers), or by equality with written texts
-// (objects), joined by and, or and not: pandas' evaluation makes each
+// (objects, and pandas' texts where its python engine runs), joined by and,
+// or and not: pandas' evaluation makes each
 // comparison with the column's own operator and joins the truths with
 // & | ~ from left to right, whichever engine it runs, and so does this,
 // without its parser. Null for any other filter or column type.
@@ -394,7 +409,7 @@ py::object direct_mask(py::handle node, const py::dict& columns) {
       values[i] = py::reinterpret_borrow<py::object>(column);
       py::object dtype = values[i].attr("dtype");
       numbers = numbers && plain_numbers(dtype);
-      texts = texts && is_numpy_kind(dtype, "O");
+      texts = texts && (is_numpy_kind(dtype, "O") || evaluated_in_python(dtype));
       ++refs;
     } else if (py::object number = written_number(sides[i])) {
       values[i] = number;
