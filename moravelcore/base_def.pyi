@@ -143,7 +143,7 @@ class MVLEng(str, _enum.Enum):
         Raises ValueError "<value> is not a valid EngConf" when no member is.
         """
     @staticmethod
-    def full_class_name(o: Any) -> Any: ...
+    def full_class_name(o: Any) -> str: ...
     @staticmethod
     def get_eng(df: Any) -> MVLEng: ...
 
@@ -176,13 +176,13 @@ class MVLConn(str, _enum.Enum):
 class MVLConnNames:
     name_list: list[tuple[MVLConn | str, ...]]
     @classmethod
-    def get_name(cls, conn_type: Any) -> Any: ...
+    def get_name(cls, conn_type: MVLConn | str) -> str: ...
 
 
 class MVLConnIcons:
     icon_path: list[tuple[MVLConn | str, ...]]
     @classmethod
-    def get_icon_path(cls, conn_type: Any) -> Any: ...
+    def get_icon_path(cls, conn_type: MVLConn | str) -> str: ...
 
 
 class MVLFileType(str, _enum.Enum):
@@ -190,12 +190,12 @@ class MVLFileType(str, _enum.Enum):
     PART = 'PART'
     PARQUET = 'PARQUET'
     @staticmethod
-    def from_path(path: str) -> Any: ...
+    def from_path(path: str) -> MVLFileType | None: ...
 
 
 class MVLCoreType:
     @staticmethod
-    def python_to_mvl_type(python_type: str) -> Any: ...
+    def python_to_mvl_type(python_type: str) -> str: ...
 
 
 class MVLFunction:

@@ -464,6 +464,11 @@ _BASE_DEF.update({
     "Err.print_err": {"e": "BaseException | None", "return": "None"},
     "Err.print_warning": {"return": "None"},
     "MVLEng.get_eng": {"df": "Any", "return": "MVLEng"},
+    "MVLEng.full_class_name": {"return": "str"},
+    "MVLConnNames.get_name": {"conn_type": "MVLConn | str", "return": "str"},
+    "MVLConnIcons.get_icon_path": {"conn_type": "MVLConn | str", "return": "str"},
+    "MVLFileType.from_path": {"return": "MVLFileType | None"},
+    "MVLCoreType.python_to_mvl_type": {"return": "str"},
 })
 
 _UTIL = {
