@@ -237,6 +237,21 @@ py::object rept(py::handle t, py::handle n) {
   return steal(repeat(t.ptr(), k));
 }
 
+// `k` copies of every text of an Arrow column by Arrow's own repeat, where
+// no copy can pass the bound on a text's size (its bytes bound its
+// characters) nor the offsets of the column's type; else null.
+py::object arrow_repeat(const Column& c, long long k) {
+  if (!c.arrow || !c.source) return {};
+  int64_t longest = 0;
+  for (const ArrowChunk& ch : c.arrow->chunks)
+    for (int64_t j = 0; j < ch.length; ++j) longest = std::max<int64_t>(longest, ch.at(j).n);
+  if ((double)longest * (double)k > (double)kMaxTextChars) return {};
+  if (!c.arrow->large && (double)c.arrow->bytes * (double)k >= 2147483647.0) return {};
+  py::object chunked = c.source.attr("array").attr("__arrow_array__")();
+  py::object r = mvl::attr("pyarrow.compute", "binary_repeat")(chunked, py::int_(k));
+  return wrap_like(c, wrap_arrow(r, c.storage, c.dtype));
+}
+
 py::object rept_fast(py::handle engine, py::handle row_count, py::handle t, py::handle n) {
   // Counts from a column pair with elements one by one: Arrow texts are read
   // as host texts then.
@@ -244,6 +259,7 @@ py::object rept_fast(py::handle engine, py::handle row_count, py::handle t, py::
   if (!is_column(n)) {
     long long k = 0;
     if (!copies(n.ptr(), k)) return all_missing_text(c);
+    if (py::object r = arrow_repeat(c, k)) return r;
     return map_text(
         c, "t", [k](PyObject* s) { return repeat(s, k); }, true,
         [k](const Utf8& u, ArrowTextBuilder& out) {
