@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+# The wait for the interrupted run to end before it is killed.
+STOP_WAIT_SEC = 60
+
 
 def _procs():
     out = {}
@@ -119,7 +122,12 @@ def main():
             time.sleep(a.interval)
     except KeyboardInterrupt:
         os.killpg(child.pid, signal.SIGINT)
-        child.wait()
+        try:
+            child.wait(timeout=STOP_WAIT_SEC)
+        except subprocess.TimeoutExpired:
+            # pytest did not end on the interrupt: the whole run ends.
+            os.killpg(child.pid, signal.SIGKILL)
+            child.wait(timeout=STOP_WAIT_SEC)
     finally:
         shutil.rmtree(where, ignore_errors=True)
     print(f"\nmemory watch: machine's use at most {machine_peak:,.0f} MB")
