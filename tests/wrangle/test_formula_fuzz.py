@@ -57,7 +57,7 @@ WIDE_ROWS = {3, 4, 5, 6}
 FLOAT_TEXT = "the text of a whole number held as a float"
 WRAPPED = "an integer past 64 bits as -2**63"
 
-# Differences the Parts or the README define: (check, function, text in the failure) -> reason.
+# Differences the package means to have, each said in the README: (check, function, text in the failure) -> reason.
 # The check is "rows" (the step against row by row), "dask" or "spark" (against pandas); the entry
 # matches a shrunk formula that calls the function and a failure whose text holds the given text.
 KNOWN = {
