@@ -108,7 +108,8 @@ struct ConstantValues {
   // Each bounded operator whose operands are both constants is checked; its
   // own value is computed only when an enclosing operator needs it.
   void walk(py::handle node, int depth = 0) {
-    if (depth > 200) return;  // the compiler refuses deeper expressions itself
+    // The host's parser refuses a few thousand levels first; an operator left unchecked here would run unbounded.
+    if (depth > 20000) mvl::value_error("The formula is nested too deeply to check its operators");
     if (mvl::type_name(node) == "BinOp" && bounded_op(mvl::type_name(node.attr("op")))) {
       py::object left = node.attr("left"), right = node.attr("right");
       if (is_constant(left) && is_constant(right)) {

@@ -30,6 +30,7 @@ CONSTANT = [
     ("col[a] ** 9**9**9", POWER),
     ("col[a] > 9**9**9", POWER),
     ("-(9**9**9)", POWER),
+    ("9**9**8" + " + 1" * 250, POWER),  # deeper in its tree than a few hundred levels
     ("'a' * 2**31", REPEAT),
     ("2**31 * 'a'", REPEAT),
     ("[0] * 2**31", REPEAT),
