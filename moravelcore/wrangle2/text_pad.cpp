@@ -242,9 +242,21 @@ py::object rept(py::handle t, py::handle n) {
 // characters) nor the offsets of the column's type; else null.
 py::object arrow_repeat(const Column& c, long long k) {
   if (!c.arrow || !c.source) return {};
-  int64_t longest = 0;
-  for (const ArrowChunk& ch : c.arrow->chunks)
-    for (int64_t j = 0; j < ch.length; ++j) longest = std::max<int64_t>(longest, ch.at(j).n);
+  // All the column's bytes bound its longest text: the offsets are read
+  // only where those copies could pass the bound.
+  int64_t longest = c.arrow->bytes;
+  bool read_offsets = (double)longest * (double)k > (double)kMaxTextChars;
+  if (read_offsets) longest = 0;
+  for (const ArrowChunk& ch : c.arrow->chunks) {
+    if (!read_offsets) break;
+    if (ch.off64) {
+      const int64_t* o = ch.off64 + ch.offset;
+      for (int64_t j = 0; j < ch.length; ++j) longest = std::max<int64_t>(longest, o[j + 1] - o[j]);
+    } else {
+      const int32_t* o = ch.off32 + ch.offset;
+      for (int64_t j = 0; j < ch.length; ++j) longest = std::max<int64_t>(longest, (int64_t)o[j + 1] - o[j]);
+    }
+  }
   if ((double)longest * (double)k > (double)kMaxTextChars) return {};
   if (!c.arrow->large && (double)c.arrow->bytes * (double)k >= 2147483647.0) return {};
   py::object chunked = c.source.attr("array").attr("__arrow_array__")();

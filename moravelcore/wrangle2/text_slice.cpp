@@ -64,6 +64,18 @@ struct Cut {
   }
 };
 
+// A cut from a character counted from the start to a later one, on an
+// Arrow column: Arrow's own slice, which counts code points as the host
+// does; null for other cuts (from the end, or by steps), which the byte
+// loop takes.
+py::object arrow_cut(const Column& c, const Cut& f) {
+  if (!c.arrow || f.step != 1 || f.start < 0 || f.stop < f.start) return {};
+  py::dict options;
+  options["start"] = py::int_(f.start);
+  options["stop"] = py::int_(f.stop);
+  return arrow_text_kernel(c, "utf8_slice_codeunits", options);
+}
+
 py::object left(py::handle t, py::handle chars) {
   if (text_none(t, "t")) return py::none();
   return cut(t, make_slice(py::none(), chars));
@@ -72,6 +84,7 @@ py::object left(py::handle t, py::handle chars) {
 py::object left_fast(py::handle engine, py::handle row_count, py::handle col, py::handle chars) {
   Column c = text_column(engine, row_count, col);
   Cut f(make_slice(py::none(), chars));
+  if (py::object r = arrow_cut(c, f)) return r;
   return map_text(c, "col", f, true, f);
 }
 
@@ -98,6 +111,7 @@ py::object mid_fast(py::handle engine, py::handle row_count, py::handle s, py::h
                     py::handle how_many) {
   Column c = text_column(engine, row_count, s);
   Cut f(mid_bounds(start, how_many));
+  if (py::object r = arrow_cut(c, f)) return r;
   return map_text(c, "s", f, true, f);
 }
 
@@ -129,6 +143,7 @@ py::object slice_fast(py::handle engine, py::handle row_count, py::handle col, p
                       py::handle stop, py::handle step) {
   Column c = text_column(engine, row_count, col);
   Cut f(make_slice(start, stop, step));
+  if (py::object r = arrow_cut(c, f)) return r;
   return map_text(c, "col", f, true, f);
 }
 

@@ -196,6 +196,10 @@ def test_bounds_apply_to_arrow_texts():
     col = pd.Series(["ab" * 1000, "x"], dtype="string[pyarrow]")
     with pytest.raises(ValueError, match="REPT: the result would hold more than 100000000 characters"):
         W.mvl_rept_fast("pandas", 2, col, 60000)
+    # The long text in a later chunk, after short ones.
+    chunks = pa.chunked_array([pa.array(["a"] * 10, pa.large_string()), pa.array(["b" * 2000], pa.large_string())])
+    with pytest.raises(ValueError, match="REPT: the result would hold more than 100000000 characters"):
+        W.mvl_rept_fast("pandas", 11, pd.Series(pd.arrays.ArrowStringArray(chunks)), 60000)
     with pytest.raises(ValueError, match="PAD side must be"):
         W.mvl_pad_fast("pandas", 2, col, 5, "middle", "*")
     with pytest.raises(TypeError, match="character"):
