@@ -3,7 +3,8 @@
 Each case runs in a child process of its own: the data is built, the work starts, SIGINT arrives one second
 later (as a user presses Ctrl-C), and the child records when KeyboardInterrupt reached it. The delay is that
 time minus the moment the signal was sent (both on the machine's monotonic clock). The plain side is the
-same work as a user writes it in Python/pandas, whose interpreter loop answers at once. Target: every delay
+same work as a user writes it in Python/pandas, whose interpreter loop answers at once (for a pattern that
+backtracks: `re.search`, which answers only when its match ends). Target: every delay
 of ours <= 0.1 s. Prints a markdown section; ratio = ours / plain.
 """
 import json
@@ -51,7 +52,31 @@ def work():
     [s.upper() + s.replace("a", "XY") for s in t]
 '''
 
+PATTERN = r'''
+import moravelcore.wrangle2
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+moravelcore.wrangle2.PATTERN_TIME_LIMIT = 1000.0  # Ctrl-C, not the time limit, must end it
+df = pd.DataFrame({"r": ["a" * 60 + "b"]})
+step = Step(StepType[@KIND@], @PARAMS@)
+def work():
+    WrangleC().run_step(df, step)
+'''
+
+PLAIN_PATTERN = "import re\ndef work():\n    re.search('(a|aa)+$', 'a' * 38 + 'b')\n"
+
+
+def pattern_case(name, kind, params):
+    return (name, PATTERN.replace("@KIND@", repr(kind)).replace("@PARAMS@", params), PLAIN_PATTERN)
+
+
 CASES = [
+    pattern_case("pattern that backtracks: CONTAINS(col[r], '(a|aa)+$'), 61 characters", "RUN_FORMULA",
+                 "{StepParam.NEW_COLUMN_NAME: 'out', StepParam.FORMULA_EXPRESSION: \"CONTAINS(col[r], '(a|aa)+$')\"}"),
+    pattern_case("pattern that backtracks: filter col[r].contains('(a|aa)+$')", "RUN_FILTER",
+                 "{StepParam.FILTER_EXPRESSION: \"col[r].contains('(a|aa)+$')\"}"),
+    pattern_case("pattern that backtracks: SPLIT at (a|aa)+$", "SPLIT_COLUMN",
+                 "{StepParam.COLUMN_NAME: 'r', StepParam.SPLIT_USING: '(a|aa)+$'}"),
     ("row by row: CONCAT(UPPER, SUBSTITUTE), 10^7 texts",
      FORMULA.replace("@N@", "10_000_000").replace("@F@", repr('CONCAT(UPPER(col[t]), SUBSTITUTE(col[t], "a", "XY"))')),
      PLAIN_TEXTS.replace("@N@", "10_000_000")),

@@ -12,6 +12,7 @@
 #include "step_access.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
+#include "pattern_steps.hpp"
 
 namespace mvl::wrangle {
 
@@ -445,11 +446,15 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
     py::tuple pair = py::reinterpret_borrow<py::tuple>(ref);
     columns[pair[0]] = part[pair[1]];
   }
+  // Patterns pandas would hand to `re` are matched here, in bounded time
+  // (their hits are columns of our own: the query then names more than our
+  // references).
+  py::str bounded = bounded_text_tests(py::reinterpret_borrow<py::str>(query), columns);
   // A query that names only our references finds each in the first table;
   // the frame's own tables (a Series per column and index level, each name
   // run through pandas' tokenizer) are then never read, and cost more than
   // the rest of a small frame's filter.
-  ReadQuery read = read_query(query, refs);
+  ReadQuery read = read_query(bounded, refs);
   if (read.refs_only && read.tree && mvl::is_instance(part, mvl::loaded("pandas").attr("DataFrame")))
     if (py::object mask = direct_mask(read.tree, columns)) return mask;
   py::tuple resolvers = read.refs_only ? py::make_tuple(columns)
@@ -459,7 +464,7 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
   kw("resolvers", resolvers)("local_dict", py::dict())("global_dict", py::dict())("target", py::none());
   if (python) kw("engine", py::str("python"));
   // pandas parses the query itself: the same retry
-  return retrying_parse([&] { return call_kw(mvl::attr("pandas", "eval"), py::make_tuple(query), kw); });
+  return retrying_parse([&] { return call_kw(mvl::attr("pandas", "eval"), py::make_tuple(bounded), kw); });
 }
 
 // The rows the mask picks, as the frame's query picks them, as a frame of

@@ -1,6 +1,7 @@
 #include "split_step.hpp"
 
 #include "partition_columns.hpp"
+#include "pattern_steps.hpp"
 #include "engines/engine.hpp"
 #include "step_access.hpp"
 
@@ -14,8 +15,7 @@ namespace {
 // fewer, in the one type pandas' split gives texts of the column's type.
 py::object split_part(py::handle part, py::handle args) {
   py::object names = args[py::int_(3)];
-  py::object parts = part[args[py::int_(0)]].attr("str").attr("split")(
-      py::arg("pat") = args[py::int_(1)], py::arg("n") = args[py::int_(2)], py::arg("expand") = true);
+  py::object parts = split_expand(part[args[py::int_(0)]], args[py::int_(1)], args[py::int_(2)]);
   py::object frame = mvl::attr("pandas", "DataFrame");
   py::object every = mvl::attr("builtins", "range")(py::len(names));
   parts = frame.attr("reindex")(parts, py::arg("columns") = every, py::arg("fill_value") = py::none());
@@ -40,17 +40,13 @@ py::object segment_type(py::handle column, py::handle pat, py::handle n) {
   py::list one;
   one.append(py::str("x"));
   py::object sample = mvl::attr("pandas", "Series")(one, py::arg("dtype") = column.attr("dtype"));
-  return sample.attr("str")
-      .attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true)
-      .attr("dtypes")
-      .attr("iloc")[py::int_(0)];
+  return split_expand(sample, pat, n).attr("dtypes").attr("iloc")[py::int_(0)];
 }
 
 py::object split_expanded(py::handle df, py::handle name, py::handle pat, py::handle n, bool first_only,
                           const FrameEngine& eng) {
   std::string prefix = mvl::str(name) + "_";
-  py::object parts =
-      df[name].attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
+  py::object parts = split_expand(df[name], pat, n);
   if (first_only) {
     py::list first;
     first.append(parts.attr("columns")[py::int_(0)]);

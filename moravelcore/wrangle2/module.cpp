@@ -14,4 +14,6 @@ MVL_MODULE(wrangle2, m) {
   m.attr("WrangleC2") = mvl::wrangle2::build_wrangle_c2("moravelcore.wrangle2", mveng);
   // The guarded operators translated formulas call (moravelcore.wrangle reads them).
   m.attr("_formula_operators") = mvl::wrangle2::build_formula_operators();
+  // The seconds a pattern of a formula, filter or split may take on one text.
+  m.attr("PATTERN_TIME_LIMIT") = py::float_(5.0);
 }

@@ -2,6 +2,8 @@
 // for a pattern (a regular expression of the host's `re`) and counting its
 // matches, with the same rules in both forms.
 #include <cstring>
+#include <mvl/text_pattern.hpp>
+#include <optional>
 #include <string>
 
 #include "column_helpers.hpp"
@@ -78,20 +80,19 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
 
 // --- CONTAINS and COUNTT -------------------------------------------------------------
 
-// A pattern compiled once. A pattern without any character that is special
+// A pattern compiled once (matched within the time limit of one text, see
+// mvl/text_pattern.hpp). A pattern without any character that is special
 // to `re` matches exactly its own text, so it is searched as plain text.
 struct Pattern {
-  py::object text, compiled, search, findall;
+  py::object text;
+  std::optional<mvl::TextPattern> matcher;
   bool literal = false;
   explicit Pattern(py::handle pat) {
     text = py::reinterpret_borrow<py::object>(pat);
-    compiled = mvl::attr("re", "compile")(pat);
     if (PyUnicode_Check(pat.ptr())) {
       py::object esc = mvl::attr("re", "escape")(pat);
       literal = PyUnicode_Compare(esc.ptr(), pat.ptr()) == 0;
     }
-    search = compiled.attr("search");
-    findall = compiled.attr("findall");
     if (literal) {
       Py_ssize_t n = 0;
       const char* p = PyUnicode_AsUTF8AndSize(text.ptr(), &n);
@@ -101,6 +102,8 @@ struct Pattern {
       else
         mvl::clear_only(PyExc_UnicodeEncodeError);
       bytes_ok = p != nullptr;
+    } else {
+      matcher.emplace(pat);
     }
   }
   bool bytes_ok = false;
@@ -135,7 +138,7 @@ struct Pattern {
       Py_ssize_t r = PyUnicode_Find(s, text.ptr(), 0, PY_SSIZE_T_MAX, 1);
       return r == -2 ? -1 : r >= 0;
     }
-    PyObject* m = PyObject_CallOneArg(search.ptr(), s);
+    PyObject* m = matcher->search(s);
     if (!m) return -1;
     int found = m != Py_None;
     Py_DECREF(m);
@@ -148,7 +151,7 @@ struct Pattern {
       v = r;
       return true;
     }
-    PyObject* l = PyObject_CallOneArg(findall.ptr(), s);
+    PyObject* l = matcher->findall(s);
     if (!l) return false;
     v = PyList_GET_SIZE(l);
     Py_DECREF(l);

@@ -75,6 +75,29 @@ def after():
     return [list(df.columns), w.run_step(pd.DataFrame({"t": @SMALL@}), step())["out"].tolist()]
 '''
 
+# A pattern that backtracks without end: the regular-expression engine's own loop.
+PATTERN = r'''
+import moravelcore.wrangle2
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+
+moravelcore.wrangle2.PATTERN_TIME_LIMIT = 1000.0  # Ctrl-C, not the time limit, ends it
+STEPS = {
+    "formula": lambda p: Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out",
+                                                     StepParam.FORMULA_EXPRESSION: "CONTAINS(col[r], '%s')" % p}),
+    "filter": lambda p: Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[r].contains('%s')" % p}),
+    "split": lambda p: Step(StepType.SPLIT_COLUMN, {StepParam.COLUMN_NAME: "r", StepParam.SPLIT_USING: p}),
+}
+step = STEPS["@KIND@"]
+df = pd.DataFrame({"r": ["a" * 60 + "b"]})
+w = WrangleC()
+def work():
+    w.run_step(df, step("(a|aa)+$"))
+def after():
+    small = w.run_step(pd.DataFrame({"r": ["a,b", "c"]}), step("[,;]"))
+    return [list(df.columns), small.to_dict("list")]
+'''
+
 CASES = {
     # A column-wise formula step: one native loop per function over the whole column.
     "column formula (CONCAT of 9 parts)": r'''
@@ -152,6 +175,9 @@ def after():
 ''',
 }
 
+for kind, name in [("formula", "CONTAINS"), ("filter", "filter"), ("split", "SPLIT")]:
+    CASES[f"pattern that backtracks ({name})"] = PATTERN.replace("@KIND@", kind)
+
 EXPECTED = {
     "column formula (CONCAT of 9 parts)": [["t"], ["x-x-x-x-x"]],
     "row formula (texts)": [["t"], ["XAxXY"]],
@@ -159,6 +185,9 @@ EXPECTED = {
     "column twin (CONCAT)": [[], ["x-y"]],
     "folder walk (DiskMetaIndex)": [True, ["l0", "l1"]],
     "JSON export": [[], "success", {"x": {"0": 0.5}}],
+    "pattern that backtracks (CONTAINS)": [["r"], {"r": ["a,b", "c"], "out": [True, False]}],
+    "pattern that backtracks (filter)": [["r"], {"r": ["a,b"]}],
+    "pattern that backtracks (SPLIT)": [["r"], {"r": ["a,b", "c"], "r_1": ["a", "c"], "r_2": ["b", None]}],
 }
 
 

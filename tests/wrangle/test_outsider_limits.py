@@ -205,3 +205,168 @@ def test_spark(ps, formula, message, extra):
 def test_spark_filter(ps):
     with pytest.raises(OverflowError, match=POWER):
         WrangleC().run_step(ps.from_pandas(frame()[["a", "s"]]), filter_step("col[a] > 9**9**9"))
+
+
+# --- Patterns -------------------------------------------------------------------------------------------------
+
+# Ordinary patterns, with texts where re's reading matters (empty matches, groups that match nothing, anchors
+# before a final line break, Unicode classes, a "{" that counts nothing, a "[" inside a set).
+PATTERNS = [
+    "a+", "x*", "\\d+", "\\w+", "\\s", "\\b", "^a", "b$", "[a-c]", "[^a-c]+", "(a)(b)?", "(?i)AB", "a|b",
+    "a{2,3}", "a{,2}", ".", ".*", "(?=b)", "(?<=a)b", "(\\w)\\1", "\\bfoo\\b", "[.]", ",\\s*", "(,)", "(x)?,",
+    "(?P<x>a)", "\\W+", "é", "ß", "(?s).", "(?m)^b", "\\Z", "a*?", "(a|ab)(c|bcd)(d*)", "x{e<=1}", "a{x}", "{",
+    "a{}", "[a[]", "[]a]", "(?x) a b", "\\N{LATIN SMALL LETTER E WITH ACUTE}", "a++", "(?>a+)b", "(?:ab)*",
+]
+TEXTS = ["", "a", "ab", "aab b", "foo bar, baz", "a,b,,c", "café ÉTÉ Straße", "12 ab 345", "aa\nb\n", "abcd",
+         "x{e<=1}", "a{x}", "[a", "{}", "xy", " \t\n", "abab aa", None,
+         # long texts: matched by regex whatever the pattern (short ones by re itself where the pattern is simple)
+         "a,b foo " * 150 + "x{e<=1} café\n", "ß" * 1200 + "ab"]
+
+
+# The text types pandas matches with re (its Arrow strings go to Arrow's engine, as before).
+PYTHON_TEXTS = [object, pd.StringDtype("python")]
+
+
+@pytest.fixture(params=PYTHON_TEXTS, ids=["objects", "python strings"])
+def texts(request):
+    return pd.Series(TEXTS, dtype=request.param)
+
+
+def pandas_contains(texts, pattern, **kw):
+    # pandas warns of groups in a pattern it only tests for.
+    with warnings.catch_warnings():
+        warnings.filterwarnings("ignore", "This pattern is interpreted as a regular expression", UserWarning)
+        return texts.str.contains(pattern, **kw)
+
+
+def cells(values):
+    return [None if v is None or (isinstance(v, float) and v != v) or v is pd.NA else v for v in values]
+
+
+@pytest.mark.parametrize("pattern", PATTERNS)
+def test_patterns_match_what_re_matches(texts, pattern):
+    import re
+
+    n = len(texts)
+    # The column-wise functions against pandas' own (which matches with re on these texts) ...
+    got = WrangleC2.mvl_contains_fast("PANDAS", n, texts, pattern)
+    assert cells(got) == cells(pandas_contains(texts, pattern))
+    assert cells(WrangleC2.mvl_countt_fast("PANDAS", n, texts, pattern)) == cells(texts.str.count(pattern))
+    # ... the row-wise ones against re ...
+    present = [t for t in TEXTS if t is not None]
+    assert [WrangleC2.mvl_contains(t, pattern) for t in present] == [re.search(pattern, t) is not None
+                                                                      for t in present]
+    assert [WrangleC2.mvl_countt(t, pattern) for t in present] == [len(re.findall(pattern, t)) for t in present]
+    # ... the filter and SPLIT against pandas' own.
+    df = pd.DataFrame({"r": texts})
+    kept = WrangleC().run_step(df.copy(), filter_step(f"col[r].contains({pattern!r})"))
+    assert kept.to_dict("list") == df[pandas_contains(df["r"], pattern, na=False)].to_dict("list")
+    split = WrangleC().run_step(df.copy(), Step(StepType.SPLIT_COLUMN, {StepParam.COLUMN_NAME: "r",
+                                                                         StepParam.SPLIT_USING: pattern}))
+    want = df["r"].str.split(pat=pattern, expand=True)
+    assert [cells(split[c]) for c in split.columns[1:]] == [cells(want[c]) for c in want.columns]
+    assert list(split.dtypes.iloc[1:]) == list(want.dtypes)
+
+
+BACKTRACKS = "(a|aa)+$"  # exponential in the length of the run of a's
+LONG = "a" * 45 + "b"
+TIMEOUT = "The pattern '\\(a\\|aa\\)\\+\\$' took more than 0.3 seconds on one text of 46 characters"
+
+
+@pytest.fixture
+def short_limit(monkeypatch):
+    import moravelcore.wrangle2 as w2
+
+    monkeypatch.setattr(w2, "PATTERN_TIME_LIMIT", 0.3)
+
+
+def split_step(pattern):
+    return Step(StepType.SPLIT_COLUMN, {StepParam.COLUMN_NAME: "r", StepParam.SPLIT_USING: pattern})
+
+
+# Where a pattern enters: (formula or step maker, how the step runs).
+PATTERN_ENTRIES = {
+    "CONTAINS column-wise": lambda p: formula_step(f"CONTAINS(col[r], {p!r})"),
+    "COUNTT column-wise": lambda p: formula_step(f"COUNTT(col[r], {p!r})"),
+    "CONTAINS row by row": lambda p: formula_step(f"CONTAINS(col[r], {p!r})", UDF_DEF_CODE_LIST=[UDF_ID]),
+    "UDF argument": lambda p: formula_step(f"UDF_ID(CONTAINS(col[r], {p!r}))", UDF_DEF_CODE_LIST=[UDF_ID]),
+    "filter": lambda p: filter_step(f"col[r].contains({p!r})"),
+    "filter, any case": lambda p: filter_step(f"col[r].contains({p!r}, case=False)"),
+    "SPLIT": split_step,
+}
+
+
+@pytest.mark.parametrize("entry", list(PATTERN_ENTRIES))
+@pytest.mark.parametrize("dtype", PYTHON_TEXTS, ids=["objects", "python strings"])
+def test_a_pattern_that_backtracks_ends_with_a_clear_error(short_limit, entry, dtype):
+    df = pd.DataFrame({"r": pd.Series(["ab", LONG], dtype=dtype)})
+    with pytest.raises(TimeoutError, match=TIMEOUT):
+        WrangleC().run_step(df, PATTERN_ENTRIES[entry](BACKTRACKS))
+    assert list(df.columns) == ["r"]
+
+
+@pytest.mark.parametrize("entry", list(PATTERN_ENTRIES))
+def test_the_issues_pattern_gives_its_matches(entry):
+    # (a+)+$ on 31 a's and another character: the engine answers at once, with re's answer.
+    df = pd.DataFrame({"r": pd.Series(["a" * 31 + "!", "aaa"], dtype=object)})
+    out = WrangleC().run_step(df, PATTERN_ENTRIES[entry]("(a+)+$"))
+    if entry.startswith("filter"):
+        assert out["r"].tolist() == ["aaa"]
+    elif entry == "SPLIT":
+        # re.split's answer (which re itself takes minutes to give on the first text)
+        assert [cells(out[c]) for c in out.columns] == [df["r"].tolist(), ["a" * 31 + "!", ""], [None, "aaa"],
+                                                        [None, ""]]
+    else:
+        assert out["out"].tolist() in ([False, True], [0, 1])
+
+
+def test_a_step_list_with_a_pattern_that_backtracks(short_limit):
+    m = WorksheetManager()
+    m.load_df(pd.DataFrame({"r": pd.Series(["ab", LONG], dtype=object)}))
+    m.reset_col_view_stat_list()
+    results = m.run_step_list([filter_step(f"col[r].contains({BACKTRACKS!r})"), split_step(BACKTRACKS),
+                               formula_step(f"CONTAINS(col[r], {BACKTRACKS!r})"), split_step(",")])
+    assert [r.status for r in results] == ["error", "error", "error", "success"]
+    assert all("took more than 0.3 seconds" in r.msg for r in results[:3])
+    assert list(m.wbk.df.columns) == ["r", "r_1"]
+
+
+def test_bad_patterns_get_res_error():
+    import re
+
+    with pytest.raises(re.error):
+        WrangleC2.mvl_contains_fast("PANDAS", 1, pd.Series(["a"]), "(a")
+    with pytest.raises(re.error):
+        WrangleC().run_step(pd.DataFrame({"r": pd.Series(["a"], dtype=object)}), filter_step("col[r].contains('(a')"))
+
+
+@pytest.mark.parametrize("step", [lambda: PATTERN_ENTRIES["CONTAINS column-wise"](BACKTRACKS),
+                                  lambda: split_step(BACKTRACKS)], ids=["formula", "split"])
+def test_dask_patterns(short_limit, dask_frame, step):
+    import dask.dataframe as dd
+
+    df = dd.from_pandas(pd.DataFrame({"r": ["ab", LONG]}), npartitions=2)
+    with pytest.raises(TimeoutError, match=TIMEOUT):
+        WrangleC().run_step(df, step()).compute()
+
+
+def test_dask_filters_test_arrow_texts_with_arrows_engine(dask_frame):
+    import dask.dataframe as dd
+
+    # Dask holds texts in Arrow: the filter's test is Arrow's, which does not backtrack.
+    df = dd.from_pandas(pd.DataFrame({"r": ["ab", LONG]}), npartitions=2)
+    with warnings.catch_warnings():
+        warnings.filterwarnings("ignore", "This pattern is interpreted as a regular expression", UserWarning)
+        out = WrangleC().run_step(df, PATTERN_ENTRIES["filter"](BACKTRACKS)).compute()
+    assert out["r"].tolist() == []
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("entry", ["CONTAINS column-wise", "filter"])
+def test_spark_patterns(ps, entry):
+    # Spark's Python workers keep the default limit.
+    sdf = ps.from_pandas(pd.DataFrame({"r": ["ab", "a" * 60 + "b"]}))
+    with pytest.raises(Exception, match="took more than 5 seconds on one text"), warnings.catch_warnings():
+        warnings.filterwarnings("ignore", "If the type hints is not specified", module="pyspark")
+        out = WrangleC().run_step(sdf, PATTERN_ENTRIES[entry](BACKTRACKS))
+        out.to_pandas()
