@@ -118,12 +118,23 @@ long long inflate_limit(long long packed) {
               " packed bytes, more than a real worksheet packs");
 }
 
+// The archive's size in bytes: no entry packs into more. Its file's position
+// is left as it was.
+long long archive_size(py::handle zf) {
+  py::object fp = zf.attr("fp");
+  py::object at = fp.attr("tell")();
+  const long long size = as_index(fp.attr("seek")(0, 2));
+  fp.attr("seek")(at);
+  return size;
+}
+
 // One entry, inflated a piece at a time into a byte stream positioned at its
 // start, and refused as soon as it passes its limit: what the archive's own
-// directory says of the size is checked first but never trusted.
+// directory says of the sizes is checked first but never trusted (a packed
+// size larger than the archive would raise the limit).
 py::object read_entry(py::handle zf, py::handle file_path, const char* name) {
   py::object info = zf.attr("getinfo")(name);
-  const long long packed = as_index(info.attr("compress_size"));
+  const long long packed = std::min(as_index(info.attr("compress_size")), archive_size(zf));
   const long long limit = inflate_limit(packed);
   if (as_index(info.attr("file_size")) > limit) refuse_entry(file_path, name, limit, packed);
   py::object out = imp("io").attr("BytesIO")();

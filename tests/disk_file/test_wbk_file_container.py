@@ -158,6 +158,26 @@ def test_a_size_the_archive_understates_is_not_believed(tmp_path, small_floor):
         WbkFile.read_wbk_file(p)
 
 
+def test_a_packed_size_the_archive_overstates_is_not_believed(tmp_path, small_floor):
+    # The entry says it packs into 4 GiB, which would lift its limit past any inflation: the limit
+    # counts from the archive's own size instead. (Newer zipfile refuses such an entry itself.)
+    p = bomb(tmp_path / "bomb.mvl", 4 << 20)
+    with zipfile.ZipFile(p) as z:
+        local = z.getinfo("present.csv").header_offset
+    raw = bytearray(pathlib.Path(p).read_bytes())
+    raw[local + 18:local + 22] = (0xFFFFFFF0).to_bytes(4, "little")
+    central = raw.rindex(b"PK\x01\x02")  # the last entry's record
+    assert raw[central + 46:central + 57] == b"present.csv"
+    raw[central + 20:central + 24] = (0xFFFFFFF0).to_bytes(4, "little")
+    pathlib.Path(p).write_bytes(bytes(raw))
+    size = os.path.getsize(p)
+    with pytest.raises((ValueError, zipfile.BadZipFile)) as e:
+        WbkFile.read_wbk_file(p)
+    assert str(e.value) in (f"The worksheet file {p} is refused: its entry present.csv inflates past "
+                            f"{max(1 << 20, 100 * size)} bytes from {size} packed bytes, more than a real "
+                            "worksheet packs", "Overlapped entries: 'present.csv' (possible zip bomb)")
+
+
 @pytest.mark.parametrize("floor", [1 << 10, 64 << 20])
 def test_a_real_worksheet_opens_under_the_bound(tmp_path, monkeypatch, floor):
     # Real tables pack a few times (the flights about 3); with the floor far below their size the
