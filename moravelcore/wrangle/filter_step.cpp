@@ -450,6 +450,8 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
   // (their hits are columns of our own: the query then names more than our
   // references).
   py::str bounded = bounded_text_tests(py::reinterpret_borrow<py::str>(query), columns);
+  // Operators past the formula bounds, refused before pandas runs them.
+  check_filter_operators(bounded, columns);
   // A query that names only our references finds each in the first table;
   // the frame's own tables (a Series per column and index level, each name
   // run through pandas' tokenizer) are then never read, and cost more than

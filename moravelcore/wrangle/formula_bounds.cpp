@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "formula_ast.hpp"
 
@@ -188,6 +189,78 @@ py::object guard_operators(py::handle tree) {
 py::object compile_guarded(py::handle statement) {
   py::object tree = parse_source(statement, "<formula>", "eval");
   return mvl::attr("builtins", "compile")(guard_operators(tree), "<formula>", "eval");
+}
+
+namespace {
+
+bool holds_call(py::handle node) {
+  for (py::handle n : mvl::attr("ast", "walk")(node))
+    if (mvl::type_name(n) == "Call") return true;
+  return false;
+}
+
+// The outermost operators of the tree that need a guard and whose operands
+// hold no call (a filter's calls are its text tests, which give truths).
+void guarded_parts(py::handle node, std::vector<py::object>& out, int depth = 0) {
+  if (depth > 200) return;
+  if (mvl::type_name(node) == "BinOp") {
+    std::string op = mvl::type_name(node.attr("op"));
+    if (needs_guard(op, node.attr("left"), node.attr("right")) && !holds_call(node)) {
+      out.push_back(py::reinterpret_borrow<py::object>(node));
+      return;
+    }
+  }
+  py::object ast_type = mvl::attr("ast", "AST");
+  for (py::handle field : node.attr("_fields")) {
+    py::object v = py::getattr(node, field, py::none());
+    if (PyList_Check(v.ptr())) {
+      for (py::handle item : v)
+        if (py::isinstance(item, ast_type)) guarded_parts(item, out, depth + 1);
+    } else if (py::isinstance(v, ast_type)) {
+      guarded_parts(v, out, depth + 1);
+    }
+  }
+}
+
+}  // namespace
+
+void check_filter_operators(const py::str& query, py::handle names) {
+  std::string q = py::cast<std::string>(query);
+  if (q.find('*') == std::string::npos && q.find('%') == std::string::npos) return;
+  py::object tree;
+  try {
+    tree = parse_source(query, "<filter>", "eval");
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_SyntaxError);  // pandas reports it
+    return;
+  }
+  std::vector<py::object> parts;
+  guarded_parts(tree, parts);
+  if (parts.empty()) return;
+  py::dict builtins;
+  bind_guarded_operators(builtins);
+  py::dict globals;
+  globals["__builtins__"] = builtins;
+  py::module_ ast = mvl::imp("ast");
+  for (py::handle part : parts) {
+    py::object expr = ast.attr("Expression")(py::arg("body") = ast.attr("parse")(ast.attr("unparse")(part),
+                                                                              "<filter>", "eval").attr("body"));
+    py::object code = mvl::attr("builtins", "compile")(guard_operators(expr), "<filter>", "eval");
+    PyObject* r = PyEval_EvalCode(code.ptr(), globals.ptr(), names.ptr());
+    if (r) {
+      Py_DECREF(r);
+      continue;
+    }
+    // Only the bounds' own refusal counts here: anything else the part
+    // raises, pandas' evaluation raises in its own words.
+    if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+      py::error_already_set e;
+      if (mvl::str(py::str(e.value())).rfind("The formula operator", 0) == 0) throw e;
+      continue;
+    }
+    if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
+    PyErr_Clear();
+  }
 }
 
 void bind_guarded_operators(py::dict builtins) {

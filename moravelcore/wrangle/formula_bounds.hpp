@@ -25,6 +25,13 @@ py::object guard_operators(py::handle tree);
 // compile() of a checked statement's text with guarded operators.
 py::object compile_guarded(py::handle statement);
 
+// A filter's query is evaluated by pandas, which has no guarded operators:
+// its operators that need a guard (outside the text tests) are evaluated
+// here first with the guarded forms, over `names` (our names -> the
+// partition's columns), to refuse what would pass the bounds before pandas
+// runs them; their values are left to pandas.
+void check_filter_operators(const py::str& query, py::handle names);
+
 // Puts the guarded forms in a formula's built-in names.
 void bind_guarded_operators(py::dict builtins);
 

@@ -121,6 +121,20 @@ def test_filters_refuse_constant_operators_before_any_row(formula, message):
         WrangleC().run_step(frame(), filter_step(as_filter(formula)))
 
 
+@pytest.mark.parametrize("formula, message", [c for c in FROM_VALUES if "<<" not in c[0] and "(" not in c[0]])
+def test_filters_refuse_operators_on_values_before_pandas_runs_them(formula, message):
+    df = frame()
+    with pytest.raises(OverflowError, match=message):
+        WrangleC().run_step(df, filter_step(as_filter(formula)))
+
+
+def test_filters_keep_their_arithmetic():
+    df = frame()[["a", "s"]]
+    for expr, rows in [("col[a] * 2 > 3", [2, 3]), ("col[a] ** 2 % 3 == 1", [1, 2]),
+                       ("col[s].contains('a') or col[a] * 1.5 > 4", [1, 3])]:
+        assert WrangleC().run_step(df.copy(), filter_step(expr))["a"].tolist() == rows, expr
+
+
 @pytest.mark.parametrize("formula, by_hand", ORDINARY)
 @pytest.mark.parametrize("entry", ["column-wise step", "row-by-row step"])
 def test_ordinary_operators_give_what_they_gave(entry, formula, by_hand):
