@@ -537,7 +537,8 @@ PyObject* upper_text(PyObject* s, const UpperLatin1* latin1) {
 
 void check_text_size(double chars, const char* what) {
   if (chars > (double)kMaxTextChars) {
-    std::string msg = std::string(what) + ": the result would hold more than 100000000 characters";
+    std::string msg = std::string(what) + ": the result would hold more than " + std::to_string(kMaxTextChars) +
+                      " characters";
     mvl::value_error(msg);
   }
 }

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "formula_limits.hpp"
 #include "text_arrow.hpp"
 
 namespace mvl::wrangle2 {
@@ -640,8 +641,9 @@ struct UpperLatin1 {
 // by its full upper-case mapping from the host's Unicode database.
 PyObject* upper_text(PyObject* s, const UpperLatin1* latin1 = nullptr);
 
-// Upper bound on the characters one formula call may produce in one text.
-constexpr Py_ssize_t kMaxTextChars = 100'000'000;
+// Upper bound on the characters one formula call may produce in one text:
+// the bound of every repetition (formula_limits), operators' included.
+constexpr Py_ssize_t kMaxTextChars = kMaxRepeatLen;
 // ValueError when a text of `chars` characters would exceed the bound.
 void check_text_size(double chars, const char* what);
 
