@@ -37,6 +37,7 @@ class LogManager:
     def __init__(self) -> None: ...
     def get_logger(self, log_name: str = 'moravel') -> logging.LoggerAdapter[logging.Logger]: ...
     def get_audit_logger(self) -> logging.LoggerAdapter[logging.Logger]: ...
+
 log_manager_glbl: LogManager
 
 
@@ -243,4 +244,5 @@ class BaseConf(ConfBase):
         """The user's default cloud configuration as a SkyConf.
         Raises SystemError "No default cloud configuration found. Please provide user_name" when there is none.
         """
+
 base_conf_glbl: BaseConf

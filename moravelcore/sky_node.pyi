@@ -65,6 +65,7 @@ class SkyNodeManager(NodeManager, _abc.ABC):
     def create_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str, username: str | None) -> tuple[str | None, OPResult]: ...
     @abstractmethod
     def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str) -> None: ...
+
 aws_node_manager_client_lock: __thread.LockType
 AWS_TRUSTED_IMAGE_OWNERS: list[str]
 

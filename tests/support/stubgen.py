@@ -456,6 +456,7 @@ class Writer:
         text = "\n".join(out).strip() + "\n"
         while "\n\n\n" in text:
             text = text.replace("\n\n\n", "\n\n")
+        text = re.sub(r"\n(    [^\n]*)\n(?=[A-Za-z_])", "\\n\\1\\n\\n", text)  # a class body ends with a blank line
         return text.replace("\n\nclass ", "\n\n\nclass ").replace("\n\ndef ", "\n\n\ndef ") \
             .replace("\n\n@dataclass", "\n\n\n@dataclass")
 
