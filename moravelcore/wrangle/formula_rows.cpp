@@ -4,6 +4,9 @@
 // workers.
 #include "formula_rows.hpp"
 
+#include <cmath>
+#include <memory>
+#include <mvl/arrow_text.hpp>
 #include <string>
 #include <vector>
 
@@ -388,44 +391,73 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
   return true;
 }
 
-// The row values as pandas makes a column of their list, on many rows
-// without its inference where the values are texts: pandas 3 (`str`) makes
-// them its Arrow-backed text type, built here from their bytes (its own
-// cast would check, copy and encode them all once more); pandas 2 keeps
-// texts and None as objects, which the results' array holds as they are.
-// With `declared` (an Arrow-backed text type) values that are all texts or
-// missing come in that type. Null where pandas' own inference must run.
-py::object text_column(py::handle results, Py_ssize_t n, py::handle index, py::handle declared) {
-  py::object series = mvl::attr("pandas", "Series");
-  py::object texts = py::reinterpret_borrow<py::object>(declared);
-  bool objects = false;
-  PyObject* const* items = object_items(results);
-  if (!texts) {
-    if (n < 1000) return {};
-    bool text = false, plain = true;  // plain: exact texts and None only
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyObject* v = items[i];
-      if (PyUnicode_CheckExact(v))
-        text = true;
-      else if (v != Py_None)
-        plain = false;
-      if (text && !plain) break;
-    }
-    // No text at all (missing values only) is no text column.
-    if (!text) return {};
-    py::list probe;
-    probe.append(py::str("a"));
-    py::object inferred = series(probe).attr("dtype");
-    texts = arrow_text_type(inferred);
-    objects = !texts && plain && is_numpy_kind(inferred, "O");
+// What pandas makes of a list of texts: its type, probed on one text.
+py::object inferred_text_type() {
+  py::list probe;
+  probe.append(py::str("a"));
+  return mvl::attr("pandas", "Series")(probe).attr("dtype");
+}
+
+// Results built as Arrow texts while the loop makes them (each text's
+// bytes are still in the cache, and no second pass reads them all), for an
+// Arrow-backed text type: the one declared, or pandas 3's `str`, which
+// pandas makes of texts (its own cast would check, copy and encode them
+// all once more). Given up at the first value that is neither a text nor
+// missing, or a text Arrow cannot hold (a lone surrogate), which pandas
+// then handles as it does.
+class ArrowResults {
+ public:
+  ArrowResults(py::object type, Py_ssize_t n, bool declared)
+      : type_(std::move(type)), na_(mvl::attr("pandas", "NA")), declared_(declared) {
+    // pandas keeps its Arrow texts with 64-bit offsets.
+    if (type_) builder_ = std::make_unique<mvl::ArrowTextBuilder>(true, n, n * 8);
   }
-  if (objects) return series(results, py::arg("index") = index, py::arg("copy") = false);
-  if (!texts) return {};
-  py::object column = arrow_texts(results.attr("tolist")(), texts);
-  if (!column) return {};
-  // Built with Arrow's own missing value; the type decides which one shows.
-  if (!mvl::eq(column.attr("dtype"), texts)) column = column.attr("astype")(texts);
-  return series(column, py::arg("index") = index, py::arg("copy") = false);
+  void add(PyObject* v) {
+    if (!builder_) return;
+    if (PyUnicode_Check(v)) {
+      if (PyUnicode_CheckExact(v)) text_ = true;
+      if (builder_->append_text(v)) return;
+      if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw py::error_already_set();
+      PyErr_Clear();
+    } else if (v == Py_None || v == na_.ptr() || (PyFloat_Check(v) && std::isnan(PyFloat_AS_DOUBLE(v)))) {
+      builder_->null();
+      return;
+    }
+    builder_.reset();
+  }
+  // The column, or null where the texts were given up (or, undeclared, held
+  // no text: missing values alone are no text column).
+  py::object column(py::handle index) {
+    if (!builder_ || (!declared_ && !text_)) return {};
+    py::object values = type_.attr("construct_array_type")()(builder_->finish());
+    builder_.reset();
+    // Built with Arrow's own missing value; the type decides which one shows.
+    if (!mvl::eq(values.attr("dtype"), type_)) values = values.attr("astype")(type_);
+    return mvl::attr("pandas", "Series")(values, py::arg("index") = index, py::arg("copy") = false);
+  }
+
+ private:
+  py::object type_, na_;
+  bool declared_, text_ = false;
+  std::unique_ptr<mvl::ArrowTextBuilder> builder_;
+};
+
+// pandas 2 keeps a list of texts and None as objects, which the results'
+// array holds as they are: the column without pandas' inference over every
+// value. Null for other values.
+py::object object_texts_column(py::handle results, Py_ssize_t n, py::handle index) {
+  PyObject* const* items = object_items(results);
+  bool text = false;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* v = items[i];
+    if (PyUnicode_CheckExact(v))
+      text = true;
+    else if (v != Py_None)
+      return {};
+  }
+  // No text at all (None alone) is no text column.
+  if (!text) return {};
+  return mvl::attr("pandas", "Series")(results, py::arg("index") = index, py::arg("copy") = false);
 }
 
 }  // namespace
@@ -475,6 +507,11 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   std::vector<PyObject**> items(width, nullptr);
   if (objects)
     for (size_t c = 0; c < width; ++c) items[c] = object_items(columns[c]);
+  // On few rows pandas is asked nothing.
+  py::object inferred = !texts && n >= 1000 ? inferred_text_type() : py::object();
+  py::object arrow = texts ? py::reinterpret_borrow<py::object>(texts)
+                           : (inferred ? arrow_text_type(inferred) : py::object());
+  ArrowResults arrow_results(arrow, n, static_cast<bool>(texts));
   SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < n; ++i) {
     interrupts.tick();
@@ -498,10 +535,14 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     PyObject* before = out[i];
     out[i] = r;
     Py_XDECREF(before);
+    arrow_results.add(r);
   }
-  if (py::object column = text_column(results, n, df.attr("index"), texts)) return column;
+  py::object index = df.attr("index");
+  if (py::object column = arrow_results.column(index)) return column;
+  if (inferred && !arrow && is_numpy_kind(inferred, "O"))
+    if (py::object column = object_texts_column(results, n, index)) return column;
   // pandas infers the type of a list's values (an array of objects would stay objects).
-  return mvl::attr("pandas", "Series")(results.attr("tolist")(), py::arg("index") = df.attr("index"));
+  return mvl::attr("pandas", "Series")(results.attr("tolist")(), py::arg("index") = index);
 }
 
 }  // namespace mvl::wrangle

@@ -169,6 +169,7 @@ PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
 UDF_SAME = "def udf_same(x):\n    return x\n"
 UDF_NONE = "def udf_none(x):\n    return None\n"
 UDF_TEXT_OR_NONE = "def udf_text_or_none(x):\n    return x if isinstance(x, str) else None\n"
+UDF_LONE = "def udf_lone(x):\n    return '\\ud800' if isinstance(x, str) and x == 'ab' else str(x)\n"  # Arrow holds no lone surrogate
 S = ["abcd", None, "Straße", np.nan, "ünï", ""]
 T = ["xy", "z", None, "q", np.nan, "ab"]
 
@@ -206,6 +207,7 @@ TEXT_FORMULAS = [
     ("UDF_SAME(col[t])", (UDF_SAME,)),
     ("UDF_NONE(col[s])", (UDF_NONE,)),
     ("UDF_TEXT_OR_NONE(col[t])", (UDF_TEXT_OR_NONE,)),
+    ("UDF_LONE(col[t])", (UDF_LONE,)),
 ]
 
 
@@ -216,8 +218,14 @@ def test_text_columns_of_every_kind(name, formula, udfs, rows):
     df = TEXT_FRAMES[name]()
     if rows > len(df):
         df = pd.concat([df] * (rows // len(df)), ignore_index=True)
+    try:
+        expected = as_written(df, formula, udfs)
+    except Exception as e:  # noqa: BLE001 - the step is to fail the same way (a lone surrogate on pandas 3)
+        with pytest.raises(type(e)) as got:
+            WrangleC().run_step(df.copy(), formula_step(formula, udfs))
+        assert str(got.value) == str(e)
+        return
     out = WrangleC().run_step(df.copy(), formula_step(formula, udfs))["out"]
-    expected = as_written(df, formula, udfs)
     assert typed(out) == typed(expected)
     assert out.dtype == expected.dtype and list(out.index) == list(df.index)
 
