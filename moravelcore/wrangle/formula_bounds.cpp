@@ -202,7 +202,8 @@ bool holds_call(py::handle node) {
 // The outermost operators of the tree that need a guard and whose operands
 // hold no call (a filter's calls are its text tests, which give truths).
 void guarded_parts(py::handle node, std::vector<py::object>& out, int depth = 0) {
-  if (depth > 200) return;
+  // As for the constants: an operator left unchecked here would run unbounded.
+  if (depth > 20000) mvl::value_error("The filter is nested too deeply to check its operators");
   if (mvl::type_name(node) == "BinOp") {
     std::string op = mvl::type_name(node.attr("op"));
     if (needs_guard(op, node.attr("left"), node.attr("right")) && !holds_call(node)) {

@@ -121,7 +121,8 @@ def test_filters_refuse_constant_operators_before_any_row(formula, message):
         WrangleC().run_step(frame(), filter_step(as_filter(formula)))
 
 
-@pytest.mark.parametrize("formula, message", [c for c in FROM_VALUES if "<<" not in c[0] and "(" not in c[0]])
+@pytest.mark.parametrize("formula, message", [c for c in FROM_VALUES if "<<" not in c[0] and "(" not in c[0]]
+                         + [("col[s] * 2**31" + " + 'x'" * 250, REPEAT)])  # deep in the filter's tree
 def test_filters_refuse_operators_on_values_before_pandas_runs_them(formula, message):
     df = frame()
     with pytest.raises(OverflowError, match=message):
