@@ -38,8 +38,10 @@ long regex_flags(long re_flags) {
 
 // Whether a parsed pattern (re's own parse) can only backtrack a little: its
 // repetitions repeat one character each, and nothing refers back. `unbounded`
-// counts the repetitions of more than a few characters: with at most two of
-// them a search of a short text takes at most its length cubed steps.
+// counts the places a match can take more than one way (a repetition of a
+// varying count, however small its bound, and a choice of branches): with at
+// most two of them a search of a short text takes at most its length cubed
+// steps; a dozen of a{0,16} or of (a|aa) take minutes on 60 characters.
 bool single_char(py::handle item) {
   std::string op = py::str(py::reinterpret_borrow<py::tuple>(item)[0]);
   return op == "LITERAL" || op == "NOT_LITERAL" || op == "ANY" || op == "IN" || op == "CATEGORY";
@@ -59,13 +61,14 @@ bool little_backtracking(py::handle seq, int& unbounded, int depth = 0) {
     } else if (op == "ASSERT" || op == "ASSERT_NOT") {
       if (!little_backtracking(py::tuple(av)[1], unbounded, depth + 1)) return false;
     } else if (op == "BRANCH") {
+      ++unbounded;
       for (py::handle branch : py::tuple(av)[1])
         if (!little_backtracking(branch, unbounded, depth + 1)) return false;
     } else if (op == "MAX_REPEAT" || op == "MIN_REPEAT" || op == "POSSESSIVE_REPEAT") {
       py::tuple rep(av);
       py::object body = rep[2];
       if (py::len(body) != 1 || !single_char(py::reinterpret_borrow<py::object>(body)[py::int_(0)])) return false;
-      if (py::cast<double>(rep[1]) > 16) ++unbounded;
+      if (py::cast<double>(rep[1]) > py::cast<double>(rep[0])) ++unbounded;
     } else {
       return false;  // a back reference, a conditional, anything else
     }

@@ -320,6 +320,15 @@ def test_a_pattern_that_backtracks_ends_with_a_clear_error(short_limit, entry, d
     assert list(df.columns) == ["r"]
 
 
+@pytest.mark.parametrize("entry", ["CONTAINS column-wise", "CONTAINS row by row", "filter", "SPLIT"])
+def test_a_pattern_of_choices_only_that_backtracks_ends_with_a_clear_error(short_limit, entry):
+    # No repetition of a group, yet exponential: each (a|aa) may take one a or two (re takes seconds
+    # on 39 a's, and doubles with every two more).
+    df = pd.DataFrame({"r": pd.Series(["ab", "a" * 39], dtype=object)})
+    with pytest.raises(TimeoutError, match="took more than 0.3 seconds on one text of 39 characters"):
+        WrangleC().run_step(df, PATTERN_ENTRIES[entry]("(?:a|aa)" * 26 + "b"))
+
+
 @pytest.mark.parametrize("entry", list(PATTERN_ENTRIES))
 def test_the_issues_pattern_gives_its_matches(entry):
     # (a+)+$ on 31 a's and another character: the engine answers at once, with re's answer.
