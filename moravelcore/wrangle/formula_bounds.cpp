@@ -89,7 +89,7 @@ struct ConstantValues {
     py::object b = value(node.attr("right"));
     if (!b) return b;
     std::string op = mvl::type_name(node.attr("op"));
-    if (bounded_op(op)) check(op, a, b);
+    if (bounded_op(op) || op == "Add") check(op, a, b);
     PyObject *x = a.ptr(), *y = b.ptr();
     if (op == "Add") return host(PyNumber_Add(x, y));
     if (op == "Sub") return host(PyNumber_Subtract(x, y));
@@ -111,7 +111,8 @@ struct ConstantValues {
   void walk(py::handle node, int depth = 0) {
     // The host's parser refuses a few thousand levels first; an operator left unchecked here would run unbounded.
     if (depth > 20000) mvl::value_error("The formula is nested too deeply to check its operators");
-    if (mvl::type_name(node) == "BinOp" && bounded_op(mvl::type_name(node.attr("op")))) {
+    if (mvl::type_name(node) == "BinOp" &&
+        (bounded_op(mvl::type_name(node.attr("op"))) || mvl::type_name(node.attr("op")) == "Add")) {
       py::object left = node.attr("left"), right = node.attr("right");
       if (is_constant(left) && is_constant(right)) {
         py::object a = value(left);

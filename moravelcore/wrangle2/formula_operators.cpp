@@ -274,6 +274,15 @@ void op_check(py::handle name, py::handle a, py::handle b) {
     check(Op::LShift, a, b);
   else if (n == "Mod")
     check(Op::Mod, a, b);
+  else if (n == "Add" && is_seq(a.ptr()) && is_seq(b.ptr())) {
+    // Constants joined: each may be a repetition at the bound, and a formula
+    // can join many (checked before the run only; a join of the frame's
+    // values grows with the values themselves).
+    Py_ssize_t la = PyObject_Length(a.ptr()), lb = PyObject_Length(b.ptr());
+    if (la < 0 || lb < 0) throw py::error_already_set();
+    if ((double)la + (double)lb > (double)kMaxRepeatLen)
+      too_large("+", "the joined text or list would be longer than " + repeat_text() + " items");
+  }
 }
 
 PyMethodDef kGuarded[] = {

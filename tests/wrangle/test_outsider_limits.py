@@ -36,6 +36,7 @@ CONSTANT = [
     ("[0] * 2**31", REPEAT),
     ("(0, 1) * 2**40", REPEAT),
     ("1 << 10**10", SHIFT),
+    ("'a' * 10**8 + 'b' * 10**8", REPEAT.replace("\\*: the repeated", "\\+: the joined")),
     ("'%1500000000d' % 1", WIDTH),
     ("'%.1500000000f' % 1.5", WIDTH),
     ("'%*d' % (1500000000, 1)", WIDTH),
