@@ -395,3 +395,14 @@ def test_spark_patterns(ps, entry):
         warnings.filterwarnings("ignore", "If the type hints is not specified", module="pyspark")
         out = WrangleC().run_step(sdf, PATTERN_ENTRIES[entry](BACKTRACKS))
         out.to_pandas()
+
+
+@pytest.mark.slow
+def test_spark_refuses_a_split_pattern_its_engine_cannot_bound(ps):
+    sdf = ps.from_pandas(pd.DataFrame({"r": ["a,b", "a" * 60 + "b"]}))
+    with pytest.raises(ValueError, match="SPLIT on Spark gives the pattern '\\(a\\|aa\\)\\+\\$' to Spark's own"):
+        WrangleC().run_step(sdf, split_step(BACKTRACKS))
+    assert list(sdf.columns) == ["r"]
+    # one whose repetitions repeat one character is Spark's to split
+    out = WrangleC().run_step(sdf, split_step(", *")).to_pandas()
+    assert out["r_1"].tolist() == ["a", "a" * 60 + "b"]

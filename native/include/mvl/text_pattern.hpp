@@ -46,6 +46,10 @@ class TextPattern {
   // a caller may then leave the whole list to `re`.
   bool re_matches_all(py::handle texts) const;
 
+  // Whether the pattern can only backtrack a little (see below): an engine
+  // without a time limit can take it.
+  bool little_backtracking() const { return unlimited_ >= 0; }
+
   // The `regex` compiled pattern (for tests and callers that need groups).
   const py::object& compiled() const { return compiled_; }
 

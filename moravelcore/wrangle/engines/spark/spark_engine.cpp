@@ -5,6 +5,7 @@
 // here.
 #include "engines/spark/spark_engine.hpp"
 
+#include <mvl/text_pattern.hpp>
 #include <string>
 
 #include "encoding_steps.hpp"
@@ -41,6 +42,22 @@ py::object batch_mask(py::handle part, py::handle query, bool python, py::handle
 // and handed to Spark, which then runs no job to learn it. The frame's
 // pending column expressions are projected first, so the mask reads a
 // column a formula made instead of computing it again.
+// Spark splits with its own (Java) engine, which has no time limit: a
+// pattern that can backtrack without end is refused before Spark runs it. A
+// pattern re cannot read is Spark's to read, as before.
+void refuse_backtracking_split(py::handle pat) {
+  if (!PyUnicode_Check(pat.ptr()) || PyUnicode_GET_LENGTH(pat.ptr()) <= 1) return;
+  try {
+    if (mvl::TextPattern(pat).little_backtracking()) return;
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, mvl::attr("re", "error"));
+    return;
+  }
+  mvl::value_error("SPLIT on Spark gives the pattern " + mvl::repr(pat) +
+                   " to Spark's own engine, which has no time limit: a pattern that repeats a group or refers "
+                   "back to one is refused there (split on pandas or Dask, or repeat single characters only)");
+}
+
 py::object spark_filter(py::handle df, const FilterRun& f) {
   py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
   py::object none = batch_mask(spark_empty(df), f.query, f.python, f.refs);
@@ -311,6 +328,7 @@ class SparkEngine final : public FrameEngine {
   // pattern as a regular expression; pandas reads a one-character separator
   // as itself, so that one is escaped for the count and the split.
   py::object split_column(py::handle df, py::handle name, py::object pat, py::object n) const override {
+    refuse_backtracking_split(pat);
     bool one = false;
     if (py::isinstance<py::str>(pat) && py::len(pat) == 1) pat = mvl::attr("re", "escape")(pat);
     if (mvl::eq(n, py::int_(-1))) {
