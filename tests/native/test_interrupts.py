@@ -89,12 +89,14 @@ STEPS = {
     "split": lambda p: Step(StepType.SPLIT_COLUMN, {StepParam.COLUMN_NAME: "r", StepParam.SPLIT_USING: p}),
 }
 step = STEPS["@KIND@"]
-df = pd.DataFrame({"r": ["a" * 60 + "b"]})
+# Objects, which pandas matches with re on every version (pandas 3's own texts go to Arrow's engine, which
+# does not backtrack: the work would end before the interrupt).
+df = pd.DataFrame({"r": pd.Series(["a" * 60 + "b"], dtype=object)})
 w = WrangleC()
 def work():
     w.run_step(df, step("(a|aa)+$"))
 def after():
-    small = w.run_step(pd.DataFrame({"r": ["a,b", "c"]}), step("[,;]"))
+    small = w.run_step(pd.DataFrame({"r": pd.Series(["a,b", "c"], dtype=object)}), step("[,;]"))
     return [list(df.columns), small.to_dict("list")]
 '''
 
