@@ -4,7 +4,7 @@ puts them into the stubs. Keys are "<module>.<qualified name>"; a function's
 entry maps parameter names ("*args", "**kwargs" for those) and "return" to
 type texts, written as in the stub (the names they need under "imports",
 module-private helpers under "prelude"); a property's setter takes "value".
-What no Part types stays Any."""
+Whatever the interfaces leave untyped stays Any."""
 FRAME_T = "_FrameT"  # the frame a step or sample is given is the kind it gets back
 
 _OPT_TEXT = "str | None"
