@@ -77,9 +77,39 @@ struct Match {
   size_t start, end;
 };
 
+bool call_name_char(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'.' || c == U'_';
+}
+
+// The matches of the call-head pattern as it is shipped, [A-Z]+[A-Z0-9\.\_]*\(,
+// found in one pass: the host's engine takes the cube of the length of a run
+// of capitals without "(" (5000 of them: half a minute), and a formula comes
+// from anyone. A head starts at a capital and ends at the "(" right after its
+// run of name characters; no start inside a run that meets no "(" matches.
+std::vector<Match> call_heads(const U32& text) {
+  std::vector<Match> out;
+  for (size_t i = 0; i < text.size();) {
+    if (!(text[i] >= U'A' && text[i] <= U'Z')) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && call_name_char(text[j])) ++j;
+    if (j < text.size() && text[j] == U'(') {
+      out.push_back({i, j + 1});
+      i = j + 1;
+    } else {
+      i = j;
+    }
+  }
+  return out;
+}
+
 std::vector<Match> find_all(py::handle pattern, const U32& text) {
   std::vector<Match> out;
   if (text.empty()) return out;
+  if (PyUnicode_Check(pattern.ptr()) && PyUnicode_CompareWithASCIIString(pattern.ptr(), R"([A-Z]+[A-Z0-9\.\_]*\()") == 0)
+    return call_heads(text);
   for (py::handle m : mvl::loaded("re").attr("finditer")(pattern, from_u32(text))) {
     py::object span = m.attr("span")();
     out.push_back({py::cast<size_t>(span[py::int_(0)]), py::cast<size_t>(span[py::int_(1)])});

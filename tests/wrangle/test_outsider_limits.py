@@ -406,3 +406,36 @@ def test_spark_refuses_a_split_pattern_its_engine_cannot_bound(ps):
     # one whose repetitions repeat one character is Spark's to split
     out = WrangleC().run_step(sdf, split_step(", *")).to_pandas()
     assert out["r_1"].tolist() == ["a", "a" * 60 + "b"]
+
+
+def test_call_heads_are_found_as_the_pattern_finds_them_in_linear_time():
+    import random
+    import re
+
+    from moravelcore.base_def import MVLEng
+
+    names = {e[1] for e in WrangleC2.arr_fn}
+
+    def by_re(t):
+        out, at = [], 0
+        for m in re.finditer(WrangleC.FORMULA_REGEX, t):
+            name = m.group()[:-1]
+            if name not in names:
+                raise NameError("Unknown function " + name)
+            out.append(t[at:m.start()] + "WrangleC2.mvl_" + name.replace(".", "_").lower() + "(")
+            at = m.end()
+        return "".join(out) + t[at:]
+
+    rng = random.Random(81)
+    tokens = ["ABS", "LEN", "LOG10", "(", ")", "1", ".", "_", "x", " ", "A", "é", "ABS(", "LEN("]
+    for _ in range(3000):
+        t = "".join(rng.choice(tokens) for _ in range(rng.randint(0, 12)))
+        try:
+            want = by_re(t)
+        except NameError as e:
+            with pytest.raises(NameError, match="^" + re.escape(str(e)) + "\\. "):
+                WrangleC._replace_function_names(MVLEng.PANDAS, 1, t, False, False)
+            continue
+        assert WrangleC._replace_function_names(MVLEng.PANDAS, 1, t, False, False) == want, t
+    # A long run of capitals without "(" (the host's engine takes half a minute on 5000 of them).
+    assert WrangleC._convert_to_pandas_function(MVLEng.PANDAS, 1, "A" * 200_000, False) == "A" * 200_000
