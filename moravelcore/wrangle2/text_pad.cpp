@@ -178,17 +178,33 @@ py::object pad_fast(py::handle engine, py::handle row_count, py::handle col, py:
   return map_text(c, "col", f, true, f, f.hint(c));
 }
 
+// Arrow's own padding on an Arrow column, where pyarrow has it: the fill
+// placed as the host's ljust, rjust and zfill place it (zfill's after a
+// leading sign), widths counted in code points. Null for centring (the loop
+// is quicker) and for a fill UTF-8 cannot hold.
+py::object arrow_pad(const Column& c, const Pad& f) {
+  if (!c.arrow || f.width < 0 || f.side == Both || (f.fill >= 0xD800 && f.fill <= 0xDFFF)) return {};
+  const char* kernel = f.zeros ? "utf8_zfill" : f.side == Right ? "utf8_rpad" : "utf8_lpad";
+  if (!mvl::has_attr(mvl::imp("pyarrow.compute"), kernel)) return {};
+  py::dict options;
+  options["width"] = py::int_(f.width);
+  options["padding"] = py::reinterpret_steal<py::object>(PyUnicode_FromOrdinal((int)f.fill));
+  return arrow_text_kernel(c, kernel, options);
+}
+
 template <Side s>
 py::object just_fast(py::handle engine, py::handle row_count, py::handle col, py::handle width,
                      py::handle fillchar) {
   Column c = text_column(engine, row_count, col);
   Pad f(s, width, fillchar, false);
+  if (py::object r = arrow_pad(c, f)) return r;
   return map_text(c, "col", f, true, f, f.hint(c));
 }
 
 py::object zfill_fast(py::handle engine, py::handle row_count, py::handle col, py::handle width) {
   Column c = text_column(engine, row_count, col);
   Pad f(Left, width, py::none(), true);
+  if (py::object r = arrow_pad(c, f)) return r;
   return map_text(c, "col", f, true, f, f.hint(c));
 }
 
