@@ -97,4 +97,39 @@ py::object wrap_arrow(py::handle chunked, Storage storage, py::handle dtype) {
   return r;
 }
 
+namespace {
+// Rows a kernel takes between two looks at the signals: some milliseconds of
+// the slowest text kernels.
+constexpr Py_ssize_t kArrowSlice = Py_ssize_t(1) << 18;
+}  // namespace
+
+py::object arrow_sliced(const char* fn, const py::list& args, const py::dict& kwargs) {
+  py::object kernel = mvl::attr("pyarrow.compute", fn);
+  py::object chunked_type = mvl::attr("pyarrow", "ChunkedArray");
+  Py_ssize_t n = -1;
+  for (py::handle a : args)
+    if (py::isinstance(a, chunked_type)) {
+      n = py::len(a);
+      break;
+    }
+  if (n <= kArrowSlice) return kernel(*args, **kwargs);
+  py::list chunks;
+  py::object type;
+  for (Py_ssize_t at = 0; at < n; at += kArrowSlice) {
+    py::list part;
+    for (py::handle a : args)
+      part.append(py::isinstance(a, chunked_type) ? a.attr("slice")(at, kArrowSlice)
+                                                  : py::reinterpret_borrow<py::object>(a));
+    py::object r = kernel(*part, **kwargs);
+    if (!type) type = r.attr("type");
+    if (py::isinstance(r, chunked_type)) {
+      for (py::handle c : r.attr("chunks")) chunks.append(c);
+    } else {
+      chunks.append(r);
+    }
+    SignalCheck::check();
+  }
+  return mvl::attr("pyarrow", "chunked_array")(chunks, py::arg("type") = type);
+}
+
 }  // namespace mvl::wrangle2

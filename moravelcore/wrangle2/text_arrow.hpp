@@ -209,4 +209,11 @@ class ArrowCursor {
 // asked for (a string[pyarrow], string[pyarrow_numpy] or ArrowDtype array).
 py::object wrap_arrow(py::handle chunked, Storage storage, py::handle dtype);
 
+// pyarrow.compute's `fn` over the columns (ChunkedArrays) among `args`, a
+// slice of rows at a time, the other arguments as they are: Arrow's kernels
+// take a column whole without a look at the host's signals, so Ctrl-C is
+// answered between two slices. The result is the kernel's over the whole, in
+// one ChunkedArray.
+py::object arrow_sliced(const char* fn, const py::list& args, const py::dict& kwargs = py::dict());
+
 }  // namespace mvl::wrangle2

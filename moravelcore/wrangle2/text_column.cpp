@@ -61,7 +61,9 @@ py::object pandas_str_method(const Column& c, const char* method) {
 py::object arrow_text_kernel(const Column& c, const char* fn, const py::dict& options) {
   if (!c.arrow || !c.source) return {};
   py::object chunked = c.source.attr("array").attr("__arrow_array__")();
-  py::object r = mvl::imp("pyarrow.compute").attr(fn)(chunked, **options);
+  py::list args;
+  args.append(chunked);
+  py::object r = arrow_sliced(fn, args, options);
   return wrap_like(c, wrap_arrow(r, c.storage, c.dtype));
 }
 

@@ -120,7 +120,7 @@ py::object concat_arrow_kernel(const std::vector<py::handle>& hs) {
     args.append(scalar(t, py::arg("type") = type));
   }
   args.append(scalar(py::str(""), py::arg("type") = type));
-  py::object joined = mvl::attr("pyarrow.compute", "binary_join_element_wise")(*args);
+  py::object joined = arrow_sliced("binary_join_element_wise", args);
   // The result in the first column's dtype, with its index and name.
   py::object dtype = first.attr("dtype");
   return pd().attr("Series")(wrap_arrow(joined, storage_of(dtype), dtype), py::arg("index") = first.attr("index"),

@@ -43,7 +43,10 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
       // Arrow's comparison of the bytes.
       py::object chunked = c.source.attr("array").attr("__arrow_array__")();
       py::object scalar = mvl::attr("pyarrow", "scalar")(text, py::arg("type") = chunked.attr("type"));
-      return arrow_truths(c, mvl::attr("pyarrow.compute", "equal")(chunked, scalar));
+      py::list args;
+      args.append(chunked);
+      args.append(scalar);
+      return arrow_truths(c, arrow_sliced("equal", args));
     }
     auto host = [&](PyObject* s) {
       int r = PyUnicode_Compare(s, text.ptr());
@@ -213,8 +216,11 @@ py::object affix_fast(py::handle engine, py::handle row_count, py::handle col, p
     if (ap && c.arrow && (c.nullable || c.str_type)) {
       // Arrow's own test: prefixes and suffixes of valid UTF-8 compare as bytes.
       py::object chunked = c.source.attr("array").attr("__arrow_array__")();
-      py::object test = mvl::attr("pyarrow.compute", direction < 0 ? "starts_with" : "ends_with");
-      return arrow_truths(c, test(chunked, py::arg("pattern") = affix));
+      py::list args;
+      args.append(chunked);
+      py::dict options;
+      options["pattern"] = affix;
+      return arrow_truths(c, arrow_sliced(direction < 0 ? "starts_with" : "ends_with", args, options));
     }
     return map_bool(
         c, "col",

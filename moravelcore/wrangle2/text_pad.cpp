@@ -276,7 +276,10 @@ py::object arrow_repeat(const Column& c, long long k) {
   if ((double)longest * (double)k > (double)kMaxTextChars) return {};
   if (!c.arrow->large && (double)c.arrow->bytes * (double)k >= 2147483647.0) return {};
   py::object chunked = c.source.attr("array").attr("__arrow_array__")();
-  py::object r = mvl::attr("pyarrow.compute", "binary_repeat")(chunked, py::int_(k));
+  py::list args;
+  args.append(chunked);
+  args.append(py::int_(k));
+  py::object r = arrow_sliced("binary_repeat", args);
   return wrap_like(c, wrap_arrow(r, c.storage, c.dtype));
 }
 
