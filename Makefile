@@ -173,9 +173,15 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 # the cores a little oversubscribed (a worker waits now and then on loopback
 # servers, sshd, moto, its own cluster's processes). At least two workers in
 # each Spark lane (a lane of one would end on one core), one for pandas 3.
-# The memory caps them: a worker with its Spark JVM (1 GB of heap at most),
-# its Dask cluster's processes and Spark's Python workers up to WORKER_MB; a
-# pandas-3 worker up to PANDAS3_MB.
+# The memory caps them, so that every worker at its own high-water mark at
+# once still fits: a worker with its Spark JVM (1 GB of heap at most), its
+# Dask cluster's processes, Spark's Python workers and the fresh interpreters
+# it starts up to WORKER_MB; a pandas-3 worker up to PANDAS3_MB. Measured with
+# tests/support/memory_watch.py (proportional set sizes of each worker's
+# tree): a Spark-lane worker reached 2.0 to 2.4 GB in every run (the Dask
+# sort's cost test, the case-table threads, the standalone Spark cluster's
+# worksheets) and 2.9 GB in the interrupt test of a 40-million-row CONCAT on
+# a fast machine; a pandas-3 worker 1.17 GB.
 # Each run's output goes to a file of its own, printed whole when the run
 # ends; every run goes on when one fails, and any failing fails the target.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
@@ -183,10 +189,10 @@ SPARK_REMOTE := tests/wrangle/test_real_worksheets_remote.py
 APART := $(PARITY) $(SPARK_REMOTE)
 CORES := $(shell nproc)
 MEM_MB := $(shell awk '/^MemTotal:/ { print int($$2 / 1024) }' /proc/meminfo)
-WORKER_MB ?= 2500
-PANDAS3_MB ?= 1200
+WORKER_MB ?= 3000
+PANDAS3_MB ?= 1300
 # A third of the cores, at least one, at most what a fifth of the memory holds
-# (a worker, its Dask cluster's two processes and their nanny: about 1 GB).
+# (a worker, its Dask cluster's two processes and their nanny).
 PANDAS3_WORKERS ?= $(shell c=$$(( ($(CORES) + 1) / 3 )); m=$$(( $(MEM_MB) / 5 / $(PANDAS3_MB) )); \
   w=$$(( c < m ? c : m )); echo $$(( w < 1 ? 1 : w )))
 # Half the cores, at least two, for each Spark lane, both within the memory the pandas-3 lane leaves.
