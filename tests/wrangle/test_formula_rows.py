@@ -1,4 +1,6 @@
 """The row-by-row path against the expression evaluated as written, one row at a time."""
+import contextlib
+
 import numpy as np
 import pandas as pd
 import pytest
@@ -249,16 +251,40 @@ def test_many_rows_and_columns():
     assert typed(out) == typed(as_written(df, formula))
 
 
-def test_what_is_kept_of_a_formula_never_outlives_what_it_read(monkeypatch):
+@contextlib.contextmanager
+def without_twin(name):
+    """The class without its column-wise twin `name` within the block, then
+    with it where it stood: the class's methods keep the catalogue's order,
+    which tests/wrangle2/test_catalogue.py reads (putting it back at the end,
+    as a monkeypatch's undo does, failed that test when it came after this one
+    in a worker)."""
+    members = [k for k in vars(WrangleC2) if k.startswith("mvl_")]
+    twin = WrangleC2.__dict__[name]
+    delattr(WrangleC2, name)
+    try:
+        yield
+    finally:
+        after = members[members.index(name) + 1:]
+        moved = {k: WrangleC2.__dict__[k] for k in after}
+        for k in after:
+            delattr(WrangleC2, k)
+        setattr(WrangleC2, name, twin)
+        for k in after:
+            setattr(WrangleC2, k, moved[k])
+
+
+def test_what_is_kept_of_a_formula_never_outlives_what_it_read():
     # the path is chosen from the class as it is at each step, the row count
     # is the frame's own, and a refused text is refused every time
     small, large = FRAMES["floats"], pd.concat([FRAMES["floats"]] * 3, ignore_index=True)
     for df in (small, large, small):
         out = WrangleC().run_step(df.copy(), formula_step("ABS(col[a])"))["out"]
         assert out.tolist() == df["a"].abs().tolist()
-    monkeypatch.delattr(WrangleC2, "mvl_abs_fast")
-    out = WrangleC().run_step(small.copy(), formula_step("ABS(col[a])"))["out"]
-    assert typed(out) == typed(as_written(small, "ABS(col[a])"))
+    with without_twin("mvl_abs_fast"):
+        out = WrangleC().run_step(small.copy(), formula_step("ABS(col[a])"))["out"]
+        assert typed(out) == typed(as_written(small, "ABS(col[a])"))
+    order = [k for k in vars(WrangleC2) if k.startswith("mvl_")]
+    assert order.index("mvl_abs_fast") == order.index("mvl_abs") + 1
     for _ in range(2):
         with pytest.raises(RuntimeError, match="private members"):
             WrangleC().run_step(small.copy(), formula_step("ABS(col[a]).__class__"))
