@@ -178,10 +178,11 @@ build: setup $(BUILD)/build.ninja $(SECOND_BUILD)
 # Dask cluster's processes, Spark's Python workers and the fresh interpreters
 # it starts up to WORKER_MB; a pandas-3 worker up to PANDAS3_MB. Measured with
 # tests/support/memory_watch.py (proportional set sizes of each worker's
-# tree): a Spark-lane worker reached 2.0 to 2.4 GB in every run (the Dask
-# sort's cost test, the case-table threads, the standalone Spark cluster's
-# worksheets) and 2.9 GB in the interrupt test of a 40-million-row CONCAT on
-# a fast machine; a pandas-3 worker 1.17 GB.
+# tree): a Spark-lane worker reached 2.0 to 2.5 GB in every run (the Dask
+# sort's cost test, the chains on a cold cluster, the case-table threads, the
+# standalone Spark cluster's worksheets) and 3.2 GB in the interrupt tests'
+# 40-million-row CONCAT on a fast machine; a pandas-3 worker 1.3 GB (twelve
+# fresh interpreters of a start-up race test).
 # Each run's output goes to a file of its own, printed whole when the run
 # ends; every run goes on when one fails, and any failing fails the target.
 PARITY := tests/wrangle/test_engine_parity.py tests/wrangle/test_wrangle_dask_cold.py
@@ -189,7 +190,7 @@ SPARK_REMOTE := tests/wrangle/test_real_worksheets_remote.py
 APART := $(PARITY) $(SPARK_REMOTE)
 CORES := $(shell nproc)
 MEM_MB := $(shell awk '/^MemTotal:/ { print int($$2 / 1024) }' /proc/meminfo)
-WORKER_MB ?= 3000
+WORKER_MB ?= 3300
 PANDAS3_MB ?= 1300
 # A third of the cores, at least one, at most what a fifth of the memory holds
 # (a worker, its Dask cluster's two processes and their nanny).
