@@ -87,7 +87,7 @@ Py_ssize_t unlimited_length(py::handle pattern, long re_flags) {
     return unbounded <= 1 ? 1000 : 200;
   } catch (py::error_already_set& e) {
     // re's parser is not public: where it differs, every text gets the limit.
-    if (!e.matches(PyExc_Exception)) throw;
+    catch_only(e);
     return -1;
   } catch (py::cast_error&) {
     return -1;

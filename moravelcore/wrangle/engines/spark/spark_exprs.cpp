@@ -227,7 +227,7 @@ py::object upper_differences(py::handle session) {
                         .attr("collect")();
     for (py::handle r : rows) spark_upper[r.attr("__getitem__")(1)] = r.attr("__getitem__")(2);
   } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_Exception)) throw;
+    mvl::catch_only(e);
     return {};
   }
   py::dict differ;
