@@ -9,30 +9,15 @@ import os
 import pytest
 
 from tests.support.node_workers import join_gateway_threads
+import tests.xfer_mgr.test_xfer_path_forms as _forms
 
 DATA = {"a.csv": b"a,b\n1,2\n", "sub/b.bin": bytes(range(256)) * 20, "c.txt": b"first"}
 T0 = 1700000000.5
 
 
-def _parent(p):
-    return p.rsplit("/", 1)[0]
-
-
-def _name(p):
-    return p.rsplit("/", 1)[1] + "/"
-
-
-# form -> (folder as given, cut as given, where the files go below the target
-# folder), from the folder's own path without its separator.
-FORMS = {
-    "folder-cut/": lambda p: (p, p + "/", ""),
-    "folder/-cut/": lambda p: (p + "/", p + "/", ""),
-    "folder-cut": lambda p: (p, p, ""),
-    "folder/-cut": lambda p: (p + "/", p, ""),
-    "folder-parent/": lambda p: (p, _parent(p) + "/", _name(p)),
-    "folder/-parent": lambda p: (p + "/", _parent(p), _name(p)),
-    "folder-parent": lambda p: (p, _parent(p), _name(p)),
-}
+# The transfer front's table of forms: (folder as given, cut as given, where
+# the files go below the target folder), from the folder's own path.
+FORMS = _forms.FORMS
 
 
 def put(path, data, mtime=T0):
