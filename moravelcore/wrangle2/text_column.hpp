@@ -502,6 +502,127 @@ py::object map_text(const Column& c, const char* /*param*/, F&& f, bool memo_on 
   return out.finish();
 }
 
+// Copies n bytes of an element to q (room for 16 bytes more is given):
+// short texts as two words, read on inside the chunk's bytes.
+inline char* copy_text(char* q, const char* src, size_t n, const char* end) {
+  if (n <= 16 && src + 16 <= end)
+    std::memcpy(q, src, 16);
+  else
+    std::memcpy(q, src, n);
+  return q + n;
+}
+
+// Text results of an Arrow column built a whole chunk at a time: each input
+// chunk gives one result chunk, its validity bits copied from the input's,
+// its offsets and bytes written straight into buffers sized once, with the
+// GIL let go. Much cheaper per element than the builder's row by row
+// appending, which Arrow's own kernels outrun.
+//
+// The kernel: `int64_t bound(int64_t bytes, int64_t rows)`, the most bytes
+// the results of a chunk holding that many take (-1: not taken here), and
+// `char* write(const Utf8& u, char* q)`, which writes the result of a valid
+// element at q (16 bytes of room past the bound are given) and returns its
+// end, or null when the host must decide it. Null when the column is not
+// read in place or an element wants the host: the caller then takes its
+// general path, which gives the same values.
+template <class K>
+py::object map_text_chunks(const Column& c, const K& k) {
+  if (!c.arrow) return {};
+  constexpr size_t kRoom = 16;
+  struct Out {
+    Buf data, offsets, valid;
+    int64_t nulls = 0;
+  };
+  const std::vector<ArrowChunk>& chunks = c.arrow->chunks;
+  std::vector<Out> outs(chunks.size());
+  for (size_t m = 0; m < chunks.size(); ++m) {
+    const ArrowChunk& ch = chunks[m];
+    int64_t lo = ch.off64 ? ch.off64[ch.offset] : ch.off32[ch.offset];
+    int64_t hi = ch.off64 ? ch.off64[ch.offset + ch.length] : ch.off32[ch.offset + ch.length];
+    int64_t bound = k.bound(hi - lo, ch.length);
+    if (bound < 0 || (!c.large && bound > (int64_t)INT32_MAX)) return {};
+    outs[m].data.grow((size_t)bound + kRoom);
+    outs[m].offsets.grow((size_t)(ch.length + 1) * (c.large ? 8 : 4));
+  }
+  bool ok = true;
+  auto run_chunk = [&](const ArrowChunk& ch, Out& o, int64_t from, int64_t to, char*& q) {
+    char* q0 = o.data.data();
+    int64_t* o64 = c.large ? reinterpret_cast<int64_t*>(o.offsets.data()) : nullptr;
+    int32_t* o32 = c.large ? nullptr : reinterpret_cast<int32_t*>(o.offsets.data());
+    if (from == 0) {
+      if (o64)
+        o64[0] = 0;
+      else
+        o32[0] = 0;
+    }
+    const int64_t base = ch.offset;
+    for (int64_t j = from; j < to; ++j) {
+      if (ch.is_valid(j)) {
+        int64_t a = ch.off64 ? ch.off64[base + j] : ch.off32[base + j];
+        int64_t b = ch.off64 ? ch.off64[base + j + 1] : ch.off32[base + j + 1];
+        q = k.write(Utf8{ch.data + a, (Py_ssize_t)(b - a), ch.ascii, ch.data_end}, q);
+        if (!q) {
+          ok = false;
+          return;
+        }
+      }
+      if (o64)
+        o64[j + 1] = q - q0;
+      else
+        o32[j + 1] = (int32_t)(q - q0);
+    }
+  };
+  for (size_t m = 0; m < chunks.size() && ok; ++m) {
+    const ArrowChunk& ch = chunks[m];
+    Out& o = outs[m];
+    char* q = o.data.data();
+    if (c.n < 4096) {
+      run_chunk(ch, o, 0, ch.length, q);
+    } else {
+      SignalCheck::released(
+          (size_t)ch.length,
+          [&](size_t from, size_t to) {
+            if (ok) run_chunk(ch, o, (int64_t)from, (int64_t)to, q);
+          },
+          size_t(1) << 16);
+    }
+    if (!ok) break;
+    o.data.shrink(o.data.size() - (size_t)(q - o.data.data()));
+    if (ch.valid) {
+      // The input's validity bits, moved to start at bit 0.
+      const size_t nb = (size_t)(ch.length + 7) / 8;
+      const int s = (int)(ch.offset & 7);
+      const uint8_t* src = ch.valid + (ch.offset >> 3);
+      const size_t src_bytes = (size_t)(s + ch.length + 7) / 8;
+      uint8_t* dst = reinterpret_cast<uint8_t*>(o.valid.grow(nb));
+      if (s == 0) {
+        std::memcpy(dst, src, nb);
+      } else {
+        for (size_t i = 0; i < nb; ++i)
+          dst[i] = (uint8_t)((src[i] >> s) | (i + 1 < src_bytes ? src[i + 1] << (8 - s) : 0));
+      }
+      if (ch.length & 7) dst[nb - 1] &= (uint8_t)((1u << (ch.length & 7)) - 1);
+      int64_t set = 0;
+      size_t i = 0;
+      for (; i + 8 <= nb; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, dst + i, 8);
+        set += __builtin_popcountll(w);
+      }
+      for (; i < nb; ++i) set += __builtin_popcount(dst[i]);
+      o.nulls = ch.length - set;
+      if (!o.nulls) o.valid = Buf();
+    }
+  }
+  if (!ok) return {};
+  ArrowTextBuilder b(c.large, 0, 0);
+  for (size_t m = 0; m < chunks.size(); ++m)
+    if (chunks[m].length)
+      b.adopt(std::move(outs[m].data), std::move(outs[m].offsets), std::move(outs[m].valid), chunks[m].length,
+              outs[m].nulls);
+  return wrap_like(c, wrap_arrow(b.finish(), c.storage, c.dtype));
+}
+
 // f: bool (PyObject* s, int64_t& out), false with an error set.
 // kernel: int (const Utf8&, int64_t& out), for Arrow elements.
 template <class F, class K = NoKernel>

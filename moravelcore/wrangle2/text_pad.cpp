@@ -103,6 +103,38 @@ struct Pad {
     out.close();
     return 1;
   }
+  // The chunk loop's form (map_text_chunks): at most `width` fills an
+  // element; chunks whose bound would pass a quarter of a GB take the builder.
+  int64_t bound(int64_t bytes, int64_t rows) const {
+    if (fill_bytes.empty()) return -1;
+    double b = (double)bytes + (double)rows * (double)std::max<Py_ssize_t>(width, 0) * (double)fill_bytes.size();
+    return b > 268435456.0 && b > 2.0 * (double)bytes ? -1 : (int64_t)b;
+  }
+  char* write(const Utf8& u, char* q) const {
+    Py_ssize_t n = u.ascii ? u.n : utf8_chars_in(u);
+    if (n >= width) return copy_text(q, u.p, (size_t)u.n, u.end);
+    Py_ssize_t marg = width - n;
+    if (zeros && n > 0 && (u.p[0] == '+' || u.p[0] == '-')) {
+      q[0] = u.p[0];
+      std::memset(q + 1, '0', (size_t)marg);
+      std::memcpy(q + 1 + marg, u.p + 1, (size_t)(u.n - 1));
+      return q + u.n + marg;
+    }
+    Py_ssize_t left = side == Right ? 0 : side == Left ? marg : marg / 2 + (marg & width & 1);
+    const size_t fb = fill_bytes.size();
+    auto put_fill = [&](Py_ssize_t k) {
+      if (fb == 1) {
+        std::memset(q, fill_bytes[0], (size_t)k);
+        q += k;
+      } else {
+        for (Py_ssize_t j = 0; j < k; ++j, q += fb) std::memcpy(q, fill_bytes.data(), fb);
+      }
+    };
+    put_fill(left);
+    q = copy_text(q, u.p, (size_t)u.n, u.end);
+    put_fill(marg - left);
+    return q;
+  }
   // Room the padded texts of a column take, as a first reservation.
   int64_t hint(const Column& c) const {
     if (!c.arrow) return -1;
@@ -175,6 +207,7 @@ py::object pad_fast(py::handle engine, py::handle row_count, py::handle col, py:
   Side s = side_of(side);
   if (s == Bad) bad_side(side);
   Pad f(s, width, fillchar, false);
+  if (py::object r = map_text_chunks(c, f)) return r;
   return map_text(c, "col", f, true, f, f.hint(c));
 }
 
@@ -197,6 +230,7 @@ py::object just_fast(py::handle engine, py::handle row_count, py::handle col, py
                      py::handle fillchar) {
   Column c = text_column(engine, row_count, col);
   Pad f(s, width, fillchar, false);
+  if (py::object r = map_text_chunks(c, f)) return r;
   if (py::object r = arrow_pad(c, f)) return r;
   return map_text(c, "col", f, true, f, f.hint(c));
 }
@@ -204,6 +238,7 @@ py::object just_fast(py::handle engine, py::handle row_count, py::handle col, py
 py::object zfill_fast(py::handle engine, py::handle row_count, py::handle col, py::handle width) {
   Column c = text_column(engine, row_count, col);
   Pad f(Left, width, py::none(), true);
+  if (py::object r = map_text_chunks(c, f)) return r;
   if (py::object r = arrow_pad(c, f)) return r;
   return map_text(c, "col", f, true, f, f.hint(c));
 }

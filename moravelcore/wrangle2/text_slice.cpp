@@ -27,54 +27,53 @@ struct Cut {
     PySlice_AdjustIndices(PyUnicode_GET_LENGTH(s), &a, &b, 1);
     return PyUnicode_Substring(s, a, b);
   }
-  // On UTF-8 bytes: the same bounds counted in code points.
-  int operator()(const Utf8& u, ArrowTextBuilder& out) const {
-    if (step != 1) return 0;
+  // On UTF-8 bytes: the same bounds counted in code points, as byte
+  // positions of the element.
+  void span(const Utf8& u, Py_ssize_t& from, Py_ssize_t& to) const {
     if (!u.ascii && start >= 0 && stop >= 0) {
       // Bounds from the start: walk to them, no count needed.
-      Py_ssize_t from = utf8_at(u.p, u.n, start);
-      Py_ssize_t to = stop > start ? from + utf8_at(u.p + from, u.n - from, stop - start) : from;
-      out.append_part(u, from, to);
-      return 1;
+      from = utf8_at(u.p, u.n, start);
+      to = stop > start ? from + utf8_at(u.p + from, u.n - from, stop - start) : from;
+      return;
     }
     if (!u.ascii && start < 0 && stop == PY_SSIZE_T_MAX) {
       // The last characters: walked back from the end, no count needed.
       const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
-      Py_ssize_t from = u.n;
+      from = u.n;
       for (Py_ssize_t k = start; k < 0 && from > 0; ++k) {
         --from;
         while (from > 0 && (p[from] & 0xC0) == 0x80) --from;
       }
-      out.append_part(u, from, u.n);
-      return 1;
+      to = u.n;
+      return;
     }
     Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
     Py_ssize_t a = start, b = stop;
     if (PySlice_AdjustIndices(n, &a, &b, 1) <= 0) {
-      out.append(u.p, 0);
-      return 1;
+      from = to = 0;
+      return;
     }
-    Py_ssize_t from = a, to = b;
+    from = a, to = b;
     if (!u.ascii) {
       from = utf8_at(u.p, u.n, a);
       to = from + utf8_at(u.p + from, u.n - from, b - a);
     }
+  }
+  int operator()(const Utf8& u, ArrowTextBuilder& out) const {
+    if (step != 1) return 0;
+    Py_ssize_t from, to;
+    span(u, from, to);
     out.append_part(u, from, to);
     return 1;
   }
+  // The chunk loop's form (map_text_chunks): a cut is never longer.
+  int64_t bound(int64_t bytes, int64_t) const { return step == 1 ? bytes : -1; }
+  char* write(const Utf8& u, char* q) const {
+    Py_ssize_t from, to;
+    span(u, from, to);
+    return copy_text(q, u.p + from, (size_t)(to - from), u.end);
+  }
 };
-
-// A cut from a character counted from the start to a later one, on an
-// Arrow column: Arrow's own slice, which counts code points as the host
-// does; null for other cuts (from the end, or by steps), which the byte
-// loop takes.
-py::object arrow_cut(const Column& c, const Cut& f) {
-  if (!c.arrow || f.step != 1 || f.start < 0 || f.stop < f.start) return {};
-  py::dict options;
-  options["start"] = py::int_(f.start);
-  options["stop"] = py::int_(f.stop);
-  return arrow_text_kernel(c, "utf8_slice_codeunits", options);
-}
 
 py::object left(py::handle t, py::handle chars) {
   if (text_none(t, "t")) return py::none();
@@ -84,7 +83,7 @@ py::object left(py::handle t, py::handle chars) {
 py::object left_fast(py::handle engine, py::handle row_count, py::handle col, py::handle chars) {
   Column c = text_column(engine, row_count, col);
   Cut f(make_slice(py::none(), chars));
-  if (py::object r = arrow_cut(c, f)) return r;
+  if (py::object r = map_text_chunks(c, f)) return r;
   return map_text(c, "col", f, true, f);
 }
 
@@ -111,7 +110,7 @@ py::object mid_fast(py::handle engine, py::handle row_count, py::handle s, py::h
                     py::handle how_many) {
   Column c = text_column(engine, row_count, s);
   Cut f(mid_bounds(start, how_many));
-  if (py::object r = arrow_cut(c, f)) return r;
+  if (py::object r = map_text_chunks(c, f)) return r;
   return map_text(c, "s", f, true, f);
 }
 
@@ -143,7 +142,7 @@ py::object slice_fast(py::handle engine, py::handle row_count, py::handle col, p
                       py::handle stop, py::handle step) {
   Column c = text_column(engine, row_count, col);
   Cut f(make_slice(start, stop, step));
-  if (py::object r = arrow_cut(c, f)) return r;
+  if (py::object r = map_text_chunks(c, f)) return r;
   return map_text(c, "col", f, true, f);
 }
 

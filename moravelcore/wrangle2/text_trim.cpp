@@ -84,6 +84,51 @@ struct Strip {
     out.append_part(u, a, b);
     return 1;
   }
+  // The chunk loop's form (map_text_chunks), for white space and sets of
+  // ASCII characters: a character beyond ASCII at an end is decoded and
+  // tested as the host tests it (its white space is Py_UNICODE_ISSPACE).
+  bool chunk_form() const { return chars.is_none() || ascii_set; }
+  int64_t bound(int64_t bytes, int64_t) const { return chunk_form() ? bytes : -1; }
+  char* write(const Utf8& u, char* q) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    Py_ssize_t a = 0, b = u.n;
+    if (!chars.is_none()) {
+      if (ends & 1)
+        while (a < b && p[a] < 128 && set[p[a]]) ++a;
+      if (ends & 2)
+        while (b > a && p[b - 1] < 128 && set[p[b - 1]]) --b;
+      return copy_text(q, u.p + a, (size_t)(b - a), u.end);
+    }
+    if (ends & 1)
+      while (a < b) {
+        if (p[a] < 0x80) {
+          if (!ascii_space(p[a])) break;
+          ++a;
+          continue;
+        }
+        Py_ssize_t i = a;
+        int32_t cp = utf8_decode(u.p, b, i);
+        if (cp < 0) return nullptr;
+        if (!Py_UNICODE_ISSPACE((Py_UCS4)cp)) break;
+        a = i;
+      }
+    if (ends & 2)
+      while (b > a) {
+        if (p[b - 1] < 0x80) {
+          if (!ascii_space(p[b - 1])) break;
+          --b;
+          continue;
+        }
+        Py_ssize_t j = b - 1;
+        while (j > a && (p[j] & 0xC0) == 0x80) --j;
+        Py_ssize_t i = j;
+        int32_t cp = utf8_decode(u.p, b, i);
+        if (cp < 0 || i != b) return nullptr;
+        if (!Py_UNICODE_ISSPACE((Py_UCS4)cp)) break;
+        b = j;
+      }
+    return copy_text(q, u.p + a, (size_t)(b - a), u.end);
+  }
   bool ascii_set = false;
   unsigned char set[128] = {};
   void load_set() {
@@ -121,8 +166,9 @@ py::object arrow_trim(const Column& c, int ends, py::handle chars) {
 
 py::object trim_fast(py::handle engine, py::handle row_count, py::handle col) {
   Column c = text_column(engine, row_count, col);
-  if (py::object r = arrow_trim(c, 3, py::none())) return r;
   Strip f(3, py::none());
+  if (py::object r = map_text_chunks(c, f)) return r;
+  if (py::object r = arrow_trim(c, 3, py::none())) return r;
   return map_text(c, "col", f, /*memo_on=*/false, f);
 }
 
@@ -139,6 +185,8 @@ template <int ends>
 py::object side_trim_fast(py::handle engine, py::handle row_count, py::handle col, py::handle to_strip) {
   Column c = text_column(engine, row_count, col);
   Strip f(ends, to_strip);
+  if (f.chunk_form())
+    if (py::object r = map_text_chunks(c, f)) return r;
   if (py::object r = arrow_trim(c, ends, to_strip)) return r;
   // Stripping white space costs less than looking the text up.
   return map_text(c, "col", f, !f.chars.is_none(), f);

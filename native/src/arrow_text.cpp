@@ -78,6 +78,22 @@ void ArrowTextBuilder::seal() {
   std::memset(offsets_.grow(w), 0, w);
 }
 
+void ArrowTextBuilder::adopt(Buf&& data, Buf&& offsets, Buf&& valid, int64_t length, int64_t nulls) {
+  if (rows_) seal();
+  auto* c = new Chunk;
+  c->length = length;
+  c->nulls = nulls;
+  c->data = std::move(data);
+  c->offsets = std::move(offsets);
+  c->valid = std::move(valid);
+  c->data.reserve(1);
+  c->buffers[0] = nulls ? c->valid.data() : nullptr;
+  c->buffers[1] = c->offsets.data();
+  c->buffers[2] = c->data.data();
+  chunks_.push_back(c);
+  done_ += length;
+}
+
 namespace {
 
 struct StreamState {

@@ -42,6 +42,9 @@ CASES = [
     ("startswith", [COL, ("a", "ß")]),
     ("pad", [COL, 6, "both", "*"]), ("pad", [COL, 7, "left", "é"]), ("pad", [COL, 5, "right", "😀"]),
     ("ljust", [COL, 6, "-"]), ("rjust", [COL, 6, "ß"]), ("zfill", [COL, 6]),
+    ("pad", [COL, -2, "both", "*"]), ("pad", [COL, 12, "right", "😀"]), ("ljust", [COL, 11, "😀"]),
+    ("zfill", [COL, 0]), ("left", [COL, 30]), ("mid", [COL, 3, 0]), ("mid", [COL, 1, 30]),
+    ("slice", [COL, 2, 30, None]), ("rtrim", [COL, " a\t"]), ("ltrim", [COL, "-+0"]),
     ("rept", [COL, 2]), ("rept", [COL, 0]),
     ("replace2", [COL, "a", "XY", None]), ("replace2", [COL, "a", "", 1]), ("replace2", [COL, "ß", "ss", None]),
     ("replace2", [COL, "", "-", None]), ("substitute2", [COL, "aa", "b"]),
@@ -324,6 +327,30 @@ def test_byte_kernels_give_the_hosts_values_beside_other_threads():
             want = [None if v is None else host(v) for v in values]
             for got in pool.map(ours, cols):
                 assert plain(got) == want, name
+
+
+def test_long_chunked_columns_keep_every_row_in_place():
+    # Cuts, trims and pads write whole result chunks beside the input's: the
+    # validity bits of a chunk starting inside a byte, chunks of ASCII only,
+    # texts at a chunk's very end, and columns long enough to be worked in
+    # several stretches must all land on their own rows.
+    rng = random.Random(5)
+    ascii_part = texts(70001, 3, ascii_only=True)
+    mixed = texts(90003, 4)
+    for k in range(0, len(mixed), 7919):
+        mixed[k] = None if rng.random() < 0.5 else " \u3000ǅß😀 "
+    values = ascii_part + mixed
+    chunked = pa.chunked_array([pa.array(["pad"] * 5 + ascii_part, pa.large_string()).slice(5),
+                                pa.array(mixed + ["tail"], pa.large_string()).slice(0, len(mixed))])
+    cols = [pd.Series(pd.arrays.ArrowStringArray(chunked)),
+            pd.Series(pd.array(["x"] * 3 + values, dtype="string[pyarrow]")).iloc[3:].reset_index(drop=True)]
+    obj = pd.Series(values, dtype=object)
+    for name, args in (("left", [2]), ("mid", [2, 3]), ("slice", [-2, None, None]), ("trim", []),
+                       ("rtrim", [" a"]), ("pad", [7, "both", "é"]), ("zfill", [5])):
+        expected = plain(twin(name, len(obj), obj, *args))
+        for col in cols:
+            got = twin(name, len(col), col, *args)
+            assert got.dtype == col.dtype and plain(got) == expected, name
 
 
 # Twins whose result takes a surrogate code point from an argument.

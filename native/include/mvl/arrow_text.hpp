@@ -147,6 +147,11 @@ class ArrowTextBuilder {
   bool append_text(PyObject* s);
   int64_t size() const { return done_ + rows_; }
 
+  // A chunk built whole by the caller, after the elements appended so far:
+  // `offsets` holds length + 1 offsets of the builder's width from 0,
+  // `valid` the validity bits from bit 0 (empty when no element is missing).
+  void adopt(Buf&& data, Buf&& offsets, Buf&& valid, int64_t length, int64_t nulls);
+
   // The result as a pyarrow ChunkedArray.
   py::object finish();
 
