@@ -512,6 +512,36 @@ inline char* copy_text(char* q, const char* src, size_t n, const char* end) {
   return q + n;
 }
 
+// The validity bits of a chunk's elements from bit 0, ANDed into `bits`
+// when it holds some already (else copied there); the count of missing
+// elements in `bits`. A chunk without missing elements leaves it as it is.
+inline int64_t validity_of(const ArrowChunk& ch, Buf& bits) {
+  const size_t nb = (size_t)(ch.length + 7) / 8;
+  if (ch.valid) {
+    const bool fresh = bits.size() == 0;
+    uint8_t* dst = reinterpret_cast<uint8_t*>(fresh ? bits.grow(nb) : bits.data());
+    const int s = (int)(ch.offset & 7);
+    const uint8_t* src = ch.valid + (ch.offset >> 3);
+    const size_t src_bytes = (size_t)(s + ch.length + 7) / 8;
+    for (size_t i = 0; i < nb; ++i) {
+      uint8_t v = s == 0 ? src[i] : (uint8_t)((src[i] >> s) | (i + 1 < src_bytes ? src[i + 1] << (8 - s) : 0));
+      dst[i] = fresh ? v : (uint8_t)(dst[i] & v);
+    }
+    if (ch.length & 7) dst[nb - 1] &= (uint8_t)((1u << (ch.length & 7)) - 1);
+  }
+  if (bits.size() == 0) return 0;
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(bits.data());
+  int64_t set = 0;
+  size_t i = 0;
+  for (; i + 8 <= nb; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    set += __builtin_popcountll(w);
+  }
+  for (; i < nb; ++i) set += __builtin_popcount(b[i]);
+  return ch.length - set;
+}
+
 // Text results of an Arrow column built a whole chunk at a time: each input
 // chunk gives one result chunk, its validity bits copied from the input's,
 // its offsets and bytes written straight into buffers sized once, with the
@@ -588,31 +618,7 @@ py::object map_text_chunks(const Column& c, const K& k) {
     }
     if (!ok) break;
     o.data.shrink(o.data.size() - (size_t)(q - o.data.data()));
-    if (ch.valid) {
-      // The input's validity bits, moved to start at bit 0.
-      const size_t nb = (size_t)(ch.length + 7) / 8;
-      const int s = (int)(ch.offset & 7);
-      const uint8_t* src = ch.valid + (ch.offset >> 3);
-      const size_t src_bytes = (size_t)(s + ch.length + 7) / 8;
-      uint8_t* dst = reinterpret_cast<uint8_t*>(o.valid.grow(nb));
-      if (s == 0) {
-        std::memcpy(dst, src, nb);
-      } else {
-        for (size_t i = 0; i < nb; ++i)
-          dst[i] = (uint8_t)((src[i] >> s) | (i + 1 < src_bytes ? src[i + 1] << (8 - s) : 0));
-      }
-      if (ch.length & 7) dst[nb - 1] &= (uint8_t)((1u << (ch.length & 7)) - 1);
-      int64_t set = 0;
-      size_t i = 0;
-      for (; i + 8 <= nb; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, dst + i, 8);
-        set += __builtin_popcountll(w);
-      }
-      for (; i < nb; ++i) set += __builtin_popcount(dst[i]);
-      o.nulls = ch.length - set;
-      if (!o.nulls) o.valid = Buf();
-    }
+    o.nulls = validity_of(ch, o.valid);
   }
   if (!ok) return {};
   ArrowTextBuilder b(c.large, 0, 0);

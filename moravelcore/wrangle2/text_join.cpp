@@ -127,8 +127,90 @@ py::object concat_arrow_kernel(const std::vector<py::handle>& hs) {
                              py::arg("name") = first.attr("name"), py::arg("copy") = false);
 }
 
+// Columns read in place whose chunks line up (the same lengths one by one)
+// joined a whole chunk at a time, as map_text_chunks builds its results: a
+// row is missing where any column is. Null where the chunks do not line up
+// or the result would not fit the first column's offsets.
+py::object concat_chunks(const std::vector<Column>& cols, const std::vector<std::string>& texts,
+                         const std::vector<int>& which) {
+  const Column& like = cols.front();
+  const size_t m_chunks = like.arrow->chunks.size();
+  for (const Column& c : cols) {
+    if (c.arrow->chunks.size() != m_chunks) return {};
+    for (size_t m = 0; m < m_chunks; ++m)
+      if (c.arrow->chunks[m].length != like.arrow->chunks[m].length) return {};
+  }
+  size_t lit = 0;
+  for (size_t k = 0; k < which.size(); ++k)
+    if (which[k] < 0) lit += texts[k].size();
+  struct Out {
+    Buf data, offsets, valid;
+    int64_t nulls = 0;
+  };
+  std::vector<Out> outs(m_chunks);
+  constexpr size_t kRoom = 16;
+  for (size_t m = 0; m < m_chunks; ++m) {
+    int64_t rows = like.arrow->chunks[m].length;
+    double bound = (double)lit * (double)rows;
+    for (const Column& c : cols) {
+      const ArrowChunk& ch = c.arrow->chunks[m];
+      int64_t lo = ch.off64 ? ch.off64[ch.offset] : ch.off32[ch.offset];
+      int64_t hi = ch.off64 ? ch.off64[ch.offset + ch.length] : ch.off32[ch.offset + ch.length];
+      bound += (double)(hi - lo);
+    }
+    if (!like.large && bound > (double)INT32_MAX) return {};
+    outs[m].data.grow((size_t)bound + kRoom);
+    outs[m].offsets.grow((size_t)(rows + 1) * (like.large ? 8 : 4));
+    for (const Column& c : cols) outs[m].nulls = validity_of(c.arrow->chunks[m], outs[m].valid);
+  }
+  for (size_t m = 0; m < m_chunks; ++m) {
+    Out& o = outs[m];
+    char* q = o.data.data();
+    const uint8_t* valid = o.valid.size() ? reinterpret_cast<const uint8_t*>(o.valid.data()) : nullptr;
+    auto rows = [&](size_t from, size_t to) {
+      char* q0 = o.data.data();
+      int64_t* o64 = like.large ? reinterpret_cast<int64_t*>(o.offsets.data()) : nullptr;
+      int32_t* o32 = like.large ? nullptr : reinterpret_cast<int32_t*>(o.offsets.data());
+      if (from == 0) {
+        if (o64)
+          o64[0] = 0;
+        else
+          o32[0] = 0;
+      }
+      for (size_t j = from; j < to; ++j) {
+        if (!valid || (valid[j >> 3] >> (j & 7)) & 1) {
+          for (size_t k = 0; k < which.size(); ++k) {
+            if (which[k] < 0) {
+              std::memcpy(q, texts[k].data(), texts[k].size());
+              q += texts[k].size();
+              continue;
+            }
+            Utf8 u = cols[(size_t)which[k]].arrow->chunks[m].at((int64_t)j);
+            q = copy_text(q, u.p, (size_t)u.n, u.end);
+          }
+        }
+        if (o64)
+          o64[j + 1] = q - q0;
+        else
+          o32[j + 1] = (int32_t)(q - q0);
+      }
+    };
+    size_t n = (size_t)like.arrow->chunks[m].length;
+    if (like.n < 4096)
+      rows(0, n);
+    else
+      SignalCheck::released(n, rows, size_t(1) << 16);
+    o.data.shrink(o.data.size() - (size_t)(q - o.data.data()));
+  }
+  ArrowTextBuilder b(like.large, 0, 0);
+  for (size_t m = 0; m < m_chunks; ++m)
+    if (like.arrow->chunks[m].length)
+      b.adopt(std::move(outs[m].data), std::move(outs[m].offsets), std::move(outs[m].valid),
+              like.arrow->chunks[m].length, outs[m].nulls);
+  return wrap_like(like, wrap_arrow(b.finish(), like.storage, like.dtype));
+}
+
 py::object concat_arrow(const std::vector<py::handle>& hs) {
-  if (py::object r = concat_arrow_kernel(hs)) return r;
   std::vector<Column> cols;
   std::vector<std::string> texts(hs.size());
   std::vector<int> which(hs.size(), -1);
@@ -139,7 +221,7 @@ py::object concat_arrow(const std::vector<py::handle>& hs) {
     if (is_column(h)) {
       if (!is_series(h) || !is_arrow(storage_of(h.attr("dtype")))) return {};
       cols.push_back(column_of(h, Need::Any, true));
-      if (!cols.back().arrow) return {};
+      if (!cols.back().arrow) return concat_arrow_kernel(hs);
       if (cols.back().n != cols.front().n) return {};  // the general path words the error
       which[k] = (int)cols.size() - 1;
     } else if (missing_scalar(h)) {
@@ -156,6 +238,9 @@ py::object concat_arrow(const std::vector<py::handle>& hs) {
     }
   }
   like = &cols.front();
+  if (!none)
+    if (py::object r = concat_chunks(cols, texts, which)) return r;
+  if (py::object r = concat_arrow_kernel(hs)) return r;
   TextOut out(*like);
   ArrowTextBuilder& b = *out.arrow();
   std::vector<ArrowCursor> cur;

@@ -353,6 +353,26 @@ def test_long_chunked_columns_keep_every_row_in_place():
             assert got.dtype == col.dtype and plain(got) == expected, name
 
 
+def test_concat_of_columns_missing_on_other_rows_and_laid_out_otherwise():
+    # Joined chunk by chunk where the columns' chunks line up, row by row
+    # where they do not: a row is missing where either column is, whatever
+    # the bit offsets of their validity.
+    a, b = texts(70003, 6), texts(70003, 7)
+    half = len(a) // 3
+    layouts = {
+        "one chunk, sliced": lambda v, t: pa.chunked_array([pa.array(["p"] * 3 + v, t).slice(3)]),
+        "two chunks": lambda v, t: pa.chunked_array([pa.array(v[:half], t), pa.array(v[half:], t)]),
+        "other cut": lambda v, t: pa.chunked_array([pa.array(v[:half + 1], t), pa.array(v[half + 1:], t)]),
+    }
+    want = [None if x is None or y is None else x + "-ß-" + y for x, y in zip(a, b)]
+    for (la, fa), (lb, fb) in [(x, y) for x in layouts.items() for y in layouts.items()]:
+        for ta, tb in ((pa.large_string(), pa.large_string()), (pa.string(), pa.large_string())):
+            sa = pd.Series(pd.arrays.ArrowExtensionArray(fa(a, ta)), name="s")
+            sb = pd.Series(pd.arrays.ArrowExtensionArray(fb(b, tb)))
+            got = twin("concat", len(sa), sa, "-ß-", sb)
+            assert got.dtype == sa.dtype and got.name == "s" and plain(got) == want, (la, lb, ta, tb)
+
+
 # Twins whose result takes a surrogate code point from an argument.
 SURROGATE_RESULTS = [("concat", [COL, "\ud800"], "U+D800"), ("pad", [COL, 4, "left", "\udc80"], "U+DC80"),
                      ("replace2", [COL, "a", "\udfff", None], "U+DFFF"), ("slice_repl", [COL, 0, 1, "\ud834"], "U+D834")]
