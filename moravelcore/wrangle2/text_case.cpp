@@ -1,8 +1,11 @@
 // UPPER, LOWER, PROPER, TITLE, CASEFOLD and SWAPCASE: the host's case
 // operations, one text at a time or over a whole column.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "text_column.hpp"
 
@@ -159,6 +162,137 @@ struct CaseKernel {
   }
 };
 
+// Arrow's upper- and lower-case mappings of the characters beyond ASCII,
+// taken once from Arrow's own kernels (which map each code point on its own,
+// without context): pandas 3's Arrow-backed StringDtype gives those
+// mappings, which are not the host's. The Basic Multilingual Plane first;
+// the planes beyond it (a million code points, a few hundred mapped) only
+// once a column holds one of theirs.
+struct ArrowCaseTable {
+  struct Entry {
+    char b[4];
+    unsigned char len;  // 0: no mapping read
+  };
+  const char* kernel;
+  std::vector<Entry> bmp = std::vector<Entry>(0x10000);
+  std::vector<std::pair<uint32_t, Entry>> astral;  // the mapped ones, in order
+  bool astral_read = false;
+
+  // Arrow's mapping of each code point of [from, to) (surrogates left out).
+  template <class Put>
+  void read(Py_UCS4 from, Py_UCS4 to, Put&& put) {
+    ArrowTextBuilder in(true, (int64_t)(to - from), (int64_t)(to - from) * 4);
+    std::vector<Py_UCS4> cps;
+    cps.reserve(to - from);
+    for (Py_UCS4 cp = from; cp < to; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      char* q = in.open(4);
+      in.close((size_t)(utf8_encode(q, cp) - q), 4);
+      cps.push_back(cp);
+    }
+    py::object mapped = mvl::attr("pyarrow.compute", kernel)(in.finish());
+    std::shared_ptr<ArrowText> t = ArrowText::read(pd().attr("arrays").attr("ArrowExtensionArray")(mapped));
+    if (!t || t->n != (int64_t)cps.size()) mvl::raise(PyExc_SystemError, "Arrow's case mapping gave no texts");
+    ArrowCursor cur(*t);
+    Utf8 u;
+    for (Py_UCS4 cp : cps) {
+      if (!cur.next(u) || u.n < 1 || u.n > 4) continue;
+      Entry e{};
+      std::memcpy(e.b, u.p, (size_t)u.n);
+      e.len = (unsigned char)u.n;
+      put(cp, e);
+    }
+  }
+  explicit ArrowCaseTable(const char* k) : kernel(k) {
+    read(0x80, 0x10000, [&](Py_UCS4 cp, const Entry& e) { bmp[cp] = e; });
+  }
+  void read_astral() {
+    if (astral_read) return;
+    read(0x10000, 0x110000, [&](Py_UCS4 cp, const Entry& e) {
+      char own[4];
+      if (e.len != 4 || utf8_encode(own, cp) - own != 4 || std::memcmp(own, e.b, 4) != 0)
+        astral.emplace_back((uint32_t)cp, e);
+    });
+    astral_read = true;
+  }
+  // Null: a character beyond the plane before they are read, or unmapped.
+  const Entry* find(uint32_t cp, char* own) const {
+    if (cp < 0x10000) return bmp[cp].len ? &bmp[cp] : nullptr;
+    if (!astral_read) return nullptr;
+    auto it = std::lower_bound(astral.begin(), astral.end(), cp,
+                               [](const std::pair<uint32_t, Entry>& a, uint32_t v) { return a.first < v; });
+    if (it != astral.end() && it->first == cp) return &it->second;
+    // Not mapped: the character itself.
+    utf8_encode(own, cp);
+    return nullptr;
+  }
+  static ArrowCaseTable& of(bool upper) {
+    // Built on first use, with the GIL held, for the process (the mappings
+    // of the pyarrow loaded, which stays the same in a process).
+    static ArrowCaseTable* tables[2] = {nullptr, nullptr};
+    ArrowCaseTable*& t = tables[upper];
+    if (!t) t = new ArrowCaseTable(upper ? "utf8_upper" : "utf8_lower");
+    return *t;
+  }
+};
+
+// UPPER and LOWER on pandas 3's Arrow-backed StringDtype, by the chunk loop:
+// ASCII flips the case bit of its letters eight bytes at a time, the other
+// characters take Arrow's mapping from the table. A character beyond the
+// Basic Multilingual Plane before the table holds those planes stops the
+// loop (`astral` set): the caller reads them and runs it again.
+struct ArrowCase {
+  const ArrowCaseTable& table;
+  bool upper;
+  mutable bool astral = false;
+  int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }  // 2 to 4 bytes map to at most 4
+  char* write(const Utf8& u, char* q) const {
+    const unsigned char lo = upper ? 'a' : 'A';
+    const uint64_t ge = 0x0101010101010101ULL * (0x80 - lo), gt = 0x0101010101010101ULL * (0x80 - lo - 26);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    Py_ssize_t i = 0;
+    while (i < u.n) {
+      const Py_ssize_t avail = u.n - i;
+      if (avail >= 8 || u.p + i + 8 <= u.end) {
+        // The ASCII bytes ahead of the first other one, a word at a time
+        // (carries of the letter test run only towards later bytes, which
+        // are written over; the word may read on inside the chunk's bytes).
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (avail < 8) w &= ~0ULL >> (8 * (8 - avail));
+        const uint64_t high = w & 0x8080808080808080ULL;
+        Py_ssize_t k = high ? __builtin_ctzll(high) / 8 : 8;
+        if (k > avail) k = avail;
+        w ^= ((w + ge) & ~(w + gt) & 0x8080808080808080ULL) >> 2;
+        std::memcpy(q, &w, 8);
+        q += k, i += k;
+        if (k == 8 || i >= u.n) continue;
+      } else if (p[i] < 0x80) {
+        unsigned char c = p[i];
+        *q++ = (char)(c ^ ((unsigned char)(c - lo) < 26 ? 0x20 : 0));
+        ++i;
+        continue;
+      }
+      int32_t cp = utf8_decode(u.p, u.n, i);
+      if (cp < 0) return nullptr;
+      char own[4];
+      own[0] = 0;
+      const ArrowCaseTable::Entry* e = table.find((uint32_t)cp, own);
+      if (e) {
+        std::memcpy(q, e->b, 4);
+        q += e->len;
+      } else if (cp >= 0x10000 && table.astral_read) {
+        std::memcpy(q, own, 4);
+        q += 4;
+      } else {
+        astral = cp >= 0x10000;
+        return nullptr;
+      }
+    }
+    return q;
+  }
+};
+
 Ascii ascii_mode(const char* method) {
   std::string m(method);
   if (m == "upper") return Ascii::Upper;
@@ -170,6 +304,16 @@ Ascii ascii_mode(const char* method) {
 
 py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method, int ascii) {
   Column c = text_column(engine, row_count, col);
+  if (c.arrow_rules && c.arrow && ascii) {
+    ArrowCaseTable& table = ArrowCaseTable::of(ascii > 0);
+    ArrowCase k{table, ascii > 0};
+    py::object r = map_text_chunks(c, k);
+    if (!r && k.astral && !table.astral_read) {
+      table.read_astral();
+      r = map_text_chunks(c, k);
+    }
+    if (r) return r;
+  }
   // casefold is the host's on every pandas type.
   if (std::strcmp(method, "casefold") != 0)
     if (py::object r = pandas_str_method(c, method)) return r;

@@ -373,6 +373,23 @@ def test_concat_of_columns_missing_on_other_rows_and_laid_out_otherwise():
             assert got.dtype == sa.dtype and got.name == "s" and plain(got) == want, (la, lb, ta, tb)
 
 
+@pytest.mark.skipif(not PANDAS3, reason="pandas 3's Arrow-backed StringDtype maps case by Arrow's rules")
+@pytest.mark.parametrize("name", ["upper", "lower"])
+def test_case_of_every_character_is_pandas_own_on_its_arrow_strings(name):
+    # Every character of the Basic Multilingual Plane among ASCII letters and
+    # beside the ones whose mapping has another length in bytes, and a column
+    # with a character beyond that plane: pandas' own values on both storages.
+    bmp = [chr(c) for c in range(0x80, 0x10000) if not 0xD800 <= c <= 0xDFFF]
+    values = ["aB" + "".join(bmp[k:k + 5]) + "ıȿ zZ" * (k % 3) for k in range(0, len(bmp), 5)]
+    values[7::11] = [None] * len(values[7::11])
+    for dtype in ("str", "string[pyarrow]"):
+        for vals in (values, values[:50] + ["x😀y"]):
+            col = pd.Series(vals, dtype=dtype, name="c")
+            got = twin(name, len(col), col)
+            want = getattr(col.str, name)()
+            assert got.dtype == col.dtype and got.name == "c" and plain(got) == plain(want), dtype
+
+
 # Twins whose result takes a surrogate code point from an argument.
 SURROGATE_RESULTS = [("concat", [COL, "\ud800"], "U+D800"), ("pad", [COL, 4, "left", "\udc80"], "U+DC80"),
                      ("replace2", [COL, "a", "\udfff", None], "U+DFFF"), ("slice_repl", [COL, 0, 1, "\ud834"], "U+D834")]
