@@ -309,6 +309,20 @@ py::object arrow_repeat(const Column& c, long long k) {
     }
   }
   if ((double)longest * (double)k > (double)kMaxTextChars) return {};
+  // No copy passes the bound: the chunk loop, where the copies of a chunk
+  // take less than 2 GB.
+  struct Copies {
+    long long k;
+    int64_t bound(int64_t bytes, int64_t) const {
+      double b = (double)bytes * (double)std::max(k, 0LL);
+      return b > 2147483647.0 ? -1 : (int64_t)b;
+    }
+    char* write(const Utf8& u, char* q) const {
+      for (long long j = 0; j < k; ++j) q = copy_text(q, u.p, (size_t)u.n, u.end);
+      return q;
+    }
+  };
+  if (py::object r = map_text_chunks(c, Copies{k})) return r;
   if (!c.arrow->large && (double)c.arrow->bytes * (double)k >= 2147483647.0) return {};
   py::object chunked = c.source.attr("array").attr("__arrow_array__")();
   py::list args;

@@ -346,7 +346,7 @@ def test_long_chunked_columns_keep_every_row_in_place():
             pd.Series(pd.array(["x"] * 3 + values, dtype="string[pyarrow]")).iloc[3:].reset_index(drop=True)]
     obj = pd.Series(values, dtype=object)
     for name, args in (("left", [2]), ("mid", [2, 3]), ("slice", [-2, None, None]), ("trim", []),
-                       ("rtrim", [" a"]), ("pad", [7, "both", "é"]), ("zfill", [5])):
+                       ("rtrim", [" a"]), ("pad", [7, "both", "é"]), ("zfill", [5]), ("rept", [3])):
         expected = plain(twin(name, len(obj), obj, *args))
         for col in cols:
             got = twin(name, len(col), col, *args)
