@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "column_helpers.hpp"
 #include "formula_limits.hpp"
 #include "text_arrow.hpp"
 
@@ -627,6 +628,37 @@ py::object map_text_chunks(const Column& c, const K& k) {
       b.adopt(std::move(outs[m].data), std::move(outs[m].offsets), std::move(outs[m].valid), chunks[m].length,
               outs[m].nulls);
   return wrap_like(c, wrap_arrow(b.finish(), c.storage, c.dtype));
+}
+
+// Truths of an Arrow column of pandas' nullable type or pandas 3's `str`
+// straight into NumPy buffers with the GIL let go: `test(const Utf8&)` for
+// each valid element. Pandas' nullable booleans (missing where the text is),
+// or NumPy booleans false where the text is missing for `str`; null for the
+// other storages, whose missing rows keep their own marker.
+template <class T>
+py::object map_bool_chunks(const Column& c, const T& test) {
+  if (!c.arrow || !(c.nullable || c.str_type)) return {};
+  py::object vals = empty_array(c.n, "bool");
+  py::object mask = empty_array(c.nullable ? c.n : 0, "bool");
+  uint8_t* v = static_cast<uint8_t*>(array_data(vals));
+  uint8_t* m = c.nullable ? static_cast<uint8_t*>(array_data(mask)) : nullptr;
+  int64_t at = 0;
+  for (const ArrowChunk& ch : c.arrow->chunks) {
+    auto rows = [&, at](size_t from, size_t to) {
+      for (size_t j = from; j < to; ++j) {
+        bool ok = ch.is_valid((int64_t)j);
+        v[at + (int64_t)j] = ok && test(ch.at((int64_t)j));
+        if (m) m[at + (int64_t)j] = !ok;
+      }
+    };
+    if (c.n < 4096)
+      rows(0, (size_t)ch.length);
+    else
+      SignalCheck::released((size_t)ch.length, rows, size_t(1) << 16);
+    at += ch.length;
+  }
+  if (c.str_type) return wrap_like(c, vals);
+  return wrap_like(c, pd().attr("arrays").attr("BooleanArray")(vals, mask));
 }
 
 // f: bool (PyObject* s, int64_t& out), false with an error set.

@@ -40,7 +40,8 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
     Column c = column_of(col, Need::Text, /*in_place=*/true);
     if (!c.arrow) break;
     if (c.nullable || c.str_type) {
-      // Arrow's comparison of the bytes.
+      auto equal = [&](const Utf8& u) { return u.n == m && (m == 0 || std::memcmp(u.p, bytes, (size_t)m) == 0); };
+      if (py::object r = map_bool_chunks(c, equal)) return r;
       py::object chunked = c.source.attr("array").attr("__arrow_array__")();
       py::object scalar = mvl::attr("pyarrow", "scalar")(text, py::arg("type") = chunked.attr("type"));
       py::list args;
@@ -214,7 +215,13 @@ py::object affix_fast(py::handle engine, py::handle row_count, py::handle col, p
     if (!ap) mvl::clear_only(PyExc_UnicodeEncodeError);
     std::string bytes(ap ? ap : "", ap ? (size_t)m : 0);
     if (ap && c.arrow && (c.nullable || c.str_type)) {
-      // Arrow's own test: prefixes and suffixes of valid UTF-8 compare as bytes.
+      // Prefixes and suffixes of valid UTF-8 compare as bytes.
+      const Py_ssize_t k = (Py_ssize_t)bytes.size();
+      const char* b = bytes.data();
+      auto test = [&](const Utf8& u) {
+        return k <= u.n && std::memcmp(direction < 0 ? u.p : u.p + u.n - k, b, (size_t)k) == 0;
+      };
+      if (py::object r = map_bool_chunks(c, test)) return r;
       py::object chunked = c.source.attr("array").attr("__arrow_array__")();
       py::list args;
       args.append(chunked);

@@ -330,7 +330,7 @@ def test_byte_kernels_give_the_hosts_values_beside_other_threads():
 
 
 def test_long_chunked_columns_keep_every_row_in_place():
-    # Cuts, trims and pads write whole result chunks beside the input's: the
+    # Cuts, trims, pads and tests write whole results beside the input's: the
     # validity bits of a chunk starting inside a byte, chunks of ASCII only,
     # texts at a chunk's very end, and columns long enough to be worked in
     # several stretches must all land on their own rows.
@@ -346,11 +346,13 @@ def test_long_chunked_columns_keep_every_row_in_place():
             pd.Series(pd.array(["x"] * 3 + values, dtype="string[pyarrow]")).iloc[3:].reset_index(drop=True)]
     obj = pd.Series(values, dtype=object)
     for name, args in (("left", [2]), ("mid", [2, 3]), ("slice", [-2, None, None]), ("trim", []),
-                       ("rtrim", [" a"]), ("pad", [7, "both", "é"]), ("zfill", [5]), ("rept", [3])):
+                       ("rtrim", [" a"]), ("pad", [7, "both", "é"]), ("zfill", [5]), ("rept", [3]),
+                       ("startswith", ["a"]), ("endswith", ["ß"]), ("exact", ["a"])):
         expected = plain(twin(name, len(obj), obj, *args))
         for col in cols:
             got = twin(name, len(col), col, *args)
-            assert got.dtype == col.dtype and plain(got) == expected, name
+            assert str(got.dtype) == ("boolean" if any(isinstance(v, bool) for v in expected) else str(col.dtype)), name
+            assert plain(got) == expected, name
 
 
 def test_concat_of_columns_missing_on_other_rows_and_laid_out_otherwise():
