@@ -226,29 +226,38 @@ struct ArrowCaseTable {
     utf8_encode(own, cp);
     return nullptr;
   }
-  static ArrowCaseTable& of(bool upper) {
+  // 0 lower, 1 upper, 2 swapcase.
+  static ArrowCaseTable& of(int mode) {
     // Built on first use, with the GIL held, for the process (the mappings
     // of the pyarrow loaded, which stays the same in a process).
-    static ArrowCaseTable* tables[2] = {nullptr, nullptr};
-    ArrowCaseTable*& t = tables[upper];
-    if (!t) t = new ArrowCaseTable(upper ? "utf8_upper" : "utf8_lower");
+    static ArrowCaseTable* tables[3] = {nullptr, nullptr, nullptr};
+    static const char* const kernels[3] = {"utf8_lower", "utf8_upper", "utf8_swapcase"};
+    ArrowCaseTable*& t = tables[mode];
+    if (!t) t = new ArrowCaseTable(kernels[mode]);
     return *t;
   }
 };
 
-// UPPER and LOWER on pandas 3's Arrow-backed StringDtype, by the chunk loop:
-// ASCII flips the case bit of its letters eight bytes at a time, the other
+// UPPER, LOWER and SWAPCASE on pandas 3's Arrow-backed StringDtype, by the
+// chunk loop: ASCII flips the case bit of its letters eight bytes at a time, the other
 // characters take Arrow's mapping from the table. A character beyond the
 // Basic Multilingual Plane before the table holds those planes stops the
 // loop (`astral` set): the caller reads them and runs it again.
 struct ArrowCase {
   const ArrowCaseTable& table;
-  bool upper;
+  int mode;  // as ArrowCaseTable::of
   mutable bool astral = false;
   int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }  // 2 to 4 bytes map to at most 4
   char* write(const Utf8& u, char* q) const {
-    const unsigned char lo = upper ? 'a' : 'A';
-    const uint64_t ge = 0x0101010101010101ULL * (0x80 - lo), gt = 0x0101010101010101ULL * (0x80 - lo - 26);
+    // Letters of a word, as the high bit of their bytes: a-z and A-Z.
+    constexpr uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
+    const bool small = mode != 0, capital = mode != 1;  // the letters whose case bit flips
+    auto letters = [&](uint64_t w) {
+      uint64_t m = 0;
+      if (small) m |= (w + ones * (0x80 - 'a')) & ~(w + ones * (0x80 - 'a' - 26));
+      if (capital) m |= (w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'A' - 26));
+      return m & high_bits;
+    };
     const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
     Py_ssize_t i = 0;
     while (i < u.n) {
@@ -263,13 +272,14 @@ struct ArrowCase {
         const uint64_t high = w & 0x8080808080808080ULL;
         Py_ssize_t k = high ? __builtin_ctzll(high) / 8 : 8;
         if (k > avail) k = avail;
-        w ^= ((w + ge) & ~(w + gt) & 0x8080808080808080ULL) >> 2;
+        w ^= letters(w) >> 2;
         std::memcpy(q, &w, 8);
         q += k, i += k;
         if (k == 8 || i >= u.n) continue;
       } else if (p[i] < 0x80) {
         unsigned char c = p[i];
-        *q++ = (char)(c ^ ((unsigned char)(c - lo) < 26 ? 0x20 : 0));
+        bool flip = (small && (unsigned char)(c - 'a') < 26) || (capital && (unsigned char)(c - 'A') < 26);
+        *q++ = (char)(c ^ (flip ? 0x20 : 0));
         ++i;
         continue;
       }
@@ -304,9 +314,11 @@ Ascii ascii_mode(const char* method) {
 
 py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method, int ascii) {
   Column c = text_column(engine, row_count, col);
-  if (c.arrow_rules && c.arrow && ascii) {
-    ArrowCaseTable& table = ArrowCaseTable::of(ascii > 0);
-    ArrowCase k{table, ascii > 0};
+  const bool swap = std::strcmp(method, "swapcase") == 0;
+  if (c.arrow_rules && c.arrow && (ascii || swap)) {
+    const int mode = swap ? 2 : ascii > 0 ? 1 : 0;
+    ArrowCaseTable& table = ArrowCaseTable::of(mode);
+    ArrowCase k{table, mode};
     py::object r = map_text_chunks(c, k);
     if (!r && k.astral && !table.astral_read) {
       table.read_astral();

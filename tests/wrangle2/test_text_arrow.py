@@ -376,7 +376,7 @@ def test_concat_of_columns_missing_on_other_rows_and_laid_out_otherwise():
 
 
 @pytest.mark.skipif(not PANDAS3, reason="pandas 3's Arrow-backed StringDtype maps case by Arrow's rules")
-@pytest.mark.parametrize("name", ["upper", "lower"])
+@pytest.mark.parametrize("name", ["upper", "lower", "swapcase"])
 def test_case_of_every_character_is_pandas_own_on_its_arrow_strings(name):
     # Every character of the Basic Multilingual Plane among ASCII letters and
     # beside the ones whose mapping has another length in bytes, and a column
