@@ -84,11 +84,17 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   const FrameEngine& eng = engine_for(run.engine);
   py::object engine = run.engine;
   bool has_udf = py::len(registration) > 0;
-  py::object new_column = param(step, "NEW_COLUMN_NAME");
-  py::object formula = param(step, "FORMULA_EXPRESSION");
+  // The parameters and their keys read once.
+  py::object params = step.attr("step_params");
+  py::object keys = mvl::loaded("moravelcore.steps").attr("StepParam");
+  py::object new_column = params[keys.attr("NEW_COLUMN_NAME")];
+  py::object formula = params[keys.attr("FORMULA_EXPRESSION")];
   py::object return_type = py::str("");
-  bool typed = has_param(step, "FORMULA_RETURN_TYPE");
-  if (typed) return_type = step.attr("get_developer_friendly_type")(param(step, "FORMULA_RETURN_TYPE"));
+  py::object type_key = keys.attr("FORMULA_RETURN_TYPE");
+  int typed_in = PySequence_Contains(params.ptr(), type_key.ptr());
+  if (typed_in < 0) throw py::error_already_set();
+  bool typed = typed_in == 1;
+  if (typed) return_type = step.attr("get_developer_friendly_type")(params[type_key]);
   return_type = eng.formula_return_type(return_type);
   py::tuple inputs = translation_inputs();
   bool use_fast = !has_udf && kept_all_fast(formula, inputs);

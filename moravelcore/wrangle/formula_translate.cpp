@@ -364,7 +364,38 @@ void refuse_bracket_names(py::handle df, py::handle text, const char* what) {
   if (!PyUnicode_Check(text.ptr())) return;
   std::string t = py::cast<std::string>(text);
   if (t.find("col[") == std::string::npos) return;
-  for (py::handle c : df.attr("columns")) {
+  py::object columns = df.attr("columns");
+  // Such a name starts right after a "col[" and ends before a "]" that is not
+  // the first one after it: the texts between are the only names it can be.
+  // Asking the columns for those few is cheaper than reading every name (a
+  // pandas 3 frame's names are Arrow texts); when one is there, or there are
+  // many, every name is read.
+  constexpr size_t kMaxAsked = 16;
+  std::vector<std::string> asked;
+  bool read_all = false;
+  for (size_t p = t.find("col["); p != std::string::npos && !read_all; p = t.find("col[", p + 1)) {
+    size_t first = t.find(']', p + 4);
+    if (first == std::string::npos) break;
+    for (size_t r = t.find(']', first + 1); r != std::string::npos; r = t.find(']', r + 1)) {
+      if (asked.size() == kMaxAsked) {
+        read_all = true;
+        break;
+      }
+      asked.push_back(t.substr(p + 4, r - p - 4));
+    }
+  }
+  if (!read_all) {
+    for (const std::string& name : asked) {
+      int present = PySequence_Contains(columns.ptr(), py::str(name).ptr());
+      if (present < 0) mvl::clear_only();  // the columns refuse the question: read them all
+      if (present != 0) {
+        read_all = true;
+        break;
+      }
+    }
+    if (!read_all) return;
+  }
+  for (py::handle c : columns) {
     if (!PyUnicode_Check(c.ptr())) continue;
     std::string name = py::cast<std::string>(c);
     if (name.find(']') != std::string::npos && t.find("col[" + name + "]") != std::string::npos)

@@ -91,18 +91,27 @@ namespace {
 
 bool is_pandas_frame(py::handle df) { return mvl::is_instance(df, mvl::loaded("pandas").attr("DataFrame")); }
 
-// A label that names at most one column of the frame: hashable, not a list
-// of labels, and absent or at one position.
-bool one_column_label(py::handle df, py::handle key) {
+// Where a label that names at most one column of the frame stands: its
+// position, kAbsent, or kNotOne for a label that is unhashable, a list of
+// labels, or at several positions.
+constexpr Py_ssize_t kAbsent = -1, kNotOne = -2;
+Py_ssize_t one_column_at(py::handle columns, py::handle key) {
   if (PyObject_Hash(key.ptr()) == -1) {
     mvl::clear_only();
-    return false;
+    return kNotOne;
   }
-  if (!py::isinstance<py::tuple>(key) && truthy(mvl::attr("pandas.api.types", "is_list_like")(key))) return false;
-  py::object columns = df.attr("columns");
+  // Texts and numbers, the labels files give, are never lists of labels.
+  if (!PyUnicode_Check(key.ptr()) && !PyLong_Check(key.ptr()) && !PyFloat_Check(key.ptr()) &&
+      !py::isinstance<py::tuple>(key) && truthy(mvl::attr("pandas.api.types", "is_list_like")(key)))
+    return kNotOne;
   int present = PySequence_Contains(columns.ptr(), key.ptr());
   if (present < 0) throw py::error_already_set();
-  return !present || PyLong_Check(columns.attr("get_loc")(key).ptr());
+  if (!present) return kAbsent;
+  py::object at = columns.attr("get_loc")(key);
+  if (!PyLong_Check(at.ptr())) return kNotOne;
+  Py_ssize_t i = PyLong_AsSsize_t(at.ptr());
+  if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return i;
 }
 
 // One column of a pandas frame set through the frame's positional setter,
@@ -110,12 +119,11 @@ bool one_column_label(py::handle df, py::handle key) {
 // df[key] = value, without setitem's checks, which read pandas'
 // process-wide chained-assignment option (pandas 2) and the caller's
 // reference count.
-void set_one(py::handle df, py::handle key, py::handle value) {
-  py::object columns = df.attr("columns");
-  if (!columns.contains(key))
+void set_one(py::handle df, py::handle columns, Py_ssize_t at, py::handle key, py::handle value) {
+  if (at == kAbsent)
     df.attr("insert")(py::len(columns), key, value);
   else
-    df.attr("isetitem")(columns.attr("get_loc")(key), value);
+    df.attr("isetitem")(py::int_(at), value);
 }
 
 }  // namespace
@@ -124,7 +132,11 @@ void set_column(py::handle df, py::handle key, py::handle value) {
   py::object k = full_key(df, key);
   if (is_pandas_frame(df)) {
     py::object frame = mvl::loaded("pandas").attr("DataFrame");
-    if (!mvl::is_instance(value, frame) && one_column_label(df, k)) return set_one(df, k, value);
+    if (!mvl::is_instance(value, frame)) {
+      py::object columns = df.attr("columns");
+      Py_ssize_t at = one_column_at(columns, k);
+      if (at != kNotOne) return set_one(df, columns, at, k, value);
+    }
     // A frame's columns under a list of labels, paired in order as setitem
     // pairs them.
     if (py::isinstance<py::list>(k) && mvl::is_instance(value, frame) &&
@@ -132,10 +144,14 @@ void set_column(py::handle df, py::handle key, py::handle value) {
       py::list labels;
       for (py::handle label : k) labels.append(full_key(df, label));
       bool simple = true;
-      for (py::handle label : labels) simple = simple && one_column_label(df, label);
+      for (py::handle label : labels) simple = simple && one_column_at(df.attr("columns"), label) != kNotOne;
       if (simple) {
         py::object from = value.attr("columns");
-        for (size_t i = 0; i < py::len(labels); ++i) set_one(df, labels[i], value[from[py::int_(i)]]);
+        for (size_t i = 0; i < py::len(labels); ++i) {
+          // Each insert moves the columns: where each label stands is asked as it is set.
+          py::object columns = df.attr("columns");
+          set_one(df, columns, one_column_at(columns, labels[i]), labels[i], value[from[py::int_(i)]]);
+        }
         return;
       }
     }

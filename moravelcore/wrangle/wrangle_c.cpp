@@ -2,6 +2,8 @@
 
 #include <mvl/step_code.hpp>
 
+#include <iterator>
+
 #include "code_step.hpp"
 #include "column_edit.hpp"
 #include "encoding_steps.hpp"
@@ -57,8 +59,16 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
     self.attr("_step_save")(df, step);
     return py::reinterpret_borrow<py::object>(df);
   }
-  for (const Dispatch& d : kPlainKinds) {
-    if (!mvl::eq(kind, py::str(d.kind))) continue;
+  // The kinds' texts are made once: a step's own work on a small frame is
+  // a few tens of microseconds.
+  static PyObject* const* kinds = [] {
+    static PyObject* texts[std::size(kPlainKinds)];
+    for (size_t i = 0; i < std::size(kPlainKinds); ++i) texts[i] = PyUnicode_InternFromString(kPlainKinds[i].kind);
+    return texts;
+  }();
+  for (size_t i = 0; i < std::size(kPlainKinds); ++i) {
+    const Dispatch& d = kPlainKinds[i];
+    if (!(kinds[i] ? mvl::eq(kind, py::handle(kinds[i])) : mvl::eq(kind, py::str(d.kind)))) continue;
     if (d.op) return self.attr(d.op)(df, step);
     py::object code = py::str("");
     py::object params = step.attr("step_params");

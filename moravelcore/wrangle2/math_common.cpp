@@ -162,6 +162,25 @@ py::object series_values(py::handle col, const char* kinds) {
   return arr;
 }
 
+py::object plain_array(py::handle col, char& kind, int& itemsize) {
+  if (!is_series(col)) return {};
+  py::object dtype = mvl::attr_or_null(col, "dtype");
+  if (!dtype) return {};
+  int numpy_dtype = PyObject_IsInstance(dtype.ptr(), np_fn("dtype").ptr());
+  if (numpy_dtype < 0) throw py::error_already_set();
+  if (!numpy_dtype) return {};
+  py::object k = dtype.attr("kind");
+  if (!PyUnicode_Check(k.ptr()) || PyUnicode_GetLength(k.ptr()) != 1) return {};
+  long size = PyLong_AsLong(py::object(dtype.attr("itemsize")).ptr());
+  if (size == -1 && PyErr_Occurred()) throw py::error_already_set();
+  py::object arr = mvl::attr_or_null(col, "_values");
+  if (!arr || !is_ndarray(arr)) arr = col.attr("values");
+  if (!is_ndarray(arr)) return {};
+  kind = (char)PyUnicode_READ_CHAR(k.ptr(), 0);
+  itemsize = (int)size;
+  return arr;
+}
+
 py::object rewrap(py::handle values, py::handle col) {
   // Built as the column's own operators build their results, from a manager
   // of the column's kind: the public constructor checks the values again,

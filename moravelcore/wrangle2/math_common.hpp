@@ -82,6 +82,11 @@ py::object like_result(py::handle values, py::handle like);
 // numpy then computes on the array without the column's dispatch, and
 // rewrap gives the result the column's index and name back.
 py::object series_values(py::handle col, const char* kinds);
+// series_values for the twins' own fast paths: the array under a pandas
+// column of a numpy dtype, with the dtype's kind and item size, read once
+// (the column's internal array where it has one, so no read-only view is
+// made of it); empty for anything else.
+py::object plain_array(py::handle col, char& kind, int& itemsize);
 // `values` as a pandas column with the index and name of the column `col`,
 // carrying over what pandas carries from an operand to a ufunc's result.
 py::object rewrap(py::handle values, py::handle col);

@@ -277,6 +277,11 @@ py::object abs_of_values(py::handle col) {
 
 // -2**63 has no positive int64: with it the column is computed as float64.
 py::object abs_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg) {
+  // A decimal column, the commonest, with one reading of its type.
+  char kind = 0;
+  int size = 0;
+  if (py::object arr = plain_array(col_arg, kind, size); arr && kind == 'f')
+    return rewrap(np_fn("absolute")(arr), col_arg);
   py::object col = sign_operand(col_arg);
   if (py::object r = abs_of_values(col)) return r;
   int64_t lo, hi;

@@ -307,6 +307,14 @@ py::object square_fast(py::handle /*engine*/, py::handle /*row_count*/, py::hand
 // values themselves are the result. The rounding is monotonic, so the
 // column's extremes decide.
 py::object round_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg, py::handle d) {
+  // A decimal column by written digits, the commonest, with one reading of
+  // its type.
+  char kind = 0;
+  int size = 0;
+  if (PyLong_CheckExact(d.ptr())) {
+    if (py::object arr = plain_array(col_arg, kind, size); arr && kind == 'f')
+      return rewrap(np_fn("round")(arr, d), col_arg);
+  }
   py::object col = widen_int(col_arg);
   int64_t lo, hi;
   if (PyLong_Check(d.ptr()) && holds(d, Py_LT, py::int_(0)) && int64_range(col, lo, hi)) {

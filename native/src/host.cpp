@@ -29,7 +29,8 @@ void assertion_error() {
 void assertion_error(std::string_view msg) { raise(PyExc_AssertionError, msg); }
 
 bool assertions_on() {
-  py::object flags = py::module_::import("sys").attr("flags");
+  // sys is always loaded: no trip through the import system on every check.
+  py::object flags = loaded("sys").attr("flags");
   return py::cast<long>(flags.attr("optimize")) == 0;
 }
 
