@@ -192,7 +192,8 @@ struct ArrowCaseTable {
     }
     py::object mapped = mvl::attr("pyarrow.compute", kernel)(in.finish());
     std::shared_ptr<ArrowText> t = ArrowText::read(pd().attr("arrays").attr("ArrowExtensionArray")(mapped));
-    if (!t || t->n != (int64_t)cps.size()) mvl::raise(PyExc_SystemError, "Arrow's case mapping gave no texts");
+    if (!t || t->n != (int64_t)cps.size())
+      mvl::raise(PyExc_SystemError, "Arrow's case mapping gave no texts");
     ArrowCursor cur(*t);
     Utf8 u;
     for (Py_UCS4 cp : cps) {
@@ -303,6 +304,21 @@ struct ArrowCase {
   }
 };
 
+// PROPER on pandas 3's Arrow-backed StringDtype: Arrow's capitalize maps
+// the first character of a text by its upper-case mapping and every other by
+// its lower-case one, each on its own.
+struct ArrowProper {
+  ArrowCase first, rest;
+  int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }
+  char* write(const Utf8& u, char* q) const {
+    if (u.n == 0) return q;
+    Py_ssize_t i = 0;
+    if (utf8_decode(u.p, u.n, i) < 0) return nullptr;
+    q = first.write(Utf8{u.p, i, u.ascii, u.p + i}, q);
+    return q ? rest.write(Utf8{u.p + i, u.n - i, u.ascii, u.end}, q) : nullptr;
+  }
+};
+
 Ascii ascii_mode(const char* method) {
   std::string m(method);
   if (m == "upper") return Ascii::Upper;
@@ -314,6 +330,17 @@ Ascii ascii_mode(const char* method) {
 
 py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method, int ascii) {
   Column c = text_column(engine, row_count, col);
+  if (c.arrow_rules && c.arrow && std::strcmp(method, "capitalize") == 0) {
+    ArrowCaseTable &upper = ArrowCaseTable::of(1), &lower = ArrowCaseTable::of(0);
+    ArrowProper k{ArrowCase{upper, 1}, ArrowCase{lower, 0}};
+    py::object r = map_text_chunks(c, k);
+    if (!r && (k.first.astral || k.rest.astral) && !(upper.astral_read && lower.astral_read)) {
+      upper.read_astral();
+      lower.read_astral();
+      r = map_text_chunks(c, k);
+    }
+    if (r) return r;
+  }
   const bool swap = std::strcmp(method, "swapcase") == 0;
   if (c.arrow_rules && c.arrow && (ascii || swap)) {
     const int mode = swap ? 2 : ascii > 0 ? 1 : 0;

@@ -525,7 +525,8 @@ inline int64_t validity_of(const ArrowChunk& ch, Buf& bits) {
     const uint8_t* src = ch.valid + (ch.offset >> 3);
     const size_t src_bytes = (size_t)(s + ch.length + 7) / 8;
     for (size_t i = 0; i < nb; ++i) {
-      uint8_t v = s == 0 ? src[i] : (uint8_t)((src[i] >> s) | (i + 1 < src_bytes ? src[i + 1] << (8 - s) : 0));
+      uint8_t v =
+          s == 0 ? src[i] : (uint8_t)((src[i] >> s) | (i + 1 < src_bytes ? src[i + 1] << (8 - s) : 0));
       dst[i] = fresh ? v : (uint8_t)(dst[i] & v);
     }
     if (ch.length & 7) dst[nb - 1] &= (uint8_t)((1u << (ch.length & 7)) - 1);

@@ -40,7 +40,9 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
     Column c = column_of(col, Need::Text, /*in_place=*/true);
     if (!c.arrow) break;
     if (c.nullable || c.str_type) {
-      auto equal = [&](const Utf8& u) { return u.n == m && (m == 0 || std::memcmp(u.p, bytes, (size_t)m) == 0); };
+      auto equal = [&](const Utf8& u) {
+        return u.n == m && (m == 0 || std::memcmp(u.p, bytes, (size_t)m) == 0);
+      };
       if (py::object r = map_bool_chunks(c, equal)) return r;
       py::object chunked = c.source.attr("array").attr("__arrow_array__")();
       py::object scalar = mvl::attr("pyarrow", "scalar")(text, py::arg("type") = chunked.attr("type"));

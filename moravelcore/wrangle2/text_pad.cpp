@@ -107,7 +107,8 @@ struct Pad {
   // element; chunks whose bound would pass a quarter of a GB take the builder.
   int64_t bound(int64_t bytes, int64_t rows) const {
     if (fill_bytes.empty()) return -1;
-    double b = (double)bytes + (double)rows * (double)std::max<Py_ssize_t>(width, 0) * (double)fill_bytes.size();
+    double b =
+        (double)bytes + (double)rows * (double)std::max<Py_ssize_t>(width, 0) * (double)fill_bytes.size();
     return b > 268435456.0 && b > 2.0 * (double)bytes ? -1 : (int64_t)b;
   }
   char* write(const Utf8& u, char* q) const {

@@ -376,18 +376,19 @@ def test_concat_of_columns_missing_on_other_rows_and_laid_out_otherwise():
 
 
 @pytest.mark.skipif(not PANDAS3, reason="pandas 3's Arrow-backed StringDtype maps case by Arrow's rules")
-@pytest.mark.parametrize("name", ["upper", "lower", "swapcase"])
+@pytest.mark.parametrize("name", ["upper", "lower", "swapcase", "capitalize"])
 def test_case_of_every_character_is_pandas_own_on_its_arrow_strings(name):
-    # Every character of the Basic Multilingual Plane among ASCII letters and
+    # Every character of the Basic Multilingual Plane first and among ASCII letters and
     # beside the ones whose mapping has another length in bytes, and a column
     # with a character beyond that plane: pandas' own values on both storages.
     bmp = [chr(c) for c in range(0x80, 0x10000) if not 0xD800 <= c <= 0xDFFF]
     values = ["aB" + "".join(bmp[k:k + 5]) + "ıȿ zZ" * (k % 3) for k in range(0, len(bmp), 5)]
+    values += [ch + "xY" + ch for ch in bmp]  # each one first, as PROPER's first character maps otherwise
     values[7::11] = [None] * len(values[7::11])
     for dtype in ("str", "string[pyarrow]"):
         for vals in (values, values[:50] + ["x😀y"]):
             col = pd.Series(vals, dtype=dtype, name="c")
-            got = twin(name, len(col), col)
+            got = twin("proper" if name == "capitalize" else name, len(col), col)
             want = getattr(col.str, name)()
             assert got.dtype == col.dtype and got.name == "c" and plain(got) == plain(want), dtype
 
