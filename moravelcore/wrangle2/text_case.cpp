@@ -1,6 +1,7 @@
 // UPPER, LOWER, PROPER, TITLE, CASEFOLD and SWAPCASE: the host's case
 // operations, one text at a time or over a whole column.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -176,7 +177,9 @@ struct ArrowCaseTable {
   const char* kernel;
   std::vector<Entry> bmp = std::vector<Entry>(0x10000);
   std::vector<std::pair<uint32_t, Entry>> astral;  // the mapped ones, in order
-  bool astral_read = false;
+  // Set once `astral` is complete; never written after. Loops of other
+  // threads read the table with the GIL let go.
+  std::atomic<bool> astral_read{false};
 
   // Arrow's mapping of each code point of [from, to) (surrogates left out).
   template <class Put>
@@ -207,19 +210,24 @@ struct ArrowCaseTable {
   explicit ArrowCaseTable(const char* k) : kernel(k) {
     read(0x80, 0x10000, [&](Py_UCS4 cp, const Entry& e) { bmp[cp] = e; });
   }
+  // With the GIL held; Arrow's kernel may let it go, so another thread can
+  // read the planes at the same time: the first to finish publishes them.
   void read_astral() {
-    if (astral_read) return;
+    if (astral_read.load(std::memory_order_acquire)) return;
+    std::vector<std::pair<uint32_t, Entry>> mapped;
     read(0x10000, 0x110000, [&](Py_UCS4 cp, const Entry& e) {
       char own[4];
       if (e.len != 4 || utf8_encode(own, cp) - own != 4 || std::memcmp(own, e.b, 4) != 0)
-        astral.emplace_back((uint32_t)cp, e);
+        mapped.emplace_back((uint32_t)cp, e);
     });
-    astral_read = true;
+    if (astral_read.load(std::memory_order_acquire)) return;
+    astral = std::move(mapped);
+    astral_read.store(true, std::memory_order_release);
   }
-  // Null: a character beyond the plane before they are read, or unmapped.
+  // Null where the table holds no mapping; a character beyond the plane
+  // (asked for once the planes are read) is then itself, written to `own`.
   const Entry* find(uint32_t cp, char* own) const {
     if (cp < 0x10000) return bmp[cp].len ? &bmp[cp] : nullptr;
-    if (!astral_read) return nullptr;
     auto it = std::lower_bound(astral.begin(), astral.end(), cp,
                                [](const std::pair<uint32_t, Entry>& a, uint32_t v) { return a.first < v; });
     if (it != astral.end() && it->first == cp) return &it->second;
@@ -286,17 +294,19 @@ struct ArrowCase {
       }
       int32_t cp = utf8_decode(u.p, u.n, i);
       if (cp < 0) return nullptr;
+      if (cp >= 0x10000 && !table.astral_read.load(std::memory_order_acquire)) {
+        astral = true;
+        return nullptr;
+      }
       char own[4];
-      own[0] = 0;
       const ArrowCaseTable::Entry* e = table.find((uint32_t)cp, own);
       if (e) {
         std::memcpy(q, e->b, 4);
         q += e->len;
-      } else if (cp >= 0x10000 && table.astral_read) {
+      } else if (cp >= 0x10000) {
         std::memcpy(q, own, 4);
         q += 4;
       } else {
-        astral = cp >= 0x10000;
         return nullptr;
       }
     }
