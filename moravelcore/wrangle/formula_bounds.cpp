@@ -1,5 +1,7 @@
 #include "formula_bounds.hpp"
 
+#include <iterator>
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -266,8 +268,22 @@ void check_filter_operators(const py::str& query, py::handle names) {
 }
 
 void bind_guarded_operators(py::dict builtins) {
+  // Bound for every column-wise step: the names are made once.
+  static constexpr const char* kOps[] = {"Pow", "Mult", "LShift", "Mod"};
+  static PyObject* names[2][std::size(kOps)] = {};
   py::dict ops = operators();
-  for (const char* op : {"Pow", "Mult", "LShift", "Mod"}) builtins[py::str(guarded_name(op))] = ops[op];
+  for (size_t i = 0; i < std::size(kOps); ++i) {
+    if (!names[0][i]) {
+      names[0][i] = PyUnicode_InternFromString(kOps[i]);
+      names[1][i] = PyUnicode_InternFromString(guarded_name(kOps[i]).c_str());
+      if (!names[0][i] || !names[1][i]) {
+        Py_CLEAR(names[0][i]);
+        Py_CLEAR(names[1][i]);
+        throw py::error_already_set();
+      }
+    }
+    builtins[py::handle(names[1][i])] = ops[py::handle(names[0][i])];
+  }
 }
 
 }  // namespace mvl::wrangle

@@ -435,8 +435,17 @@ py::object find_f(py::handle name) {
 
 bool has_fast_f(py::handle name) {
   require_text(name, "f_name");
-  py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
-  std::string method = "mvl_" + mvl::str(stem) + "_fast";
+  std::string method;
+  // The catalogue's names are ASCII: lowered here as the host lowers ASCII;
+  // any other text by the host's own str methods.
+  if (PyUnicode_CheckExact(name.ptr()) && PyUnicode_IS_ASCII(name.ptr())) {
+    std::string stem = mvl::str(name);
+    for (char& ch : stem) ch = ch == '.' ? '_' : (ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch);
+    method = "mvl_" + stem + "_fast";
+  } else {
+    py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
+    method = "mvl_" + mvl::str(stem) + "_fast";
+  }
   return mvl::has_attr(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
 }
 
