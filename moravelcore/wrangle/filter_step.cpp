@@ -361,6 +361,22 @@ bool evaluated_in_python(py::handle dtype) {
 // comparison with the column's own operator and joins the truths with
 // & | ~ from left to right, whichever engine it runs, and so does this,
 // without its parser. Null for any other filter or column type.
+// A written text as the host's compiler makes it: one made of name
+// characters is the interned object, so that cells holding that very
+// object (texts a program wrote as literals) compare by identity first, as
+// they do with pandas' own comparison written in a program.
+py::object written_text(py::object text) {
+  PyObject* t = text.ptr();
+  if (!PyUnicode_IS_ASCII(t)) return text;
+  const Py_UCS1* c = PyUnicode_1BYTE_DATA(t);
+  for (Py_ssize_t i = 0, n = PyUnicode_GET_LENGTH(t); i < n; ++i)
+    if (!((c[i] >= 'a' && c[i] <= 'z') || (c[i] >= 'A' && c[i] <= 'Z') || (c[i] >= '0' && c[i] <= '9') || c[i] == '_'))
+      return text;
+  PyObject* p = text.release().ptr();
+  PyUnicode_InternInPlace(&p);
+  return py::reinterpret_steal<py::object>(p);
+}
+
 py::object direct_mask(py::handle node, const py::dict& columns) {
   std::string k = mvl::type_name(node);
   if (k == "Expression") return direct_mask(node.attr("body"), columns);
@@ -416,7 +432,7 @@ py::object direct_mask(py::handle node, const py::dict& columns) {
       values[i] = number;
       texts = false;
     } else if (mvl::type_name(sides[i]) == "Constant" && PyUnicode_CheckExact(sides[i].attr("value").ptr())) {
-      values[i] = sides[i].attr("value");
+      values[i] = written_text(sides[i].attr("value"));
       numbers = false;
     } else {
       return {};
