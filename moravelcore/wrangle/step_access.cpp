@@ -126,17 +126,46 @@ void set_one(py::handle df, py::handle columns, Py_ssize_t at, py::handle key, p
     df.attr("isetitem")(py::int_(at), value);
 }
 
+// A large array of numbers that the step alone holds (a formula's fresh
+// result, owning its memory) as a column on the frame's rows, without a
+// copy: pandas 3 copies a bare array it is given, a pass over the whole
+// column, but takes a column's own values as they are. Anything else is
+// given as it is.
+py::object as_own_column(py::handle df, py::handle value) {
+  // One reference: the caller's; no other object can see the array.
+  bool alone = Py_REFCNT(value.ptr()) == 1;
+  py::object same = py::reinterpret_borrow<py::object>(value);
+  constexpr Py_ssize_t kLarge = 1 << 16;
+  if (!alone || !pandas_copies_lazily()) return same;
+  py::object np = mvl::loaded("numpy");
+  if (!PyObject_TypeCheck(value.ptr(), reinterpret_cast<PyTypeObject*>(np.attr("ndarray").ptr())) ||
+      Py_TYPE(value.ptr()) != reinterpret_cast<PyTypeObject*>(np.attr("ndarray").ptr()))
+    return same;
+  if (!value.attr("base").is_none() || py::cast<long>(value.attr("ndim")) != 1) return same;
+  py::object flags = value.attr("flags");
+  if (!truthy(flags.attr("c_contiguous")) || !truthy(flags.attr("writeable"))) return same;
+  std::string kind = mvl::str(value.attr("dtype").attr("kind"));
+  if (kind != "f" && kind != "i" && kind != "u" && kind != "b") return same;
+  Py_ssize_t n = PyObject_Length(value.ptr());
+  if (n < 0) throw py::error_already_set();
+  py::object index = df.attr("index");
+  if (n < kLarge || n != PyObject_Length(index.ptr())) return same;
+  return mvl::loaded("pandas").attr("Series")(value, py::arg("index") = index, py::arg("copy") = false);
+}
+
 }  // namespace
 
-void set_column(py::handle df, py::handle key, py::handle value) {
+void set_column(py::handle df, py::handle key, py::handle value_arg) {
   py::object k = full_key(df, key);
   if (is_pandas_frame(df)) {
     py::object frame = mvl::loaded("pandas").attr("DataFrame");
-    if (!mvl::is_instance(value, frame)) {
+    if (!mvl::is_instance(value_arg, frame)) {
+      py::object value = as_own_column(df, value_arg);
       py::object columns = df.attr("columns");
       Py_ssize_t at = one_column_at(columns, k);
       if (at != kNotOne) return set_one(df, columns, at, k, value);
     }
+    py::handle value = value_arg;
     // A frame's columns under a list of labels, paired in order as setitem
     // pairs them.
     if (py::isinstance<py::list>(k) && mvl::is_instance(value, frame) &&
@@ -158,7 +187,7 @@ void set_column(py::handle df, py::handle key, py::handle value) {
   }
   // Other engines, and the shapes only setitem handles (several columns of
   // one label, a partial key of several levels).
-  if (PyObject_SetItem(df.ptr(), k.ptr(), value.ptr()) < 0) throw py::error_already_set();
+  if (PyObject_SetItem(df.ptr(), k.ptr(), value_arg.ptr()) < 0) throw py::error_already_set();
 }
 
 py::object own_frame(py::object rows) {

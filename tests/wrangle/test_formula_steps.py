@@ -79,6 +79,27 @@ def test_new_column_replaces_the_column_it_reads(wc, frame):
     assert list(out["a"]) == [10, -20, 30, 40] and list(out.columns) == list(frame.columns)
 
 
+@pytest.mark.parametrize("formula, by_hand", [
+    ("SUM(col[a], col[b], 5)", lambda d: d["a"] + d["b"] + 5),
+    ("INT2(col[a])", lambda d: np.trunc(d["a"]).astype("int64")),
+    ("col[a] > 0", lambda d: d["a"] > 0),
+])
+def test_a_large_new_column_is_its_own(wc, formula, by_hand):
+    # Past 2**16 rows a formula's fresh array is handed to the frame without
+    # a copy: the column has the idiom's values and type, and writing into it
+    # (or into the columns it read) changes nothing else.
+    rng = np.random.default_rng(5)
+    df = pd.DataFrame({"a": rng.normal(0, 3, 70_000), "b": rng.normal(0, 3, 70_000)})
+    kept = df.copy()
+    out = wc.run_step(df, formula_step(formula))
+    pd.testing.assert_series_equal(out["out"], by_hand(kept), check_names=False)
+    want = out["out"].copy()
+    out.loc[0, "out"] = out["out"].iloc[1]
+    out.loc[1, "a"] = 1e9
+    pd.testing.assert_frame_equal(out[["b"]], kept[["b"]])
+    assert out["out"].iloc[1] == want.iloc[1] and out["a"].iloc[0] == kept["a"].iloc[0]
+
+
 def test_row_values_are_those_apply_shows(wc, frame):
     # the row path hands each function the values the frame's row-wise apply would
     by_apply = frame.apply(lambda r: (type(r["a"]).__name__, type(r["x"]).__name__, type(r["d"]).__name__), axis=1)
