@@ -16,6 +16,7 @@
 #include <mvl/case_map.hpp>
 #include <mvl/mvl.hpp>
 #include <string>
+#include <sys/mman.h>
 #include <type_traits>
 #include <vector>
 
@@ -544,6 +545,17 @@ inline int64_t validity_of(const ArrowChunk& ch, Buf& bits) {
   return ch.length - set;
 }
 
+// Asks for huge pages behind a large result buffer: its pages are new at
+// every call (Arrow's kernels reuse their pool's), and touching them one
+// 4 KB page at a time costs as much as the work on a loaded machine.
+inline void huge_pages(Buf& b) {
+  constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+  if (b.size() < 4 * kHuge) return;
+  uintptr_t from = ((uintptr_t)b.data() + kHuge - 1) & ~(kHuge - 1);
+  uintptr_t to = ((uintptr_t)b.data() + b.size()) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+}
+
 // Text results of an Arrow column built a whole chunk at a time: each input
 // chunk gives one result chunk, its validity bits copied from the input's,
 // its offsets and bytes written straight into buffers sized once, with the
@@ -575,6 +587,8 @@ py::object map_text_chunks(const Column& c, const K& k) {
     if (bound < 0 || (!c.large && bound > (int64_t)INT32_MAX)) return {};
     outs[m].data.grow((size_t)bound + kRoom);
     outs[m].offsets.grow((size_t)(ch.length + 1) * (c.large ? 8 : 4));
+    huge_pages(outs[m].data);
+    huge_pages(outs[m].offsets);
   }
   bool ok = true;
   auto run_chunk = [&](const ArrowChunk& ch, Out& o, int64_t from, int64_t to, char*& q) {

@@ -161,6 +161,8 @@ py::object concat_chunks(const std::vector<Column>& cols, const std::vector<std:
     if (!like.large && bound > (double)INT32_MAX) return {};
     outs[m].data.grow((size_t)bound + kRoom);
     outs[m].offsets.grow((size_t)(rows + 1) * (like.large ? 8 : 4));
+    huge_pages(outs[m].data);
+    huge_pages(outs[m].offsets);
     for (const Column& c : cols) outs[m].nulls = validity_of(c.arrow->chunks[m], outs[m].valid);
   }
   for (size_t m = 0; m < m_chunks; ++m) {
