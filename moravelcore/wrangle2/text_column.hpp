@@ -16,7 +16,9 @@
 #include <mvl/case_map.hpp>
 #include <mvl/mvl.hpp>
 #include <string>
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 #include <type_traits>
 #include <vector>
 
@@ -548,12 +550,14 @@ inline int64_t validity_of(const ArrowChunk& ch, Buf& bits) {
 // Asks for huge pages behind a large result buffer: its pages are new at
 // every call (Arrow's kernels reuse their pool's), and touching them one
 // 4 KB page at a time costs as much as the work on a loaded machine.
-inline void huge_pages(Buf& b) {
+inline void huge_pages([[maybe_unused]] Buf& b) {
+#ifdef MADV_HUGEPAGE
   constexpr uintptr_t kHuge = uintptr_t(1) << 21;
   if (b.size() < 4 * kHuge) return;
   uintptr_t from = ((uintptr_t)b.data() + kHuge - 1) & ~(kHuge - 1);
   uintptr_t to = ((uintptr_t)b.data() + b.size()) & ~(kHuge - 1);
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+#endif
 }
 
 // Text results of an Arrow column built a whole chunk at a time: each input
