@@ -10,7 +10,7 @@ namespace mvl::wrangle {
 namespace {
 
 bool is_default_range(py::handle index, Py_ssize_t n) {
-  py::object range_index = mvl::attr("pandas", "RangeIndex");
+  py::object range_index = mvl::loaded("pandas").attr("RangeIndex");
   if (!py::isinstance(index, range_index)) return false;
   return py::cast<Py_ssize_t>(index.attr("start")) == 0 && py::cast<Py_ssize_t>(index.attr("step")) == 1 &&
          py::len(index) == static_cast<size_t>(n);

@@ -50,7 +50,9 @@ py::object eval_code(py::handle code, py::handle globals, py::handle locals) {
 // formula itself cannot name it, the allow-list admits no such name.
 py::dict bare_globals() {
   py::dict builtins;
-  builtins["__import__"] = mvl::attr("builtins", "__import__");
+  // From the modules' table: the built-in module carries no import state
+  // to wait on, and asking it for one costs a failed attribute look-up.
+  builtins["__import__"] = mvl::loaded("builtins").attr("__import__");
   bind_guarded_operators(builtins);
   py::dict g;
   g["__builtins__"] = builtins;
@@ -59,7 +61,7 @@ py::dict bare_globals() {
 
 // Spelled out: GCC 12 reports a false -Warray-bounds on pkg()'s name
 // concatenation inlined here.
-py::object wrangle_c2() { return mvl::imp("moravelcore.wrangle2").attr("WrangleC2"); }
+py::object wrangle_c2() { return mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"); }
 
 // Runs the UDF registration code once; the returned table maps each UDF's
 // name to its function and is the global table of the formula.
@@ -121,6 +123,13 @@ py::object checked_row_globals(py::handle statement, py::handle registration) {
 
 // The frame's row count as a number (a Dask frame's shape holds a lazy one).
 py::object frame_rows(py::handle df) {
+  // pandas' own frame: its length is the first of its shape, without the
+  // tuple of both.
+  if (Py_TYPE(df.ptr()) == reinterpret_cast<PyTypeObject*>(mvl::loaded("pandas").attr("DataFrame").ptr())) {
+    Py_ssize_t rows = PyObject_Length(df.ptr());
+    if (rows < 0) throw py::error_already_set();
+    return py::int_(rows);
+  }
   py::object n = df.attr("shape")[py::int_(0)];
   if (PyLong_Check(n.ptr())) return n;
   return py::int_(py::len(df));

@@ -78,7 +78,7 @@ bool pandas_at_least(int major, int minor) {
 // deprecates being given less than a full key. The full key says the same.
 py::object full_key(py::handle df, py::handle key) {
   py::object columns = df.attr("columns");
-  if (py::isinstance<py::tuple>(key) || !mvl::is_instance(columns, mvl::attr("pandas", "MultiIndex")) ||
+  if (py::isinstance<py::tuple>(key) || !mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex")) ||
       PySequence_Contains(columns.ptr(), key.ptr()) != 0)
     return py::reinterpret_borrow<py::object>(key);
   py::list parts;
@@ -136,11 +136,12 @@ py::object as_own_column(py::handle df, py::handle value) {
   bool alone = Py_REFCNT(value.ptr()) == 1;
   py::object same = py::reinterpret_borrow<py::object>(value);
   constexpr Py_ssize_t kLarge = 1 << 16;
-  if (!alone || !pandas_copies_lazily()) return same;
+  if (!alone) return same;
+  // The array's type first: a formula's result is mostly a column, and
+  // asking pandas how it copies costs more than the whole question.
   py::object np = mvl::loaded("numpy");
-  if (!PyObject_TypeCheck(value.ptr(), reinterpret_cast<PyTypeObject*>(np.attr("ndarray").ptr())) ||
-      Py_TYPE(value.ptr()) != reinterpret_cast<PyTypeObject*>(np.attr("ndarray").ptr()))
-    return same;
+  if (Py_TYPE(value.ptr()) != reinterpret_cast<PyTypeObject*>(np.attr("ndarray").ptr())) return same;
+  if (!pandas_copies_lazily()) return same;
   if (!value.attr("base").is_none() || py::cast<long>(value.attr("ndim")) != 1) return same;
   py::object flags = value.attr("flags");
   if (!truthy(flags.attr("c_contiguous")) || !truthy(flags.attr("writeable"))) return same;
