@@ -76,30 +76,11 @@ struct Pad {
       out.append_part(u, 0, u.n);
       return 1;
     }
-    Py_ssize_t marg = width - n;
-    if (zeros && n > 0 && (u.p[0] == '+' || u.p[0] == '-')) {
-      char* q = out.open((size_t)(u.n + marg));
-      q[0] = u.p[0];
-      std::memset(q + 1, '0', (size_t)marg);
-      std::memcpy(q + 1 + marg, u.p + 1, (size_t)(u.n - 1));
-      out.close();
-      return 1;
-    }
-    Py_ssize_t left = side == Right ? 0 : side == Left ? marg : marg / 2 + (marg & width & 1);
-    size_t fb = fill_bytes.size();
-    char* q = out.open((size_t)u.n + (size_t)marg * fb);
-    auto put_fill = [&](Py_ssize_t k) {
-      if (fb == 1) {
-        std::memset(q, fill_bytes[0], (size_t)k);
-        q += k;
-      } else {
-        for (Py_ssize_t j = 0; j < k; ++j, q += fb) std::memcpy(q, fill_bytes.data(), fb);
-      }
-    };
-    put_fill(left);
-    std::memcpy(q, u.p, (size_t)u.n);
-    q += u.n;
-    put_fill(marg - left);
+    char* q = out.open((size_t)u.n + (size_t)(width - n) * fill_bytes.size());
+    place(u, n, q, [](char* to, const char* from, size_t k) {
+      std::memcpy(to, from, k);
+      return to + k;
+    });
     out.close();
     return 1;
   }
@@ -114,12 +95,18 @@ struct Pad {
   char* write(const Utf8& u, char* q) const {
     Py_ssize_t n = u.ascii ? u.n : utf8_chars_in(u);
     if (n >= width) return copy_text(q, u.p, (size_t)u.n, u.end);
+    return place(u, n, q, [&u](char* to, const char* from, size_t k) { return copy_text(to, from, k, u.end); });
+  }
+  // Writes the text of n characters (fewer than width) padded to width at q,
+  // its bytes copied by copy(to, from, count), which returns their end; the
+  // end of what it wrote. zfill's zeros go after a leading sign.
+  template <class Copy>
+  char* place(const Utf8& u, Py_ssize_t n, char* q, Copy copy) const {
     Py_ssize_t marg = width - n;
     if (zeros && n > 0 && (u.p[0] == '+' || u.p[0] == '-')) {
       q[0] = u.p[0];
       std::memset(q + 1, '0', (size_t)marg);
-      std::memcpy(q + 1 + marg, u.p + 1, (size_t)(u.n - 1));
-      return q + u.n + marg;
+      return copy(q + 1 + marg, u.p + 1, (size_t)(u.n - 1));
     }
     Py_ssize_t left = side == Right ? 0 : side == Left ? marg : marg / 2 + (marg & width & 1);
     const size_t fb = fill_bytes.size();
@@ -132,7 +119,7 @@ struct Pad {
       }
     };
     put_fill(left);
-    q = copy_text(q, u.p, (size_t)u.n, u.end);
+    q = copy(q, u.p, (size_t)u.n);
     put_fill(marg - left);
     return q;
   }
