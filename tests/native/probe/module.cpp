@@ -5,6 +5,7 @@
 #include "impl_funcs.hpp"
 #include "file_funcs.hpp"
 #include "runtime_funcs.hpp"
+#include "suggest_funcs.hpp"
 
 namespace py = pybind11;
 using mvl::Args;
@@ -110,4 +111,5 @@ MVL_MODULE(_mvl_probe, m) {
   add_runtime_funcs(m);
   add_impl_funcs(m);
   add_file_funcs(m);
+  add_suggest_funcs(m);
 }

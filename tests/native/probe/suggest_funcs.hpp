@@ -1,0 +1,5 @@
+// Probes of the toolkit's "did you mean" help.
+#pragma once
+#include <mvl/mvl.hpp>
+
+void add_suggest_funcs(pybind11::module_& m);
