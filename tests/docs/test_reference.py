@@ -13,9 +13,18 @@ from tests.support import reference
                                         (reference.FUNCTIONS_MD, reference.functions_md)],
                          ids=["steps.md", "functions.md"])
 def test_reference_is_what_the_code_gives(path, make):
+    import numpy as np
+
     with open(path, encoding="utf-8") as f:
         written = f.read()
-    assert written == make(), f"{path} differs from the code: regenerate it with `{reference.REGENERATE}`"
+    made_here = make()
+    # The examples' results are written as the pinned set gives them (another
+    # pandas names its dtypes otherwise).
+    for name, version in (("pandas", pd.__version__), ("NumPy", np.__version__)):
+        made = re.search(rf"with {name} (\S+?)[ ,:]", written)
+        if made and made.group(1) != version:
+            pytest.skip(f"{os.path.basename(path)} was made with {name} {made.group(1)}; this is {version}")
+    assert written == made_here, f"{path} differs from the code: regenerate it with `{reference.REGENERATE}`"
 
 
 def test_every_kind_and_function_is_in_the_reference():
@@ -25,6 +34,18 @@ def test_every_kind_and_function_is_in_the_reference():
     steps, functions = reference.steps_md(), reference.functions_md()
     assert all(f"\n## {kind.value}\n" in steps for kind in StepType)
     assert [m for m in re.findall(r"^### (\S+)$", functions, re.M)] == [e[1] for e in WrangleC2.arr_fn]
+
+
+def test_every_function_has_an_example_and_every_note_a_function():
+    from moravelcore.wrangle2 import WrangleC2
+    from tests.support import reference_functions as rf
+
+    names = [e[1] for e in WrangleC2.arr_fn]
+    assert sorted(rf.EXAMPLES) == sorted(names)
+    assert all(rf.EXAMPLES[n] for n in names)
+    assert set(rf.NOTES) <= set(names)
+    # an example names the function it shows (TODAY's and NOW's relations name both)
+    assert all(any(f.startswith(n + "(") for f in rf.EXAMPLES[n]) for n in names)
 
 
 def accepted(key):
