@@ -1,12 +1,12 @@
 """Types of moravelcore.account_manager; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import abc as _abc
 from abc import abstractmethod
 from moravelcore.base_def import OPResult
 from moravelcore.sky_def import AWSCloudAuth, CloudAuth, CloudRegionDef
 from typing import Any
-
-from moravelcore import util as util
 
 
 class CloudUser:

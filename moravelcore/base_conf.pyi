@@ -1,5 +1,7 @@
 """Types of moravelcore.base_conf; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import abc as _abc
 import logging
 from abc import abstractmethod
@@ -81,105 +83,165 @@ class BaseConf(ConfBase):
     def get_conf_file_name(self) -> str:
         """The settings file's name, "base.conf"."""
     @property
-    def log_path(self) -> str: ...
+    def log_path(self) -> str:
+        """The path of the package's log file, ~/.moravel/logs/moravel.log (read-only)."""
     @property
-    def cloud__upload_chunk_mb(self) -> int: ...
+    def cloud__upload_chunk_mb(self) -> int:
+        """[cloud] upload_chunk_mb: the size in MB of one chunk of an upload (an integer, 1 to 1000).
+        Read-only; a value out of range raises instead of being repaired.
+        """
     @property
-    def cloud__download_chunk_mb(self) -> int: ...
+    def cloud__download_chunk_mb(self) -> int:
+        """[cloud] download_chunk_mb: the size in MB of one chunk of a download (an integer, 1 to 1000).
+        Read-only; a value out of range raises instead of being repaired.
+        """
     @property
-    def cloud__default_cpu_node_disk_size(self) -> int: ...
+    def cloud__default_cpu_node_disk_size(self) -> int:
+        """[cloud] default_cpu_node_disk_size: the disk size in GB of a new CPU node (16 to 100000).
+        Read-only; a value out of range raises instead of being repaired.
+        """
     @property
-    def cloud__default_gpu_node_disk_size(self) -> int: ...
+    def cloud__default_gpu_node_disk_size(self) -> int:
+        """[cloud] default_gpu_node_disk_size: the disk size in GB of a new GPU node (40 to 100000).
+        Read-only; a value out of range raises instead of being repaired.
+        """
     @property
-    def cloud__default_config_index(self) -> int | None: ...
+    def cloud__default_config_index(self) -> int | None:
+        """[cloud] default_config: the index of the default cloud configuration in sky_config_list.
+        Setting it saves base.conf; a value that is no integer is repaired from the default.
+        """
     @cloud__default_config_index.setter
     def cloud__default_config_index(self, value: Any) -> None: ...
     @property
-    def sky_config_list(self) -> list[dict[str, str]]: ...
+    def sky_config_list(self) -> list[dict[str, str]]:
+        """The saved cloud configurations, the sections sky_config_0, sky_config_1, ... as a list of dicts.
+        Setting it replaces all of them and saves base.conf.
+        """
     @sky_config_list.setter
     def sky_config_list(self, value: Any) -> None: ...
     @property
-    def k8s_config_list(self) -> list[K8sConfig]: ...
+    def k8s_config_list(self) -> list[K8sConfig]:
+        """The saved Kubernetes logins, the sections k8s_config_<i>, as a list of K8sConfig.
+        Setting it replaces all of them and saves base.conf.
+        """
     @k8s_config_list.setter
     def k8s_config_list(self, value: Any) -> None: ...
     def append_k8s_config(self, k8s_config: K8sConfig) -> None:
         """Adds one K8sConfig at the end of k8s_config_list and saves base.conf."""
     @property
-    def sky_config_region(self) -> str | None: ...
+    def sky_config_region(self) -> str | None:
+        """The region (cloud_region) of the default cloud configuration, or None when it has none.
+        Setting it changes the default configuration's section, when there is one, and saves base.conf.
+        """
     @sky_config_region.setter
     def sky_config_region(self, value: Any) -> None: ...
     def set_default_sky_config_instance_profile_name(self, instance_profile_name: str) -> None:
         """Sets instance_profile_name of the default cloud configuration, when there is one, and saves base.conf."""
     @property
-    def cloud_default_config(self) -> dict[str, str] | None: ...
+    def cloud_default_config(self) -> dict[str, str] | None:
+        """The default cloud configuration as a dict of its section, or None when the index names no section."""
     def add_sky_config(self, sky_conf_dict: dict[str, Any]) -> None:
         """Adds a cloud configuration (a dict) at the end of sky_config_list and saves base.conf."""
     def add_sky_config_as_default(self, sky_conf_dict: dict[str, Any]) -> None:
         """Adds a cloud configuration (a dict) at the end of sky_config_list and makes it the default."""
     @property
-    def cloud_latest_node_number(self) -> int: ...
+    def cloud_latest_node_number(self) -> int:
+        """[cloud] latest_node_number: the number of the last node launched (0 when unset, which is then saved).
+        Setting it takes an int and saves base.conf; a value of another type fails the host assertion.
+        """
     @cloud_latest_node_number.setter
     def cloud_latest_node_number(self, value: Any) -> None: ...
     def increment_cloud_latest_node_number(self) -> None:
         """Adds one to cloud_latest_node_number and saves base.conf."""
     @property
-    def team_config__refresh_interval_in_minutes(self) -> int: ...
+    def team_config__refresh_interval_in_minutes(self) -> int:
+        """[team_config] refresh_interval: minutes between reads of the team configuration (1440 when unset).
+        Setting it saves base.conf.
+        """
     @team_config__refresh_interval_in_minutes.setter
     def team_config__refresh_interval_in_minutes(self, value: Any) -> None: ...
     @property
-    def team_config__hash_value(self) -> str | None: ...
+    def team_config__hash_value(self) -> str | None:
+        """[team_config] hash_value: the hash of the team configuration last read, or None. Setting it saves base.conf."""
     @team_config__hash_value.setter
     def team_config__hash_value(self, value: Any) -> None: ...
     @property
-    def team_config__last_check_date(self) -> float | None: ...
+    def team_config__last_check_date(self) -> float | None:
+        """[team_config] last_check_date: when the team configuration was last checked, as epoch seconds, or None.
+        Setting it takes a number and saves base.conf.
+        """
     @team_config__last_check_date.setter
     def team_config__last_check_date(self, value: Any) -> None: ...
     @property
-    def cloud__always_wait_until_cloud_vendor_ready(self) -> bool: ...
+    def cloud__always_wait_until_cloud_vendor_ready(self) -> bool:
+        """[cloud] always_wait_until_cloud_vendor_ready: a switch of the App's (False when unset; read-only); nothing in the package reads it."""
     @property
-    def cloud__never_wait_until_cloud_vendor_ready(self) -> bool: ...
+    def cloud__never_wait_until_cloud_vendor_ready(self) -> bool:
+        """[cloud] never_wait_until_cloud_vendor_ready: a switch of the App's (False when unset; read-only); nothing in the package reads it."""
     @property
-    def cloud__auto_verify_mp_subscriptions(self) -> bool: ...
+    def cloud__auto_verify_mp_subscriptions(self) -> bool:
+        """[cloud] auto_verify_mp_subscriptions: a switch of the App's (False when unset; read-only); nothing in the package reads it."""
     @property
-    def mlflow__db_conn_str(self) -> str | None: ...
+    def mlflow__db_conn_str(self) -> str | None:
+        """[mlflow] db_conn_str: the MLflow tracking store's database address, or None. Setting it saves base.conf."""
     @mlflow__db_conn_str.setter
     def mlflow__db_conn_str(self, value: Any) -> None: ...
     @property
-    def mlflow__artifacts_uri(self) -> str | None: ...
+    def mlflow__artifacts_uri(self) -> str | None:
+        """[mlflow] artifacts_uri: where MLflow keeps its artifacts, or None. Setting it saves base.conf."""
     @mlflow__artifacts_uri.setter
     def mlflow__artifacts_uri(self, value: Any) -> None: ...
     @property
-    def proxy_enabled(self) -> bool: ...
+    def proxy_enabled(self) -> bool:
+        """True when network__proxy_host holds more than two characters: HTTP clients and ssh then go through
+        the proxy. Read-only; it follows every change of network__proxy_host.
+        """
     @property
-    def network__proxy_host(self) -> str | None: ...
+    def network__proxy_host(self) -> str | None:
+        """[network] proxy_host: the proxy's host name or address (an http:// or https:// prefix is dropped);
+        empty for direct connections. Takes text; setting it saves base.conf and updates proxy_enabled.
+        """
     @network__proxy_host.setter
     def network__proxy_host(self, value: Any) -> None: ...
     @property
-    def network__proxy_port(self) -> str | None: ...
+    def network__proxy_port(self) -> str | None:
+        """[network] proxy_port: the proxy's port, as text ("3128"). Setting it saves base.conf."""
     @network__proxy_port.setter
     def network__proxy_port(self, value: Any) -> None: ...
     @property
-    def network__proxy_user(self) -> str | None: ...
+    def network__proxy_user(self) -> str | None:
+        """[network] proxy_user: the proxy's user name, used only with a password. Setting it saves base.conf."""
     @network__proxy_user.setter
     def network__proxy_user(self, value: Any) -> None: ...
     @property
-    def network__proxy_pwd(self) -> str | None: ...
+    def network__proxy_pwd(self) -> str | None:
+        """[network] proxy_pwd: the proxy's password. Setting it saves base.conf, which is readable by you alone."""
     @network__proxy_pwd.setter
     def network__proxy_pwd(self, value: Any) -> None: ...
     @property
-    def network__proxy_custom_ssh(self) -> str | None: ...
+    def network__proxy_custom_ssh(self) -> str | None:
+        """[network] proxy_custom_ssh: the ssh options that reach nodes through the proxy, given whole; empty for
+        the ones made from the proxy's host and port. Setting it saves base.conf.
+        """
     @network__proxy_custom_ssh.setter
     def network__proxy_custom_ssh(self, value: Any) -> None: ...
     @property
-    def network__disable_ssl_check(self) -> bool: ...
+    def network__disable_ssl_check(self) -> bool:
+        """[network] disable_ssl_check: True turns off the certificate check of HTTPS clients behind the proxy
+        (False when unset). Setting it stores True or False by the value's truth and saves base.conf.
+        """
     @network__disable_ssl_check.setter
     def network__disable_ssl_check(self, value: Any) -> None: ...
     @property
-    def network__aws_custom_vpc(self) -> str | None: ...
+    def network__aws_custom_vpc(self) -> str | None:
+        """[network] aws_custom_vpc: the VPC id new EC2 nodes launch in, or None for the default VPC.
+        Setting it saves base.conf.
+        """
     @network__aws_custom_vpc.setter
     def network__aws_custom_vpc(self, value: Any) -> None: ...
     @property
-    def network__aws_custom_subnet(self) -> str | None: ...
+    def network__aws_custom_subnet(self) -> str | None:
+        """[network] aws_custom_subnet: the subnet id new EC2 nodes launch in, or None. Setting it saves base.conf."""
     @network__aws_custom_subnet.setter
     def network__aws_custom_subnet(self, value: Any) -> None: ...
     def apply_proxy_settings(self, force_overwrite: bool = False) -> None:
@@ -195,49 +257,88 @@ class BaseConf(ConfBase):
         of the proxy's host and port (no credentials); None without a proxy or on a fault, which is logged.
         """
     @property
-    def debug_mode(self) -> bool: ...
+    def debug_mode(self) -> bool:
+        """True when the package logs at DEBUG level. Setting it sets the level of every handler and logger in
+        base.conf (DEBUG or INFO) and saves the file.
+        """
     @debug_mode.setter
     def debug_mode(self, value: Any) -> None: ...
     @property
-    def development_settings__use_development_ami(self) -> bool: ...
+    def development_settings__use_development_ami(self) -> bool:
+        """[development_settings] use_development_ami: launch nodes from the development image (False when unset).
+        Setting it saves base.conf.
+        """
     @development_settings__use_development_ami.setter
     def development_settings__use_development_ami(self, value: Any) -> None: ...
     @property
-    def development_settings__profiler_node_second(self) -> int: ...
+    def development_settings__profiler_node_second(self) -> int:
+        """[development_settings] profiler_node_second: above 0, a new EC2 node runs the profiler for that many
+        seconds and quits; 0 when unset (read-only).
+        """
     @property
-    def development_settings__log_websocket_traffic_kb(self) -> float: ...
+    def development_settings__log_websocket_traffic_kb(self) -> float:
+        """[development_settings] log_websocket_traffic_kb: log websocket messages up to this many KB; 0.0 when
+        unset (read-only).
+        """
     @property
-    def aws_mp_verified__cpu_payg(self) -> bool: ...
+    def aws_mp_verified__cpu_payg(self) -> bool:
+        """[aws_mp_verified] cpu_payg: the AWS Marketplace subscription of the pay-as-you-go CPU image was
+        verified (False when unset). Setting it saves base.conf.
+        """
     @aws_mp_verified__cpu_payg.setter
     def aws_mp_verified__cpu_payg(self, value: Any) -> None: ...
     @property
-    def aws_mp_verified__gpu_payg(self) -> bool: ...
+    def aws_mp_verified__gpu_payg(self) -> bool:
+        """[aws_mp_verified] gpu_payg: the subscription of the pay-as-you-go GPU image was verified (False when
+        unset). Setting it saves base.conf.
+        """
     @aws_mp_verified__gpu_payg.setter
     def aws_mp_verified__gpu_payg(self, value: Any) -> None: ...
     @property
-    def aws_mp_verified__cpu_byol(self) -> bool: ...
+    def aws_mp_verified__cpu_byol(self) -> bool:
+        """[aws_mp_verified] cpu_byol: the subscription of the bring-your-own-licence CPU image was verified
+        (False when unset). Setting it saves base.conf.
+        """
     @aws_mp_verified__cpu_byol.setter
     def aws_mp_verified__cpu_byol(self, value: Any) -> None: ...
     @property
-    def aws_mp_verified__gpu_byol(self) -> bool: ...
+    def aws_mp_verified__gpu_byol(self) -> bool:
+        """[aws_mp_verified] gpu_byol: the subscription of the bring-your-own-licence GPU image was verified
+        (False when unset). Setting it saves base.conf.
+        """
     @aws_mp_verified__gpu_byol.setter
     def aws_mp_verified__gpu_byol(self, value: Any) -> None: ...
     @property
-    def current_username(self) -> str: ...
+    def current_username(self) -> str:
+        """The name of the user running the process (getpass.getuser())."""
     @property
-    def container__engine(self) -> str: ...
+    def container__engine(self) -> str:
+        """[container] engine: the container engine command of the local Worker Node ("docker" when unset or
+        not text). Setting it saves base.conf.
+        """
     @container__engine.setter
     def container__engine(self, value: Any) -> None: ...
     @property
-    def container__registry_read_token(self) -> str: ...
+    def container__registry_read_token(self) -> str:
+        """[container] registry_read_token: the token that pulls the Worker Node image, or None (read-only)."""
     @property
-    def container__query_timeout_sec(self) -> Any: ...
+    def container__query_timeout_sec(self) -> Any:
+        """[container] query_timeout_sec: the time limit in seconds of a container engine query (30.0 when unset;
+        read-only).
+        """
     @property
-    def container__control_timeout_sec(self) -> Any: ...
+    def container__control_timeout_sec(self) -> Any:
+        """[container] control_timeout_sec: the time limit in seconds of a start, stop or removal (120.0 when
+        unset; read-only).
+        """
     @property
-    def container__run_timeout_sec(self) -> Any: ...
+    def container__run_timeout_sec(self) -> Any:
+        """[container] run_timeout_sec: the time limit in seconds of the run that may pull the image (1800.0 when
+        unset; read-only).
+        """
     @property
-    def cnt_eng(self) -> str: ...
+    def cnt_eng(self) -> str:
+        """The same setting as container__engine, by its short name."""
     @cnt_eng.setter
     def cnt_eng(self, value: Any) -> None: ...
     def get_default_sky_conf(self) -> Any:

@@ -1,5 +1,7 @@
 """Types of moravelcore.base_def; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import abc
 import enum as _enum
 from abc import abstractmethod

@@ -1,10 +1,11 @@
 """Types of moravelcore.cred_token; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import abc as _abc
 import datetime as _datetime
 from abc import abstractmethod
 
-from datetime import datetime as datetime
 from moravelcore.base_def import BaseDef as BaseDef
 from moravelcore.base_def import OPResult as OPResult
 from moravelcore.base_conf import log_manager_glbl as log_manager_glbl

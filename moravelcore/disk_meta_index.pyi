@@ -1,5 +1,7 @@
 """Types of moravelcore.disk_meta_index; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 from typing import Any
 
 

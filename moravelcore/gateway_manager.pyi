@@ -1,12 +1,10 @@
 """Types of moravelcore.gateway_manager; written by tests/support/stubgen.py from the built module."""
 
-import pandas as pd
+from __future__ import annotations
+
+import pandas as _pandas
 from typing import Any, Callable
 
-from base64 import b64decode as b64decode
-from datetime import datetime as datetime
-import threading as threading
-from time import sleep as sleep
 from moravelcore.req_base import MVLRequest as MVLRequest
 from moravelcore.req_base import MVLResponse as MVLResponse
 from moravelcore.req_def import PingRequest as PingRequest
@@ -72,7 +70,7 @@ class GatewayManager:
     @staticmethod
     def is_webs_error(op_result: OPResult) -> bool:
         """True when op_result failed and its details mention the websocket (in any case)."""
-    def get_df(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> tuple[pd.DataFrame | None, OPResult]:
+    def get_df(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> tuple[_pandas.DataFrame | None, OPResult]:
         """Sends request to one worker and returns (the reply's table as a pandas DataFrame or None, its
         OPResult): GetDFRequest() reads a worksheet's data from its worker.
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without

@@ -1,5 +1,7 @@
 """Types of moravelcore.host_files_mgr; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 
 class InstanceFilesManager:
     def __init__(self) -> None: ...

@@ -1,16 +1,9 @@
 """Types of moravelcore.port_tunnel; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 from typing import Any
 
-import os as os
-import re as re
-import shlex as shlex
-import signal as signal
-import socket as socket
-import subprocess as subprocess
-import threading as threading
-from time import sleep as sleep
-from datetime import datetime as datetime
 from moravelcore.base_def import BaseDef as BaseDef
 from moravelcore.base_def import OPResult as OPResult
 from moravelcore.base_conf import log_manager_glbl as log_manager_glbl
@@ -27,6 +20,7 @@ SSH_CONNECT_TIMEOUT_SEC: int
 
 class PortTunnel:
     def __init__(self, svc_name: str, instance_id: str, host_dns: str, key_path: str, remote_port: Any, local_port: Any, keep_alive: bool = True, open_browser: bool = False, compress: bool = True) -> None: ...
+    def __del__(self) -> None: ...
     @staticmethod
     def test_tcp_connection_on_port(local_port: Any) -> Any: ...
     def test_tcp_connection(self) -> Any: ...

@@ -1,5 +1,7 @@
 """Types of moravelcore.req_base; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 from moravelcore.base_def import MVLConn, MVLEng, OPResult
 from typing import Any
 from typing import Any, Self

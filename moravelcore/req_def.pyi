@@ -1,5 +1,7 @@
 """Types of moravelcore.req_def; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import datetime as _datetime
 import enum as _enum
 from moravelcore.base_def import OPResult
@@ -12,6 +14,66 @@ from moravelcore.base_def import MVLConn as MVLConn
 from moravelcore.req_base import MVLRequest as MVLRequest
 from moravelcore.req_base import MVLResponse as MVLResponse
 from moravelcore.req_base import EmptyResponse as EmptyResponse
+
+__all__ = [
+    'PingRequest',
+    'PingResponse',
+    'GetSystemStatRequest',
+    'GetSystemStatResponse',
+    'CreateWorkerRequest',
+    'CreateWorkerResponse',
+    'KillWorkerRequest',
+    'KillWorkerResponse',
+    'KillWorkersRequest',
+    'KillWorkersResponse',
+    'ViewLogsRequest',
+    'ViewLogsResponse',
+    'CloneLogsRequest',
+    'CloneLogsResponse',
+    'RestartNodeSvcRequest',
+    'RestartNodeSvcResponse',
+    'ReplicateNodeRequest',
+    'ReplicateNodeResponse',
+    'LoadRequest',
+    'LoadResponse',
+    'RunStepsRequest',
+    'RunStepsResponse',
+    'ProfileWBKRequest',
+    'ProfileWBKResponse',
+    'GetWBKStateRequest',
+    'GetWBKStateResponse',
+    'GetDFRequest',
+    'GetDFResponse',
+    'ExportDataRequest',
+    'ExportDataResponse',
+    'StartExtSvcRequest',
+    'StartExtSvcResponse',
+    'XLImportRequest',
+    'XLImportResponse',
+    'XLModelRequest',
+    'XLModelResponse',
+    'CreateModelRequest',
+    'CreateModelResponse',
+    'RegisterModelRequest',
+    'RegisterModelResponse',
+    'SearchModelsRequest',
+    'SearchModelsResponse',
+    'GetFileStatusRequest',
+    'GetFileStatusResponse',
+    'GetObjectStorageMetaRequest',
+    'GetObjectStorageMetaResponse',
+    'UploadFilesRequest',
+    'UploadFilesResponse',
+    'UploadFilesToCloudRequest',
+    'UploadFilesToCloudResponse',
+    'DownloadFilesRequest',
+    'DownloadFilesResponse',
+    'CopyFilesRequest',
+    'CopyFilesResponse',
+    'UploadNodeFilesToCloudRequest',
+    'UploadNodeFilesToCloudResponse',
+    'EmptyResponse',
+]
 
 
 class StorageMetaChildrenLoadStatus(str, _enum.Enum):

@@ -1,5 +1,7 @@
 """Types of moravelcore.runflow; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import pandas as _pandas
 from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults
 from typing import Any

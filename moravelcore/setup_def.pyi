@@ -1,5 +1,7 @@
 """Types of moravelcore.setup_def; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import enum as _enum
 from typing import Any
 from typing import Self

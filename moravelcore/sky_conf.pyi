@@ -1,5 +1,7 @@
 """Types of moravelcore.sky_conf; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 from typing import Any
 
 from moravelcore.base_conf import base_conf_glbl as base_conf_glbl

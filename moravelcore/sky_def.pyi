@@ -1,19 +1,14 @@
 """Types of moravelcore.sky_def; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
+import abc as _abc
+import datetime as _datetime
+import enum as _enum
 from abc import abstractmethod
 from typing import Any
 from typing import Self
 
-import datetime as datetime
-import threading as threading
-from abc import ABC as ABC
-from abc import abstractmethod as abstractmethod
-from enum import Enum as Enum
-from typing import List as List
-from typing import Optional as Optional
-from typing import Union as Union
-from typing import Tuple as Tuple
-from uuid import uuid4 as uuid4
 from moravelcore.base_conf import base_conf_glbl as base_conf_glbl
 from moravelcore.base_def import BaseDef as BaseDef
 from moravelcore.base_def import SSOException as SSOException
@@ -39,7 +34,7 @@ class CloudRegions:
     def get_local_container_region() -> CloudRegionDef: ...
 
 
-class CloudInstanceFamily(str, Enum):
+class CloudInstanceFamily(str, _enum.Enum):
     POPULAR = 'Popular'
     GENERAL_PURPOSE = 'General Purpose'
     MEMORY_OPTIMIZED = 'Memory Optimized'
@@ -81,7 +76,7 @@ class CloudInstanceConfig:
     def get_safe_instance_profile_name(self) -> str: ...
 
 
-class CloudAuth(ABC):
+class CloudAuth(_abc.ABC):
     @abstractmethod
     def to_dict(self) -> Any: ...
     @abstractmethod
@@ -119,7 +114,7 @@ class CloudAuthFactory:
     def from_dict(d: dict[Any, Any]) -> AWSCloudAuth | LocalCloudAuth: ...
 
 
-class NodeState(str, Enum):
+class NodeState(str, _enum.Enum):
     UNKNOWN = 'Unknown'
     PENDING = 'Pending'
     STARTING = 'Starting'
@@ -137,7 +132,7 @@ class NodeState(str, Enum):
     def to_display_state(self) -> NodeState: ...
 
 
-class SkyNode(ABC):
+class SkyNode(_abc.ABC):
     def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef | None, uuid: str, name: str, dns_address: str, state: NodeState = ..., instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
     def to_dict(self) -> dict[Any, Any]: ...
     @property
@@ -217,20 +212,20 @@ class SecurityGroupRules:
     inbound_list: list[SecurityGroupRule]
 
 
-class InstanceTemplatePayType(str, Enum):
+class InstanceTemplatePayType(str, _enum.Enum):
     MP_PAYG = 'MP_PAYG'
     MP_BYOL = 'MP_BYOL'
     DEV = 'DEV'
 
 
-class MPSubscriptionType(str, Enum):
+class MPSubscriptionType(str, _enum.Enum):
     CPU_PAYG = 'CPU_PAYG'
     GPU_PAYG = 'GPU_PAYG'
     CPU_BYOL = 'CPU_BYOL'
     GPU_BYOL = 'GPU_BYOL'
 
 
-class MpSubscription(ABC):
+class MpSubscription(_abc.ABC):
     def get_url(self) -> str: ...
     @staticmethod
     def get_product_code() -> str: ...
@@ -284,11 +279,11 @@ class InstanceTemplate:
     NAME_GROUP_VERSION_INDEX: int
     NAME_GROUP_MIN_APP_VERSION_INDEX: int
     NAME_GROUP_REC_APP_VERSION_INDEX: int
-    def __init__(self, instance_template_id: str, name: str, product_pay_type: InstanceTemplatePayType, created_date: datetime.datetime, region: CloudRegionDef, is_gpu: bool = False, version: str | None = None, min_app_version: str | None = None, rec_app_version: str | None = None) -> None: ...
+    def __init__(self, instance_template_id: str, name: str, product_pay_type: InstanceTemplatePayType, created_date: _datetime.datetime, region: CloudRegionDef, is_gpu: bool = False, version: str | None = None, min_app_version: str | None = None, rec_app_version: str | None = None) -> None: ...
     @property
     def friendly_name(self) -> str: ...
     @staticmethod
-    def create_from(image_template_id: str, image_template_name: str, creation_date: datetime.datetime, region: CloudRegionDef, product_code_id: str | None = None) -> InstanceTemplate | None: ...
+    def create_from(image_template_id: str, image_template_name: str, creation_date: _datetime.datetime, region: CloudRegionDef, product_code_id: str | None = None) -> InstanceTemplate | None: ...
     @property
     def product_url(self) -> str: ...
 

@@ -1,17 +1,12 @@
 """Types of moravelcore.sky_node; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import _thread as __thread
 import abc as _abc
 from abc import abstractmethod
 from typing import Any
 
-from datetime import datetime as datetime
-import logging as logging
-import threading as threading
-from botocore.exceptions import BotoCoreError as BotoCoreError
-from botocore.exceptions import ClientError as ClientError
-from boto3.session import Session as Session
-from botocore.client import BaseClient as BaseClient
 from moravelcore.req_def import PingRequest as PingRequest
 from moravelcore.sky_conf import SkyConfManager as SkyConfManager
 from moravelcore.sky_def import CloudInstanceTypeDef as CloudInstanceTypeDef

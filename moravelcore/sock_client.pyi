@@ -1,5 +1,7 @@
 """Types of moravelcore.sock_client; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import logging
 import pandas as _pandas
 from collections.abc import Callable
@@ -7,7 +9,6 @@ from moravelcore.base_def import OPResult
 from moravelcore.sky_def import SkyNode
 from typing import Any
 
-from moravelcore import req_def as req_def
 from moravelcore.req_base import MVLRequest as MVLRequest
 from moravelcore.req_base import MVLResponse as MVLResponse
 from moravelcore.req_base import EmptyResponse as EmptyResponse

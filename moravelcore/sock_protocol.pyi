@@ -1,8 +1,9 @@
 """Types of moravelcore.sock_protocol; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 from typing import Any
 
-import json as json
 from moravelcore.base_def import BaseDef as BaseDef
 
 

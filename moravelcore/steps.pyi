@@ -1,5 +1,7 @@
 """Types of moravelcore.steps; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import enum as _enum
 from moravelcore.req_base import ConnConf
 from moravelcore.req_def import ModelConfig
@@ -364,7 +366,10 @@ class Step:
         step_params, run_on_node), then checked with validate_step, whose errors pass through.
         """
     @property
-    def will_run_on_node(self) -> bool: ...
+    def will_run_on_node(self) -> bool:
+        """True when the step runs on a Worker Node: always for the NODE_ kinds (which sets run_on_node),
+        otherwise run_on_node as given.
+        """
     def validate_step(self) -> None:
         """Checks the parameter map against the kind (see StepType for what each kind needs).
         Raises AttributeError "Unknown step type ..." for a kind that is none of StepType's, and

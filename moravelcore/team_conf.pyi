@@ -1,11 +1,12 @@
 """Types of moravelcore.team_conf; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import abc as _abc
 from moravelcore.base_conf import BaseConf
 from moravelcore.sky_def import CloudAuth, CloudRegionDef
 from typing import Any
 
-from datetime import datetime as datetime
 from moravelcore.base_conf import base_conf_glbl as base_conf_glbl
 from moravelcore.sky_def import AWSCloudAuth as AWSCloudAuth
 from moravelcore.account_manager import AccountManager as AccountManager

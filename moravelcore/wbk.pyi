@@ -1,13 +1,12 @@
 """Types of moravelcore.wbk; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import datetime as _datetime
+import enum as _enum
 from typing import Any
 from typing import Self
 
-import threading as threading
-import uuid as uuid
-from datetime import datetime as datetime
-from enum import Enum as Enum
 from moravelcore.req_base import ConnConf as ConnConf
 from moravelcore.req_base import ConnConfFactory as ConnConfFactory
 from moravelcore.req_base import EngConf as EngConf
@@ -27,7 +26,7 @@ from moravelcore.util import MathUtil as MathUtil
 from moravelcore.util import NumberUtil as NumberUtil
 
 
-class ActivityType(str, Enum):
+class ActivityType(str, _enum.Enum):
     SYS_LOG = 'SYS_LOG'
     COMMENT = 'COMMENT'
     @classmethod
@@ -38,7 +37,7 @@ class ActivityType(str, Enum):
         """
 
 
-class ActivityState(str, Enum):
+class ActivityState(str, _enum.Enum):
     IN_PROGRESS = 'IN_PROGRESS'
     SUCCESSFUL = 'SUCCESSFUL'
     WARNING = 'WARNING'

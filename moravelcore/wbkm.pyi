@@ -1,5 +1,7 @@
 """Types of moravelcore.wbkm; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import logging
 from moravelcore.gateway_manager import GatewayManager
 from moravelcore.sky_def import SkyNode
@@ -7,10 +9,6 @@ from moravelcore.sky_node import CloudManager
 from moravelcore.sock_client import WebSocketClient
 from typing import Any
 
-import io as io
-import json as json
-import os as os
-import re as re
 from moravelcore.base_def import OPResult as OPResult
 from moravelcore.base_def import Err as Err
 from moravelcore.base_def import BaseDef as BaseDef
@@ -77,7 +75,8 @@ class WorksheetManager:
     def reorder_col_view_index(self) -> None:
         """Numbers the per-column view statistics again in the order of the columns."""
     @property
-    def has_others_comment_in_activities(self) -> bool: ...
+    def has_others_comment_in_activities(self) -> bool:
+        """True when the activity log holds a comment of a user other than the current one."""
     def add_sys_log_loading_success(self, success_log_message: str) -> None:
         """Appends a successful loading entry with this text to the activity log."""
     def add_sys_log_success(self, success_log_message: str) -> None:

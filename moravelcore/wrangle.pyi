@@ -1,18 +1,12 @@
 """Types of moravelcore.wrangle; written by tests/support/stubgen.py from the built module."""
 
-import pandas as pd
+from __future__ import annotations
+
+import pandas as _pandas
 from typing import Any
+from typing import TYPE_CHECKING
 from typing import TypeVar
 
-import os as os
-import sys as sys
-from datetime import datetime as datetime
-from typing import List as List
-from typing import Tuple as Tuple
-from typing import Union as Union
-from typing import Optional as Optional
-from typing import cast as cast
-from typing import TYPE_CHECKING as TYPE_CHECKING
 from moravelcore.req_base import ConnConfFactory as ConnConfFactory
 from moravelcore.req_base import InMemoryConnConf as InMemoryConnConf
 from moravelcore.req_base import DiskFileConnConf as DiskFileConnConf
@@ -70,7 +64,7 @@ class WrangleC:
         Returns "" when it is valid, else the faults found, one a line.
         """
     @staticmethod
-    def instant_eval(formula_statement: str, df: pd.DataFrame, row_no: int, arr_udf_code: Any) -> Any:
+    def instant_eval(formula_statement: str, df: _pandas.DataFrame, row_no: int, arr_udf_code: Any) -> Any:
         """Evaluates a formula at once and returns its value: on row row_no of df (a pandas frame), or with
         row_no -1 the whole column the formula gives. arr_udf_code holds the sources of the UDFs the formula
         calls. Raises the formula's own errors (a refused name, a column that is missing...).

@@ -1,20 +1,22 @@
 """Types of moravelcore.wrangle2; written by tests/support/stubgen.py from the built module."""
 
-import pandas as pd
-import pyspark.pandas as _pyspark_pandas
+from __future__ import annotations
+
+import datetime as _datetime
+import pandas as _pandas
 from typing import Any
+from typing import TYPE_CHECKING
 from typing import TypeAlias
 
-from datetime import datetime as datetime
-from typing import Union as Union
-from typing import Any as Any
-from typing import TYPE_CHECKING as TYPE_CHECKING
 from moravelcore.base_def import MVLEng as MVLEng
+
+if TYPE_CHECKING:
+    import pyspark.pandas as _pyspark_pandas  # type: ignore[import-not-found, unused-ignore]
 
 _DaskDataFrame: TypeAlias = Any
 _RapidsDataFrame: TypeAlias = Any
 _RapidsDaskDataFrame: TypeAlias = Any
-_SparkPandasDataFrame: TypeAlias = _pyspark_pandas.DataFrame[Any]
+_SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
 
 
 class WrangleC2:
@@ -3493,7 +3495,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IFNA%20function
         """
     @staticmethod
-    def mvl_ifna_fast(engine: str, row_count: int, df: pd.DataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame, value_if_none: Any) -> Any:
+    def mvl_ifna_fast(engine: str, row_count: int, df: _pandas.DataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame, value_if_none: Any) -> Any:
         """IFNA(Value, Value If None) -> Any    [LOGIC]
 
         Column-wise form: engine (the frame's MVLEng text) and row_count come first, then the arguments,
@@ -3778,7 +3780,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=XOR%20function
         """
     @staticmethod
-    def mvl_date(year: int, month: int, day: int) -> datetime:
+    def mvl_date(year: int, month: int, day: int) -> _datetime.datetime:
         """DATE(Year, Month, Day) -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -3809,7 +3811,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=DATE%20function
         """
     @staticmethod
-    def mvl_time(hour: int, minute: int, second: int) -> datetime:
+    def mvl_time(hour: int, minute: int, second: int) -> _datetime.datetime:
         """TIME(Hour, Minute, Second) -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4218,7 +4220,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SECOND%20function
         """
     @staticmethod
-    def mvl_now() -> datetime:
+    def mvl_now() -> _datetime.datetime:
         """NOW() -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4239,7 +4241,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=NOW%20function
         """
     @staticmethod
-    def mvl_today() -> datetime:
+    def mvl_today() -> _datetime.datetime:
         """TODAY() -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4291,7 +4293,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TIMEVALUE%20function
         """
     @staticmethod
-    def mvl_edate_m(dt: datetime, m: int) -> datetime:
+    def mvl_edate_m(dt: _datetime.datetime, m: int) -> _datetime.datetime:
         """EDATE_M(Start Date, Month) -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4320,7 +4322,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EDATE%20function
         """
     @staticmethod
-    def mvl_edate_y(t: Any, y: int) -> datetime:
+    def mvl_edate_y(t: Any, y: int) -> _datetime.datetime:
         """EDATE_Y(Start Date, Year) -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4349,7 +4351,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EDATE%20function
         """
     @staticmethod
-    def mvl_edate_d(t: Any, d: int) -> datetime:
+    def mvl_edate_d(t: Any, d: int) -> _datetime.datetime:
         """EDATE_D(Start Date, Day) -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4378,7 +4380,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EDATE%20function
         """
     @staticmethod
-    def mvl_days(dt_end: datetime, dt_start: datetime) -> int:
+    def mvl_days(dt_end: _datetime.datetime, dt_start: _datetime.datetime) -> int:
         """DAYS(End date, Start date) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.

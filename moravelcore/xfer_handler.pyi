@@ -1,5 +1,7 @@
 """Types of moravelcore.xfer_handler; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import abc as _abc
 from abc import abstractmethod
 from collections.abc import Callable

@@ -1,5 +1,7 @@
 """Types of moravelcore.xfer_mgr; written by tests/support/stubgen.py from the built module."""
 
+from __future__ import annotations
+
 import enum as _enum
 from collections.abc import Callable
 from moravelcore.gateway_manager import GatewayManager
@@ -44,9 +46,11 @@ class FileTransferDef:
     file_transfer_type: FileTransferType | None
     def __init__(self, source_conn_conf: ConnConf, source_node: SkyNode | None, target_conn_conf: ConnConf, target_node: SkyNode | None, source_path_list: list[str], target_dir_path: str, source_path_to_cut: str | None = None, skip_unmodified_files: bool = True) -> None: ...
     @property
-    def source_text(self) -> str: ...
+    def source_text(self) -> str:
+        """Where the files come from, as text: the side, its address and source_path_to_cut."""
     @property
-    def target_text(self) -> str: ...
+    def target_text(self) -> str:
+        """Where the files go, as text: the side, its address and the target folder."""
 
 
 class FileTransferManager:

@@ -12,7 +12,6 @@ import enum
 import importlib
 import inspect
 import os
-import types
 
 import pytest
 
@@ -49,18 +48,12 @@ def bound_names(body):
         elif isinstance(node, ast.Assign):
             for t in node.targets:
                 out.setdefault(t.id, []).append(node)
-    return {k: v for k, v in out.items() if not k.startswith("_") or k in ("__init__", "__call__")}
+    return {k: v for k, v in out.items() if not k.startswith("_") or k in stubgen.DUNDERS}
 
 
 def module_public(mod):
-    names = set()
-    for k, v in vars(mod).items():
-        if not stubgen.public(k):
-            continue
-        if isinstance(v, types.ModuleType) and v.__name__.rpartition(".")[2] != k:
-            continue  # a module's shorthand for a library (pandas as pd)
-        names.add(k)
-    return names
+    """The names a stub states: never a module or another library's name the module imports."""
+    return {k for k, v in vars(mod).items() if stubgen.stated(mod, k, v)}
 
 
 def stated_default(node):
@@ -109,7 +102,7 @@ def built_doc(obj):
     return inspect.cleandoc(text) if isinstance(text, str) and text.strip() else None
 
 
-def check_function(where, fn, func, kind, problems):
+def check_function(where, fn, func, kind, problems, doc_of=None):
     want = {"static": {"staticmethod"}, "class": {"classmethod"}, "property": {"property"}}.get(kind, set())
     got = decorators(fn) - {"abstractmethod"}
     if got != want:
@@ -121,7 +114,7 @@ def check_function(where, fn, func, kind, problems):
         built, stub = built[1:], stub[1:]
     if built != stub:
         problems.append(f"{where}: parameters {stub} in the stub, {built} in the module")
-    if docstring(fn) != built_doc(func):
+    if docstring(fn) != built_doc(func if doc_of is None else doc_of):
         problems.append(f"{where}: the docstring differs from the module's")
     if bool(getattr(func, "__isabstractmethod__", False)) != ("abstractmethod" in decorators(fn)):
         problems.append(f"{where}: abstract in one of stub and module only")
@@ -158,7 +151,7 @@ def check_class(where, node, cls, problems):
             if not defs:
                 problems.append(f"{where}.{k}: a function in the module, not in the stub")
                 continue
-            check_function(f"{where}.{k}", defs[0], func, kind, problems)
+            check_function(f"{where}.{k}", defs[0], func, kind, problems, v if kind == "property" else None)
             if kind == "property" and (v.fset is not None) != (len(defs) > 1):
                 problems.append(f"{where}.{k}: settable in one of stub and module only")
         elif defs:
@@ -246,3 +239,19 @@ def test_every_entry_of_the_type_table_names_a_function_and_its_parameters():
         if obj is None:
             problems.append(f"{key}: no such class or function")
     assert not problems, "\n".join(problems)
+
+
+@pytest.mark.parametrize("name", MODULES)
+def test_the_stub_runs_as_a_module(name, monkeypatch):
+    """Documentation tools run a stub to read it: a class named before it is defined, or an engine the
+    default install lacks, would stop them."""
+    import sys
+    import types
+
+    mod = types.ModuleType(f"_stub_of_{name}")
+    monkeypatch.setitem(sys.modules, mod.__name__, mod)  # a dataclass looks its module up
+    # the engines a stub names absent, as in the default install
+    for engine in ("pyspark", "dask", "distributed"):
+        monkeypatch.setitem(sys.modules, engine, None)
+    with open(stubgen.stub_path(name), encoding="utf-8") as f:
+        exec(compile(f.read(), stubgen.stub_path(name), "exec"), mod.__dict__)  # noqa: S102 - our own stub

@@ -43,9 +43,13 @@ def public(name):
     return not name.startswith("_")
 
 
+# the special members a stub states besides the public ones
+DUNDERS = ("__init__", "__call__", "__del__")
+
+
 def class_members(cls):
-    """The members a stub states: the public ones and the constructor."""
-    return [(k, v) for k, v in vars(cls).items() if public(k) or k in ("__init__", "__call__")]
+    """The members a stub states: the public ones, the constructor, the call and the finaliser."""
+    return [(k, v) for k, v in vars(cls).items() if public(k) or k in DUNDERS]
 
 
 def simple_literal(value):
@@ -119,14 +123,7 @@ class Writer:
             modname = "pandas"
         if (modname, qual) == ("_thread", "lock"):
             qual = "LockType"  # the lock type's name on every CPython typeshed knows
-        for k, v in vars(self.mod).items():
-            if public(k) and v is obj:
-                return k  # bound here: the module's own name for it
-        for k, v in vars(self.mod).items():
-            if public(k) and v is sys.modules.get(modname):
-                if k != modname.rpartition(".")[2]:
-                    self.need(f"import {modname} as {k}")
-                return f"{k}.{qual}"
+        # an outside name under a private alias: the stub re-exports nothing of another library
         alias = "_" + modname.replace(".", "_")
         self.need(f"import {modname} as {alias}")
         return f"{alias}.{qual}"
@@ -280,7 +277,7 @@ class Writer:
                 out.append(f"{p.name}: {ann} = {lit if lit is not None else '...'}")
         if params and all(p.kind is P.POSITIONAL_ONLY for p in params) and not slash:
             out.append("/")
-        if qual.endswith("__init__"):
+        if qual.endswith(("__init__", "__del__")):
             ret = "None"
         else:
             ret = self.annotation(qual, "return", sig.return_annotation)
@@ -296,8 +293,8 @@ class Writer:
             return [f'{indent}"""{lines[0]}"""']
         return [f'{indent}"""{lines[0]}'] + [f"{indent}{x}" if x else "" for x in lines[1:]] + [f'{indent}"""']
 
-    def function(self, name, func, qual, kind, indent):
-        body = self.doc(func, indent + "    ")
+    def function(self, name, func, qual, kind, indent, doc_of=None):
+        body = self.doc(func if doc_of is None else doc_of, indent + "    ")
         lines = []
         if getattr(func, "__isabstractmethod__", False):
             self.need("from abc import abstractmethod")
@@ -371,7 +368,8 @@ class Writer:
             elif isinstance(v, property):
                 self.need("from typing import Any")
                 body.append(f"{inner}@property")
-                body += self.function(k, func, qual, kind, inner)
+                # the property's own text: what help() and an editor's hover show
+                body += self.function(k, func, qual, kind, inner, doc_of=v)
                 if v.fset is not None:
                     # a setting's setter takes what its text form can be made of
                     ann = self.table.get(f"{self.name}.{qual}", {}).get("value", "Any")
@@ -400,17 +398,10 @@ class Writer:
         self.aliases = {}
         mod = self.mod
         for k, v in vars(mod).items():
-            if not public(k):
+            if not stated(mod, k, v):
                 continue
             home = getattr(v, "__module__", None)
-            if isinstance(v, types.ModuleType):
-                # a module under its own name is re-exported; one under a short name
-                # (pandas as pd) is the module's own shorthand, no name of its interface
-                real = v.__name__
-                parent, _, last = real.rpartition(".")
-                if last == k:
-                    self.lines.append(f"from {parent} import {k} as {k}" if parent else f"import {k} as {k}")
-            elif isinstance(v, type) and home == mod.__name__:
+            if isinstance(v, type) and home == mod.__name__:
                 self.lines.append("")
                 self.lines += self.klass(v)
             elif (isinstance(v, type) or callable(v)) and home and home != mod.__name__ \
@@ -419,8 +410,6 @@ class Writer:
             elif is_function(v) and home == mod.__name__:
                 self.lines.append("")
                 self.lines += self.function(k, v, k, "function", "")
-            elif k == "TYPE_CHECKING":
-                self.lines.append("from typing import TYPE_CHECKING as TYPE_CHECKING")
             else:
                 owner = sys.modules.get(type(v).__module__)
                 if owner is not None and owner is not mod and getattr(owner, k, None) is v:
@@ -428,19 +417,32 @@ class Writer:
                 else:
                     typ = self.table.get("attrs", {}).get(f"{self.name}.{k}") or self.value_type(v)
                     self.lines.append(f"{k}: {typ}")
+        if isinstance(vars(mod).get("__all__"), (list, tuple)):
+            self.lines[:0] = ["", "__all__ = ["] + [f"    {n!r}," for n in mod.__all__] + ["]"]
+        if "TYPE_CHECKING" in vars(mod):
+            # not stated, yet known: stubtest takes a module's plain value for its own
+            self.need("from typing import TYPE_CHECKING")
         head = [f'"""Types of {mod.__name__}; written by tests/support/stubgen.py from the built module."""']
         doc = self.doc(mod, "")
         if doc:
             head = doc
         imports = sorted(self.imports, key=lambda s: (not s.startswith("import"), s))
         alias_lines = []
-        for name, target in self.aliases.items():
-            for line in target[1]:
-                if line not in imports:
-                    imports.append(line)
-            alias_lines.append(f"_{name}: TypeAlias = {target[0]}")
+        engines = []
+        for name, (text, engine) in self.aliases.items():
+            if engine:
+                engines.append(engine)
+                text = f'"{text}"'  # the engine is read by a checker only
+            alias_lines.append(f"_{name}: TypeAlias = {text}")
         if alias_lines:
             imports.append("from typing import TypeAlias")
+        if engines:
+            imports.append("from typing import TYPE_CHECKING")
+            # an engine the default install lacks: a checker without it reads its frames as Any, and a
+            # tool that runs the stub (pdoc) never imports it
+            alias_lines = ["if TYPE_CHECKING:"] + [
+                f"    {line}  # type: ignore[import-not-found, unused-ignore]" for line in sorted(set(engines))
+            ] + [""] + alias_lines
         body = [x for x in self.lines]
         prelude = self.table.get("prelude", {}).get(self.name, [])
         used = "\n".join(body + prelude + alias_lines)
@@ -451,7 +453,8 @@ class Writer:
         # module imports and neighbours' names first, then the definitions
         binds = [x for x in body if x.startswith(("import ", "from "))]
         defs = [x for x in body if not x.startswith(("import ", "from "))]
-        out = head + [""] + imports + [""] + binds + ([""] + alias_lines if alias_lines else []) \
+        # annotations stay text when the stub is run: a class may name one defined below it
+        out = head + ["", "from __future__ import annotations", ""] + imports + [""] + binds + ([""] + alias_lines if alias_lines else []) \
             + ([""] + prelude if prelude else []) + defs
         text = "\n".join(out).strip() + "\n"
         while "\n\n\n" in text:
@@ -459,6 +462,26 @@ class Writer:
         text = re.sub(r"\n(    [^\n]*)\n(?=[A-Za-z_])", "\\n\\1\\n\\n", text)  # a class body ends with a blank line
         return text.replace("\n\nclass ", "\n\n\nclass ").replace("\n\ndef ", "\n\n\ndef ") \
             .replace("\n\n@dataclass", "\n\n\n@dataclass")
+
+
+def in_package(name):
+    return isinstance(name, str) and name.startswith(PKG + ".")
+
+
+def stated(mod, k, v):
+    """Whether a module's public name belongs in its stub: its own classes, functions and values, and
+    the package's names it binds. A module, or another library's name it imports for its own use
+    (os, cast, TYPE_CHECKING, boto's clients), is no name of its interface: a stub that stated it
+    would offer it to every completion list."""
+    if not public(k) or isinstance(v, types.ModuleType) or k == "TYPE_CHECKING":
+        return False
+    home = getattr(v, "__module__", None)
+    if (isinstance(v, type) or callable(v)) and isinstance(home, str) and home != mod.__name__:
+        return in_package(home)
+    owner = sys.modules.get(type(v).__module__)
+    if owner is not None and owner is not mod and getattr(owner, k, None) is v:
+        return in_package(owner.__name__)
+    return True
 
 
 def bound_here(lines):
@@ -508,12 +531,13 @@ def collections_abc_callable():
 
 # The data frame of every engine, as the step executor declares its frames;
 # an engine whose library is absent here (RAPIDS) is Any.
+# (type text, the import of the engine it names, or None)
 FRAMES = {
     # Dask's frame class depends on the release (dask-expr's or Dask's own)
-    "DaskDataFrame": ("Any", ()),
-    "RapidsDataFrame": ("Any", ()),
-    "RapidsDaskDataFrame": ("Any", ()),
-    "SparkPandasDataFrame": ("_pyspark_pandas.DataFrame[Any]", ("import pyspark.pandas as _pyspark_pandas",)),
+    "DaskDataFrame": ("Any", None),
+    "RapidsDataFrame": ("Any", None),
+    "RapidsDaskDataFrame": ("Any", None),
+    "SparkPandasDataFrame": ("_pyspark_pandas.DataFrame[Any]", "import pyspark.pandas as _pyspark_pandas"),
 }
 
 
