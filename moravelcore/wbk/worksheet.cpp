@@ -3,6 +3,7 @@
 #include <mvl/step_code.hpp>
 #include <string>
 
+#include "unread_steps.hpp"
 #include "wbk_classes.hpp"
 
 namespace mvl::wbk {
@@ -160,24 +161,40 @@ py::object ws_create_from_dict(py::handle wbk_dict) {
   py::object w = cls("Worksheet")();
   py::object step_cls = mvl::pkg("steps").attr("Step");
   deserialize(w, wbk_dict, "wbk_uuid");
-  // Steps are read one by one: an invalid step is reported and left out,
-  // and the valid ones are kept (a later save must not lose them).
+  // Steps are read one by one. A step this version cannot read (a kind or a
+  // key of a newer version, or one that fails its check) is kept as read
+  // beside the list, not replayed, and written back in its place on saving.
   py::object stored =
       wbk_dict.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(wbk_dict).attr("get")("step_list");
+  py::list held;
   if (stored && PyList_Check(stored.ptr())) {
     py::list steps;
     py::object report = mvl::pkg("base_def").attr("MvlDeserializer").attr("report_error");
     Py_ssize_t i = 0;
     for (py::handle e : stored) {
+      ++i;
+      std::string reason;
       try {
-        steps.append(step_cls.attr("create_from_dict")(e));
+        py::object step = step_cls.attr("create_from_dict")(e);
+        // A key this version does not know may change what a newer version
+        // does with the step: it is not replayed without it.
+        reason = unknown_keys(e);
+        if (reason.empty()) {
+          steps.append(step);
+          continue;
+        }
+        report("Step " + std::to_string(i) + " of the file's step list has " + reason +
+                   "; the step is kept as read and not replayed",
+               py::arg("exc_info") = false);
       } catch (py::error_already_set& err) {
         mvl::catch_only(err);
         mvl::Handling h(err);
-        report("Could not deserialize step_list entry " + std::to_string(i) + "; the step is left out",
+        reason = unread_reason(e, mvl::str(h.value()));
+        report("Could not deserialize step_list entry " + std::to_string(i - 1) +
+                   "; the step is kept as read and not replayed",
                py::arg("exc_info") = true);
       }
-      ++i;
+      held.append(unread_record(py::int_(i), e, reason));
     }
     w.attr("step_list") = steps;
   } else {
@@ -188,8 +205,13 @@ py::object ws_create_from_dict(py::handle wbk_dict) {
   }
   py::dict step_opt;
   step_opt["child_class"] = step_cls;
-  deserialize(w, wbk_dict, "export_data_step", step_opt);
-  deserialize(w, wbk_dict, "build_model_step", step_opt);
+  for (const char* single : {"export_data_step", "build_model_step"}) {
+    deserialize(w, wbk_dict, single, step_opt);
+    if (wbk_dict.is_none() || !w.attr(single).is_none()) continue;
+    py::object value = py::reinterpret_borrow<py::dict>(wbk_dict).attr("get")(single);
+    if (!value.is_none()) held.append(unread_record(py::str(single), value, unread_reason(value, "")));
+  }
+  if (py::len(held)) w.attr(kUnreadField) = held;
   py::dict ss_opt;
   ss_opt["child_class"] = cls("SamplingSettings");
   deserialize(w, wbk_dict, "sampling_settings", ss_opt);
@@ -226,6 +248,12 @@ py::object ws_get_trimmed_wbk_for_json(py::handle self) {
   c.attr("activity_log_list") = self.attr("activity_log_list");
   c.attr("export_data_step") = secured_step(self.attr("export_data_step"));
   c.attr("build_model_step") = secured_step(self.attr("build_model_step"));
+  // Steps the file held that this version could not read go back as read.
+  if (py::object held = unread_steps_of(self); !held.is_none()) {
+    c.attr("step_list") = with_unread_steps(held, c.attr("step_list"));
+    for (const char* single : {"export_data_step", "build_model_step"})
+      if (c.attr(single).is_none()) c.attr(single) = unread_single_step(held, single);
+  }
   c.attr("col_view_stat_list") = self.attr("col_view_stat_list");
   c.attr("sampling_settings") = self.attr("sampling_settings");
   c.attr("df") = py::none();

@@ -46,6 +46,10 @@ py::object load(py::handle self, py::handle conf, py::handle eng, py::handle enc
       msg = text(load_step.attr("get_friendly_name")()) + " completed in " + took(self) + " seconds";
     } else {
       msg = "Worksheet load completed in " + took(self) + " seconds";
+      // What the file could not give back (steps set aside, frames it does
+      // not keep) is part of the result, never replaced by the bare line.
+      py::object said = result.attr("msg");
+      if (is_str(said) && !text(said).empty()) msg += ". " + text(said);
     }
     result.attr("msg") = py::str(msg);
     self.attr("add_sys_log_loading_success")(py::str(msg));

@@ -6,6 +6,9 @@ namespace mvl::wbkm {
 
 namespace {
 
+// The worksheet JSON key of the package version that wrote the file.
+constexpr const char* kVersionKey = "moravelcore_version";
+
 // The sampled table as a CSV text stream at its start, or None when there is
 // no row to store.
 py::object data_part(py::handle df, py::handle dest) {
@@ -65,19 +68,75 @@ std::string joins_without_frame(py::handle wbk) {
          "again before replaying them" + how;
 }
 
-// What to say of the file's steps that could not be read (the worksheet
-// leaves them out and logs why), or "" when every step was read.
-std::string steps_left_out(py::handle wbk_dict, py::handle wbk) {
+// What to say of the file's steps this version could not read (the
+// worksheet keeps them as read beside its steps), or "" when every step was
+// read. Steps are counted from 1, as a user lists them.
+std::string steps_not_read(py::handle wbk_dict, py::handle wbk) {
+  PyObject* got = PyObject_GetAttrString(wbk.ptr(), "unread_step_list");
+  if (!got) {
+    clear_only();
+    return "";
+  }
+  py::object held = py::reinterpret_steal<py::object>(got);
+  if (!PyList_Check(held.ptr()) || PyList_GET_SIZE(held.ptr()) == 0) return "";
+  Py_ssize_t all = 0;
+  if (py::isinstance<py::dict>(wbk_dict)) {
+    py::object stored = wbk_dict.attr("get")("step_list");
+    if (PyList_Check(stored.ptr())) all = PyList_GET_SIZE(stored.ptr());
+  }
+  std::string listed;
+  Py_ssize_t in_list = 0;
+  for (py::handle r : held) {
+    py::object where = r["position"], d = r["step_dict"];
+    std::string kind;
+    if (py::isinstance<py::dict>(d)) {
+      py::object k = d.attr("get")("step_type");
+      if (!k.is_none()) kind = is_str(k) ? text(k) : text(py::repr(k));
+    }
+    std::string place = PyLong_Check(where.ptr()) ? "step " + text(where) : text(where);
+    if (PyLong_Check(where.ptr())) ++in_list;
+    listed += (listed.empty() ? "" : "; ") + place + (kind.empty() ? "" : " (" + kind + ")") + ": " +
+              text(r["reason"]);
+  }
+  const Py_ssize_t n = PyList_GET_SIZE(held.ptr());
+  const bool one = n == 1;
+  std::string head = in_list == n && all > 0
+                         ? std::to_string(n) + " of the file's " + std::to_string(all) +
+                               (all == 1 ? " step" : " steps")
+                         : std::to_string(n) + (one ? " step" : " steps") + " of the file";
+  return head + (one ? " is" : " are") + " not read by this version of moravelcore and " + (one ? "is" : "are") +
+         " kept as " + (one ? "it was" : "they were") + " read: not replayed (the other steps replay without " +
+         (one ? "it" : "them") + "), and written back when the worksheet is saved. " + listed;
+}
+
+// Versions as dotted numbers: whether `a` is newer than `b`. A part that is
+// not a number ends the comparison there.
+bool newer_version(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    long x = 0, y = 0;
+    bool xd = false, yd = false;
+    while (i < a.size() && a[i] >= '0' && a[i] <= '9') x = x * 10 + (a[i++] - '0'), xd = true;
+    while (j < b.size() && b[j] >= '0' && b[j] <= '9') y = y * 10 + (b[j++] - '0'), yd = true;
+    if (x != y) return x > y;
+    if (!xd && !yd) return false;
+    if (i < a.size() && a[i] != '.') return false;
+    if (j < b.size() && b[j] != '.') return false;
+    if (i < a.size()) ++i;
+    if (j < b.size()) ++j;
+  }
+  return false;
+}
+
+// What to say of a file written by a newer version of the package, or "".
+std::string written_by_newer(py::handle wbk_dict) {
   if (!py::isinstance<py::dict>(wbk_dict)) return "";
-  py::object stored = wbk_dict.attr("get")("step_list");
-  py::object kept = wbk.attr("step_list");
-  if (!PyList_Check(stored.ptr()) || !PyList_Check(kept.ptr())) return "";
-  const Py_ssize_t all = PyList_GET_SIZE(stored.ptr()), left = all - PyList_GET_SIZE(kept.ptr());
-  if (left <= 0) return "";
-  const bool one = left == 1;
-  return std::to_string(left) + " of the file's " + std::to_string(all) + (all == 1 ? " step" : " steps") +
-         " could not be read and " + (one ? "is" : "are") +
-         " left out (the log says why): replaying and saving the worksheet go without " + (one ? "it" : "them");
+  py::object wrote = wbk_dict.attr("get")(kVersionKey);
+  if (!is_str(wrote)) return "";
+  const std::string theirs = text(wrote), ours = text(imp("moravelcore").attr("__version__"));
+  if (!newer_version(theirs, ours)) return "";
+  return "This worksheet file was written by moravelcore " + theirs + ", newer than this version (" + ours +
+         "): what this version does not know of it is kept, not used";
 }
 
 }  // namespace
@@ -128,6 +187,9 @@ py::object save_wbk_simple(py::handle self, py::handle dest, py::handle include_
     self.attr("_replace_home_dir")();
     py::object wbk = self.attr("wbk");
     py::object trimmed = wbk.attr("get_trimmed_wbk_for_json")();
+    // The fields, then the version that wrote them: a later version reading
+    // the file knows what it may not understand.
+    py::setattr(trimmed, kVersionKey, imp("moravelcore").attr("__version__"));
     py::object wbk_json = this_module()("json").attr("dumps")(
         trimmed, py::arg("default") = this_module()("Worksheet").attr("json_converter"),
         py::arg("indent") = 2);
@@ -184,9 +246,9 @@ py::object load_wbk(py::handle self, py::handle source) {
     self.attr("wbk") = wbk;
     // The load itself succeeded; what the file could not keep is said here,
     // not by a failing merge when the steps are replayed.
-    std::string missing = steps_left_out(content.attr("wbk_data_dict"), wbk);
-    const std::string joins = joins_without_frame(wbk);
-    if (!joins.empty()) missing += (missing.empty() ? "" : "\n") + joins;
+    std::string missing = written_by_newer(content.attr("wbk_data_dict"));
+    for (const std::string& more : {steps_not_read(content.attr("wbk_data_dict"), wbk), joins_without_frame(wbk)})
+      if (!more.empty()) missing += (missing.empty() ? "" : "\n") + more;
     if (missing.empty()) return op_success();
     logger(self).attr("warning")(py::str(missing));
     return this_module()("OPResult")(py::arg("success") = true, py::arg("msg") = py::str(missing));

@@ -125,7 +125,7 @@ def test_code_that_is_not_text_is_refused_wherever_it_enters(tmp_path, moravel_r
         Step.create_from_dict({"step_type": kind, "step_params": params, "run_on_node": False})
     assert str(e.value) == message
 
-    # A worksheet file: the step is left out with that error in the log, and neither the review nor a
+    # A worksheet file: the step is kept aside with that error in the log, and neither the review nor a
     # replay sees it.
     p = saved_worksheet(tmp_path / "w.mvl", pd.DataFrame({"a": [1, 2]}),
                         [Step(ST.RUN_FILTER, {SP.FILTER_EXPRESSION: "col[a] > 0"})])
@@ -137,8 +137,9 @@ def test_code_that_is_not_text_is_refused_wherever_it_enters(tmp_path, moravel_r
     moravel_records.clear()
     assert m.load(DiskFileConnConf(file_path=p)).success
     assert message in "\n".join(x.getMessage() + "\n" + str(x.exc_info and x.exc_info[1]) for x in moravel_records)
-    assert ("WARNING", "1 of the file's 1 step could not be read and is left out (the log says why): replaying and "
-            "saving the worksheet go without it") in [(x.levelname, x.getMessage()) for x in moravel_records]
+    assert ("WARNING", "1 of the file's 1 step is not read by this version of moravelcore and is kept as it was "
+            "read: not replayed (the other steps replay without it), and written back when the worksheet is saved. "
+            f"step 1 ({kind}): {message}") in [(x.levelname, x.getMessage()) for x in moravel_records]
     assert m.wbk.step_list == []
     assert m.wbk.get_all_custom_code_to_review() == ""
 

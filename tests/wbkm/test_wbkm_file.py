@@ -15,6 +15,7 @@ import pandas as pd
 import pytest
 
 from tests.wbkm._wbkm_helpers import SP, ST, every_kind, sort_step
+import moravelcore
 from moravelcore import wbkm
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf, S3ConnConf
 from moravelcore.steps import Step
@@ -67,6 +68,8 @@ def test_round_trip(full, home, tmp_path):
     r = other.load_wbk(DiskFileConnConf(file_path=str(path)))
     assert (r.status, r.msg) == ("success", None)
     w = other.wbk
+    # The file adds the version that wrote it to the worksheet's fields.
+    assert stored.pop("moravelcore_version") == moravelcore.__version__
     assert dumped(w) == stored
     assert [s.step_type for s in w.step_list] == [s.step_type for s in full.wbk.step_list]
     assert w.step_list[0].get_conn_conf().file_path == "~/data/sales.csv"
