@@ -188,8 +188,10 @@ void validate_step(py::handle step) {
   py::object step_type = step.attr("step_type");
   Kind kind = kind_of(step_type);
   if (kind == KIND_COUNT) attribute_error("Unknown step type " + str(step_type));
-  // The per-kind rules are host assertions: skipped under python -O.
-  if (assertions_on()) check_rules(params, kind, n);
+  // The per-kind rules raise AssertionError, as host assertions would, but
+  // hold under python -O too: a step that skipped them would fail later, at
+  // run time, with a bare KeyError far from the step that caused it.
+  check_rules(params, kind, n);
   // Not an assertion: the code a step carries is what the review shows and
   // what runs, under -O too.
   check_step_code(step);

@@ -74,8 +74,13 @@ namespace {
 
 py::object join_step_join(py::handle df, py::handle step) {
   py::object conf = resolve_conn_conf(step);
-  mvl::host_assert(is_conf(conf, "InMemoryConnConf"),
-                   "Local moravelcore can only join in memory. Use Node for other connections");
+  // Raised under python -O too: without it the step fails on the missing
+  // frame with a bare AttributeError.
+  if (!is_conf(conf, "InMemoryConnConf"))
+    mvl::assertion_error("Local moravelcore can only join in memory. Use Node for other connections: give "
+                         "the JOIN step its right-hand frame as step.step_params[StepParam.CONN_CONF] = "
+                         "InMemoryConnConf(df=<frame>), or run it on a Worker Node (its connection here is " +
+                         (conf.is_none() ? std::string("none") : mvl::type_name(conf)) + ")");
   py::object right = conf.attr("df");
   // A worksheet file keeps no frame held in memory: a JOIN read back from
   // one names its connection's kind and nothing else.

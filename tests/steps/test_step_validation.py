@@ -175,11 +175,15 @@ def test_code_parameters_may_be_text_of_any_kind():
     Step("RUN_FORMULA", {**F, "UDF_DEF_CODE_LIST": []})
 
 
-def test_under_optimize_only_the_kind_and_the_count_remain():
+def test_under_optimize_the_rules_hold_all_the_same():
     code = """
 from moravelcore.steps import Step
-Step("SORT", {"X": 1, "Y": 2, "Z": 3})        # rule broken: accepted under -O
-Step("NODE_PREDICT", {})
+for kind, params in (("SORT", {"X": 1, "Y": 2, "Z": 3}), ("NODE_PREDICT", {}),
+                     ("RENAME_COLUMN", {"FROM_COLUMN_NAME": "a"})):
+    try:
+        Step(kind, params)
+    except AssertionError as e:
+        print(type(e).__name__, e)
 try:
     Step("RUN_CODE", {"CODE_BLOCK": ["ZGVm"], "CODE_BLOCK_IS_ENCODED": True})
 except TypeError as e:
@@ -192,6 +196,9 @@ for kind, params in (("FOO", {}), ("SORT", None)):
 """
     r = run_fresh(code, optimize=True)
     assert r.returncode == 0, r.stderr
-    assert r.stdout.splitlines() == ["TypeError RUN_CODE step parameter CODE_BLOCK must be text (str), got list",
+    assert r.stdout.splitlines() == ["AssertionError Step parameter COLUMN_LIST is missing",
+                                     "AssertionError " + M12,
+                                     "AssertionError Step parameter TO_COLUMN_NAME is missing",
+                                     "TypeError RUN_CODE step parameter CODE_BLOCK must be text (str), got list",
                                      "AttributeError Unknown step type FOO",
                                      "AttributeError 'NoneType' object has no attribute 'keys'"]

@@ -44,8 +44,12 @@ def test_only_frames_in_memory(wc):
     step = mk("JOIN", CONN_CONF=DiskFileConnConf(file_path="r.csv"), LEFT_KEY_COLUMN_NAME="id",
               RIGHT_KEY_COLUMN_NAME="key", JOIN_TECHNIQUE="left", JOIN_SUFFIX_FOR_OVERLAP="_r",
               JOIN_SUMMARY_COLUMN=False)
-    with pytest.raises(AssertionError, match="^Local moravelcore can only join in memory. Use Node for other connections$"):
+    with pytest.raises(AssertionError) as e:
         wc.run_step(LEFT, step)
+    assert str(e.value) == ("Local moravelcore can only join in memory. Use Node for other connections: give the "
+                            "JOIN step its right-hand frame as step.step_params[StepParam.CONN_CONF] = "
+                            "InMemoryConnConf(df=<frame>), or run it on a Worker Node (its connection here is "
+                            "DiskFileConnConf)")
 
 
 @pytest.mark.parametrize("conf", [{"conn_type": "IN_MEMORY", "df": ""}, InMemoryConnConf()],
@@ -68,7 +72,7 @@ def test_missing_key_column(wc):
         wc.run_step(LEFT, join("left", left_key="nope"))
 
 
-def test_with_assertions_disabled_the_missing_frame_is_reported():
+def test_with_assertions_disabled_the_join_is_refused_all_the_same():
     from tests.support.fresh import run_fresh
 
     code = (
@@ -80,9 +84,10 @@ def test_with_assertions_disabled_the_missing_frame_is_reported():
         "    P.JOIN_SUFFIX_FOR_OVERLAP: '_r', P.JOIN_SUMMARY_COLUMN: False})\n"
         "try:\n"
         "    wrangle.WrangleC().run_step(pd.DataFrame({'id': [1]}), s)\n"
-        "except AttributeError as e:\n"
-        "    print('AttributeError', e)\n"
+        "except AssertionError as e:\n"
+        "    print('AssertionError', e)\n"
     )
     r = run_fresh(code, optimize=True)
     assert r.returncode == 0, r.stderr
-    assert r.stdout.startswith("AttributeError") and "'df'" in r.stdout
+    assert r.stdout.startswith("AssertionError Local moravelcore can only join in memory.")
+    assert "InMemoryConnConf(df=<frame>)" in r.stdout
