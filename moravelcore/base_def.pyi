@@ -4,9 +4,25 @@ from __future__ import annotations
 
 import abc
 import enum as _enum
+import pandas as _pandas
 from abc import abstractmethod
 from typing import Any
 from typing import Self
+from typing import TYPE_CHECKING
+from typing import TypeAlias
+
+if TYPE_CHECKING:
+    import cudf as _cudf  # type: ignore[import-not-found, unused-ignore]
+    import dask.dataframe as _dask_dataframe  # type: ignore[import-not-found, unused-ignore]
+    import dask_cudf as _dask_cudf  # type: ignore[import-not-found, unused-ignore]
+    import pyspark.pandas as _pyspark_pandas  # type: ignore[import-not-found, unused-ignore]
+
+_PandasDataFrame: TypeAlias = "_pandas.DataFrame"
+_DaskDataFrame: TypeAlias = "_dask_dataframe.DataFrame"  # type: ignore[name-defined, unused-ignore]
+_RapidsDataFrame: TypeAlias = "_cudf.DataFrame"
+_RapidsDaskDataFrame: TypeAlias = "_dask_cudf.DataFrame"
+_SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
+_Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame"
 
 
 class BaseDef:
@@ -147,7 +163,7 @@ class MVLEng(str, _enum.Enum):
     @staticmethod
     def full_class_name(o: Any) -> str: ...
     @staticmethod
-    def get_eng(df: Any) -> MVLEng: ...
+    def get_eng(df: _Frame) -> MVLEng: ...
 
 
 class MVLConn(str, _enum.Enum):

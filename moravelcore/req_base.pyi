@@ -2,9 +2,29 @@
 
 from __future__ import annotations
 
+import pandas as _pandas
 from moravelcore.base_def import MVLConn, MVLEng, OPResult
 from typing import Any
 from typing import Any, Self
+from typing import TYPE_CHECKING
+from typing import TypeAlias
+from typing import TypeVar
+from typing import overload
+
+if TYPE_CHECKING:
+    import cudf as _cudf  # type: ignore[import-not-found, unused-ignore]
+    import dask.dataframe as _dask_dataframe  # type: ignore[import-not-found, unused-ignore]
+    import dask_cudf as _dask_cudf  # type: ignore[import-not-found, unused-ignore]
+    import pyspark.pandas as _pyspark_pandas  # type: ignore[import-not-found, unused-ignore]
+
+_PandasDataFrame: TypeAlias = "_pandas.DataFrame"
+_DaskDataFrame: TypeAlias = "_dask_dataframe.DataFrame"  # type: ignore[name-defined, unused-ignore]
+_RapidsDataFrame: TypeAlias = "_cudf.DataFrame"
+_RapidsDaskDataFrame: TypeAlias = "_dask_cudf.DataFrame"
+_SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
+_Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame"
+
+_ConnConfT = TypeVar("_ConnConfT", bound="ConnConf")
 
 
 def to_plain(value: Any) -> Any: ...
@@ -51,13 +71,20 @@ class S3ConnConf(ConnConf):
 
 class InMemoryConnConf(ConnConf):
     conn_type: MVLConn | None
-    df: Any
+    df: _Frame | None
     def __init__(self, df: Any = None) -> None: ...
 
 
 class ConnConfFactory:
+    @overload
     @staticmethod
-    def create_or_get(value: Any) -> Any: ...
+    def create_or_get(value: _ConnConfT) -> _ConnConfT: ...
+    @overload
+    @staticmethod
+    def create_or_get(value: None) -> None: ...
+    @overload
+    @staticmethod
+    def create_or_get(value: dict[str, Any] | str) -> ConnConf: ...
 
 
 class EngConf:

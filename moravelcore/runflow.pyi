@@ -5,6 +5,9 @@ from __future__ import annotations
 import pandas as _pandas
 from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults
 from typing import Any
+from typing import Literal
+from typing import TYPE_CHECKING
+from typing import TypeAlias
 
 from moravelcore.base_def import MVLEng as MVLEng
 from moravelcore.base_def import OPResult as OPResult
@@ -34,6 +37,24 @@ from moravelcore.req_base import EngConf as EngConf
 from moravelcore.req_base import EngConfFactory as EngConfFactory
 from moravelcore.req_base import DiskFileConnConf as DiskFileConnConf
 
+if TYPE_CHECKING:
+    import cudf as _cudf  # type: ignore[import-not-found, unused-ignore]
+    import dask.dataframe as _dask_dataframe  # type: ignore[import-not-found, unused-ignore]
+    import dask_cudf as _dask_cudf  # type: ignore[import-not-found, unused-ignore]
+    import pyspark.pandas as _pyspark_pandas  # type: ignore[import-not-found, unused-ignore]
+
+_PandasDataFrame: TypeAlias = "_pandas.DataFrame"
+_DaskDataFrame: TypeAlias = "_dask_dataframe.DataFrame"  # type: ignore[name-defined, unused-ignore]
+_RapidsDataFrame: TypeAlias = "_cudf.DataFrame"
+_RapidsDaskDataFrame: TypeAlias = "_dask_cudf.DataFrame"
+_SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
+_Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame"
+
+_SamplingMethod: TypeAlias = Literal["TOP", "BOTTOM", "RANDOM", "ALL", "top", "bottom", "random", "all"]
+_MissingTechnique: TypeAlias = Literal["delete", "custom", "minimum", "average", "maximum", "polynomial"]
+_JoinTechnique: TypeAlias = Literal["Left", "Right", "Inner", "Outer", "Cross", "left", "right", "inner", "outer", "cross"]
+_ColumnType: TypeAlias = Literal["Text", "String", "Integer", "Decimal", "Double", "Date Time", "DateTime", "Boolean"]
+
 
 class DataPipelineInternal:
     """The data pipeline of scripts and tasks: records steps on a local data frame
@@ -52,7 +73,7 @@ class DataPipelineInternal:
         when it fails, and ConnectionError when the pipeline has no worksheet (no data and no node).
         """
     @staticmethod
-    def get_eng(df: Any) -> MVLEng:
+    def get_eng(df: _Frame) -> MVLEng:
         """The engine (MVLEng) of a data frame."""
     def show_recorded_steps(self) -> None:
         """Prints the recorded steps, numbered from 1, one description a line."""
@@ -64,7 +85,7 @@ class DataPipelineInternal:
         """Starts a new, empty worksheet: the recorded steps and the data are dropped."""
     def run_recorded_steps(self) -> None:
         """Runs the recorded steps again on the present data, without recording them again."""
-    def save_wbk(self, file_path: str, sampling_method: str | None = 'TOP', sample_size: int | None = 1000) -> None:
+    def save_wbk(self, file_path: str, sampling_method: _SamplingMethod | None = 'TOP', sample_size: int | None = 1000) -> None:
         """Saves the worksheet (steps, activity log and a sample of sampling_method and sample_size) to the
         worksheet file file_path. Raises SystemError when it cannot be written.
         """
@@ -91,7 +112,7 @@ class DataPipelineInternal:
         SystemError "Couldn't launch node. ..." when the launch fails.
         """
     @staticmethod
-    def setup_node(task_params: dict[Any, Any]) -> dict[Any, Any]:
+    def setup_node(task_params: dict[str, Any]) -> dict[str, Any]:
         """A Worker Node for a task: with "try_local_svc": True in task_params the local container when it
         answers, else a new EC2 node (launch_node). Returns the node's configuration as a dict.
         """
@@ -109,7 +130,7 @@ class DataPipelineInternal:
         """Records a DELETE_COLUMNS step removing the columns of column_list. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
     def rename_column(self, from_column_name: str, to_column_name: str) -> None:
         """Records a RENAME_COLUMN step from from_column_name to to_column_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
-    def change_column_type(self, column_name: str, column_type: str) -> None:
+    def change_column_type(self, column_name: str, column_type: _ColumnType) -> None:
         """Records a CHANGE_COLUMN_TYPE step converting column_name to column_type ("Text", "Integer",
         "Decimal", "Date Time", "Boolean"...). Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
@@ -121,7 +142,7 @@ class DataPipelineInternal:
         """Records a CATEGORICAL_MAP step numbering column_name's values into <column>_<suffix>. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
     def split_column(self, column_name: str, split_using: str) -> None:
         """Records a SPLIT_COLUMN step splitting column_name at split_using. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
-    def handle_missing(self, technique: str, column_list: list[str], custom_value: str) -> None:
+    def handle_missing(self, technique: _MissingTechnique, column_list: list[str], custom_value: str) -> None:
         """Records a HANDLE_MISSING step: technique "delete", "custom" (fills custom_value), "minimum",
         "average", "maximum" or "polynomial", over column_list (all columns when empty). Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
@@ -164,7 +185,7 @@ class DataPipelineInternal:
         """Records a NODE_PREDICT step predicting new_column_name from column_names with the MLflow model
         mlflow_model_uri. Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
-    def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: str | None = None, conn_conf_json: str | None = None, right_wbk_name: str | None = None, join_technique: str = 'Left', suffix_for_overlap: str = '_right', summary_column: bool = False) -> None:
+    def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: str | None = None, conn_conf_json: str | None = None, right_wbk_name: str | None = None, join_technique: _JoinTechnique = 'Left', suffix_for_overlap: str = '_right', summary_column: bool = False) -> None:
         """Records a JOIN step with the data of conn_conf_file or conn_conf_json, matching left_key_col_name with
         right_key_col_name by join_technique ("Left", "Right", "Inner", "Outer", "Cross"); clashing
         right-hand names get suffix_for_overlap; summary_column adds the side each row came from. Runs it (locally or on the node) and records it; raises SystemError when it fails.
@@ -173,7 +194,7 @@ class DataPipelineInternal:
         """Bound to a node, waits until the node's worksheet has run its steps (printing a line while it is busy).
         Raises TimeoutError after timeout_min minutes; returns at once on this machine.
         """
-    def get_df_copy(self, timeout_min: int = 600) -> Any:
+    def get_df_copy(self, timeout_min: int = 600) -> _pandas.DataFrame:
         """A copy of the present data: the local frame, or the node's whole table once its steps have run
         (waiting up to timeout_min minutes).
         """

@@ -356,10 +356,10 @@ class Step:
     runs on a Worker Node. Step(kind, params) keeps the map as given and checks it against the kind
     (validate_step); WrangleC.run_step applies it to a data frame.
     """
-    step_type: StepType | None
-    step_params: dict[Any, Any] | None
+    step_type: StepType
+    step_params: dict[str, Any]
     run_on_node: bool | None
-    def __init__(self, step_type: StepType | None = None, step_params: dict[Any, Any] | None = None, run_on_node: bool | None = None, *args: Any, **kwargs: Any) -> None: ...
+    def __init__(self, step_type: StepType | None = None, step_params: dict[StepParam, Any] | dict[str, Any] | None = None, run_on_node: bool | None = None, *args: Any, **kwargs: Any) -> None: ...
     @staticmethod
     def create_from_dict(step_dict: dict[Any, Any]) -> Step:
         """A Step read from a step dictionary (the form a worksheet file and a Worker Node keep: step_type,

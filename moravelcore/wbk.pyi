@@ -4,8 +4,11 @@ from __future__ import annotations
 
 import datetime as _datetime
 import enum as _enum
+import pandas as _pandas
 from typing import Any
 from typing import Self
+from typing import TYPE_CHECKING
+from typing import TypeAlias
 
 from moravelcore.req_base import ConnConf as ConnConf
 from moravelcore.req_base import ConnConfFactory as ConnConfFactory
@@ -24,6 +27,19 @@ from moravelcore.steps import StepType as StepType
 from moravelcore.steps import StepParam as StepParam
 from moravelcore.util import MathUtil as MathUtil
 from moravelcore.util import NumberUtil as NumberUtil
+
+if TYPE_CHECKING:
+    import cudf as _cudf  # type: ignore[import-not-found, unused-ignore]
+    import dask.dataframe as _dask_dataframe  # type: ignore[import-not-found, unused-ignore]
+    import dask_cudf as _dask_cudf  # type: ignore[import-not-found, unused-ignore]
+    import pyspark.pandas as _pyspark_pandas  # type: ignore[import-not-found, unused-ignore]
+
+_PandasDataFrame: TypeAlias = "_pandas.DataFrame"
+_DaskDataFrame: TypeAlias = "_dask_dataframe.DataFrame"  # type: ignore[name-defined, unused-ignore]
+_RapidsDataFrame: TypeAlias = "_cudf.DataFrame"
+_RapidsDaskDataFrame: TypeAlias = "_dask_cudf.DataFrame"
+_SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
+_Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame"
 
 
 class ActivityType(str, _enum.Enum):
@@ -103,8 +119,8 @@ class SamplingSettings:
 class Worksheet:
     wbk_uuid: str
     activity_log_list: list[ActivityLog]
-    df: Any
-    original_df: Any
+    df: _Frame
+    original_df: _Frame
     keep_original_df: bool
     step_list: list[Step]
     col_view_stat_list: list[ColViewStat]
@@ -128,7 +144,7 @@ class Worksheet:
     def busy(self, value: Any) -> None: ...
     @property
     def row_count(self) -> int: ...
-    def load_df(self, df: Any, load_step: Step | None = None) -> None: ...
+    def load_df(self, df: _Frame, load_step: Step | None = None) -> None: ...
     def delete(self) -> None: ...
     def update_col_view_stat_list_for_new_columns(self) -> None: ...
     def get_all_custom_code_to_review(self) -> str: ...

@@ -3,11 +3,15 @@
 from __future__ import annotations
 
 import logging
+import pandas as _pandas
 from moravelcore.gateway_manager import GatewayManager
 from moravelcore.sky_def import SkyNode
 from moravelcore.sky_node import CloudManager
 from moravelcore.sock_client import WebSocketClient
 from typing import Any
+from typing import Literal
+from typing import TYPE_CHECKING
+from typing import TypeAlias
 
 from moravelcore.base_def import OPResult as OPResult
 from moravelcore.base_def import Err as Err
@@ -36,6 +40,21 @@ from moravelcore.disk_file import WbkFile as WbkFile
 from moravelcore.util import MVLTimer as MVLTimer
 from moravelcore.model_spec_parser import ModelSpecParser as ModelSpecParser
 
+if TYPE_CHECKING:
+    import cudf as _cudf  # type: ignore[import-not-found, unused-ignore]
+    import dask.dataframe as _dask_dataframe  # type: ignore[import-not-found, unused-ignore]
+    import dask_cudf as _dask_cudf  # type: ignore[import-not-found, unused-ignore]
+    import pyspark.pandas as _pyspark_pandas  # type: ignore[import-not-found, unused-ignore]
+
+_PandasDataFrame: TypeAlias = "_pandas.DataFrame"
+_DaskDataFrame: TypeAlias = "_dask_dataframe.DataFrame"  # type: ignore[name-defined, unused-ignore]
+_RapidsDataFrame: TypeAlias = "_cudf.DataFrame"
+_RapidsDaskDataFrame: TypeAlias = "_dask_cudf.DataFrame"
+_SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
+_Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame"
+
+_SamplingMethod: TypeAlias = Literal["TOP", "BOTTOM", "RANDOM", "ALL", "top", "bottom", "random", "all"]
+
 
 class WorksheetManager:
     """Drives one worksheet: loads its data (on this machine or on a Worker Node), runs and records its
@@ -58,11 +77,11 @@ class WorksheetManager:
         """A new, empty Worksheet with every default."""
     def delete(self) -> None:
         """Releases the worksheet's working and original data frames."""
-    def load_df(self, df: Any, load_step: Step | None = None) -> None:
+    def load_df(self, df: _Frame, load_step: Step | None = None) -> None:
         """Hands df (and load_step) to the worksheet's load_df, which makes df its data. Writes no activity
         entry.
         """
-    def update_df(self, df: Any) -> None:
+    def update_df(self, df: _Frame) -> None:
         """Replaces the worksheet's working data with df, leaving the original and the steps alone; None fails
         the host assertion.
         """
@@ -136,7 +155,7 @@ class WorksheetManager:
         """Steps made from step dictionaries with Step.create_from_dict; a dictionary that is not a valid step is
         logged and left out. None gives an empty list.
         """
-    def export_to_xl(self, export_file_path: str, sampling_method: str | None = 'ALL', sample_size: int | None = 50000, for_xl_prep: bool = True) -> OPResult:
+    def export_to_xl(self, export_file_path: str, sampling_method: _SamplingMethod | None = 'ALL', sample_size: int | None = 50000, for_xl_prep: bool = True) -> OPResult:
         """Writes the worksheet's data, or a sample of it (sampling_method and sample_size as WrangleC.sample),
         to the Excel workbook export_file_path, through a temporary file renamed onto it. for_xl_prep adds
         the hidden sheets the Excel preparation reads. Returns an OPResult; a failure is an error result.

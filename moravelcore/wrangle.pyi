@@ -4,7 +4,9 @@ from __future__ import annotations
 
 import pandas as _pandas
 from typing import Any
+from typing import Literal
 from typing import TYPE_CHECKING
+from typing import TypeAlias
 from typing import TypeVar
 
 from moravelcore.req_base import ConnConfFactory as ConnConfFactory
@@ -19,7 +21,21 @@ from moravelcore.steps import Step as Step
 from moravelcore.steps import StepType as StepType
 from moravelcore.steps import StepParam as StepParam
 
+if TYPE_CHECKING:
+    import cudf as _cudf  # type: ignore[import-not-found, unused-ignore]
+    import dask.dataframe as _dask_dataframe  # type: ignore[import-not-found, unused-ignore]
+    import dask_cudf as _dask_cudf  # type: ignore[import-not-found, unused-ignore]
+    import pyspark.pandas as _pyspark_pandas  # type: ignore[import-not-found, unused-ignore]
+
+_PandasDataFrame: TypeAlias = "_pandas.DataFrame"
+_DaskDataFrame: TypeAlias = "_dask_dataframe.DataFrame"  # type: ignore[name-defined, unused-ignore]
+_RapidsDataFrame: TypeAlias = "_cudf.DataFrame"
+_RapidsDaskDataFrame: TypeAlias = "_dask_cudf.DataFrame"
+_SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
+_Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame"
+
 _FrameT = TypeVar("_FrameT")
+_SamplingMethod: TypeAlias = Literal["TOP", "BOTTOM", "RANDOM", "ALL", "top", "bottom", "random", "all"]
 
 
 class WrangleC:
@@ -28,7 +44,7 @@ class WrangleC:
     UDF_FORMULA_REGEX: str
     def __init__(self) -> None: ...
     @staticmethod
-    def get_eng(df: Any) -> MVLEng:
+    def get_eng(df: _Frame) -> MVLEng:
         """The engine of a data frame (MVLEng: PANDAS, DASK, SPARK, RAPIDS or RAPIDS_DASK), from its class.
         Raises for an object that is no data frame of a supported engine.
         """
@@ -53,7 +69,7 @@ class WrangleC:
         so that a function copied from inside a class or block runs at the top level.
         """
     @staticmethod
-    def sample(df: _FrameT, sampling_method: str | None = 'ALL', sample_size: int | None = 50000) -> _FrameT:
+    def sample(df: _FrameT, sampling_method: _SamplingMethod | None = 'ALL', sample_size: int | None = 50000) -> _FrameT:
         """A sample of the frame: sampling_method "TOP" (the first sample_size rows), "BOTTOM" (the last),
         "RANDOM" (sample_size distinct rows in random order, all rows when there are fewer) or "ALL"
         (the frame itself; also for an empty or unknown method). Any case is accepted.

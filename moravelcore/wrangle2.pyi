@@ -11,11 +11,14 @@ from typing import TypeAlias
 from moravelcore.base_def import MVLEng as MVLEng
 
 if TYPE_CHECKING:
+    import cudf as _cudf  # type: ignore[import-not-found, unused-ignore]
+    import dask.dataframe as _dask_dataframe  # type: ignore[import-not-found, unused-ignore]
+    import dask_cudf as _dask_cudf  # type: ignore[import-not-found, unused-ignore]
     import pyspark.pandas as _pyspark_pandas  # type: ignore[import-not-found, unused-ignore]
 
-_DaskDataFrame: TypeAlias = Any
-_RapidsDataFrame: TypeAlias = Any
-_RapidsDaskDataFrame: TypeAlias = Any
+_DaskDataFrame: TypeAlias = "_dask_dataframe.DataFrame"  # type: ignore[name-defined, unused-ignore]
+_RapidsDataFrame: TypeAlias = "_cudf.DataFrame"
+_RapidsDaskDataFrame: TypeAlias = "_dask_cudf.DataFrame"
 _SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
 
 

@@ -104,7 +104,7 @@ def built_doc(obj):
 
 def check_function(where, fn, func, kind, problems, doc_of=None):
     want = {"static": {"staticmethod"}, "class": {"classmethod"}, "property": {"property"}}.get(kind, set())
-    got = decorators(fn) - {"abstractmethod"}
+    got = decorators(fn) - {"abstractmethod", "overload"}
     if got != want:
         problems.append(f"{where}: decorated {sorted(got)}, the module has a {kind}")
     built = built_params(func)
@@ -214,7 +214,7 @@ def test_every_entry_of_the_type_table_names_a_function_and_its_parameters():
     """An entry left behind by a renamed function or parameter would type nothing."""
     problems = []
     for key, types_ in TABLE.items():
-        if key in ("imports", "prelude", "fields", "attrs", "ignores", "rules"):
+        if key in ("imports", "prelude", "fields", "attrs", "ignores", "rules", "overloads"):
             continue
         module, qual = key.split(".", 1)
         obj = importlib.import_module(f"moravelcore.{module}")
@@ -231,7 +231,7 @@ def test_every_entry_of_the_type_table_names_a_function_and_its_parameters():
         extra = set(types_) - names - {"return", "value"}
         if extra:
             problems.append(f"{key}: no parameters {sorted(extra)}")
-    for key in [*TABLE["fields"], *TABLE["ignores"]]:
+    for key in [*TABLE["fields"], *TABLE["ignores"], *TABLE["overloads"]]:
         module, qual = key.split(".", 1)
         obj = importlib.import_module(f"moravelcore.{module}")
         for part in qual.split("."):

@@ -104,3 +104,72 @@ def test_pyright_strict_on_the_stubs_basic_on_the_readme_and_a_misspelling(scrip
     errors = [e for e in errors if (e[0], e[2]) not in THIRD_PARTY]
     assert [e[:3] for e in errors] == [("typo.py", 5, "reportAttributeAccessIssue")], "\n".join(map(str, errors))
     assert "run_stepp" in errors[0][3]
+
+
+# The idioms the README's prose and examples/ use, which both checkers pass, and a wrong choice for each
+# choice a user types, which both report (and nothing else).
+IDIOMS = """import pandas as pd
+from moravelcore.req_base import ConnConfFactory, InMemoryConnConf, S3ConnConf
+from moravelcore.runflow import DataPipelineInternal
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wbkm import WorksheetManager
+from moravelcore.wrangle import WrangleC
+
+frame = pd.DataFrame({"a": [1]})
+steps = [Step(StepType.LOAD, {StepParam.CONN_CONF: InMemoryConnConf(df=frame)})]
+for step in steps:
+    if StepType.is_load_step(step.step_type):
+        step.step_params[StepParam.CONN_CONF] = InMemoryConnConf(df=frame)
+params = {StepParam.FILTER_EXPRESSION: "col[a] > 0"}
+Step(StepType.RUN_FILTER, params)
+Step(StepType.RUN_FILTER, {"FILTER_EXPRESSION": "col[a] > 0"})
+same: S3ConnConf = ConnConfFactory.create_or_get(S3ConnConf())
+print(ConnConfFactory.create_or_get('{"conn_type": "S3"}').friendly_long_desc)
+print(WorksheetManager().wbk.df.head())
+dp = DataPipelineInternal(frame)
+print(dp.get_df_copy().head())
+WrangleC.sample(frame, "top", 1)
+dp.handle_missing("average", [], "")
+dp.join("a", "a", join_technique="Inner")
+dp.change_column_type("a", "Date Time")
+"""
+WRONG = """import pandas as pd
+from moravelcore.runflow import DataPipelineInternal
+from moravelcore.wrangle import WrangleC
+
+frame = pd.DataFrame({"a": [1]})
+dp = DataPipelineInternal(frame)
+WrangleC.sample(frame, "FIRST", 1)
+dp.handle_missing("mean", [], "")
+dp.join("a", "a", join_technique="full")
+dp.change_column_type("a", "Float")
+"""
+WRONG_LINES = [7, 8, 9, 10]
+
+
+@pytest.fixture(scope="module")
+def choices(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("choices")
+    (folder / "idioms.py").write_text(IDIOMS, encoding="utf-8")
+    (folder / "wrong.py").write_text(WRONG, encoding="utf-8")
+    return folder
+
+
+def test_mypy_passes_the_idioms_and_catches_each_wrong_choice(choices):
+    errors = mypy(["idioms.py", "wrong.py"], choices, {"MYPYPATH": ROOT})
+    assert [(e.split(":")[0], int(e.split(":")[1])) for e in errors] == [("wrong.py", n) for n in WRONG_LINES], \
+        "\n".join(errors)
+    assert all("[arg-type]" in e for e in errors), "\n".join(errors)
+
+
+def test_pyright_passes_the_idioms_and_catches_each_wrong_choice(choices):
+    config = {"typeCheckingMode": "basic", "pythonVersion": "3.11", "extraPaths": [ROOT],
+              "reportMissingTypeStubs": False}
+    (choices / "pyrightconfig.json").write_text(json.dumps(config), encoding="utf-8")
+    r = run([os.path.join(BIN, "pyright"), "--outputjson", "--pythonpath", sys.executable,
+             "-p", str(choices / "pyrightconfig.json"), "idioms.py", "wrong.py"], choices,
+            {"PYRIGHT_PYTHON_IGNORE_WARNINGS": "1", "PYRIGHT_PYTHON_FORCE_VERSION": "",
+             "PYRIGHT_PYTHON_PYLANCE_VERSION": ""})
+    errors = [(os.path.basename(d["file"]), d["range"]["start"]["line"] + 1, d.get("rule"))
+              for d in json.loads(r.stdout)["generalDiagnostics"] if d["severity"] == "error"]
+    assert errors == [("wrong.py", n, "reportArgumentType") for n in WRONG_LINES], errors

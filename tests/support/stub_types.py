@@ -6,6 +6,27 @@ type texts, written as in the stub (the names they need under "imports",
 module-private helpers under "prelude"); a property's setter takes "value".
 Whatever the interfaces leave untyped stays Any."""
 FRAME_T = "_FrameT"  # the frame a step or sample is given is the kind it gets back
+FRAME = "_Frame"  # a frame of any engine (stubgen.FRAMES)
+
+# The choices a user types, as a checker reads them: a stub narrows what a checker accepts, never what
+# the call accepts at run time (a sampling method in any case, an unknown one as "ALL").
+SAMPLING_METHOD = "_SamplingMethod"
+CHOICES = {
+    SAMPLING_METHOD: 'Literal["TOP", "BOTTOM", "RANDOM", "ALL", "top", "bottom", "random", "all"]',
+    # HANDLE_MISSING's techniques, compared exactly
+    "_MissingTechnique": 'Literal["delete", "custom", "minimum", "average", "maximum", "polynomial"]',
+    # JOIN's techniques, lower-cased before use
+    "_JoinTechnique": 'Literal["Left", "Right", "Inner", "Outer", "Cross", "left", "right", "inner", "outer", '
+                      '"cross"]',
+    # CHANGE_COLUMN_TYPE's type names
+    "_ColumnType": 'Literal["Text", "String", "Integer", "Decimal", "Double", "Date Time", "DateTime", "Boolean"]',
+}
+
+
+def choices(*names):
+    """The prelude lines that define the named choices."""
+    return [f"{n}: TypeAlias = {CHOICES[n]}" for n in names]
+
 
 _OPT_TEXT = "str | None"
 _OPT_BOOL = "bool | None"
@@ -13,9 +34,11 @@ _OPT_INT = "int | None"
 
 TABLE = {
     "imports": {
-        "wrangle": ["from typing import TypeVar", "from moravelcore.steps import Step",
+        "wrangle": ["from typing import TypeVar", "from typing import Literal", "from typing import TypeAlias",
+                    "from moravelcore.steps import Step",
                     "from moravelcore.base_def import MVLEng"],
-        "wbkm": ["import logging", "import pandas as _pandas", "from moravelcore.sky_def import SkyNode",
+        "wbkm": ["import logging", "import pandas as _pandas", "from typing import Literal",
+                 "from typing import TypeAlias", "from moravelcore.sky_def import SkyNode",
                  "from moravelcore.sky_node import CloudManager", "from moravelcore.sock_client import WebSocketClient",
                  "from moravelcore.gateway_manager import GatewayManager", "from moravelcore.disk_file import DiskFile",
                  "from moravelcore.req_base import ConnConf, EngConf", "from moravelcore.wrangle import WrangleC",
@@ -26,8 +49,9 @@ TABLE = {
                 "from moravelcore.steps import Step"],
         "xfer_mgr": ["from collections.abc import Callable", "from typing import Any", "from moravelcore.gateway_manager import GatewayManager",
                      "from moravelcore.req_base import ConnConf", "from moravelcore.sky_def import SkyNode"],
-        "runflow": ["import pandas as _pandas", "from typing import Any",
-                    "from moravelcore.wbkm import WorksheetManager",
+        "runflow": ["import pandas as _pandas", "from typing import Any", "from typing import Literal",
+                    "from typing import TypeAlias", "from typing import overload",
+                    "from moravelcore.wbkm import WorksheetManager", "from moravelcore.base_def import MVLEng",
                     "from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults"],
         "steps": ["from moravelcore.req_base import ConnConf", "from moravelcore.req_def import ModelConfig"],
         "xfer_handler": ["from collections.abc import Callable", "from typing import Any",
@@ -39,14 +63,25 @@ TABLE = {
         "team_conf": ["from moravelcore.base_conf import BaseConf", "from moravelcore.sky_def import CloudAuth, CloudRegionDef"],
         "req_def": ["import datetime as _datetime", "from typing import Any, Self",
                     "from moravelcore.base_def import OPResult", "from moravelcore.req_base import ConnConf, EngConf"],
-        "req_base": ["from typing import Any, Self", "from moravelcore.base_def import MVLConn, MVLEng, OPResult"],
+        "req_base": ["from typing import Any, Self", "from typing import TypeVar",
+                     "from moravelcore.base_def import MVLConn, MVLEng, OPResult"],
         "base_conf": ["import logging", "from typing import Any"],
         "sock_client": ["import logging", "import pandas as _pandas", "from collections.abc import Callable",
                         "from typing import Any", "from moravelcore.sky_def import SkyNode",
                         "from moravelcore.base_def import OPResult"],
     },
     "prelude": {
-        "wrangle": [f'{FRAME_T} = TypeVar("{FRAME_T}")'],
+        "wrangle": [f'{FRAME_T} = TypeVar("{FRAME_T}")', *choices(SAMPLING_METHOD)],
+        "wbkm": choices(SAMPLING_METHOD),
+        "runflow": choices(SAMPLING_METHOD, "_MissingTechnique", "_JoinTechnique", "_ColumnType"),
+        "req_base": ['_ConnConfT = TypeVar("_ConnConfT", bound="ConnConf")'],
+    },
+    # several signatures of one function, each a form of argument and what it gives
+    "overloads": {
+        # the configuration itself back; a dict, or the JSON text of a connection file, made into one
+        # (a blank text gives None, which a checker is not told: a file read is never blank)
+        "req_base.ConnConfFactory.create_or_get": ["(value: _ConnConfT) -> _ConnConfT", "(value: None) -> None",
+                                                   "(value: dict[str, Any] | str) -> ConnConf"],
     },
     "fields": {
         "wbkm.WorksheetManager": {
@@ -56,7 +91,7 @@ TABLE = {
         },
         "wbk.Worksheet": {
             # a frame of any engine; absent only once the worksheet is deleted
-            "wbk_uuid": "str", "activity_log_list": "list[ActivityLog]", "df": "Any", "original_df": "Any",
+            "wbk_uuid": "str", "activity_log_list": "list[ActivityLog]", "df": FRAME, "original_df": FRAME,
             "keep_original_df": "bool", "step_list": "list[Step]", "col_view_stat_list": "list[ColViewStat]",
             "export_data_step": "Step | None", "build_model_step": "Step | None",
             "sampling_settings": "SamplingSettings | None",
@@ -76,7 +111,7 @@ TABLE = {
                                 "s3_bucket": _OPT_TEXT, "s3_key": _OPT_TEXT, "sampling_method": _OPT_TEXT,
                                 "sample_size": "int | None"},
         "req_base.ConnConf": {"conn_type": "MVLConn | None"},
-        "req_base.InMemoryConnConf": {"conn_type": "MVLConn | None", "df": "Any"},
+        "req_base.InMemoryConnConf": {"conn_type": "MVLConn | None", "df": f"{FRAME} | None"},
         "req_base.EngConf": {"engine": "MVLEng | None"},
         "req_base.MVLResponse": {"op_result": "OPResult | None"},
         "wbk.ActivityLog": {"log_time": "_datetime.datetime", "activity_state": "ActivityState",
@@ -90,8 +125,9 @@ TABLE = {
                                  "sample_size_app_percentage": "int", "run_steps_only_on_cloud": "bool"},
         "wbk.ColStats": {"col_name": "str", "stats": "Any", "hist_values": "Any", "bin_edges": "Any",
                          "is_boolean_field": "bool"},
-        "steps.Step": {"step_type": "StepType | None", "step_params": "dict[Any, Any] | None",
-                       "run_on_node": _OPT_BOOL},
+        # a step as it is used: its kind and map set (a bare Step() is the blank create_from_dict fills);
+        # the keys are StepParam members or their texts, which are the same keys
+        "steps.Step": {"step_type": "StepType", "step_params": "dict[str, Any]", "run_on_node": _OPT_BOOL},
         "runflow.DataPipelineInternal": {
             "logger": "Any", "wbkm": "WorksheetManager | None", "active_node_config_dict": "dict[Any, Any] | None",
             "create_model_response": "CreateModelResponse | None", "using_node": "bool",
@@ -137,12 +173,12 @@ TABLE = {
 }
 
 _WRANGLE = {
-    "WrangleC.get_eng": {"df": "Any", "return": "MVLEng"},
+    "WrangleC.get_eng": {"df": FRAME, "return": "MVLEng"},
     "WrangleC.populate_arr_f": {"return": "None"},
     "WrangleC.populate_arr_udf_related": {"return": "None"},
     "WrangleC.run_step": {"df": FRAME_T, "step": "Step", "return": FRAME_T},
     "WrangleC.remove_indents": {"return": "str"},
-    "WrangleC.sample": {"df": FRAME_T, "sampling_method": _OPT_TEXT, "sample_size": "int | None",
+    "WrangleC.sample": {"df": FRAME_T, "sampling_method": f"{SAMPLING_METHOD} | None", "sample_size": "int | None",
                         "return": FRAME_T},
     "WrangleC.register_udf_code": {"udf": "str", "return": "None"},
     "WrangleC.get_registered_udf_code_list": {"return": "list[str]"},
@@ -162,8 +198,8 @@ _WBKM = {
                                   "sampling_settings": "SamplingSettings | None"},
     "WorksheetManager.create_worksheet": {"return": "Worksheet"},
     "WorksheetManager.delete": {"return": "None"},
-    "WorksheetManager.load_df": {"df": "Any", "load_step": "Step | None", "return": "None"},
-    "WorksheetManager.update_df": {"df": "Any", "return": "None"},
+    "WorksheetManager.load_df": {"df": FRAME, "load_step": "Step | None", "return": "None"},
+    "WorksheetManager.update_df": {"df": FRAME, "return": "None"},
     "WorksheetManager.update_steps": {"new_step_list": "list[Step]", "return": "None"},
     "WorksheetManager.reset_col_view_stat_list": {"return": "None"},
     "WorksheetManager.refresh_col_view_stat": {"return": "None"},
@@ -191,7 +227,7 @@ _WBKM = {
     "WorksheetManager.reset_steps": {"return": "None"},
     "WorksheetManager.get_steps_dict": {"return": "list[dict[str, Any]]"},
     "WorksheetManager.get_steps_from_dict": {"step_dict_list": "list[dict[str, Any]]", "return": "None"},
-    "WorksheetManager.export_to_xl": {"export_file_path": "str", "sampling_method": _OPT_TEXT,
+    "WorksheetManager.export_to_xl": {"export_file_path": "str", "sampling_method": f"{SAMPLING_METHOD} | None",
                                       "sample_size": "int | None", "for_xl_prep": "bool", "return": "OPResult"},
     "WorksheetManager.export_to_csv": {"file_path": "str", "return": "OPResult"},
     "WorksheetManager.export_to_json": {"file_path": "str", "return": "OPResult"},
@@ -219,7 +255,7 @@ _WBK = {
     "Worksheet.secure_load_step": {"return": "None"},
     "Worksheet.busy": {"return": "bool"},
     "Worksheet.row_count": {"return": "int"},
-    "Worksheet.load_df": {"df": "Any", "load_step": "Step | None", "return": "None"},
+    "Worksheet.load_df": {"df": FRAME, "load_step": "Step | None", "return": "None"},
     "Worksheet.delete": {"return": "None"},
     "Worksheet.update_col_view_stat_list_for_new_columns": {"return": "None"},
     "Worksheet.get_all_custom_code_to_review": {"return": "str"},
@@ -250,6 +286,7 @@ _WBK.update({
 })
 
 _STEPS = {
+    "Step.__init__": {"step_params": "dict[StepParam, Any] | dict[str, Any] | None"},
     "Step.validate_step": {"return": "None"},
     "Step.get_conn_conf": {"return": "ConnConf | None"},
     "Step.get_model_conf": {"return": "ModelConfig | None"},
@@ -289,7 +326,9 @@ _RUNFLOW = {
         "show_recorded_steps", "reset_recorded_steps", "run_recorded_steps", "terminate_active_node",
         "register_udf_code", "run_custom_code", "register_model", "kill_worker")},
     "DataPipelineInternal.delete_recorded_steps": {"return": "None"},
-    "DataPipelineInternal.save_wbk": {"sampling_method": _OPT_TEXT, "sample_size": "int | None", "return": "None"},
+    "DataPipelineInternal.save_wbk": {"sampling_method": f"{SAMPLING_METHOD} | None", "sample_size": "int | None",
+                                      "return": "None"},
+    "DataPipelineInternal.setup_node": {"task_params": "dict[str, Any]", "return": "dict[str, Any]"},
     "DataPipelineInternal.terminate_node": {"return": "None"},
     "DataPipelineInternal.connect_to_existing_node": {"return": "None"},
     "DataPipelineInternal.load": {"conn_conf_file": _OPT_TEXT, "conn_conf_json": _OPT_TEXT, "engine": "str",
@@ -303,19 +342,23 @@ _RUNFLOW = {
     "DataPipelineInternal.find_model": {"return": "ModelSearchResults | None"},
     "DataPipelineInternal.predict": {"column_names": "list[str]", "return": "None"},
     "DataPipelineInternal.wait_until_wbk_is_free": {"timeout_min": "int", "return": "None"},
-    "DataPipelineInternal.get_df_copy": {"timeout_min": "int", "return": "Any"},
+    "DataPipelineInternal.get_df_copy": {"timeout_min": "int", "return": "_pandas.DataFrame"},
+    "DataPipelineInternal.get_eng": {"df": FRAME, "return": "MVLEng"},
     "DataPipelineInternal.run_step": {"record_step": "bool"},
     "DataPipelineInternal.get_wbk_activity_log": {"use_markdown": "bool"},
     **{f"DataPipelineInternal.{k}": {"return": "None"} for k in (
         "delete_columns", "rename_column", "change_column_type", "filter", "one_hot", "categorical_map",
         "split_column", "handle_missing", "sort_column", "group_by_column", "update_values", "run_formula", "join")},
     "DataPipelineInternal.join": {"conn_conf_file": _OPT_TEXT, "conn_conf_json": _OPT_TEXT,
-                                  "right_wbk_name": _OPT_TEXT, "join_technique": "str", "suffix_for_overlap": "str",
+                                  "right_wbk_name": _OPT_TEXT, "join_technique": "_JoinTechnique",
+                                  "suffix_for_overlap": "str",
                                   "return": "None"},
     "DataPipelineInternal.delete_columns": {"column_list": "list[str]", "return": "None"},
-    "DataPipelineInternal.handle_missing": {"column_list": "list[str]", "return": "None"},
+    "DataPipelineInternal.handle_missing": {"technique": "_MissingTechnique", "column_list": "list[str]",
+                                            "return": "None"},
     "DataPipelineInternal.sort_column": {"column_list": "list[str]", "ascending": "list[bool]", "return": "None"},
     "DataPipelineInternal.group_by_column": {"columns": "list[str]", "return": "None"},
+    "DataPipelineInternal.change_column_type": {"column_type": "_ColumnType", "return": "None"},
 }
 
 _REQUEST = {"request": "MVLRequest"}
@@ -425,6 +468,7 @@ _SKY_NODE = {
                                             "return": "list[InstanceTemplate]"},
     **{f"CloudManager.{k}": {"return": "None"} for k in ("start_node", "stop_node", "terminate_node")},
     "CloudManager.list_instances": {"return": "list[SkyNode]"},
+    "CloudManager.refresh_node_list": {"return": "None"},
     "SkyNodeManager.create_key_pair": {"region": "CloudRegionDef", "auth": "CloudAuth", "key_pair_name": "str",
                                        "username": _OPT_TEXT, "return": "tuple[str | None, OPResult]"},
     "SkyNodeManager.delete_key_pair": {"region": "CloudRegionDef", "auth": "CloudAuth", "key_pair_name": "str",
@@ -463,7 +507,7 @@ _BASE_DEF.update({
     "Err.get_ex_details": {"ex": "BaseException | None", "return": "str"},
     "Err.print_err": {"e": "BaseException | None", "return": "None"},
     "Err.print_warning": {"return": "None"},
-    "MVLEng.get_eng": {"df": "Any", "return": "MVLEng"},
+    "MVLEng.get_eng": {"df": FRAME, "return": "MVLEng"},
     "MVLEng.full_class_name": {"return": "str"},
     "MVLConnNames.get_name": {"conn_type": "MVLConn | str", "return": "str"},
     "MVLConnIcons.get_icon_path": {"conn_type": "MVLConn | str", "return": "str"},

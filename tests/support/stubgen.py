@@ -185,7 +185,6 @@ class Writer:
         return self.text(value)
 
     def frame_alias(self, name):
-        self.need("from typing import Any")
         self.aliases[name] = FRAMES[name]
         return "_" + name
 
@@ -377,6 +376,18 @@ class Writer:
                     body.append(f"{inner}@{k}.setter")
                     body.append(f"{inner}def {k}(self, value: {ann}) -> None: ...")
             elif kind in ("static", "class") or is_function(func):
+                forms = self.table.get("overloads", {}).get(f"{self.name}.{qual}")
+                if forms:
+                    # what each form of argument gives, one signature a form (the parameters as the module's)
+                    self.need("from typing import overload")
+                    doc = self.doc(func, inner + "    ")
+                    for form in forms:
+                        body.append(f"{inner}@overload")
+                        if kind in ("static", "class"):
+                            body.append(f"{inner}@{kind}method")
+                        body.append(f"{inner}def {k}{form}:" + ("" if doc else " ..."))
+                        body += doc
+                    continue
                 if kind == "static":
                     body.append(f"{inner}@staticmethod")
                 elif kind == "class":
@@ -426,14 +437,35 @@ class Writer:
         doc = self.doc(mod, "")
         if doc:
             head = doc
-        imports = sorted(self.imports, key=lambda s: (not s.startswith("import"), s))
+        # the frames the table's texts name, and those the frames they name are made of
+        used = "\n".join(self.lines + self.table.get("prelude", {}).get(self.name, []))
+        for name in FRAMES:
+            if re.search(rf"\b_{name}\b", used):
+                self.frame_alias(name)
+        for name in list(self.aliases):
+            for part in re.findall(r"\b_(\w+)", FRAMES[name][0]):
+                if part in FRAMES:
+                    self.frame_alias(part)
         alias_lines = []
         engines = []
-        for name, (text, engine) in self.aliases.items():
-            if engine:
-                engines.append(engine)
-                text = f'"{text}"'  # the engine is read by a checker only
-            alias_lines.append(f"_{name}: TypeAlias = {text}")
+        for name in FRAMES:  # the order of FRAMES: an alias after the ones it names
+            if name not in self.aliases:
+                continue
+            text, imports_ = FRAMES[name]
+            for line in imports_:
+                if line.startswith("import pandas"):
+                    self.need(line)
+                else:
+                    engines.append(line)
+            if "Any" in text:
+                self.need("from typing import Any")
+            # text: the engines are read by a checker only, and a tool that runs the stub has none of them
+            line = f'_{name}: TypeAlias = "{text}"'
+            if name == "DaskDataFrame":
+                # Dask 2024's dask.dataframe binds DataFrame without exporting it, which a strict check refuses
+                line += "  # type: ignore[name-defined, unused-ignore]"
+            alias_lines.append(line)
+        imports = sorted(self.imports, key=lambda s: (not s.startswith("import"), s))
         if alias_lines:
             imports.append("from typing import TypeAlias")
         if engines:
@@ -531,13 +563,18 @@ def collections_abc_callable():
 
 # The data frame of every engine, as the step executor declares its frames;
 # an engine whose library is absent here (RAPIDS) is Any.
-# (type text, the import of the engine it names, or None)
+# (type text, the imports it needs): every engine but pandas is an extra the default install lacks,
+# imported for a checker only; one absent reads as Any. Dask's frame is the class dask.dataframe
+# names in the release installed (Dask's own or dask-expr's).
 FRAMES = {
-    # Dask's frame class depends on the release (dask-expr's or Dask's own)
-    "DaskDataFrame": ("Any", None),
-    "RapidsDataFrame": ("Any", None),
-    "RapidsDaskDataFrame": ("Any", None),
-    "SparkPandasDataFrame": ("_pyspark_pandas.DataFrame[Any]", "import pyspark.pandas as _pyspark_pandas"),
+    "PandasDataFrame": ("_pandas.DataFrame", ("import pandas as _pandas",)),
+    "DaskDataFrame": ("_dask_dataframe.DataFrame", ("import dask.dataframe as _dask_dataframe",)),
+    "RapidsDataFrame": ("_cudf.DataFrame", ("import cudf as _cudf",)),
+    "RapidsDaskDataFrame": ("_dask_cudf.DataFrame", ("import dask_cudf as _dask_cudf",)),
+    "SparkPandasDataFrame": ("_pyspark_pandas.DataFrame[Any]", ("import pyspark.pandas as _pyspark_pandas",)),
+    # a frame of any engine: what a worksheet holds
+    "Frame": ("_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _RapidsDaskDataFrame | _SparkPandasDataFrame",
+              ()),
 }
 
 
