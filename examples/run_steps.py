@@ -7,8 +7,10 @@ step's description with the time it took, then the resulting table.
 Then the same steps go through a worksheet: saved to a worksheet file, opened
 again and replayed (examples/worksheet_file.py).
 
-Run it with `make demo` (or `.venv/bin/python examples/run_steps.py`).
+Run it with `make demo`, or `python examples/run_steps.py` with the package installed
+(`.venv/bin/python examples/run_steps.py` in the development set-up).
 """
+import importlib.util
 import os
 import sys
 import time
@@ -16,7 +18,12 @@ import time
 import pandas as pd
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, ROOT)
+# The package as installed; without one (the development set-up: the modules
+# built in place in this checkout), the checkout's. Never the checkout first:
+# beside an installed package its sources, which hold no built modules, would
+# hide it.
+if importlib.util.find_spec("moravelcore") is None:
+    sys.path.append(ROOT)
 
 from moravelcore.steps import Step  # noqa: E402
 from moravelcore.wrangle import WrangleC  # noqa: E402

@@ -8,8 +8,10 @@ manager, reset to the original data and the steps replayed. The replayed
 table equals the one that was saved.
 
 `make demo` runs it after examples/run_steps.py; on its own:
-`.venv/bin/python examples/worksheet_file.py`.
+`python examples/worksheet_file.py` with the package installed (`.venv/bin/python
+examples/worksheet_file.py` in the development set-up).
 """
+import importlib.util
 import os
 import sys
 import tempfile
@@ -18,7 +20,12 @@ import time
 import pandas as pd
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, ROOT)
+# The package as installed; without one (the development set-up: the modules
+# built in place in this checkout), the checkout's. Never the checkout first:
+# beside an installed package its sources, which hold no built modules, would
+# hide it.
+if importlib.util.find_spec("moravelcore") is None:
+    sys.path.append(ROOT)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from moravelcore.req_base import DiskFileConnConf  # noqa: E402

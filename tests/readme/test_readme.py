@@ -145,6 +145,18 @@ def test_steps(workdir, capsys):
     assert capsys.readouterr().out == str(df[["city", "spend", "spend_with_tax"]].head()) + "\n"
 
 
+def test_worksheet_round_trip(workdir, kept_folders, capsys):
+    run("worksheet_file")
+    out = capsys.readouterr().out.splitlines()
+    kept = len(customers_over_100())
+    assert [line.split(" ")[0] for line in out[:2]] == ["True", "True"]
+    assert out[2:4] == ["Completed saving Worksheet", out[3]] and out[3].startswith("Worksheet load completed in ")
+    assert out[4:] == [f"3 steps; 4000 rows as loaded, {kept} as saved", "no code to review", "True True"]
+    # the file the block saved and opened, left in the test's folder
+    (folder,) = kept_folders
+    assert os.listdir(folder.name) == ["customers.mvl"]
+
+
 def test_exports_write_into_a_temporary_folder(workdir, kept_folders, capsys):
     import pandas as pd
 
@@ -250,3 +262,28 @@ def test_spark(workdir, spark, capsys):
     want = src[src["spend"] > 100].assign(spend_with_tax=lambda d: d["spend"].mul(1.2).round(2))
     pd.testing.assert_frame_equal(texts_filled(got), texts_filled(want), check_dtype=False)
     assert capsys.readouterr().out == f"DataFrame {len(want)} rows\n"
+
+
+@pytest.mark.parametrize("script", ["run_steps.py", "worksheet_file.py"])
+@pytest.mark.parametrize("setup", ["installed", "development"])
+def test_the_examples_run_as_written(setup, script, tmp_path):
+    """Beside an installed package (a checkout whose sources hold no built
+    modules, the package elsewhere on the path) and in the development set-up
+    (the modules built in place, nothing on the path), `python examples/<script>`."""
+    env = dict(os.environ, HOME=str(tmp_path), USERPROFILE=str(tmp_path))
+    env.pop("PYTHONPATH", None)
+    checkout = ROOT
+    if setup == "installed":
+        checkout = str(tmp_path / "checkout")
+        shutil.copytree(os.path.join(ROOT, "examples"), os.path.join(checkout, "examples"),
+                        ignore=shutil.ignore_patterns("__pycache__"))
+        os.makedirs(os.path.join(checkout, "moravelcore"))
+        shutil.copy(os.path.join(ROOT, "moravelcore", "__init__.py"), os.path.join(checkout, "moravelcore"))
+        site = tmp_path / "site"
+        site.mkdir()
+        os.symlink(os.path.join(ROOT, "moravelcore"), site / "moravelcore")
+        env["PYTHONPATH"] = str(site)
+    p = subprocess.run([sys.executable, os.path.join(checkout, "examples", script)], cwd=tmp_path, env=env,
+                       capture_output=True, text=True, timeout=300)
+    assert p.returncode == 0, p.stderr
+    assert "Replayed table equals the saved one" in p.stdout
