@@ -6,6 +6,7 @@
 #include <mvl/folder_cut.hpp>
 #include <mvl/safe_path.hpp>
 
+#include "download_parts.hpp"
 #include "web_socket_client.hpp"
 
 namespace mvl::sock_client {
@@ -203,30 +204,15 @@ void download_files_request_handler(py::handle self, py::handle data, py::handle
   py::object epoch = dict_get(footer, "FILE_MODIFIED_EPOCH");
   py::object t = epoch ? epoch : py::object(py::int_(-1));
   py::object local = path_for_local(node_path, folder, self.attr("_node_path_to_cut_for_download"));
+  finish_other(self, local);
   check_inside(local, folder);
   py::module_ os = imp("os");
   py::object dir = os.attr("path").attr("dirname")(local);
   if (truthy(dir) && !truthy(os.attr("path").attr("exists")(dir)))
     os.attr("makedirs")(dir, py::arg("exist_ok") = true);
-  // A link standing at the file's place is replaced, never written through.
-  int fd = safe_path::open_for_write(local, mode[0] == 'a');
-  py::object f;
-  try {
-    f = imp("builtins").attr("open")(fd, mode);
-  } catch (py::error_already_set&) {
-    os.attr("close")(fd);
-    throw;
-  }
-  try {
-    f.attr("write")(data);
-  } catch (py::error_already_set&) {
-    f.attr("close")();
-    throw;
-  }
-  f.attr("close")();
-  int later = PyObject_RichCompareBool(t.ptr(), py::int_(0).ptr(), Py_GT);
-  if (later < 0) throw py::error_already_set();
-  if (later) os.attr("utime")(local, py::make_tuple(t, t));
+  // Built beside the file and renamed onto it when whole: a link standing at
+  // the file's place is replaced, never written through.
+  receive_chunk(self, local, mode[0] == 'a', data, t);
   debug(self, "Saved file " + str(local) + " file op: " + mode);
 }
 
@@ -269,8 +255,10 @@ void api_download_files(py::handle self, py::handle node_paths, py::handle folde
   kw["recursive"] = recursive;
   py::object request = call_kw(imp("moravelcore.req_def").attr("DownloadFilesRequest"), py::tuple(), kw);
   self.attr("multi_part_node_to_app_receive_handler") = self.attr("_api_download_files_request_handler");
+  RunningDownload run(self);
   py::object result = self.attr("api_start_multipart_node_to_app")(request);
   if (!truthy(result.attr("success"))) system_error("Cloud not download files. " + str(result.attr("msg")));
+  run.finish_last();
 }
 
 }  // namespace mvl::sock_client

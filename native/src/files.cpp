@@ -1,9 +1,21 @@
 #include "mvl/files.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include "mvl/host.hpp"
 
@@ -56,9 +68,10 @@ py::object create_flags(py::handle os) {
 }
 
 // The most of the target's name kept in the temporary one, in bytes: with
-// the dot, the hex and ".tmp" it stays inside the 255 bytes file systems
-// allow a name, so a target with a long name can still be written.
-constexpr Py_ssize_t kKeptNameBytes = 200;
+// the writer's tag, the hex and ".tmp" it stays inside the 255 bytes file
+// systems allow a name, so a target with a long name can still be written.
+constexpr Py_ssize_t kKeptNameBytes = 180;
+constexpr size_t kHostTagChars = 32;
 
 py::str kept_name(py::handle os, py::str base) {
   py::object fsencode = os.attr("fsencode");
@@ -69,16 +82,120 @@ py::str kept_name(py::handle os, py::str base) {
   }
 }
 
+// This machine's name as it appears in temporary names: letters, digits and
+// "-" only (never a "." or a separator), so a name parses back unambiguously.
+std::string host_tag() {
+  std::string raw = py::str(py::module_::import("socket").attr("gethostname")());
+  std::string tag;
+  for (char c : raw) {
+    if (tag.size() >= kHostTagChars) break;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-') tag += c;
+  }
+  return tag.empty() ? std::string("host") : tag;
+}
+
+long current_pid() {
+#ifdef _WIN32
+  return (long)_getpid();
+#else
+  return (long)getpid();
+#endif
+}
+
+bool all_of(std::string_view s, bool (*pred)(char)) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), pred);
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
+
+// The writer's pid when `name` is one of our temporary names of the target
+// whose names begin with `prefix`, written on this host; else 0.
+long leftover_pid(std::string_view name, std::string_view prefix, std::string_view tag) {
+  constexpr std::string_view suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - suffix.size()) != suffix)
+    return 0;
+  std::string_view mid = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  // tag "-" pid "-" hex, read from the right: the tag may hold "-" itself.
+  size_t dash = mid.rfind('-');
+  if (dash == std::string_view::npos || !all_of(mid.substr(dash + 1), is_hex)) return 0;
+  mid = mid.substr(0, dash);
+  dash = mid.rfind('-');
+  if (dash == std::string_view::npos || mid.substr(0, dash) != tag) return 0;
+  std::string_view digits = mid.substr(dash + 1);
+  if (!all_of(digits, is_digit) || digits.size() > 9 || digits[0] == '0') return 0;
+  long pid = 0;
+  for (char c : digits) pid = pid * 10 + (c - '0');
+  return pid;
+}
+
+#ifndef _WIN32
+// True only when no process has that pid: a process of another user (EPERM)
+// counts as alive, and so does a zombie until it is reaped.
+bool pid_gone(long pid) { return pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH; }
+#endif
+
+// Removes what earlier writes of the same target, by processes of this host
+// that have since died, left under their temporary names: a write still
+// running (another process, another thread of this one) keeps its file, and
+// so does a name that is not one of ours. Best effort: an unreadable folder
+// or a file that cannot be removed is left as it is. Windows gives no
+// liveness check as plain as kill(pid, 0): nothing is removed there.
+void remove_dead_leftovers(py::handle os, py::handle folder, py::handle prefix) {
+#ifndef _WIN32
+  py::object where = truthy(folder) ? py::reinterpret_borrow<py::object>(folder) : py::object(py::str("."));
+  std::string dir = py::bytes(os.attr("fsencode")(where));
+  std::string pre = py::bytes(os.attr("fsencode")(prefix));
+  const std::string tag = host_tag();
+  const long self = current_pid();
+  py::gil_scoped_release nogil;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (struct dirent* e = readdir(d)) {
+    long pid = leftover_pid(e->d_name, pre, tag);
+    if (pid > 0 && pid != self && pid_gone(pid)) unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+#else
+  (void)os;
+  (void)folder;
+  (void)prefix;
+#endif
+}
+
+// The mode a new file beside `target` is created with: no bit the file
+// standing at the target lacks (links followed), so a temporary file is
+// never more open than what it replaces; the owner keeps read and write, as
+// writers that reopen the path need them.
+int creation_mode(py::handle os, py::handle target, int mode) {
+  py::object st;
+  try {
+    st = os.attr("stat")(target);
+  } catch (py::error_already_set& e) {
+    catch_only(e, PyExc_OSError);
+    return mode;
+  }
+  py::module_ stat = py::module_::import("stat");
+  if (!truthy(stat.attr("S_ISREG")(st.attr("st_mode")))) return mode;
+  int bits = (int)as_index(stat.attr("S_IMODE")(st.attr("st_mode")));
+  return mode & (bits | 0600);
+}
+
 // Opens a new file beside `target` under a name nobody else holds:
-// "." + the target's name + random hex + ".tmp". Returns (fd, path).
+// "." + the target's name + "." + host + "-" + pid + "-" + random hex +
+// ".tmp", the writer's host and pid telling a later write whether it is a
+// left-over. Returns (fd, path).
 std::pair<int, py::object> open_temporary(py::handle os, py::handle target, int mode) {
   py::object path = os.attr("path");
   py::object folder = path.attr("dirname")(target);
-  py::str base = kept_name(os, path.attr("basename")(target));
+  py::object prefix = py::str(".") + kept_name(os, path.attr("basename")(target)) + py::str(".");
+  remove_dead_leftovers(os, folder, prefix);
+  mode = creation_mode(os, target, mode);
+  py::str writer(host_tag() + "-" + std::to_string(current_pid()) + "-");
   py::object flags = create_flags(os);
   for (int attempt = 0; attempt < 100; ++attempt) {
     py::str hex = os.attr("urandom")(6).attr("hex")();
-    py::object tmp = path.attr("join")(folder, py::str(".") + base + py::str(".") + hex + py::str(".tmp"));
+    py::object tmp = path.attr("join")(folder, prefix + writer + hex + py::str(".tmp"));
     try {
       return {(int)as_index(os.attr("open")(tmp, flags, mode)), tmp};
     } catch (py::error_already_set& e) {

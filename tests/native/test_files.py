@@ -3,8 +3,12 @@ between processes, a transfer's source folder read as its files name it, and
 the node address and account name checks, shown on the probe module."""
 import builtins
 import os
+import re
+import socket
 import stat
+import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -25,6 +29,12 @@ def umask022():
 
 def leftovers(folder, *keep):
     return sorted(set(os.listdir(folder)) - set(keep))
+
+
+def writer_tag(pid=None):
+    """The host and pid part of a temporary name written by `pid` (this process by default)."""
+    host = re.sub(r"[^A-Za-z0-9-]", "", socket.gethostname())[:32] or "host"
+    return f"{host}-{os.getpid() if pid is None else pid}"
 
 
 # ---- write_private ----
@@ -153,13 +163,26 @@ def test_fresh_file_commit_renames_into_place_synced(tmp_path, monkeypatch, umas
     assert leftovers(tmp_path, "t.csv") == []
 
 
-@pytest.mark.parametrize("kw,want_mode", [({}, 0o644), ({"keep_mode": True}, 0o640), ({"final_mode": 0o400}, 0o400),
-                                          ({"sync": False}, 0o644)])
-def test_fresh_file_modes(tmp_path, umask022, kw, want_mode):
+# A replaced file's mode is never widened, and the temporary file has it from
+# its creation (the owner keeps read and write, as writers reopening the path
+# need them).
+@pytest.mark.parametrize("before,kw,want_tmp,want_mode", [
+    (0o640, {}, 0o640, 0o640),
+    (0o640, {"keep_mode": True}, 0o640, 0o640),
+    (0o666, {"keep_mode": True}, 0o644, 0o666),
+    (0o600, {}, 0o600, 0o600),
+    (0o444, {}, 0o644, 0o644),
+    (0o444, {"keep_mode": True}, 0o644, 0o444),
+    (0o640, {"final_mode": 0o400}, 0o640, 0o400),
+    (0o640, {"sync": False}, 0o640, 0o640),
+])
+def test_fresh_file_modes(tmp_path, umask022, before, kw, want_tmp, want_mode):
     target = tmp_path / "t"
     target.write_text("old")
-    os.chmod(target, 0o640)
-    p.fresh_write(str(target), _by_path, **kw)
+    os.chmod(target, before)
+    seen = []
+    p.fresh_write(str(target), lambda path: seen.append(mode(path)) or _by_path(path), **kw)
+    assert seen == [want_tmp]
     assert target.read_text() == "new" and mode(target) == want_mode and leftovers(tmp_path, "t") == []
 
 
@@ -180,28 +203,30 @@ def test_fresh_file_keeps_the_mode_of_a_linked_file_only_when_regular(tmp_path, 
 def test_fresh_file_is_created_exclusively_never_through_a_name_or_link_that_stands(tmp_path, monkeypatch):
     victim = tmp_path / "victim"
     victim.write_text("keep me")
-    taken = tmp_path / ".t.000000000000.tmp"
+    me = writer_tag()
+    taken = tmp_path / f".t.{me}-000000000000.tmp"
     os.symlink(victim, taken)
-    (tmp_path / ".t.010101010101.tmp").write_text("someone else's")
+    (tmp_path / f".t.{me}-010101010101.tmp").write_text("someone else's")
     draws = iter([b"\0" * 6, b"\1" * 6, b"\2" * 6])
     monkeypatch.setattr(os, "urandom", lambda n: next(draws))
     opened = []
     real_open = os.open
     monkeypatch.setattr(os, "open", lambda path, flags, m=0o777: opened.append(flags) or real_open(path, flags, m))
     tmp = p.fresh_write(str(tmp_path / "t"), _by_path)
-    assert tmp == str(tmp_path / ".t.020202020202.tmp")
+    assert tmp == str(tmp_path / f".t.{me}-020202020202.tmp")
     assert all(f & os.O_EXCL and f & os.O_CREAT and f & os.O_NOFOLLOW and f & os.O_CLOEXEC for f in opened)
     assert victim.read_text() == "keep me" and os.readlink(taken) == str(victim)
-    assert (tmp_path / ".t.010101010101.tmp").read_text() == "someone else's"
+    assert (tmp_path / f".t.{me}-010101010101.tmp").read_text() == "someone else's"
     assert (tmp_path / "t").read_text() == "new"
 
 
 def test_fresh_file_gives_up_when_no_name_is_free(tmp_path, monkeypatch):
-    (tmp_path / ".t.000000000000.tmp").write_text("")
+    taken = f".t.{writer_tag()}-000000000000.tmp"
+    (tmp_path / taken).write_text("")
     monkeypatch.setattr(os, "urandom", lambda n: b"\0" * n)
     with pytest.raises(FileExistsError, match="No usable temporary file name found"):
         p.fresh_write(str(tmp_path / "t"), _by_path)
-    assert leftovers(tmp_path, ".t.000000000000.tmp") == []
+    assert leftovers(tmp_path, taken) == []
 
 
 class HostError(Exception):
@@ -281,6 +306,95 @@ def test_fresh_file_takes_paths_as_the_host_does(tmp_path):
     with pytest.raises(FileNotFoundError):
         p.fresh_write(str(tmp_path / "no" / "c"), _by_path)
     assert leftovers(tmp_path, "a", "b") == []
+
+
+# ---- left-overs of earlier writes: removed when their writer is gone, never while it runs ----
+
+# Above every pid_max a Linux kernel allows: never a live process.
+NO_PROCESS = 999999999
+
+
+def test_a_write_removes_what_dead_writers_of_the_same_target_left(tmp_path):
+    gone = writer_tag(NO_PROCESS)
+    names = {
+        f".t.{gone}-0a1b2c3d4e5f.tmp": False,           # a dead writer of t on this host: removed
+        f".t.{gone}-ffffffffffff.tmp": False,
+        f".t.{writer_tag()}-0a1b2c3d4e5f.tmp": True,    # this process (another thread's write)
+        f".t.{writer_tag(1)}-0a1b2c3d4e5f.tmp": True,   # a live process of another user
+        f".t.otherhost-{NO_PROCESS}-0a1b2c3d4e5f.tmp": True,  # another machine's: cannot be told
+        f".t.csv.{gone}-0a1b2c3d4e5f.tmp": True,        # the temporary file of t.csv, not of t
+        ".t.0a1b2c3d4e5f.tmp": True,                    # a name that is not one of ours
+        f".t.{gone}-0a1b2c3d4e5f.tmp.keep": True,
+        f".t.{gone}-xyz.tmp": True,
+        f"t.{gone}-0a1b2c3d4e5f.tmp": True,
+    }
+    for name in names:
+        (tmp_path / name).write_text("left")
+    os.mkdir(tmp_path / f".t.{gone}-abcdef.tmp")  # a folder: never removed
+    p.fresh_write(str(tmp_path / "t"), _by_path)
+    kept = {n for n, keep in names.items() if keep} | {f".t.{gone}-abcdef.tmp"}
+    assert leftovers(tmp_path, "t") == sorted(kept)
+
+
+@pytest.mark.parametrize("write", [lambda t: p.fresh_write(t, _by_path), lambda t: p.write_private(t, b"new")])
+def test_left_overs_of_a_target_with_a_long_name_are_found(tmp_path, write):
+    name = "é" * 127
+    first = tmp_path / name
+    write(str(first))
+    (tmp_path / name).unlink()
+    # what a killed writer would have left: our own name, with a dead pid
+    tmp = write_and_keep(str(first))
+    dead = tmp.replace(f"-{os.getpid()}-", f"-{NO_PROCESS}-")
+    os.rename(tmp, dead)
+    write(str(first))
+    assert leftovers(tmp_path, name) == []
+
+
+def write_and_keep(target):
+    """The temporary path of a write that is left running (its guard never commits)."""
+    kept = []
+
+    def writer(path):
+        kept.append(path)
+        os.link(path, path + ".hold")
+        raise HostError("stop")
+    with pytest.raises(HostError):
+        p.fresh_write(target, writer)
+    os.rename(kept[0] + ".hold", kept[0])
+    return kept[0]
+
+
+def test_a_live_write_of_another_process_or_thread_is_never_touched(tmp_path):
+    target = tmp_path / "t"
+    go, started = threading.Event(), threading.Event()
+    seen = []
+
+    def slow(path):
+        seen.append(path)
+        started.set()
+        assert go.wait(10)
+        _by_path(path)
+
+    th = threading.Thread(target=lambda: p.fresh_write(str(target), slow))
+    th.start()
+    # another process of this host, alive while its temporary file stands
+    child = subprocess.Popen([sys.executable, "-c", "import sys; sys.stdin.read()"], stdin=subprocess.PIPE)
+    try:
+        theirs = tmp_path / f".t.{writer_tag(child.pid)}-0a1b2c3d4e5f.tmp"
+        theirs.write_text("running")
+        assert started.wait(10)
+        p.write_private(str(target), b"mine")
+        assert target.read_bytes() == b"mine" and os.path.exists(seen[0]) and theirs.exists()
+        go.set()
+        th.join(10)
+        assert target.read_text() == "new"
+    finally:
+        go.set()
+        child.stdin.close()
+        child.wait(10)
+    # its writer gone, the next write removes it
+    p.write_private(str(target), b"last")
+    assert leftovers(tmp_path, "t") == []
 
 
 # ---- read_file ----

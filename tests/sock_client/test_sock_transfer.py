@@ -263,14 +263,18 @@ def test_a_file_link_in_the_download_folder_is_replaced_not_written_through(node
 def test_connection_dropped_mid_stream(node, client, tmp_path):
     node.chunk_size = 100
     node_file(node, "a.bin", 1000)
+    dl = tmp_path / "dl"
+    dl.mkdir()
+    (dl / "a.bin").write_bytes(b"old")
     node.drop_after_chunks = 3
     with pytest.raises(websocket.WebSocketConnectionClosedException):
-        client.api_download_files([UP], str(tmp_path), UP, True)
-    assert os.path.getsize(tmp_path / "a.bin") == 300  # what arrived stays
+        client.api_download_files([UP], str(dl), UP, True)
+    # the file cut short never takes the name, nor stays beside it
+    assert (dl / "a.bin").read_bytes() == b"old" and os.listdir(dl) == ["a.bin"]
     assert client.multi_part_node_to_app is False and client.multi_part_node_to_app_receive_handler is None
     node.drop_after_chunks = None
-    client.api_download_files([UP], str(tmp_path), UP, True)  # the incomplete copy is fetched again
-    assert os.path.getsize(tmp_path / "a.bin") == 1000
+    client.api_download_files([UP], str(dl), UP, True)  # fetched again
+    assert os.path.getsize(dl / "a.bin") == 1000 and os.listdir(dl) == ["a.bin"]
 
 
 @pytest.mark.parametrize("flag,epoch,content,mtime", [

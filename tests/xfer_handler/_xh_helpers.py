@@ -36,7 +36,7 @@ class Progress:
 
 
 # The name a file has while it is being built beside its target.
-_TEMPORARY = re.compile(r"\..*\.[0-9a-f]{12}\.tmp")
+_TEMPORARY = re.compile(r"\..*\.[A-Za-z0-9-]+-[0-9]+-[0-9a-f]{12}\.tmp")
 
 
 def is_temporary(path):

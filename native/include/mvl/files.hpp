@@ -10,10 +10,18 @@ namespace py = pybind11;
 
 // A new file beside a target, for writers that need a path (a frame's to_csv,
 // a workbook's save) or a descriptor: created exclusively under a random name
-// in the target's folder ("." + the target's name + "." + hex + ".tmp"), so no
-// existing file or link is ever opened, and not inherited by programs started
-// meanwhile. Until commit() the guard owns the file: destroying it, or
-// abandon(), closes what it holds and removes the file.
+// in the target's folder ("." + the target's name + "." + host + "-" + pid +
+// "-" + hex + ".tmp"), so no existing file or link is ever opened, and not
+// inherited by programs started meanwhile. Until commit() the guard owns the
+// file: destroying it, or abandon(), closes what it holds and removes the file.
+//
+// A writer killed part way cannot remove its file; the host and pid in the
+// name let the next write of the same target tell such a left-over from a
+// write still running: before creating its own file, it removes those of
+// writers of this host whose process is gone (never one of a live process,
+// this one's other threads included). The new file gets no mode bit that the
+// file standing at the target lacks (the owner keeps read and write), so a
+// temporary copy is never more open than what it replaces.
 //
 // The descriptor stays the guard's while a writer writes the path itself, so
 // commit() can sync the file through it; open() hands it to a file object,
