@@ -4,6 +4,7 @@
 #include <datetime.h>
 
 #include <cmath>
+#include <list>
 #include <vector>
 
 #include "export_ops.hpp"
@@ -139,6 +140,32 @@ void discard_workbook(py::handle wb) {
   }
 }
 
+// A write-only sheet keeps its rows in a file of its own until the save, by
+// default in the system's temporary folder, where a killed export would leave
+// the user's rows for good. Each sheet writes to a temporary file beside the
+// target instead, named as the export's own, so the next export of the same
+// target removes what a killed one left. Given before the sheet's first row
+// and after its properties, which the sheet's head carries. Outlives the
+// failure path's discard_workbook, whose writers' clean-up removes the files
+// (and their entries in openpyxl's own list) first.
+class SheetFiles {
+ public:
+  void give(py::handle target, py::handle ws) {
+    mvl::FreshFile& f = files_.emplace_back(target);
+    f.close(false);  // the sheet's writer opens the path itself
+    py::object path = f.path();
+    py::object mod = mvl::imp("openpyxl.worksheet._writer");
+    py::object writer = mod.attr("WorksheetWriter")(ws, py::arg("out") = path);
+    // The writer's clean-up after the save takes the path off this list.
+    mod.attr("ALL_TEMP_FILES").attr("append")(path);
+    ws.attr("_writer") = writer;
+    writer.attr("write_top")();
+  }
+
+ private:
+  std::list<mvl::FreshFile> files_;
+};
+
 // The warning for texts the workbook holds cut short, or "" when none was.
 std::string cut_note(const py::list& names, const std::vector<Py_ssize_t>& cut) {
   std::string cols;
@@ -156,6 +183,7 @@ std::string cut_note(const py::list& names, const std::vector<Py_ssize_t>& cut) 
 
 py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_method, py::handle sample_size,
                         py::handle for_xl_prep) {
+  SheetFiles sheet_files;
   py::object wb = py::none();
   try {
     self.attr("timer").attr("start")();
@@ -200,6 +228,11 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
       orig.attr("sheet_state") = "veryHidden";
       types.attr("sheet_state") = "veryHidden";
       data.attr("column_dimensions")["A"].attr("hidden") = true;
+    }
+    sheet_files.give(path, data);
+    if (prep) {
+      sheet_files.give(path, orig);
+      sheet_files.give(path, types);
       types.attr("append")(py::make_tuple("index", "Integer"));
       py::object dtypes = table.attr("dtypes").attr("tolist")();
       for (Py_ssize_t j = 1; j < ncols; ++j) {

@@ -241,6 +241,24 @@ def test_existing_target_replaced_and_link_at_tmp_name_untouched(small, tmp_path
     assert sorted(os.listdir(tmp_path)) == ["out.xlsx", "out.xlsx.tmp", "victim"]
 
 
+@pytest.mark.parametrize("prep", [True, False])
+def test_the_sheets_rows_stay_beside_the_target(small, tmp_path, monkeypatch, prep):
+    # a killed export would leave a file in the system's temporary folder
+    import openpyxl.worksheet._writer as sheet_writer
+
+    def refused(suffix=""):
+        raise AssertionError("a sheet's rows written to the system's temporary folder")
+    monkeypatch.setattr(sheet_writer, "create_temporary_file", refused)
+    seen = []
+    real = sheet_writer.WorksheetWriter.write_top
+    monkeypatch.setattr(sheet_writer.WorksheetWriter, "write_top", lambda w: seen.append(w.out) or real(w))
+    r, target = export(manager(small), tmp_path, for_xl_prep=prep)
+    assert r.success and len(seen) == (3 if prep else 1)
+    assert all(os.path.dirname(path) == str(tmp_path) for path in seen)
+    assert os.listdir(tmp_path) == ["out.xlsx"] and sheet_writer.ALL_TEMP_FILES == []
+    assert values(openpyxl.load_workbook(target)["Data"])[1][1 if prep else 0] == 0
+
+
 def test_openpyxl_unimportable(small, tmp_path, monkeypatch):
     for name in [n for n in sys.modules if n == "openpyxl" or n.startswith("openpyxl.")]:
         monkeypatch.setitem(sys.modules, name, None)
