@@ -6,6 +6,7 @@ import abc as _abc
 import logging
 from abc import abstractmethod
 from dataclasses import dataclass
+from moravelcore.sky_conf import SkyConf
 from typing import Any
 
 from moravelcore.base_def import BaseDef as BaseDef
@@ -322,17 +323,17 @@ class BaseConf(ConfBase):
     def container__registry_read_token(self) -> str:
         """[container] registry_read_token: the token that pulls the Worker Node image, or None (read-only)."""
     @property
-    def container__query_timeout_sec(self) -> Any:
+    def container__query_timeout_sec(self) -> float:
         """[container] query_timeout_sec: the time limit in seconds of a container engine query (30.0 when unset;
         read-only).
         """
     @property
-    def container__control_timeout_sec(self) -> Any:
+    def container__control_timeout_sec(self) -> float:
         """[container] control_timeout_sec: the time limit in seconds of a start, stop or removal (120.0 when
         unset; read-only).
         """
     @property
-    def container__run_timeout_sec(self) -> Any:
+    def container__run_timeout_sec(self) -> float:
         """[container] run_timeout_sec: the time limit in seconds of the run that may pull the image (1800.0 when
         unset; read-only).
         """
@@ -341,7 +342,7 @@ class BaseConf(ConfBase):
         """The same setting as container__engine, by its short name."""
     @cnt_eng.setter
     def cnt_eng(self, value: Any) -> None: ...
-    def get_default_sky_conf(self) -> Any:
+    def get_default_sky_conf(self) -> SkyConf:
         """The user's default cloud configuration as a SkyConf.
         Raises SystemError "No default cloud configuration found. Please provide user_name" when there is none.
         """

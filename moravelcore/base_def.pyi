@@ -101,7 +101,7 @@ class OPResultErrorCode(str, _enum.Enum):
     ACCESS_DENIED = 'ACCESS_DENIED'
     SSO_ERROR = 'SSO_ERROR'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid OPResultErrorCode" when no member is.
@@ -142,9 +142,9 @@ class Err:
     @staticmethod
     def get_ex_details(ex: BaseException | None) -> str: ...
     @staticmethod
-    def print_err(m: Any, e: BaseException | None = None) -> None: ...
+    def print_err(m: object, e: BaseException | None = None) -> None: ...
     @staticmethod
-    def print_warning(m: Any) -> None: ...
+    def print_warning(m: object) -> None: ...
 
 
 class MVLEng(str, _enum.Enum):
@@ -155,13 +155,13 @@ class MVLEng(str, _enum.Enum):
     RAPIDS_DASK = 'RAPIDS_DASK'
     SPARK = 'SPARK'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid EngConf" when no member is.
         """
     @staticmethod
-    def full_class_name(o: Any) -> str: ...
+    def full_class_name(o: object) -> str: ...
     @staticmethod
     def get_eng(df: _Frame) -> MVLEng: ...
 
@@ -184,7 +184,7 @@ class MVLConn(str, _enum.Enum):
     CUSTOM_DB = 'CUSTOM_DB'
     IN_MEMORY = 'IN_MEMORY'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid Connection" when no member is.
@@ -222,11 +222,11 @@ class MVLFunction:
 
 class MvlDeserializer:
     @staticmethod
-    def deserialize(new_instance: Any, serialized_dict: Any, property_name: str, child_class: Any = None, is_list: bool = False, enum_class: Any = None, is_date: bool = False, *args: Any, **kwargs: Any) -> Any: ...
+    def deserialize(new_instance: object, serialized_dict: dict[str, Any], property_name: str, child_class: type | None = None, is_list: bool = False, enum_class: type[_enum.Enum] | None = None, is_date: bool = False, *args: object, **kwargs: object) -> None: ...
     @staticmethod
-    def report_error(msg: str, exc_info: bool = True) -> Any: ...
+    def report_error(msg: str, exc_info: bool = True) -> None: ...
     @staticmethod
-    def report_warning(msg: str, exc_info: bool = False) -> Any: ...
+    def report_warning(msg: str, exc_info: bool = False) -> None: ...
 
 
 class ResourceAddress:
@@ -247,4 +247,4 @@ class SSOException(MVLException):
 
 class SdkInteraction(metaclass=abc.ABCMeta):
     @abstractmethod
-    def yes_no_question(self, msg: Any, default_yes: bool = True) -> Any: ...
+    def yes_no_question(self, msg: str, default_yes: bool = True) -> bool: ...

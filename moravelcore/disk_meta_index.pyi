@@ -2,9 +2,9 @@
 
 from __future__ import annotations
 
-from typing import Any
+from moravelcore.req_def import ObjectStorageMeta
 
 
 class DiskMetaIndex:
     def __init__(self, max_level: int = 1, get_dates_in_utc: bool = True) -> None: ...
-    def get_tree(self, prefix: Any = None) -> Any: ...
+    def get_tree(self, prefix: str | None = None) -> list[ObjectStorageMeta]: ...

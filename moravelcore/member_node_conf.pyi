@@ -2,11 +2,9 @@
 
 from __future__ import annotations
 
-from typing import Any
-
 
 class MemberNodeConf:
-    def __init__(self, conf_path: Any = None) -> None: ...
+    def __init__(self, conf_path: str | None = None) -> None: ...
     def get_conf_text(self) -> str: ...
 
 member_node_conf_glbl: MemberNodeConf

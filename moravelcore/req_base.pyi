@@ -72,7 +72,7 @@ class S3ConnConf(ConnConf):
 class InMemoryConnConf(ConnConf):
     conn_type: MVLConn | None
     df: _Frame | None
-    def __init__(self, df: Any = None) -> None: ...
+    def __init__(self, df: _Frame | None = None) -> None: ...
 
 
 class ConnConfFactory:

@@ -80,7 +80,7 @@ class StorageMetaChildrenLoadStatus(str, _enum.Enum):
     NOT_LOADED = 'NOT_LOADED'
     LOADED = 'LOADED'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid StorageMetaChildrenLoadStatus" when no member is.
@@ -109,7 +109,7 @@ class ModelSearchResults:
 
 
 class ModelConfig:
-    def __init__(self, model_name: Any = None, state: Any = None, errors: Any = None, excel_errors: Any = None, score: Any = None, excel_score: Any = None, model_dir: Any = None, **kwargs: Any) -> None: ...
+    def __init__(self, model_name: Any = None, state: Any = None, errors: Any = None, excel_errors: Any = None, score: Any = None, excel_score: Any = None, model_dir: Any = None, **kwargs: object) -> None: ...
     def to_dict(self) -> dict[str, Any]: ...
     @classmethod
     def from_dict(cls, d: dict[str, Any]) -> Self: ...

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import pandas as _pandas
+from collections.abc import Callable
 from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults
 from typing import Any
 from typing import Literal
@@ -77,7 +78,7 @@ class DataPipelineInternal:
         """The engine (MVLEng) of a data frame."""
     def show_recorded_steps(self) -> None:
         """Prints the recorded steps, numbered from 1, one description a line."""
-    def delete_recorded_steps(self, *args: Any) -> None:
+    def delete_recorded_steps(self, *args: int) -> None:
         """Removes the recorded steps of the given numbers (from 1, as show_recorded_steps prints them); the
         data stays as it is. Raises AttributeError for a number out of range.
         """
@@ -158,13 +159,13 @@ class DataPipelineInternal:
         """Records a RUN_FORMULA step computing new_column_name from formula_expression, with the UDFs registered
         with register_udf_code. Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """
-    def register_udf_code(self, udf: Any) -> None:
+    def register_udf_code(self, udf: Callable[..., Any]) -> None:
         """Registers a Python function as a UDF the pipeline's formulas may call (its source is kept). Raises
         AttributeError when udf is not callable.
         """
     def get_registered_udf_code_list(self) -> list[str]:
         """The sources of the registered UDFs, in order."""
-    def run_custom_code(self, custom_function: Any) -> None:
+    def run_custom_code(self, custom_function: Callable[..., Any]) -> None:
         """Records a RUN_CODE step running custom_function (its source) on the data frame; nothing when the
         function has no source. Runs it (locally or on the node) and records it; raises SystemError when it fails.
         """

@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import enum as _enum
-from typing import Any
 from typing import Self
 
 
@@ -12,12 +11,12 @@ class ConfType(str, _enum.Enum):
     CORE = 'CORE'
     NODE = 'NODE'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid ConfType" when no member is.
         """
-    def name_to_lower(self) -> Any: ...
+    def name_to_lower(self) -> str: ...
 
 
 class MVLEnvironment(str, _enum.Enum):
@@ -25,10 +24,10 @@ class MVLEnvironment(str, _enum.Enum):
     TEST = 'TEST'
     PROD = 'PROD'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid MVLEnvironment" when no member is.
         """
-    def name_to_lower(self) -> Any: ...
-    def supported_conf_types(self) -> Any: ...
+    def name_to_lower(self) -> str: ...
+    def supported_conf_types(self) -> list[ConfType]: ...

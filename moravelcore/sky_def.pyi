@@ -8,11 +8,14 @@ import enum as _enum
 from abc import abstractmethod
 from typing import Any
 from typing import Self
+from typing import TypeVar
 
 from moravelcore.base_conf import base_conf_glbl as base_conf_glbl
 from moravelcore.base_def import BaseDef as BaseDef
 from moravelcore.base_def import SSOException as SSOException
 from moravelcore.sock_protocol import SysCmd as SysCmd
+
+_C = TypeVar("_C", bound=type)
 
 
 class CloudRegionDef:
@@ -51,16 +54,16 @@ class CloudInstanceTypeDef:
     def is_free_tier(self) -> bool: ...
 
 
-def static_init(cls: Any) -> Any: ...
+def static_init(cls: _C) -> _C: ...
 
 
 class CloudInstances:
     instance_type_def_list: list[list[None | float | int | list[Any] | list[CloudInstanceFamily] | str] | list[None | float | int | list[CloudInstanceFamily] | list[str] | str] | list[None | int | list[Any] | list[CloudInstanceFamily] | str] | list[None | int | list[CloudInstanceFamily] | list[str] | str] | list[float | int | list[Any] | list[CloudInstanceFamily] | str] | list[float | int | list[CloudInstanceFamily] | list[str] | str]]
     instance_type_list: list[CloudInstanceTypeDef]
     @classmethod
-    def static_init(cls) -> Any: ...
+    def static_init(cls) -> None: ...
     @staticmethod
-    def add_dev_instances() -> Any: ...
+    def add_dev_instances() -> None: ...
     @staticmethod
     def find(cloud: str, instance_type: str) -> CloudInstanceTypeDef: ...
     @staticmethod
@@ -78,7 +81,7 @@ class CloudInstanceConfig:
 
 class CloudAuth(_abc.ABC):
     @abstractmethod
-    def to_dict(self) -> Any: ...
+    def to_dict(self) -> dict[str, Any]: ...
     @abstractmethod
     def get_ready(self) -> None: ...
     @property
@@ -106,7 +109,7 @@ class AWSCloudAuth(CloudAuth):
     @property
     def aws_session_token(self) -> str | None: ...
     def to_dict(self) -> dict[Any, Any]: ...
-    def start_sso_login_process(self) -> Any: ...
+    def start_sso_login_process(self) -> None: ...
 
 
 class CloudAuthFactory:
@@ -124,7 +127,7 @@ class NodeState(str, _enum.Enum):
     STOPPED = 'Stopped'
     TERMINATED = 'Terminated'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid Worker Node state" when no member is.

@@ -127,7 +127,7 @@ class StepType(str, _enum.Enum):
     NODE_MODEL_BUILD = 'NODE_MODEL_BUILD'
     NODE_RUN_SQL = 'NODE_RUN_SQL'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid step" when no member is.
@@ -344,7 +344,7 @@ class StepParam(str, _enum.Enum):
     MODEL_CONF = 'MODEL_CONF'
     MODEL_CONF_FILE = 'MODEL_CONF_FILE'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid step" when no member is.
@@ -359,7 +359,7 @@ class Step:
     step_type: StepType
     step_params: dict[str, Any]
     run_on_node: bool | None
-    def __init__(self, step_type: StepType | None = None, step_params: dict[StepParam, Any] | dict[str, Any] | None = None, run_on_node: bool | None = None, *args: Any, **kwargs: Any) -> None: ...
+    def __init__(self, step_type: StepType | None = None, step_params: dict[StepParam, Any] | dict[str, Any] | None = None, run_on_node: bool | None = None, *args: object, **kwargs: object) -> None: ...
     @staticmethod
     def create_from_dict(step_dict: dict[Any, Any]) -> Step:
         """A Step read from a step dictionary (the form a worksheet file and a Worker Node keep: step_type,

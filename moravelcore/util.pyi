@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Any
+import datetime as _datetime
 
 
 class OSHelper:
@@ -38,7 +38,7 @@ class CoreTextUtil:
 
 class DateUtil:
     @staticmethod
-    def parse(value: Any) -> Any: ...
+    def parse(value: object) -> _datetime.datetime | None: ...
 
 
 class MathUtil:

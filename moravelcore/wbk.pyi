@@ -46,7 +46,7 @@ class ActivityType(str, _enum.Enum):
     SYS_LOG = 'SYS_LOG'
     COMMENT = 'COMMENT'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid ActivityType" when no member is.
@@ -59,7 +59,7 @@ class ActivityState(str, _enum.Enum):
     WARNING = 'WARNING'
     ERROR = 'ERROR'
     @classmethod
-    def from_value(cls, value: Any) -> Self:
+    def from_value(cls, value: str) -> Self:
         """The member equal to value (a member or its value, the text).
 
         Raises ValueError "<value> is not a valid ActivityState" when no member is.
@@ -72,7 +72,7 @@ class ActivityLog:
     activity_text: str | None
     activity_type: ActivityType
     activity_username: str | None
-    def __init__(self, activity_state: ActivityState = ..., activity_text: str | None = None, activity_type: ActivityType = ..., username: str | None = None, *args: Any, **kwargs: Any) -> None: ...
+    def __init__(self, activity_state: ActivityState = ..., activity_text: str | None = None, activity_type: ActivityType = ..., username: str | None = None, *args: object, **kwargs: object) -> None: ...
     @staticmethod
     def create_from_dict(activity_log_dict: dict[Any, Any]) -> ActivityLog: ...
     def belongs_to(self, username: str | None) -> bool: ...
@@ -89,7 +89,7 @@ class ColViewStat:
     is_selected: bool
     width: int
     select_order: int
-    def __init__(self, col_name: str | None = None, view_index: int | None = None, is_hidden: bool = False, is_selected: bool = False, width: int = -1, select_order: int = -1, *args: Any, **kwargs: Any) -> None: ...
+    def __init__(self, col_name: str | None = None, view_index: int | None = None, is_hidden: bool = False, is_selected: bool = False, width: int = -1, select_order: int = -1, *args: object, **kwargs: object) -> None: ...
     @staticmethod
     def create_from_dict(col_view_stat_dict: dict[Any, Any]) -> ColViewStat: ...
 
@@ -103,7 +103,7 @@ class SamplingSettings:
     sample_size_node: int | None
     sample_size_app_percentage: int
     run_steps_only_on_cloud: bool
-    def __init__(self, total_rows: int | None = None, sample_size_app: int | None = None, sample_size_node: int | None = None, total_size_in_bytes: int | None = None, sampling_technique: str | None = 'All', engine: MVLEng | None = ..., run_steps_only_on_cloud: bool = False, *args: Any, **kwargs: Any) -> None: ...
+    def __init__(self, total_rows: int | None = None, sample_size_app: int | None = None, sample_size_node: int | None = None, total_size_in_bytes: int | None = None, sampling_technique: str | None = 'All', engine: MVLEng | None = ..., run_steps_only_on_cloud: bool = False, *args: object, **kwargs: object) -> None: ...
     @staticmethod
     def create_from_dict(sampling_settings_dict: dict[Any, Any] | None) -> SamplingSettings: ...
     @staticmethod
@@ -127,7 +127,7 @@ class Worksheet:
     export_data_step: Step | None
     build_model_step: Step | None
     sampling_settings: SamplingSettings | None
-    def __init__(self, keep_original_df: bool = True, *args: Any, **kwargs: Any) -> None: ...
+    def __init__(self, keep_original_df: bool = True, *args: object, **kwargs: object) -> None: ...
     @staticmethod
     def create_from_dict(wbk_dict: dict[Any, Any] | None) -> Worksheet: ...
     def get_trimmed_wbk_for_json(self) -> Worksheet: ...
@@ -157,4 +157,4 @@ class ColStats:
     hist_values: Any
     bin_edges: Any
     is_boolean_field: bool
-    def __init__(self, col_name: str, stats: Any, hist_values: Any, hist_labels: Any, is_boolean_field: bool = False) -> None: ...
+    def __init__(self, col_name: str, stats: dict[str, Any], hist_values: list[Any], hist_labels: list[Any], is_boolean_field: bool = False) -> None: ...

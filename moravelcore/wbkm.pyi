@@ -129,7 +129,7 @@ class WorksheetManager:
     @staticmethod
     def has_node_only_step(step_list: list[Step]) -> bool:
         """True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."""
-    def get_unique_values(self, col_name: str, rows_to_return: int) -> Any:
+    def get_unique_values(self, col_name: str, rows_to_return: int | None) -> list[Any]:
         """The distinct values of the column col_name in order of first appearance (a missing value counts
         once), cut to the first rows_to_return as a slice would cut them (None keeps all).
         """

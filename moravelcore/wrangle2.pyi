@@ -4,9 +4,11 @@ from __future__ import annotations
 
 import datetime as _datetime
 import pandas as _pandas
+import types as _types
 from typing import Any
 from typing import TYPE_CHECKING
 from typing import TypeAlias
+from typing import TypeVar
 
 from moravelcore.base_def import MVLEng as MVLEng
 
@@ -20,6 +22,9 @@ _DaskDataFrame: TypeAlias = "_dask_dataframe.DataFrame"  # type: ignore[name-def
 _RapidsDataFrame: TypeAlias = "_cudf.DataFrame"
 _RapidsDaskDataFrame: TypeAlias = "_dask_cudf.DataFrame"
 _SparkPandasDataFrame: TypeAlias = "_pyspark_pandas.DataFrame[Any]"
+
+_T = TypeVar("_T")
+_U = TypeVar("_U")
 
 
 class WrangleC2:
@@ -1093,7 +1098,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MULTINOMIAL%20function
         """
     @staticmethod
-    def mvl_base(number: int, radix: int, min_length: Any = None) -> str:
+    def mvl_base(number: int, radix: int, min_length: None = None) -> str:
         """BASE(Number, Radix) -> Text    [MATH]
 
         Row-wise form: called once per row with that row's values.
@@ -1262,7 +1267,7 @@ class WrangleC2:
             Text (Text, required): The text to convert.
         """
     @staticmethod
-    def mvl_isnumber(x: Any, /) -> bool:
+    def mvl_isnumber(x: object, /) -> bool:
         """ISNUMBER(Number) -> Boolean    [MATH]
 
         Row-wise form: called once per row with that row's values.
@@ -1447,7 +1452,7 @@ class WrangleC2:
         See: https://numpy.org/doc/stable/reference/generated/numpy.negative.html
         """
     @staticmethod
-    def mvl_n(x: Any, /) -> Any:
+    def mvl_n(x: object, /) -> int | float | None:
         """N(Value) -> Any    [MATH]
 
         Row-wise form: called once per row with that row's values.
@@ -2321,7 +2326,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=FIND%20function
         """
     @staticmethod
-    def mvl_find2(find: str, within: str, start_pos: int = 0, end_pos: Any = None) -> int:
+    def mvl_find2(find: str, within: str, start_pos: int = 0, end_pos: int | None = None) -> int:
         """FIND2(Find, Within, [Start Pos], [End Pos]) -> Integer    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2381,7 +2386,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SEARCH%20function
         """
     @staticmethod
-    def mvl_search2(find: str, within: str, start_pos: int = 0, end_pos: Any = None) -> int:
+    def mvl_search2(find: str, within: str, start_pos: int = 0, end_pos: int | None = None) -> int:
         """SEARCH2(Find, Within, [Start Pos], [End Pos]) -> Integer    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2439,7 +2444,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EXACT%20function
         """
     @staticmethod
-    def mvl_t(t: Any, /) -> str:
+    def mvl_t(t: object, /) -> str:
         """T(Text) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2550,7 +2555,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TEXTJOIN%20function
         """
     @staticmethod
-    def mvl_textjoin2(*args: Any) -> str:
+    def mvl_textjoin2(*args: object) -> str:
         """TEXTJOIN2(Text, ...) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2573,7 +2578,7 @@ class WrangleC2:
             Text (Text, one or more): The texts to join.
         """
     @staticmethod
-    def mvl_textconcat(*args: Any) -> str:
+    def mvl_textconcat(*args: object) -> str:
         """TEXTCONCAT(Text, ...) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2612,7 +2617,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=REPLACE%20function
         """
     @staticmethod
-    def mvl_replace2(t: str, old: str, new: str, max_count: Any = None) -> str:
+    def mvl_replace2(t: str, old: str, new: str, max_count: int | None = None) -> str:
         """REPLACE2(Text, Old Text, New Text) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2639,7 +2644,7 @@ class WrangleC2:
             New Text (Text, required): The text put in its place. (Cannot be a column)
         """
     @staticmethod
-    def mvl_text(x: Any, format_ignored: Any = None) -> str:
+    def mvl_text(x: object, format_ignored: object | None = None) -> str:
         """TEXT(Value) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2666,7 +2671,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TEXT%20function
         """
     @staticmethod
-    def mvl_str(t: Any, /) -> str:
+    def mvl_str(t: object, /) -> str:
         """STR(Value) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2812,7 +2817,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=UNICODE%20function
         """
     @staticmethod
-    def mvl_rjust(args: str, width: Any, fillchar: Any) -> str:
+    def mvl_rjust(args: str, width: int, fillchar: str) -> str:
         """RJUST(Text, Width, Fillchar) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2843,7 +2848,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.rjust.html
         """
     @staticmethod
-    def mvl_contains(args: str, pat: Any) -> bool:
+    def mvl_contains(args: str, pat: str) -> bool:
         """CONTAINS(Text, Pat) -> Boolean    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2872,7 +2877,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.contains.html
         """
     @staticmethod
-    def mvl_ljust(args: str, width: Any, fillchar: Any) -> str:
+    def mvl_ljust(args: str, width: int, fillchar: str) -> str:
         """LJUST(Text, Width, Fillchar) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2936,7 +2941,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.zfill.html
         """
     @staticmethod
-    def mvl_slice(args: str, start: Any, stop: Any, step: Any) -> str:
+    def mvl_slice(args: str, start: int | None, stop: int | None, step: int | None) -> str:
         """SLICE(Text, Start, Stop, Step) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -2969,7 +2974,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.slice.html
         """
     @staticmethod
-    def mvl_slice_repl(args: str, start: Any, stop: Any, repl: Any) -> str:
+    def mvl_slice_repl(args: str, start: int | None, stop: int | None, repl: str) -> str:
         """SLICE_REPL(Text, Start, Stop, Repl) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3002,7 +3007,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.slice_replace.html
         """
     @staticmethod
-    def mvl_pad(args: str, width: Any, side: Any, fillchar: Any) -> str:
+    def mvl_pad(args: str, width: int, side: str, fillchar: str) -> str:
         """PAD(Text, Width, Side, Fillchar) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3035,7 +3040,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.pad.html
         """
     @staticmethod
-    def mvl_countt(args: str, counts: Any) -> int:
+    def mvl_countt(args: str, counts: str) -> int:
         """COUNTT(Text, CountS) -> Integer    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3064,7 +3069,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.count.html
         """
     @staticmethod
-    def mvl_startswith(args: str, startswith: Any) -> bool:
+    def mvl_startswith(args: str, startswith: str) -> bool:
         """STARTSWITH(Text, Startswith) -> Boolean    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3093,7 +3098,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.startswith.html
         """
     @staticmethod
-    def mvl_endswith(args: str, endswith: Any) -> bool:
+    def mvl_endswith(args: str, endswith: str) -> bool:
         """ENDSWITH(Text, Endswith) -> Boolean    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3122,7 +3127,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.endswith.html
         """
     @staticmethod
-    def mvl_ltrim(args: str, to_strip: Any) -> str:
+    def mvl_ltrim(args: str, to_strip: str | None) -> str:
         """LTRIM(Text, To_strip) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3151,7 +3156,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.str.lstrip.html
         """
     @staticmethod
-    def mvl_rtrim(args: str, to_strip: Any) -> str:
+    def mvl_rtrim(args: str, to_strip: str | None) -> str:
         """RTRIM(Text, To_strip) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3207,7 +3212,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=CONCAT%20function
         """
     @staticmethod
-    def mvl_concatenate(*args: Any) -> str:
+    def mvl_concatenate(*args: object) -> str:
         """CONCATENATE(Text, ...) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3234,7 +3239,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=CONCATENATE%20function
         """
     @staticmethod
-    def mvl_istext(t: Any, /) -> bool:
+    def mvl_istext(t: object, /) -> bool:
         """ISTEXT(Value) -> Boolean    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3247,7 +3252,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IS%20functions
         """
     @staticmethod
-    def mvl_isnontext(t: Any, /) -> bool:
+    def mvl_isnontext(t: object, /) -> bool:
         """ISNONTEXT(Value) -> Boolean    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3260,7 +3265,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IS%20functions
         """
     @staticmethod
-    def mvl_isblank(t: Any, /) -> Any:
+    def mvl_isblank(t: object, /) -> bool:
         """ISBLANK(Value) -> Boolean    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3287,7 +3292,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IS%20functions
         """
     @staticmethod
-    def mvl_type(t: Any, /) -> str:
+    def mvl_type(t: object, /) -> str:
         """TYPE(Value) -> Text    [TEXT]
 
         Row-wise form: called once per row with that row's values.
@@ -3300,7 +3305,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TYPE%20function
         """
     @staticmethod
-    def mvl_if(logic: bool, if_true: Any, if_false: Any) -> Any:
+    def mvl_if(logic: bool, if_true: _T, if_false: _U) -> _T | _U:
         """IF(Logic, If True, If False) -> Any    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3385,7 +3390,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=OR%20function
         """
     @staticmethod
-    def mvl_iserr(*args: Any) -> bool:
+    def mvl_iserr(*args: object) -> bool:
         """ISERR(Input, ...) -> Any    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3398,7 +3403,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IS%20functions
         """
     @staticmethod
-    def mvl_iserror(*args: Any) -> bool:
+    def mvl_iserror(*args: object) -> bool:
         """ISERROR(Input, ...) -> Any    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3411,7 +3416,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IS%20functions
         """
     @staticmethod
-    def mvl_islogical(x: Any, /) -> bool:
+    def mvl_islogical(x: object, /) -> bool:
         """ISLOGICAL([Value]) -> Boolean    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3438,7 +3443,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=IS%20functions
         """
     @staticmethod
-    def mvl_is_nth_element(col: Any, nth: Any) -> Any:
+    def mvl_is_nth_element(col: int | float, nth: int) -> bool:
         """IS_NTH_ELEMENT(Col, Value) -> Boolean    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3463,7 +3468,7 @@ class WrangleC2:
             Value (Integer, required): The step n.
         """
     @staticmethod
-    def mvl_na() -> Any:
+    def mvl_na() -> None:
         """NA() -> Any    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3484,7 +3489,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=NA%20function
         """
     @staticmethod
-    def mvl_ifna(value: Any, value_if_none: Any) -> Any:
+    def mvl_ifna(value: _T, value_if_none: _U) -> _T | _U:
         """IFNA(Value, Value If None) -> Any    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3582,7 +3587,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=FALSE%20function
         """
     @staticmethod
-    def mvl_is_equal(col1: Any, col2: Any) -> bool:
+    def mvl_is_equal(col1: object, col2: object) -> bool:
         """IS_EQUAL(Value1, Value2) -> Boolean    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3611,7 +3616,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.eq.html
         """
     @staticmethod
-    def mvl_is_unequal(col1: Any, col2: Any) -> bool:
+    def mvl_is_unequal(col1: object, col2: object) -> bool:
         """IS_UNEQUAL(Value1, Value2) -> Boolean    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3640,7 +3645,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.ne.html
         """
     @staticmethod
-    def mvl_is_lt_or_eq(col1: Any, col2: Any) -> bool:
+    def mvl_is_lt_or_eq(col1: object, col2: object) -> bool:
         """IS_LT_OR_EQ(Value1, Value2) -> Boolean    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3669,7 +3674,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.le.html
         """
     @staticmethod
-    def mvl_is_gt_or_eq(col1: Any, col2: Any) -> bool:
+    def mvl_is_gt_or_eq(col1: object, col2: object) -> bool:
         """IS_GT_OR_EQ(Value1, Value2) -> Boolean    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3698,7 +3703,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.ge.html
         """
     @staticmethod
-    def mvl_is_greater_than(col1: Any, col2: Any) -> bool:
+    def mvl_is_greater_than(col1: object, col2: object) -> bool:
         """IS_GREATER_THAN(Value1, Value2) -> Boolean    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3727,7 +3732,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.DataFrame.gt.html
         """
     @staticmethod
-    def mvl_is_less_than(col1: Any, col2: Any) -> bool:
+    def mvl_is_less_than(col1: object, col2: object) -> bool:
         """IS_LESS_THAN(Value1, Value2) -> Boolean    [LOGIC]
 
         Row-wise form: called once per row with that row's values.
@@ -3845,7 +3850,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=TIME%20function
         """
     @staticmethod
-    def mvl_year(t: Any, /) -> int:
+    def mvl_year(t: object, /) -> int:
         """YEAR(Date) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -3872,7 +3877,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=YEAR%20function
         """
     @staticmethod
-    def mvl_month(t: Any, /) -> int:
+    def mvl_month(t: object, /) -> int:
         """MONTH(Date) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -3899,7 +3904,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MONTH%20function
         """
     @staticmethod
-    def mvl_day(t: Any, /) -> int:
+    def mvl_day(t: object, /) -> int:
         """DAY(Date) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -3926,7 +3931,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=DAY%20function
         """
     @staticmethod
-    def mvl_days_in_month(t: Any, /) -> int:
+    def mvl_days_in_month(t: object, /) -> int:
         """DAYS_IN_MONTH(Date) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -3953,7 +3958,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.days_in_month.html
         """
     @staticmethod
-    def mvl_day_of_year(t: Any, /) -> int:
+    def mvl_day_of_year(t: object, /) -> int:
         """DAY_OF_YEAR(Date) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -3980,7 +3985,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.dayofyear.html
         """
     @staticmethod
-    def mvl_day_of_week(t: Any, /) -> int:
+    def mvl_day_of_week(t: object, /) -> int:
         """DAY_OF_WEEK(Date) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4007,7 +4012,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.dayofweek.html
         """
     @staticmethod
-    def mvl_week_of_year(t: Any, /) -> int:
+    def mvl_week_of_year(t: object, /) -> int:
         """WEEK_OF_YEAR(Date) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4034,7 +4039,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.isocalendar.html
         """
     @staticmethod
-    def mvl_hour(t: Any, /) -> int:
+    def mvl_hour(t: object, /) -> int:
         """HOUR(Time) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4061,7 +4066,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=HOUR%20function
         """
     @staticmethod
-    def mvl_minute(t: Any, /) -> int:
+    def mvl_minute(t: object, /) -> int:
         """MINUTE(Time) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4088,7 +4093,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MINUTE%20function
         """
     @staticmethod
-    def mvl_second(t: Any, /) -> int:
+    def mvl_second(t: object, /) -> int:
         """SECOND(Time) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4115,7 +4120,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=SECOND%20function
         """
     @staticmethod
-    def mvl_is_leap_year(t: Any, /) -> bool:
+    def mvl_is_leap_year(t: object, /) -> bool:
         """IS_LEAP_YEAR(Time) -> Boolean    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4142,7 +4147,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.is_leap_year.html
         """
     @staticmethod
-    def mvl_month_name(t: Any, /) -> str:
+    def mvl_month_name(t: object, /) -> str:
         """MONTH_NAME(Time) -> Text    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4169,7 +4174,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.month_name.html
         """
     @staticmethod
-    def mvl_day_name(t: Any, /) -> str:
+    def mvl_day_name(t: object, /) -> str:
         """DAY_NAME(Time) -> Text    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4196,7 +4201,7 @@ class WrangleC2:
         See: https://pandas.pydata.org/docs/reference/api/pandas.Series.dt.day_name.html
         """
     @staticmethod
-    def mvl_millisecond(t: Any, /) -> int:
+    def mvl_millisecond(t: object, /) -> int:
         """MILLISECOND(Time) -> Integer    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4325,7 +4330,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EDATE%20function
         """
     @staticmethod
-    def mvl_edate_y(t: Any, y: int) -> _datetime.datetime:
+    def mvl_edate_y(t: object, y: int) -> _datetime.datetime:
         """EDATE_Y(Start Date, Year) -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4354,7 +4359,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=EDATE%20function
         """
     @staticmethod
-    def mvl_edate_d(t: Any, d: int) -> _datetime.datetime:
+    def mvl_edate_d(t: object, d: int) -> _datetime.datetime:
         """EDATE_D(Start Date, Day) -> DateTime    [DATETIME]
 
         Row-wise form: called once per row with that row's values.
@@ -4425,7 +4430,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MAX%20function
         """
     @staticmethod
-    def mvl_maxa(*args: Any) -> Any:
+    def mvl_maxa(*args: object) -> int | float:
         """MAXA(Value, ...) -> Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4537,7 +4542,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=AVERAGE%20function
         """
     @staticmethod
-    def mvl_averagea(*args: Any) -> Any:
+    def mvl_averagea(*args: object) -> int | float:
         """AVERAGEA(Value, ...) -> Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4550,7 +4555,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=AVERAGEA%20function
         """
     @staticmethod
-    def mvl_mode(*args: int | float) -> Any:
+    def mvl_mode(*args: int | float) -> int | float:
         """MODE(Value, ...) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4563,7 +4568,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MODE%20function
         """
     @staticmethod
-    def mvl_mode_sngl(*args: int | float) -> Any:
+    def mvl_mode_sngl(*args: int | float) -> int | float:
         """MODE_SNGL(Value, ...) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4576,7 +4581,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=MODE.SNGL%20function
         """
     @staticmethod
-    def mvl_harmean(*args: int | float) -> Any:
+    def mvl_harmean(*args: int | float) -> int | float:
         """HARMEAN(Value, ...) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4589,7 +4594,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=HARMEAN%20function
         """
     @staticmethod
-    def mvl_percentile(*args: int | float) -> Any:
+    def mvl_percentile(*args: int | float) -> int | float:
         """PERCENTILE(Value 1, [Value 2], K) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4605,7 +4610,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=PERCENTILE%20function
         """
     @staticmethod
-    def mvl_percentile_inc(*args: int | float) -> Any:
+    def mvl_percentile_inc(*args: int | float) -> int | float:
         """PERCENTILE_INC(Value 1, [Value 2], K) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4621,7 +4626,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=PERCENTILE.INC%20function
         """
     @staticmethod
-    def mvl_percentile_exc(*args: int | float) -> Any:
+    def mvl_percentile_exc(*args: int | float) -> int | float:
         """PERCENTILE_EXC(Value 1, [Value 2], K) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4637,7 +4642,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=PERCENTILE.EXC%20function
         """
     @staticmethod
-    def mvl_quartile(*args: int | float) -> Any:
+    def mvl_quartile(*args: int | float) -> int | float:
         """QUARTILE(Value 1, [Value 2], Quart) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4653,7 +4658,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=QUARTILE%20function
         """
     @staticmethod
-    def mvl_quartile_inc(*args: int | float) -> Any:
+    def mvl_quartile_inc(*args: int | float) -> int | float:
         """QUARTILE_INC(Value 1, [Value 2], Quart) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4669,7 +4674,7 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=QUARTILE.INC%20function
         """
     @staticmethod
-    def mvl_quartile_exc(*args: int | float) -> Any:
+    def mvl_quartile_exc(*args: int | float) -> int | float:
         """QUARTILE_EXC(Value 1, [Value 2], Quart) -> Integer, Decimal    [STATISTICS]
 
         Row-wise form: called once per row with that row's values.
@@ -4882,10 +4887,10 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=VARPA%20function
         """
     @staticmethod
-    def get_column(pdx: Any, length: int, dtype: Any, value: Any) -> Any: ...
+    def get_column(pdx: _types.ModuleType, length: int, dtype: object, value: object) -> Any: ...
     @staticmethod
-    def get_column_n(pdx: Any, length: int, value: Any) -> Any: ...
+    def get_column_n(pdx: _types.ModuleType, length: int, value: object) -> Any: ...
     @staticmethod
-    def get_pdx(engine: MVLEng, /) -> Any: ...
+    def get_pdx(engine: MVLEng, /) -> _types.ModuleType: ...
 
 PATTERN_TIME_LIMIT: float

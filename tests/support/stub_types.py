@@ -644,6 +644,199 @@ _GATEWAY_MANAGER = {
     "GatewayManager.terminate_node": {"return": "None"},
 }
 
+# any value a formula cell holds: a formula function takes it as it comes
+_CELL = "object"
+_NUMBER = "int | float"
+_WRANGLE2 = {
+    **{f"WrangleC2.mvl_{f}": {p: _CELL for p in ps} for f, ps in {
+        "isnumber": ("x",), "t": ("t",), "text": ("x", "format_ignored"), "str": ("t",), "istext": ("t",),
+        "isnontext": ("t",), "type": ("t",), "islogical": ("x",), "iserr": ("*args",), "iserror": ("*args",),
+        "textjoin2": ("*args",), "textconcat": ("*args",), "concatenate": ("*args",),
+        **{k: ("col1", "col2") for k in ("is_equal", "is_unequal", "is_lt_or_eq", "is_gt_or_eq",
+                                         "is_greater_than", "is_less_than")},
+        **{k: ("t",) for k in ("year", "month", "day", "days_in_month", "day_of_year", "day_of_week",
+                               "week_of_year", "hour", "minute", "second", "is_leap_year", "month_name",
+                               "day_name", "millisecond", "edate_y", "edate_d")},
+    }.items()},
+    # a number, or None for any other value
+    "WrangleC2.mvl_n": {"x": _CELL, "return": f"{_NUMBER} | None"},
+    "WrangleC2.mvl_isblank": {"t": _CELL, "return": "bool"},
+    # the value given back: of the type given
+    "WrangleC2.mvl_if": {"if_true": "_T", "if_false": "_U", "return": "_T | _U"},
+    "WrangleC2.mvl_ifna": {"value": "_T", "value_if_none": "_U", "return": "_T | _U"},
+    "WrangleC2.mvl_na": {"return": "None"},
+    "WrangleC2.mvl_is_nth_element": {"col": _NUMBER, "nth": "int", "return": "bool"},
+    # a minimum length is refused: only None is taken
+    "WrangleC2.mvl_base": {"min_length": "None"},
+    "WrangleC2.mvl_find2": {"end_pos": "int | None"},
+    "WrangleC2.mvl_search2": {"end_pos": "int | None"},
+    "WrangleC2.mvl_replace2": {"max_count": "int | None"},
+    "WrangleC2.mvl_rjust": {"width": "int", "fillchar": "str"},
+    "WrangleC2.mvl_ljust": {"width": "int", "fillchar": "str"},
+    "WrangleC2.mvl_pad": {"width": "int", "side": "str", "fillchar": "str"},
+    "WrangleC2.mvl_contains": {"pat": "str"},
+    "WrangleC2.mvl_slice": {"start": "int | None", "stop": "int | None", "step": "int | None"},
+    "WrangleC2.mvl_slice_repl": {"start": "int | None", "stop": "int | None", "repl": "str"},
+    "WrangleC2.mvl_countt": {"counts": "str"},
+    "WrangleC2.mvl_startswith": {"startswith": "str"},
+    "WrangleC2.mvl_endswith": {"endswith": "str"},
+    "WrangleC2.mvl_ltrim": {"to_strip": "str | None"},
+    "WrangleC2.mvl_rtrim": {"to_strip": "str | None"},
+    # text and truth values count too (as 0 and 0 or 1)
+    "WrangleC2.mvl_maxa": {"*args": _CELL, "return": _NUMBER},
+    "WrangleC2.mvl_averagea": {"*args": _CELL, "return": _NUMBER},
+    **{f"WrangleC2.mvl_{f}": {"return": _NUMBER} for f in (
+        "mode", "mode_sngl", "harmean", "percentile", "percentile_inc", "percentile_exc", "quartile",
+        "quartile_inc", "quartile_exc")},
+    "WrangleC2.get_pdx": {"return": "_types.ModuleType"},
+    "WrangleC2.get_column": {"pdx": "_types.ModuleType", "dtype": "object", "value": _CELL},
+    "WrangleC2.get_column_n": {"pdx": "_types.ModuleType", "value": _CELL},
+}
+TABLE["prelude"]["wrangle2"] = ['_T = TypeVar("_T")', '_U = TypeVar("_U")']
+TABLE["imports"]["wrangle2"] = ["import types as _types", "from typing import TypeVar"]
+
+_PORT_TUNNEL.update({
+    "PortTunnel.__init__": {"remote_port": "int", "local_port": "int"},
+    "PortTunnel.test_tcp_connection_on_port": {"local_port": "int", "return": "bool"},
+    "PortTunnel.test_http_connection_on_port": {"local_port": "int", "return": "bool"},
+    "PortTunnel.test_tcp_connection": {"return": "bool"},
+    "PortTunnel.test_http_connection": {"return": "bool"},
+    "PortTunnelManager.add_port_tunnel": {"remote_port": "int", "local_port": "int", "return": "None"},
+    **{f"PortTunnelManager.{k}": {"node": "SkyNode", "gateway_manager": "GatewayManager",
+                                  "additional_start_args": _OPT_TEXT, "return": "int"}
+       for k in ("start_known_service", "get_or_start_known_service")},
+    "PortTunnelManager.is_svc_connection_healthy": {"node": "SkyNode", "return": "tuple[bool, int]"},
+    "PortTunnelManager.get_default_port": {"return": "int"},
+    # always raises NotImplementedError
+    "PortTunnelManager.stop_known_service": {"node": "SkyNode", "gateway_manager": "GatewayManager",
+                                             "return": "NoReturn"},
+})
+TABLE["imports"]["port_tunnel"] = ["from typing import NoReturn"]
+
+_RUNTIME_HELPER.update({
+    "RuntimeHelper.list_mvl_container_image_versions": {"return": "list[str] | None"},
+    "RuntimeHelper.run_mvl_container_image": {"return": "tuple[LocalTestSkyNode | None, OPResult]"},
+    "RuntimeHelper.get_existing_node": {"return": "LocalTestSkyNode | None"},
+    "RuntimeHelper.moravel_container_exists": {"return": "bool"},
+    "RuntimeHelper.container_is_running": {"return": "bool"},
+    "RuntimeHelper.get_running_mvl_container_image_full_name": {"return": _OPT_TEXT},
+    "RuntimeHelper.get_not_running_mvl_container_image_full_name": {"return": _OPT_TEXT},
+    "RuntimeHelper.start_moravel_container": {"return": "None"},
+    "RuntimeHelper.stop_moravel_container": {"return": "None"},
+    "RuntimeHelper.delete_moravel_container": {"return": "None"},
+    "RuntimeHelper.get_image_tags": {"app_version": "str", "return": "tuple[str | None, str | None]"},
+    "RuntimeHelper.pull_image": {"pull_command": "str", "return": "None"},
+})
+TABLE["imports"]["runtime_helper"] = ["from moravelcore.sky_def import LocalTestSkyNode",
+                                      "from moravelcore.base_def import OPResult"]
+
+_DISK_FILE = {
+    "DiskFile.get_file_status": {"path": "str", "return": "list[FileStatus]"},
+    "DiskFile.load_csv": {"file_path": "str", "encoding": "str", "sampling": _OPT_TEXT, "samples": _OPT_INT,
+                          "estimated_row_count": "int", "return": "_pandas.DataFrame"},
+    "DiskFile.load_non_csv": {"path": "str", "return": "_pandas.DataFrame"},
+    "WbkFileContent.__init__": {"wbk_data_dict": "dict[str, Any] | None",
+                                "original_data_bytes_io": "_io.BytesIO | None",
+                                "present_data_bytes_io": "_io.BytesIO | None"},
+    "WbkFile.save_wbk_file": {"path": "str", "wbk_data_json": "str", "original_df_str_io": "_io.StringIO | None",
+                              "present_df_str_io": "_io.StringIO | None", "return": "None"},
+    "WbkFile.read_wbk_file": {"file_path": "str", "return": "WbkFileContent"},
+}
+TABLE["imports"]["disk_file"] = ["import io as _io", "import pandas as _pandas", "from typing import Any",
+                                 "from moravelcore.req_def import FileStatus"]
+TABLE["fields"]["disk_file.WbkFileContent"] = {"wbk_data_dict": "dict[str, Any] | None",
+                                               "original_data_bytes_io": "_io.BytesIO | None",
+                                               "present_data_bytes_io": "_io.BytesIO | None"}
+
+_KEYPAIR_STORE = {
+    "KeyPairManager.__init__": {"key_pairs_dir": "str"},
+    "KeyPairManager.get_latest_key_pair_name_and_path": {"region": "CloudRegionDef", "auth": "CloudAuth",
+                                                         "user_name": _OPT_TEXT, "is_temp": "bool",
+                                                         "return": "tuple[str, str, bool]"},
+    "KeyPairManager.is_key_pair_temp": {"name": "str", "return": "bool"},
+    "KeyPairManager.delete_key_pair": {"region": "CloudRegionDef", "auth": "CloudAuth", "name": "str",
+                                       "return": "None"},
+}
+TABLE["imports"]["keypair_store"] = ["from moravelcore.sky_def import CloudAuth, CloudRegionDef"]
+
+_SMALL_STANDINS = {
+    "model_spec_parser": {"ModelSpecParser.__init__": {"model_conf_path": "str"},
+                          "ModelSpecParser.get_model_artifact_list": {"return": "list[str]"}},
+    "member_node_conf": {"MemberNodeConf.__init__": {"conf_path": _OPT_TEXT}},
+    "tls_cache_mgr": {"SSLSessionManager.__init__": {"cache_dir": _OPT_TEXT},
+                      # the server certificate and key, the App's CA certificate, and two more PEM texts
+                      "SSLSessionManager.get_final_package": {"return": "tuple[str, str, str, str, str]"}},
+    "util": {"DateUtil.parse": {"value": "object", "return": "_datetime.datetime | None"}},
+    "sky_conf": {"SkyConf.__init__": {"cloud_region_def": "CloudRegionDef", "cloud_auth": "CloudAuth",
+                                      "user_name": _OPT_TEXT, "instance_profile_name": _OPT_TEXT},
+                 "SkyConfManager.__init__": {"sdk_interaction": "SdkInteraction | None"},
+                 "SkyConfManager.get_default_sky_conf": {"return": "SkyConf | None"}},
+    "setup_def": {"ConfType.name_to_lower": {"return": "str"},
+                  "MVLEnvironment.name_to_lower": {"return": "str"},
+                  "MVLEnvironment.supported_conf_types": {"return": "list[ConfType]"}},
+}
+TABLE["imports"]["util"] = ["import datetime as _datetime"]
+TABLE["imports"]["sky_conf"] = ["from moravelcore.sky_def import CloudAuth, CloudRegionDef",
+                                "from moravelcore.base_def import SdkInteraction"]
+
+_SKY_DEF.update({
+    "static_init": {"cls": "_C", "return": "_C"},
+    "CloudInstances.static_init": {"return": "None"},
+    "CloudInstances.add_dev_instances": {"return": "None"},
+    "CloudAuth.to_dict": {"return": "dict[str, Any]"},
+    "AWSCloudAuth.start_sso_login_process": {"return": "None"},
+})
+TABLE["prelude"]["sky_def"] = ['_C = TypeVar("_C", bound=type)']
+TABLE["imports"]["sky_def"] = ["from typing import TypeVar"]
+
+_SKY_NODE.update({
+    "CloudManager.has_free_tier": {"return": "bool"},
+    "CloudManager.add_to_sock_client_pool": {"return": "None"},
+    "CloudManager.delete_key_pair": {"return": "None"},
+})
+
+_BASE_DEF.update({
+    "Err.print_err": {"m": "object", "e": "BaseException | None", "return": "None"},
+    "Err.print_warning": {"m": "object", "return": "None"},
+    "MVLEng.full_class_name": {"o": "object", "return": "str"},
+    "SdkInteraction.yes_no_question": {"msg": "str", "return": "bool"},
+    "MvlDeserializer.report_error": {"exc_info": "bool", "return": "None"},
+    "MvlDeserializer.report_warning": {"exc_info": "bool", "return": "None"},
+    "MvlDeserializer.deserialize": {"new_instance": "object", "serialized_dict": "dict[str, Any]",
+                                    "child_class": "type | None", "enum_class": "type[_enum.Enum] | None",
+                                    "*args": "object", "**kwargs": "object", "return": "None"},
+})
+
+_BASE_CONF.update({
+    **{f"BaseConf.container__{k}_timeout_sec": {"return": "float"} for k in ("query", "control", "run")},
+    "BaseConf.get_default_sky_conf": {"return": "SkyConf"},
+})
+TABLE["imports"]["base_conf"].append("from moravelcore.sky_conf import SkyConf")
+
+_RUNFLOW.update({
+    "DataPipelineInternal.delete_recorded_steps": {"*args": "int", "return": "None"},
+    "DataPipelineInternal.register_udf_code": {"udf": "Callable[..., Any]", "return": "None"},
+    "DataPipelineInternal.run_custom_code": {"custom_function": "Callable[..., Any]", "return": "None"},
+})
+TABLE["imports"]["runflow"].append("from collections.abc import Callable")
+
+_WBK.update({
+    "ColStats.__init__": {"stats": "dict[str, Any]", "hist_values": "list[Any]", "hist_labels": "list[Any]"},
+})
+
+_WBKM["WorksheetManager.get_unique_values"] = {"col_name": "str", "rows_to_return": "int | None",
+                                               "return": "list[Any]"}
+
+_REQ_BASE["InMemoryConnConf.__init__"] = {"df": f"{FRAME} | None"}
+TABLE["disk_meta_index.DiskMetaIndex.get_tree"] = {"prefix": _OPT_TEXT, "return": "list[ObjectStorageMeta]"}
+TABLE["imports"]["disk_meta_index"] = ["from moravelcore.req_def import ObjectStorageMeta"]
+
+# a record's constructor takes further arguments and keeps none of them; an enumeration's member
+# from the member or its text
+for _module in ("wbk", "steps", "req_def", "base_def", "setup_def", "sky_def"):
+    TABLE["rules"].append((_module, r"\w+\.__init__", {"*args": "object", "**kwargs": "object"}))
+    TABLE["rules"].append((_module, r"\w+\.from_value", {"value": "str"}))
+
 for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK), ("steps", _STEPS),
                           ("base_def", _BASE_DEF), ("xfer_mgr", _XFER_MGR), ("runflow", _RUNFLOW),
                           ("sock_client", _SOCK_CLIENT), ("base_conf", _BASE_CONF), ("req_base", _REQ_BASE),
@@ -652,6 +845,8 @@ for _module, _entries in (("wrangle", _WRANGLE), ("wbkm", _WBKM), ("wbk", _WBK),
                           ("account_manager", _ACCOUNT_MANAGER), ("port_tunnel", _PORT_TUNNEL),
                           ("host_files_mgr", _HOST_FILES_MGR), ("cred_token", _CRED_TOKEN),
                           ("runtime_helper", _RUNTIME_HELPER), ("team_conf", _TEAM_CONF),
-                          ("req_def", _REQ_DEF), ("gateway_manager", _GATEWAY_MANAGER)):
+                          ("req_def", _REQ_DEF), ("gateway_manager", _GATEWAY_MANAGER),
+                          ("wrangle2", _WRANGLE2), ("disk_file", _DISK_FILE), ("keypair_store", _KEYPAIR_STORE),
+                          *_SMALL_STANDINS.items()):
     for _qual, _types in _entries.items():
         TABLE[f"{_module}.{_qual}"] = _types
