@@ -12,6 +12,7 @@ table equals the one that was saved.
 examples/worksheet_file.py` in the development set-up).
 """
 import importlib.util
+import io
 import os
 import sys
 import tempfile
@@ -46,7 +47,7 @@ def save_open_replay(recorded, folder=None):
     r = first.load(DiskFileConnConf(file_path=DATA))
     print(r.msg)
     steps = [Step.create_from_dict(d) for d in recorded]
-    failed = [x.msgs for x in first.run_step_list(steps, dpc) if not x.success]
+    failed = [x.msgs or "" for x in first.run_step_list(steps, dpc) if not x.success]
     if failed:
         raise SystemExit("A recorded step failed:\n" + "\n".join(failed))
     first.add_comment("Checked by the demo")
@@ -71,8 +72,11 @@ def save_open_replay(recorded, folder=None):
     if not all(x.success for x in results):
         raise SystemExit("A replayed step failed")
     # Types come back from the CSV text: compare the replay with the saved table as text.
-    saved = pd.read_csv(pd.io.common.StringIO(first.wbk.df.to_csv(index=False)))
-    replayed = pd.read_csv(pd.io.common.StringIO(second.wbk.df.to_csv(index=False)))
+    # a worksheet holds a frame of any engine; loaded from a local file it is pandas'
+    saved_df, replayed_df = first.wbk.df, second.wbk.df
+    assert isinstance(saved_df, pd.DataFrame) and isinstance(replayed_df, pd.DataFrame)
+    saved = pd.read_csv(io.StringIO(saved_df.to_csv(index=False)))
+    replayed = pd.read_csv(io.StringIO(replayed_df.to_csv(index=False)))
     same = saved.equals(replayed)
     print(f"Replayed table {'equals' if same else 'DIFFERS FROM'} the saved one "
           f"({len(replayed)} rows x {len(replayed.columns)} columns)")

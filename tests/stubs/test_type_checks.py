@@ -173,3 +173,31 @@ def test_pyright_passes_the_idioms_and_catches_each_wrong_choice(choices):
     errors = [(os.path.basename(d["file"]), d["range"]["start"]["line"] + 1, d.get("rule"))
               for d in json.loads(r.stdout)["generalDiagnostics"] if d["severity"] == "error"]
     assert errors == [("wrong.py", n, "reportArgumentType") for n in WRONG_LINES], errors
+
+
+def examples():
+    return sorted(os.path.join(ROOT, "examples", f) for f in os.listdir(os.path.join(ROOT, "examples"))
+                  if f.endswith(".py"))
+
+
+def test_mypy_on_the_examples(tmp_path):
+    # the examples import each other from their folder, as they run; untyped functions' bodies checked too
+    assert mypy(["--check-untyped-defs", *examples()], tmp_path,
+                {"MYPYPATH": os.pathsep.join([ROOT, os.path.join(ROOT, "examples")])}) == []
+
+
+def test_pyright_on_the_examples(tmp_path):
+    config = {"typeCheckingMode": "basic", "pythonVersion": "3.11",
+              "extraPaths": [ROOT, os.path.join(ROOT, "examples")], "reportMissingTypeStubs": False}
+    (tmp_path / "pyrightconfig.json").write_text(json.dumps(config), encoding="utf-8")
+    r = run([os.path.join(BIN, "pyright"), "--outputjson", "--pythonpath", sys.executable,
+             "-p", str(tmp_path / "pyrightconfig.json"), *examples()], tmp_path,
+            {"PYRIGHT_PYTHON_IGNORE_WARNINGS": "1", "PYRIGHT_PYTHON_FORCE_VERSION": "",
+             "PYRIGHT_PYTHON_PYLANCE_VERSION": ""})
+    report = json.loads(r.stdout)
+    assert report["summary"]["filesAnalyzed"] == len(examples())
+    errors = [(os.path.basename(d["file"]), d["range"]["start"]["line"] + 1, d.get("rule"), d["message"])
+              for d in report["generalDiagnostics"] if d["severity"] == "error"]
+    # the README holds dask_cluster.py whole: Dask's and distributed's own types, as for its block
+    errors = [e for e in errors if ("readme_examples_" + e[0], e[2]) not in THIRD_PARTY]
+    assert errors == [], "\n".join(map(str, errors))
