@@ -47,7 +47,7 @@ APT_PACKAGES := openssh-server netcat-openbsd ccache ninja-build
 T ?=
 PYTEST_ARGS ?=
 
-.PHONY: setup build test bench demo wheel clean constraints-latest
+.PHONY: setup build test bench demo docs wheel clean constraints-latest
 
 # The three environments and the system programs are made side by side.
 setup:
@@ -255,6 +255,16 @@ bench: build
 demo:
 	@$(MAKE) --no-print-directory build SECOND_BUILD=
 	$(PY) examples/run_steps.py
+
+# The HTML reference (pdoc, pinned in the constraints files): every public
+# module from its docstrings and stubs, and the pages of docs/, in
+# build/docs (open build/docs/index.html); on .venv and the first build, as
+# the demo. It fails, naming each, on a page that is not whole (a stub that
+# does not load, a function without a signature, a text read as a tag, a
+# broken link); tests/docs builds it too.
+docs:
+	@$(MAKE) --no-print-directory build SECOND_BUILD=
+	$(PY) -m tests.support.htmldocs $(BUILD)/docs
 
 # The wheel `pip install .` builds, checked by auditwheel: its modules may
 # link only the system libraries a manylinux policy allows, and repair gives
