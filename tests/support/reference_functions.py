@@ -156,7 +156,7 @@ EXAMPLES = {
     "ISLOGICAL": ["ISLOGICAL(True)", "ISLOGICAL(1)"],
     "IS_NTH_ELEMENT": ["IS_NTH_ELEMENT(col[n], 2)", "IS_NTH_ELEMENT(col[n] + 1, 2)"],
     "NA": ["NA()"],
-    "IFNA": ["IFNA(NA(), 0)", "IFNA(5, 0)"],
+    "IFNA": ["IFNA(NA(), 0)", "IFNA(5, 0)", "IFNA(col[no_number], 0)"],
     "NOT": ["NOT(True)"],
     "TRUE": ["TRUE()"],
     "FALSE": ["FALSE()"],
@@ -166,7 +166,7 @@ EXAMPLES = {
     "IS_GT_OR_EQ": ["IS_GT_OR_EQ(1, 2)"],
     "IS_GREATER_THAN": ["IS_GREATER_THAN(3, 2)"],
     "IS_LESS_THAN": ["IS_LESS_THAN(3, 2)"],
-    "XOR": ["XOR(True, True, True)"],
+    "XOR": ["XOR(True, True, True)", "XOR(True, True)"],
     "DATE": ["DATE(2024, 2, 29)", "DATE(2023, 2, 29)"],
     "TIME": ["TIME(13, 45, 30)"],
     "YEAR": ["YEAR(DATE(2024, 2, 29))"],
@@ -278,11 +278,11 @@ NOTES = {
                 "column is tested as the description says.",
     "N": "A text that reads as no number, or any other value, gives an empty value: None row by row and in a "
          "step (an object column).",
-    "CREATE_INDICES": "Documented as GRID: in a step the row positions as integers; row by row the row's "
-                      "position.",
+    "CREATE_INDICES": "Documented as GRID: in a step the row positions 0, 1, 2, ... as integers; row by row (in a "
+                      "formula one of whose functions has no column form) 0 in every row.",
     "T": "Catalogued as Text, it takes any value.",
-    "ISERR": "Always FALSE, whatever it is given: no error value reaches a formula.",
-    "ISERROR": "Always FALSE, whatever it is given: no error value reaches a formula.",
+    "ISERR": "Always FALSE, whatever it is given.",
+    "ISERROR": "Always FALSE, whatever it is given.",
     "IS_NTH_ELEMENT": "Tests the value, not the row's position: TRUE where the value divided by n leaves no "
                       "remainder (`col % n == 0`). On a column of 1, 2, 3, ... that is every n-th row; on any other "
                       "column it is not (`col[n] + 1` is 2, 3, 4, 5: TRUE on the first and third rows).",
