@@ -41,10 +41,12 @@ def test_escape_placeholders(markdown, html):
 
 def test_a_docstrings_definitions_keep_their_lines():
     text = ("Kinds:\n\nLOAD\n    Brings the data in\n    from a source.\n    Needs: CONN_CONF\n    May hold: NODE_ENG_CONF\n\n"
-            "Example:\n    >>> f('<s>')\n\n```\nTERM\n    kept\n```")
+            "Example:\n    >>> f('<s>')\n\n```\nTERM\n    kept\n```\n\nParameters:\n    Number (Integer, required): The\n"
+            "    number. See https://x.org/a\n    Digits (Integer): The digits.")
     assert htmldocs.definition_lists(text) == (
         "Kinds:\n\n**LOAD**  \nBrings the data in from a source.  \nNeeds: CONN_CONF  \nMay hold: NODE_ENG_CONF\n\n"
-        "Example:\n    >>> f('<s>')\n\n```\nTERM\n    kept\n```")
+        "Example:\n    >>> f('<s>')\n\n```\nTERM\n    kept\n```\n\n**Parameters:**  \nNumber (Integer, required): The "
+        "number. See https://x.org/a  \nDigits (Integer): The digits.\n")
 
 
 def test_a_broken_page_is_reported(tmp_path):

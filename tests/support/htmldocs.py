@@ -50,13 +50,15 @@ _TAG_OPEN = re.compile(r"<(?![a-z][a-z0-9+.-]*:[^\s>]*>)(?=[A-Za-z/!?])")
 
 # A docstring's definition: a term alone on its line after a blank one, then its text indented under it.
 _DEFINITION = re.compile(r"(?:^|(?<=\n\n))(?P<term>[^\s>`#*|-][^\n]{0,79})\n(?P<body>(?:[ ]{4,}(?!>>>)\S[^\n]*(?:\n|$))+)")
-_FIELD = re.compile(r"[A-Z][\w ]{0,24}: ")
+# A line of a definition that starts an item of its own: a label and a colon ("Needs: ...", "Number (Integer): ...").
+_FIELD = re.compile(r"[^\s:][^:]{0,60}: ")
 _FENCED = re.compile(r"(```.*?```|~~~.*?~~~)", re.S)
 
 
 def definition_lists(markdown):
     """Markdown with each docstring definition (`LOAD` over its indented text) as the term in bold over its text,
-    a "Field: ..." line of the text on a line of its own; Markdown would run them into one paragraph."""
+    each labelled line of the text ("Needs: ...") on a line of its own; Markdown would run them into one
+    paragraph."""
     def definition(match):
         lines = [line.strip() for line in match.group("body").splitlines()]
         out, text = [f"**{match.group('term').strip()}**"], lines[0]
