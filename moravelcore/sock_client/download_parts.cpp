@@ -11,6 +11,7 @@ namespace {
 struct Receiving {
   std::unique_ptr<mvl::FreshFile> part;
   py::object file, epoch;
+  mvl::SweptFolders swept;  // a folder of many files is listed once, not once a file
 };
 
 // Clients whose download is running, by object; touched only with the GIL.
@@ -106,7 +107,7 @@ void receive_chunk(py::handle self, py::handle local, bool append, py::handle da
     } else {
       finish(r);
     }
-    r.part = std::make_unique<mvl::FreshFile>(local);
+    r.part = std::make_unique<mvl::FreshFile>(local, 0666, &r.swept);
     r.file = r.part->open("wb");
     if (append) seed_from(local, r.file);
   }

@@ -109,12 +109,12 @@ int copy_fd(int src, int dst) {
 
 }  // namespace
 
-void copy_file_whole(py::handle source, py::handle target) {
+void copy_file_whole(py::handle source, py::handle target, mvl::SweptFolders* swept) {
   py::object os = os_mod();
   int src = os_int(os.attr("open")(
       source, os_int(os.attr("O_RDONLY")) | os_flag(os, "O_CLOEXEC") | os_flag(os, "O_BINARY")));
   try {
-    PartFile part(target);
+    PartFile part(target, swept);
     part.copy_from_fd(src, source);
     py::object st = os.attr("fstat")(src);
     py::object mtime = st.attr("st_mtime_ns");
@@ -149,8 +149,8 @@ void make_parent_folder(py::handle path) {
     os.attr("makedirs")(folder, py::arg("exist_ok") = true);
 }
 
-PartFile::PartFile(py::handle final_path)
-    : final_(py::reinterpret_borrow<py::object>(final_path)), fresh_(final_path) {}
+PartFile::PartFile(py::handle final_path, mvl::SweptFolders* swept)
+    : final_(py::reinterpret_borrow<py::object>(final_path)), fresh_(final_path, 0666, swept) {}
 
 void PartFile::write(py::handle data) {
   mvl::Buffer view(data);

@@ -27,14 +27,15 @@ void make_parent_folder(py::handle path);
 // One local file copied onto `target` through a temporary file beside it:
 // content and permission bits, both times set to the source's modification
 // time as the disk has it after the copy, then the rename. OSError on failure,
-// with nothing left under the temporary name.
-void copy_file_whole(py::handle source, py::handle target);
+// with nothing left under the temporary name. `swept`: the run's folders
+// cleared of left-overs already (FreshFile).
+void copy_file_whole(py::handle source, py::handle target, mvl::SweptFolders* swept = nullptr);
 
 // A file being built in its target's folder (the toolkit's FreshFile: never
 // an existing file or link is opened, and an unfinished one is removed).
 class PartFile {
  public:
-  explicit PartFile(py::handle final_path);
+  explicit PartFile(py::handle final_path, mvl::SweptFolders* swept = nullptr);
 
   void write(py::handle data);
   // Continues with the content of the existing target (append mode).

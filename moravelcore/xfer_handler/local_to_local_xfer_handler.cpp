@@ -21,6 +21,7 @@ void local_to_local_xfer_handler_copy_all(py::handle self) {
   py::object made;  // the last folder checked and known to exist
   RecordNames n;
   DebugLines lines(self);
+  mvl::SweptFolders swept;  // a folder of many files is listed once, not once a file
   for (py::handle rec : sources) {
     py::object path = get(rec, n.file_path), size = get(rec, n.file_size);
     py::object target = local_copy_target(path, folder, cut, ctx);
@@ -39,7 +40,7 @@ void local_to_local_xfer_handler_copy_all(py::handle self) {
       if (truthy(parent) && !truthy(exists(parent))) makedirs(parent, py::arg("exist_ok") = true);
       made = parent;
     }
-    copy_file_whole(path, target);
+    copy_file_whole(path, target, &swept);
     report(self, path, size);
     lines.line("Saved file ", target);
   }

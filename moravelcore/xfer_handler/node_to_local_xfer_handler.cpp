@@ -16,6 +16,7 @@ namespace {
 struct Receiving {
   std::unique_ptr<PartFile> part;
   py::object epoch;
+  mvl::SweptFolders swept;  // a folder of many files is listed once, not once a file
 };
 
 // Handlers whose transfer is running, by object; touched only with the GIL.
@@ -92,7 +93,7 @@ void receive(py::handle self, py::handle data, py::handle /*_*/, py::handle foot
         finish(r);
       r.part.reset();
       make_parent_folder(local);
-      r.part = std::make_unique<PartFile>(local);
+      r.part = std::make_unique<PartFile>(local, &r.swept);
       if (append) r.part->seed_from_target();
     }
     r.part->write(data);

@@ -108,9 +108,10 @@ bool all_of(std::string_view s, bool (*pred)(char)) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
 
-// The writer's pid when `name` is one of our temporary names of the target
-// whose names begin with `prefix`, written on this host; else 0.
-long leftover_pid(std::string_view name, std::string_view prefix, std::string_view tag) {
+// The writer's pid when `name` is one of our temporary names, written on this
+// host, of the target whose names begin with `prefix` (with `any_target`, of
+// any target: `prefix` is then "."); else 0.
+long leftover_pid(std::string_view name, std::string_view prefix, std::string_view tag, bool any_target) {
   constexpr std::string_view suffix = ".tmp";
   if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
       name.substr(name.size() - suffix.size()) != suffix)
@@ -121,7 +122,16 @@ long leftover_pid(std::string_view name, std::string_view prefix, std::string_vi
   if (dash == std::string_view::npos || !all_of(mid.substr(dash + 1), is_hex)) return 0;
   mid = mid.substr(0, dash);
   dash = mid.rfind('-');
-  if (dash == std::string_view::npos || mid.substr(0, dash) != tag) return 0;
+  if (dash == std::string_view::npos) return 0;
+  std::string_view head = mid.substr(0, dash);
+  if (any_target) {
+    // the target's name, ".", the tag
+    if (head.size() < tag.size() + 2 || head.substr(head.size() - tag.size()) != tag ||
+        head[head.size() - tag.size() - 1] != '.')
+      return 0;
+  } else if (head != tag) {
+    return 0;
+  }
   std::string_view digits = mid.substr(dash + 1);
   if (!all_of(digits, is_digit) || digits.size() > 9 || digits[0] == '0') return 0;
   long pid = 0;
@@ -141,18 +151,23 @@ bool pid_gone(long pid) { return pid > 0 && kill((pid_t)pid, 0) != 0 && errno ==
 // so does a name that is not one of ours. Best effort: an unreadable folder
 // or a file that cannot be removed is left as it is. Windows gives no
 // liveness check as plain as kill(pid, 0): nothing is removed there.
-void remove_dead_leftovers(py::handle os, py::handle folder, py::handle prefix) {
+//
+// With `swept`, a folder it holds already is not listed again, and one it
+// does not is cleared of every target's left-overs at once.
+void remove_dead_leftovers(py::handle os, py::handle folder, py::handle prefix, SweptFolders* swept) {
 #ifndef _WIN32
   py::object where = truthy(folder) ? py::reinterpret_borrow<py::object>(folder) : py::object(py::str("."));
   std::string dir = py::bytes(os.attr("fsencode")(where));
-  std::string pre = py::bytes(os.attr("fsencode")(prefix));
+  if (swept && !swept->first(dir)) return;
+  std::string pre = swept ? std::string(".") : std::string(py::bytes(os.attr("fsencode")(prefix)));
   const std::string tag = host_tag();
   const long self = current_pid();
+  const bool any_target = swept != nullptr;
   py::gil_scoped_release nogil;
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   while (struct dirent* e = readdir(d)) {
-    long pid = leftover_pid(e->d_name, pre, tag);
+    long pid = leftover_pid(e->d_name, pre, tag, any_target);
     if (pid > 0 && pid != self && pid_gone(pid)) unlinkat(dirfd(d), e->d_name, 0);
   }
   closedir(d);
@@ -160,6 +175,7 @@ void remove_dead_leftovers(py::handle os, py::handle folder, py::handle prefix) 
   (void)os;
   (void)folder;
   (void)prefix;
+  (void)swept;
 #endif
 }
 
@@ -185,11 +201,11 @@ int creation_mode(py::handle os, py::handle target, int mode) {
 // "." + the target's name + "." + host + "-" + pid + "-" + random hex +
 // ".tmp", the writer's host and pid telling a later write whether it is a
 // left-over. Returns (fd, path).
-std::pair<int, py::object> open_temporary(py::handle os, py::handle target, int mode) {
+std::pair<int, py::object> open_temporary(py::handle os, py::handle target, int mode, SweptFolders* swept) {
   py::object path = os.attr("path");
   py::object folder = path.attr("dirname")(target);
   py::object prefix = py::str(".") + kept_name(os, path.attr("basename")(target)) + py::str(".");
-  remove_dead_leftovers(os, folder, prefix);
+  remove_dead_leftovers(os, folder, prefix, swept);
   mode = creation_mode(os, target, mode);
   py::str writer(host_tag() + "-" + std::to_string(current_pid()) + "-");
   py::object flags = create_flags(os);
@@ -249,10 +265,12 @@ py::object read_open(const py::object& f) {
 
 }  // namespace
 
-FreshFile::FreshFile(py::handle target, int mode) {
+bool SweptFolders::first(const std::string& folder) { return seen_.insert(folder).second; }
+
+FreshFile::FreshFile(py::handle target, int mode, SweptFolders* swept) {
   py::module_ os = os_mod();
   py::object t = os.attr("fsdecode")(target);
-  auto [fd, tmp] = open_temporary(os, t, mode);
+  auto [fd, tmp] = open_temporary(os, t, mode, swept);
   fd_ = fd;
   path_ = std::move(tmp);
   target_ = std::move(t);

@@ -108,6 +108,31 @@ def test_failure_keeps_earlier_copies_and_the_older_target(tmp_path):
     assert leftovers(str(target)) == []
 
 
+def test_a_copy_clears_each_target_folder_of_dead_writers_left_overs(tmp_path):
+    import re
+    import socket
+
+    host = re.sub(r"[^A-Za-z0-9-]", "", socket.gethostname())[:32] or "host"
+    src = tmp_path / "s"
+    make_file(str(src / "a.csv"), b"new a")
+    make_file(str(src / "sub" / "b.csv"), b"new b")
+    target = tmp_path / "t"
+    (target / "sub").mkdir(parents=True)
+    dead = f"{host}-999999999-0a1b2c3d4e5f"  # above every pid_max: no such process
+    live = f"{host}-{os.getpid()}-0a1b2c3d4e5f"
+    names = [f".a.csv.{dead}.tmp", f".other.txt.{dead}.tmp", f"sub/.b.csv.{dead}.tmp", f"sub/.x.{dead}.tmp"]
+    kept = [f".a.csv.{live}.tmp", f".other.txt.otherhost-999999999-0a1b2c3d4e5f.tmp", f"sub/.{dead}.tmp"]
+    for n in names + kept:
+        (target / n).write_bytes(b"left")
+    h = xh.LocalToLocalXferHandler([str(src)], str(target), None, str(src), False)
+    h.load_source_file_status()
+    h.load_target_file_status()
+    h.transfer()
+    assert (target / "a.csv").read_bytes() == b"new a" and (target / "sub" / "b.csv").read_bytes() == b"new b"
+    on_disk = sorted(str(p.relative_to(target)) for p in target.rglob("*") if p.is_file())
+    assert on_disk == sorted(["a.csv", "sub/b.csv"] + kept)
+
+
 @pytest.mark.parametrize("rel", ["sub/x.txt", "sub/deeper/x.txt"])
 def test_a_folder_link_in_the_target_is_refused(tmp_path, rel):
     src, target, outside = tmp_path / "src", tmp_path / "t", tmp_path / "outside"

@@ -5,6 +5,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
+#include <unordered_set>
+
 namespace mvl {
 namespace py = pybind11;
 
@@ -27,11 +30,24 @@ namespace py = pybind11;
 // commit() can sync the file through it; open() hands it to a file object,
 // which the guard then holds and closes instead. Every call goes through the
 // host's os module, as write_private does.
+// The folders a run of many writes (a transfer of a tree) has cleared of dead
+// writers' left-overs: each folder is listed once a run, for every target in
+// it, rather than once a file. Not shared between threads.
+class SweptFolders {
+ public:
+  // True the first time `folder` (its bytes) is asked for.
+  bool first(const std::string& folder);
+
+ private:
+  std::unordered_set<std::string> seen_;
+};
+
 class FreshFile {
  public:
   // `mode` as given to os.open (the umask may remove bits). Raises the
   // host's error when the folder is missing or the target is not a path.
-  explicit FreshFile(py::handle target, int mode = 0666);
+  // With `swept`, the left-overs are cleared as SweptFolders says.
+  explicit FreshFile(py::handle target, int mode = 0666, SweptFolders* swept = nullptr);
   FreshFile(FreshFile&& o) noexcept;
   FreshFile& operator=(FreshFile&& o) noexcept;
   FreshFile(const FreshFile&) = delete;
