@@ -12,7 +12,9 @@
 2. The cost of the left-over check: one 1 KiB write through the toolkit's atomic
    write against the plain idiom (mkstemp in the folder, write, fsync,
    os.replace), in a folder holding 0 and 10,000 other files. Best of 7 runs of
-   50 writes each; ratio = ours / plain.
+   50 writes each; ratio = ours / plain. And a local copy of 2,000 small files
+   into one folder (the transfer lists the folder once a run) against
+   shutil.copytree.
 
     python bench/killed_writes.py [KILLS] [SIZE]
 """
@@ -91,10 +93,48 @@ def scan_rows():
     return rows
 
 
+def copy_row(files=2000):
+    """A local copy of many small files into one folder: the transfer lists the
+    folder for left-overs once, not once a file."""
+    import moravelcore.xfer_handler as xh
+
+    root = tempfile.mkdtemp(prefix="mvl-bench-copy-")
+    try:
+        src = os.path.join(root, "src")
+        os.mkdir(src)
+        for i in range(files):
+            with open(os.path.join(src, f"f{i:05d}.csv"), "wb") as f:
+                f.write(b"x" * 1024)
+
+        def timed(fn):
+            times = []
+            for _ in range(3):
+                dst = os.path.join(root, "dst")
+                shutil.rmtree(dst, ignore_errors=True)
+                t = time.perf_counter()
+                fn(dst)
+                times.append(time.perf_counter() - t)
+            return min(times)
+
+        def ours(dst):
+            os.mkdir(dst)
+            h = xh.LocalToLocalXferHandler([src], dst, None, src, False)
+            h.load_source_file_status()
+            h.load_target_file_status()
+            h.transfer()
+
+        def plain(dst):
+            shutil.copytree(src, dst, copy_function=shutil.copy2)
+        return files, timed(ours), timed(plain)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
     t0 = time.perf_counter()
     crash = crash_rows()
     scan = scan_rows()
+    copy = copy_row()
     print("## Writers killed part way (bench/killed_writes.py)")
     print()
     print(f"{KILLS} kills a writer at stratified seeded moments over 1.5 times its write; {SIZE} rows or KiB; "
@@ -113,6 +153,11 @@ def main():
     print("|---|---|---|---|")
     for others, ours, plain in scan:
         print(f"| {others} | {ours * 1e3:.3f} | {plain * 1e3:.3f} | {ours / plain:.2f} |")
+    files, ours, plain = copy
+    print()
+    print(f"A local copy of {files} files of 1 KiB into one folder (best of 3): `LocalToLocalXferHandler` (listing "
+          f"both sides, then the copy) {ours:.3f} s against `shutil.copytree(copy_function=shutil.copy2)` "
+          f"{plain:.3f} s; ratio {ours / plain:.2f}.")
 
 
 if __name__ == "__main__":
