@@ -12,11 +12,21 @@
 #include "step_access.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
+#include "filter_language.hpp"
+#include "formula_help.hpp"
 #include "pattern_steps.hpp"
 
 namespace mvl::wrangle {
 
 namespace {
+
+// Characters (code points) of a UTF-8 text, as the host's tokenizer counts columns.
+size_t chars_in(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
 
 struct Rewritten {
   std::string written;                  // the filter as the user wrote it
@@ -27,15 +37,20 @@ struct Rewritten {
   std::vector<std::string> idents;      // each distinct column's name in the text
   std::vector<std::string> columns;     // the column each of them stands for
   bool bare = false;                    // the query holds the columns' own names
+  // Where each piece of `check` came from in `written` (characters), so that
+  // a place the reader names can be shown as the user wrote it.
+  struct Seg {
+    size_t check_from, check_len, written_from;
+    bool exact;  // the piece is the written text itself, character for character
+  };
+  std::vector<Seg> segs;
+  size_t written_at(long check_offset) const {
+    for (const Seg& g : segs)
+      if (check_offset >= (long)g.check_from && check_offset < (long)(g.check_from + g.check_len))
+        return g.exact ? g.written_from + (check_offset - g.check_from) : g.written_from;
+    return chars_in(written);
+  }
 };
-
-// Characters (code points) of a UTF-8 text, as the host's tokenizer counts columns.
-size_t chars_in(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 py::object rep(py::object s, const char* from, const char* to) { return s.attr("replace")(from, to); }
 
@@ -72,6 +87,8 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
   if (!PyUnicode_Check(filter_str.ptr())) py::object(filter_str.attr("replace"));  // the host's own error
   std::string text = py::cast<std::string>(filter_str);
   std::vector<std::string> around, names;
+  std::vector<size_t> around_at, ref_at, ref_len;  // written places, in characters
+  std::vector<bool> around_exact;
   size_t pos = 0;
   // Scanning goes forward only, so a name that itself holds "col[" cannot
   // make the rewriting start over; a reference ends at its first "]".
@@ -82,12 +99,22 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
     if (end == std::string::npos)
       mvl::value_error("Filter expression has a column reference \"col[\" without its closing \"]\": " +
                        text);
-    around.push_back(filter_words(text.substr(pos, start - pos)));
+    std::string raw = text.substr(pos, start - pos);
+    around.push_back(filter_words(raw));
+    around_exact.push_back(around.back() == raw);
+    around_at.push_back(chars_in(text.substr(0, pos)));
+    ref_at.push_back(chars_in(text.substr(0, start)));
+    ref_len.push_back(chars_in(text.substr(start, end + 1 - start)));
     names.push_back(text.substr(start + 4, end - start - 4));
     pos = end + 1;
   }
-  around.push_back(filter_words(text.substr(pos)));
+  std::string raw = text.substr(pos);
+  around.push_back(filter_words(raw));
+  around_exact.push_back(around.back() == raw);
+  around_at.push_back(chars_in(text.substr(0, pos)));
+  size_t before_strip = chars_in(around.front());
   around.front() = py::cast<std::string>(py::str(around.front()).attr("lstrip")());
+  if (around_exact.front()) around_at.front() += before_strip - chars_in(around.front());
 
   std::string stem = "_mvl_col";
   auto in_text = [&around](const std::string& s) {
@@ -111,14 +138,17 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
     const std::string& ident = r.idents[k];
     query.append(around[i]).append(r.bare ? bare_name(names[i]) : ident);
     check.append(around[i]);
+    r.segs.push_back({check_chars, chars_in(around[i]), around_at[i], around_exact[i]});
     check_chars += chars_in(around[i]);
     r.refs.push_back(check_chars);
     r.ref_idents.push_back(ident);
     check.append(ident);
+    r.segs.push_back({check_chars, chars_in(ident), ref_at[i], false});
     check_chars += chars_in(ident);
   }
   query.append(around.back());
   check.append(around.back());
+  r.segs.push_back({check_chars, chars_in(around.back()), around_at.back(), around_exact.back()});
   r.query = py::str(query);
   r.check = py::str(check);
   return r;
@@ -154,25 +184,28 @@ void check_node(py::handle node) {
   if (k == "Expression") return check_node(node.attr("body"));
   if (k == "Constant" || k == "Name") return;
   if (k == "BoolOp") {
+    std::string op = node_kind(node.attr("op"));
+    if (!filter_allows(FilterPart::Logic, op)) refuse("the operator " + op);
     for (py::handle v : node.attr("values")) check_node(v);
     return;
   }
   if (k == "BinOp") {
     std::string op = node_kind(node.attr("op"));
-    if (!one_of(op, {"Add", "Sub", "Mult", "Div", "FloorDiv", "Mod", "Pow", "BitAnd", "BitOr"}))
+    if (!filter_allows(FilterPart::Arithmetic, op) && !filter_allows(FilterPart::Logic, op))
       refuse("the operator " + op);
     check_node(node.attr("left"));
     return check_node(node.attr("right"));
   }
   if (k == "UnaryOp") {
     std::string op = node_kind(node.attr("op"));
-    if (!one_of(op, {"Not", "USub", "UAdd", "Invert"})) refuse("the operator " + op);
+    if (!filter_allows(FilterPart::Logic, op) && !filter_allows(FilterPart::Arithmetic, op))
+      refuse("the operator " + op);
     return check_node(node.attr("operand"));
   }
   if (k == "Compare") {
     for (py::handle op : node.attr("ops")) {
       std::string o = node_kind(op);
-      if (!one_of(o, {"Eq", "NotEq", "Lt", "LtE", "Gt", "GtE", "In", "NotIn"})) refuse("the comparison " + o);
+      if (!filter_allows(FilterPart::Comparison, o)) refuse("the comparison " + o);
     }
     check_node(node.attr("left"));
     for (py::handle c : node.attr("comparators")) check_node(c);
@@ -189,7 +222,7 @@ void check_node(py::handle node) {
     py::object target = func.attr("value");
     if (one_of(name, {"isnull", "notnull"})) {
       if (py::len(node.attr("args")) || py::len(node.attr("keywords"))) refuse(name + "() with arguments");
-    } else if (one_of(name, {"startswith", "endswith", "contains"})) {
+    } else if (filter_allows(FilterPart::Test, name)) {
       if (node_kind(target) != "Attribute" || py::cast<std::string>(target.attr("attr")) != "str")
         refuse("the method " + name + " outside a text test");
       target = target.attr("value");
@@ -263,7 +296,25 @@ void check_query(const Rewritten& r) {
   } catch (py::error_already_set& e) {
     // tokenize reports unterminated input with its own error types
     mvl::catch_only(e, {PyExc_SyntaxError, mvl::attr("tokenize", "TokenError")});
-    mvl::value_error("Filter expression could not be read: " + r.written);
+    // Where the reader stopped and why, in the filter as written.
+    std::string why = "it cannot be read";
+    long at = -1;
+    py::object exc = e.value();
+    if (e.matches(PyExc_SyntaxError)) {
+      why = mvl::str(py::str(py::getattr(exc, "msg", py::str("invalid syntax"))));
+      py::object offset = py::getattr(exc, "offset", py::none());
+      py::object line = py::getattr(exc, "lineno", py::none());
+      // An offset of 0 is the reader's "at the end of the input".
+      if (PyLong_Check(offset.ptr()) && (line.is_none() || mvl::eq(line, py::int_(1))))
+        at = py::cast<long>(offset) <= 0 ? (long)chars_in(r.written)
+                                         : (long)r.written_at(py::cast<long>(offset) - 1);
+    } else {
+      py::tuple args = exc.attr("args");
+      if (py::len(args) >= 1) why = mvl::str(py::str(args[0]));
+      at = (long)chars_in(r.written);
+    }
+    mvl::value_error("Filter expression could not be read: " + r.written + "\n" +
+                     unreadable_filter_help(r.written, why, at));
   }
   check_node(tree);
   check_constant_operators(tree);
@@ -549,10 +600,18 @@ py::object run_filter(py::handle df, py::handle step) {
   py::tuple columns;
   const bool bare = checked_filter(expr, eng, f, columns);
   if (bare) return eng.filter_rows(df, f);
-  // An unknown column fails at the step, with the engine's own error.
+  // An unknown column fails at the step, with the engine's own error, and
+  // the near name and the columns there are.
   for (py::handle c : columns) {
-    py::object column = df[c];
-    (void)column;
+    try {
+      py::object column = df[c];
+      (void)column;
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e, PyExc_KeyError);
+      py::object names = df.attr("columns");
+      if (names.contains(c)) throw;
+      mvl::raise(PyExc_KeyError, py::str(missing_column_text(c, names)));
+    }
   }
   return eng.filter_rows(df, f);
 }
@@ -578,6 +637,7 @@ void add_filter_step(mvl::ClassBuilder& cb) {
   cb.static_method("_convert_filter_to_query", {mvl::Param("filter_str").str(), "engine"},
                    impl<&convert_filter_to_query>);
   cb.static_method("_step_run_filter", {"df", "step"}, impl<&run_filter>);
+  cb.member_doc("_step_run_filter", filter_language_doc());
   add_spark_filter_mask(cb);
   cb.static_method("_filter_partition_rows", {"part", "query", "python", "refs"}, impl<&partition_rows>);
 }

@@ -8,6 +8,7 @@
 
 #include "engines/engine.hpp"
 #include "formula_guard.hpp"
+#include "formula_help.hpp"
 #include "formula_partitions.hpp"
 #include "formula_rows.hpp"
 #include "formula_scope.hpp"
@@ -68,11 +69,16 @@ bool kept_all_fast(py::handle formula, const py::tuple& inputs) {
 
 py::str kept_translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast, bool has_udf,
                        const py::tuple& inputs) {
-  if (!PyUnicode_CheckExact(formula.ptr()) || !PyLong_CheckExact(row_count.ptr()))
-    return translate(engine, row_count, formula, use_fast, has_udf);
+  if (!PyUnicode_CheckExact(formula.ptr()) || !PyLong_CheckExact(row_count.ptr())) {
+    py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
+    check_calls(statement, use_fast);
+    return statement;
+  }
   py::tuple key = py::make_tuple(engine, row_count, formula, py::bool_(use_fast), py::bool_(has_udf), inputs);
   if (PyObject* hit = kept(key)) return py::reinterpret_borrow<py::str>(hit);
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
+  // Once per formula: a translation is kept only once its calls are checked.
+  check_calls(statement, use_fast);
   keep(key, statement);
   return statement;
 }
@@ -109,25 +115,35 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
 
   std::unordered_set<std::string> udfs;
   if (has_udf && !declared_udfs(registration, udfs)) run_registration(registration);  // raises its error
-  CheckedFormula checked = check_and_compile(statement, use_fast ? "df" : "_mvl_row", udfs);
-  if (use_fast && holds_wide_int(checked.code)) {
-    use_fast = false;
-    row_count = py::int_(-1);
-    statement = translate(engine, row_count, formula, use_fast, has_udf);
-    checked = check_and_compile(statement, "_mvl_row", udfs);
+  CheckedFormula checked;
+  try {
+    checked = check_and_compile(statement, use_fast ? "df" : "_mvl_row", udfs);
+    if (use_fast && holds_wide_int(checked.code)) {
+      use_fast = false;
+      row_count = py::int_(-1);
+      statement = translate(engine, row_count, formula, use_fast, has_udf);
+      checked = check_and_compile(statement, "_mvl_row", udfs);
+    }
+    run.formula = formula;
+    run.new_column = new_column;
+    run.return_type = return_type;
+    run.typed = typed;
+    run.statement = statement;
+    run.code = checked.code;
+    run.keys = checked.keys;
+    run.registration = registration;
+    if (use_fast) return eng.formula_columns(run);
+    run.globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
+    return eng.formula_rows(run);
+  } catch (py::error_already_set& e) {
+    // Only a failure pays for its explanation.
+    explain_failure(e, formula, df, statement, checked.keys);
+    throw;
   }
-  run.formula = formula;
-  run.new_column = new_column;
-  run.return_type = return_type;
-  run.typed = typed;
-  run.statement = statement;
-  run.code = checked.code;
-  run.keys = checked.keys;
-  run.registration = registration;
-  if (use_fast) return eng.formula_columns(run);
-  run.globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
-  return eng.formula_rows(run);
 }
+
+py::object instant_value(py::handle df, py::handle row_no, bool has_udf, bool use_fast, const py::str& registration,
+                         const py::str& statement, py::handle code);
 
 py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py::handle udf_codes) {
   if (formula.is_none())
@@ -146,13 +162,25 @@ py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py
   py::object row_count = use_fast ? frame_rows(df) : py::object(py::int_(-1));
   refuse_bracket_names(df, formula, "a formula");
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
-  py::object code = check_and_compile(statement, use_fast ? "df" : "_mvl_row", udfs).code;
-  if (use_fast && holds_wide_int(code)) {
-    use_fast = false;
-    row_count = py::int_(-1);
-    statement = translate(engine, row_count, formula, use_fast, has_udf);
-    code = check_and_compile(statement, "_mvl_row", udfs).code;
+  check_calls(statement, use_fast);
+  CheckedFormula checked;
+  try {
+    checked = check_and_compile(statement, use_fast ? "df" : "_mvl_row", udfs);
+    if (use_fast && holds_wide_int(checked.code)) {
+      use_fast = false;
+      row_count = py::int_(-1);
+      statement = translate(engine, row_count, formula, use_fast, has_udf);
+      checked = check_and_compile(statement, "_mvl_row", udfs);
+    }
+    return instant_value(df, row_no, has_udf, use_fast, registration, statement, checked.code);
+  } catch (py::error_already_set& e) {
+    explain_failure(e, formula, df, statement, checked.keys);
+    throw;
   }
+}
+
+py::object instant_value(py::handle df, py::handle row_no, bool has_udf, bool use_fast, const py::str& registration,
+                         const py::str& statement, py::handle code) {
   py::object globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
 
   if (mvl::eq(row_no, py::int_(-1))) {

@@ -1,6 +1,7 @@
 #include "formula_guard.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
+#include "formula_help.hpp"
 
 namespace mvl::wrangle {
 
@@ -32,7 +33,11 @@ struct Guard {
         refuse("the attribute '" + attr + "': only formula functions and UDFs can be called");
     } else if (k == "Name") {
       std::string id = text(f.attr("id"));
-      if (!udfs.count(id)) refuse("the name '" + id + "': only formula functions and UDFs can be called");
+      if (!udfs.count(id)) {
+        std::string help = name_help(id, true);
+        refuse("the name '" + id + "': only formula functions and UDFs can be called" +
+               (help.empty() ? "" : "; " + help));
+      }
     } else {
       refuse("a call of a " + k + " expression: only formula functions and UDFs can be called");
     }
@@ -94,7 +99,10 @@ struct Guard {
       return check(node.attr("orelse"));
     }
     if (k == "Tuple" || k == "List") return each(node.attr("elts"));
-    if (k == "Name") refuse("the name '" + text(node.attr("id")) + "'");
+    if (k == "Name") {
+      std::string id = text(node.attr("id"));
+      refuse("the name '" + id + "': " + name_help(id, false));
+    }
     if (k == "Attribute") refuse("the attribute '" + text(node.attr("attr")) + "'");
     refuse("a " + k + " expression");
   }

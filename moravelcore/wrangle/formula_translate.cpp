@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "formula_help.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -232,7 +233,8 @@ struct CallRewriter {
       std::string name = utf8(t.substr(m.start, m.end - m.start - 1));
       if (!names->contains(name))
         mvl::name_error("Unknown function " + name +
-                        ". \nCan't find a function you need? Please consider using UDFs");
+                        ". \nCan't find a function you need? Please consider using UDFs" +
+                        unknown_function_help(name));
       std::string stem = name;
       for (char& c : stem)
         if (c == '.') c = '_';

@@ -10,8 +10,9 @@ from tests.support import reference
 
 
 @pytest.mark.parametrize("path, make", [(reference.STEPS_MD, reference.steps_md),
-                                        (reference.FUNCTIONS_MD, reference.functions_md)],
-                         ids=["steps.md", "functions.md"])
+                                        (reference.FUNCTIONS_MD, reference.functions_md),
+                                        (reference.FILTERS_MD, reference.filters_md)],
+                         ids=["steps.md", "functions.md", "filters.md"])
 def test_reference_is_what_the_code_gives(path, make):
     import numpy as np
 
@@ -100,3 +101,19 @@ def test_values_outside_the_accepted_ones_are_refused(frame):
     with pytest.raises(ValueError, match="^GROUP_BY_AGG_DICT asks for the aggregation 'plot' of the column 'spend'; "
                                          "the aggregations are sum, "):
         run(frame.copy(), "GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"spend": ["sum", "plot"]})
+
+
+def test_the_filter_reference_is_the_language_the_check_takes(frame):
+    """Every word the reference lists is let through (its example runs), and
+    operators it does not list are refused, naming themselves."""
+    _, parts, _ = reference.filter_language()
+    written = {w for _, words in parts for w, _, _ in words}
+    assert {"==", "!=", "<", "<=", ">", ">=", "in", "not in", "and", "or", "not", "+", "-", "*", "/",
+            "== BLANK", "!= BLANK", ".startswith('x')", ".endswith('x')", ".contains('x')"} <= written
+    for _, words in parts:
+        for _, _, example in words:
+            reference.filter_rows(frame.copy(), example)
+    for refused, named in [("col[age] >> 1 > 0", "RShift"), ("col[age] is None", "Is"),
+                           ("col[name].upper() == 'A'", "upper"), ("col[age] @ 2", "MatMult")]:
+        with pytest.raises(ValueError, match=named):
+            reference.filter_rows(frame.copy(), refused)

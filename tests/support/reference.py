@@ -1,13 +1,15 @@
-"""The reference of the step kinds (docs/steps.md) and of the formula
-functions (docs/functions.md), made from the built modules: the kinds and
-parameter keys from StepType's and StepParam's docstrings, which the step
-module writes from its own check of the steps, and the functions from the
-formula catalogue (WrangleC2.arr_fn).
+"""The reference of the step kinds (docs/steps.md), of the formula
+functions (docs/functions.md) and of the filter language (docs/filters.md),
+made from the built modules: the kinds and parameter keys from StepType's
+and StepParam's docstrings, which the step module writes from its own check
+of the steps, the functions from the formula catalogue (WrangleC2.arr_fn),
+and the filter language from the filter step's docstring, which the step
+executor writes from the table its check of a filter reads.
 
 Each kind's example is a real step: built (so the step check passes it) and,
 for the kinds this machine runs, run on the bundled customers.
 
-Regenerate both files from the project root, after a build:
+Regenerate the files from the project root, after a build:
     PYTHONPATH=. .venv/bin/python -m tests.support.reference
 """
 import base64
@@ -20,6 +22,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 STEPS_MD = os.path.join(ROOT, "docs", "steps.md")
 FUNCTIONS_MD = os.path.join(ROOT, "docs", "functions.md")
+FILTERS_MD = os.path.join(ROOT, "docs", "filters.md")
 REGENERATE = "PYTHONPATH=. .venv/bin/python -m tests.support.reference"
 
 CATEGORY_TITLES = {
@@ -500,9 +503,57 @@ def functions_md():
     return "\n".join(out) + "\n"
 
 
+def filter_language():
+    """The filter step's docstring: (intro, [(part, [(written, meaning, example)])], closing)."""
+    from moravelcore.wrangle import WrangleC
+
+    paragraphs = WrangleC._step_run_filter.__doc__.split("\n\n")
+    intro = " ".join(paragraphs[0].split("\n"))
+    parts = []
+    for block in paragraphs[2:-1]:
+        title, *lines = block.split("\n")
+        words = []
+        for line in lines:
+            written, rest = line.strip().split(": ", 1)
+            meaning, example = rest.rsplit(". Example: ", 1)
+            words.append((written, meaning, example))
+        parts.append((title, words))
+    return intro, parts, " ".join(paragraphs[-1].split("\n"))
+
+
+def filter_rows(df, expression):
+    from moravelcore.steps import Step, StepParam, StepType
+    from moravelcore.wrangle import WrangleC
+
+    return WrangleC().run_step(df, Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: expression}))
+
+
+def filters_md():
+    import pandas as pd
+
+    customers = pd.read_csv(os.path.join(ROOT, "examples", "data", "customers.csv"))
+    customers.loc[customers.index % 50 == 7, "age"] = None  # a few missing cells for the BLANK tests
+    intro, parts, closing = filter_language()
+    out = ["# Filters", "",
+           "Made from the code (the filter step's own table) by `tests/support/reference.py` (regenerate it "
+           f"with `{REGENERATE}`); do not edit by hand.", "",
+           md_text(intro), "",
+           "A filter is the `FILTER_EXPRESSION` of a `RUN_FILTER` step: "
+           "`Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: \"col[spend] > 1000\"})`. "
+           f"Each example below runs on the bundled customers ({len(customers)} rows, with the age of every "
+           "50th missing); the last column is how many rows it keeps."]
+    for title, words in parts:
+        out += ["", f"## {title}", "", "| Written | Meaning | Example | Rows kept |", "|---|---|---|---|"]
+        for written, meaning, example in words:
+            kept = len(filter_rows(customers.copy(), example))
+            out.append(f"| `{cell(written)}` | {cell(md_text(meaning))} | `{cell(example)}` | {kept} |")
+    out += ["", md_text(closing)]
+    return "\n".join(out) + "\n"
+
+
 def main():
     os.makedirs(os.path.dirname(STEPS_MD), exist_ok=True)
-    for path, make in ((STEPS_MD, steps_md), (FUNCTIONS_MD, functions_md)):
+    for path, make in ((STEPS_MD, steps_md), (FUNCTIONS_MD, functions_md), (FILTERS_MD, filters_md)):
         with open(path, "w", encoding="utf-8", newline="\n") as f:
             f.write(make())
         print("wrote", os.path.relpath(path, ROOT))

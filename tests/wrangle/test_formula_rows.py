@@ -87,7 +87,8 @@ def test_the_first_failing_row_raises_what_the_expression_raises(formula, udfs):
     with pytest.raises(type(expected.value)) as got:
         WrangleC._step_run_formula(df, formula_step(formula),
                                    WrangleC._get_udf_registration_code(list(udfs)) if udfs else "")
-    assert str(got.value) == str(expected.value)
+    # The expression's own message, then the help in the formula's terms.
+    assert (str(got.value) + "\n").startswith(str(expected.value) + "\n")
     pd.testing.assert_frame_equal(df, before)
 
 
@@ -240,7 +241,7 @@ def test_a_missing_text_fails_as_it_does_row_by_row(name):
         as_written(df, formula)
     with pytest.raises(type(expected.value)) as got:
         WrangleC().run_step(df.copy(), formula_step(formula))
-    assert str(got.value) == str(expected.value)
+    assert (str(got.value) + "\n").startswith(str(expected.value) + "\n")
 
 
 def test_many_rows_and_columns():

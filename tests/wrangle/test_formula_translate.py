@@ -97,22 +97,24 @@ def test_missing_closing_bracket(has_udf):
 
 
 @pytest.mark.parametrize(
-    "formula, has_udf, name",
+    "formula, has_udf, name, near",
     [
-        ("NOSUCH(1)", False, "NOSUCH"),
-        ("ABS(1) + MYABS(2) + OTHER(3)", False, "MYABS"),
-        ("UDF_TAX(col[a])", False, "UDF_TAX"),  # without UDF code a UDF call is unknown
-        ("xUDF_TAX(1)", True, "UDF_TAX"),  # no word boundary: not a UDF call
-        ("ABS(1) + lower(2)", False, None),
+        ("NOSUCH(1)", False, "NOSUCH", ""),
+        ("ABS(1) + MYABS(2) + OTHER(3)", False, "MYABS", "\nDid you mean ABS?"),
+        ("UDF_TAX(col[a])", False, "UDF_TAX", ""),  # without UDF code a UDF call is unknown
+        ("xUDF_TAX(1)", True, "UDF_TAX", ""),  # no word boundary: not a UDF call
+        ("ABS(1) + lower(2)", False, None, ""),
+        ("LEFTT(col[a], 2)", False, "LEFTT", "\nDid you mean LEFT?"),
     ],
 )
-def test_unknown_function(formula, has_udf, name):
+def test_unknown_function(formula, has_udf, name, near):
     if name is None:
         assert W._convert_to_pandas_function(P, -1, formula, False, has_udf)
         return
     with pytest.raises(NameError) as err:
         W._convert_to_pandas_function(P, -1, formula, False, has_udf)
-    assert str(err.value) == "Unknown function " + name + UNKNOWN
+    # The message stays as it is; a near name follows it.
+    assert str(err.value) == "Unknown function " + name + UNKNOWN + near
 
 
 def test_names_inside_column_references_are_not_looked_up():

@@ -152,8 +152,10 @@ def test_queries_beyond_the_filter_language_are_refused(wc, people, expr):
 
 
 def test_an_unreadable_filter_is_shown_as_written(wc, people):
-    with pytest.raises(ValueError, match=r"^Filter expression could not be read: col\[a b\] > $"):
+    with pytest.raises(ValueError) as err:
         run(wc, people, "col[a b] > ")
+    assert str(err.value) == ("Filter expression could not be read: col[a b] > \n"
+                              "invalid syntax at the end of the filter, after 'col[a b] > '")
 
 
 def test_missing_expression_and_unknown_column(wc, people):

@@ -1,0 +1,548 @@
+// The checks of a formula's calls against the catalogue, and the help its
+// failures get, in the user's terms (col[a], ROUND, Digits) rather than the
+// translation's (df['a'], mvl_round_fast, n).
+#include "formula_help.hpp"
+
+#include <mvl/suggest.hpp>
+#include <optional>
+#include <string>
+
+#include "formula_ast.hpp"
+#include "formula_kinds.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+std::string kind(py::handle node) { return mvl::type_name(node); }
+
+py::object catalogue() { return mvl::loaded("moravelcore.wrangle2").attr("WrangleC2").attr("arr_fn"); }
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// One catalogue entry as the checks read it.
+struct Param {
+  std::string name;  // without its mark
+  char mark = 0;     // '!' required, '*' repeatable, 0 optional
+  std::string type, description;
+};
+struct Entry {
+  std::string name;
+  std::vector<Param> params;
+};
+
+std::vector<std::string> catalogue_names() {
+  std::vector<std::string> out;
+  for (py::handle e : catalogue()) {
+    py::object n = py::reinterpret_borrow<py::object>(e)[py::int_(1)];
+    if (PyUnicode_Check(n.ptr())) out.push_back(mvl::utf8(n));
+  }
+  return out;
+}
+
+// The entry whose method stem is `stem` (its name lower-cased, "." as "_").
+std::optional<Entry> entry_of_stem(const std::string& stem) {
+  for (py::handle e : catalogue()) {
+    py::object item = py::reinterpret_borrow<py::object>(e);
+    if (!PyList_Check(item.ptr()) || py::len(item) < 8 || !PyUnicode_Check(item[py::int_(1)].ptr())) continue;
+    std::string name = mvl::utf8(item[py::int_(1)]);
+    std::string s = lower(name);
+    for (char& c : s)
+      if (c == '.') c = '_';
+    if (s != stem) continue;
+    Entry out{name, {}};
+    for (py::handle p : item[py::int_(6)]) {
+      py::object rec = py::reinterpret_borrow<py::object>(p);
+      if (py::len(rec) < 3) return std::nullopt;
+      Param param;
+      param.name = mvl::str(rec[py::int_(0)]);
+      if (!param.name.empty() && (param.name[0] == '!' || param.name[0] == '*')) {
+        param.mark = param.name[0];
+        param.name.erase(0, 1);
+      }
+      param.type = mvl::str(rec[py::int_(1)]);
+      param.description = mvl::str(rec[py::int_(2)]);
+      out.params.push_back(std::move(param));
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
+// How many positional arguments a method takes: [least, most], most -1 for
+// any number.
+std::optional<std::pair<long, long>> method_counts(py::handle method) {
+  py::object sig = py::getattr(method, "__signature__", py::none());
+  if (sig.is_none()) return std::nullopt;
+  py::object P = mvl::attr("inspect", "Parameter");
+  py::object empty = P.attr("empty");
+  long least = 0, most = 0;
+  for (py::handle p : sig.attr("parameters").attr("values")()) {
+    py::object k = p.attr("kind");
+    if (k.equal(P.attr("VAR_POSITIONAL"))) {
+      most = -1;
+    } else if (k.equal(P.attr("POSITIONAL_ONLY")) || k.equal(P.attr("POSITIONAL_OR_KEYWORD"))) {
+      if (most >= 0) ++most;
+      if (py::object(p.attr("default")).is(empty)) ++least;
+    }
+  }
+  return std::make_pair(least, most);
+}
+
+bool is_name(py::handle node, const char* id) {
+  return kind(node) == "Name" && mvl::str(node.attr("id")) == id;
+}
+
+// The catalogue call a node makes: the method stem and how many leading
+// arguments are the translation's own (the engine and row count of a
+// column-wise head).
+bool catalogue_call(py::handle node, std::string& stem, size_t& skip) {
+  if (kind(node) != "Call") return false;
+  py::object f = node.attr("func");
+  if (kind(f) != "Attribute" || !is_name(f.attr("value"), "WrangleC2")) return false;
+  std::string attr = mvl::str(f.attr("attr"));
+  if (attr.rfind("mvl_", 0) != 0) return false;
+  stem = attr.substr(4);
+  skip = 0;
+  const std::string fast = "_fast";
+  py::list args = node.attr("args");
+  if (stem.size() > fast.size() && stem.compare(stem.size() - fast.size(), fast.size(), fast) == 0 &&
+      py::len(args) >= 2 && kind(args[0]) == "Constant" && PyUnicode_Check(args[0].attr("value").ptr())) {
+    stem.erase(stem.size() - fast.size());
+    skip = 2;
+  }
+  return true;
+}
+
+// A column reference of the translated text: the frame or the row indexed by
+// a constant.
+bool column_ref(py::handle node, py::object& key) {
+  if (kind(node) != "Subscript") return false;
+  py::object v = node.attr("value"), s = node.attr("slice");
+  if (!(is_name(v, "df") || is_name(v, "_mvl_row")) || kind(s) != "Constant") return false;
+  key = s.attr("value");
+  return true;
+}
+
+py::object first_column_ref(py::handle node) {
+  for (py::handle n : mvl::attr("ast", "walk")(node)) {
+    py::object key;
+    if (column_ref(n, key)) return key;
+  }
+  return py::object();
+}
+
+std::string col_text(py::handle key) { return "col[" + mvl::str(py::str(key)) + "]"; }
+
+// An argument as the user wrote it, where that is short to say.
+std::string written(py::handle node) {
+  py::object key;
+  if (column_ref(node, key)) return col_text(key);
+  if (kind(node) == "Constant") return mvl::str(py::repr(node.attr("value")));
+  std::string stem;
+  size_t skip;
+  if (catalogue_call(node, stem, skip)) {
+    auto e = entry_of_stem(stem);
+    return (e ? e->name : upper(stem)) + "(...)";
+  }
+  py::object inner = first_column_ref(node);
+  if (inner) return "an expression of " + col_text(inner);
+  return "an expression";
+}
+
+std::string plural(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string count_text(const Entry& e, long given, long least, long most) {
+  long cat_least = 0;
+  bool star = false;
+  for (const Param& p : e.params) {
+    if (p.mark == '!') ++cat_least;
+    if (p.mark == '*') star = true;
+  }
+  long lo = std::max(least, cat_least);
+  long hi = (star || most < 0) ? -1 : std::max<long>(lo, std::min<long>(most, (long)e.params.size()));
+  std::string names;
+  for (const Param& p : e.params)
+    names += (names.empty() ? "" : ", ") + p.name + (p.mark == '*' ? ", ..." : "");
+  std::string takes;
+  if (hi == 0)
+    takes = "takes no arguments";
+  else if (hi < 0)
+    takes = "takes " + std::to_string(lo) + " or more arguments";
+  else if (hi == lo)
+    takes = "takes " + plural(lo, "argument", "arguments");
+  else
+    takes = "takes " + std::to_string(lo) + " to " + std::to_string(hi) + " arguments";
+  if (!names.empty()) takes += " (" + names + ")";
+  return e.name + " " + takes + ", the formula gives " + std::to_string(given);
+}
+
+// What a type text of the catalogue takes, in words, and as kinds of values
+// ("f" numbers, "b" truths, "T" texts, "M" dates); empty kinds: anything.
+std::pair<std::string, std::string> accepted(const std::string& type) {
+  if (type == "Integer") return {"a whole number", "fb"};
+  if (type == "Decimal" || type == "Integer, Decimal") return {"a number", "fb"};
+  if (type == "Integer, Decimal, Boolean") return {"a number or a truth value", "fb"};
+  if (type == "Integer, Decimal, Text") return {"a number or a text", "fbT"};
+  if (type == "Text") return {"a text", "T"};
+  if (type == "Boolean") return {"a truth value (True or False)", "bf"};
+  if (type == "DateTime") return {"a date", "M"};
+  return {"", ""};
+}
+
+const char* kind_words(char k) {
+  switch (k) {
+    case 'f':
+      return "numbers";
+    case 'b':
+      return "truth values";
+    case 'T':
+      return "texts";
+    case 'M':
+      return "dates";
+  }
+  return "values";
+}
+
+bool in_memory_pandas(py::handle df) {
+  py::object cls = py::type::of(df);
+  return mvl::str(cls.attr("__module__")).rfind("pandas", 0) == 0 &&
+         mvl::str(cls.attr("__name__")) == "DataFrame";
+}
+
+// The kind of values a column holds (objects: by their first value), with
+// that value where it was read; 0 where not known.
+char column_values_kind(py::handle df, py::handle key, std::string& sample) {
+  py::object columns = df.attr("columns");
+  if (!truthy(columns.attr("is_unique")) || !columns.contains(key)) return 0;
+  py::object dtype = df.attr("dtypes")[key];
+  std::string k = column_kind(dtype, false);
+  if (!in_memory_pandas(df)) return k.empty() ? 0 : k[0];
+  py::object col = df[key];
+  py::object at = col.attr("first_valid_index")();
+  if (at.is_none()) return 0;  // only missing cells: any function takes those
+  py::object v = col.attr("loc")[at];
+  // numpy's scalars as the plain values they stand for (1, not np.int64(1))
+  if (!PyUnicode_Check(v.ptr()) && py::hasattr(v, "item") &&
+      mvl::str(py::type::of(v).attr("__module__")).rfind("numpy", 0) == 0)
+    v = v.attr("item")();
+  sample = mvl::str(py::repr(v));
+  if (!k.empty()) return k[0];
+  if (PyBool_Check(v.ptr())) return 'b';
+  if (PyUnicode_Check(v.ptr())) return 'T';
+  if (PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) return 'f';
+  if (py::isinstance(v, mvl::attr("datetime", "datetime"))) return 'M';
+  return 0;
+}
+
+char constant_kind(py::handle value) {
+  if (value.is_none()) return 0;
+  if (PyBool_Check(value.ptr())) return 'b';
+  if (PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr())) return 'f';
+  if (PyUnicode_Check(value.ptr())) return 'T';
+  return 0;
+}
+
+const Param* param_at(const Entry& e, size_t i) {
+  if (i < e.params.size()) return &e.params[i];
+  if (!e.params.empty() && e.params.back().mark == '*') return &e.params.back();
+  return nullptr;
+}
+
+bool has_function(const std::vector<std::string>& names, const char* name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The argument of a call whose kind its parameter does not take.
+std::string kind_help(py::handle tree, py::handle df) {
+  std::vector<std::string> names = catalogue_names();
+  for (py::handle node : mvl::attr("ast", "walk")(tree)) {
+    std::string stem;
+    size_t skip;
+    if (!catalogue_call(node, stem, skip)) continue;
+    auto e = entry_of_stem(stem);
+    if (!e) continue;
+    py::list args = node.attr("args");
+    for (size_t i = skip; i < (size_t)py::len(args); ++i) {
+      const Param* p = param_at(*e, i - skip);
+      if (!p) break;
+      auto [words, kinds] = accepted(p->type);
+      if (kinds.empty()) continue;
+      py::handle arg = args[i];
+      py::object key;
+      std::string sample;
+      char k = 0;
+      bool is_col = column_ref(arg, key);
+      if (is_col)
+        k = column_values_kind(df, key, sample);
+      else if (kind(arg) == "Constant")
+        k = constant_kind(arg.attr("value"));
+      if (!k || kinds.find(k) != std::string::npos) continue;
+      std::string out = e->name + " takes " + words + " for " + p->name + ", and ";
+      if (is_col) {
+        out += col_text(key) + " holds " + kind_words(k) + (sample.empty() ? "" : " such as " + sample);
+        if (k == 'T' && kinds.find('f') != std::string::npos && has_function(names, "VALUE"))
+          out += ": convert it with VALUE(" + col_text(key) + ")";
+        else if (k == 'T' && kinds == "M" && has_function(names, "DATEVALUE"))
+          out += ": convert it with DATEVALUE(" + col_text(key) + ")";
+        else if (k != 'T' && kinds == "T" && has_function(names, "TEXT"))
+          out += ": convert it with TEXT(" + col_text(key) + ")";
+      } else {
+        out += "the formula gives " + written(arg);
+      }
+      return out;
+    }
+  }
+  return "";
+}
+
+bool text_operand(py::handle node, py::handle df) {
+  py::object key;
+  std::string sample;
+  if (column_ref(node, key)) return column_values_kind(df, key, sample) == 'T';
+  return kind(node) == "Constant" && PyUnicode_Check(node.attr("value").ptr());
+}
+
+// Operators of other languages that join texts (& in spreadsheets, + of a
+// text and a number).
+std::string operator_help(py::handle tree, py::handle df) {
+  for (py::handle node : mvl::attr("ast", "walk")(tree)) {
+    if (kind(node) != "BinOp") continue;
+    std::string op = kind(node.attr("op"));
+    if (op != "BitAnd" && op != "BitOr" && op != "Add") continue;
+    py::object l = node.attr("left"), r = node.attr("right");
+    bool lt = text_operand(l, df), rt = text_operand(r, df);
+    if (!lt && !rt) continue;
+    std::string example = "CONCAT(" + written(l) + ", " + written(r) + ")";
+    if (op == "BitAnd") return "join texts with CONCAT, as in " + example + " ('&' is 'and' of truth values)";
+    if (op == "BitOr") return "'|' is 'or' of truth values; join texts with CONCAT, as in " + example;
+    if (!(lt && rt)) return "join texts with CONCAT, as in " + example;
+  }
+  return "";
+}
+
+// The functions of the formula and what each takes, when no one argument
+// is to blame.
+std::string calls_help(py::handle tree) {
+  std::vector<std::string> seen;
+  std::string out;
+  for (py::handle node : mvl::attr("ast", "walk")(tree)) {
+    std::string stem;
+    size_t skip;
+    if (!catalogue_call(node, stem, skip)) continue;
+    auto e = entry_of_stem(stem);
+    if (!e || std::find(seen.begin(), seen.end(), e->name) != seen.end()) continue;
+    seen.push_back(e->name);
+    std::string params;
+    for (const Param& p : e->params) {
+      auto [words, kinds] = accepted(p.type);
+      params += (params.empty() ? "" : ", ") + p.name + (words.empty() ? "" : " (" + words + ")") +
+                (p.mark == '*' ? ", ..." : "");
+    }
+    out += (out.empty() ? "" : "; ") + e->name + " takes " + (params.empty() ? "no arguments" : params);
+  }
+  return out.empty() ? "" : "in this formula, " + out;
+}
+
+// Marks of other languages outside the quoted texts of a formula.
+std::string syntax_help(const std::string& formula) {
+  bool semicolon = false, single_eq = false, angle_ne = false, and_and = false;
+  char quote = 0;
+  for (size_t i = 0; i < formula.size(); ++i) {
+    char c = formula[i];
+    if (quote) {
+      if (c == '\\')
+        ++i;
+      else if (c == quote)
+        quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      semicolon = true;
+    } else if (c == '<' && i + 1 < formula.size() && formula[i + 1] == '>') {
+      angle_ne = true;
+    } else if ((c == '&' || c == '|') && i + 1 < formula.size() && formula[i + 1] == c) {
+      and_and = true;
+      ++i;
+    } else if (c == '=') {
+      char before = i ? formula[i - 1] : ' ';
+      char after = i + 1 < formula.size() ? formula[i + 1] : ' ';
+      if (after == '=')
+        ++i;
+      else if (before != '!' && before != '<' && before != '>')
+        single_eq = true;
+    }
+  }
+  std::string out;
+  auto add = [&](const std::string& s) { out += (out.empty() ? "" : "; ") + s; };
+  if (semicolon) add("separate arguments with ',' (not ';')");
+  if (single_eq) add("compare with '==' (a single '=' is no comparison)");
+  if (angle_ne) add("write '!=' for 'not equal' (not '<>')");
+  if (and_and) add("write 'and' and 'or' (not '&&' and '||')");
+  return out;
+}
+
+}  // namespace
+
+void check_calls(const py::str& statement, bool use_fast) {
+  py::object tree;
+  try {
+    tree = parse_source(statement, "<formula>", "eval");
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_SyntaxError);
+    return;  // the compiler reports it
+  }
+  py::object cls = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2");
+  for (py::handle node : mvl::attr("ast", "walk")(tree)) {
+    std::string stem;
+    size_t skip;
+    if (!catalogue_call(node, stem, skip)) continue;
+    py::list args = node.attr("args");
+    bool plain = py::len(node.attr("keywords")) == 0;
+    for (py::handle a : args)
+      if (kind(a) == "Starred") plain = false;
+    if (!plain) continue;  // the method's binder judges those
+    auto e = entry_of_stem(stem);
+    if (!e) continue;
+    py::object method = py::getattr(cls, ("mvl_" + stem).c_str(), py::none());
+    if (method.is_none()) continue;
+    auto counts = method_counts(method);
+    long given = (long)py::len(args) - (long)skip;
+    if (counts && (given < counts->first || (counts->second >= 0 && given > counts->second)))
+      mvl::type_error(count_text(*e, given, counts->first, counts->second));
+    if (!use_fast || skip == 0) continue;
+    // The column-wise twins take these parameters as one value for the whole
+    // column; row by row a column's values are single values and pass.
+    for (size_t i = 0; i < e->params.size() && skip + i < (size_t)py::len(args); ++i) {
+      const Param& p = e->params[i];
+      if (p.description.find("(Cannot be a column)") == std::string::npos) continue;
+      py::object key = first_column_ref(args[skip + i]);
+      if (!key) continue;
+      mvl::type_error(e->name + " takes a text for " + p.name + ", not a column, and the formula gives " +
+                      written(args[skip + i]) + ": write the text itself, such as " + e->name +
+                      "(..., 'abc') in its place");
+    }
+  }
+}
+
+std::string name_help(const std::string& name, bool called) {
+  std::string up = upper(name);
+  std::vector<std::string> names = catalogue_names();
+  if (called) {
+    if (has_function(names, up.c_str())) return "use " + up + ": function names are upper case";
+    if (auto near = mvl::did_you_mean(up, names))
+      return "did you mean " + *near + "? function names are upper case";
+    return "";
+  }
+  std::string low = lower(name);
+  if (low == "true" || low == "false" || low == "none" || low == "null")
+    return "write True, False or None for those values";
+  if (has_function(names, up.c_str()))
+    return "call the function as " + up + "(...), or write col[" + name + "] for the column " + name;
+  return "write col[" + name + "] for the column " + name;
+}
+
+std::string unknown_function_help(const std::string& name) {
+  if (auto near = mvl::did_you_mean(name, catalogue_names())) return "\nDid you mean " + *near + "?";
+  return "";
+}
+
+std::string missing_column_text(py::handle key, py::handle columns) {
+  return "no column " + mvl::str(py::repr(key)) + "; " + mvl::name_help(key, columns, "columns");
+}
+
+py::object add_help(py::handle exc, const std::string& help, bool may_replace) {
+  if (help.empty()) return py::object();
+  if (py::isinstance(exc, py::handle(PyExc_SyntaxError))) {
+    py::object msg = py::getattr(exc, "msg", py::none());
+    if (!PyUnicode_Check(msg.ptr())) return py::object();
+    std::string text = mvl::utf8(msg) + "\n" + help;
+    exc.attr("msg") = py::str(text);
+    py::tuple args = exc.attr("args");
+    if (py::len(args) >= 1) {
+      py::list a(args);
+      a[0] = py::str(text);
+      exc.attr("args") = py::tuple(a);
+    }
+    return py::object();
+  }
+  // Where the text is the one argument, the help goes into it; the text is
+  // read back, since a class's own str() may not show its arguments.
+  py::str original = py::str(exc);
+  py::str text(mvl::utf8(original) + "\n" + help);
+  py::tuple args = exc.attr("args");
+  if (!py::isinstance(exc, py::handle(PyExc_KeyError)) && py::len(args) == 1 &&
+      PyUnicode_Check(args[0].ptr()) && original.equal(args[0])) {
+    exc.attr("args") = py::make_tuple(text);
+    if (py::str(exc).equal(text)) return py::object();
+    exc.attr("args") = args;
+  }
+  // Another library's class that holds more than its text (numpy's, Arrow's):
+  // the host's own kind it derives from, raised from it.
+  if (!may_replace || py::isinstance(exc, py::handle(PyExc_UnicodeError))) {
+    if (py::hasattr(exc, "add_note")) exc.attr("add_note")(py::str(help));
+    return py::object();
+  }
+  for (PyObject* base : {PyExc_TypeError, PyExc_ValueError, PyExc_AttributeError, PyExc_IndexError,
+                         PyExc_OverflowError, PyExc_NotImplementedError})
+    if (py::isinstance(exc, py::handle(base))) return py::handle(base)(text);
+  return py::object();
+}
+
+void explain_failure(py::error_already_set& e, py::handle formula, py::handle df, const py::str& statement,
+                     const std::vector<py::object>& keys) {
+  if (mvl::must_pass(e)) return;
+  py::object replacement;
+  try {
+    py::object exc = e.value();
+    if (e.matches(PyExc_KeyError)) {
+      py::tuple args = exc.attr("args");
+      if (py::len(args) != 1) return;
+      py::object key = args[0];
+      bool read = false;
+      for (const py::object& k : keys) read = read || k.equal(key);
+      py::object columns = py::getattr(df, "columns", py::none());
+      if (!read || columns.is_none() || columns.contains(key)) return;
+      exc.attr("args") = py::make_tuple(py::str(missing_column_text(key, columns)));
+      return;
+    }
+    if (e.matches(PyExc_SyntaxError)) {
+      if (PyUnicode_Check(formula.ptr())) add_help(exc, syntax_help(mvl::utf8(formula)), false);
+      return;
+    }
+    // The guard's refusals and the Part's own name errors carry their help.
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exc.ptr()));
+    if (type == PyExc_RuntimeError || e.matches(PyExc_NameError) || !e.matches(PyExc_Exception)) return;
+    py::object tree = parse_source(statement, "<formula>", "eval");
+    std::string help = kind_help(tree, df);
+    if (help.empty()) help = operator_help(tree, df);
+    // What the functions take is only a reminder: it never changes the
+    // error's class.
+    bool pointed = !help.empty();
+    if (!pointed && e.matches(PyExc_TypeError)) help = calls_help(tree);
+    replacement = add_help(exc, help, pointed);
+  } catch (py::error_already_set& inner) {
+    // Explaining must never hide the error it explains.
+    mvl::catch_only(inner);
+    return;
+  }
+  if (!replacement) return;
+  PyException_SetCause(replacement.ptr(), e.value().inc_ref().ptr());  // steals the cause
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(replacement.ptr())), replacement.ptr());
+  throw py::error_already_set();
+}
+
+}  // namespace mvl::wrangle

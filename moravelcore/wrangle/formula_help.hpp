@@ -1,0 +1,55 @@
+// Help in the user's own terms for the mistakes a formula can hold.
+//
+// Before a formula is evaluated, each call of a formula function is checked
+// against the catalogue's parameters: how many arguments it takes, and, on
+// the column-wise path, the parameters that take a text and never a column.
+// The check reads only the translated text, so it is done once per formula
+// (its caller keeps the outcome with the translation).
+//
+// When an evaluation fails anyway, the failure is explained: the argument
+// whose kind the function does not take, a column the frame lacks (with the
+// near name and the columns there are), an operator of another language; the
+// error keeps its type and its message, and the help follows the message.
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <vector>
+
+namespace mvl::wrangle {
+
+// Raises TypeError for a call the catalogue does not allow ("ROUND takes 2
+// arguments (Number, Digits), the formula gives 1"). `statement` is the
+// translated text, `use_fast` its form; a text that does not parse is left to
+// the compiler.
+void check_calls(const py::str& statement, bool use_fast);
+
+// The help for a name refused in a formula: a function written in lower or
+// mixed case, a misspelt function, a bare column name.
+std::string name_help(const std::string& name, bool called);
+
+// The help for an unknown catalogue function: " Did you mean LEFT?" (led by a
+// line feed), or empty.
+std::string unknown_function_help(const std::string& name);
+
+// Adds help to the error in hand `e` that evaluating (or compiling)
+// `statement`, the translation of the user's `formula`, raised over `df`
+// (any engine; only an in-memory frame's values are looked at). `keys` are
+// the columns the formula reads. The error's type and message stay, or, for
+// another library's class that cannot take the help, it is raised again as
+// the host's kind it derives from (from the original); KeyboardInterrupt and
+// the like are left as they are.
+void explain_failure(py::error_already_set& e, py::handle formula, py::handle df, const py::str& statement,
+                     const std::vector<py::object>& keys);
+
+// The KeyError text for a column the frame lacks: "no column 'spnd'; did you
+// mean 'spend'? the columns are ...".
+std::string missing_column_text(py::handle key, py::handle columns);
+
+// Appends `help` to the message of exception `exc` in place (a line feed
+// between), so its type, traceback and cause stay. For a class whose text is
+// not its one argument, returns (with `may_replace`) a new error of the
+// host's kind it derives from with the text and help, for the caller to
+// raise from it; else the help is added as a note and null returned.
+py::object add_help(py::handle exc, const std::string& help, bool may_replace);
+
+}  // namespace mvl::wrangle
