@@ -152,7 +152,12 @@ std::string written(py::handle node) {
   size_t skip;
   if (catalogue_call(node, stem, skip)) {
     auto e = entry_of_stem(stem);
-    return (e ? e->name : upper(stem)) + "(...)";
+    std::string args;
+    py::list list = node.attr("args");
+    for (size_t i = skip; i < (size_t)py::len(list); ++i)
+      args += (args.empty() ? "" : ", ") + written(list[i]);
+    if (args.size() > 60) args = "...";
+    return (e ? e->name : upper(stem)) + "(" + args + ")";
   }
   py::object inner = first_column_ref(node);
   if (inner) return "an expression of " + col_text(inner);
@@ -265,7 +270,7 @@ bool has_function(const std::vector<std::string>& names, const char* name) {
 }
 
 // The argument of a call whose kind its parameter does not take.
-std::string kind_help(py::handle tree, py::handle df) {
+std::string kind_help(py::handle tree, py::handle df, bool show_values) {
   std::vector<std::string> names = catalogue_names();
   for (py::handle node : mvl::attr("ast", "walk")(tree)) {
     std::string stem;
@@ -284,9 +289,10 @@ std::string kind_help(py::handle tree, py::handle df) {
       std::string sample;
       char k = 0;
       bool is_col = column_ref(arg, key);
-      if (is_col)
+      if (is_col) {
         k = column_values_kind(df, key, sample);
-      else if (kind(arg) == "Constant")
+        if (!show_values) sample.clear();
+      } else if (kind(arg) == "Constant")
         k = constant_kind(arg.attr("value"));
       if (!k || kinds.find(k) != std::string::npos) continue;
       std::string out = e->name + " takes " + words + " for " + p->name + ", and ";
@@ -464,8 +470,39 @@ std::string missing_column_text(py::handle key, py::handle columns) {
   return "no column " + mvl::str(py::repr(key)) + "; " + mvl::name_help(key, columns, "columns");
 }
 
+void explain_missing_column(py::error_already_set& e, py::handle df, py::handle names) {
+  if (!e.matches(PyExc_KeyError)) return;
+  try {
+    py::object columns = py::getattr(df, "columns", py::none());
+    if (columns.is_none() || !py::isinstance<py::iterable>(names) || PyUnicode_Check(names.ptr())) return;
+    for (py::handle n : names) {
+      if (PyList_Check(n.ptr()) || PyTuple_Check(n.ptr())) continue;  // a shape the step reports itself
+      if (!PyUnicode_Check(n.ptr()) && !PyLong_Check(n.ptr())) continue;
+      if (columns.contains(n)) continue;
+      e.value().attr("args") = py::make_tuple(py::str(missing_column_text(n, columns)));
+      return;
+    }
+  } catch (py::error_already_set& inner) {
+    mvl::catch_only(inner);  // explaining must never hide the error it explains
+  }
+}
+
+// Set on an error once it carries its help: an error raised inside a
+// partition passes the step's own explanation too.
+namespace {
+
+constexpr const char* kExplained = "_mvl_explained";
+
+void mark_explained(py::handle exc) {
+  if (PyObject_SetAttrString(exc.ptr(), kExplained, Py_True) < 0)
+    PyErr_Clear();  // a class without attributes
+}
+
+}  // namespace
+
 py::object add_help(py::handle exc, const std::string& help, bool may_replace) {
-  if (help.empty()) return py::object();
+  if (help.empty() || py::hasattr(exc, kExplained)) return py::object();
+  mark_explained(exc);
   if (py::isinstance(exc, py::handle(PyExc_SyntaxError))) {
     py::object msg = py::getattr(exc, "msg", py::none());
     if (!PyUnicode_Check(msg.ptr())) return py::object();
@@ -498,12 +535,16 @@ py::object add_help(py::handle exc, const std::string& help, bool may_replace) {
   }
   for (PyObject* base : {PyExc_TypeError, PyExc_ValueError, PyExc_AttributeError, PyExc_IndexError,
                          PyExc_OverflowError, PyExc_NotImplementedError})
-    if (py::isinstance(exc, py::handle(base))) return py::handle(base)(text);
+    if (py::isinstance(exc, py::handle(base))) {
+      py::object replacement = py::handle(base)(text);
+      mark_explained(replacement);
+      return replacement;
+    }
   return py::object();
 }
 
 void explain_failure(py::error_already_set& e, py::handle formula, py::handle df, const py::str& statement,
-                     const std::vector<py::object>& keys) {
+                     const std::vector<py::object>& keys, bool show_values) {
   if (mvl::must_pass(e)) return;
   py::object replacement;
   try {
@@ -527,12 +568,14 @@ void explain_failure(py::error_already_set& e, py::handle formula, py::handle df
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exc.ptr()));
     if (type == PyExc_RuntimeError || e.matches(PyExc_NameError) || !e.matches(PyExc_Exception)) return;
     py::object tree = parse_source(statement, "<formula>", "eval");
-    std::string help = kind_help(tree, df);
+    std::string help = kind_help(tree, df, show_values);
     if (help.empty()) help = operator_help(tree, df);
     // What the functions take is only a reminder: it never changes the
     // error's class.
     bool pointed = !help.empty();
-    if (!pointed && e.matches(PyExc_TypeError)) help = calls_help(tree);
+    // (Not inside a partition: the step's own errors of the values' type are
+    // raised there, and need none.)
+    if (!pointed && show_values && e.matches(PyExc_TypeError)) help = calls_help(tree);
     replacement = add_help(exc, help, pointed);
   } catch (py::error_already_set& inner) {
     // Explaining must never hide the error it explains.

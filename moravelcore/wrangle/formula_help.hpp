@@ -38,12 +38,20 @@ std::string unknown_function_help(const std::string& name);
 // another library's class that cannot take the help, it is raised again as
 // the host's kind it derives from (from the original); KeyboardInterrupt and
 // the like are left as they are.
+// `show_values`: the frame is the user's own (not a partition, whose values
+// may be the made-up rows a lazy engine reads types from), so the help may
+// quote a value, and remind what the formula's functions take.
 void explain_failure(py::error_already_set& e, py::handle formula, py::handle df, const py::str& statement,
-                     const std::vector<py::object>& keys);
+                     const std::vector<py::object>& keys, bool show_values = true);
 
 // The KeyError text for a column the frame lacks: "no column 'spnd'; did you
 // mean 'spend'? the columns are ...".
 std::string missing_column_text(py::handle key, py::handle columns);
+
+// A KeyError in hand `e` of a step that names the columns `names` (any
+// iterable of them, or of lists of them): when one of them is not a column
+// of `df`, its text becomes missing_column_text of the first such one.
+void explain_missing_column(py::error_already_set& e, py::handle df, py::handle names);
 
 // Appends `help` to the message of exception `exc` in place (a line feed
 // between), so its type, traceback and cause stay. For a class whose text is

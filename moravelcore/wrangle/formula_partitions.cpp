@@ -12,6 +12,7 @@
 #include "formula_call_types.hpp"
 #include "formula_columnwise.hpp"
 #include "formula_guard.hpp"
+#include "formula_help.hpp"
 #include "formula_kinds.hpp"
 #include "formula_rows.hpp"
 #include "formula_scope.hpp"
@@ -48,7 +49,14 @@ py::object eval_batch(py::handle self, py::handle part) {
     extra[".mvl_typed"] = self.attr("_typed");
     if (at) extra[".mvl_positions"] = at;
   }
-  py::object result = eval_columnwise(frame, partitions, code, extra);
+  py::object result;
+  try {
+    result = eval_columnwise(frame, partitions, code, extra);
+  } catch (py::error_already_set& e) {
+    // On the worker, where the partition's values show what did not fit.
+    explain_failure(e, formula, frame, statement, {}, false);
+    throw;
+  }
   py::object series = mvl::attr("pandas", "Series");
   if (!py::isinstance(result, series)) {
     // An array of one column (CREATE_INDICES) is its rows' values, as
@@ -255,6 +263,17 @@ py::object row_batch_tokenize(py::handle self) {
 
 }  // namespace
 
+// eval_row_batch with its failure explained in the formula's terms (the
+// values are made up where Dask asks for the type of the result).
+py::object explained_row_batch(py::handle self, py::handle part) {
+  try {
+    return eval_row_batch(self, part);
+  } catch (py::error_already_set& e) {
+    explain_failure(e, py::none(), part, self.attr("_statement"), {}, false);
+    throw;
+  }
+}
+
 py::object build_row_batch_class() {
   mvl::ClassBuilder cb(kRowBatch, "moravelcore.wrangle");
   cb.qualname(std::string("WrangleC.") + kRowBatch);
@@ -263,7 +282,7 @@ py::object build_row_batch_class() {
             {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str(), "name", "dtype",
              mvl::Param("spark").def(py::bool_(false))},
             impl<&row_batch_init>);
-  cb.method("__call__", {"self", "part"}, impl<&eval_row_batch>);
+  cb.method("__call__", {"self", "part"}, impl<&explained_row_batch>);
   cb.method("__reduce__", {"self"}, impl<&row_batch_reduce>);
   cb.method("__dask_tokenize__", {"self"}, impl<&row_batch_tokenize>);
   return cb.build();

@@ -2,6 +2,7 @@
 
 #include "engines/dask/dask_sort_group.hpp"
 #include "engines/engine.hpp"
+#include "formula_help.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -12,7 +13,12 @@ py::object sort(py::handle df, py::handle step) {
   const FrameEngine& eng = frame_engine(df);  // refuses objects of no known engine before anything is read
   py::object by = param(step, "COLUMN_LIST");
   py::object asc = param_or(step, "ASCENDING_LIST", py::list());
-  return eng.sort(df, by, asc);
+  try {
+    return eng.sort(df, by, asc);
+  } catch (py::error_already_set& e) {
+    explain_missing_column(e, df, by);
+    throw;
+  }
 }
 
 // The aggregations pandas names for a group-by's agg that give one value
@@ -64,7 +70,13 @@ py::object group_by(py::handle df, py::handle step) {
     std::string col = mvl::str(kv[0]);
     for (py::handle fn : kv[1]) flat.append(py::str(col + "_" + mvl::str(fn)));
   }
-  return frame_engine(df).group_by(df, keys, agg, flat);
+  try {
+    return frame_engine(df).group_by(df, keys, agg, flat);
+  } catch (py::error_already_set& e) {
+    explain_missing_column(e, df, keys);
+    explain_missing_column(e, df, agg);
+    throw;
+  }
 }
 
 }  // namespace

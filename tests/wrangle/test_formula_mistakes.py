@@ -1,0 +1,206 @@
+"""A person's slips in formulas, filters, sorts and group-bys, answered in their
+own terms: each error names what they wrote (the function, the argument, the
+column, the place in the filter) and what would work, and keeps the type the
+step has always raised."""
+import dask.dataframe as dd
+import pandas as pd
+import pytest
+
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+
+# What a failed evaluation raises depends on the library that failed (numpy,
+# pandas' objects, Arrow's texts on pandas 3): any of these, with the help.
+EVALUATION = (TypeError, ValueError, AttributeError, NotImplementedError)
+
+FORMULA_MISTAKES = [
+    # argument counts, checked against the catalogue before anything runs
+    ("ROUND(col[spend])", TypeError, ["ROUND takes 2 arguments (Number, Digits), the formula gives 1"]),
+    ("ROUND(col[spend], 1, 2)", TypeError, ["ROUND takes 2 arguments (Number, Digits), the formula gives 3"]),
+    ("LEFT(col[city], 1, 2, 3)", TypeError, ["LEFT takes 1 to 2 arguments (Text, Num Chars), the formula gives 4"]),
+    ("IF(col[spend] > 1)", TypeError, ["IF takes 3 arguments (Logic, If True, If False), the formula gives 1"]),
+    ("NOW(1)", TypeError, ["NOW takes no arguments, the formula gives 1"]),
+    ("UPPER(LEFT(col[city]), 2)", TypeError, ["UPPER takes 1 argument (Text), the formula gives 2"]),
+    # parameters that take one text for the whole column
+    ("COUNTT(col[city], col[code])", TypeError,
+     ["COUNTT takes a text for CountS, not a column, and the formula gives col[code]", "'abc'"]),
+    ("SEARCH(col[code], col[city])", TypeError,
+     ["SEARCH takes a text for To Find, not a column, and the formula gives col[code]"]),
+    ("FIND(LOWER(col[code]), col[city])", TypeError, ["FIND takes a text for To Find", "gives LOWER(col[code])"]),
+    ("SEARCH(col[code] + 'x', col[city])", TypeError, ["SEARCH takes a text for To Find", "an expression of col[code]"]),
+    # names: case, spelling, a column written bare, values of other languages
+    ("round(col[spend], 1)", RuntimeError, ["'round'", "use ROUND: function names are upper case"]),
+    ("Left(col[city], 2)", RuntimeError, ["'Left'", "use LEFT: function names are upper case"]),
+    ("lenn(col[city])", RuntimeError, ["'lenn'", "did you mean LEN?"]),
+    ("LEFTT(col[city], 2)", NameError,
+     ["Unknown function LEFTT. \nCan't find a function you need? Please consider using UDFs\nDid you mean LEFT?"]),
+    ("spend * 2", RuntimeError, ["'spend'", "write col[spend] for the column spend"]),
+    ("IF(col[spend] > 1, true, false)", RuntimeError, ["'true'", "write True, False or None"]),
+    # marks of spreadsheets and other languages
+    ("ROUND(col[spend]; 1)", SyntaxError, ["separate arguments with ',' (not ';')"]),
+    ("IF(col[spend] = 1, 1, 2)", SyntaxError, ["compare with '=='"]),
+    ("IF(col[spend] <> 1, 1, 2)", SyntaxError, ["write '!=' for 'not equal' (not '<>')"]),
+    ("IF(col[spend] > 1 && col[spend] < 3, 1, 2)", SyntaxError, ["write 'and' and 'or'"]),
+    # columns
+    ("col[spnd] * 2", KeyError, ["no column 'spnd'; did you mean 'spend'? the columns are 'spend', 'city', 'code'"]),
+    ("IF(col[Spend] > 1, 1, 0)", KeyError, ["no column 'Spend'; did you mean 'spend'?"]),
+    ("col[zzz] + 1", KeyError, ["no column 'zzz'; the columns are 'spend', 'city', 'code'"]),
+]
+
+# Mistakes only the values show: found when the evaluation fails.
+VALUE_MISTAKES = [
+    ("col[city] & '-'", EVALUATION, ["join texts with CONCAT, as in CONCAT(col[city], '-')"]),
+    ("col[city] + 1", EVALUATION, ["join texts with CONCAT, as in CONCAT(col[city], 1)"]),
+    ("ABS(col[city])", EVALUATION,
+     ["ABS takes a number for Number, and col[city] holds texts", "VALUE(col[city])"]),
+    ("UPPER(col[spend])", EVALUATION,
+     ["UPPER takes a text for Text, and col[spend] holds numbers", "TEXT(col[spend])"]),
+    ("ROUND(col[spend], 'x')", EVALUATION, ["ROUND takes a whole number for Digits, and the formula gives 'x'"]),
+    ("FACT(col[code])", EVALUATION, ["FACT takes a whole number for Number, and col[code] holds texts"]),
+]
+
+
+def frame():
+    return pd.DataFrame({"spend": [1.5, 2.25, None, 4.0], "city": ["Oslo", "Rome", None, "Lima"],
+                         "code": ["a", "b", "c", "d"]})
+
+
+def formula_step(formula):
+    return Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: formula})
+
+
+def on_engine(engine, df):
+    return dd.from_pandas(df, npartitions=2) if engine == "dask" else df
+
+
+def run(engine, step, df=None):
+    out = WrangleC().run_step(on_engine(engine, frame() if df is None else df), step)
+    return out.compute() if engine == "dask" else out
+
+
+def assert_says(err, says):
+    text = str(err.value.args[0]) if isinstance(err.value, KeyError) else str(err.value)
+    for part in says:
+        assert part in text, f"{part!r} not in {text!r}"
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("formula, error, says", FORMULA_MISTAKES + VALUE_MISTAKES,
+                         ids=[c[0] for c in FORMULA_MISTAKES + VALUE_MISTAKES])
+def test_formula_mistakes_name_the_input_and_the_fix(engine, formula, error, says):
+    with pytest.raises(error) as err:
+        run(engine, formula_step(formula))
+    assert_says(err, says)
+
+
+@pytest.mark.parametrize("formula, error, says", FORMULA_MISTAKES + VALUE_MISTAKES,
+                         ids=[c[0] for c in FORMULA_MISTAKES + VALUE_MISTAKES])
+def test_instant_evaluation_says_the_same(formula, error, says):
+    with pytest.raises(error) as err:
+        WrangleC.instant_eval(formula, frame(), 0, [])
+    assert_says(err, says)
+
+
+@pytest.mark.parametrize("formula", ["ROUND(col[spend], 1)", "LEFT(col[city])", "SEARCH('o', col[city])",
+                                     "COUNTT(col[city], 'o')", "CONCAT(col[city], col[spend])",
+                                     "IF(col[spend] > 2, col[city], 'none')", "ROUND(col[spend] * 2, -1)"])
+def test_right_calls_pass_the_checks(formula):
+    # A missing cell is a value like any other.
+    out = run("pandas", formula_step(formula))
+    assert len(out["out"]) == 4
+
+
+def test_a_no_column_parameter_takes_each_rows_value_row_by_row():
+    # With UDF code the formula runs row by row, where one row's text is one
+    # value: no refusal, and each row's own search.
+    from moravelcore.wrangle2 import WrangleC2
+
+    udf = WrangleC._get_udf_registration_code(["def udf_id(x):\n    return x\n"])
+    df = pd.DataFrame({"code": ["o", "m", "a", "i"], "city": ["Oslo", "Rome", "Roma", "Lima"]})
+    out = WrangleC._step_run_formula(df.copy(), formula_step("SEARCH(col[code], UDF_ID(col[city]))"), udf)
+    assert list(out["out"]) == [WrangleC2.mvl_search(c, t) for c, t in zip(df["code"], df["city"])]
+
+
+def test_the_help_quotes_a_value_of_the_users_own_frame():
+    with pytest.raises(EVALUATION) as err:
+        run("pandas", formula_step("UPPER(col[spend])"))
+    assert "col[spend] holds numbers such as 1.5" in str(err.value)
+
+
+def test_the_help_keeps_the_error_and_its_cause():
+    # The library's error is the cause of the one raised, and its words stay first.
+    with pytest.raises(EVALUATION) as err:
+        run("pandas", formula_step("ABS(col[city])"))
+    first = str(err.value).split("\n")[0]
+    assert first and "ABS takes" not in first
+    assert "ABS takes a number" in str(err.value).split("\n", 1)[1]
+
+
+def test_many_columns_are_listed_short():
+    df = pd.DataFrame({f"c{i}": [1] for i in range(40)})
+    with pytest.raises(KeyError) as err:
+        run("pandas", formula_step("col[c100] + 1"), df)
+    assert_says(err, ["no column 'c100'; did you mean 'c10'?", "'c0', 'c1'", "(40 in all)"])
+
+
+FILTER_MISTAKES = [
+    ("col[spnd] > 1", KeyError, ["no column 'spnd'; did you mean 'spend'? the columns are 'spend', 'city', 'code'"]),
+    ("col[spend] > 100 AND col[city] = 'Oslo'", ValueError,
+     ["Filter expression could not be read: col[spend] > 100 AND col[city] = 'Oslo'\n",
+      "at character 18, near 'pend] > 100 AND col[city'", "write 'and', 'or' and 'not' in lower case (not 'AND')",
+      "compare with '=='"]),
+    ("col[spend] > 1 && col[spend] <> 2", ValueError, ["(not '&&' and '||')", "write '!=' for 'not equal'"]),
+    ("col[city] == 'Oslo", ValueError, ["unterminated string literal", "at character 14, near \"ol[city] == 'Oslo\""]),
+    ("col[spend] > 1 and (col[spend] < 3", ValueError, ["'(' was never closed", "at character 20"]),
+    ("col[spend] >", ValueError, ["invalid syntax at the end of the filter, after 'col[spend] >'"]),
+    ("col[spend] > 1; col[city] == 'Oslo'", ValueError, ["join conditions with 'and' (not ';')"]),
+    ("col[city] == 'A AND B' and col[spend] > ", ValueError, ["at the end of the filter"]),
+]
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("expression, error, says", FILTER_MISTAKES, ids=[c[0] for c in FILTER_MISTAKES])
+def test_filter_mistakes_say_where_and_why(engine, expression, error, says):
+    with pytest.raises(error) as err:
+        run(engine, Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: expression}))
+    assert_says(err, says)
+
+
+def test_a_quoted_and_is_no_mark_of_another_language():
+    with pytest.raises(ValueError) as err:
+        run("pandas", Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[city] == 'A AND B' and col[spend] >"}))
+    assert "lower case" not in str(err.value)
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("kind, params, says", [
+    ("SORT", {"COLUMN_LIST": ["city", "spnd"], "ASCENDING_LIST": [True, True]}, "no column 'spnd'; did you mean 'spend'?"),
+    ("GROUP_BY", {"COLUMN_LIST": ["cty"], "GROUP_BY_AGG_DICT": {"spend": ["sum"]}}, "no column 'cty'; did you mean 'city'?"),
+    ("GROUP_BY", {"COLUMN_LIST": ["city"], "GROUP_BY_AGG_DICT": {"spnd": ["sum"]}}, "no column 'spnd'; did you mean 'spend'?"),
+])
+def test_sorts_and_group_bys_name_a_misspelt_column(engine, kind, params, says):
+    step = Step(StepType[kind], {StepParam[k]: v for k, v in params.items()})
+    with pytest.raises(KeyError) as err:
+        run(engine, step)
+    assert_says(err, [says, "the columns are 'spend', 'city', 'code'"])
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("formula, error, says", FORMULA_MISTAKES, ids=[c[0] for c in FORMULA_MISTAKES])
+def test_formula_mistakes_on_spark(spark, formula, error, says):
+    import pyspark.pandas as ps
+
+    with pytest.raises(error) as err:
+        WrangleC().run_step(ps.from_pandas(frame()), formula_step(formula)).to_pandas()
+    assert_says(err, says)
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("expression, error, says", FILTER_MISTAKES, ids=[c[0] for c in FILTER_MISTAKES])
+def test_filter_mistakes_on_spark(spark, expression, error, says):
+    import pyspark.pandas as ps
+
+    with pytest.raises(error) as err:
+        step = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: expression})
+        WrangleC().run_step(ps.from_pandas(frame()), step).to_pandas()
+    assert_says(err, says)
