@@ -308,7 +308,9 @@ class Outcome:
 
     def shown(self, varies):
         if self.error is not None:
-            return f"{type(self.error).__name__}: {md_text(str(self.error))}"
+            # a message's further lines (the help that follows it) after a dash: a table cell holds one line
+            text = " — ".join(line.strip() for line in str(self.error).splitlines() if line.strip())
+            return cell(f"{type(self.error).__name__}: {md_text(text)}")
         if varies:
             return f"{self.type_name} (the value varies)"
         first = self.values[0]
