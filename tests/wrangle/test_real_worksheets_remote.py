@@ -22,6 +22,8 @@ from moravelcore.wrangle import WrangleC
 from tests.support import spark_remote
 from tests.support.limits import engine_limit
 from tests.wrangle.test_real_worksheets import AIRLINES, SHEETS, _params, check_worksheet, compare, read
+from tests.wrangle.test_spark_plans import DEEP, deep_table, python_passes, same_as_pandas
+from tests.wrangle.wrangle_helpers import mk
 
 pytestmark = [engine_limit, pytest.mark.slow]
 
@@ -110,6 +112,23 @@ class TestSparkConnect:
 
         assert isinstance(connect_spark, ConnectSession)
         check_worksheet(sheet, engine, request, connect_spark)
+
+    @pytest.mark.parametrize("formula, connect", DEEP)
+    def test_formulas_give_the_classic_session_s_values_at_every_nesting(self, formula, connect, connect_spark):
+        """The classic session's values are pandas' (test_spark_plans): over
+        Connect too, as Spark's own expression where Connect carries it,
+        else through the Python pass."""
+        import pyspark.pandas as ps
+
+        table = deep_table()
+        step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
+        got = same_as_pandas(WrangleC(), [step], ps.from_pandas(table), table)
+        if connect:
+            assert python_passes(got) == []
+        # A filter of the formula's column, and the frame computed again.
+        step = mk("RUN_FILTER", FILTER_EXPRESSION="col[f] == BLANK or col[f] != BLANK")
+        same_as_pandas(WrangleC(), [step], got, WrangleC().run_step(table.copy(), mk(
+            "RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)))
 
     @pytest.mark.parametrize("sheet", [s for s in SHEETS if not s.spark_refuses], ids=str)
     def test_steps_on_a_thread_that_did_not_open_the_session(self, sheet, connect_spark, connect_url,

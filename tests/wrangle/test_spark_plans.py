@@ -194,6 +194,49 @@ def test_upper_and_left_of_texts_give_the_host_s_values_as_spark_s_own(wc, spark
     assert python_passes(got) == []
 
 
+def _nested(n, inner, wrap):
+    for i in range(n):
+        inner = wrap(i, inner)
+    return inner
+
+
+# Formulas of Spark's own expressions nested as deep as a formula holds (the
+# host's parser stops short of 200 parentheses), and the upper case whose
+# differing characters are many (55 on Spark 4.3). Spark Connect's client
+# refuses an expression nested past 50 nodes; the classic session has no
+# such bound. `connect`: still Spark's own expression over Connect.
+DEEP = [
+    pytest.param("UPPER(col[t])", True, id="upper"),
+    pytest.param("UPPER(LEFT(col[t], 3))", True, id="upper-left"),
+    pytest.param("LEN(UPPER(col[t]))", True, id="len-upper"),
+    pytest.param(_nested(25, "col[x] * 1.5", lambda i, e: f"IF(col[x] > {i}, {e}, {i}.25)"), True, id="if-25"),
+    pytest.param(_nested(199, "col[x] * 1.5", lambda i, e: f"IF(col[x] > {i}, {e}, {i}.25)"), False,
+                 id="if-199"),
+    pytest.param("AND(" + ", ".join(f"col[x] < {i}" for i in range(1, 150)) + ")", True, id="and-149"),
+    pytest.param("IF(OR(" + ", ".join(f"col[w] == {i}" for i in range(120)) + '), col[x], -0.5)', True,
+                 id="if-or-120"),
+    pytest.param(_nested(3, "col[x]", lambda i, e: f"(col[w] / {e})"), True, id="divisions-3"),
+    pytest.param(_nested(12, "col[x]", lambda i, e: f"(col[w] / {e} + 1.5)"), False, id="divisions-12"),
+    pytest.param(_nested(60, "col[x]", lambda i, e: f"({e} + {i}.5)"), False, id="sums-60"),
+]
+
+
+def deep_table():
+    return pd.DataFrame({"t": ["ab\u019bc", "\u0264", "paris", "ß", None, "\ua7cf\U00010d70x", ""],
+                         "x": [1.5, 50.0, np.nan, 0.0, -3.0, 120.0, 7.0],
+                         "w": [3.0, 0.0, 1.0, np.nan, 119.0, -2.0, 7.0]})
+
+
+@pytest.mark.parametrize("formula, connect", DEEP)
+def test_deep_formulas_are_spark_s_own_expressions(wc, spark, formula, connect):  # noqa: F811
+    import pyspark.pandas as ps
+
+    table = deep_table()
+    step = mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION=formula)
+    got = same_as_pandas(wc, [step], ps.from_pandas(table), table)
+    assert python_passes(got) == []
+
+
 @pytest.mark.parametrize("places", [-2, 0, 1, 2, 3, 15])
 def test_round_halves_to_even_as_numpy_does(wc, spark, places):  # noqa: F811
     import pyspark.pandas as ps

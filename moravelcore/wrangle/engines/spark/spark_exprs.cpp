@@ -1,8 +1,10 @@
 #include "engines/spark/spark_exprs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "step_access.hpp"
 #include "formula_ast.hpp"
@@ -155,6 +157,32 @@ Val compare(const Val& left, const std::string& op, const Val& right, bool filte
   return out;
 }
 
+// x / y as numpy divides doubles: a zero divisor gives numpy's infinities
+// and NaN where Spark gives null (or fails, in ANSI mode).
+py::object quotient(py::handle xh, py::handle yh) {
+  py::module_ f = functions();
+  py::object x = py::reinterpret_borrow<py::object>(xh), y = py::reinterpret_borrow<py::object>(yh);
+  py::object inf = f.attr("lit")(py::float_(HUGE_VAL)), minus_inf = f.attr("lit")(py::float_(-HUGE_VAL));
+  py::object nan = f.attr("lit")(py::float_(std::nan("")));
+  // The zero's sign: atan2 gives -pi for -0.0 only.
+  py::object negative_zero = f.attr("atan2")(y, f.attr("lit")(-1.0)).attr("__lt__")(0);
+  py::object positive_zero = negative_zero.attr("__invert__")();
+  py::object above = x.attr("__gt__")(0), below = x.attr("__lt__")(0);
+  auto either = [](py::handle a, py::handle b, py::handle c, py::handle d) {
+    return a.attr("__and__")(b).attr("__or__")(c.attr("__and__")(d));
+  };
+  py::object by_zero = f.attr("when")(x.attr("isNull")().attr("__or__")(f.attr("isnan")(x)), nan)
+                           .attr("when")(either(above, positive_zero, below, negative_zero), inf)
+                           .attr("when")(either(below, positive_zero, above, negative_zero), minus_inf)
+                           .attr("otherwise")(nan);
+  return f.attr("when")(y.attr("__eq__")(0), by_zero).attr("otherwise")(x.attr("__truediv__")(y));
+}
+
+// The quotient of a pair's fields x and y.
+py::object bound_quotient(py::handle pair) {
+  return quotient(pair.attr("getField")("x"), pair.attr("getField")("y"));
+}
+
 // Arithmetic that gives floats as numpy computes them (IEEE doubles, as
 // Spark's, integers read as doubles): sums, differences and products with a
 // float among the operands, and quotients, whose divisor zero gives numpy's
@@ -178,20 +206,23 @@ Val arithmetic(const Val& left, const std::string& op, const Val& right) {
   else if (op == "Mult")
     out.column = x.attr("__mul__")(y);
   else if (op == "Div") {
-    py::object inf = f.attr("lit")(py::float_(HUGE_VAL)), minus_inf = f.attr("lit")(py::float_(-HUGE_VAL));
-    py::object nan = f.attr("lit")(py::float_(std::nan("")));
-    // The zero's sign: atan2 gives -pi for -0.0 only.
-    py::object negative_zero = f.attr("atan2")(y, f.attr("lit")(-1.0)).attr("__lt__")(0);
-    py::object positive_zero = negative_zero.attr("__invert__")();
-    py::object above = x.attr("__gt__")(0), below = x.attr("__lt__")(0);
-    py::object by_zero =
-        f.attr("when")(x.attr("isNull")().attr("__or__")(f.attr("isnan")(x)), nan)
-            .attr("when")(above.attr("__and__")(positive_zero).attr("__or__")(below.attr("__and__")(negative_zero)),
-                          inf)
-            .attr("when")(below.attr("__and__")(positive_zero).attr("__or__")(above.attr("__and__")(negative_zero)),
-                          minus_inf)
-            .attr("otherwise")(nan);
-    out.column = f.attr("when")(y.attr("__eq__")(0), by_zero).attr("otherwise")(x.attr("__truediv__")(y));
+    auto plain = [](const Val& v) { return v.kind == Val::Const || v.series; };
+    if (plain(left) && plain(right)) {
+      out.column = quotient(x, y);
+    } else {
+      // The quotient reads each operand several times, and Spark writes out
+      // an expression each time it is read: divisions inside divisions grow
+      // as a power of their depth (six deep took Spark minutes to plan). A
+      // made operand is computed once, bound to the quotient's lambda.
+      py::object body = mvl::make_func({.name = "_spark_bound_quotient",
+                                        .qualname = "_spark_bound_quotient",
+                                        .module = "moravelcore.wrangle",
+                                        .params = {"pair"},
+                                        .body = impl<&bound_quotient>});
+      py::list one;
+      one.append(f.attr("struct")(x.attr("alias")("x"), y.attr("alias")("y")));
+      out.column = f.attr("element_at")(f.attr("transform")(f.attr("array")(*one), body), 1);
+    }
   } else {
     return fail();
   }
@@ -247,16 +278,14 @@ py::object upper_differences(py::handle session) {
   return differ;
 }
 
-// One character upper-cased as the host does: Spark's upper, or the host's
-// mapping of the characters where the two differ.
-py::object upper_char(py::handle differ, py::handle c) {
+// One character upper-cased as the host does: the host's mapping where the
+// two differ (`table`, a Spark map), Spark's upper elsewhere. One look-up,
+// not a test per differing character: a chain of tests nests as deep as the
+// differences are many (55 on Spark 4.3), past the depth of expression
+// Spark Connect's messages can carry.
+py::object upper_char(py::handle table, py::handle c) {
   py::module_ f = functions();
-  py::object e = f.attr("upper")(c);
-  for (auto item : py::reinterpret_borrow<py::dict>(differ))
-    e = f.attr("when")(py::reinterpret_borrow<py::object>(c).attr("__eq__")(f.attr("lit")(item.first)),
-                       f.attr("lit")(item.second))
-            .attr("otherwise")(e);
-  return e;
+  return f.attr("coalesce")(f.attr("try_element_at")(table, c), f.attr("upper")(c));
 }
 
 // The host's str.upper of a text column as Spark's expression: Spark's
@@ -275,15 +304,21 @@ py::object host_upper(py::handle session, py::handle column) {
     cls += buf;
   }
   cls += "]";
+  py::list pairs;
+  for (auto item : py::reinterpret_borrow<py::dict>(differ)) {
+    pairs.append(f.attr("lit")(item.first));
+    pairs.append(f.attr("lit")(item.second));
+  }
+  py::object table = f.attr("create_map")(*pairs);
   py::object per_char = mvl::make_func({.name = "_spark_upper_char",
                                         .qualname = "_spark_upper_char",
                                         .module = "moravelcore.wrangle",
-                                        .params = {"differ", "c"},
+                                        .params = {"table", "c"},
                                         .body = impl<&upper_char>});
   // Code points, not UTF-16 units: Java's "." takes a surrogate pair whole.
   py::object chars = f.attr("regexp_extract_all")(column, f.attr("lit")("(?s)(.)"), f.attr("lit")(1));
   py::object mapped = f.attr("array_join")(
-      f.attr("transform")(chars, mvl::attr("functools", "partial")(per_char, differ)), "");
+      f.attr("transform")(chars, mvl::attr("functools", "partial")(per_char, table)), "");
   return f.attr("when")(py::reinterpret_borrow<py::object>(column).attr("rlike")(cls), mapped)
       .attr("otherwise")(whole);
 }
@@ -294,6 +329,20 @@ bool binary_collation(const Val& v) {
   if (!v.anchor) return false;
   py::object type = v.anchor.attr("spark").attr("data_type");
   return !mvl::has_attr(type, "collation") || mvl::str(type.attr("collation")) == "UTF8_BINARY";
+}
+
+// Truths (never null) joined by and or or, halves first: the expression
+// nests as deep as the log of their count, where a chain nests as deep as
+// the count itself, past what Spark Connect carries at about 50.
+py::object joined_truths(std::vector<py::object> columns, const char* method) {
+  while (columns.size() > 1) {
+    std::vector<py::object> next;
+    for (size_t i = 0; i + 1 < columns.size(); i += 2)
+      next.push_back(columns[i].attr(method)(columns[i + 1]));
+    if (columns.size() % 2) next.push_back(columns.back());
+    columns = std::move(next);
+  }
+  return columns.front();
 }
 
 using Resolve = std::function<Val(py::handle node)>;
@@ -381,10 +430,9 @@ Val formula_call(py::handle node, const Resolve& resolve) {
   };
   py::module_ f = functions();
   if ((name == "mvl_and_fast" || name == "mvl_or_fast") && all_truths()) {
-    const char* method = name == "mvl_and_fast" ? "__and__" : "__or__";
-    py::object column = vals[0].column;
-    for (size_t i = 1; i < vals.size(); ++i) column = column.attr(method)(vals[i].column);
-    return truth(column);
+    std::vector<py::object> columns;
+    for (const Val& v : vals) columns.push_back(v.column);
+    return truth(joined_truths(std::move(columns), name == "mvl_and_fast" ? "__and__" : "__or__"));
   }
   if (name == "mvl_not_fast" && vals.size() == 1 && all_truths()) return truth(vals[0].column.attr("__invert__")());
   // A missing cell, or an empty text.
@@ -536,17 +584,14 @@ Val build(py::handle node, const Resolve& resolve, bool filter) {
   // precedence of and and or, the host's parse otherwise; they stay with
   // pandas).
   if (filter && type == "BoolOp") {
-    const char* method = mvl::type_name(node.attr("op")) == "And" ? "__and__" : "__or__";
-    py::object column;
+    std::vector<py::object> columns;
     for (py::handle operand : node.attr("values")) {
       Val v = build(operand, resolve, filter);
       if (v.kind != Val::Truth) return fail();
-      column = column ? py::object(column.attr(method)(v.column)) : v.column;
+      columns.push_back(v.column);
     }
-    Val out;
-    out.kind = Val::Truth;
-    out.column = column;
-    return out;
+    const bool both = mvl::type_name(node.attr("op")) == "And";
+    return truth(joined_truths(std::move(columns), both ? "__and__" : "__or__"));
   }
   if (filter && type == "UnaryOp" && mvl::type_name(node.attr("op")) == "Not") {
     Val v = build(node.attr("operand"), resolve, filter);
@@ -557,6 +602,49 @@ Val build(py::handle node, const Resolve& resolve, bool filter) {
   if (filter && type == "Call") return text_test(node, resolve);
   if (type == "Call") return formula_call(node, resolve);
   return fail();
+}
+
+// Spark Connect sends an expression as nested messages, two levels for each
+// node, and its client refuses a message nested past 100 levels; a node
+// read twice is written out twice. The classic session has neither bound.
+// Over Connect an expression of more than kConnectHeight nodes one inside
+// the other (leaving the levels of the frame's plan around it), or of more
+// than kConnectNodes nodes written out, stays with the Python pass, which
+// gives the same values.
+constexpr int kConnectHeight = 32;
+constexpr long long kConnectNodes = 200000;
+
+struct Extent {
+  int height = 0;
+  long long nodes = 0;
+};
+
+// The height and written-out size of a Connect expression; each shared node
+// is measured once. Stops growing past the bounds.
+Extent extent(py::handle expr, std::unordered_map<PyObject*, Extent>& seen, int budget = kConnectHeight) {
+  auto hit = seen.find(expr.ptr());
+  if (hit != seen.end()) return hit->second;
+  // Past the bound on this path: the whole is past it too.
+  if (budget <= 0) return Extent{kConnectHeight + 1, 1};
+  Extent e{1, 1};
+  for (py::handle child : expr.attr("children")) {
+    Extent c = extent(child, seen, budget - 1);
+    e.height = std::max(e.height, c.height + 1);
+    e.nodes += c.nodes;
+    if (e.height > kConnectHeight || e.nodes > kConnectNodes) break;
+  }
+  seen[expr.ptr()] = e;
+  return e;
+}
+
+// True unless `column` is a Connect column whose expression is past the
+// bounds above.
+bool connect_carries(py::handle column) {
+  if (!column || !mvl::str(py::type::handle_of(column).attr("__module__")).starts_with("pyspark.sql.connect"))
+    return true;
+  std::unordered_map<PyObject*, Extent> seen;
+  Extent e = extent(column.attr("_expr"), seen);
+  return e.height <= kConnectHeight && e.nodes <= kConnectNodes;
 }
 
 py::object given_column(py::handle expr, py::handle) { return py::reinterpret_borrow<py::object>(expr); }
@@ -631,6 +719,7 @@ py::object spark_formula_column(py::handle df, py::handle statement) {
   };
   if (!truthy(df.attr("columns").attr("is_unique")) || py::len(df.attr("columns")) == 0) return {};
   Val v = build(tree, resolve, false);
+  if (!connect_carries(v.column)) return {};
   if (v.kind == Val::Truth) {
     // Any column of the frame carries the expression.
     py::object columns = df.attr("columns");
@@ -666,7 +755,7 @@ py::object spark_filter_column(py::handle df, py::handle tree, py::handle refs) 
     return column_val(df, columns[id]);
   };
   Val v = build(tree, resolve, true);
-  if (v.kind != Val::Truth) return {};
+  if (v.kind != Val::Truth || !connect_carries(v.column)) return {};
   py::tuple first = py::reinterpret_borrow<py::tuple>(refs[py::int_(0)]);
   return as_series(df[first[1]], v.column);
 }
@@ -703,7 +792,9 @@ py::object spark_row_formula_column(py::handle df, py::handle statement) {
   // step fails there as it does in Python.
   py::object refused =
       f.attr("raise_error")(py::str("Argument 't' has incorrect type (expected str, got float)"));
-  return as_series(v.series, f.attr("when")(v.column.attr("isNull")(), refused).attr("otherwise")(cut));
+  py::object column = f.attr("when")(v.column.attr("isNull")(), refused).attr("otherwise")(cut);
+  if (!connect_carries(column)) return {};
+  return as_series(v.series, column);
 }
 
 bool query_reads_refs_only(py::handle tree, py::handle refs) {
