@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
@@ -163,14 +164,30 @@ void remove_dead_leftovers(py::handle os, py::handle folder, py::handle prefix, 
   const std::string tag = host_tag();
   const long self = current_pid();
   const bool any_target = swept != nullptr;
-  py::gil_scoped_release nogil;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (struct dirent* e = readdir(d)) {
-    long pid = leftover_pid(e->d_name, pre, tag, any_target);
-    if (pid > 0 && pid != self && pid_gone(pid)) unlinkat(dirfd(d), e->d_name, 0);
+  std::vector<std::string> folders;  // a dead writer's folder of parts (fresh_dir)
+  {
+    py::gil_scoped_release nogil;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (struct dirent* e = readdir(d)) {
+      long pid = leftover_pid(e->d_name, pre, tag, any_target);
+      if (pid > 0 && pid != self && pid_gone(pid) && unlinkat(dirfd(d), e->d_name, 0) != 0 && errno == EISDIR)
+        folders.emplace_back(e->d_name);
+    }
+    closedir(d);
   }
-  closedir(d);
+  if (folders.empty()) return;
+  // rmtree never follows a link inside the tree; what it cannot remove stays.
+  py::object rmtree = py::module_::import("shutil").attr("rmtree");
+  py::object join = os.attr("path").attr("join");
+  for (const std::string& name : folders) {
+    py::object path = join(os.attr("fsdecode")(py::bytes(dir)), os.attr("fsdecode")(py::bytes(name)));
+    try {
+      rmtree(path, py::arg("ignore_errors") = true);
+    } catch (py::error_already_set& e) {
+      catch_only(e);
+    }
+  }
 #else
   (void)os;
   (void)folder;
@@ -393,6 +410,30 @@ void FreshFile::discard() noexcept {
   } catch (...) {
   }
   PyErr_Restore(t, v, tb);
+}
+
+py::object fresh_dir(py::handle target) {
+  py::module_ os = os_mod();
+  py::object t = os.attr("fsdecode")(target);
+  py::object path = os.attr("path");
+  py::object folder = path.attr("dirname")(t);
+  py::object prefix = py::str(".") + kept_name(os, path.attr("basename")(t)) + py::str(".");
+  remove_dead_leftovers(os, folder, prefix, nullptr);
+  py::str writer(host_tag() + "-" + std::to_string(current_pid()) + "-");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    py::str hex = os.attr("urandom")(6).attr("hex")();
+    py::object dir = path.attr("join")(folder, prefix + writer + hex + py::str(".tmp"));
+    try {
+      os.attr("mkdir")(dir, 0700);
+      return dir;
+    } catch (py::error_already_set& e) {
+      catch_only(e, PyExc_FileExistsError);
+    }
+  }
+  py::object err = py::reinterpret_borrow<py::object>(PyExc_FileExistsError)(
+      py::module_::import("errno").attr("EEXIST"), "No usable temporary folder name found");
+  PyErr_SetObject(PyExc_FileExistsError, err.ptr());
+  throw py::error_already_set();
 }
 
 void write_private(py::handle path, py::handle data, const PrivateWrite& how) {

@@ -330,10 +330,33 @@ def test_a_write_removes_what_dead_writers_of_the_same_target_left(tmp_path):
     }
     for name in names:
         (tmp_path / name).write_text("left")
-    os.mkdir(tmp_path / f".t.{gone}-abcdef.tmp")  # a folder: never removed
+    # a dead writer's folder of parts goes with what it holds; a link in it is not followed
+    (tmp_path / f".t.{gone}-abcdef.tmp" / "csv").mkdir(parents=True)
+    (tmp_path / f".t.{gone}-abcdef.tmp" / "csv" / "part-0").write_text("rows")
+    (tmp_path / "outside").mkdir()
+    (tmp_path / "outside" / "keep").write_text("keep")
+    (tmp_path / f".t.{gone}-abcdef.tmp" / "link").symlink_to(tmp_path / "outside")
+    (tmp_path / f".t.{writer_tag()}-abcdef.tmp").mkdir()  # a live writer's: kept
     p.fresh_write(str(tmp_path / "t"), _by_path)
-    kept = {n for n, keep in names.items() if keep} | {f".t.{gone}-abcdef.tmp"}
+    kept = {n for n, keep in names.items() if keep} | {f".t.{writer_tag()}-abcdef.tmp", "outside"}
     assert leftovers(tmp_path, "t") == sorted(kept)
+    assert (tmp_path / "outside" / "keep").read_text() == "keep"
+
+
+def test_a_fresh_folder_beside_the_target(tmp_path, umask022):
+    target = tmp_path / "out.csv"
+    made = p.fresh_dir(str(target))
+    name = os.path.basename(made)
+    assert os.path.dirname(made) == str(tmp_path) and os.path.isdir(made) and mode(made) == 0o700
+    assert re.fullmatch(rf"\.out\.csv\.{re.escape(writer_tag())}-[0-9a-f]{{12}}\.tmp", name)
+    # what a killed writer's folder looks like, and a file of another dead writer
+    dead = made.replace(f"-{os.getpid()}-", f"-{NO_PROCESS}-")
+    os.rename(made, dead)
+    (tmp_path / os.path.basename(dead) / "part-0").write_text("rows")
+    (tmp_path / f".out.csv.{writer_tag(NO_PROCESS)}-0a1b2c3d4e5f.tmp").write_text("rows")
+    again = p.fresh_dir(str(target))
+    assert leftovers(tmp_path) == [os.path.basename(again)]
+    os.rmdir(again)
 
 
 @pytest.mark.parametrize("write", [lambda t: p.fresh_write(t, _by_path), lambda t: p.write_private(t, b"new")])

@@ -108,8 +108,16 @@ def test_column_edits_and_missing_values(wc, sdf):
 
 
 def test_save_writes_one_csv_file(wc, sdf, tmp_path):
+    import re
+    import socket
+
     target = tmp_path / "s.csv"
     target.write_text("old\n")
+    # the folder of parts a killed save left (its process gone: no pid is that high)
+    host = re.sub(r"[^A-Za-z0-9-]", "", socket.gethostname())[:32] or "host"
+    killed = tmp_path / f".s.csv.{host}-999999999-0a1b2c3d4e5f.tmp" / "csv"
+    killed.mkdir(parents=True)
+    (killed / "part-00000.csv").write_text("city\n")
     wc.run_step(sdf, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(target))))
     assert os.listdir(tmp_path) == ["s.csv"]
     back = pd.read_csv(target)

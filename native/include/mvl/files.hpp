@@ -114,6 +114,13 @@ void write_fresh(py::handle target, Write&& write, const FreshFile::Commit& how 
   }
 }
 
+// A new folder beside `target` under the name FreshFile would give a file
+// (the same left-over rule: a dead writer's folder goes, with what it holds,
+// at the next write of the target), made with mode 0700, for writers whose
+// output is a folder of parts (Spark's). Returns its path; the caller removes
+// it when done.
+py::object fresh_dir(py::handle target);
+
 struct PrivateWrite {
   // Mode of the temporary file from its creation (the umask may remove bits).
   int mode = 0600;

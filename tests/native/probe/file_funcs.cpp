@@ -48,6 +48,8 @@ py::object fresh_write(Args& a) {
   return tmp;
 }
 
+py::object fresh_dir(Args& a) { return mvl::fresh_dir(a[0]); }
+
 py::object read_file(Args& a) {
   std::string mode = mvl::utf8(a[1]);
   return mvl::read_file(a[0], mode.c_str(), text_or_null(a[2]));
@@ -78,6 +80,7 @@ void add_file_funcs(py::module_& m) {
                      mvl::Param("keep_mode").def(py::bool_(false)),
                      mvl::Param("replace").def(py::bool_(true)), mvl::Param("final_mode").def(py::int_(-1))},
           .body = fresh_write});
+  mvl::add_func(m, {.name = "fresh_dir", .module = M, .params = {"target"}, .body = fresh_dir});
   mvl::add_func(
       m, {.name = "read_file",
           .module = M,

@@ -5,6 +5,7 @@
 // here.
 #include "engines/spark/spark_engine.hpp"
 
+#include <mvl/files.hpp>
 #include <mvl/text_pattern.hpp>
 #include <string>
 
@@ -101,9 +102,9 @@ void discard(const py::object& folder) {
 void write_spark_csv(py::handle df, const py::object& folder, const py::object& base, py::object& tmp_dir,
                      py::object& part) {
   py::module_ os = mvl::imp("os");
-  tmp_dir = mvl::attr("tempfile", "mkdtemp")(py::arg("dir") = folder,
-                                             py::arg("prefix") = py::str(".") + base + py::str("."),
-                                             py::arg("suffix") = ".tmp");
+  // Named as the target's own temporary files: a killed save's folder goes at
+  // the next write of the target.
+  tmp_dir = mvl::fresh_dir(os.attr("path").attr("join")(folder, base));
   py::object out = os.attr("path").attr("join")(tmp_dir, "csv");
   // What the frame's to_csv writes, in one partition, through Spark's own
   // writer: its data columns without the index (to_csv's to_spark warns that
