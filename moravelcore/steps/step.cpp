@@ -26,7 +26,27 @@ py::object create_from_dict(py::handle d) {
   deserialize(step, d, "step_type", py::arg("enum_class") = this_module()("StepType"));
   deserialize(step, d, "step_params");
   deserialize(step, d, "run_on_node");
-  step.attr("validate_step")();
+  // A kind the reader did not know leaves the kind unset; the check's
+  // "Unknown step type None" then names what the dictionary holds.
+  py::object stored = py::none();
+  if (step.attr("step_type").is_none() && PyDict_Check(d.ptr())) {
+    PyObject* v = PyDict_GetItemString(d.ptr(), "step_type");
+    if (v) stored = py::reinterpret_borrow<py::object>(v);
+  }
+  if (stored.is_none()) {
+    step.attr("validate_step")();
+    return step;
+  }
+  try {
+    step.attr("validate_step")();
+  } catch (py::error_already_set& e) {
+    catch_only(e, PyExc_AttributeError);
+    Handling h(e);
+    const std::string said = str(h.value());
+    if (!said.starts_with("Unknown step type ")) throw;
+    attribute_error(said + "; the step dictionary's step_type is " + mvl::repr(stored) + ", which is no kind" +
+                    unknown_kind_help(stored));
+  }
   return step;
 }
 

@@ -55,10 +55,13 @@ constexpr ParamDoc kParamDocs[] = {
     {"text", "the column the step works on", nullptr},
     {"text", "the column the step writes", nullptr},
     {"list of texts", "the columns the step works on", nullptr},
-    {"text", "the column's present name", nullptr},
+    {"text", "the column's present name (one the frame lacks renames nothing, and is said as a StepChangeWarning)",
+     nullptr},
     {"text", "the column's new name", nullptr},
     {"text", "the type to convert to",
-     "\"Text\" or \"String\", \"Integer\", \"Decimal\" or \"Double\", \"Date Time\" or \"DateTime\", \"Boolean\""},
+     "\"Text\" or \"String\", \"Integer\", \"Decimal\" or \"Double\", \"Date Time\" or \"DateTime\", \"Boolean\";\n"
+     "cells a \"Date Time\" change makes missing, and texts a \"Boolean\" change makes True, are said as a\n"
+     "StepChangeWarning (pandas frames)"},
     {"text", "the row condition, in the filter language (col[name] names a column)", nullptr},
     {"text", "the formula, in the formula language (col[name] names a column)", nullptr},
     {"text", "the declared type of the formula's result",
@@ -71,7 +74,8 @@ constexpr ParamDoc kParamDocs[] = {
     {"text", "how missing values are treated",
      "\"delete\" (drops the rows missing a value), \"custom\" (fills HANDLE_MISSING_CUSTOM_VALUE), \"minimum\",\n"
      "\"average\", \"maximum\" (the column's statistic in number columns, \"\" in text columns), \"polynomial\"\n"
-     "(interpolation of order 3 in number columns; pandas only)"},
+     "(interpolation of order 3 in number columns; pandas only); another name is refused, at the first\n"
+     "number column it treats, with the techniques listed"},
     {"text or number", "the fill value of the \"custom\" technique (\"0\" when left out)", nullptr},
     {"text or number", "the value to replace", nullptr},
     {"text or number", "the replacement", nullptr},
@@ -81,8 +85,13 @@ constexpr ParamDoc kParamDocs[] = {
      nullptr},
     {"text", "the table name by which the query names the data", nullptr},
     {"boolean", "whether CODE_BLOCK is base64 text", nullptr},
-    {"list of booleans", "one per column of COLUMN_LIST, true for ascending", nullptr},
-    {"dict", "from a column name to the list of aggregations applied to it; the results are named <column>_<name>",
+    {"list of booleans", "one per column of COLUMN_LIST, true for ascending",
+     "True or False (or 1 or 0) for each column; one flag alone is every column's direction, as pandas\n"
+     "reads ascending=False; any other value (a text, a mapping) is refused with a TypeError naming the key"},
+    {"dict",
+     "from a column name to the list of aggregations applied to it (one name alone, as pandas' {\"spend\":\n"
+     "\"sum\"}, is a list of that name); the results are named <column>_<name>; any other value than a\n"
+     "mapping is refused with a TypeError naming the key",
      "the names pandas' aggregate takes for one value a group, and no other: \"sum\", \"mean\", \"median\",\n"
      "\"min\", \"max\", \"count\", \"nunique\", \"std\", \"var\", \"sem\", \"skew\", \"prod\", \"first\", \"last\",\n"
      "\"size\", \"any\", \"all\", \"idxmin\", \"idxmax\", \"quantile\", and kurt from pandas 3 on"},
@@ -90,7 +99,9 @@ constexpr ParamDoc kParamDocs[] = {
     {"text", "the identity of the right-hand worksheet", nullptr},
     {"text", "the name of the right-hand worksheet", nullptr},
     {"text", "the key column of the other data", nullptr},
-    {"text", "the kind of join", "\"inner\", \"left\", \"right\", \"outer\", \"cross\" (in any case)"},
+    {"text", "the kind of join",
+     "\"inner\", \"left\", \"right\", \"outer\", \"cross\" (in any case); another name is refused with a\n"
+     "ValueError that lists them"},
     {"text", "the suffix of right-hand column names that clash with the current data's", nullptr},
     {"boolean", "whether a column tells for each row which side it came from", nullptr},
     {"text", "the path of the model configuration on the Worker Node", nullptr},

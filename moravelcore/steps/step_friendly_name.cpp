@@ -92,12 +92,16 @@ void sql_sample(Pieces& out, const Params& p) {
 void sort_desc(Pieces& out, const Params& p) {
   py::object cols = p["COLUMN_LIST"];
   py::object flags = p.has("ASCENDING_LIST") ? p["ASCENDING_LIST"] : py::list();
-  bool no_flags = py::len(flags) == 0;
+  // One text is one column, and one flag (pandas' ascending=False) is every
+  // column's direction, as the sort itself reads them.
+  if (PyUnicode_Check(cols.ptr())) cols = py::make_tuple(cols);
+  const bool one_flag = PyBool_Check(flags.ptr()) || PyLong_Check(flags.ptr());
+  bool no_flags = flags.is_none() || (!one_flag && py::len(flags) == 0);
   out << "Sort ";
   Py_ssize_t i = 0;
   for (py::handle col : cols) {
     if (i > 0) out << ", ";
-    bool asc = no_flags || truthy(flags[py::int_(i)]);
+    bool asc = no_flags || truthy(one_flag ? flags : py::object(flags[py::int_(i)]));
     out << col << (asc ? " Ascending" : " Descending");
     ++i;
   }
@@ -222,7 +226,8 @@ py::object get_friendly_name(py::handle step) {
     Handling h(e);
     py::str msg = py::str("Could not get friendly name: ") + py::str(h.value());
     attr("builtins", "print")(msg);
-    return py::str(step_type);
+    // A plain text, never the StepType member itself: callers take exact str.
+    return py::str(mvl::str(step_type));
   }
 }
 

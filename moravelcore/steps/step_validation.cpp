@@ -1,7 +1,10 @@
 #include "step_validation.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <mvl/step_code.hpp>
+#include <mvl/suggest.hpp>
+#include <optional>
 
 #include "step_enums.hpp"
 
@@ -102,43 +105,102 @@ bool step_validation_has(py::handle params, const char* key) {
   return r == 1;
 }
 
-void check_rules(py::handle params, Kind kind, long n) {
+// The message of the first rule of the kind that fails, or "".
+std::string first_failure(py::handle params, Kind kind, long n) {
   const std::string kname = kKindNames[kind];
   for (const Rule& r : rules()[kind]) {
     switch (r.op) {
       case Op::Need:
         if (!step_validation_has(params, r.k[0]))
-          assertion_error(std::string("Step parameter ") + r.k[0] + " is missing");
+          return std::string("Step parameter ") + r.k[0] + " is missing";
         break;
       case Op::Either:
         if (!step_validation_has(params, r.k[0]) && !step_validation_has(params, r.k[1]))
-          assertion_error(std::string("Must have step parameter ") + r.k[0] + " or " + r.k[1]);
+          return std::string("Must have step parameter ") + r.k[0] + " or " + r.k[1];
         break;
       case Op::Count:
-        if (n < r.lo || n > r.hi) assertion_error(kname + r.text + std::to_string(n));
+        if (n < r.lo || n > r.hi) return kname + r.text + std::to_string(n);
         break;
       case Op::CountBare:
-        if (n < r.lo || n > r.hi) assertion_error(kname + r.text);
+        if (n < r.lo || n > r.hi) return kname + r.text;
         break;
       case Op::When: {
         if (n < r.lo || n > r.hi) break;
         bool any = false;
         for (const char* k : r.k)
           if (k && step_validation_has(params, k)) any = true;
-        if (!any) assertion_error(r.text);
+        if (!any) return r.text;
         break;
       }
       case Op::ModelRef:
         if (!step_validation_has(params, "NODE_MODEL_CONF_PATH") &&
             !(step_validation_has(params, "NODE_MODEL_MLFLOW_TRACKING_URI") &&
               step_validation_has(params, "NODE_MODEL_MLFLOW_MODEL_URI")))
-          assertion_error(r.text);
+          return r.text;
         break;
     }
   }
+  return "";
+}
+
+// Every key a kind's rules name.
+std::vector<std::string> kind_keys(Kind kind) {
+  std::vector<std::string> keys;
+  auto add = [&](const char* k) {
+    if (k && std::find(keys.begin(), keys.end(), k) == keys.end()) keys.emplace_back(k);
+  };
+  for (const Rule& r : rules()[kind]) {
+    for (const char* k : r.k) add(k);
+    if (r.op == Op::ModelRef)
+      for (const char* k : {"NODE_MODEL_CONF_PATH", "NODE_MODEL_MLFLOW_TRACKING_URI", "NODE_MODEL_MLFLOW_MODEL_URI"})
+        add(k);
+  }
+  return keys;
+}
+
+std::string listed(const std::vector<std::string>& items, const char* last) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+  return out;
+}
+
+// What follows a rule's message when the step holds keys its kind does not
+// take (a misspelt key, one of another kind): each such key, the near key
+// it may stand for, and the keys the kind takes. "" when there is none.
+std::string foreign_key_help(py::handle params, Kind kind) {
+  const std::vector<std::string> keys = kind_keys(kind);
+  const std::string kname = kKindNames[kind];
+  std::string help;
+  for (py::handle key : params.attr("keys")()) {
+    const std::string k = PyUnicode_Check(key.ptr()) ? mvl::str(key) : mvl::repr(key);
+    if (PyUnicode_Check(key.ptr()) && std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
+    help += help.empty() ? "" : "; ";
+    if (std::optional<std::string> near = did_you_mean(k, keys))
+      help += "the step has " + k + " (did you mean " + *near + "?)";
+    else
+      help += "the step has " + k + ", which a " + kname + " step does not take";
+  }
+  if (help.empty()) return "";
+  const KindParams p = kind_params(kind);
+  std::string takes = "a " + kname + " step takes ";
+  if (p.needs.empty())
+    takes += "no key it must have";
+  else
+    takes += listed(p.needs, " and ");
+  if (!p.may.empty()) takes += (p.needs.empty() ? ", and may take " : ", and may take ") + listed(p.may, " or ");
+  return help + "; " + takes;
 }
 
 }  // namespace
+
+std::string unknown_kind_help(py::handle step_type) {
+  if (step_type.is_none()) return "";
+  std::vector<std::string> kinds(kKindNames.begin(), kKindNames.end());
+  const std::string given = PyUnicode_Check(step_type.ptr()) ? mvl::str(step_type) : mvl::repr(step_type);
+  std::optional<std::string> near = did_you_mean(given, kinds);
+  return std::string("; ") + (near ? "did you mean " + *near + "? " : "") + "the kinds are " + listed(kinds, " and ");
+}
 
 bool KindParams::mentions(const std::string& key) const {
   auto in = [&](const std::string& item) {
@@ -187,11 +249,15 @@ void validate_step(py::handle step) {
   long n = (long)py::len(params.attr("keys")());
   py::object step_type = step.attr("step_type");
   Kind kind = kind_of(step_type);
-  if (kind == KIND_COUNT) attribute_error("Unknown step type " + str(step_type));
+  if (kind == KIND_COUNT) attribute_error("Unknown step type " + str(step_type) + unknown_kind_help(step_type));
   // The per-kind rules raise AssertionError, as host assertions would, but
   // hold under python -O too: a step that skipped them would fail later, at
   // run time, with a bare KeyError far from the step that caused it.
-  check_rules(params, kind, n);
+  std::string failed = first_failure(params, kind, n);
+  if (!failed.empty()) {
+    std::string help = foreign_key_help(params, kind);
+    assertion_error(help.empty() ? failed : failed + "; " + help);
+  }
   // Not an assertion: the code a step carries is what the review shows and
   // what runs, under -O too.
   check_step_code(step);

@@ -32,14 +32,17 @@ OUTCOMES = [
     ({"step_params": SORT, "run_on_node": None}, (AttributeError, "Unknown step type None"),
      [("WARNING", MISSING.format("step_type"))]),
     ({"step_type": None, "step_params": SORT, "run_on_node": None}, (AttributeError, "Unknown step type None"), []),
-    ({"step_type": "sort", "step_params": SORT, "run_on_node": None}, (AttributeError, "Unknown step type None"),
+    ({"step_type": "sort", "step_params": SORT, "run_on_node": None},
+     (AttributeError, "Unknown step type None; the step dictionary's step_type is 'sort', which is no kind; did you "
+      "mean SORT? the kinds are " + ", ".join(StepType)[:-len(", NODE_RUN_SQL")] + " and NODE_RUN_SQL"),
      [("ERROR", "Could deserialize step_type")]),
     ({"step_type": "SORT", "step_params": None, "run_on_node": None},
      (AttributeError, "'NoneType' object has no attribute 'keys'"), []),
     ({"step_type": "SORT", "run_on_node": None}, (AttributeError, "'NoneType' object has no attribute 'keys'"),
      [("WARNING", MISSING.format("step_params"))]),
     ({"step_type": "SORT", "step_params": {"X": 1}, "run_on_node": None},
-     (AssertionError, "Step parameter COLUMN_LIST is missing"), []),
+     (AssertionError, "Step parameter COLUMN_LIST is missing; the step has X, which a SORT step does not take; a SORT "
+      "step takes COLUMN_LIST, and may take ASCENDING_LIST"), []),
     (None, (AttributeError, "'NoneType' object has no attribute 'keys'"),
      [("WARNING", "Potential deserialization issue: serialized_dict is none")] * 3),
 ]

@@ -26,7 +26,7 @@ def test_fields_stored_as_given_and_extra_arguments_ignored():
 def test_constructor_raises_what_the_check_raises_and_makes_no_step():
     with pytest.raises(AssertionError, match="^Step parameter COLUMN_LIST is missing$"):
         Step(StepType.SORT, {})
-    with pytest.raises(AttributeError, match="^Unknown step type FOO$"):
+    with pytest.raises(AttributeError, match="^Unknown step type FOO; the kinds are LOAD, SAVE, "):
         Step("FOO", {})
 
 

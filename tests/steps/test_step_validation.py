@@ -15,6 +15,10 @@ M12 = ("NODE_PREDICT step needs NODE_MODEL_CONF_PATH, or both NODE_MODEL_MLFLOW_
 
 CODE_KEYS = {"CODE_BLOCK": "", "FORMULA_EXPRESSION": "", "FILTER_EXPRESSION": "", "UDF_DEF_CODE_LIST": []}
 
+KINDS = ", ".join(StepType)[:-len(", NODE_RUN_SQL")] + " and NODE_RUN_SQL"
+# Keys that no kind takes.
+FOREIGN = {"X", "Y", "A", "B", "C", "ANYTHING"}
+
 # (kind, keys, None to pass or the assertion message)
 CASES = [
     ("LOAD", ["CONN_CONF"], None),
@@ -100,7 +104,104 @@ def test_rules(kind, keys, message):
         else:
             with pytest.raises(AssertionError) as e:
                 Step(step_type, dict(params))
-            assert str(e.value) == message
+            # The rule's message first; keys the kind does not take are named after it.
+            foreign = [k for k in keys if k in FOREIGN]
+            if not foreign:
+                assert str(e.value) == message
+            else:
+                said = str(e.value)
+                assert said.startswith(message + "; the step has " + foreign[0] + ", which a " + kind
+                                       + " step does not take"), said
+                assert all(f"the step has {k}, " in said for k in foreign)
+                assert f"; a {kind} step takes " in said
+
+
+# A slip in a key: the rule's message, then the key given, the near one and what the kind takes.
+@pytest.mark.parametrize("kind,params,message", [
+    ("RUN_FORMULA", {"NEW_COLUMN_NAM": "n", "FORMULA_EXPRESSION": "1"},
+     "Step parameter NEW_COLUMN_NAME is missing; the step has NEW_COLUMN_NAM (did you mean NEW_COLUMN_NAME?); a "
+     "RUN_FORMULA step takes NEW_COLUMN_NAME and FORMULA_EXPRESSION, and may take UDF_DEF_CODE_LIST or "
+     "FORMULA_RETURN_TYPE"),
+    ("SORT", {"COLUMN_LIST": ["a"], "ASCENDNG_LIST": [True]},
+     "Second parameter can only be ASCENDING_LIST; the step has ASCENDNG_LIST (did you mean ASCENDING_LIST?); a "
+     "SORT step takes COLUMN_LIST, and may take ASCENDING_LIST"),
+    ("RENAME_COLUMN", {"FROM_COLUMN_NAME": "a", "to_column_name": "b"},
+     "Step parameter TO_COLUMN_NAME is missing; the step has to_column_name (did you mean TO_COLUMN_NAME?); a "
+     "RENAME_COLUMN step takes FROM_COLUMN_NAME and TO_COLUMN_NAME"),
+    ("GROUP_BY", {"COLUMN_LIST": ["a"], "GROUP_BY_AGG_DIC": {"b": ["sum"]}},
+     "Step parameter GROUP_BY_AGG_DICT is missing; the step has GROUP_BY_AGG_DIC (did you mean GROUP_BY_AGG_DICT?); a "
+     "GROUP_BY step takes COLUMN_LIST and GROUP_BY_AGG_DICT"),
+    # A key of another kind.
+    ("DELETE_COLUMNS", {"COLUMN_NAME": "a"},
+     "Step parameter COLUMN_LIST is missing; the step has COLUMN_NAME (did you mean COLUMN_LIST?); a DELETE_COLUMNS "
+     "step takes COLUMN_LIST"),
+    ("SAVE", {"CONN_CONF": {}, "LEFT_KEY_COLUMN_NAME": "a"},
+     "SAVE step expects 1 parameter(s), got 2; the step has LEFT_KEY_COLUMN_NAME, which a SAVE step does not take; "
+     "a SAVE step takes CONN_CONF or CONN_CONF_FILE"),
+    ("HANDLE_MISSING", {"HANDLE_MISSING_TECHNIQUES": "average"},
+     "Step parameter HANDLE_MISSING_TECHNIQUE is missing; the step has HANDLE_MISSING_TECHNIQUES (did you mean "
+     "HANDLE_MISSING_TECHNIQUE?); a HANDLE_MISSING step takes HANDLE_MISSING_TECHNIQUE, and may take COLUMN_LIST or "
+     "HANDLE_MISSING_CUSTOM_VALUE"),
+])
+def test_a_misspelt_key_is_named_with_the_near_one(kind, params, message):
+    with pytest.raises(AssertionError) as e:
+        Step(kind, params)
+    assert str(e.value) == message
+
+
+# One right step of each kind; each of its keys is misspelt in turn below.
+RIGHT = {
+    "LOAD": ["CONN_CONF", "NODE_ENG_CONF"], "SAVE": ["CONN_CONF_FILE"], "JOIN": JOIN6,
+    "DELETE_COLUMNS": ["COLUMN_LIST"], "RENAME_COLUMN": ["FROM_COLUMN_NAME", "TO_COLUMN_NAME"],
+    "CHANGE_COLUMN_TYPE": ["COLUMN_NAME", "COLUMN_TYPE"], "RUN_FILTER": ["FILTER_EXPRESSION"],
+    "RUN_FORMULA": ["NEW_COLUMN_NAME", "FORMULA_EXPRESSION", "FORMULA_RETURN_TYPE"],
+    "ONE_HOT": ["COLUMN_NAME", "COLUMN_PREFIX"], "CATEGORICAL_MAP": ["COLUMN_NAME", "COLUMN_SUFFIX"],
+    "SPLIT_COLUMN": ["COLUMN_NAME", "SPLIT_USING", "NUMBER_OF_SPLITS"],
+    "HANDLE_MISSING": ["HANDLE_MISSING_TECHNIQUE", "COLUMN_LIST"],
+    "UPDATE_VALUES": ["COLUMN_NAME", "OLD_VALUE", "NEW_VALUE"], "RUN_CODE": ["CODE_BLOCK", "CODE_BLOCK_IS_ENCODED"],
+    "SORT": ["COLUMN_LIST", "ASCENDING_LIST"], "GROUP_BY": ["COLUMN_LIST", "GROUP_BY_AGG_DICT"],
+    # One key of any name is a right NODE_HANDLE_MISSING_INFER step: a slip shows beside a second key.
+    "NODE_HANDLE_MISSING_INFER": ["COLUMN_LIST"],
+    "NODE_PREDICT": ["NODE_MODEL_CONF_PATH"] + PRED, "NODE_MODEL_BUILD": ["MODEL_CONF"],
+    "NODE_RUN_SQL": ["CODE_BLOCK", "TABLE_NAME"],
+}
+SLIPS = [(kind, key) for kind, keys in RIGHT.items() for key in keys]
+
+
+def test_every_kind_has_a_right_step_here():
+    assert sorted(RIGHT) == sorted(StepType) and all(Step(k, {x: CODE_KEYS.get(x) for x in v}) for k, v in RIGHT.items())
+
+
+@pytest.mark.parametrize("kind,key", SLIPS, ids=[f"{k}-{x}" for k, x in SLIPS])
+@pytest.mark.parametrize("slip", [lambda k: k[:-1], lambda k: k.lower(), lambda k: k[:3] + k[4:]],
+                         ids=["cut", "lower", "dropped"])
+def test_a_slip_in_any_key_of_any_kind_names_the_key_meant(kind, key, slip):
+    params = {k: CODE_KEYS.get(k) for k in RIGHT[kind] if k != key}
+    written = slip(key)
+    params[written] = CODE_KEYS.get(key)
+    if kind == "NODE_HANDLE_MISSING_INFER":
+        params["HANDLE_MISSING_TECHNIQUE"] = "mean"
+    with pytest.raises(AssertionError) as e:
+        Step(kind, params)
+    said = str(e.value)
+    assert f"; the step has {written} (did you mean {key}?)" in said, said
+    assert f"; a {kind} step takes " in said
+
+
+@pytest.mark.parametrize("kind,message", [
+    ("SORTT", "Unknown step type SORTT; did you mean SORT? the kinds are LOAD, SAVE, JOIN, "),
+    ("sort", "Unknown step type sort; did you mean SORT? the kinds are LOAD, "),
+    ("BUILD_PLANE", "Unknown step type BUILD_PLANE; the kinds are LOAD, SAVE, "),
+])
+def test_an_unknown_kind_is_named_with_the_kinds(kind, message):
+    with pytest.raises(AttributeError) as e:
+        Step(kind, {"COLUMN_LIST": ["a"]})
+    assert str(e.value).startswith(message) and str(e.value).endswith(", NODE_MODEL_BUILD and NODE_RUN_SQL")
+    # From a step dictionary the reader leaves the kind unset: the check's message names what was written.
+    with pytest.raises(AttributeError) as e:
+        Step.create_from_dict({"step_type": kind, "step_params": {"COLUMN_LIST": ["a"]}, "run_on_node": None})
+    assert str(e.value).startswith(f"Unknown step type None; the step dictionary's step_type is {kind!r}, which is "
+                                   "no kind; " + message.split("; ", 1)[1])
 
 
 def test_keys_may_be_members_or_texts():
@@ -112,14 +213,18 @@ def test_keys_may_be_members_or_texts():
     ("FOO", {}, AttributeError, "Unknown step type FOO"),
     ("sort", {"COLUMN_LIST": []}, AttributeError, "Unknown step type sort"),
     (5, {}, AttributeError, "Unknown step type 5"),
+    (None, {}, AttributeError, "Unknown step type None"),
     # The map is counted before the kind is looked at.
     ("FOO", None, AttributeError, "'NoneType' object has no attribute 'keys'"),
     (StepType.SORT, None, AttributeError, "'NoneType' object has no attribute 'keys'"),
 ])
 def test_kind_and_map_errors(kind, params, exc, message):
+    s = Step()
+    s.step_type, s.step_params = kind, params
     with pytest.raises(exc) as e:
-        Step(kind, params)
-    assert str(e.value) == message
+        s.validate_step()
+    # The kinds follow the message of an unknown kind.
+    assert str(e.value).split("; ")[0] == message
 
 
 def test_check_runs_on_demand_and_changes_nothing():
@@ -196,9 +301,12 @@ for kind, params in (("FOO", {}), ("SORT", None)):
 """
     r = run_fresh(code, optimize=True)
     assert r.returncode == 0, r.stderr
-    assert r.stdout.splitlines() == ["AssertionError Step parameter COLUMN_LIST is missing",
+    assert r.stdout.splitlines() == ["AssertionError Step parameter COLUMN_LIST is missing; the step has X, which a "
+                                     "SORT step does not take; the step has Y, which a SORT step does not take; the "
+                                     "step has Z, which a SORT step does not take; a SORT step takes COLUMN_LIST, and "
+                                     "may take ASCENDING_LIST",
                                      "AssertionError " + M12,
                                      "AssertionError Step parameter TO_COLUMN_NAME is missing",
                                      "TypeError RUN_CODE step parameter CODE_BLOCK must be text (str), got list",
-                                     "AttributeError Unknown step type FOO",
+                                     "AttributeError Unknown step type FOO; the kinds are " + KINDS,
                                      "AttributeError 'NoneType' object has no attribute 'keys'"]

@@ -191,7 +191,9 @@ def steps_md():
            keys_in_code(kinds_head), "", keys_in_code(params_head), "",
            "A step is `Step(StepType.<KIND>, {StepParam.<KEY>: value, ...})` (`moravelcore.steps`), and "
            "`WrangleC().run_step(df, step)` (`moravelcore.wrangle`) applies it to a frame. `Step(...)` checks "
-           "the parameters against the kind: a missing or surplus key raises `AssertionError`.", "",
+           "the parameters against the kind: a missing or surplus key raises `AssertionError` (under `python -O` "
+           "too), and a key the kind does not take is named after the message, with the key it may stand for "
+           "(\"the step has NEW_COLUMN_NAM (did you mean NEW_COLUMN_NAME?)\").", "",
            "Each kind's example below was run when this page was made, with pandas "
            f"{pd.__version__}, on the first five bundled customers (`examples/data/customers.csv`), "
            "the second one's age made missing:", ""] + frame_md(example_input()) + ["",
