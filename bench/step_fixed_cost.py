@@ -11,6 +11,13 @@ takes the best of several rounds, ours and pandas interleaved; on 100 rows a
 round is the mean of many calls. Prints a markdown table; ratio = ours /
 pandas (below 1 is faster).
 
+The checks of a right step (second table, 100 rows): SORT, GROUP_BY, a
+"Date Time" and a "Boolean" change and a RENAME_COLUMN whose parameters are
+right, each step's time beside the time of the host calls its checks add (the
+parameter shapes, the cells a type change made missing, the format guess that
+keeps pandas' own warning away, the column a rename names), made here from
+Python: an upper bound of what the step's C++ spends on them.
+
     python bench/step_fixed_cost.py [rows ...]   # default 100, 10^6 and 10^7
 """
 import os
@@ -97,5 +104,77 @@ def main():
     print("Targets: within 1.5 of pandas on 100 rows, within 1.05 at 10^6 and 10^7.")
 
 
+def checks_frame(n=100):
+    rng = np.random.default_rng(5)
+    days = pd.date_range("2020-01-01", periods=n, freq="D").strftime("%Y-%m-%d")
+    return pd.DataFrame({"city": np.array(["Oslo", "Rome", "Bonn"], dtype=object)[rng.integers(0, 3, n)],
+                         "spend": rng.normal(100, 30, n), "day": np.array(days, dtype=object),
+                         "flag": rng.integers(0, 2, n)})
+
+
+def check_costs():
+    from pandas.tseries.api import guess_datetime_format
+
+    w = WrangleC()
+    df = checks_frame()
+    P = StepParam
+    agg = {"spend": ["sum", "mean"]}
+
+    def sort_checks():
+        flags = [True, False]
+        [isinstance(f, bool) for f in flags]
+
+    def group_checks():
+        [isinstance(v, str) for v in agg.values()]
+
+    converted = pd.to_datetime(df["day"], errors="coerce")
+
+    def date_checks():
+        col = df["day"]
+        first = col.loc[col.first_valid_index()]
+        guess_datetime_format(first)
+        col.count() > converted.count()
+
+    def bool_checks():
+        df["flag"].dtype == object
+
+    def rename_checks():
+        "city" in df.columns
+
+    cases = [
+        ("SORT [city, spend], [True, False]",
+         Step(StepType.SORT, {P.COLUMN_LIST: ["city", "spend"], P.ASCENDING_LIST: [True, False]}), sort_checks),
+        ("GROUP_BY city, spend: sum, mean",
+         Step(StepType.GROUP_BY, {P.COLUMN_LIST: ["city"], P.GROUP_BY_AGG_DICT: agg}), group_checks),
+        ("CHANGE_COLUMN_TYPE day to Date Time",
+         Step(StepType.CHANGE_COLUMN_TYPE, {P.COLUMN_NAME: "day", P.COLUMN_TYPE: "Date Time"}), date_checks),
+        ("CHANGE_COLUMN_TYPE flag to Boolean",
+         Step(StepType.CHANGE_COLUMN_TYPE, {P.COLUMN_NAME: "flag", P.COLUMN_TYPE: "Boolean"}), bool_checks),
+        ("RENAME_COLUMN city to town",
+         Step(StepType.RENAME_COLUMN, {P.FROM_COLUMN_NAME: "city", P.TO_COLUMN_NAME: "town"}), rename_checks),
+    ]
+    rows = []
+    for name, step, checks in cases:
+        o, c = [], []
+        for _ in range(7):
+            o.append(per_call(lambda: w.run_step(df.copy(), step), 500))
+            c.append(per_call(checks, 500))
+        copy = min(per_call(lambda: df.copy(), 500) for _ in range(7))
+        rows.append((name, min(o) - copy, min(c)))
+    print()
+    print("## The checks of a right step, 100 rows, pandas %s" % pd.__version__)
+    print()
+    print("Best of 7 rounds of 500 calls; the step's time is less the frame copy each call starts from. The "
+          "checks' calls are made from Python: an upper bound of their cost in the step.")
+    print()
+    print("| step | step (ms) | its checks' calls (ms) | share |")
+    print("|---|---|---|---|")
+    for name, o, c in rows:
+        print("| %s | %.4f | %.4f | %.1f%% |" % (name, o * 1e3, c * 1e3, 100 * c / o))
+    print()
+    print("Target: the checks under 2% of a right step.")
+
+
 if __name__ == "__main__":
     main()
+    check_costs()

@@ -168,7 +168,7 @@ class StepParam(str, _enum.Enum):
         Kinds: DELETE_COLUMNS, HANDLE_MISSING, SORT, GROUP_BY, NODE_HANDLE_MISSING_INFER, NODE_PREDICT
 
     FROM_COLUMN_NAME
-        text: the column's present name
+        text: the column's present name (one the frame lacks renames nothing, and is said as a StepChangeWarning)
         Kinds: RENAME_COLUMN
 
     TO_COLUMN_NAME
@@ -177,7 +177,9 @@ class StepParam(str, _enum.Enum):
 
     COLUMN_TYPE
         text: the type to convert to
-        Accepts: "Text" or "String", "Integer", "Decimal" or "Double", "Date Time" or "DateTime", "Boolean"
+        Accepts: "Text" or "String", "Integer", "Decimal" or "Double", "Date Time" or "DateTime", "Boolean";
+        cells a "Date Time" change makes missing, and texts a "Boolean" change makes True, are said as a
+        StepChangeWarning (pandas frames)
         Kinds: CHANGE_COLUMN_TYPE
 
     FILTER_EXPRESSION
@@ -217,7 +219,8 @@ class StepParam(str, _enum.Enum):
         text: how missing values are treated
         Accepts: "delete" (drops the rows missing a value), "custom" (fills HANDLE_MISSING_CUSTOM_VALUE), "minimum",
         "average", "maximum" (the column's statistic in number columns, "" in text columns), "polynomial"
-        (interpolation of order 3 in number columns; pandas only)
+        (interpolation of order 3 in number columns; pandas only); another name is refused, at the first
+        number column it treats, with the techniques listed
         Kinds: HANDLE_MISSING
 
     HANDLE_MISSING_CUSTOM_VALUE
@@ -247,10 +250,14 @@ class StepParam(str, _enum.Enum):
 
     ASCENDING_LIST
         list of booleans: one per column of COLUMN_LIST, true for ascending
+        Accepts: True or False (or 1 or 0) for each column; one flag alone is every column's direction, as pandas
+        reads ascending=False; any other value (a text, a mapping) is refused with a TypeError naming the key
         Kinds: SORT
 
     GROUP_BY_AGG_DICT
-        dict: from a column name to the list of aggregations applied to it; the results are named <column>_<name>
+        dict: from a column name to the list of aggregations applied to it (one name alone, as pandas' {"spend":
+        "sum"}, is a list of that name); the results are named <column>_<name>; any other value than a
+        mapping is refused with a TypeError naming the key
         Accepts: the names pandas' aggregate takes for one value a group, and no other: "sum", "mean", "median",
         "min", "max", "count", "nunique", "std", "var", "sem", "skew", "prod", "first", "last",
         "size", "any", "all", "idxmin", "idxmax", "quantile", and kurt from pandas 3 on
@@ -274,7 +281,8 @@ class StepParam(str, _enum.Enum):
 
     JOIN_TECHNIQUE
         text: the kind of join
-        Accepts: "inner", "left", "right", "outer", "cross" (in any case)
+        Accepts: "inner", "left", "right", "outer", "cross" (in any case); another name is refused with a
+        ValueError that lists them
         Kinds: JOIN
 
     JOIN_SUFFIX_FOR_OVERLAP

@@ -38,6 +38,13 @@ _FrameT = TypeVar("_FrameT")
 _SamplingMethod: TypeAlias = Literal["TOP", "BOTTOM", "RANDOM", "ALL", "top", "bottom", "random", "all"]
 
 
+class StepChangeWarning(UserWarning):
+    """A step changed what its parameters did not ask for: cells a type change made missing, texts a
+    Boolean change made True, a column to rename that the frame lacks. The message names the step kind,
+    the column and the first values. The worksheet manager's result and activity log say it too.
+    """
+
+
 class WrangleC:
     """Applies one recorded step at a time to a data frame of any supported engine."""
     FORMULA_REGEX: str

@@ -4,16 +4,50 @@
 
 namespace mvl::wbkm {
 
+namespace {
+
+// Collects what the step executor says a step changed unasked (its
+// StepChangeWarning texts) while the step runs on this thread.
+class StepNotes {
+ public:
+  StepNotes() : var_(pkg("wrangle").attr("_step_notes")), token_(var_.attr("set")(notes_)) {}
+  ~StepNotes() {
+    PyObject* r = PyObject_CallMethod(var_.ptr(), "reset", "O", token_.ptr());
+    if (r)
+      Py_DECREF(r);
+    else
+      PyErr_Clear();  // a token already used: nothing to restore
+  }
+  StepNotes(const StepNotes&) = delete;
+  StepNotes& operator=(const StepNotes&) = delete;
+  std::string text() const {
+    std::string out;
+    for (py::handle n : notes_) out += ". " + mvl::str(n);
+    return out;
+  }
+
+ private:
+  py::list notes_;
+  py::object var_, token_;
+};
+
+}  // namespace
+
 py::object run_step(py::handle self, py::handle step, py::object dpc, py::handle record_step) {
   try {
     if (dpc.is_none()) dpc = this_module()("WrangleC")();
     py::object timer = self.attr("timer");
     timer.attr("start")();
     py::object wbk = self.attr("wbk");
-    wbk.attr("df") = dpc.attr("run_step")(wbk.attr("df"), step);
+    std::string noted;
+    {
+      StepNotes notes;
+      wbk.attr("df") = dpc.attr("run_step")(wbk.attr("df"), step);
+      noted = notes.text();
+    }
     if (truthy(record_step)) wbk.attr("step_list").attr("append")(step);
     std::string msg = text(step.attr("get_friendly_name")()) + " completed in " +
-                      text(timer.attr("seconds_passed")()) + " seconds";
+                      text(timer.attr("seconds_passed")()) + " seconds" + noted;
     return self.attr("success")(py::str(msg));
   } catch (py::error_already_set& e) {
     catch_only(e);

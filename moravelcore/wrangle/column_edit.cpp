@@ -1,12 +1,17 @@
 #include "column_edit.hpp"
 
+#include <cmath>
+#include <mvl/suggest.hpp>
+#include <string_view>
 #include <string>
 
+#include "choice_help.hpp"
 #include "engines/dask/dask_conversions.hpp"
 #include "engines/dask/dask_date_time.hpp"
 #include "engines/engine.hpp"
 #include "engines/spark/spark_types.hpp"
 #include "step_access.hpp"
+#include "step_notes.hpp"
 
 namespace mvl::wrangle {
 
@@ -18,7 +23,16 @@ py::object delete_columns(py::handle df, py::handle step) {
 
 py::object rename_column(py::handle df, py::handle step) {
   py::dict m;
-  m[param(step, "FROM_COLUMN_NAME")] = param(step, "TO_COLUMN_NAME");
+  py::object from = param(step, "FROM_COLUMN_NAME");
+  m[from] = param(step, "TO_COLUMN_NAME");
+  // The frame is left as it was, as the Part's rename does; the user hears
+  // that nothing was renamed.
+  py::object columns = df.attr("columns");
+  int has = PySequence_Contains(columns.ptr(), from.ptr());
+  if (has < 0) throw py::error_already_set();
+  if (has == 0)
+    note_change("RENAME_COLUMN: the frame has no column " + mvl::repr(from) + " to rename, so nothing was renamed; " +
+                mvl::name_help(from, columns, "columns"));
   return df.attr("rename")(py::arg("columns") = m);
 }
 
@@ -33,7 +47,162 @@ std::string type_kind(py::handle type) {
                                     {"DateTime", "date-time"}, {"Boolean", "boolean"}};
   for (const Kind& k : kKinds)
     if (mvl::eq(type, py::str(k.text))) return k.kind;
-  mvl::attribute_error("Unknown data type " + mvl::str(type) + " ");
+  mvl::attribute_error("Unknown data type " + mvl::str(type) + " (" + column_type_help(type).substr(2) + ")");
+}
+
+// The first few cells of a pandas column that `kind` cannot take, as
+// "'a', 'b' and 'c' (3 of 40 cells)", or "" when none is found that way.
+std::string cells_refused(py::handle column, const std::string& kind) {
+  py::object pd = mvl::imp("pandas");
+  py::object present = column.attr("notna")();
+  py::object numbers = pd.attr("to_numeric")(column, py::arg("errors") = "coerce");
+  py::object bad = present.attr("__and__")(numbers.attr("isna")());
+  std::string what = "no numbers";
+  if (kind == "integer") {
+    // Fractions are cut by the cast; missing cells make it fail.
+    py::object missing = present.attr("__invert__")();
+    long n_missing = mvl::truthy(missing.attr("any")()) ? (long)py::int_(missing.attr("sum")()) : 0;
+    if (!mvl::truthy(bad.attr("any")()))
+      return n_missing ? std::to_string(n_missing) + (n_missing == 1 ? " cell is" : " cells are") +
+                             " missing, and an Integer column holds no missing cell (fill them first, or use Decimal)"
+                       : "";
+  }
+  if (!mvl::truthy(bad.attr("any")())) return "";
+  const long n = (long)py::int_(bad.attr("sum")());
+  py::object first = column.attr("__getitem__")(bad).attr("head")(3).attr("tolist")();
+  std::string shown;
+  const Py_ssize_t k = PyList_GET_SIZE(first.ptr());
+  for (Py_ssize_t i = 0; i < k; ++i)
+    shown += (i == 0 ? "" : i + 1 == k ? " and " : ", ") + mvl::repr(PyList_GET_ITEM(first.ptr(), i));
+  return (k == 1 ? "the cell " : "the cells ") + shown + (n > k ? " (" + std::to_string(n) + " cells in all)" : "") +
+         (k == 1 ? " is " : " are ") + what;
+}
+
+std::string first_values(py::handle values, long n) {
+  std::string shown;
+  py::object first = values.attr("head")(3).attr("tolist")();
+  const Py_ssize_t k = PyList_GET_SIZE(first.ptr());
+  for (Py_ssize_t i = 0; i < k; ++i)
+    shown += (i == 0 ? "" : i + 1 == k ? " and " : ", ") + mvl::repr(PyList_GET_ITEM(first.ptr(), i));
+  return shown + (n > k ? " (" + std::to_string(n) + " in all)" : "");
+}
+
+// Missing to pandas, for the cells of an object column: None, NaN, NaT, NA.
+bool missing_cell(PyObject* v) {
+  if (v == Py_None) return true;
+  if (PyFloat_Check(v)) return std::isnan(PyFloat_AS_DOUBLE(v));
+  if (PyUnicode_Check(v) || PyLong_Check(v)) return false;
+  py::object isna = mvl::attr("pandas", "isna")(py::handle(v));
+  return PyBool_Check(isna.ptr()) && isna.ptr() == Py_True;
+}
+
+// Texts pandas reads as a missing date.
+bool missing_text(std::string_view t) {
+  for (std::string_view nat : {"", "NaT", "nat", "NAT", "nan", "NaN", "NAN"})
+    if (t == nat) return true;
+  return false;
+}
+
+// "2024-05-06...": pandas guesses an ISO date's format at once.
+bool iso_date(std::string_view t) {
+  auto digits = [&](size_t at, size_t n) {
+    if (t.size() < at + n) return false;
+    for (size_t i = at; i < at + n; ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+  };
+  return digits(0, 4) && t.size() >= 10 && t[4] == '-' && digits(5, 2) && t[7] == '-' && digits(8, 2);
+}
+
+// pandas' date parsing of a pandas column, as pandas does it, but without
+// pandas' "Could not infer format" warning: pandas guesses the format from
+// the first text and, when it cannot, reads each cell on its own ("mixed");
+// that case is asked for directly and said in the step's words. `present`
+// is the number of cells that held a value (-1: not counted).
+py::object pandas_dates(py::handle column, bool& mixed, long& present) {
+  py::object pd = mvl::imp("pandas");
+  mixed = false;
+  present = -1;
+  if (mvl::eq(column.attr("dtype"), py::str("object")) ||
+      mvl::is_instance(column.attr("dtype"), pd.attr("StringDtype"))) {
+    py::object cells = column.attr("to_numpy")(py::arg("dtype") = "object");
+    // The cells pandas looks at for the format: not missing, and no text it
+    // reads as missing or as a moment ("now", "today").
+    PyObject* first = nullptr;
+    std::string_view first_text;
+    long n = 0, looked = 0;
+    for (py::handle v : cells) {
+      if (missing_cell(v.ptr())) continue;
+      if (PyUnicode_Check(v.ptr())) {
+        Py_ssize_t len = 0;
+        const char* utf8 = PyUnicode_AsUTF8AndSize(v.ptr(), &len);
+        if (!utf8) throw py::error_already_set();
+        std::string_view t(utf8, (size_t)len);
+        if (missing_text(t)) continue;
+        ++n;
+        if (t == "now" || t == "today") continue;
+        if (!first) first = v.ptr(), first_text = t;
+      } else {
+        ++n;
+        if (!first) first = v.ptr();
+      }
+      ++looked;
+    }
+    present = n;
+    // pandas warns only when another cell follows the first it cannot read.
+    if (first && looked > 1 && PyUnicode_CheckExact(first)) {
+      py::handle text(first);
+      if (!iso_date(first_text) &&
+          mvl::attr("pandas.tseries.api", "guess_datetime_format")(text).is_none()) {
+        mixed = true;
+        return pd.attr("to_datetime")(column, py::arg("errors") = "coerce", py::arg("format") = "mixed");
+      }
+    }
+  }
+  return pd.attr("to_datetime")(column, py::arg("errors") = "coerce");
+}
+
+// What the conversion did that was not asked: non-missing cells made
+// missing, texts made True. Pandas frames only: on Dask and Spark the count
+// would compute the frame.
+void note_unasked(py::handle column, py::handle converted, py::handle name, py::handle type,
+                  const std::string& kind, bool mixed, long present) {
+  const std::string head = "CHANGE_COLUMN_TYPE to " + mvl::str(type) + " of the column " + mvl::repr(name) + ": ";
+  if (kind == "date-time") {
+    std::string said;
+    // No missing cell after: none was lost (the usual case, and the cheap one).
+    if (mvl::truthy(converted.attr("hasnans"))) {
+      const long before = present >= 0 ? present : (long)py::int_(column.attr("count")());
+      const long after = (long)py::int_(converted.attr("count")());
+      if (after < before) {
+        py::list nat;
+        for (const char* t : {"", "NaT", "nat", "NAT", "nan", "NaN", "NAN"}) nat.append(py::str(t));
+        py::object held = column.attr("notna")().attr("__and__")(column.attr("isin")(nat).attr("__invert__")());
+        py::object lost = held.attr("__and__")(converted.attr("isna")());
+        said = std::to_string(before - after) + " of its " + std::to_string(before) +
+               " cells that held a value are missing now, being no date: " +
+               first_values(column.attr("__getitem__")(lost), before - after);
+      }
+    }
+    if (mixed)
+      said += std::string(said.empty() ? "" : "; ") +
+              "its texts are not all in the format of the first one, so each cell was read on its own";
+    if (!said.empty()) note_change(head + said);
+    return;
+  }
+  if (kind == "boolean") {
+    py::object pd = mvl::imp("pandas");
+    if (!mvl::eq(column.attr("dtype"), py::str("object")) &&
+        !mvl::is_instance(column.attr("dtype"), pd.attr("StringDtype")))
+      return;
+    // Every text that is not empty is True to Python, "no" and "False" too.
+    py::list texts;
+    for (py::handle v : column.attr("dropna")().attr("unique")())
+      if (PyUnicode_Check(v.ptr()) && PyUnicode_GetLength(v.ptr()) > 0) texts.append(v);
+    if (py::len(texts) == 0) return;
+    note_change(head + "every text that is not empty became True: " +
+                first_values(pd.attr("Series")(texts, py::arg("dtype") = "object"), (long)py::len(texts)));
+  }
 }
 
 py::object change_column_type(py::object df, py::handle step) {
@@ -42,7 +211,36 @@ py::object change_column_type(py::object df, py::handle step) {
   py::object type = param(step, "COLUMN_TYPE");
   mvl::imp(eng.module_name());
   py::object column = df[name];
-  set_column(df, name, eng.change_type(column, name, type_kind(type), type));
+  const std::string kind = type_kind(type);
+  py::object converted;
+  const bool pandas = eng.name() == std::string("PANDAS");
+  bool mixed = false;
+  long present = -1;
+  try {
+    converted = pandas && kind == "date-time" ? pandas_dates(column, mixed, present)
+                                              : eng.change_type(column, name, kind, type);
+  } catch (py::error_already_set& e) {
+    // The conversions that fail on a cell say so in pandas' words, without
+    // the column: the message names it, and the first cells refused.
+    if (kind != "integer" && kind != "number") throw;
+    mvl::catch_only(e, {PyExc_ValueError, PyExc_TypeError});
+    py::object exc_type = e.type();
+    std::string cause = mvl::str(e.value());
+    std::string cells;
+    if (pandas) {
+      mvl::Handling h(e);
+      cells = mvl::try_host([&] { return cells_refused(column, kind); },
+                            [](py::error_already_set&) { return std::string(); });
+    }
+    std::string msg = "CHANGE_COLUMN_TYPE to " + mvl::str(type) + " of the column " + mvl::repr(name) + ": " +
+                      (cells.empty() ? "" : cells + " (") + cause + (cells.empty() ? "" : ")");
+    PyErr_SetObject(exc_type.ptr(), py::str(msg).ptr());
+    throw py::error_already_set();
+  }
+  // Said before the frame changes: a filter that makes the warning an error
+  // leaves the frame as it was.
+  if (pandas && (kind == "date-time" || kind == "boolean")) note_unasked(column, converted, name, type, kind, mixed, present);
+  set_column(df, name, converted);
   return df;
 }
 

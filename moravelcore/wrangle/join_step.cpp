@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "choice_help.hpp"
 #include "engines/engine.hpp"
 #include "step_access.hpp"
 
@@ -72,6 +73,18 @@ py::object declare_missing(py::object res, py::handle left, py::handle right, py
 
 namespace {
 
+// Refused before the merge with the techniques listed: pandas 2 answers a
+// slip with "do not recognize join method". Names the merge knows besides
+// (pandas 3's anti joins, asof) are still handed to it.
+void check_join_technique(py::handle technique, py::handle how) {
+  for (const std::string& t : join_techniques())
+    if (mvl::eq(how, py::str(t))) return;
+  for (const char* t : {"left_anti", "right_anti", "asof"})
+    if (mvl::eq(how, py::str(t))) return;
+  mvl::value_error("JOIN step parameter JOIN_TECHNIQUE is " + mvl::repr(technique) + ", which is no join technique" +
+                   choice_help(how, join_techniques(), "techniques"));
+}
+
 py::object join_step_join(py::handle df, py::handle step) {
   py::object conf = resolve_conn_conf(step);
   // Raised under python -O too: without it the step fails on the missing
@@ -94,7 +107,9 @@ py::object join_step_join(py::handle df, py::handle step) {
   }
   py::object left_key = param(step, "LEFT_KEY_COLUMN_NAME");
   py::object right_key = param(step, "RIGHT_KEY_COLUMN_NAME");
-  py::object how = py::str(param(step, "JOIN_TECHNIQUE")).attr("lower")();
+  py::object technique = param(step, "JOIN_TECHNIQUE");
+  py::object how = py::str(technique).attr("lower")();
+  check_join_technique(technique, how);
   py::object suffix = param(step, "JOIN_SUFFIX_FOR_OVERLAP");
   py::object summary = param(step, "JOIN_SUMMARY_COLUMN");
   const FrameEngine& eng = frame_engine(df);

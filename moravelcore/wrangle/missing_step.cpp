@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "choice_help.hpp"
 #include "engines/engine.hpp"
 #include "step_access.hpp"
 
@@ -244,7 +245,7 @@ py::object handle_missing(py::object df, py::handle step) {
       else if (mvl::eq(technique, py::str("polynomial")))
         set_column(df, c, column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3));
       else
-        mvl::attribute_error("Unknown technique " + mvl::str(technique));
+        mvl::attribute_error("Unknown technique " + mvl::str(technique) + missing_technique_help(technique));
     } else {
       // A date column that would not keep its dates under the empty text
       // (Spark's) is left as it is, as pandas leaves its dates.

@@ -1,5 +1,6 @@
 #include <mvl/mvl.hpp>
 
+#include "step_notes.hpp"
 #include "wrangle_c.hpp"
 
 namespace py = pybind11;
@@ -19,5 +20,7 @@ MVL_MODULE(wrangle, m) {
   m.attr("WrangleC2") = mvl::pkg("wrangle2").attr("WrangleC2");
   for (const char* n : {"Step", "StepType", "StepParam"}) m.attr(n) = mvl::pkg("steps").attr(n);
 
+  m.attr("StepChangeWarning") = mvl::wrangle::make_step_change_warning("moravelcore.wrangle");
+  m.attr("_step_notes") = mvl::wrangle::make_step_notes_var();
   m.attr("WrangleC") = mvl::wrangle::build_wrangle_c("moravelcore.wrangle");
 }

@@ -3,6 +3,7 @@
 #include "engines/dask/dask_sort_group.hpp"
 #include "engines/engine.hpp"
 #include "formula_help.hpp"
+#include "param_shapes.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -12,7 +13,7 @@ namespace {
 py::object sort(py::handle df, py::handle step) {
   const FrameEngine& eng = frame_engine(df);  // refuses objects of no known engine before anything is read
   py::object by = param(step, "COLUMN_LIST");
-  py::object asc = param_or(step, "ASCENDING_LIST", py::list());
+  py::object asc = sort_flags(step, by);
   try {
     return eng.sort(df, by, asc);
   } catch (py::error_already_set& e) {
@@ -45,8 +46,7 @@ void check_agg_names(py::handle agg) {
   for (py::handle item : agg.attr("items")()) {
     py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
     py::object fns = kv[1];
-    // A single text is one name to pandas (its characters make the flattened
-    // names, and the step then fails with pandas' length error).
+    // A single text is one name, as pandas reads it.
     if (PyUnicode_Check(fns.ptr())) {
       check_agg_name(kv[0], fns);
     } else if (PyList_Check(fns.ptr()) || PyTuple_Check(fns.ptr())) {
@@ -62,7 +62,7 @@ namespace {
 
 py::object group_by(py::handle df, py::handle step) {
   py::object keys = param(step, "COLUMN_LIST");
-  py::object agg = param(step, "GROUP_BY_AGG_DICT");
+  py::object agg = agg_lists(step);
   check_agg_names(agg);
   py::list flat;
   for (py::handle item : agg.attr("items")()) {

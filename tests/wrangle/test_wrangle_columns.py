@@ -3,6 +3,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
+from moravelcore.wrangle import StepChangeWarning
 from tests.wrangle.wrangle_helpers import mk, people, wc  # noqa: F401
 
 
@@ -23,7 +24,10 @@ def test_delete_and_rename_make_new_frames(wc):
     assert list(df.columns) == ["a", "b", "c"]
     got = wc.run_step(df, mk("RENAME_COLUMN", FROM_COLUMN_NAME="b", TO_COLUMN_NAME="B"))
     assert list(got.columns) == ["a", "B", "c"] and list(df.columns) == ["a", "b", "c"]
-    same = wc.run_step(df, mk("RENAME_COLUMN", FROM_COLUMN_NAME="nope", TO_COLUMN_NAME="x"))
+    # A column the frame lacks: an equal frame, and a word that nothing was renamed.
+    with pytest.warns(StepChangeWarning, match="^RENAME_COLUMN: the frame has no column 'nope' to rename, so "
+                                               "nothing was renamed; the columns are 'a', 'b', 'c'$"):
+        same = wc.run_step(df, mk("RENAME_COLUMN", FROM_COLUMN_NAME="nope", TO_COLUMN_NAME="x"))
     pd.testing.assert_frame_equal(same, df)
 
 
@@ -41,7 +45,9 @@ def test_to_text_keeps_missing_values_missing(wc, to):
 
 def test_numeric_date_integer_boolean(wc):
     df = pd.DataFrame({"s": ["2024-05-06", "word"], "n": ["1.5", "2"], "i": [1.0, 2.0], "b": [0, 3]})
-    wc.run_step(df, change("s", "Date Time"))
+    with pytest.warns(StepChangeWarning, match="^CHANGE_COLUMN_TYPE to Date Time of the column 's': 1 of its 2 cells "
+                                               "that held a value are missing now, being no date: 'word'$"):
+        wc.run_step(df, change("s", "Date Time"))
     assert df["s"][0] == pd.Timestamp("2024-05-06") and pd.isna(df["s"][1])
     wc.run_step(df, change("n", "Double"))
     assert df["n"].tolist() == [1.5, 2.0]
@@ -60,7 +66,8 @@ def test_conversion_failures(wc):
     assert df["s"].tolist() == ["2024-05-06", "word"] and df["m"].isna().tolist() == [False, True]
     with pytest.raises(AttributeError) as e:
         wc.run_step(df, change("s", "text"))
-    assert str(e.value) == "Unknown data type text "
+    assert str(e.value) == ("Unknown data type text (did you mean Text? the types are Text, String, Integer, Decimal, "
+                            "Double, Date Time, DateTime and Boolean)")
 
 
 @pytest.mark.parametrize(

@@ -12,7 +12,9 @@ from tests.support.limits import engine_limit
 from tests.wrangle.engine_parity import ENGINES, Case, check_case, customers
 from tests.wrangle.wrangle_helpers import mk
 
-pytestmark = engine_limit
+# The words among the dates are cells the change makes missing: pandas' reference run says so (the warning's
+# own tests are in test_step_mistakes.py); these tests compare the values.
+pytestmark = [engine_limit, pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")]
 
 TO_DATE = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="seen", COLUMN_TYPE="Date Time")
 HALF = 2000  # of the 4,000 customers: the halves lie in different partitions on every form
@@ -72,10 +74,15 @@ def utc_and_offset():
 
 
 def warned(step):
-    """The step on pandas, which warns that it reads each cell on its own."""
+    """The step on pandas, which says that it read each cell on its own (pandas' own "Could not infer format"
+    warning is not passed on)."""
+    from moravelcore.wrangle import StepChangeWarning
+
     def run(frame):
-        with pytest.warns(UserWarning, match="Could not infer format"):
-            return mk_run(frame, step)
+        with pytest.warns(StepChangeWarning, match="so each cell was read on its own") as caught:
+            got = mk_run(frame, step)
+        assert not any("Could not infer format" in str(w.message) for w in caught)
+        return got
     return run
 
 

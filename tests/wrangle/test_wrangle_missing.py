@@ -119,7 +119,8 @@ def test_polynomial(wc):
 
 
 def test_unknown_technique(wc, frame):
-    with pytest.raises(AttributeError, match="^Unknown technique Average$"):
+    with pytest.raises(AttributeError, match="^Unknown technique Average; did you mean average[?] the techniques are "
+                                             "delete, custom, minimum, average, maximum and polynomial$"):
         wc.run_step(frame, missing("Average", COLUMN_LIST=["t", "n"]))
     assert frame["t"].tolist() == ["a", "", "c", "d", ""]  # treated before the failure
     # Without a list nothing is visited, so nothing is reported.

@@ -39,9 +39,12 @@ def test_group_by_two_keys(wc, people):
     assert got[["city", "age"]].values.tolist() == [["Oslo", 19], ["Oslo", 31], ["Rome", 25]]
 
 
-def test_group_by_single_text_instead_of_list(wc, people):
-    with pytest.raises(ValueError, match="Length mismatch"):
-        wc.run_step(people, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"age": "sum"}))
+def test_group_by_single_text_is_read_as_pandas_reads_it(wc, people):
+    # {"age": "sum"} is pandas' own form of one aggregation: the same as ["sum"], never its characters.
+    one = wc.run_step(people, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"age": "sum"}))
+    listed = wc.run_step(people, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"age": ["sum"]}))
+    pd.testing.assert_frame_equal(one, listed)
+    assert list(one.columns) == ["city", "age_sum"]
 
 
 AGGREGATIONS = ("sum, mean, median, min, max, count, nunique, std, var, sem, skew, kurt, prod, first, last, size, "

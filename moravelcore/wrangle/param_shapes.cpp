@@ -1,0 +1,90 @@
+#include "param_shapes.hpp"
+
+#include <string>
+
+#include "step_access.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// A flag as pandas' sort takes one: a bool (numpy's too) or the integers 0
+// and 1.
+bool is_flag(py::handle v) {
+  if (PyBool_Check(v.ptr())) return true;
+  if (mvl::is_instance(v, mvl::attr("numpy", "bool_"))) return true;
+  if (PyLong_Check(v.ptr())) {
+    int overflow = 0;
+    long n = PyLong_AsLongAndOverflow(v.ptr(), &overflow);
+    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return !overflow && (n == 0 || n == 1);
+  }
+  return false;
+}
+
+[[noreturn]] void not_flags(const std::string& detail) {
+  mvl::type_error("SORT step parameter ASCENDING_LIST must be a list of flags, one per column of COLUMN_LIST "
+                  "(True for ascending, False for descending), or one flag for every column; " +
+                  detail);
+}
+
+}  // namespace
+
+py::object sort_flags(py::handle step, py::handle by) {
+  py::object asc = param_or(step, "ASCENDING_LIST", py::list());
+  if (asc.is_none()) return py::list();
+  if (is_flag(asc)) {
+    // One direction for every column, as pandas reads `ascending=False`.
+    py::list flags;
+    const bool many = PyList_Check(by.ptr()) || PyTuple_Check(by.ptr());
+    const Py_ssize_t n = many ? PyObject_Length(by.ptr()) : 1;
+    if (n < 0) throw py::error_already_set();
+    for (Py_ssize_t i = 0; i < n; ++i) flags.append(py::bool_(mvl::truthy(asc)));
+    // No column at all: pandas' own error for an empty `by`, unchanged.
+    return n ? py::object(flags) : py::reinterpret_borrow<py::object>(asc);
+  }
+  if (!PyList_Check(asc.ptr()) && !PyTuple_Check(asc.ptr()))
+    not_flags("got " + mvl::type_name(asc) + " " + mvl::repr(asc));
+  Py_ssize_t i = 0;
+  bool plain = true;
+  for (py::handle v : asc) {
+    ++i;
+    if (PyBool_Check(v.ptr())) continue;
+    if (!is_flag(v))
+      not_flags("item " + std::to_string(i) + " is " + mvl::repr(v) + " (" + mvl::type_name(v) + ")");
+    plain = false;
+  }
+  if (plain) return asc;
+  // 0, 1 and numpy's booleans as the bools every engine's sort takes (Dask
+  // asserts on anything else).
+  py::list flags;
+  for (py::handle v : asc) flags.append(py::bool_(mvl::truthy(v)));
+  return flags;
+}
+
+py::object agg_lists(py::handle step) {
+  py::object agg = param(step, "GROUP_BY_AGG_DICT");
+  if (!PyDict_Check(agg.ptr()))
+    mvl::type_error("GROUP_BY step parameter GROUP_BY_AGG_DICT must be a mapping from a column name to a list of "
+                    "aggregation names, such as {'spend': ['sum', 'mean']}; got " +
+                    mvl::type_name(agg) + " " + mvl::repr(agg));
+  bool single = false;
+  for (auto kv : py::reinterpret_borrow<py::dict>(agg))
+    if (PyUnicode_Check(kv.second.ptr())) single = true;
+  if (!single) return agg;
+  // pandas' {"spend": "sum"}: one aggregation, named spend_sum like the
+  // others.
+  py::dict out;
+  for (auto kv : py::reinterpret_borrow<py::dict>(agg)) {
+    if (PyUnicode_Check(kv.second.ptr())) {
+      py::list one;
+      one.append(kv.second);
+      out[kv.first] = one;
+    } else {
+      out[kv.first] = kv.second;
+    }
+  }
+  return out;
+}
+
+}  // namespace mvl::wrangle

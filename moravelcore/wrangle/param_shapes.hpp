@@ -1,0 +1,22 @@
+// The shapes of step parameters the step executor reads itself (a list of
+// flags, a mapping of aggregation lists): a value of another shape is read
+// as pandas reads it where pandas users write it so, and refused otherwise
+// with an error naming the step kind, the key and the shape expected, never
+// taken for an empty list.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+namespace mvl::wrangle {
+
+// ASCENDING_LIST of a SORT step over the columns `by`: the flag list to
+// hand to the sort (empty: all ascending). A single flag (True, False, 0,
+// 1), as pandas' `ascending=False`, stands for every column.
+py::object sort_flags(py::handle step, py::handle by);
+
+// GROUP_BY_AGG_DICT of a GROUP_BY step with each single aggregation name
+// (pandas' `{"spend": "sum"}`) read as a list of that one name; the mapping
+// itself when every value is a list already.
+py::object agg_lists(py::handle step);
+
+}  // namespace mvl::wrangle

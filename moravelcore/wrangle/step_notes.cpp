@@ -1,0 +1,24 @@
+#include "step_notes.hpp"
+
+namespace mvl::wrangle {
+
+py::object make_step_change_warning(const std::string& module) {
+  return mvl::make_exception(
+      "StepChangeWarning", module, PyExc_UserWarning,
+      "A step changed what its parameters did not ask for: cells a type change made missing, texts a\n"
+      "Boolean change made True, a column to rename that the frame lacks. The message names the step kind,\n"
+      "the column and the first values. The worksheet manager's result and activity log say it too.");
+}
+
+py::object make_step_notes_var() {
+  return mvl::attr("contextvars", "ContextVar")("moravelcore_step_notes", py::arg("default") = py::none());
+}
+
+void note_change(const std::string& msg) {
+  py::str text(msg);
+  mvl::attr("warnings", "warn")(text, this_module()("StepChangeWarning"), py::arg("stacklevel") = 1);
+  py::object sink = this_module()("_step_notes").attr("get")();
+  if (PyList_Check(sink.ptr()) && PyList_Append(sink.ptr(), text.ptr()) < 0) throw py::error_already_set();
+}
+
+}  // namespace mvl::wrangle

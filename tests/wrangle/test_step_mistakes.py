@@ -1,0 +1,228 @@
+"""A person's slips in a step's parameters, on every engine the step runs on: each error names the step kind, the
+key or the column, what was given and what would work; a value written as pandas users write it (a single flag for
+the sort, a single aggregation name) is read as pandas reads it, never as an empty list."""
+import pandas as pd
+import pytest
+
+from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
+from tests.wrangle.wrangle_helpers import mk, raw, wc  # noqa: F401
+
+FRAME = pd.DataFrame({"city": ["Oslo", "Rome", "Oslo", "Bonn", "Rome"], "spend": [30, 10, 20, 50, 40],
+                      "kind": ["Business", "Home", "12", "Home", "Shop"], "m": [1.0, None, 2.5, 3.0, 4.0]})
+TYPES = "the types are Text, String, Integer, Decimal, Double, Date Time, DateTime and Boolean"
+TECHNIQUES = "the techniques are delete, custom, minimum, average, maximum and polynomial"
+FLAGS = ("SORT step parameter ASCENDING_LIST must be a list of flags, one per column of COLUMN_LIST (True for "
+         "ascending, False for descending), or one flag for every column; ")
+
+
+def frame_on(engine, request, pdf=FRAME):
+    if engine == "pandas":
+        return pdf.copy()
+    if engine == "dask":
+        import dask.dataframe as dd
+
+        return dd.from_pandas(pdf, npartitions=2)
+    request.getfixturevalue("spark")  # skips where pyspark is not installed
+    import pyspark.pandas as ps
+
+    return ps.from_pandas(pdf)
+
+
+def computed(df):
+    if hasattr(df, "to_pandas"):
+        return df.to_pandas()
+    return df.compute() if hasattr(df, "compute") else df
+
+
+ENGINES = ["pandas", "dask", pytest.param("spark", marks=pytest.mark.slow)]
+
+# (step, exception, the whole message)
+REFUSED = [
+    (mk("SORT", COLUMN_LIST=["spend"], ASCENDING_LIST="desc"), TypeError, FLAGS + "got str 'desc'"),
+    (mk("SORT", COLUMN_LIST=["city", "spend"], ASCENDING_LIST=[False, "no"]), TypeError,
+     FLAGS + "item 2 is 'no' (str)"),
+    (mk("SORT", COLUMN_LIST=["spend"], ASCENDING_LIST={"spend": False}), TypeError,
+     FLAGS + "got dict {'spend': False}"),
+    (mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT=[("spend", "sum")]), TypeError,
+     "GROUP_BY step parameter GROUP_BY_AGG_DICT must be a mapping from a column name to a list of aggregation "
+     "names, such as {'spend': ['sum', 'mean']}; got list [('spend', 'sum')]"),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="spend", COLUMN_TYPE="int"), AttributeError,
+     f"Unknown data type int (did you mean Integer? {TYPES})"),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="spend", COLUMN_TYPE="datetime"), AttributeError,
+     f"Unknown data type datetime (did you mean Date Time? {TYPES})"),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="spend", COLUMN_TYPE="Bool"), AttributeError,
+     f"Unknown data type Bool (did you mean Boolean? {TYPES})"),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="spend", COLUMN_TYPE="Currency"), AttributeError,
+     f"Unknown data type Currency ({TYPES})"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="mean", COLUMN_LIST=["m"]), AttributeError,
+     f"Unknown technique mean; did you mean average? {TECHNIQUES}"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="maximun", COLUMN_LIST=["m"]), AttributeError,
+     f"Unknown technique maximun; did you mean maximum? {TECHNIQUES}"),
+]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("step, exc, message", REFUSED, ids=lambda v: getattr(v, "step_type", None))
+def test_a_value_of_another_shape_or_name_is_refused_in_the_users_terms(request, wc, engine, step, exc, message):
+    df = frame_on(engine, request)
+    with pytest.raises(exc) as e:
+        computed(wc.run_step(df, step))
+    assert str(e.value) == message
+
+
+def right_frame(engine, request):
+    return frame_on(engine, request, pd.DataFrame({"city": ["Oslo", "Rome"], "country": ["NO", "IT"]}))
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("technique, near", [("Leftt", "did you mean left? "), ("innr", "did you mean inner? "),
+                                             ("full", "")])
+def test_a_join_technique_that_is_none_is_named_with_the_techniques(request, wc, engine, technique, near):
+    step = mk("JOIN", CONN_CONF=InMemoryConnConf(df=right_frame(engine, request)), LEFT_KEY_COLUMN_NAME="city",
+              RIGHT_KEY_COLUMN_NAME="city", JOIN_TECHNIQUE=technique, JOIN_SUFFIX_FOR_OVERLAP="_r",
+              JOIN_SUMMARY_COLUMN=False)
+    with pytest.raises(ValueError) as e:
+        wc.run_step(frame_on(engine, request), step)
+    assert str(e.value) == (f"JOIN step parameter JOIN_TECHNIQUE is {technique!r}, which is no join technique; "
+                            f"{near}the techniques are left, right, inner, outer and cross")
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("flag, ascending", [(False, False), (True, True), (0, False), (1, True)])
+def test_a_single_sort_flag_is_read_as_pandas_reads_ascending(request, wc, engine, flag, ascending):
+    got = computed(wc.run_step(frame_on(engine, request), mk("SORT", COLUMN_LIST=["city", "spend"],
+                                                              ASCENDING_LIST=flag)))
+    want = FRAME.sort_values(by=["city", "spend"], ascending=ascending)
+    assert got["spend"].tolist() == want["spend"].tolist()
+    # The same as one flag per column.
+    listed = computed(wc.run_step(frame_on(engine, request), mk("SORT", COLUMN_LIST=["city", "spend"],
+                                                                 ASCENDING_LIST=[flag, flag])))
+    assert got["spend"].tolist() == listed["spend"].tolist()
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_a_single_aggregation_name_is_read_as_pandas_reads_it(request, wc, engine):
+    one = computed(wc.run_step(frame_on(engine, request), mk("GROUP_BY", COLUMN_LIST=["city"],
+                                                              GROUP_BY_AGG_DICT={"spend": "sum", "m": ["max"]})))
+    assert list(one.columns) == ["city", "spend_sum", "m_max"]
+    one = one.sort_values("city").reset_index(drop=True)
+    assert one["spend_sum"].tolist() == [50, 50, 50] and one["city"].tolist() == ["Bonn", "Oslo", "Rome"]
+
+
+def pandas_says(column, kind):
+    try:
+        FRAME[column].astype(int) if kind == "Integer" else pd.to_numeric(FRAME[column])
+    except (ValueError, TypeError) as e:
+        return str(e)
+    raise AssertionError("pandas converts it")
+
+
+@pytest.mark.parametrize("column, kind, message", [
+    ("kind", "Integer", "CHANGE_COLUMN_TYPE to Integer of the column 'kind': the cells 'Business', 'Home' and "
+                        "'Home' (4 cells in all) are no numbers"),
+    ("kind", "Decimal", "CHANGE_COLUMN_TYPE to Decimal of the column 'kind': the cells 'Business', 'Home' and "
+                        "'Home' (4 cells in all) are no numbers"),
+    ("m", "Integer", "CHANGE_COLUMN_TYPE to Integer of the column 'm': 1 cell is missing, and an Integer column "
+                     "holds no missing cell (fill them first, or use Decimal)"),
+])
+def test_a_type_change_that_fails_names_the_column_and_the_cells(wc, column, kind, message):
+    df = FRAME.copy()
+    with pytest.raises(ValueError) as e:
+        wc.run_step(df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=column, COLUMN_TYPE=kind))
+    # pandas' own words follow, in brackets.
+    assert str(e.value) == f"{message} ({pandas_says(column, kind)})"
+    pd.testing.assert_frame_equal(df, FRAME)
+
+
+def test_a_local_join_of_a_file_names_the_in_memory_connection(wc):
+    step = mk("JOIN", CONN_CONF=DiskFileConnConf(file_path="prices.csv"), LEFT_KEY_COLUMN_NAME="city",
+              RIGHT_KEY_COLUMN_NAME="city", JOIN_TECHNIQUE="left", JOIN_SUFFIX_FOR_OVERLAP="_r",
+              JOIN_SUMMARY_COLUMN=False)
+    with pytest.raises(AssertionError) as e:
+        wc.run_step(FRAME.copy(), step)
+    assert str(e.value).startswith("Local moravelcore can only join in memory. Use Node for other connections: ")
+    assert "InMemoryConnConf(df=<frame>)" in str(e.value) and "DiskFileConnConf" in str(e.value)
+
+
+# What a step changes that its parameters did not ask for: (step, frame, the warning's text)
+DATES = pd.DataFrame({"d": ["2021-02-01", "2021-02-30", None, "not a date", "2021-03-01"], "n": range(5)})
+UNASKED = [
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d", COLUMN_TYPE="Date Time"), DATES,
+     "CHANGE_COLUMN_TYPE to Date Time of the column 'd': 2 of its 4 cells that held a value are missing now, being "
+     "no date: '2021-02-30' and 'not a date'"),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d", COLUMN_TYPE="DateTime"),
+     pd.DataFrame({"d": ["soon", "2021-02-01", "March 3, 2021", "x1", "y2", "z3"]}),
+     "CHANGE_COLUMN_TYPE to DateTime of the column 'd': 4 of its 6 cells that held a value are missing now, being "
+     "no date: 'soon', 'x1' and 'y2' (4 in all); its texts are not all in the format of the first one, so each cell "
+     "was read on its own"),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="b", COLUMN_TYPE="Boolean"),
+     pd.DataFrame({"b": ["yes", "no", "", None, "False", "no"]}),
+     "CHANGE_COLUMN_TYPE to Boolean of the column 'b': every text that is not empty became True: 'yes', 'no' and "
+     "'False'"),
+    (mk("RENAME_COLUMN", FROM_COLUMN_NAME="spnd", TO_COLUMN_NAME="total"), FRAME,
+     "RENAME_COLUMN: the frame has no column 'spnd' to rename, so nothing was renamed; did you mean 'spend'? the "
+     "columns are 'city', 'spend', 'kind', 'm'"),
+]
+
+
+def pandas_gives(step, frame):
+    """The values the step always gave: pandas' own call, its warnings silenced."""
+    import warnings
+
+    df = frame.copy()
+    p = step.step_params
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        if "COLUMN_TYPE" in p and p["COLUMN_TYPE"] != "Boolean":
+            df[p["COLUMN_NAME"]] = pd.to_datetime(df[p["COLUMN_NAME"]], errors="coerce")
+        elif "COLUMN_TYPE" in p:
+            df[p["COLUMN_NAME"]] = df[p["COLUMN_NAME"]].astype("bool")
+        else:
+            df = df.rename(columns={p["FROM_COLUMN_NAME"]: p["TO_COLUMN_NAME"]})
+    return df
+
+
+@pytest.mark.parametrize("step, frame, said", UNASKED, ids=lambda v: getattr(v, "step_type", None))
+def test_what_a_step_changes_unasked_is_said_and_the_values_stay(wc, step, frame, said):
+    from moravelcore.wrangle import StepChangeWarning
+
+    # One warning, of the package's class only (pandas' "Could not infer format" is not passed on).
+    with pytest.warns(StepChangeWarning) as caught:
+        got = wc.run_step(frame.copy(), step)
+    assert [(w.category, str(w.message)) for w in caught] == [(StepChangeWarning, said)]
+    pd.testing.assert_frame_equal(got, pandas_gives(step, frame))
+
+
+@pytest.mark.parametrize("step, frame, said", UNASKED[:1] + UNASKED[2:], ids=["date", "boolean", "rename"])
+def test_a_worksheet_says_it_in_its_result_and_its_log_and_an_error_filter_refuses_it(step, frame, said):
+    import warnings
+
+    from moravelcore.wbkm import WorksheetManager
+    from moravelcore.wrangle import StepChangeWarning
+
+    m = WorksheetManager()
+    m.load(InMemoryConnConf(df=frame.copy()))
+    with pytest.warns(StepChangeWarning):
+        r = m.run_step(step)
+    assert r.success and r.msg.endswith(" seconds. " + said)
+    assert m.wbk.activity_log_list[-1].activity_text == r.msg
+    # Made an error, the warning fails the step and the frame stays as it was.
+    m2 = WorksheetManager()
+    m2.load(InMemoryConnConf(df=frame.copy()))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", StepChangeWarning)
+        r = m2.run_step(step)
+    assert r.error and said in r.msg
+    pd.testing.assert_frame_equal(m2.wbk.df, frame)
+
+
+@pytest.mark.parametrize("step, frame", [
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d", COLUMN_TYPE="Date Time"),
+     pd.DataFrame({"d": ["2021-02-01", None, "2021-03-01"]})),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d", COLUMN_TYPE="Date Time"), pd.DataFrame({"d": ["01/02/2021"] * 3})),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="b", COLUMN_TYPE="Boolean"), pd.DataFrame({"b": [0, 1, 2]})),
+    (mk("RENAME_COLUMN", FROM_COLUMN_NAME="spend", TO_COLUMN_NAME="total"), FRAME),
+])
+def test_a_right_step_says_nothing(wc, step, frame):
+    # The suite turns every warning into an error: a right step gives none.
+    wc.run_step(frame.copy(), step)
