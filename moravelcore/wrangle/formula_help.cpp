@@ -269,6 +269,31 @@ bool has_function(const std::vector<std::string>& names, const char* name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The kind of values an expression gives, where its operators or functions
+// tell (arithmetic of numbers gives numbers, + of texts texts); 0 otherwise.
+char expression_kind(py::handle node, py::handle df) {
+  py::object key;
+  std::string sample;
+  if (column_ref(node, key)) return column_values_kind(df, key, sample);
+  std::string k = kind(node);
+  if (k == "Constant") return constant_kind(node.attr("value"));
+  if (k == "UnaryOp") {
+    std::string op = kind(node.attr("op"));
+    return op == "USub" || op == "UAdd" ? expression_kind(node.attr("operand"), df) : 0;
+  }
+  if (k == "BinOp") {
+    std::string op = kind(node.attr("op"));
+    char l = expression_kind(node.attr("left"), df), r = expression_kind(node.attr("right"), df);
+    if (op == "Add") return l == r ? l : 0;
+    if (op == "Sub" || op == "Mult" || op == "Div" || op == "FloorDiv" || op == "Pow")
+      return (l == 'f' && r != 'T') || (r == 'f' && l != 'T') ? 'f' : 0;
+    return 0;
+  }
+  bool unknown = false;
+  std::string w = written_columnwise_kind(node, df, false, unknown);
+  return !unknown && w.size() == 1 ? w[0] : 0;
+}
+
 // The argument of a call whose kind its parameter does not take.
 std::string kind_help(py::handle tree, py::handle df, bool show_values) {
   std::vector<std::string> names = catalogue_names();
@@ -289,11 +314,18 @@ std::string kind_help(py::handle tree, py::handle df, bool show_values) {
       std::string sample;
       char k = 0;
       bool is_col = column_ref(arg, key);
+      bool is_expr = false;
       if (is_col) {
         k = column_values_kind(df, key, sample);
         if (!show_values) sample.clear();
-      } else if (kind(arg) == "Constant")
+      } else if (kind(arg) == "Constant") {
         k = constant_kind(arg.attr("value"));
+      } else if (py::hasattr(df, "dtypes")) {
+        // An expression: the kind its operators and functions give, from the
+        // columns' types (objects tell nothing).
+        k = expression_kind(arg, df);
+        is_expr = true;
+      }
       if (!k || kinds.find(k) != std::string::npos) continue;
       std::string out = e->name + " takes " + words + " for " + p->name + ", and ";
       if (is_col) {
@@ -304,6 +336,8 @@ std::string kind_help(py::handle tree, py::handle df, bool show_values) {
           out += ": convert it with DATEVALUE(" + col_text(key) + ")";
         else if (k != 'T' && kinds == "T" && has_function(names, "TEXT"))
           out += ": convert it with TEXT(" + col_text(key) + ")";
+      } else if (is_expr) {
+        out += written(arg) + " gives " + kind_words(k);
       } else {
         out += "the formula gives " + written(arg);
       }

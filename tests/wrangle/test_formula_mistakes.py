@@ -57,6 +57,8 @@ VALUE_MISTAKES = [
      ["UPPER takes a text for Text, and col[spend] holds numbers", "TEXT(col[spend])"]),
     ("ROUND(col[spend], 'x')", EVALUATION, ["ROUND takes a whole number for Digits, and the formula gives 'x'"]),
     ("FACT(col[code])", EVALUATION, ["FACT takes a whole number for Number, and col[code] holds texts"]),
+    ("UPPER(ROUND(col[spend], 1))", EVALUATION, ["UPPER takes a text for Text, and ROUND(col[spend], 1) gives numbers"]),
+    ("LEN(col[spend] * 2)", EVALUATION, ["LEN takes a text for Text, and an expression of col[spend] gives numbers"]),
 ]
 
 
