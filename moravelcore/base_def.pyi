@@ -26,6 +26,10 @@ _Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _Rap
 
 
 class BaseDef:
+    """The package's constants: folders, file kinds, message limits, time limits and wait intervals,
+    read as class attributes (BaseDef.API_DEFAULT_TIMEOUT_SEC). Tests may patch a wait constant:
+    every module reads it at the moment of use.
+    """
     DEBUG: bool
     DEBUG_WEBS: bool
     CORE_VERSION: str
@@ -95,6 +99,10 @@ class BaseDef:
 
 
 class OPResultErrorCode(str, _enum.Enum):
+    """The machine-readable cause an OPResult may carry in error_code, where a caller must react to it
+    (OPT_IN_REQUIRED, DRY_RUN_OPERATION, UNAUTHORIZED_OPERATION, ACCESS_DENIED, SSO_ERROR).
+    A member is its own name as text and compares equal to it.
+    """
     OPT_IN_REQUIRED = 'OPT_IN_REQUIRED'
     DRY_RUN_OPERATION = 'DRY_RUN_OPERATION'
     UNAUTHORIZED_OPERATION = 'UNAUTHORIZED_OPERATION'
@@ -109,6 +117,15 @@ class OPResultErrorCode(str, _enum.Enum):
 
 
 class OPResult:
+    """How an operation ended, returned instead of raising for an expected failure: status ("success",
+    "warning", "error", "still_working" or "unknown"), msg for the user, details (the trace text),
+    error_code and worker_uuid. Built with keywords: success=True, error=True, ...; exc_info=True in
+    an except block makes an error from the exception being handled. Raises AssertionError for two
+    true flags or an unknown status.
+    Example:
+        r = OPResult(success=True, msg="Loaded 7 rows")
+        r.success, r.status, r.msgs  # (True, 'success', 'Loaded 7 rows')
+    """
     worker_uuid: str | None
     status: str
     msg: str | None
@@ -116,38 +133,69 @@ class OPResult:
     error_code: OPResultErrorCode | None
     def __init__(self, unknown: bool | None = None, success: bool | None = None, warning: bool | None = None, error: bool | None = None, still_working: bool | None = None, status: str | None = None, msg: str | None = None, details: str | None = None, exc_info: bool | None = None, error_code: OPResultErrorCode | None = None, worker_uuid: str | None = None) -> None: ...
     @property
-    def success(self) -> bool: ...
+    def success(self) -> bool:
+        """True when status is "success". Setting True makes it "success", False "error"."""
     @success.setter
     def success(self, value: Any) -> None: ...
     @property
-    def warning(self) -> bool: ...
+    def warning(self) -> bool:
+        """True when status is "warning". Setting True makes it "warning", False "success"."""
     @warning.setter
     def warning(self, value: Any) -> None: ...
     @property
-    def error(self) -> bool: ...
+    def error(self) -> bool:
+        """True when status is "error". Setting True makes it "error", False "success"."""
     @error.setter
     def error(self, value: Any) -> None: ...
     @property
-    def still_working(self) -> bool: ...
+    def still_working(self) -> bool:
+        """True when status is "still_working" (read-only)."""
     @property
-    def msgs(self) -> str | None: ...
-    def to_json(self) -> str: ...
+    def msgs(self) -> str | None:
+        """msg, followed by "\\nDetails: " and details when details is not empty (an absent msg reads
+        "None" there); msg alone otherwise (None when there is none). Read-only.
+        """
+    def to_json(self) -> str:
+        """The record as one line of JSON (worker_uuid, status, msg, details, error_code, in this order;
+        ASCII only). OPResult.from_json reads it back.
+        """
     @staticmethod
-    def from_json(json_str: str) -> OPResult: ...
+    def from_json(json_str: str) -> OPResult:
+        """A new OPResult from the JSON text to_json writes (json_str), each member passed as the keyword
+        of its name. Raises json.JSONDecodeError for bad JSON, TypeError for a top level that is not an
+        object or a member that is no keyword, AssertionError for an unknown status.
+        """
 
 
 class Err:
+    """Texts of the exception being handled, and error and warning lines on standard error."""
     @staticmethod
-    def get_err_traceback() -> str: ...
+    def get_err_traceback() -> str:
+        """The trace text of the exception being handled. Never raises: a failure gives "Could not receive
+        error details. " and its text.
+        """
     @staticmethod
-    def get_ex_details(ex: BaseException | None) -> str: ...
+    def get_ex_details(ex: BaseException | None) -> str:
+        """The type name of ex, ": " and its text (nothing when ex is None), then a line break and the
+        trace text of the exception being handled. Never raises, as get_err_traceback.
+        """
     @staticmethod
-    def print_err(m: object, e: BaseException | None = None) -> None: ...
+    def print_err(m: object, e: BaseException | None = None) -> None:
+        """Writes "Error: " and the message m to standard error, with the trace text of the exception
+        being handled when e is given. Falls back to standard output when standard error fails.
+        """
     @staticmethod
-    def print_warning(m: object) -> None: ...
+    def print_warning(m: object) -> None:
+        """Writes the message m and a line break to standard error, with no prefix."""
 
 
 class MVLEng(str, _enum.Enum):
+    """The data engines a step runs on: AUTO, PANDAS, DASK, RAPIDS (cudf), RAPIDS_DASK (dask_cudf) and
+    SPARK (pyspark.pandas). A member compares equal to its text; str() gives it in upper case.
+    Example:
+        MVLEng.get_eng(pd.DataFrame())  # MVLEng.PANDAS
+        MVLEng.from_value("DASK") is MVLEng.DASK  # True
+    """
     AUTO = 'AUTO'
     PANDAS = 'PANDAS'
     DASK = 'DASK'
@@ -161,12 +209,21 @@ class MVLEng(str, _enum.Enum):
         Raises ValueError "<value> is not a valid EngConf" when no member is.
         """
     @staticmethod
-    def full_class_name(o: object) -> str: ...
+    def full_class_name(o: object) -> str:
+        """The module-qualified name of the class of o ("pandas.core.frame.DataFrame"); the class name
+        alone for a built-in type.
+        """
     @staticmethod
-    def get_eng(df: _Frame) -> MVLEng: ...
+    def get_eng(df: _Frame) -> MVLEng:
+        """The engine of the data frame df, from its class's module and name. Raises AttributeError
+        "DataFrame type ... unknown." for an object of no engine.
+        """
 
 
 class MVLConn(str, _enum.Enum):
+    """The kinds of data source and target a connection configuration names (DISK_FILE, NODE_FILE, S3,
+    IN_MEMORY and the databases). A member compares equal to its text; from_value finds it by text.
+    """
     DISK_FILE = 'DISK_FILE'
     NODE_FILE = 'NODE_FILE'
     S3 = 'S3'
@@ -192,59 +249,100 @@ class MVLConn(str, _enum.Enum):
 
 
 class MVLConnNames:
+    """The display names of the connection kinds."""
     name_list: list[tuple[MVLConn | str, ...]]
     @classmethod
-    def get_name(cls, conn_type: MVLConn | str) -> str: ...
+    def get_name(cls, conn_type: MVLConn | str) -> str:
+        """The display name of conn_type (an MVLConn member or its text). Raises ValueError "... is not a
+        valid connection type" for another value, AssertionError for None or an empty text.
+        """
 
 
 class MVLConnIcons:
+    """The icon resource paths of the connection kinds."""
     icon_path: list[tuple[MVLConn | str, ...]]
     @classmethod
-    def get_icon_path(cls, conn_type: MVLConn | str) -> str: ...
+    def get_icon_path(cls, conn_type: MVLConn | str) -> str:
+        """The icon resource path of conn_type (an MVLConn member or its text). Raises ValueError "... is
+        not a valid connection type" for another value, AssertionError for None or an empty text.
+        """
 
 
 class MVLFileType(str, _enum.Enum):
+    """The kinds of data file a load reads by its name: CSV, PART and PARQUET."""
     CSV = 'CSV'
     PART = 'PART'
     PARQUET = 'PARQUET'
     @staticmethod
-    def from_path(path: str) -> MVLFileType | None: ...
+    def from_path(path: str) -> MVLFileType | None:
+        """The kind of the file path by its ending (".csv", ".part", ".parquet"; case matters), or None."""
 
 
 class MVLCoreType:
+    """The formula catalogue's type names of Python types."""
     @staticmethod
-    def python_to_mvl_type(python_type: str) -> str: ...
+    def python_to_mvl_type(python_type: str) -> str:
+        """The catalogue's type name ("Text", "Integer", "Decimal", ...) of the Python type name in a
+        function's signature ("str", "int", "float", ...).
+        """
 
 
 class MVLFunction:
+    """What the App shows of one formula function: MVLFunction(function_def) from a catalogue entry of
+    eight positions, read as fields: category, name, description, example, help_url, keywords,
+    arr_param (the parameters: name, types, description each) and return_type. Raises NameError
+    when two parameters share a name.
+    """
     def __init__(self, function_def: Any) -> None: ...
 
 
 class MvlDeserializer:
+    """Rebuilds a saved object one attribute at a time; never raises for bad or missing data (it logs
+    and leaves the attribute as the constructor set it).
+    """
     @staticmethod
-    def deserialize(new_instance: object, serialized_dict: dict[str, Any], property_name: str, child_class: type | None = None, is_list: bool = False, enum_class: type[_enum.Enum] | None = None, is_date: bool = False, *args: object, **kwargs: object) -> None: ...
+    def deserialize(new_instance: object, serialized_dict: dict[str, Any], property_name: str, child_class: type | None = None, is_list: bool = False, enum_class: type[_enum.Enum] | None = None, is_date: bool = False, *args: object, **kwargs: object) -> None:
+        """Sets new_instance's attribute property_name from serialized_dict[property_name]: as is, built by
+        child_class.create_from_dict (each item when is_list), enum_class.from_value, or parsed as a date
+        (is_date). A missing key or a value that cannot be read is logged and skipped. Raises TypeError
+        when property_name is not text.
+        """
     @staticmethod
-    def report_error(msg: str, exc_info: bool = True) -> None: ...
+    def report_error(msg: str, exc_info: bool = True) -> None:
+        """Logs msg at error level, with the exception being handled when exc_info is true."""
     @staticmethod
-    def report_warning(msg: str, exc_info: bool = False) -> None: ...
+    def report_warning(msg: str, exc_info: bool = False) -> None:
+        """Logs msg at warning level, with the exception being handled when exc_info is true."""
 
 
 class ResourceAddress:
+    """One object in a cloud object store: ResourceAddress(cloud, bucket, key), with the prefix of the
+    key beside them as fields; str() gives the address on one line.
+    """
     def __init__(self, cloud: str, bucket: str, key: str) -> None: ...
 
 
 class AWSResourceAddress(ResourceAddress):
+    """An S3 object's address: AWSResourceAddress(bucket, key), a ResourceAddress of cloud "AWS"."""
     def __init__(self, bucket: str, key: str) -> None: ...
 
 
 class MVLException(Exception):
-    ...
+    """The base of the package's own exceptions."""
 
 
 class SSOException(MVLException):
-    """The single-sign-on credentials of a named AWS profile cannot be used."""
+    """Raised when the single sign-on credentials of a named AWS profile cannot be used (the token
+    cannot be loaded or is not authorised); its one argument is the AWS library's error.
+    """
 
 
 class SdkInteraction(metaclass=abc.ABCMeta):
+    """The yes-or-no question a host program puts to its user: subclass it and implement
+    yes_no_question; the class itself cannot be created.
+    """
     @abstractmethod
-    def yes_no_question(self, msg: str, default_yes: bool = True) -> bool: ...
+    def yes_no_question(self, msg: str, default_yes: bool = True) -> bool:
+        """Asks the user msg; default_yes is the answer a bare confirmation gives. Returns True for yes,
+        False for no.
+        """

@@ -16,21 +16,40 @@ from moravelcore.sky_def import CloudRegionDef as CloudRegionDef
 
 
 class CredToken:
+    """Temporary AWS credentials from a multi-factor sign-in: CredToken(access_key_id,
+    secret_access_key, session_token, expiration).
+    """
     def __init__(self, access_key_id: str, secret_access_key: str, session_token: str, expiration: _datetime.datetime) -> None: ...
-    def is_valid(self) -> bool: ...
-    def to_cloud_auth(self) -> AWSCloudAuth: ...
+    def is_valid(self) -> bool:
+        """True while expiration is later than now (UTC)."""
+    def to_cloud_auth(self) -> AWSCloudAuth:
+        """A new AWSCloudAuth of the three credentials (no profile)."""
 
 
 class CredTokenService(_abc.ABC):
+    """Gets temporary credentials for a user's MFA device: the abstract base, CredTokenService(region,
+    auth).
+    """
     def __init__(self, region: CloudRegionDef, auth: CloudAuth) -> None: ...
     @abstractmethod
-    def get_cred_token(self, serial: str, token_code: str, duration_secs: int) -> tuple[OPResult, CredToken | None]: ...
+    def get_cred_token(self, serial: str, token_code: str, duration_secs: int) -> tuple[OPResult, CredToken | None]:
+        """Asks for credentials of duration_secs seconds for the MFA device serial with the code
+        token_code it shows. Returns (OPResult, CredToken or None).
+        """
 
 
 class AWSCredTokenService(CredTokenService):
+    """Gets temporary credentials from AWS STS: AWSCredTokenService(region, auth)."""
     def __init__(self, region: CloudRegionDef, auth: CloudAuth) -> None: ...
-    def get_cred_token(self, serial: str, token_code: str, duration_secs: int) -> tuple[OPResult, CredToken | None]: ...
+    def get_cred_token(self, serial: str, token_code: str, duration_secs: int) -> tuple[OPResult, CredToken | None]:
+        """Asks STS for credentials of duration_secs seconds for the MFA device serial with the code
+        token_code. Returns (OPResult, CredToken or None); a refusal is an error result.
+        """
 
 
 class CredTokenManager:
-    def get_cred_token(self, region: CloudRegionDef, auth: CloudAuth, serial: str, token_code: str) -> tuple[OPResult, CredToken | None]: ...
+    """Temporary credentials of the cloud a region belongs to."""
+    def get_cred_token(self, region: CloudRegionDef, auth: CloudAuth, serial: str, token_code: str) -> tuple[OPResult, CredToken | None]:
+        """The token service's (OPResult, CredToken or None) for region, auth, the MFA device serial and
+        token_code.
+        """

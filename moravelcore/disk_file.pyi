@@ -9,13 +9,26 @@ from typing import Any
 
 
 class DiskFile:
+    """Reads data files on this machine: DiskFile()."""
     @staticmethod
-    def get_file_status(path: str, recursive: bool = False) -> list[FileStatus]: ...
-    def load_csv(self, file_path: str, encoding: str = 'utf-8', sampling: str | None = None, samples: int | None = None, estimated_row_count: int = 0) -> _pandas.DataFrame: ...
-    def load_non_csv(self, path: str) -> _pandas.DataFrame: ...
+    def get_file_status(path: str, recursive: bool = False) -> list[FileStatus]:
+        """A FileStatus of the file path, or of each file of the folder path (every depth when
+        recursive), names sorted.
+        """
+    def load_csv(self, file_path: str, encoding: str = 'utf-8', sampling: str | None = None, samples: int | None = None, estimated_row_count: int = 0) -> _pandas.DataFrame:
+        """The CSV file_path as a pandas frame, in encoding; sampling "TOP", "BOTTOM" or "RANDOM" (any
+        case) reads samples rows of it.
+        """
+    def load_non_csv(self, path: str) -> _pandas.DataFrame:
+        """The file path as a pandas frame by its ending: Parquet, Excel (the first sheet), JSON, Feather or
+        CSV. Raises ValueError "Unsupported file type: ..." for another.
+        """
 
 
 class WbkFileContent:
+    """What a worksheet file holds: wbk_data_dict (its JSON), original_data_bytes_io and
+    present_data_bytes_io (the CSV bytes, or None).
+    """
     wbk_data_dict: dict[str, Any] | None
     original_data_bytes_io: _io.BytesIO | None
     present_data_bytes_io: _io.BytesIO | None
@@ -23,9 +36,16 @@ class WbkFileContent:
 
 
 class WbkFile:
+    """The worksheet file (.mvl): a ZIP of worksheet.json and the original and present data as CSV."""
     @staticmethod
-    def save_wbk_file(path: str, wbk_data_json: str, original_df_str_io: _io.StringIO | None = None, present_df_str_io: _io.StringIO | None = None) -> None: ...
+    def save_wbk_file(path: str, wbk_data_json: str, original_df_str_io: _io.StringIO | None = None, present_df_str_io: _io.StringIO | None = None) -> None:
+        """Writes the worksheet file path from wbk_data_json and the two CSV streams (each left out when
+        None), through a temporary file renamed into place. Returns None.
+        """
     @staticmethod
-    def read_wbk_file(file_path: str) -> WbkFileContent: ...
+    def read_wbk_file(file_path: str) -> WbkFileContent:
+        """The WbkFileContent of the worksheet file file_path. Raises zipfile.BadZipFile for another file,
+        KeyError when it has no worksheet.json.
+        """
     INFLATE_RATIO_LIMIT: int
     INFLATE_FLOOR_BYTES: int

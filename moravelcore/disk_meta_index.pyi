@@ -6,5 +6,11 @@ from moravelcore.req_def import ObjectStorageMeta
 
 
 class DiskMetaIndex:
+    """Lists this machine's folders and files as ObjectStorageMeta trees for a file picker:
+    DiskMetaIndex(max_level=1, get_dates_in_utc=True); folders are loaded max_level deep.
+    """
     def __init__(self, max_level: int = 1, get_dates_in_utc: bool = True) -> None: ...
-    def get_tree(self, prefix: str | None = None) -> list[ObjectStorageMeta]: ...
+    def get_tree(self, prefix: str | None = None) -> list[ObjectStorageMeta]:
+        """A new list of the entries of the folder prefix, or of the machine's roots (the home folder,
+        and the drives or volumes) when prefix is None.
+        """

@@ -6,7 +6,17 @@ from moravelcore.sky_def import CloudAuth, CloudRegionDef
 
 
 class KeyPairManager:
+    """The EC2 key pairs of launched nodes, indexed in key_pairs_dir/key_pairs.json (mode 0600):
+    KeyPairManager(key_pairs_dir).
+    """
     def __init__(self, key_pairs_dir: str, /) -> None: ...
-    def get_latest_key_pair_name_and_path(self, region: CloudRegionDef, auth: CloudAuth, user_name: str | None, is_temp: bool = True) -> tuple[str, str, bool]: ...
-    def is_key_pair_temp(self, name: str) -> bool: ...
-    def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, name: str, /) -> None: ...
+    def get_latest_key_pair_name_and_path(self, region: CloudRegionDef, auth: CloudAuth, user_name: str | None, is_temp: bool = True) -> tuple[str, str, bool]:
+        """(name, .pem path, whether it was created now) of a key pair for region and user_name: a new one
+        when is_temp, else the newest kept one whose .pem exists (a new one when there is none).
+        """
+    def is_key_pair_temp(self, name: str) -> bool:
+        """True for a key pair the index records as temporary; False for an unknown name."""
+    def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, name: str, /) -> None:
+        """Deletes the key pair name in region (through CloudManager), its .pem and its record. Returns
+        None; a cloud refusal is raised.
+        """

@@ -4,5 +4,10 @@ from __future__ import annotations
 
 
 class ModelSpecParser:
+    """Reads a model configuration file: ModelSpecParser(model_conf_path=...) ("~" expanded)."""
     def __init__(self, model_conf_path: str) -> None: ...
-    def get_model_artifact_list(self) -> list[str]: ...
+    def get_model_artifact_list(self) -> list[str]:
+        """The absolute paths of the configuration file and of each entry of its "artifact_list", in
+        order, each once. Raises ValueError for an entry outside the configuration's folder,
+        FileNotFoundError for a missing file.
+        """

@@ -27,21 +27,42 @@ _Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _Rap
 _ConnConfT = TypeVar("_ConnConfT", bound="ConnConf")
 
 
-def to_plain(value: Any) -> Any: ...
+def to_plain(value: Any) -> Any:
+    """The value as JSON can hold it: an enumeration member as its value, a date as ISO text, a
+    configuration, record or Step as its dict, lists and dicts item by item, a data frame as None.
+    Raises TypeError for bytes or any other value.
+    """
 
 
 class ConnConf:
+    """Where data is read from or written to: the base of the connection configurations, its kind in
+    conn_type (an MVLConn). ConnConfFactory.create_or_get makes one from its dict or JSON form.
+    """
     conn_type: MVLConn | None
     def __init__(self, conn_type: MVLConn | None = None) -> None: ...
     @property
-    def friendly_desc(self) -> str: ...
+    def friendly_desc(self) -> str:
+        """The kind's display name and where it points, as the App shows it ("Local Files ...")."""
     @property
-    def friendly_long_desc(self) -> str: ...
-    def to_dict(self) -> dict[str, Any]: ...
-    def copy_secure(self) -> Self: ...
+    def friendly_long_desc(self) -> str:
+        """friendly_desc, with the sampling method and size when a sampling method is set."""
+    def to_dict(self) -> dict[str, Any]:
+        """The configuration as a dict: conn_type's text, then each field (a data frame as None). Secrets
+        are kept: this is the form a request carries to a Worker Node.
+        """
+    def copy_secure(self) -> Self:
+        """A copy of the same class with the credentials (the AWS key id and secret key) set to None; the
+        configuration itself is unchanged.
+        """
 
 
 class DiskFileConnConf(ConnConf):
+    """A file (or folder) on this machine: DiskFileConnConf(file_path=..., sampling_method=...,
+    sample_size=...); sampling_method "TOP", "BOTTOM", "RANDOM" or "ALL" with sample_size
+    rows reads a sample.
+    Example:
+        WorksheetManager().load(DiskFileConnConf(file_path="data/customers.csv"))
+    """
     conn_type: MVLConn | None
     file_path: str | None
     sampling_method: str | None
@@ -50,6 +71,9 @@ class DiskFileConnConf(ConnConf):
 
 
 class NodeFileConnConf(ConnConf):
+    """A file (or folder) on the Worker Node: NodeFileConnConf(file_path=..., sampling_method=...,
+    sample_size=...), read there by the worksheet's worker.
+    """
     conn_type: MVLConn | None
     file_path: str | None
     sampling_method: str | None
@@ -58,6 +82,10 @@ class NodeFileConnConf(ConnConf):
 
 
 class S3ConnConf(ConnConf):
+    """An S3 object or prefix: S3ConnConf(aws_region, aws_access_key_id, aws_secret_access_key,
+    s3_bucket, s3_key, sampling_method, sample_size), all keywords. repr() masks the secrets;
+    to_dict keeps them.
+    """
     conn_type: MVLConn | None
     aws_region: str | None
     aws_access_key_id: str | None
@@ -70,82 +98,143 @@ class S3ConnConf(ConnConf):
 
 
 class InMemoryConnConf(ConnConf):
+    """A data frame held in memory: InMemoryConnConf(df=frame). A JOIN step reads its right-hand
+    frame from it; a SAVE step writes its result into df.
+    """
     conn_type: MVLConn | None
     df: _Frame | None
     def __init__(self, df: _Frame | None = None) -> None: ...
 
 
 class ConnConfFactory:
+    """Makes connection configurations from their stored forms."""
     @overload
     @staticmethod
-    def create_or_get(value: _ConnConfT) -> _ConnConfT: ...
+    def create_or_get(value: _ConnConfT) -> _ConnConfT:
+        """A connection configuration from value: a ConnConf comes back as the same object; a dict with
+        conn_type, or the JSON text of one (a .conn file's), gives a new one of its kind; None or a blank
+        text gives None. Raises ValueError for a dict without conn_type, a kind without a class or bad
+        JSON, TypeError for another type.
+        Example:
+            ConnConfFactory.create_or_get('{"conn_type": "S3", "s3_bucket": "b"}').s3_bucket  # 'b'
+        """
     @overload
     @staticmethod
-    def create_or_get(value: None) -> None: ...
+    def create_or_get(value: None) -> None:
+        """A connection configuration from value: a ConnConf comes back as the same object; a dict with
+        conn_type, or the JSON text of one (a .conn file's), gives a new one of its kind; None or a blank
+        text gives None. Raises ValueError for a dict without conn_type, a kind without a class or bad
+        JSON, TypeError for another type.
+        Example:
+            ConnConfFactory.create_or_get('{"conn_type": "S3", "s3_bucket": "b"}').s3_bucket  # 'b'
+        """
     @overload
     @staticmethod
-    def create_or_get(value: dict[str, Any] | str) -> ConnConf: ...
+    def create_or_get(value: dict[str, Any] | str) -> ConnConf:
+        """A connection configuration from value: a ConnConf comes back as the same object; a dict with
+        conn_type, or the JSON text of one (a .conn file's), gives a new one of its kind; None or a blank
+        text gives None. Raises ValueError for a dict without conn_type, a kind without a class or bad
+        JSON, TypeError for another type.
+        Example:
+            ConnConfFactory.create_or_get('{"conn_type": "S3", "s3_bucket": "b"}').s3_bucket  # 'b'
+        """
 
 
 class EngConf:
+    """The engine a Worker Node runs a worksheet on: the base of the engine configurations, its engine
+    in engine (an MVLEng). EngConfFactory.create makes one.
+    """
     engine: MVLEng | None
     def __init__(self, engine: MVLEng | None = None) -> None: ...
-    def to_dict(self) -> dict[str, str]: ...
+    def to_dict(self) -> dict[str, str]:
+        """The configuration as a dict: {"engine": the engine's text}."""
 
 
 class AutoEngConf(EngConf):
+    """The engine configuration of MVLEng.AUTO: AutoEngConf() takes no arguments."""
     def __init__(self) -> None: ...
 
 
 class PandasEngConf(EngConf):
+    """The engine configuration of MVLEng.PANDAS: PandasEngConf() takes no arguments."""
     def __init__(self) -> None: ...
 
 
 class DaskEngConf(EngConf):
+    """The engine configuration of MVLEng.DASK: DaskEngConf() takes no arguments."""
     def __init__(self) -> None: ...
 
 
 class RapidsEngConf(EngConf):
+    """The engine configuration of MVLEng.RAPIDS: RapidsEngConf() takes no arguments."""
     def __init__(self) -> None: ...
 
 
 class RapidsDaskEngConf(EngConf):
+    """The engine configuration of MVLEng.RAPIDS_DASK: RapidsDaskEngConf() takes no arguments."""
     def __init__(self) -> None: ...
 
 
 class SparkEngConf(EngConf):
+    """The engine configuration of MVLEng.SPARK: SparkEngConf() takes no arguments."""
     def __init__(self) -> None: ...
 
 
 class EngConfFactory:
+    """Makes engine configurations."""
     @staticmethod
-    def create(value: Any) -> EngConf: ...
+    def create(value: Any) -> EngConf:
+        """An engine configuration from value: an EngConf as it is; an MVLEng member, its text (any case) or
+        a dict {"engine": ...} gives the matching class; None gives AutoEngConf(). Raises ValueError
+        "... is not a valid EngConf" for an unknown engine.
+        """
 
 
 class MVLRequest:
+    """The base of the requests sent to a Worker Node's worker: the class's fields as keywords;
+    to_json writes the message envelope ("meta" and the fields).
+    """
     def __init__(self) -> None: ...
     meta_type: str
     meta_name: str
     @property
-    def name(self) -> str: ...
-    def to_dict(self) -> dict[str, Any]: ...
-    def to_json(self) -> str: ...
+    def name(self) -> str:
+        """The class's name ("GetFileStatusRequest"), as failures name the message."""
+    def to_dict(self) -> dict[str, Any]:
+        """The message's fields as a dict, each value as to_plain gives it ("meta" first)."""
+    def to_json(self) -> str:
+        """The message envelope as JSON text: "meta" first, then the fields (ASCII only)."""
     @classmethod
-    def from_dict(cls, d: dict[str, Any]) -> Self: ...
+    def from_dict(cls, d: dict[str, Any]) -> Self:
+        """A new message of this class from its envelope's dict d; "meta", "op_result" and unknown keys
+        are ignored, missing fields keep their defaults.
+        """
 
 
 class MVLResponse:
+    """The base of a Worker Node's responses: op_result (set from the reply's footer) and the
+    class's fields as keywords; from_dict reads the message envelope.
+    """
     op_result: OPResult | None
     def __init__(self, op_result: OPResult | None = None) -> None: ...
     meta_type: str
     meta_name: str
     @property
-    def name(self) -> str: ...
-    def to_dict(self) -> dict[str, Any]: ...
-    def to_json(self) -> str: ...
+    def name(self) -> str:
+        """The class's name ("GetFileStatusRequest"), as failures name the message."""
+    def to_dict(self) -> dict[str, Any]:
+        """The message's fields as a dict, each value as to_plain gives it ("meta" first)."""
+    def to_json(self) -> str:
+        """The message envelope as JSON text: "meta" first, then the fields (ASCII only)."""
     @classmethod
-    def from_dict(cls, d: dict[str, Any]) -> Self: ...
+    def from_dict(cls, d: dict[str, Any]) -> Self:
+        """A new message of this class from its envelope's dict d; "meta", "op_result" and unknown keys
+        are ignored, missing fields keep their defaults.
+        """
 
 
 class EmptyResponse(MVLResponse):
+    """A response without fields (EmptyResponse(op_result=None)): the answer to an empty reply and to a
+    failed exchange, its op_result telling which.
+    """
     meta_name: str

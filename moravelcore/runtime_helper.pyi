@@ -7,19 +7,46 @@ from moravelcore.sky_def import LocalTestSkyNode
 
 
 class RuntimeHelper:
+    """The Worker Node container on this machine, through the container engine ([container] engine of
+    base.conf, "docker" by default), each command within its time limit.
+    Example:
+        node, r = RuntimeHelper().run_mvl_container_image("23.4.3")
+        print(r.success, node.state if node else r.msg)
+    """
     MVL_CONTAINER_IMAGE_NAME: str
     MVL_REGISTRY_API_URL: str
     def __init__(self) -> None: ...
-    def list_mvl_container_image_versions(self) -> list[str] | None: ...
-    def run_mvl_container_image(self, version: str) -> tuple[LocalTestSkyNode | None, OPResult]: ...
-    def get_existing_node(self) -> LocalTestSkyNode | None: ...
-    def moravel_container_exists(self) -> bool: ...
-    def container_is_running(self) -> bool: ...
-    def get_running_mvl_container_image_full_name(self) -> str | None: ...
-    def get_not_running_mvl_container_image_full_name(self) -> str | None: ...
-    def start_moravel_container(self, reboot: bool = False) -> None: ...
-    def stop_moravel_container(self) -> None: ...
-    def delete_moravel_container(self) -> None: ...
-    def get_all_images_tags(self) -> list[list[str]]: ...
-    def get_image_tags(self, app_version: str) -> tuple[str | None, str | None]: ...
-    def pull_image(self, pull_command: str) -> None: ...
+    def list_mvl_container_image_versions(self) -> list[str] | None:
+        """The tags of the Worker Node images the engine holds, in its order, or None when it cannot say."""
+    def run_mvl_container_image(self, version: str) -> tuple[LocalTestSkyNode | None, OPResult]:
+        """Runs the Worker Node image of version (pulling it when needed). Returns (the new node, state
+        STARTING, or None, OPResult).
+        """
+    def get_existing_node(self) -> LocalTestSkyNode | None:
+        """The container's node (RUNNING or STOPPED), or None when there is none."""
+    def moravel_container_exists(self) -> bool:
+        """True when the Worker Node container exists, running or not."""
+    def container_is_running(self) -> bool:
+        """True when the Worker Node container runs."""
+    def get_running_mvl_container_image_full_name(self) -> str | None:
+        """The image of the first running container, or None."""
+    def get_not_running_mvl_container_image_full_name(self) -> str | None:
+        """The image of the first container in any state, or None."""
+    def start_moravel_container(self, reboot: bool = False) -> None:
+        """Starts the container (restarts it when reboot) in the background. Returns None; raises when the
+        engine cannot be run.
+        """
+    def stop_moravel_container(self) -> None:
+        """Stops the container in the background. Returns None."""
+    def delete_moravel_container(self) -> None:
+        """Removes the container. Returns None."""
+    def get_all_images_tags(self) -> list[list[str]]:
+        """The published Worker Node images' tags, a list per image, from the registry; empty when it cannot
+        be reached. Never raises.
+        """
+    def get_image_tags(self, app_version: str) -> tuple[str | None, str | None]:
+        """(the newest published version for app_version's major.minor, or "latest"; the version tagged
+        latest when it is newer, or None). Never raises.
+        """
+    def pull_image(self, pull_command: str) -> None:
+        """Runs pull_command to pull the image. Returns None; raises after logging a failure."""

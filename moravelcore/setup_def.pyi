@@ -7,6 +7,7 @@ from typing import Self
 
 
 class ConfType(str, _enum.Enum):
+    """The kinds of team configuration: APP, CORE and NODE."""
     APP = 'APP'
     CORE = 'CORE'
     NODE = 'NODE'
@@ -16,10 +17,12 @@ class ConfType(str, _enum.Enum):
 
         Raises ValueError "<value> is not a valid ConfType" when no member is.
         """
-    def name_to_lower(self) -> str: ...
+    def name_to_lower(self) -> str:
+        """The member's name in lower case ("app")."""
 
 
 class MVLEnvironment(str, _enum.Enum):
+    """The deployment environments: DEV, TEST and PROD."""
     DEV = 'DEV'
     TEST = 'TEST'
     PROD = 'PROD'
@@ -29,5 +32,7 @@ class MVLEnvironment(str, _enum.Enum):
 
         Raises ValueError "<value> is not a valid MVLEnvironment" when no member is.
         """
-    def name_to_lower(self) -> str: ...
-    def supported_conf_types(self) -> list[ConfType]: ...
+    def name_to_lower(self) -> str:
+        """The member's name in lower case ("dev"): a folder and index section name."""
+    def supported_conf_types(self) -> tuple[ConfType, ...]:
+        """The configuration kinds the environment fetches: (APP, CORE, NODE)."""

@@ -19,105 +19,168 @@ _C = TypeVar("_C", bound=type)
 
 
 class CloudRegionDef:
+    """One cloud region: CloudRegionDef(cloud, name, long_name, short_name), each text or None;
+    str() gives "cloud: AWS, name : us-east-1".
+    """
     def __init__(self, cloud: str, name: str, long_name: str, short_name: str) -> None: ...
-    def to_dict(self) -> dict[Any, Any]: ...
+    def to_dict(self) -> dict[Any, Any]:
+        """The region as a dict of its four fields."""
     @staticmethod
-    def from_dict(d: dict[Any, Any]) -> CloudRegionDef: ...
+    def from_dict(d: dict[Any, Any]) -> CloudRegionDef:
+        """A new region from the dict d's "cloud", "name", "long_name" and "short_name"."""
     @property
-    def is_local(self) -> bool: ...
+    def is_local(self) -> bool:
+        """True for the local container region (cloud "local")."""
 
 
 class CloudRegions:
+    """The catalogue of regions a Worker Node can run in (region_list): the local container and AWS's."""
     region_list: list[CloudRegionDef]
     @staticmethod
-    def default_region() -> CloudRegionDef: ...
+    def default_region() -> CloudRegionDef:
+        """The catalogue's first region: the local container region."""
     @staticmethod
-    def find(cloud: str, region_name: str) -> CloudRegionDef: ...
+    def find(cloud: str, region_name: str) -> CloudRegionDef:
+        """The catalogue's region of cloud and region_name."""
     @staticmethod
-    def get_local_container_region() -> CloudRegionDef: ...
+    def get_local_container_region() -> CloudRegionDef:
+        """The local container region: find("local", "container")."""
 
 
 class CloudInstanceFamily(str, _enum.Enum):
+    """The families of instance types the App lists: POPULAR, GENERAL_PURPOSE, MEMORY_OPTIMIZED and
+    ACCELERATED_COMPUTING.
+    """
     POPULAR = 'Popular'
     GENERAL_PURPOSE = 'General Purpose'
     MEMORY_OPTIMIZED = 'Memory Optimized'
     ACCELERATED_COMPUTING = 'Accelerated Computing'
     @classmethod
-    def to_list(cls) -> list[CloudInstanceFamily]: ...
+    def to_list(cls) -> list[CloudInstanceFamily]:
+        """A new list of the four members in declaration order."""
 
 
 class CloudInstanceTypeDef:
+    """One instance type: CloudInstanceTypeDef(cloud, instance_type, power, cpu_cores, memory_gb,
+    gpu_cores, local_ssd, network, instance_family_list, available_regions, discount,
+    development_instance=False); power, memory_gb and discount stored as floats.
+    """
     def __init__(self, cloud: str, instance_type: str, power: float, cpu_cores: int, memory_gb: float, gpu_cores: int, local_ssd: str | None, network: str | None, instance_family_list: list[CloudInstanceFamily], available_regions: list[str], discount: float, development_instance: bool = False) -> None: ...
     @staticmethod
-    def get_empty() -> CloudInstanceTypeDef: ...
+    def get_empty() -> CloudInstanceTypeDef:
+        """A new placeholder type (AWS m5.large with no resources) for a node record without one."""
     @property
-    def is_free_tier(self) -> bool: ...
+    def is_free_tier(self) -> bool:
+        """True for AWS's t3.micro."""
 
 
-def static_init(cls: _C) -> _C: ...
+def static_init(cls: _C) -> _C:
+    """Class decorator: calls cls.static_init() when the class has a true static_init attribute, and
+    returns cls.
+    """
 
 
 class CloudInstances:
+    """The catalogue of instance types (instance_type_list), built when the module loads."""
     instance_type_def_list: list[list[None | float | int | list[Any] | list[CloudInstanceFamily] | str] | list[None | float | int | list[CloudInstanceFamily] | list[str] | str] | list[None | int | list[Any] | list[CloudInstanceFamily] | str] | list[None | int | list[CloudInstanceFamily] | list[str] | str] | list[float | int | list[Any] | list[CloudInstanceFamily] | str] | list[float | int | list[CloudInstanceFamily] | list[str] | str]]
     instance_type_list: list[CloudInstanceTypeDef]
     @classmethod
-    def static_init(cls) -> None: ...
+    def static_init(cls) -> None:
+        """Builds instance_type_list. Returns None."""
     @staticmethod
-    def add_dev_instances() -> None: ...
+    def add_dev_instances() -> None:
+        """Builds instance_type_list again, with the development types. Returns None."""
     @staticmethod
-    def find(cloud: str, instance_type: str) -> CloudInstanceTypeDef: ...
+    def find(cloud: str, instance_type: str) -> CloudInstanceTypeDef:
+        """The catalogue's instance type of cloud and instance_type."""
     @staticmethod
-    def get_local_region() -> CloudRegionDef: ...
+    def get_local_region() -> CloudRegionDef:
+        """The local container region."""
     @staticmethod
-    def get_default_instance_type_def(cloud: str, is_gpu: bool) -> CloudInstanceTypeDef: ...
+    def get_default_instance_type_def(cloud: str, is_gpu: bool) -> CloudInstanceTypeDef:
+        """The default instance type of cloud, a GPU one when is_gpu."""
     @classmethod
-    def filter(cls, family: CloudInstanceFamily, region_name: str | None = None, include_development_instances: bool = False) -> list[CloudInstanceTypeDef]: ...
+    def filter(cls, family: CloudInstanceFamily, region_name: str | None = None, include_development_instances: bool = False) -> list[CloudInstanceTypeDef]:
+        """A new list of the catalogue's types of family, in region_name when given, the development types
+        only when include_development_instances.
+        """
 
 
 class CloudInstanceConfig:
+    """How a Worker Node is launched: CloudInstanceConfig(disk_size, launch_instance_settings=None,
+    key_pair_name=None, instance_template=None, name=None, instance_profile_name=None); a new uuid
+    each time.
+    """
     def __init__(self, disk_size: int, launch_instance_settings: dict[Any, Any] | None = None, key_pair_name: str | None = None, instance_template: InstanceTemplate | None = None, name: str | None = None, instance_profile_name: str | None = None) -> None: ...
-    def get_safe_instance_profile_name(self) -> str: ...
+    def get_safe_instance_profile_name(self) -> str:
+        """instance_profile_name, or the empty text when it is None. Raises TypeError for another type."""
 
 
 class CloudAuth(_abc.ABC):
+    """The credentials that reach a cloud: the abstract base of LocalCloudAuth and AWSCloudAuth;
+    CloudAuthFactory.from_dict rebuilds one.
+    """
     @abstractmethod
-    def to_dict(self) -> dict[str, Any]: ...
+    def to_dict(self) -> dict[str, Any]:
+        """The credentials as a dict ("cloud" first)."""
     @abstractmethod
-    def get_ready(self) -> None: ...
+    def get_ready(self) -> None:
+        """Makes the credentials usable (reads a profile's keys). Returns None."""
     @property
     @abstractmethod
-    def is_ready(self) -> bool: ...
+    def is_ready(self) -> bool:
+        """True when the credentials can be used as they are."""
 
 
 class LocalCloudAuth(CloudAuth):
+    """The credentials of the local container: none are needed (LocalCloudAuth(), cloud "local")."""
     def __init__(self) -> None: ...
-    def to_dict(self) -> dict[Any, Any]: ...
-    def get_ready(self) -> None: ...
+    def to_dict(self) -> dict[Any, Any]:
+        """{"cloud": "local"}."""
+    def get_ready(self) -> None:
+        """Does nothing."""
     @property
-    def is_ready(self) -> bool: ...
+    def is_ready(self) -> bool:
+        """Always True."""
 
 
 class AWSCloudAuth(CloudAuth):
+    """AWS credentials: AWSCloudAuth(aws_access_key_id, aws_secret_access_key, aws_session_token,
+    aws_profile), each text or None; a profile's keys are read on first use. repr() and str()
+    mask the secrets.
+    """
     def __init__(self, aws_access_key_id: str | None = None, aws_secret_access_key: str | None = None, aws_session_token: str | None = None, aws_profile: str | None = None) -> None: ...
-    def get_ready(self) -> None: ...
+    def get_ready(self) -> None:
+        """Reads the keys of aws_profile when one is given. Returns None."""
     @property
-    def is_ready(self) -> bool: ...
+    def is_ready(self) -> bool:
+        """True when both the key id and the secret key are set (the profile is not read)."""
     @property
-    def aws_access_key_id(self) -> str | None: ...
+    def aws_access_key_id(self) -> str | None:
+        """The access key id, read from aws_profile when not given."""
     @property
-    def aws_secret_access_key(self) -> str | None: ...
+    def aws_secret_access_key(self) -> str | None:
+        """The secret access key, read from aws_profile when not given."""
     @property
-    def aws_session_token(self) -> str | None: ...
-    def to_dict(self) -> dict[Any, Any]: ...
-    def start_sso_login_process(self) -> None: ...
+    def aws_session_token(self) -> str | None:
+        """The session token, as given."""
+    def to_dict(self) -> dict[Any, Any]:
+        """The credentials as a dict, the keys read from the profile first when not given."""
+    def start_sso_login_process(self) -> None:
+        """Starts the single sign-on login of aws_profile in the background. Returns None."""
 
 
 class CloudAuthFactory:
+    """Rebuilds credentials from their dict form."""
     @staticmethod
-    def from_dict(d: dict[Any, Any]) -> AWSCloudAuth | LocalCloudAuth: ...
+    def from_dict(d: dict[Any, Any]) -> AWSCloudAuth | LocalCloudAuth:
+        """An AWSCloudAuth or a LocalCloudAuth from the dict d, by its "cloud"."""
 
 
 class NodeState(str, _enum.Enum):
+    """The states of a Worker Node (UNKNOWN, PENDING, STARTING, RUNNING, STOPPING, SHUTTING_DOWN,
+    STOPPED, TERMINATED); a member is its display text ("Running").
+    """
     UNKNOWN = 'Unknown'
     PENDING = 'Pending'
     STARTING = 'Starting'
@@ -132,96 +195,152 @@ class NodeState(str, _enum.Enum):
 
         Raises ValueError "<value> is not a valid Worker Node state" when no member is.
         """
-    def to_display_state(self) -> NodeState: ...
+    def to_display_state(self) -> NodeState:
+        """STARTING for PENDING, the member itself otherwise."""
 
 
 class SkyNode(_abc.ABC):
+    """A Worker Node record: SkyNode(region, instance_id, instance_type_def, uuid, name, dns_address,
+    state=NodeState.UNKNOWN, instance_profile_name=None, key_pair_name=None), with port 443 and the
+    node's last system statistics (system_stat). AWSSkyNode and LocalTestSkyNode are the kinds;
+    SkyNodeFactory.from_dict rebuilds one. Raises TypeError for a non-text id, uuid, name or address.
+    Example:
+        node = LocalTestSkyNode()
+        node.short_desc, node.ready  # ('Container localhost (localhost)', False)
+    """
     def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef | None, uuid: str, name: str, dns_address: str, state: NodeState = ..., instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
-    def to_dict(self) -> dict[Any, Any]: ...
+    def to_dict(self) -> dict[Any, Any]:
+        """The node dictionary: region, instance id and type, uuid, name, address, state, key pair."""
     @property
-    def ready(self) -> bool: ...
+    def ready(self) -> bool:
+        """True once the node has answered a ping; settable (under a lock)."""
     @ready.setter
     def ready(self, value: Any) -> None: ...
     @property
-    def is_free_tier(self) -> bool: ...
+    def is_free_tier(self) -> bool:
+        """True when the node's instance type is AWS's free tier."""
     @property
-    def worker_count(self) -> int: ...
-    def get_ready_description(self) -> str: ...
+    def worker_count(self) -> int:
+        """The number of workers the node may run."""
+    def get_ready_description(self) -> str:
+        """"Ready" when ready, else "Not Ready"."""
     @property
-    def workers_count(self) -> int | None: ...
+    def workers_count(self) -> int | None:
+        """The number of worker processes the node reports, or None."""
     @property
-    def short_desc(self) -> str: ...
-    def get_worker_stat(self, worker_id: int) -> tuple[int | None, int | None]: ...
+    def short_desc(self) -> str:
+        """The region's short name, the name and the instance id: "Container localhost (localhost)"."""
+    def get_worker_stat(self, worker_id: int) -> tuple[int | None, int | None]:
+        """(process id, used memory) of worker_id as the node reports them, each int or None."""
     @property
-    def free_mem_bytes(self) -> int | None: ...
+    def free_mem_bytes(self) -> int | None:
+        """Free memory in bytes, or None."""
     @property
-    def free_mem_gb(self) -> float | None: ...
+    def free_mem_gb(self) -> float | None:
+        """Free memory in gigabytes to 2 decimal places, or None."""
     @property
-    def total_mem_gb(self) -> float | None: ...
+    def total_mem_gb(self) -> float | None:
+        """The instance type's memory in gigabytes, or None."""
     @property
-    def cpu_cores(self) -> int | None: ...
+    def cpu_cores(self) -> int | None:
+        """The instance type's processor cores, or None."""
     @property
-    def gpu_cores(self) -> int | None: ...
+    def gpu_cores(self) -> int | None:
+        """The instance type's GPU cores, or None."""
     @property
-    def free_mem_percentage(self) -> int | None: ...
+    def free_mem_percentage(self) -> int | None:
+        """Free memory in percent of the total, or None."""
     @property
-    def disk_total(self) -> int | None: ...
+    def disk_total(self) -> int | None:
+        """The disk size, or None."""
     @property
-    def disk_free(self) -> int | None: ...
+    def disk_free(self) -> int | None:
+        """The free disk space, or None."""
     @property
-    def disk_free_percentage(self) -> float | None: ...
+    def disk_free_percentage(self) -> float | None:
+        """Free disk space in percent of the disk size, or None."""
 
 
 class LocalTestSkyNode(SkyNode):
+    """The Worker Node container on this machine: LocalTestSkyNode(region=None, instance_id="localhost",
+    instance_type_def=None, uuid="localhost", name="localhost", dns_address="localhost",
+    state=NodeState.UNKNOWN, use_proxy=False), every argument optional.
+    """
     def __init__(self, region: CloudRegionDef | None = None, instance_id: str = 'localhost', instance_type_def: CloudInstanceTypeDef | None = None, uuid: str = 'localhost', name: str = 'localhost', dns_address: str = 'localhost', state: NodeState = ..., use_proxy: bool = False) -> None: ...
-    def to_dict(self) -> dict[Any, Any]: ...
+    def to_dict(self) -> dict[Any, Any]:
+        """The node dictionary, as SkyNode.to_dict."""
     @property
-    def is_free_tier(self) -> bool: ...
+    def is_free_tier(self) -> bool:
+        """Always False."""
     @property
-    def worker_count(self) -> int: ...
+    def worker_count(self) -> int:
+        """The container's workers (BaseDef.DEFAULT_CONTAINER_WORKERS)."""
     @property
-    def total_mem_bytes(self) -> int | None: ...
+    def total_mem_bytes(self) -> int | None:
+        """Total memory in bytes as the container reports it, or None."""
     @property
-    def total_mem_gb(self) -> float | None: ...
+    def total_mem_gb(self) -> float | None:
+        """Total memory in gigabytes to 2 decimal places, or None."""
     @property
-    def cpu_cores(self) -> int | None: ...
+    def cpu_cores(self) -> int | None:
+        """The processor cores the container reports, or None."""
 
 
 class AWSSkyNode(SkyNode):
+    """A Worker Node on EC2: the arguments of SkyNode, its region's cloud "AWS" (an AssertionError
+    otherwise).
+    """
     def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef, uuid: str, name: str, dns_address: str, state: NodeState = ..., instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
     @property
-    def is_free_tier(self) -> bool: ...
+    def is_free_tier(self) -> bool:
+        """The instance type's is_free_tier."""
     @property
-    def worker_count(self) -> int: ...
+    def worker_count(self) -> int:
+        """100."""
 
 
 class SkyNodeFactory:
+    """Rebuilds Worker Node records from their node dictionaries."""
     @staticmethod
-    def from_dict(d: dict[Any, Any], /) -> AWSSkyNode | LocalTestSkyNode: ...
+    def from_dict(d: dict[Any, Any], /) -> AWSSkyNode | LocalTestSkyNode:
+        """An AWSSkyNode or a LocalTestSkyNode from the node dictionary d."""
 
 
 class ActiveNodeConfig:
+    """The Worker Node in use and the credentials that reach it: ActiveNodeConfig(node, auth). Its
+    dict is what DataPipelineInternal.setup_node returns and a task keeps.
+    Example:
+        node = ActiveNodeConfig.from_dict(DataPipelineInternal.setup_node(task_params)).node
+    """
     def __init__(self, node: SkyNode, auth: CloudAuth) -> None: ...
-    def to_dict(self) -> dict[Any, Any]: ...
+    def to_dict(self) -> dict[Any, Any]:
+        """{"node": the node dictionary, "auth": the credentials dictionary}."""
     @staticmethod
-    def from_dict(d: dict[Any, Any], /) -> ActiveNodeConfig: ...
+    def from_dict(d: dict[Any, Any], /) -> ActiveNodeConfig:
+        """A new ActiveNodeConfig from its dict d (the node and the credentials rebuilt)."""
 
 
 class SecurityGroupRule:
+    """One inbound firewall rule of a Worker Node: SecurityGroupRule(from_port, to_port, ip_protocol,
+    description=None); equal rules have equal ports, protocol and description.
+    """
     def __init__(self, from_port: int, to_port: int, ip_protocol: str, description: str | None = None) -> None: ...
 
 
 class SecurityGroupRules:
+    """The inbound rules a Worker Node is launched with (inbound_list)."""
     inbound_list: list[SecurityGroupRule]
 
 
 class InstanceTemplatePayType(str, _enum.Enum):
+    """How a node image is paid for: MP_PAYG, MP_BYOL (marketplace listings) or DEV."""
     MP_PAYG = 'MP_PAYG'
     MP_BYOL = 'MP_BYOL'
     DEV = 'DEV'
 
 
 class MPSubscriptionType(str, _enum.Enum):
+    """The marketplace listings: CPU_PAYG, GPU_PAYG, CPU_BYOL and GPU_BYOL."""
     CPU_PAYG = 'CPU_PAYG'
     GPU_PAYG = 'GPU_PAYG'
     CPU_BYOL = 'CPU_BYOL'
@@ -229,54 +348,85 @@ class MPSubscriptionType(str, _enum.Enum):
 
 
 class MpSubscription(_abc.ABC):
-    def get_url(self) -> str: ...
+    """A marketplace listing of the node image: the abstract base of the four listings, each made
+    without arguments.
+    """
+    def get_url(self) -> str:
+        """The listing's product page address."""
     @staticmethod
-    def get_product_code() -> str: ...
+    def get_product_code() -> str:
+        """The listing's product code (None on the base class)."""
     @abstractmethod
-    def get_instance_template_pay_type(self) -> InstanceTemplatePayType | None: ...
+    def get_instance_template_pay_type(self) -> InstanceTemplatePayType | None:
+        """The listing's InstanceTemplatePayType."""
     @property
-    def is_gpu(self) -> bool: ...
+    def is_gpu(self) -> bool:
+        """True for a GPU listing."""
     @abstractmethod
-    def get_processor_type_name(self) -> str | None: ...
+    def get_processor_type_name(self) -> str | None:
+        """"CPU" or "GPU"."""
 
 
 class CpuPaygMpSubscription(MpSubscription):
+    """The CPU listing paid by the hour."""
     @staticmethod
-    def get_product_code() -> str: ...
-    def get_instance_template_pay_type(self) -> InstanceTemplatePayType: ...
+    def get_product_code() -> str:
+        """The listing's product code (also on the class)."""
+    def get_instance_template_pay_type(self) -> InstanceTemplatePayType:
+        """The listing's InstanceTemplatePayType."""
     @property
-    def is_gpu(self) -> bool: ...
-    def get_processor_type_name(self) -> str: ...
+    def is_gpu(self) -> bool:
+        """True for a GPU listing."""
+    def get_processor_type_name(self) -> str:
+        """"CPU" or "GPU"."""
 
 
 class GpuPaygMpSubscription(MpSubscription):
+    """The GPU listing paid by the hour."""
     @staticmethod
-    def get_product_code() -> str: ...
-    def get_instance_template_pay_type(self) -> InstanceTemplatePayType: ...
+    def get_product_code() -> str:
+        """The listing's product code (also on the class)."""
+    def get_instance_template_pay_type(self) -> InstanceTemplatePayType:
+        """The listing's InstanceTemplatePayType."""
     @property
-    def is_gpu(self) -> bool: ...
-    def get_processor_type_name(self) -> str: ...
+    def is_gpu(self) -> bool:
+        """True for a GPU listing."""
+    def get_processor_type_name(self) -> str:
+        """"CPU" or "GPU"."""
 
 
 class CpuByolMpSubscription(MpSubscription):
+    """The CPU listing with the user's own licence."""
     @staticmethod
-    def get_product_code() -> str: ...
-    def get_instance_template_pay_type(self) -> InstanceTemplatePayType: ...
+    def get_product_code() -> str:
+        """The listing's product code (also on the class)."""
+    def get_instance_template_pay_type(self) -> InstanceTemplatePayType:
+        """The listing's InstanceTemplatePayType."""
     @property
-    def is_gpu(self) -> bool: ...
-    def get_processor_type_name(self) -> str: ...
+    def is_gpu(self) -> bool:
+        """True for a GPU listing."""
+    def get_processor_type_name(self) -> str:
+        """"CPU" or "GPU"."""
 
 
 class GpuByolMpSubscription(MpSubscription):
+    """The GPU listing with the user's own licence."""
     @staticmethod
-    def get_product_code() -> str: ...
-    def get_instance_template_pay_type(self) -> InstanceTemplatePayType: ...
+    def get_product_code() -> str:
+        """The listing's product code (also on the class)."""
+    def get_instance_template_pay_type(self) -> InstanceTemplatePayType:
+        """The listing's InstanceTemplatePayType."""
     @property
-    def is_gpu(self) -> bool: ...
-    def get_processor_type_name(self) -> str: ...
+    def is_gpu(self) -> bool:
+        """True for a GPU listing."""
+    def get_processor_type_name(self) -> str:
+        """"CPU" or "GPU"."""
 
 
 class InstanceTemplate:
+    """A node machine image: InstanceTemplate(instance_template_id, name, product_pay_type, created_date,
+    region, is_gpu=False, version=None, min_app_version=None, rec_app_version=None).
+    """
     DATE_FORMAT: str
     NAME_GROUP_PROCESSOR_TYPE_INDEX: int
     NAME_GROUP_VERSION_INDEX: int
@@ -284,10 +434,15 @@ class InstanceTemplate:
     NAME_GROUP_REC_APP_VERSION_INDEX: int
     def __init__(self, instance_template_id: str, name: str, product_pay_type: InstanceTemplatePayType, created_date: _datetime.datetime, region: CloudRegionDef, is_gpu: bool = False, version: str | None = None, min_app_version: str | None = None, rec_app_version: str | None = None) -> None: ...
     @property
-    def friendly_name(self) -> str: ...
+    def friendly_name(self) -> str:
+        """The image's name as the App shows it."""
     @staticmethod
-    def create_from(image_template_id: str, image_template_name: str, creation_date: _datetime.datetime, region: CloudRegionDef, product_code_id: str | None = None) -> InstanceTemplate | None: ...
+    def create_from(image_template_id: str, image_template_name: str, creation_date: _datetime.datetime, region: CloudRegionDef, product_code_id: str | None = None) -> InstanceTemplate | None:
+        """A template from a cloud image's id, name, creation date and region (product_code_id names its
+        listing), or None when the name is none of the system's images.
+        """
     @property
-    def product_url(self) -> str: ...
+    def product_url(self) -> str:
+        """The product page address of the image's listing."""
 
 SSO_LOGIN_TIMEOUT_SEC: int

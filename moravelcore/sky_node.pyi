@@ -39,70 +39,138 @@ from moravelcore.sock_client import WebSocketClient as WebSocketClient
 
 
 class NodeManager(_abc.ABC):
+    """A back end of Worker Nodes (a cloud, or the local container): the abstract operations on nodes;
+    CloudManager picks the one of a region.
+    """
     def __init__(self) -> None: ...
     @abstractmethod
-    def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, dry_run: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]: ...
+    def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, dry_run: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]:
+        """Launches a Worker Node of instance_type_def in region as instance_config says (dry_run only asks
+        whether it would be allowed). Returns (the new node or None, OPResult).
+        """
     @abstractmethod
-    def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]: ...
+    def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
+        """The Worker Nodes of region the credentials auth reach (username's alone when given)."""
     @abstractmethod
-    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None: ...
+    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
+        """Starts (or, with reboot, restarts) the node instance_id of region. Returns None."""
     @abstractmethod
-    def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None: ...
+    def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
+        """Stops the node instance_id of region. Returns None."""
     @abstractmethod
-    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None: ...
+    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
+        """Terminates the node instance_id of region. Returns None."""
     @abstractmethod
-    def list_instance_templates(self, region: CloudRegionDef, auth: CloudAuth, is_public: bool = True) -> list[InstanceTemplate]: ...
+    def list_instance_templates(self, region: CloudRegionDef, auth: CloudAuth, is_public: bool = True) -> list[InstanceTemplate]:
+        """The node machine images of region (the public listings when is_public)."""
 
 
 class SkyNodeManager(NodeManager, _abc.ABC):
-    def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, dry_run: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]: ...
+    """A cloud back end: launches nodes with the node security group, and manages key pairs."""
+    def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, dry_run: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]:
+        """Launches a Worker Node of instance_type_def in region as instance_config says (dry_run only asks
+        whether it would be allowed). Returns (the new node or None, OPResult).
+        """
     @abstractmethod
-    def create_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str, username: str | None) -> tuple[str | None, OPResult]: ...
+    def create_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str, username: str | None) -> tuple[str | None, OPResult]:
+        """Creates the key pair key_pair_name in region for username. Returns (its private key text or None,
+        OPResult).
+        """
     @abstractmethod
-    def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str) -> None: ...
+    def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str) -> None:
+        """Deletes the key pair key_pair_name of region. Returns None."""
 
 aws_node_manager_client_lock: __thread.LockType
 AWS_TRUSTED_IMAGE_OWNERS: list[str]
 
 
 class AWSNodeManager(SkyNodeManager):
-    def list_instance_templates(self, region: CloudRegionDef, auth: CloudAuth, is_public: bool = True) -> list[InstanceTemplate]: ...
-    def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]: ...
-    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None: ...
-    def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None: ...
-    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None: ...
-    def create_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str, username: str | None) -> tuple[str | None, OPResult]: ...
-    def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str) -> None: ...
+    """The EC2 back end: nodes, key pairs, the security group and machine images, through boto3."""
+    def list_instance_templates(self, region: CloudRegionDef, auth: CloudAuth, is_public: bool = True) -> list[InstanceTemplate]:
+        """The node machine images of region (the public listings when is_public)."""
+    def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
+        """The Worker Nodes of region the credentials auth reach (username's alone when given)."""
+    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
+        """Starts (or, with reboot, restarts) the node instance_id of region. Returns None."""
+    def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
+        """Stops the node instance_id of region. Returns None."""
+    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
+        """Terminates the node instance_id of region. Returns None."""
+    def create_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str, username: str | None) -> tuple[str | None, OPResult]:
+        """Creates the key pair key_pair_name in region for username. Returns (its private key text or None,
+        OPResult).
+        """
+    def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str) -> None:
+        """Deletes the key pair key_pair_name of region. Returns None."""
 
 
 class LocalContainerNodeManager(NodeManager):
+    """The back end of the Worker Node container on this machine, through the container engine."""
     def __init__(self) -> None: ...
-    def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]: ...
-    def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, dry_run: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]: ...
-    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None: ...
-    def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None: ...
-    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None: ...
-    def list_instance_templates(self, region: CloudRegionDef, auth: CloudAuth, is_public: bool = True) -> list[InstanceTemplate]: ...
+    def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
+        """The local container node, when its container exists; else an empty list."""
+    def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, dry_run: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]:
+        """Runs the Worker Node container. Returns (the node or None, OPResult)."""
+    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
+        """Starts (or, with reboot, restarts) the container. Returns None."""
+    def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
+        """Stops the container. Returns None."""
+    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
+        """Removes the container. Returns None."""
+    def list_instance_templates(self, region: CloudRegionDef, auth: CloudAuth, is_public: bool = True) -> list[InstanceTemplate]:
+        """A template (pay type DEV) for each published version of the container image."""
 
 
 class CloudManager:
+    """The Worker Nodes a program knows (node_list) and the back end of each region:
+    CloudManager(sdk_interaction=None). refresh_node_list fills the list; the find_ methods look in it.
+    Example:
+        cm = CloudManager()
+        cm.refresh_node_list(CloudRegions.get_local_container_region(), LocalCloudAuth())
+        node = cm.get_ready_node_next_in_line()  # a node that answered, or None
+    """
     moravel_security_group_name: str
     def __init__(self, sdk_interaction: SdkInteraction | None = None) -> None: ...
     @property
-    def has_free_tier(self) -> bool: ...
-    def get_ready_node_next_in_line(self) -> SkyNode | None: ...
-    def add_to_sock_client_pool(self, sock_client: WebSocketClient) -> None: ...
-    def get_from_sock_client_pool(self, node_uuid: str) -> WebSocketClient | None: ...
-    def find_node_by_instance_id(self, instance_id: str) -> SkyNode | None: ...
-    def find_node_by_uuid(self, uuid: str) -> SkyNode | None: ...
-    def refresh_node_list(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> None: ...
-    def launch_node(self, region: CloudRegionDef, auth: CloudAuth, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, username: str, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]: ...
-    def try_launching_node(self, region: CloudRegionDef, auth: CloudAuth, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, wait_until_cloud_provider_ready: bool = False) -> OPResult: ...
-    def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]: ...
-    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None: ...
-    def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None: ...
-    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None: ...
-    def create_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str, username: str) -> tuple[str | None, OPResult]: ...
-    def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str) -> None: ...
-    def list_current_instance_templates(self, region: CloudRegionDef, auth: CloudAuth | None = None, is_public: bool = True) -> list[InstanceTemplate]: ...
-    def get_default_instance_template(self, region: CloudRegionDef, auth: CloudAuth, mp_subscription: MpSubscription) -> InstanceTemplate | None: ...
+    def has_free_tier(self) -> bool:
+        """True when a listed node that is not ending is of the free tier."""
+    def get_ready_node_next_in_line(self) -> SkyNode | None:
+        """The first listed node that is ready, or None."""
+    def add_to_sock_client_pool(self, sock_client: WebSocketClient) -> None:
+        """Offers sock_client (a connected worker's client) for a later get_from_sock_client_pool. Returns
+        None; the client is dropped when the pool is busy for 3 seconds.
+        """
+    def get_from_sock_client_pool(self, node_uuid: str) -> WebSocketClient | None:
+        """A pooled client of the node node_uuid, taken out of the pool (the node's others leave it too), or
+        None.
+        """
+    def find_node_by_instance_id(self, instance_id: str) -> SkyNode | None:
+        """The listed node of instance_id, or None."""
+    def find_node_by_uuid(self, uuid: str) -> SkyNode | None:
+        """The listed node of uuid, or None."""
+    def refresh_node_list(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> None:
+        """Lists region's nodes (the credentials auth reach, username's alone when given), pings each running
+        one and reads its statistics, and makes that the node list. Returns None; never raises.
+        """
+    def launch_node(self, region: CloudRegionDef, auth: CloudAuth, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, username: str, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]:
+        """Launches a Worker Node through region's back end. Returns (the new node or None, OPResult)."""
+    def try_launching_node(self, region: CloudRegionDef, auth: CloudAuth, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, wait_until_cloud_provider_ready: bool = False) -> OPResult:
+        """Asks region's back end whether the launch would be allowed (a dry run). Returns an OPResult."""
+    def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
+        """The Worker Nodes of region the credentials auth reach (username's alone when given)."""
+    def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
+        """Starts (or, with reboot, restarts) the node instance_id of region. Returns None."""
+    def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
+        """Stops the node instance_id of region. Returns None."""
+    def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
+        """Terminates the node instance_id of region. Returns None."""
+    def create_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str, username: str) -> tuple[str | None, OPResult]:
+        """Creates the key pair key_pair_name in region for username. Returns (its private key text or None,
+        OPResult).
+        """
+    def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str) -> None:
+        """Deletes the key pair key_pair_name of region. Returns None."""
+    def list_current_instance_templates(self, region: CloudRegionDef, auth: CloudAuth | None = None, is_public: bool = True) -> list[InstanceTemplate]:
+        """The node machine images of region (the public listings when is_public)."""
+    def get_default_instance_template(self, region: CloudRegionDef, auth: CloudAuth, mp_subscription: MpSubscription) -> InstanceTemplate | None:
+        """The newest machine image of region for the listing mp_subscription, or None."""

@@ -8,6 +8,9 @@ from moravelcore.base_def import BaseDef as BaseDef
 
 
 class SysCmd:
+    """The protocol's constants: the system-command keys and the keys of a Worker Node's system
+    statistics (FREE_MEMORY, DISK_TOTAL, ...).
+    """
     SYS_WORKER_COUNT: int
     PING_SYS: str
     ACK: str
@@ -40,6 +43,9 @@ class SysCmd:
 
 
 class APIFooter:
+    """The footer of a socket message: its keys (as class attributes) and the tagged JSON after the
+    body.
+    """
     NO_BODY: str
     COMPRESSION: str
     IS_STR_BEFORE_COMPRESSION: str
@@ -57,6 +63,10 @@ class APIFooter:
     FILE_CHUNK: str
     FILE_MODIFIED_EPOCH: str
     @staticmethod
-    def generate(footer_dict: dict[Any, Any]) -> str: ...
+    def generate(footer_dict: dict[Any, Any]) -> str:
+        """The footer text of footer_dict: its JSON between two "<)(>" tags."""
     @staticmethod
-    def locate(message: Any) -> Any: ...
+    def locate(message: Any) -> Any:
+        """(the footer's mapping, the index where it starts) of a message (text or bytes), or (None, None)
+        when it does not end with a footer. Raises SystemError when the opening tag is missing.
+        """

@@ -43,6 +43,7 @@ _Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _Rap
 
 
 class ActivityType(str, _enum.Enum):
+    """The kind of an activity log entry: SYS_LOG (written by the system) or COMMENT (a user's)."""
     SYS_LOG = 'SYS_LOG'
     COMMENT = 'COMMENT'
     @classmethod
@@ -54,6 +55,9 @@ class ActivityType(str, _enum.Enum):
 
 
 class ActivityState(str, _enum.Enum):
+    """How the activity of a log entry went: IN_PROGRESS, SUCCESSFUL, WARNING or ERROR (the log's text
+    marks ERROR entries). A member compares equal to its text.
+    """
     IN_PROGRESS = 'IN_PROGRESS'
     SUCCESSFUL = 'SUCCESSFUL'
     WARNING = 'WARNING'
@@ -67,6 +71,9 @@ class ActivityState(str, _enum.Enum):
 
 
 class ActivityLog:
+    """One entry of a worksheet's activity log: ActivityLog(activity_state, activity_text, activity_type,
+    username), stamped with log_time; further arguments are ignored.
+    """
     log_time: _datetime.datetime
     activity_state: ActivityState
     activity_text: str | None
@@ -74,15 +81,24 @@ class ActivityLog:
     activity_username: str | None
     def __init__(self, activity_state: ActivityState = ..., activity_text: str | None = None, activity_type: ActivityType = ..., username: str | None = None, *args: object, **kwargs: object) -> None: ...
     @staticmethod
-    def create_from_dict(activity_log_dict: dict[Any, Any]) -> ActivityLog: ...
-    def belongs_to(self, username: str | None) -> bool: ...
+    def create_from_dict(activity_log_dict: dict[Any, Any]) -> ActivityLog:
+        """A new entry from its dict in the worksheet JSON (activity_log_dict); missing or unreadable keys
+        keep their defaults. Raises TypeError for a value that is neither a dict nor None.
+        """
+    def belongs_to(self, username: str | None) -> bool:
+        """True when the entry was written by username (two None count as equal)."""
     @property
-    def is_comment(self) -> bool: ...
+    def is_comment(self) -> bool:
+        """True for a user's comment (activity_type COMMENT)."""
     @property
-    def is_sys_log(self) -> bool: ...
+    def is_sys_log(self) -> bool:
+        """True for an entry the system wrote (activity_type SYS_LOG)."""
 
 
 class ColViewStat:
+    """How the App shows one column: ColViewStat(col_name, view_index, is_hidden, is_selected, width,
+    select_order); further arguments are ignored.
+    """
     col_name: str | None
     view_index: int | None
     is_hidden: bool
@@ -91,10 +107,18 @@ class ColViewStat:
     select_order: int
     def __init__(self, col_name: str | None = None, view_index: int | None = None, is_hidden: bool = False, is_selected: bool = False, width: int = -1, select_order: int = -1, *args: object, **kwargs: object) -> None: ...
     @staticmethod
-    def create_from_dict(col_view_stat_dict: dict[Any, Any]) -> ColViewStat: ...
+    def create_from_dict(col_view_stat_dict: dict[Any, Any]) -> ColViewStat:
+        """A new column view state from its dict in the worksheet JSON; missing keys keep their defaults.
+        Raises TypeError for a value that is neither a dict nor None.
+        """
 
 
 class SamplingSettings:
+    """How much of a worksheet's table is sampled: the total rows, the sample held in the App
+    (sample_size_app) and on the Worker Node (sample_size_node), the App sample's percentage, the
+    technique ("All" or "Top"), the engine and whether steps run on the node only. Two settings are
+    equal when technique (any case), sample sizes, engine and that switch agree.
+    """
     sampling_technique: str | None
     engine: MVLEng | None
     total_rows: int | None
@@ -105,18 +129,42 @@ class SamplingSettings:
     run_steps_only_on_cloud: bool
     def __init__(self, total_rows: int | None = None, sample_size_app: int | None = None, sample_size_node: int | None = None, total_size_in_bytes: int | None = None, sampling_technique: str | None = 'All', engine: MVLEng | None = ..., run_steps_only_on_cloud: bool = False, *args: object, **kwargs: object) -> None: ...
     @staticmethod
-    def create_from_dict(sampling_settings_dict: dict[Any, Any] | None) -> SamplingSettings: ...
+    def create_from_dict(sampling_settings_dict: dict[Any, Any] | None) -> SamplingSettings:
+        """New settings from their dict in the worksheet JSON (None gives the defaults). Raises TypeError for
+        a value that is not a plain dict or None.
+        """
     @staticmethod
-    def create_empty() -> SamplingSettings: ...
-    def initialize(self) -> None: ...
-    def change_with_sampling_technique(self, sampling_technique: str | None) -> None: ...
-    def change_with_percentage(self, percentage: int) -> None: ...
-    def change_with_sample_size_app(self, sample_size_app: int, round_rows: bool = True) -> None: ...
-    def change_with_sample_size_node(self, sample_size_node: int, round_rows: bool = True) -> None: ...
-    def create_eng_conf(self) -> EngConf: ...
+    def create_empty() -> SamplingSettings:
+        """New settings with no row counts and every other field at its default."""
+    def initialize(self) -> None:
+        """Picks "All" or "Top" and the sample sizes from total_rows."""
+    def change_with_sampling_technique(self, sampling_technique: str | None) -> None:
+        """Sets the technique ("All" or "Top", any case) and the sample sizes that go with it. Raises
+        TypeError for a value that is not text or None.
+        """
+    def change_with_percentage(self, percentage: int) -> None:
+        """Sets the App sample to percentage of the total rows, and the sample sizes."""
+    def change_with_sample_size_app(self, sample_size_app: int, round_rows: bool = True) -> None:
+        """Sets the App sample to sample_size_app rows (rounded to a readable number when round_rows), and
+        the percentage.
+        """
+    def change_with_sample_size_node(self, sample_size_node: int, round_rows: bool = True) -> None:
+        """Sets the Worker Node sample to sample_size_node rows (rounded to a readable number when
+        round_rows).
+        """
+    def create_eng_conf(self) -> EngConf:
+        """The engine configuration of the chosen engine (an EngConf of req_base)."""
 
 
 class Worksheet:
+    """A worksheet: its data (df, a frame of any engine, and original_df, the data as loaded), its steps
+    (step_list), activity log, column view states and sampling settings. WorksheetManager makes and
+    drives one; further constructor arguments are ignored.
+    Example:
+        w = WorksheetManager().create_worksheet()
+        w.load_df(pd.DataFrame({"a": [1, 2]}))
+        w.row_count, w.load_step  # (2, None)
+    """
     wbk_uuid: str
     activity_log_list: list[ActivityLog]
     df: _Frame
@@ -129,29 +177,62 @@ class Worksheet:
     sampling_settings: SamplingSettings | None
     def __init__(self, keep_original_df: bool = True, *args: object, **kwargs: object) -> None: ...
     @staticmethod
-    def create_from_dict(wbk_dict: dict[Any, Any] | None) -> Worksheet: ...
-    def get_trimmed_wbk_for_json(self) -> Worksheet: ...
+    def create_from_dict(wbk_dict: dict[Any, Any] | None) -> Worksheet:
+        """A worksheet rebuilt from its worksheet JSON object wbk_dict; its data is not in it (df and
+        original_df are None until the caller sets them).
+        """
+    def get_trimmed_wbk_for_json(self) -> Worksheet:
+        """The copy of the worksheet the worksheet JSON is written from: no data, the load step's credentials
+        removed (secure_load_step is applied to the worksheet's own load step too).
+        """
     @property
-    def load_step(self) -> Step | None: ...
+    def load_step(self) -> Step | None:
+        """The first step when it is a LOAD step (the worksheet's own object), else None."""
     @property
-    def load_step_conn_conf(self) -> ConnConf | None: ...
-    def secure_load_step(self) -> None: ...
+    def load_step_conn_conf(self) -> ConnConf | None:
+        """The connection configuration of the load step's CONN_CONF (made by ConnConfFactory at each
+        read), or None.
+        """
+    def secure_load_step(self) -> None:
+        """Replaces the load step's connection configuration by its copy without credentials (copy_secure);
+        nothing when there is none.
+        """
     @classmethod
-    def json_converter(cls, o: Any) -> Any: ...
+    def json_converter(cls, o: Any) -> Any:
+        """The value the JSON writer writes for o (the default hook of json.dumps): a date-time as its POSIX
+        timestamp, a data frame, lock or logger as "", a record as its fields in the order they were set.
+        """
     @property
-    def busy(self) -> bool: ...
+    def busy(self) -> bool:
+        """True while the worksheet runs steps; set by the worksheet manager, read and written under a lock."""
     @busy.setter
     def busy(self, value: Any) -> None: ...
     @property
-    def row_count(self) -> int: ...
-    def load_df(self, df: _Frame, load_step: Step | None = None) -> None: ...
-    def delete(self) -> None: ...
-    def update_col_view_stat_list_for_new_columns(self) -> None: ...
-    def get_all_custom_code_to_review(self) -> str: ...
-    def get_activity_text(self, use_markdown: bool = False) -> str: ...
+    def row_count(self) -> int:
+        """The number of rows of df."""
+    def load_df(self, df: _Frame, load_step: Step | None = None) -> None:
+        """Makes df (the caller's object) the worksheet's data, and a copy of it the original data when
+        keep_original_df; appends load_step to the steps when given. Raises AssertionError for None.
+        """
+    def delete(self) -> None:
+        """Releases the worksheet's data frames: df and original_df are gone until load_df sets them."""
+    def update_col_view_stat_list_for_new_columns(self) -> None:
+        """Adds a column view state for each column of df that has none yet."""
+    def get_all_custom_code_to_review(self) -> str:
+        """The code the worksheet would run that a user should read first: each RUN_CODE step's code and each
+        UDF a formula step carries, in order of first appearance, each once, followed by a blank line.
+        Returns the empty text when there is none.
+        """
+    def get_activity_text(self, use_markdown: bool = False) -> str:
+        """The activity log as one text: each entry's time, " : " and its text, followed by a blank line;
+        error entries marked "ERROR:" (in red, the text HTML-escaped, when use_markdown).
+        """
 
 
 class ColStats:
+    """The statistics of one column the App shows: ColStats(col_name, stats, hist_values, hist_labels,
+    is_boolean_field). Raises TypeError when col_name is not text or None.
+    """
     col_name: str
     stats: Any
     hist_values: Any

@@ -1,6 +1,7 @@
 #include <mvl/mvl.hpp>
 
 #include "base_def.hpp"
+#include "base_def_docs.hpp"
 #include "err.hpp"
 #include "exceptions.hpp"
 #include "mvl_conn.hpp"
@@ -40,4 +41,5 @@ MVL_MODULE(base_def, m) {
   m.attr("MVLException") = base_exc;
   m.attr("SSOException") = make_sso_exception(base_exc);
   m.attr("SdkInteraction") = make_sdk_interaction();
+  add_base_def_docs(m);
 }

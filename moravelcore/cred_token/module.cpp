@@ -1,4 +1,5 @@
 #include "ct_common.hpp"
+#include "cred_token_docs.hpp"
 
 namespace ct = mvl::cred_token;
 namespace py = pybind11;
@@ -12,4 +13,5 @@ MVL_MODULE(cred_token, m) {
   ct::add_cred_token_service(m);
   ct::add_aws_cred_token_service(m);
   ct::add_cred_token_manager(m);
+  mvl::cred_token::add_cred_token_docs(m);
 }

@@ -1,6 +1,7 @@
 #include <mvl/mvl.hpp>
 
 #include "disk_meta_index.hpp"
+#include "disk_meta_index_docs.hpp"
 
 MVL_MODULE(disk_meta_index, m) {
   // Members of these modules are looked up at call time.
@@ -10,4 +11,5 @@ MVL_MODULE(disk_meta_index, m) {
   mvl::pkg("util");
   mvl::imp("dateutil.tz");
   mvl::disk_meta_index::add_disk_meta_index(m);
+  mvl::disk_meta_index::add_disk_meta_index_docs(m);
 }

@@ -1,6 +1,7 @@
 #include <mvl/mvl.hpp>
 
 #include "tunnel_common.hpp"
+#include "port_tunnel_docs.hpp"
 
 namespace py = pybind11;
 namespace pt = mvl::port_tunnel;
@@ -30,6 +31,7 @@ MVL_MODULE(port_tunnel, m) {
   m.attr("_tunnel_keep_alive") = pt::build_keep_alive_target();
   m.attr("PortTunnel") = pt::build_port_tunnel();
   m.attr("PortTunnelManager") = pt::build_port_tunnel_manager();
+  pt::add_port_tunnel_docs(m);
   // An ssh child runs in its own session: without this it would outlive the
   // program and hold the local port.
   mvl::imp("atexit").attr("register")(pt::build_exit_hook());

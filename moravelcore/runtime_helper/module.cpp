@@ -1,6 +1,7 @@
 #include <mvl/mvl.hpp>
 
 #include "runtime_helper.hpp"
+#include "runtime_helper_docs.hpp"
 
 MVL_MODULE(runtime_helper, m) {
   // The neighbours load first: base_conf's first import creates the settings
@@ -10,4 +11,5 @@ MVL_MODULE(runtime_helper, m) {
   mvl::pkg("sky_def");
   mvl::pkg("util");
   m.attr("RuntimeHelper") = mvl::runtime_helper::build_runtime_helper("moravelcore.runtime_helper");
+  mvl::runtime_helper::add_runtime_helper_docs(m);
 }

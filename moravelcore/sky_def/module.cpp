@@ -25,6 +25,7 @@
 #include "sky_node.hpp"
 #include "sky_node_factory.hpp"
 #include "static_init.hpp"
+#include "sky_def_docs.hpp"
 
 namespace py = pybind11;
 namespace sd = mvl::sky_def;
@@ -73,4 +74,5 @@ MVL_MODULE(sky_def, m) {
 
   // How long the single sign-on login may take; read when a login runs.
   m.attr("SSO_LOGIN_TIMEOUT_SEC") = py::int_(120);
+  sd::add_sky_def_docs(m);
 }

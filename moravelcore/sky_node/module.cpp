@@ -2,6 +2,7 @@
 
 #include "cloud_manager.hpp"
 #include "sky_node_common.hpp"
+#include "sky_node_docs.hpp"
 
 namespace py = pybind11;
 namespace sn = mvl::sky_node;
@@ -62,4 +63,5 @@ MVL_MODULE(sky_node, m [[maybe_unused]]) {
   sn::add_aws_node_manager(g);
   sn::add_local_container_node_manager(g);
   sn::add_cloud_manager(g);
+  sn::add_sky_node_docs(m);
 }

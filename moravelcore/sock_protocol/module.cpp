@@ -3,6 +3,7 @@
 
 #include "api_footer.hpp"
 #include "sys_cmd.hpp"
+#include "sock_protocol_docs.hpp"
 
 namespace py = pybind11;
 
@@ -13,4 +14,5 @@ MVL_MODULE(sock_protocol, m) {
   m.attr("BaseDef") = mvl::pkg("base_def").attr("BaseDef");
   m.attr("SysCmd") = mvl::sock_protocol::build_sys_cmd(M);
   m.attr("APIFooter") = mvl::sock_protocol::build_api_footer(M);
+  mvl::sock_protocol::add_sock_protocol_docs(m);
 }

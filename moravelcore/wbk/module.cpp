@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "wbk_classes.hpp"
+#include "wbk_docs.hpp"
 
 namespace py = pybind11;
 
@@ -36,4 +37,5 @@ MVL_MODULE(wbk, m) {
   m.attr("SamplingSettings") = mvl::wbk::build_sampling_settings(M, engine_default);
   m.attr("Worksheet") = mvl::wbk::build_worksheet(M);
   m.attr("ColStats") = mvl::wbk::build_col_stats(M);
+  mvl::wbk::add_wbk_docs(m);
 }

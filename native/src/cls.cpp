@@ -1,5 +1,6 @@
 #include "mvl/cls.hpp"
 
+#include "mvl/docs.hpp"
 #include "mvl/host.hpp"
 
 namespace mvl {
@@ -115,6 +116,22 @@ void set_member_doc(const std::string& cls, const std::string& name, py::handle 
 }
 
 }  // namespace
+
+void document(py::handle owner, std::initializer_list<DocEntry> entries) {
+  std::string where = py::cast<std::string>(owner.attr("__name__"));
+  for (const DocEntry& e : entries) {
+    if (*e.name == '\0') {
+      py::setattr(owner, "__doc__", py::str(e.doc));
+      continue;
+    }
+    // the owner's own member, not one it inherits
+    py::object own = owner.attr("__dict__");
+    py::str key(e.name);
+    if (!own.contains(key))
+      throw std::runtime_error("docstring for " + where + "." + e.name + ", which has no member");
+    set_member_doc(where, e.name, own[key], e.doc);
+  }
+}
 
 py::object ClassBuilder::build() {
   py::dict ns;

@@ -1,6 +1,7 @@
 #include <mvl/mvl.hpp>
 
 #include "disk_file.hpp"
+#include "disk_file_docs.hpp"
 
 MVL_MODULE(disk_file, m) {
   // Bound at load, as the callers rely on: a missing record class fails the import.
@@ -8,4 +9,5 @@ MVL_MODULE(disk_file, m) {
   m.attr("DiskFile") = mvl::disk_file::make_disk_file();
   m.attr("WbkFileContent") = mvl::disk_file::make_wbk_file_content();
   m.attr("WbkFile") = mvl::disk_file::make_wbk_file();
+  mvl::disk_file::add_disk_file_docs(m);
 }

@@ -1,4 +1,5 @@
 #include <mvl/mvl.hpp>
+#include "keypair_store_docs.hpp"
 
 namespace py = pybind11;
 
@@ -8,4 +9,6 @@ py::object build_key_pair_manager();
 
 // sky_node is reached inside the calls: the cloud back end loads only when a
 // key pair is made or deleted.
-MVL_MODULE(keypair_store, m) { m.attr("KeyPairManager") = mvl::keypair_store::build_key_pair_manager(); }
+MVL_MODULE(keypair_store, m) { m.attr("KeyPairManager") = mvl::keypair_store::build_key_pair_manager();
+  mvl::keypair_store::add_keypair_store_docs(m);
+}

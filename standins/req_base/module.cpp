@@ -6,6 +6,7 @@ namespace py = pybind11;
 #include "conn_conf.hpp"
 #include "eng_conf.hpp"
 #include "message.hpp"
+#include "req_base_docs.hpp"
 #include "to_plain.hpp"
 
 MVL_MODULE(req_base, m) {
@@ -18,4 +19,5 @@ MVL_MODULE(req_base, m) {
   mvl::req_base::add_conn_confs(m);
   mvl::req_base::add_eng_confs(m);
   mvl::req_base::add_messages(m);
+  mvl::req_base::add_req_base_docs(m);
 }

@@ -4,6 +4,7 @@
 #include "message_builder.hpp"
 #include "model_config.hpp"
 #include "records.hpp"
+#include "req_def_docs.hpp"
 
 namespace py = pybind11;
 
@@ -18,4 +19,5 @@ MVL_MODULE(req_def, m) {
   py::list all = mvl::req_def::add_messages(m);
   all.append("EmptyResponse");
   m.attr("__all__") = all;
+  mvl::req_def::add_req_def_docs(m);
 }

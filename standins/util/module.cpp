@@ -8,6 +8,7 @@
 #include "object_meta_text_util.hpp"
 #include "os_helper.hpp"
 #include "version_util.hpp"
+#include "util_docs.hpp"
 
 // Loads with the standard library only: base_def and base_conf import this
 // module while they load.
@@ -21,4 +22,5 @@ MVL_MODULE(util, m) {
   m.attr("NumberUtil") = make_number_util();
   m.attr("VersionUtil") = make_version_util();
   m.attr("MVLTimer") = make_mvl_timer();
+  add_util_docs(m);
 }

@@ -18,6 +18,21 @@ DOCUMENTED = [
     ("moravelcore.runflow", "DataPipelineInternal"),
     ("moravelcore.xfer_mgr", "FileTransferDef"),
     ("moravelcore.xfer_mgr", "FileTransferManager"),
+    # the records the calls above take and give
+    *[("moravelcore.base_def", c) for c in ("OPResult", "OPResultErrorCode", "Err", "MVLEng", "MVLConn",
+                                            "MVLConnNames", "MVLFileType", "MVLCoreType", "MvlDeserializer")],
+    *[("moravelcore.req_base", c) for c in ("ConnConf", "DiskFileConnConf", "NodeFileConnConf", "S3ConnConf",
+                                            "InMemoryConnConf", "ConnConfFactory", "EngConf", "EngConfFactory",
+                                            "MVLRequest", "MVLResponse")],
+    *[("moravelcore.wbk", c) for c in ("Worksheet", "SamplingSettings", "ActivityLog", "ColViewStat", "ColStats")],
+    *[("moravelcore.sky_def", c) for c in ("SkyNode", "LocalTestSkyNode", "AWSSkyNode", "ActiveNodeConfig",
+                                           "CloudRegionDef", "CloudRegions", "CloudAuth", "AWSCloudAuth",
+                                           "LocalCloudAuth", "NodeState", "CloudInstances", "InstanceTemplate")],
+    ("moravelcore.sky_node", "CloudManager"),
+    ("moravelcore.port_tunnel", "PortTunnelManager"),
+    ("moravelcore.runtime_helper", "RuntimeHelper"),
+    *[("moravelcore.util", c) for c in ("ObjectMetaTextUtil", "DateUtil", "MVLTimer")],
+    ("moravelcore.disk_file", "WbkFile"),
 ]
 
 

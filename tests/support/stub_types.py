@@ -773,7 +773,7 @@ _SMALL_STANDINS = {
                  "SkyConfManager.get_default_sky_conf": {"return": "SkyConf | None"}},
     "setup_def": {"ConfType.name_to_lower": {"return": "str"},
                   "MVLEnvironment.name_to_lower": {"return": "str"},
-                  "MVLEnvironment.supported_conf_types": {"return": "list[ConfType]"}},
+                  "MVLEnvironment.supported_conf_types": {"return": "tuple[ConfType, ...]"}},
 }
 TABLE["imports"]["util"] = ["import datetime as _datetime"]
 TABLE["imports"]["sky_conf"] = ["from moravelcore.sky_def import CloudAuth, CloudRegionDef",

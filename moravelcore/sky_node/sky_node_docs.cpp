@@ -1,0 +1,106 @@
+// The docstrings of the node back ends and the cloud manager: what help() and
+// an editor's hover show, and what the stubs carry.
+#include "sky_node_docs.hpp"
+
+#include <mvl/docs.hpp>
+
+namespace mvl::sky_node {
+
+namespace {
+
+constexpr const char* kLaunch =
+    "Launches a Worker Node of instance_type_def in region as instance_config says (dry_run only asks\n"
+    "whether it would be allowed). Returns (the new node or None, OPResult).";
+constexpr const char* kList = "The Worker Nodes of region the credentials auth reach (username's alone when "
+                              "given).";
+constexpr const char* kStart = "Starts (or, with reboot, restarts) the node instance_id of region. Returns "
+                               "None.";
+constexpr const char* kStop = "Stops the node instance_id of region. Returns None.";
+constexpr const char* kTerminate = "Terminates the node instance_id of region. Returns None.";
+constexpr const char* kTemplates = "The node machine images of region (the public listings when is_public).";
+constexpr const char* kCreateKey =
+    "Creates the key pair key_pair_name in region for username. Returns (its private key text or None,\n"
+    "OPResult).";
+constexpr const char* kDeleteKey = "Deletes the key pair key_pair_name of region. Returns None.";
+
+}  // namespace
+
+void add_sky_node_docs(py::module_& m) {
+  document(m.attr("NodeManager"),
+           {{"",
+             "A back end of Worker Nodes (a cloud, or the local container): the abstract operations on "
+             "nodes;\n"
+             "CloudManager picks the one of a region."},
+            {"launch_node", kLaunch},
+            {"list_instances", kList},
+            {"start_node", kStart},
+            {"stop_node", kStop},
+            {"terminate_node", kTerminate},
+            {"list_instance_templates", kTemplates}});
+  document(m.attr("SkyNodeManager"),
+           {{"", "A cloud back end: launches nodes with the node security group, and manages key pairs."},
+            {"launch_node", kLaunch},
+            {"create_key_pair", kCreateKey},
+            {"delete_key_pair", kDeleteKey}});
+  document(m.attr("AWSNodeManager"),
+           {{"",
+             "The EC2 back end: nodes, key pairs, the security group and machine images, through boto3."},
+            {"list_instance_templates", kTemplates},
+            {"list_instances", kList},
+            {"start_node", kStart},
+            {"stop_node", kStop},
+            {"terminate_node", kTerminate},
+            {"create_key_pair", kCreateKey},
+            {"delete_key_pair", kDeleteKey}});
+  document(m.attr("LocalContainerNodeManager"),
+           {{"",
+             "The back end of the Worker Node container on this machine, through the container engine."},
+            {"list_instances", "The local container node, when its container exists; else an empty list."},
+            {"launch_node", "Runs the Worker Node container. Returns (the node or None, OPResult)."},
+            {"start_node", "Starts (or, with reboot, restarts) the container. Returns None."},
+            {"stop_node", "Stops the container. Returns None."},
+            {"terminate_node", "Removes the container. Returns None."},
+            {"list_instance_templates",
+             "A template (pay type DEV) for each published version of the container image."}});
+  document(m.attr("CloudManager"),
+           {{"",
+             "The Worker Nodes a program knows (node_list) and the back end of each region:\n"
+             "CloudManager(sdk_interaction=None). refresh_node_list fills the list; the find_ methods "
+             "look in it.\n"
+             "Example:\n"
+             "    cm = CloudManager()\n"
+             "    cm.refresh_node_list(CloudRegions.get_local_container_region(), LocalCloudAuth())\n"
+             "    node = cm.get_ready_node_next_in_line()  # a node that answered, or None"},
+            {"has_free_tier", "True when a listed node that is not ending is of the free tier."},
+            {"get_ready_node_next_in_line", "The first listed node that is ready, or None."},
+            {"add_to_sock_client_pool",
+             "Offers sock_client (a connected worker's client) for a later get_from_sock_client_pool. "
+             "Returns\n"
+             "None; the client is dropped when the pool is busy for 3 seconds."},
+            {"get_from_sock_client_pool",
+             "A pooled client of the node node_uuid, taken out of the pool (the node's others leave it "
+             "too), or\n"
+             "None."},
+            {"find_node_by_instance_id", "The listed node of instance_id, or None."},
+            {"find_node_by_uuid", "The listed node of uuid, or None."},
+            {"refresh_node_list",
+             "Lists region's nodes (the credentials auth reach, username's alone when given), pings each "
+             "running\n"
+             "one and reads its statistics, and makes that the node list. Returns None; never raises."},
+            {"launch_node",
+             "Launches a Worker Node through region's back end. Returns (the new node or None, OPResult)."},
+            {"try_launching_node",
+             "Asks region's back end whether the launch would be allowed (a dry run). Returns an "
+             "OPResult."},
+            {"list_instances", kList},
+            {"start_node", kStart},
+            {"stop_node", kStop},
+            {"terminate_node", kTerminate},
+            {"create_key_pair", kCreateKey},
+            {"delete_key_pair", kDeleteKey},
+            {"list_current_instance_templates", kTemplates},
+            {"get_default_instance_template",
+             "The newest machine image of region for the listing mp_subscription, or None."}});
+}
+
+}  // namespace mvl::sky_node

@@ -1,0 +1,130 @@
+// The docstrings of the worksheet model's classes and their members: what
+// help() and an editor's hover show, and what the stubs carry.
+#include "wbk_docs.hpp"
+
+#include <mvl/docs.hpp>
+
+namespace mvl::wbk {
+
+void add_wbk_docs(py::module_& m) {
+  document(m.attr("ActivityType"),
+           {{"",
+             "The kind of an activity log entry: SYS_LOG (written by the system) or COMMENT (a user's)."}});
+  document(m.attr("ActivityState"),
+           {{"",
+             "How the activity of a log entry went: IN_PROGRESS, SUCCESSFUL, WARNING or ERROR (the log's "
+             "text\n"
+             "marks ERROR entries). A member compares equal to its text."}});
+  document(m.attr("ActivityLog"),
+           {{"",
+             "One entry of a worksheet's activity log: ActivityLog(activity_state, activity_text, "
+             "activity_type,\n"
+             "username), stamped with log_time; further arguments are ignored."},
+            {"create_from_dict",
+             "A new entry from its dict in the worksheet JSON (activity_log_dict); missing or unreadable "
+             "keys\n"
+             "keep their defaults. Raises TypeError for a value that is neither a dict nor None."},
+            {"belongs_to", "True when the entry was written by username (two None count as equal)."},
+            {"is_comment", "True for a user's comment (activity_type COMMENT)."},
+            {"is_sys_log", "True for an entry the system wrote (activity_type SYS_LOG)."}});
+  document(m.attr("ColViewStat"),
+           {{"",
+             "How the App shows one column: ColViewStat(col_name, view_index, is_hidden, is_selected, "
+             "width,\n"
+             "select_order); further arguments are ignored."},
+            {"create_from_dict",
+             "A new column view state from its dict in the worksheet JSON; missing keys keep their "
+             "defaults.\n"
+             "Raises TypeError for a value that is neither a dict nor None."}});
+  document(m.attr("SamplingSettings"),
+           {{"",
+             "How much of a worksheet's table is sampled: the total rows, the sample held in the App\n"
+             "(sample_size_app) and on the Worker Node (sample_size_node), the App sample's percentage, "
+             "the\n"
+             "technique (\"All\" or \"Top\"), the engine and whether steps run on the node only. Two "
+             "settings are\n"
+             "equal when technique (any case), sample sizes, engine and that switch agree."},
+            {"create_from_dict",
+             "New settings from their dict in the worksheet JSON (None gives the defaults). Raises "
+             "TypeError for\n"
+             "a value that is not a plain dict or None."},
+            {"create_empty", "New settings with no row counts and every other field at its default."},
+            {"initialize", "Picks \"All\" or \"Top\" and the sample sizes from total_rows."},
+            {"change_with_sampling_technique",
+             "Sets the technique (\"All\" or \"Top\", any case) and the sample sizes that go with it. "
+             "Raises\n"
+             "TypeError for a value that is not text or None."},
+            {"change_with_percentage",
+             "Sets the App sample to percentage of the total rows, and the sample sizes."},
+            {"change_with_sample_size_app",
+             "Sets the App sample to sample_size_app rows (rounded to a readable number when "
+             "round_rows), and\n"
+             "the percentage."},
+            {"change_with_sample_size_node",
+             "Sets the Worker Node sample to sample_size_node rows (rounded to a readable number when\n"
+             "round_rows)."},
+            {"create_eng_conf", "The engine configuration of the chosen engine (an EngConf of req_base)."}});
+  document(m.attr("Worksheet"),
+           {{"",
+             "A worksheet: its data (df, a frame of any engine, and original_df, the data as loaded), "
+             "its steps\n"
+             "(step_list), activity log, column view states and sampling settings. WorksheetManager "
+             "makes and\n"
+             "drives one; further constructor arguments are ignored.\n"
+             "Example:\n"
+             "    w = WorksheetManager().create_worksheet()\n"
+             "    w.load_df(pd.DataFrame({\"a\": [1, 2]}))\n"
+             "    w.row_count, w.load_step  # (2, None)"},
+            {"create_from_dict",
+             "A worksheet rebuilt from its worksheet JSON object wbk_dict; its data is not in it (df "
+             "and\n"
+             "original_df are None until the caller sets them)."},
+            {"get_trimmed_wbk_for_json",
+             "The copy of the worksheet the worksheet JSON is written from: no data, the load step's "
+             "credentials\n"
+             "removed (secure_load_step is applied to the worksheet's own load step too)."},
+            {"load_step", "The first step when it is a LOAD step (the worksheet's own object), else None."},
+            {"load_step_conn_conf",
+             "The connection configuration of the load step's CONN_CONF (made by ConnConfFactory at "
+             "each\n"
+             "read), or None."},
+            {"secure_load_step",
+             "Replaces the load step's connection configuration by its copy without credentials "
+             "(copy_secure);\n"
+             "nothing when there is none."},
+            {"json_converter",
+             "The value the JSON writer writes for o (the default hook of json.dumps): a date-time as "
+             "its POSIX\n"
+             "timestamp, a data frame, lock or logger as \"\", a record as its fields in the order they "
+             "were set."},
+            {"busy",
+             "True while the worksheet runs steps; set by the worksheet manager, read and written under "
+             "a lock."},
+            {"row_count", "The number of rows of df."},
+            {"load_df",
+             "Makes df (the caller's object) the worksheet's data, and a copy of it the original data "
+             "when\n"
+             "keep_original_df; appends load_step to the steps when given. Raises AssertionError for "
+             "None."},
+            {"delete",
+             "Releases the worksheet's data frames: df and original_df are gone until load_df sets them."},
+            {"update_col_view_stat_list_for_new_columns",
+             "Adds a column view state for each column of df that has none yet."},
+            {"get_all_custom_code_to_review",
+             "The code the worksheet would run that a user should read first: each RUN_CODE step's code "
+             "and each\n"
+             "UDF a formula step carries, in order of first appearance, each once, followed by a blank "
+             "line.\n"
+             "Returns the empty text when there is none."},
+            {"get_activity_text",
+             "The activity log as one text: each entry's time, \" : \" and its text, followed by a blank "
+             "line;\n"
+             "error entries marked \"ERROR:\" (in red, the text HTML-escaped, when use_markdown)."}});
+  document(m.attr("ColStats"),
+           {{"",
+             "The statistics of one column the App shows: ColStats(col_name, stats, hist_values, "
+             "hist_labels,\n"
+             "is_boolean_field). Raises TypeError when col_name is not text or None."}});
+}
+
+}  // namespace mvl::wbk
