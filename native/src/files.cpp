@@ -171,7 +171,9 @@ void remove_dead_leftovers(py::handle os, py::handle folder, py::handle prefix, 
     if (!d) return;
     while (struct dirent* e = readdir(d)) {
       long pid = leftover_pid(e->d_name, pre, tag, any_target);
-      if (pid > 0 && pid != self && pid_gone(pid) && unlinkat(dirfd(d), e->d_name, 0) != 0 && errno == EISDIR)
+      // A folder refuses unlink: EISDIR on Linux, EPERM where POSIX lets it.
+      if (pid > 0 && pid != self && pid_gone(pid) && unlinkat(dirfd(d), e->d_name, 0) != 0 &&
+          (errno == EISDIR || errno == EPERM))
         folders.emplace_back(e->d_name);
     }
     closedir(d);
