@@ -130,9 +130,10 @@ bool csv_quotes_cr() {
   return mvl::str(buf.attr("getvalue")()) == "\"a\rb\"\n";
 }
 
-void write_csv_quoting_cr(py::handle df, py::handle out) {
+void write_csv_quoting_cr(py::handle df, py::handle out, bool header) {
   auto scan = std::make_shared<CrQuoting>(out.attr("write"));
-  df.attr("to_csv")(text_sink(scan), py::arg("index") = false, py::arg("encoding") = "utf-8");
+  df.attr("to_csv")(text_sink(scan), py::arg("index") = false, py::arg("encoding") = "utf-8",
+                    py::arg("header") = header);
   scan->finish();
 }
 

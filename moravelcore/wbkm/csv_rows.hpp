@@ -13,7 +13,7 @@ bool csv_quotes_cr();
 
 // df.to_csv(index=False, encoding="utf-8") written to the binary file object
 // `out`, every field holding "\r" quoted as the newer csv writer quotes it;
-// every other byte is pandas'.
-void write_csv_quoting_cr(py::handle df, py::handle out);
+// every other byte is pandas'. Without `header`, the rows alone.
+void write_csv_quoting_cr(py::handle df, py::handle out, bool header = true);
 
 }  // namespace mvl::wbkm

@@ -1,6 +1,7 @@
 // CSV and JSON exports of the working table, written to a temporary file
 // beside the target and moved onto it.
 #include <charconv>
+#include <mvl/client_rows.hpp>
 #include <mvl/files.hpp>
 #include <string>
 
@@ -68,23 +69,73 @@ bool pandas_writer(py::handle df, const char* name) {
   return mine && mine.is(frame.attr(name));
 }
 
+// A pandas frame's rows as the CSV export writes them into the open binary
+// file `out` (the header too where `header`).
+void write_csv_rows(py::handle df, py::handle out, bool header) {
+  if (pandas_writer(df, "to_csv") && !csv_quotes_cr())
+    write_csv_quoting_cr(df, out, header);
+  else
+    df.attr("to_csv")(out, py::arg("index") = false, py::arg("encoding") = "utf-8",
+                      py::arg("header") = header);
+}
+
+void write_csv(py::handle df, mvl::FreshFile& fresh) {
+  if (!mvl::rows_elsewhere(df)) {
+    if (pandas_writer(df, "to_csv") && !csv_quotes_cr())
+      write_csv_quoting_cr(df, fresh.open("wb"));
+    else
+      df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8");
+    return;
+  }
+  // A cluster's workers would write on their own disks: the partitions come
+  // here one at a time and are written in order, the header with the first.
+  if (py::object client = mvl::dask_cluster_client(df)) {
+    py::object out = fresh.open("wb");
+    bool first = true;
+    mvl::each_cluster_part(df, client, [&](py::handle part) {
+      write_csv_rows(part, out, first);
+      first = false;
+    });
+    return;
+  }
+  // Dask's scheduler in this process writes the partitions into the one
+  // file itself (without single_file it makes the path a folder of parts).
+  if (mvl::has_attr(df, "to_delayed")) {
+    df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8",
+                      py::arg("single_file") = true);
+    return;
+  }
+  // Spark's writers write folders of parts where its executors run; the
+  // rows come here, as the frame's own to_csv gives them without a path.
+  write_csv_rows(mvl::client_frame(df), fresh.open("wb"), true);
+}
+
+void write_json(py::handle df, mvl::FreshFile& fresh) {
+  py::object frame = py::reinterpret_borrow<py::object>(df);
+  if (mvl::rows_elsewhere(df)) {
+    // The layout maps every row label to its value, column by column: the
+    // whole frame comes here. Labels that repeat (a frame read in parts
+    // numbers each part from 0) become the rows' positions.
+    frame = mvl::client_frame(df);
+    if (!truthy(frame.attr("index").attr("is_unique")))
+      frame = frame.attr("reset_index")(py::arg("drop") = true);
+  }
+  if (pandas_writer(frame, "to_json"))
+    write_frame_json(frame, fresh.open("wb"));
+  else
+    json_ready(frame).attr("to_json")(fresh.path());
+}
+
 py::object export_file(py::handle self, py::handle path, bool csv) {
   const char* kind = csv ? "csv" : "json";
   self.attr("add_sys_log_success")(py::str(std::string("Saving ") + kind + " to " + text(path)));
   try {
     py::object df = self.attr("wbk").attr("df");
     mvl::write_fresh(path, [&](mvl::FreshFile& fresh) {
-      if (csv) {
-        if (pandas_writer(df, "to_csv") && !csv_quotes_cr())
-          write_csv_quoting_cr(df, fresh.open("wb"));
-        else
-          df.attr("to_csv")(fresh.path(), py::arg("index") = false, py::arg("encoding") = "utf-8");
-      } else {
-        if (pandas_writer(df, "to_json"))
-          write_frame_json(df, fresh.open("wb"));
-        else
-          json_ready(df).attr("to_json")(fresh.path());
-      }
+      if (csv)
+        write_csv(df, fresh);
+      else
+        write_json(df, fresh);
     });
     std::string done = std::string("Completed saving to ") + kind;
     logger(self).attr("debug")(done);

@@ -9,6 +9,7 @@
 
 #include "export_ops.hpp"
 
+#include <mvl/client_rows.hpp>
 #include <mvl/files.hpp>
 
 namespace mvl::wbkm {
@@ -91,7 +92,16 @@ const char* type_word(const std::string& dtype) {
 py::object select_rows(py::handle df, py::handle method, py::handle size) {
   std::string m = text(method.attr("upper")());
   py::object sel;
-  if (m == "TOP") {
+  if (mvl::rows_elsewhere(df)) {
+    // A Dask or Spark frame is sampled as the executor samples it (Dask's
+    // head reads its first partition only) and the rows are brought here.
+    sel = py::reinterpret_borrow<py::object>(df);
+    if (m == "TOP" || m == "RANDOM" || m == "BOTTOM")
+      sel = this_module()("WrangleC")
+                .attr("sample")(py::arg("df") = df, py::arg("sampling_method") = py::str(m),
+                                py::arg("sample_size") = size);
+    sel = mvl::client_frame(sel);
+  } else if (m == "TOP") {
     sel = df.attr("head")(size);
   } else if (m == "RANDOM") {
     // as the executor's sampling: a small table gives all its rows

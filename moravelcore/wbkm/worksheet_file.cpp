@@ -1,5 +1,7 @@
 // The worksheet file: saving (home-folder rule, sampled data parts), opening,
 // and the identifier-safe form of the tab name.
+#include <mvl/client_rows.hpp>
+
 #include "wbkm_common.hpp"
 
 namespace mvl::wbkm {
@@ -10,9 +12,13 @@ namespace {
 constexpr const char* kVersionKey = "moravelcore_version";
 
 // The sampled table as a CSV text stream at its start, or None when there is
-// no row to store.
+// no row to store. The sample of a Dask or Spark frame is brought to this
+// process first and written as pandas writes it; its whole table is never
+// counted (an empty table gives an empty sample).
 py::object data_part(py::handle df, py::handle dest) {
-  if (df.is_none() || PyObject_Length(df.ptr()) <= 0) {
+  if (df.is_none()) return py::none();
+  const bool here = !mvl::rows_elsewhere(df);
+  if (here && PyObject_Length(df.ptr()) <= 0) {
     if (PyErr_Occurred()) throw py::error_already_set();
     return py::none();
   }
@@ -20,6 +26,7 @@ py::object data_part(py::handle df, py::handle dest) {
       this_module()("WrangleC")
           .attr("sample")(py::arg("df") = df, py::arg("sampling_method") = dest.attr("sampling_method"),
                           py::arg("sample_size") = dest.attr("sample_size"));
+  if (!here) sample = mvl::client_frame(sample);
   Py_ssize_t rows = PyObject_Length(sample.ptr());
   if (rows < 0) throw py::error_already_set();
   if (rows == 0) return py::none();

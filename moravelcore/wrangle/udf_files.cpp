@@ -69,8 +69,9 @@ py::object save_udf(py::handle name, py::handle code) {
   if (py::handle(code).is_none()) mvl::type_error("UDF code must be text, not None");
   py::object target = udf_file(name);
   py::object folder = udf_folder();
-  // Two processes may save the first UDF at once.
-  if (!exists(folder)) mvl::make_dir(folder);
+  // A fresh home holds neither the working folder nor the UDF folder; two
+  // processes may save the first UDF at once.
+  if (!exists(folder)) mvl::attr("os", "makedirs")(folder, py::arg("exist_ok") = true);
   mvl::write_private(target, code);
   return py::none();
 }

@@ -4,12 +4,17 @@
 a case in an interpreter of its own, with its own cluster and the Client in
 that interpreter, as a user's first script runs it (Dask's caches cold).
 Loopback only; the workers are processes (spawned interpreters), so whatever a
-step ships to them travels by pickle, as on a real cluster."""
+step ships to them travels by pickle, as on a real cluster. `own_folders_client`:
+a cluster whose workers run in folders of their own, as on hosts of their own."""
 import contextlib
 import faulthandler
 import importlib
 import json
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import weakref
 
 import pytest
@@ -63,6 +68,96 @@ def local_client():
             # reaping included, which a loaded machine can overrun; the
             # process is killed all the same, and no test is about it.
             pass
+
+
+_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WORKER_END_TIMEOUT = 20
+
+
+def _setting_env(settings):
+    # Dask reads DASK_A__B_C as the setting a.b-c.
+    return {"DASK_" + k.replace(".", "__").replace("-", "_").upper(): str(v) for k, v in settings.items()}
+
+
+# Run by sh in the workers' mount namespace: each folder named before "--"
+# is covered by an empty file system of its own, then the command runs.
+_HIDE = 'while [ "$1" != "--" ]; do mount -t tmpfs -o size=64m mvl-hidden "$1" || exit 1; shift; done; ' \
+        'shift; exec "$@"'
+
+
+def _hiding(hide):
+    """The command prefix that starts a program in a mount namespace of its
+    own (a user namespace too, so no privilege is needed where the system
+    allows them) in which the folders `hide` are empty; [] where that cannot
+    be had."""
+    if not hide or not shutil.which("unshare"):
+        return []
+    base = ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"]
+    try:
+        probe = subprocess.run([*base, "sh", "-c", _HIDE, "sh", tempfile.gettempdir(), "--", "true"],
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    if probe.returncode:
+        return []
+    return [*base, "sh", "-c", _HIDE, "sh", *hide, "--"]
+
+
+@contextlib.contextmanager
+def own_folders_client(workers=2, hide=()):
+    """A Client of a cluster whose worker processes each run in a folder of
+    their own, which is also their HOME: the client's current folder and
+    home are not theirs, as on hosts of their own (a relative path or "~"
+    names another file there). Where the system allows it, the folders
+    `hide` are empty on the workers' side, as a folder of the client's host
+    that every host has but none shares. The workers reach the package
+    through PYTHONPATH, as the README tells users. Yields (client, the
+    workers' folders, whether `hide` is hidden); the workers' scratch folders
+    are elsewhere, so theirs start empty."""
+    import dask
+    import distributed
+
+    mend_expression_cache()
+    root = tempfile.mkdtemp(prefix="mvl-own-folders-")
+    procs, folders = [], []
+    with dask.config.set(QUIET):
+        # The scheduler alone, in this process.
+        cluster = distributed.LocalCluster(n_workers=0, processes=True, host="127.0.0.1",
+                                           dashboard_address="127.0.0.1:0", protocol="tcp")
+    prefix = _hiding(hide)
+    try:
+        env = dict(os.environ, **_setting_env(QUIET))
+        env["PYTHONPATH"] = os.pathsep.join(p for p in (_ROOT, env.get("PYTHONPATH")) if p)
+        for i in range(workers):
+            folder = os.path.join(root, f"worker-{i}")
+            os.mkdir(folder)
+            folders.append(folder)
+            log = open(os.path.join(root, f"worker-{i}.log"), "wb")
+            with log:
+                procs.append(subprocess.Popen(
+                    [*prefix, sys.executable, "-m", "distributed.cli.dask_worker", cluster.scheduler_address,
+                     "--nthreads", "1", "--no-nanny", "--no-dashboard", "--name", f"own-{i}",
+                     "--local-directory", os.path.join(root, f"scratch-{i}")],
+                    cwd=folder, env=dict(env, HOME=folder, USERPROFILE=folder),
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT))
+        with distributed.Client(cluster.scheduler_address, timeout=CLUSTER_START_TIMEOUT,
+                                set_as_default=False) as client:
+            client.wait_for_workers(workers, timeout=CLUSTER_START_TIMEOUT)
+            yield client, folders, bool(prefix)
+    finally:
+        for p in procs:
+            p.terminate()
+        for p in procs:
+            try:
+                p.wait(WORKER_END_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        try:
+            cluster.close()
+        except TimeoutError:
+            pass
+        shutil.rmtree(root, ignore_errors=True)
 
 
 @pytest.fixture(scope="session")

@@ -460,25 +460,34 @@ def matrix_params(cases):
     return params
 
 
+def engine_context(engine, request):
+    """(the context the engine's steps and computations run in, the session's
+    Dask Client or None)."""
+    fam = family(engine)
+    if engine.endswith("-threads"):
+        return dask.config.set(scheduler="threads"), None
+    if fam == "dask":
+        client = request.getfixturevalue("dask_client")
+        # The client form has the client as the default, as a user's
+        # Client(cluster) is (Dask computes some steps' values otherwise then).
+        return (client.as_current() if engine.endswith("-client") else dask.config.set(scheduler=client)), client
+    return dask.config.set({}), None
+
+
+def engine_input(engine, source, key, request, texts_inferred=False):
+    """The source as the engine's frame (shared by the inputs of one key)."""
+    if family(engine) == "spark":
+        return spark_input(source, key, engine, request.getfixturevalue("spark"))
+    return dask_input(source, key, engine, texts_inferred)
+
+
 def run_on(engine, case, request):
     """The computed pandas frame of the case's steps on an engine."""
     source = case.frame() if case.frame else customers()
     fam = family(engine)
     expected_error = case.raises.get(fam)
-    if fam == "spark":
-        session = request.getfixturevalue("spark")
-        frame = spark_input(source, case.frame or "customers", engine, session)
-    else:
-        frame = dask_input(source, case.frame or "customers", engine, case.texts_inferred)
-    if engine.endswith("-threads"):
-        ctx, client = dask.config.set(scheduler="threads"), None
-    elif fam == "dask":
-        client = request.getfixturevalue("dask_client")
-        # The client form has the client as the default, as a user's
-        # Client(cluster) is (Dask computes some steps' values otherwise then).
-        ctx = client.as_current() if engine.endswith("-client") else dask.config.set(scheduler=client)
-    else:
-        ctx, client = dask.config.set({}), None
+    frame = engine_input(engine, source, case.frame or "customers", request, case.texts_inferred)
+    ctx, client = engine_context(engine, request)
     with ctx:
         if expected_error:
             kind, text = expected_error

@@ -106,11 +106,12 @@ def test_save_keeps_the_old_content_when_writing_fails(work):
     assert os.listdir(udf_dir(work)) == ["udf_a.py"]
 
 
-def test_save_needs_the_working_folder(tmp_path, monkeypatch):
-    monkeypatch.setattr(BaseDef, "WORKING_DIR", str(tmp_path / "missing"))
-    with pytest.raises(FileNotFoundError):
-        W.save_udf("udf_a", "")
-    assert not (tmp_path / "missing").exists()
+def test_save_on_a_fresh_home_makes_every_missing_folder(tmp_path, monkeypatch):
+    # Neither the working folder nor its parent exists yet.
+    monkeypatch.setattr(BaseDef, "WORKING_DIR", str(tmp_path / "home" / "moravel"))
+    W.save_udf("udf_a", "def udf_a(x):\n    return x\n")
+    assert os.listdir(tmp_path / "home" / "moravel" / "udf") == ["udf_a.py"]
+    assert W.get_udf_code("udf_a") == "def udf_a(x):\n    return x\n"
 
 
 @pytest.mark.parametrize("name", ["../udf_x", "..", ".", "a/b", "/tmp/udf_x", "udf\x00x", ""])

@@ -5,6 +5,7 @@
 // dask_date_time), sort and group-by (dask_sort_group) are here.
 #include "engines/dask/dask_engine.hpp"
 
+#include <mvl/client_rows.hpp>
 #include <optional>
 #include <string>
 
@@ -279,7 +280,33 @@ class DaskEngine final : public FrameEngine {
   }
 
   void to_csv(py::handle df, py::handle path) const override {
-    df.attr("to_csv")(path, py::arg("index") = false, py::arg("encoding") = "utf-8", py::arg("single_file") = true);
+    py::object client = is_partitioned(df) ? mvl::dask_cluster_client(df) : py::object();
+    if (!client) {
+      df.attr("to_csv")(path, py::arg("index") = false, py::arg("encoding") = "utf-8",
+                        py::arg("single_file") = true);
+      return;
+    }
+    // A cluster's workers would each write on their own disk, in their own
+    // folder: the partitions come here in order and are written by this
+    // process, as Dask's single-file writer writes them.
+    py::object out = mvl::attr("builtins", "open")(path, "wb");
+    try {
+      bool first = true;
+      mvl::each_cluster_part(df, client, [&](py::handle part) {
+        part.attr("to_csv")(out, py::arg("index") = false, py::arg("encoding") = "utf-8",
+                            py::arg("header") = first);
+        first = false;
+      });
+    } catch (...) {
+      PyObject* r = PyObject_CallMethod(out.ptr(), "close", nullptr);
+      if (!r) {
+        if (mvl::must_pass_type(PyErr_Occurred())) throw py::error_already_set();
+        PyErr_Clear();
+      }
+      Py_XDECREF(r);
+      throw;
+    }
+    out.attr("close")();
   }
 };
 

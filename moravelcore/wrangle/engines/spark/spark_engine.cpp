@@ -98,6 +98,15 @@ void discard(const py::object& folder) {
   }
 }
 
+// The options of Spark's CSV writer as the save step gives them.
+py::dict csv_options() {
+  py::dict o;
+  o["sep"] = ",";
+  o["nullValue"] = "";
+  o["quote"] = "\"";
+  return o;
+}
+
 // Spark writes a folder of part files; the one part file becomes the target.
 void write_spark_csv(py::handle df, const py::object& folder, const py::object& base, py::object& tmp_dir,
                      py::object& part) {
@@ -112,8 +121,9 @@ void write_spark_csv(py::handle df, const py::object& folder, const py::object& 
   // place of to_csv's deprecated num_files.
   py::object sdf = df.attr("spark").attr("frame")().attr("repartition")(1);
   py::object writer = sdf.attr("write").attr("mode")("overwrite");
-  writer = writer.attr("options")(py::arg("sep") = ",", py::arg("nullValue") = "", py::arg("header") = true,
-                                  py::arg("quote") = "\"");
+  py::dict opts = csv_options();
+  opts["header"] = true;
+  writer = writer.attr("options")(**opts);
   writer.attr("format")("csv").attr("save")(out);
   py::list parts;
   for (py::handle n : mvl::attr("builtins", "sorted")(os.attr("listdir")(out))) {
@@ -123,6 +133,59 @@ void write_spark_csv(py::handle df, const py::object& folder, const py::object& 
   if (py::len(parts) != 1)
     mvl::runtime_error("Spark wrote " + std::to_string(py::len(parts)) + " part files instead of one");
   part = os.attr("path").attr("join")(out, parts[0]);
+}
+
+// Whether Spark's executors write where this process reads: a classic
+// session of a local master. A cluster's executors write on their own hosts,
+// a Connect server on its own.
+bool executors_write_here(py::handle sdf) {
+  py::object session = sdf.attr("sparkSession");
+  py::object module = mvl::attr_or(py::type::handle_of(session), "__module__", py::str(""));
+  if (mvl::str(module).rfind("pyspark.sql.connect", 0) == 0) return false;
+  return mvl::str(session.attr("sparkContext").attr("master")).rfind("local", 0) == 0;
+}
+
+// The frame written to `path` by this process: each row made into its line
+// by Spark's own CSV generator (to_csv, the writer's options), so the file
+// holds what Spark's writer writes, and the lines brought here a partition
+// at a time.
+void write_lines_here(py::handle df, py::handle path) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  py::object sdf = df.attr("spark").attr("frame")();
+  py::dict opts = csv_options();
+  py::list names;
+  size_t i = 0;
+  for (py::handle n : sdf.attr("columns"))
+    names.append(f.attr("lit")(n).attr("alias")(py::str("_") + py::str(py::int_(i++))));
+  py::object header_row = sdf.attr("sparkSession").attr("range")(1).attr("select")(
+      f.attr("to_csv")(f.attr("struct")(*names), opts));
+  py::object header = py::reinterpret_borrow<py::tuple>(header_row.attr("collect")()[py::int_(0)])[0];
+  py::object lines = sdf.attr("select")(f.attr("to_csv")(f.attr("struct")(py::str("*")), opts));
+  py::object out =
+      mvl::attr("builtins", "open")(path, "w", py::arg("encoding") = "utf-8", py::arg("newline") = "");
+  try {
+    py::str nl("\n");
+    out.attr("write")(header + nl);
+    py::list batch;
+    for (py::handle row : lines.attr("toLocalIterator")()) {
+      batch.append(py::reinterpret_borrow<py::tuple>(row)[0]);
+      batch.append(nl);
+      if (py::len(batch) >= 8192) {
+        out.attr("write")(py::str("").attr("join")(batch));
+        batch = py::list();
+      }
+    }
+    out.attr("write")(py::str("").attr("join")(batch));
+  } catch (...) {
+    PyObject* r = PyObject_CallMethod(out.ptr(), "close", nullptr);
+    if (!r) {
+      if (mvl::must_pass_type(PyErr_Occurred())) throw py::error_already_set();
+      PyErr_Clear();
+    }
+    Py_XDECREF(r);
+    throw;
+  }
+  out.attr("close")();
 }
 
 class SparkEngine final : public FrameEngine {
@@ -417,10 +480,18 @@ class SparkEngine final : public FrameEngine {
     return declare_missing(res, df, right, how, left_key, right_key, suffix);
   }
 
+  // Where the executors would write on other hosts (a cluster, a Connect
+  // server), the lines come here.
+  void to_csv(py::handle df, py::handle path) const override { write_lines_here(df, path); }
+
   // Spark writes a folder of part files beside the target; its one part
   // file replaces the target.
   void save_csv(py::handle df, const py::object& target, const py::object& folder,
                 const py::object& base) const override {
+    if (!executors_write_here(df.attr("spark").attr("frame")())) {
+      FrameEngine::save_csv(df, target, folder, base);
+      return;
+    }
     py::module_ os = mvl::imp("os");
     py::object tmp_dir, part;
     try {

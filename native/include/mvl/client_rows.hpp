@@ -1,0 +1,33 @@
+// A data frame's rows brought to this process. A Dask frame on a cluster, or
+// a pandas-on-Spark frame, is computed by workers whose disks and folders
+// need not be this machine's; a file the user names here is written here,
+// from rows handed over to this process.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <functional>
+
+namespace mvl {
+namespace py = pybind11;
+
+// True for a frame of an engine whose rows are computed away from this
+// process's own frame (Dask, Spark, cuDF); false for pandas and anything else.
+bool rows_elsewhere(py::handle df);
+
+// The frame's rows as a pandas frame in this process (a Dask frame computed
+// by its scheduler, a pandas-on-Spark or cuDF frame taken to pandas); a
+// pandas frame is given back as it is.
+py::object client_frame(py::handle df);
+
+// The dask.distributed Client that a Dask frame's computation goes to (the
+// scheduler Dask's settings or the current client give), or a null object
+// where it runs in this process (threads, processes, synchronous).
+py::object dask_cluster_client(py::handle df);
+
+// fn(part) for each partition of a Dask frame, in the frame's order, each a
+// pandas frame in this process: the cluster computes them all at once and
+// hands them over one at a time, each released once fn is done with it.
+void each_cluster_part(py::handle df, py::handle client, const std::function<void(py::handle)>& fn);
+
+}  // namespace mvl

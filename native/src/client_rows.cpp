@@ -1,0 +1,109 @@
+#include "mvl/client_rows.hpp"
+
+#include <string>
+
+#include "mvl/host.hpp"
+
+namespace mvl {
+
+namespace {
+
+std::string module_of(py::handle df) {
+  py::object m = attr_or_null((PyObject*)Py_TYPE(df.ptr()), "__module__");
+  return m && PyUnicode_Check(m.ptr()) ? utf8(m) : std::string();
+}
+
+bool starts(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+// fn() inside the host context manager `cm`, left on every path.
+template <class F>
+py::object within(py::object cm, F&& fn) {
+  cm.attr("__enter__")();
+  py::object r;
+  try {
+    r = fn();
+  } catch (...) {
+    cm.attr("__exit__")(py::none(), py::none(), py::none());
+    throw;
+  }
+  cm.attr("__exit__")(py::none(), py::none(), py::none());
+  return r;
+}
+
+}  // namespace
+
+bool rows_elsewhere(py::handle df) {
+  const std::string m = module_of(df);
+  return starts(m, "dask") || starts(m, "cudf") || starts(m, "pyspark");
+}
+
+py::object client_frame(py::handle df) {
+  const std::string m = module_of(df);
+  if (starts(m, "pandas")) return py::reinterpret_borrow<py::object>(df);
+  if (starts(m, "dask")) {
+    py::object got = df.attr("compute")();
+    // dask_cudf's partitions are cuDF frames.
+    if (!starts(module_of(got), "pandas") && has_attr(got, "to_pandas")) got = got.attr("to_pandas")();
+    return got;
+  }
+  if (starts(m, "pyspark.pandas")) {
+    // pandas-on-Spark's advice that the rows come to the driver: here they
+    // are asked for.
+    return within(attr("warnings", "catch_warnings")(), [&] {
+      attr("warnings", "filterwarnings")("ignore", py::arg("message") = "`to_pandas` loads all data",
+                                         py::arg("module") = "pyspark.pandas.utils");
+      return df.attr("to_pandas")();
+    });
+  }
+  if (starts(m, "cudf")) return df.attr("to_pandas")();
+  if (starts(m, "pyspark")) return df.attr("toPandas")();
+  return py::reinterpret_borrow<py::object>(df);
+}
+
+py::object dask_cluster_client(py::handle df) {
+  if (!starts(module_of(df), "dask")) return py::object();
+  py::object distributed = loaded("sys").attr("modules").attr("get")("distributed");
+  if (distributed.is_none()) return py::object();
+  py::list collections;
+  collections.append(df);
+  py::object get = attr("dask.base", "get_scheduler")(py::arg("collections") = collections);
+  py::object client = get.is_none() ? py::object() : attr_or_null(get, "__self__");
+  if (!client || !is_instance(client, distributed.attr("Client"))) return py::object();
+  return client;
+}
+
+void each_cluster_part(py::handle df, py::handle client, const std::function<void(py::handle)>& fn) {
+  // Taken apart with Dask's text conversion off: the partitions hold the
+  // columns as the frame declares them.
+  py::dict off;
+  off["dataframe.convert-string"] = false;
+  py::list parts =
+      as_list(within(attr("dask", "config").attr("set")(off), [&] { return df.attr("to_delayed")(); }));
+  // One computation, so the partitions share what they have in common (a
+  // sort's shuffle); each result leaves the cluster as it is written.
+  py::list futures = as_list(client.attr("compute")(parts));
+  parts = py::list();
+  const size_t n = py::len(futures);
+  try {
+    for (size_t i = 0; i < n; ++i) {
+      py::object future = futures[i];
+      py::object part = future.attr("result")();
+      futures[i] = py::none();
+      future.attr("release")();
+      future = py::object();
+      fn(part);
+    }
+  } catch (...) {
+    // What is not written yet is not kept on the cluster either; a failure
+    // to cancel gives way to the error in flight, but an interrupt does not.
+    PyObject* r = PyObject_CallMethod(client.ptr(), "cancel", "O", futures.ptr());
+    if (!r) {
+      if (must_pass_type(PyErr_Occurred())) throw py::error_already_set();
+      PyErr_Clear();
+    }
+    Py_XDECREF(r);
+    throw;
+  }
+}
+
+}  // namespace mvl
