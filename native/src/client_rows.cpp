@@ -32,6 +32,24 @@ py::object within(py::object cm, F&& fn) {
 
 }  // namespace
 
+py::object on_cluster(const std::function<py::object()>& fn) {
+  try {
+    return fn();
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_FileNotFoundError)) throw;
+    py::object err = e.value();
+    py::object path = attr_or(err, "filename", py::none());
+    if (!PyUnicode_Check(path.ptr()) || !truthy(attr("os.path", "isfile")(path))) throw;
+    std::string msg = "Dask's workers cannot find the file " + utf8(py::repr(path)) +
+                      ", which this machine has: it is the workers' side that lacks it. Read it from a "
+                      "folder every host shares (the same path on each), or from S3";
+    py::object mine = attr("builtins", "FileNotFoundError")(attr("errno", "ENOENT"), py::str(msg), path);
+    PyException_SetCause(mine.ptr(), err.release().ptr());
+    PyErr_SetObject((PyObject*)Py_TYPE(mine.ptr()), mine.ptr());
+    throw py::error_already_set();
+  }
+}
+
 bool rows_elsewhere(py::handle df) {
   const std::string m = module_of(df);
   return starts(m, "dask") || starts(m, "cudf") || starts(m, "pyspark");
@@ -41,7 +59,8 @@ py::object client_frame(py::handle df) {
   const std::string m = module_of(df);
   if (starts(m, "pandas")) return py::reinterpret_borrow<py::object>(df);
   if (starts(m, "dask")) {
-    py::object got = df.attr("compute")();
+    py::object got = dask_cluster_client(df) ? on_cluster([&] { return df.attr("compute")(); })
+                                             : df.attr("compute")();
     // dask_cudf's partitions are cuDF frames.
     if (!starts(module_of(got), "pandas") && has_attr(got, "to_pandas")) got = got.attr("to_pandas")();
     return got;
@@ -87,21 +106,16 @@ void each_cluster_part(py::handle df, py::handle client, const std::function<voi
   try {
     for (size_t i = 0; i < n; ++i) {
       py::object future = futures[i];
-      py::object part = future.attr("result")();
+      py::object part = on_cluster([&] { return future.attr("result")(); });
       futures[i] = py::none();
       future.attr("release")();
       future = py::object();
       fn(part);
     }
   } catch (...) {
-    // What is not written yet is not kept on the cluster either; a failure
-    // to cancel gives way to the error in flight, but an interrupt does not.
-    PyObject* r = PyObject_CallMethod(client.ptr(), "cancel", "O", futures.ptr());
-    if (!r) {
-      if (must_pass_type(PyErr_Occurred())) throw py::error_already_set();
-      PyErr_Clear();
-    }
-    Py_XDECREF(r);
+    // What is not written yet is released (not cancelled: a computation
+    // submitted next may share its keys).
+    futures = py::list();
     throw;
   }
 }

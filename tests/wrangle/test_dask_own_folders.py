@@ -80,3 +80,21 @@ def test_export_and_save_step_write_every_row_here(at_client, tmp_path, path):
         saved = f.read()
     os.remove(os.path.expanduser(path))
     assert saved == text
+
+
+def test_a_file_only_this_machine_has_is_named_as_the_workers_lack(far, tmp_path, monkeypatch):
+    client, _, hidden = far
+    if not hidden:
+        pytest.skip("this system gives the workers no file system view of their own (no mount namespace)")
+    monkeypatch.chdir(tmp_path)
+    customers().to_csv(tmp_path / "here.csv", index=False)
+    with client.as_current():
+        m = WorksheetManager()
+        m.load_df(dd.read_csv(str(tmp_path / "here.csv")))
+        r = m.export_to_csv("out.csv")
+        assert r.msg.startswith("Could not save to csv\n\nFileNotFoundError occurred: ")
+        assert f"Dask's workers cannot find the file {str(tmp_path / 'here.csv')!r}, which this machine has: " \
+               "it is the workers' side that lacks it" in r.msg
+        with pytest.raises(FileNotFoundError, match="the workers' side that lacks it.*folder every host shares"):
+            WrangleC().run_step(m.wbk.df, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path="saved.csv")))
+    assert os.listdir(tmp_path) == ["here.csv"]

@@ -30,4 +30,10 @@ py::object dask_cluster_client(py::handle df);
 // hands them over one at a time, each released once fn is done with it.
 void each_cluster_part(py::handle df, py::handle client, const std::function<void(py::handle)>& fn);
 
+// fn(), computing a Dask frame on its cluster; a file the workers cannot
+// find that this machine has is raised again (FileNotFoundError, the
+// workers' own error its cause) saying that it is the workers' side that
+// lacks it and what works instead.
+py::object on_cluster(const std::function<py::object()>& fn);
+
 }  // namespace mvl
