@@ -49,6 +49,13 @@ def test_a_docstrings_definitions_keep_their_lines():
         "number. See https://x.org/a  \nDigits (Integer): The digits.\n")
 
 
+def test_a_docstrings_example_is_shown_as_code():
+    text = 'Built with keywords.\nExample:\n    r = f(msg="<s>")\n\n    r.success  # True\n\nAfter.\nExample: inline\n'
+    assert htmldocs.example_blocks(text) == (
+        'Built with keywords.\n\nExample:\n\n```python\nr = f(msg="<s>")\n\nr.success  # True\n```\n\n\n'
+        'After.\nExample: inline\n')
+
+
 def test_a_broken_page_is_reported(tmp_path):
     page = tmp_path / "m.html"
     page.write_text('<html><body><p>named <column_prefix>_</p><s>struck</s><a href="#nowhere">x</a>'

@@ -76,6 +76,38 @@ def definition_lists(markdown):
     return "".join(parts)
 
 
+def example_blocks(markdown):
+    """Markdown with each docstring example ("Example:" over indented lines) as a Python code block; without a
+    blank line before it, Markdown would run the code into the paragraph above."""
+    lines, out, i = markdown.split("\n"), [], 0
+    fenced = False
+    while i < len(lines):
+        line = lines[i]
+        if line.lstrip().startswith(("```", "~~~")):
+            fenced = not fenced
+        head = re.fullmatch(r"([ \t]*)(Examples?:)[ \t]*", line)
+        if fenced or not head:
+            out.append(line)
+            i += 1
+            continue
+        indent = len(head.group(1).expandtabs())
+        body, j = [], i + 1
+        while j < len(lines) and (not lines[j].strip() or len(lines[j].expandtabs()) - len(lines[j].lstrip()) > indent):
+            body.append(lines[j])
+            j += 1
+        while body and not body[-1].strip():
+            body.pop()
+            j -= 1
+        if not body:
+            out.append(line)
+            i += 1
+            continue
+        code = inspect.cleandoc("\n".join(body))
+        out += ["", head.group(1) + head.group(2), "", "```python", *code.split("\n"), "```", ""]
+        i = j
+    return "\n".join(out)
+
+
 def escape_placeholders(markdown):
     """Markdown with every `<` that would open a tag (`<s>`, `<COLUMN_PREFIX>`) shown as the character."""
     parts = _CODE.split(markdown)
@@ -167,7 +199,7 @@ def build(out=DEFAULT_OUT):
     escaping = getattr(to_markdown, "escapes_placeholders", False)
     if not escaping:
         def escaped(context, docstring):
-            return escape_placeholders(definition_lists(to_markdown(context, docstring)))
+            return escape_placeholders(definition_lists(example_blocks(to_markdown(context, docstring))))
         escaped.escapes_placeholders = True
         pdoc.render.env.filters["to_markdown"] = pdoc.render_helpers.pass_context(escaped)
 
