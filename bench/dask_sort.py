@@ -10,6 +10,11 @@ in it against pandas.
   `sort_values("a", ascending=False)` of the same frame (target: within 1.05).
 - The SORT step after the worksheet's five other steps against Dask's own
   sort of the same five steps' frame (target: within 1.05).
+- On a cluster whose scheduler and two worker processes run apart from this
+  process (tests/support/dask_remote.py), the six-step worksheet against the
+  same steps written by hand in Dask (target: within 1.10): the SORT step
+  stays Dask's own expression there (no compute at the step). Left out where
+  distributed is not installed; MVL_BENCH_REMOTE=0 leaves it out too.
 
 Every case checks that both sides give the same rows in the same order, then
 runs ours and theirs in turns (each round in the other order than the one
@@ -30,6 +35,8 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from moravelcore.steps import Step, StepParam, StepType  # noqa: E402
 from moravelcore.wrangle import WrangleC  # noqa: E402
+
+REMOTE = os.environ.get("MVL_BENCH_REMOTE", "1") != "0"
 
 N = int(os.environ.get("MVL_BENCH_ROWS", 1_000_000))
 PARTS = 8
@@ -65,6 +72,14 @@ def frame(n):
         "s": WORDS[rng.integers(0, len(WORDS), n)],
         "k": rng.integers(-1000, 1000, n),
     })
+
+
+def by_hand(d):
+    """BEFORE_SORT + SORT as a careful Dask user writes them."""
+    d = d[d["k"] > -900]
+    d = d.assign(r=(d["a"] * 1.2).round(2), u=d["s"].str[:3].str.upper(), rt=d["s"].str[-2:])
+    d["b"] = d["b"].fillna(d["b"].mean())
+    return d.sort_values("a", ascending=False)
 
 
 def replay(w, df, steps):
@@ -139,6 +154,25 @@ def main():
             rows.append(("SORT after the worksheet's 5 other steps, + compute",
                          "the same 5 steps, then Dask's `sort_values`", "<= 1.05")
                         + interleaved_min(ours_after, dask_after))
+
+        def hand_sheet():
+            return by_hand(read()).compute()
+
+        remote = None
+        if REMOTE:
+            try:
+                import distributed  # noqa: F401
+            except ImportError:
+                remote = "distributed is not installed"
+        if REMOTE and remote is None:
+            from tests.support.dask_remote import remote_client
+
+            with remote_client(workers=2, threads=1, memory_limit="2GB") as client, \
+                    dask.config.set(scheduler=client):
+                same_rows(ours_sheet(), hand_sheet())
+                rows.append(("6-step worksheet ending in SORT, remote scheduler + 2 worker processes",
+                             "the same 6 steps by hand in Dask, same cluster", "<= 1.10")
+                            + interleaved_min(ours_sheet, hand_sheet))
     end = os.getloadavg()
     print("## The SORT step on Dask (%d rows, %d partitions, threads; dask %s, pandas %s, Python %s)"
           % (N, PARTS, dask.__version__, pd.__version__, sys.version.split()[0]))
@@ -151,6 +185,9 @@ def main():
     print("|---|---|---|---:|---:|---:|")
     for case, against, target, o, t in rows:
         print("| %s | %s | %s | %.0f | %.0f | %.2f |" % (case, against, target, o * 1e3, t * 1e3, o / t))
+    if remote:
+        print()
+        print("The remote-cluster case was left out: %s." % remote)
 
 
 if __name__ == "__main__":

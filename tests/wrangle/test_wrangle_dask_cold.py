@@ -4,10 +4,13 @@ processes whose scheduler and Client run in that interpreter, on a frame
 made in memory and on one read with `dd.read_csv` in parts, under
 `.compute()` and `client.compute(x, sync=True)`. Each gives pandas' rows in
 pandas' order (missing keys last in both directions, the later keys
-ordering the rows that miss the first one), within a bound."""
+ordering the rows that miss the first one), within a bound. The same chains
+against a scheduler of another process, where the sort stays Dask's own
+expression."""
 import pytest
 
 from tests.support.dask_cluster import fresh_cluster_failure, run_on_fresh_cluster
+from tests.support.dask_remote import run_on_fresh_remote_cluster
 from tests.support.limits import engine_limit
 from tests.wrangle.engine_parity import Case, check_case, replay
 from tests.wrangle.parity_cases_types import formula, join
@@ -85,3 +88,33 @@ def run_chain(client, name, engine):
 def test_chain_on_a_cold_cluster_gives_what_pandas_gives(name, engine):
     r = run_on_fresh_cluster(f"{__name__}:run_chain", name, engine)
     assert r.returncode == 0, f"{name} on {engine} (exit {r.returncode}): {fresh_cluster_failure(r)}"
+
+
+# One of each shape (two sorts, a join, a shuffled group-by, steps computed
+# one by one), in one interpreter within the bound.
+REMOTE_CHAINS = ["sort-number-then-sort-text", "join-sort-number-sort-text",
+                 "group-by-two-keys-nunique-then-sort-text", "steps-computed-then-sort-text"]
+
+
+def run_chains_remote(client, engine):
+    """In the fresh interpreter, its Client on a scheduler of another
+    process: the sorts are Dask's own expressions (the step computes
+    nothing), and every chain gives pandas' rows in pandas' order."""
+    import dask.dataframe as dd
+    import pandas as pd
+
+    from moravelcore.wrangle import WrangleC
+
+    frame = dd.from_pandas(pd.DataFrame({"spend": [3.0, None, 1.0, 2.0], "city": ["b", None, "a", "b"]}),
+                           npartitions=2)
+    for step in (SORT_NUMBER, SORT_TEXT):
+        kinds = {type(e).__name__ for e in WrangleC().run_step(frame, step).expr.walk()}
+        assert "SortValues" in kinds and "FromDelayed" not in kinds, kinds
+    for name in REMOTE_CHAINS:
+        check_case(CHAINS[name], engine, _Request(client))
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_chains_on_a_remote_scheduler_keep_dask_s_own_sort(engine):
+    r = run_on_fresh_remote_cluster(f"{__name__}:run_chains_remote", engine)
+    assert r.returncode == 0, f"{engine} (exit {r.returncode}): {fresh_cluster_failure(r)}"

@@ -51,25 +51,55 @@ py::object lowered(py::handle sorted) {
 // gathers a sort into one partition and sorts it once, with no bounds and no
 // shuffle). Only CPython before 3.12 has that lock, and only a distributed
 // Client of this process (the default or current one, the configured
-// scheduler, or any other still open) can wait on it: everywhere else the
-// sort stays Dask's own expression.
+// scheduler, or any other still open) whose scheduler runs in this process
+// too (a LocalCluster's) can wait on it: a scheduler elsewhere takes no lock
+// of this process. Everywhere else the sort stays Dask's own expression.
+#if PY_VERSION_HEX < 0x030C0000
+// The addresses of the schedulers running in this process.
+py::set schedulers_here() {
+  py::set here;
+  if (!mvl::attr("sys", "modules").contains("distributed.scheduler")) return here;
+  py::object all = py::getattr(mvl::attr("distributed.scheduler", "Scheduler"), "_instances", py::tuple());
+  for (py::handle s : py::list(all)) {
+    if (mvl::eq(py::str(s.attr("status")), py::str("Status.closed"))) continue;
+    try {
+      here.add(s.attr("address"));
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e, PyExc_ValueError);  // not listening (yet, or any more)
+    }
+  }
+  return here;
+}
+
+// An open Client whose scheduler is one of those in `here` (one whose address
+// it cannot tell counts as here: the lowering is the safe side).
+bool scheduler_here(py::handle client, const py::set& here) {
+  if (mvl::eq(py::str(client.attr("status")), py::str("closed"))) return false;
+  py::object rpc = py::getattr(client, "scheduler", py::none());
+  py::object address = rpc.is_none() ? py::none() : py::getattr(rpc, "address", py::none());
+  return address.is_none() || here.contains(address);
+}
+#endif
+
 bool lowering_may_wait() {
 #if PY_VERSION_HEX >= 0x030C0000
   return false;
 #else
   if (!mvl::attr("sys", "modules").contains("distributed")) return false;
+  py::set here = schedulers_here();
+  if (py::len(here) == 0) return false;
   py::object client_type = mvl::attr("distributed", "Client");
-  if (py::isinstance(mvl::attr("dask.config", "get")("scheduler", py::none()), client_type)) return true;
+  py::object configured = mvl::attr("dask.config", "get")("scheduler", py::none());
+  if (py::isinstance(configured, client_type) && scheduler_here(configured, here)) return true;
   try {
-    mvl::attr("distributed", "default_client")();
-    return true;
+    if (scheduler_here(mvl::attr("distributed", "default_client")(), here)) return true;
   } catch (py::error_already_set& e) {
     if (!e.matches(PyExc_ValueError)) throw;  // ValueError: no default or current Client
   }
   // Clients made with set_as_default=False are known only to their class.
   py::list clients(py::getattr(client_type, "_instances", py::tuple()));
   for (py::handle c : clients)
-    if (!mvl::eq(py::str(c.attr("status")), py::str("closed"))) return true;
+    if (scheduler_here(c, here)) return true;
   return false;
 #endif
 }
