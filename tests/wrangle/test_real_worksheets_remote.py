@@ -13,11 +13,15 @@ runs this file on its own, in two xdist workers that each take one group
 side; run alone without xdist, the two groups follow each other. Where xdist
 spreads tests otherwise, or the process already holds another session, they
 skip and say why."""
+import io
 import os
 import threading
 
+import pandas as pd
 import pytest
 
+from moravelcore.req_base import DiskFileConnConf
+from moravelcore.wbkm import WorksheetManager
 from moravelcore.wrangle import WrangleC
 from tests.support import spark_remote
 from tests.support.limits import engine_limit
@@ -96,8 +100,45 @@ def _on_thread(fn):
     return out
 
 
+def files_written_here(tmp_path):
+    """A worksheet of a pandas-on-Spark frame after a filter and a formula
+    saved to a worksheet file, exported to CSV and written by the SAVE step:
+    each the one file named, here (where the executors would write on their
+    own hosts), holding pandas' rows."""
+    import pyspark.pandas as ps
+
+    from tests.wrangle.engine_parity import customers, replay
+    from tests.wrangle.wrangle_helpers import mk as step
+
+    steps = [step("RUN_FILTER", FILTER_EXPRESSION="col[age] > 30"),
+             step("RUN_FORMULA", NEW_COLUMN_NAME="twice", FORMULA_EXPRESSION="col[spend] * 2")]
+    source = customers()
+    want = replay(source, steps)
+    m = WorksheetManager()
+    m.load_df(replay(ps.from_pandas(source), steps))
+    r = m.save_wbk(DiskFileConnConf(file_path=str(tmp_path / "w.mvl"), sampling_method="TOP", sample_size=20))
+    assert (r.status, r.msg) == ("success", "Completed saving Worksheet"), r.details
+    back = WorksheetManager()
+    assert back.load(DiskFileConnConf(file_path=str(tmp_path / "w.mvl"))).status == "success"
+    pd.testing.assert_frame_equal(back.wbk.df, pd.read_csv(io.StringIO(want.head(20).to_csv(index=False))))
+    r = m.export_to_csv(str(tmp_path / "e.csv"))
+    assert (r.status, r.msg) == ("success", "Completed saving to csv"), r.details
+    assert (tmp_path / "e.csv").read_text() == want.to_csv(index=False)
+    WrangleC().run_step(m.wbk.df, step("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(tmp_path / "s.csv"))))
+    got = pd.read_csv(tmp_path / "s.csv")
+    # Spark's own writer's forms: its texts of times are not pandas'.
+    assert list(got.columns) == list(want.columns) and len(got) == len(want)
+    plain = [c for c in want.columns if c != "signup"]
+    pd.testing.assert_frame_equal(got[plain], pd.read_csv(io.StringIO(want[plain].to_csv(index=False))),
+                                  check_dtype=False)
+    assert sorted(os.listdir(tmp_path)) == ["e.csv", "s.csv", "w.mvl"]
+
+
 @pytest.mark.xdist_group("spark-cluster")
 class TestStandaloneCluster:
+    def test_files_are_written_here(self, cluster_spark, tmp_path):
+        files_written_here(tmp_path)
+
     @pytest.mark.parametrize("sheet,engine", FORMS)
     def test_worksheet_gives_what_plain_pandas_gives(self, sheet, engine, request, cluster_spark):
         assert cluster_spark.sparkContext.master.startswith("spark://")
@@ -112,6 +153,9 @@ class TestSparkConnect:
 
         assert isinstance(connect_spark, ConnectSession)
         check_worksheet(sheet, engine, request, connect_spark)
+
+    def test_files_are_written_here(self, connect_spark, tmp_path):
+        files_written_here(tmp_path)
 
     @pytest.mark.parametrize("formula, connect", DEEP)
     def test_formulas_give_the_classic_session_s_values_at_every_nesting(self, formula, connect, connect_spark):
