@@ -1,4 +1,5 @@
 #include "tc_common.hpp"
+#include "team_conf_docs.hpp"
 
 namespace tc = mvl::team_conf;
 namespace py = pybind11;
@@ -17,4 +18,5 @@ MVL_MODULE(team_conf, m) {
   tc::add_team_conf_reader(m);
   tc::add_team_conf(m);
   tc::add_team_conf_manager(m);
+  mvl::team_conf::add_team_conf_docs(m);
 }

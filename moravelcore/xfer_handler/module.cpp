@@ -8,6 +8,7 @@
 #include "upload_xfer_handler.hpp"
 #include "xfer_common.hpp"
 #include "xfer_handler_base.hpp"
+#include "xfer_handler_docs.hpp"
 
 MVL_MODULE(xfer_handler, m [[maybe_unused]]) {
   using namespace mvl::xfer_handler;
@@ -33,4 +34,5 @@ MVL_MODULE(xfer_handler, m [[maybe_unused]]) {
   add_upload_directions(ns);
   add_cloud_xfer_handlers(ns);
   add_node_side_xfer_handlers(ns);
+  mvl::xfer_handler::add_xfer_handler_docs(m);
 }
