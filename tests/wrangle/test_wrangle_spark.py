@@ -168,6 +168,7 @@ def assert_same(got, want):
 
 
 @pytest.mark.parametrize("column, kind", TYPE_CHANGES)
+@pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")  # pandas' day texts of other forms
 def test_type_change_declares_what_spark_computes_and_later_steps_run(wc, ps, column, kind):
     """The frame's declared types are the computed ones after every change of
     type, and a formula and a filter (which read the declared types to type
@@ -181,6 +182,7 @@ def test_type_change_declares_what_spark_computes_and_later_steps_run(wc, ps, co
     assert_same(declared_is_computed(got), want)
 
 
+@pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")  # pandas' mixed forms
 def test_date_time_of_a_csv_read_by_spark(wc, ps, tmp_path):
     """The real-file form: Spark's reader makes dates of the date texts
     (day) and keeps the others as texts (mixed): each gives pandas' dates."""
@@ -202,6 +204,7 @@ def test_date_time_of_a_csv_read_by_spark(wc, ps, tmp_path):
     (["2013-01-01T10:00:00Z", None, "2013-01-02T11:00:00Z"], "'2013-01-01T10:00:00Z'"),
     ([None, "", "2013-01-01 10:00+02:00", "2013-01-02"], "'2013-01-01 10:00+02:00'"),
 ])
+@pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")  # pandas' dates of another form
 def test_dates_with_a_zone_are_refused_by_the_step_on_spark(wc, ps, cells, first):
     """pandas gives dates with a zone, which pandas-on-Spark has no type for:
     the step says so, and the column stays as it was."""
