@@ -10,79 +10,138 @@ from typing import Any
 
 
 class CloudUser:
+    """A cloud user: CloudUser(username, account_id)."""
     def __init__(self, username: str, account_id: Any) -> None: ...
 
 
 class IAMManager(_abc.ABC):
+    """A cloud's users, groups, policies and instance profiles: the abstract base, IAMManager(region,
+    auth).
+    """
     def __init__(self, region: CloudRegionDef, auth: CloudAuth) -> None: ...
     @abstractmethod
-    def create_group(self, group_name: str) -> None: ...
+    def create_group(self, group_name: str) -> None:
+        """Creates the IAM group group_name. Returns None."""
     @abstractmethod
-    def has_group(self, group_name: str) -> bool: ...
+    def has_group(self, group_name: str) -> bool:
+        """True when the IAM group group_name exists."""
     @abstractmethod
-    def get_group_policy_resource_uri(self, group_name: str, policy_arn: str) -> str | None: ...
+    def get_group_policy_resource_uri(self, group_name: str, policy_arn: str) -> str | None:
+        """The address the group's policy names (the team configuration's S3 address), or None."""
     @abstractmethod
-    def attach_group_policy(self, group_name: str, policy_arn: str) -> None: ...
+    def attach_group_policy(self, group_name: str, policy_arn: str) -> None:
+        """Attaches the policy policy_arn to the group group_name. Returns None."""
     @abstractmethod
-    def create_user(self, user_name: str, email: str) -> CloudUser: ...
+    def create_user(self, user_name: str, email: str) -> CloudUser:
+        """Creates the user user_name with email. Returns the new CloudUser."""
     @abstractmethod
-    def who_am_i(self) -> tuple[CloudUser | None, OPResult]: ...
+    def who_am_i(self) -> tuple[CloudUser | None, OPResult]:
+        """(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error result."""
     @abstractmethod
-    def get_user(self, user_name: Any) -> CloudUser | None: ...
+    def get_user(self, user_name: Any) -> CloudUser | None:
+        """The CloudUser user_name, or None when the cloud has none of that name."""
     @abstractmethod
-    def add_user_to_group(self, user_name: str, group_name: str) -> None: ...
+    def add_user_to_group(self, user_name: str, group_name: str) -> None:
+        """Adds the user user_name to the group group_name. Returns None."""
     @abstractmethod
-    def get_groups_for_user(self, user_name: str) -> list[str]: ...
+    def get_groups_for_user(self, user_name: str) -> list[str]:
+        """The names of the groups of the user user_name."""
     @abstractmethod
-    def create_auth(self, user_name: Any) -> CloudAuth: ...
+    def create_auth(self, user_name: Any) -> CloudAuth:
+        """New credentials for the user user_name (a new access key)."""
     @abstractmethod
-    def get_default_admin_policies(self) -> list[str]: ...
+    def get_default_admin_policies(self) -> list[str]:
+        """The policy ARNs an administrators' group is given."""
     @abstractmethod
-    def get_default_user_policies(self) -> list[str]: ...
+    def get_default_user_policies(self) -> list[str]:
+        """The policy ARNs a users' group is given."""
     @abstractmethod
-    def get_default_user_instance_profile_policies(self) -> list[str]: ...
+    def get_default_user_instance_profile_policies(self) -> list[str]:
+        """The policy ARNs a user's instance profile is given."""
     @abstractmethod
-    def instance_profile_exists(self, name: str) -> bool: ...
+    def instance_profile_exists(self, name: str) -> bool:
+        """True when the instance profile name exists."""
     @abstractmethod
-    def create_instance_profile(self, name: str, policy_arn_list: list[str]) -> None: ...
-    def attach_policy_to_instance_profile(self, name: str, policy_arn_list: list[str]) -> None: ...
-    def put_user_group_policy(self, group_name: str, policy_name: str) -> Any: ...
+    def create_instance_profile(self, name: str, policy_arn_list: list[str]) -> None:
+        """Creates the instance profile name with the policies policy_arn_list. Returns None."""
+    def attach_policy_to_instance_profile(self, name: str, policy_arn_list: list[str]) -> None:
+        """Attaches the policies policy_arn_list to the instance profile name. Returns None."""
+    def put_user_group_policy(self, group_name: str, policy_name: str) -> Any:
+        """Puts the inline policy policy_name on the group group_name."""
 
 
 class AWSIAMManager(IAMManager):
+    """AWS IAM and STS through boto3: AWSIAMManager(region, auth)."""
     EC2_FULL_ACCESS_POLICY_ARN: str
     S3_FULL_ACCESS_POLICY_ARN: str
     IAM_FULL_ACCESS_POLICY_ARN: str
     def __init__(self, region: CloudRegionDef, auth: CloudAuth) -> None: ...
-    def create_group(self, group_name: str) -> None: ...
-    def has_group(self, group_name: str) -> bool: ...
-    def get_group_policy_resource_arn(self, group_name: str, policy_name: str) -> str | None: ...
-    def get_group_policy_resource_uri(self, group_name: str, policy_name_or_arn: str) -> str | None: ...  # pyright: ignore[reportIncompatibleMethodOverride]
-    def attach_group_policy(self, group_name: str, policy_arn: str) -> None: ...
-    def put_user_group_policy(self, group_name: str, policy_name: str) -> Any: ...
-    def create_user(self, user_name: str, email: str) -> CloudUser: ...
-    def who_am_i(self) -> tuple[CloudUser | None, OPResult]: ...
-    def get_user(self, user_name: Any) -> CloudUser | None: ...
-    def add_user_to_group(self, user_name: str, group_name: str) -> None: ...
-    def get_groups_for_user(self, user_name: str) -> list[str]: ...
-    def create_auth(self, user_name: str) -> CloudAuth: ...
-    def get_default_admin_policies(self) -> list[str]: ...
-    def get_default_user_policies(self) -> list[str]: ...
-    def get_default_user_instance_profile_policies(self) -> list[str]: ...
-    def instance_profile_exists(self, name: str) -> bool: ...
-    def create_instance_profile(self, name: str, policy_arn_list: list[str]) -> None: ...
-    def attach_policy_to_instance_profile(self, name: str, policy_arn_list: list[str]) -> None: ...
+    def create_group(self, group_name: str) -> None:
+        """Creates the IAM group group_name. Returns None."""
+    def has_group(self, group_name: str) -> bool:
+        """True when the IAM group group_name exists."""
+    def get_group_policy_resource_arn(self, group_name: str, policy_name: str) -> str | None:
+        """The resource ARN the group's inline policy policy_name names, or None."""
+    def get_group_policy_resource_uri(self, group_name: str, policy_name_or_arn: str) -> str | None:  # pyright: ignore[reportIncompatibleMethodOverride]
+        """The address the group's policy names (the team configuration's S3 address), or None."""
+    def attach_group_policy(self, group_name: str, policy_arn: str) -> None:
+        """Attaches the policy policy_arn to the group group_name. Returns None."""
+    def put_user_group_policy(self, group_name: str, policy_name: str) -> Any:
+        """Puts the inline policy policy_name on the group group_name."""
+    def create_user(self, user_name: str, email: str) -> CloudUser:
+        """Creates the user user_name with email. Returns the new CloudUser."""
+    def who_am_i(self) -> tuple[CloudUser | None, OPResult]:
+        """(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error result."""
+    def get_user(self, user_name: Any) -> CloudUser | None:
+        """The CloudUser user_name, or None when the cloud has none of that name."""
+    def add_user_to_group(self, user_name: str, group_name: str) -> None:
+        """Adds the user user_name to the group group_name. Returns None."""
+    def get_groups_for_user(self, user_name: str) -> list[str]:
+        """The names of the groups of the user user_name."""
+    def create_auth(self, user_name: str) -> CloudAuth:
+        """New credentials for the user user_name (a new access key)."""
+    def get_default_admin_policies(self) -> list[str]:
+        """The policy ARNs an administrators' group is given."""
+    def get_default_user_policies(self) -> list[str]:
+        """The policy ARNs a users' group is given."""
+    def get_default_user_instance_profile_policies(self) -> list[str]:
+        """The policy ARNs a user's instance profile is given."""
+    def instance_profile_exists(self, name: str) -> bool:
+        """True when the instance profile name exists."""
+    def create_instance_profile(self, name: str, policy_arn_list: list[str]) -> None:
+        """Creates the instance profile name with the policies policy_arn_list. Returns None."""
+    def attach_policy_to_instance_profile(self, name: str, policy_arn_list: list[str]) -> None:
+        """Attaches the policies policy_arn_list to the instance profile name. Returns None."""
 
 
 class AccountManager:
+    """Sets up the system's users in a cloud account, each call through the region's IAM back end.
+    Example:
+        user, r = AccountManager().who_am_i(region, auth)
+        print(user.username if r.success and user else r.msg)
+    """
     MVL_USER_GROUP: str
     MVL_ADMIN_GROUP: str
     MVL_GROUP_CONFIG_POLICY: str
     MVL_USER_INSTANCE_PROFILE_NAME_FORMAT: str
     MVL_USER_IAM_POLICY: str
     def __init__(self) -> None: ...
-    def create_mvl_user(self, region: CloudRegionDef, auth: CloudAuth, username: str, email: str, is_mvl_admin: bool = False) -> tuple[CloudUser | None, OPResult]: ...
-    def create_user_auth(self, region: CloudRegionDef, auth: CloudAuth, user_name: str) -> tuple[AWSCloudAuth | None, OPResult]: ...
-    def who_am_i(self, region: CloudRegionDef, auth: CloudAuth) -> tuple[CloudUser | None, OPResult]: ...
-    def get_user_team_config_resource_uri(self, region: CloudRegionDef, auth: CloudAuth) -> str | None: ...
-    def get_my_instance_profile(self, region: CloudRegionDef, auth: CloudAuth) -> str | None: ...
+    def create_mvl_user(self, region: CloudRegionDef, auth: CloudAuth, username: str, email: str, is_mvl_admin: bool = False) -> tuple[CloudUser | None, OPResult]:
+        """Makes username (with email) a user of the system: the users' group (the administrators' when
+        is_mvl_admin) made when missing, its policies attached, the user made when missing and added
+        to it. Returns (the CloudUser or None, OPResult).
+        """
+    def create_user_auth(self, region: CloudRegionDef, auth: CloudAuth, user_name: str) -> tuple[AWSCloudAuth | None, OPResult]:
+        """New credentials for user_name. Returns (the AWSCloudAuth or None, OPResult); a failure is an
+        error result.
+        """
+    def who_am_i(self, region: CloudRegionDef, auth: CloudAuth) -> tuple[CloudUser | None, OPResult]:
+        """(the CloudUser the credentials auth belong to, or None, OPResult)."""
+    def get_user_team_config_resource_uri(self, region: CloudRegionDef, auth: CloudAuth) -> str | None:
+        """The S3 address of the user's team configuration, from the policy of the user's group, or None.
+        Raises EnvironmentError when the user cannot be told.
+        """
+    def get_my_instance_profile(self, region: CloudRegionDef, auth: CloudAuth) -> str | None:
+        """The name of the user's instance profile, made (or given its policies) as needed; None when the
+        user cannot be told. Raises SystemError "Could not get instance profile name" on a failure.
+        """

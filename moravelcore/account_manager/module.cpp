@@ -1,4 +1,5 @@
 #include "am_common.hpp"
+#include "account_manager_docs.hpp"
 
 namespace am = mvl::account_manager;
 
@@ -11,4 +12,5 @@ MVL_MODULE(account_manager, m) {
   am::add_iam_manager(m);
   am::add_aws_iam_manager(m);
   am::add_account_manager(m);
+  mvl::account_manager::add_account_manager_docs(m);
 }
