@@ -72,6 +72,57 @@ py::object cast_for_fill(py::object column, py::handle value) {
 // Dask fills partition by partition, each cast first to the filled type.
 bool is_dask(py::handle df) { return is_partitioned(df) && frame_engine(df).fills_by_partition(); }
 
+// A number fill keeps the type of a numpy column of 64-bit floats (it holds
+// every int and float the fill can be) and of integers and booleans (which
+// have no missing cell): such columns need no look of their own, and a frame
+// of them only is filled by pandas' fillna at once, block by block.
+bool keeps_type(py::handle dtype) {
+  if (!mvl::is_instance(dtype, mvl::attr("numpy", "dtype"))) return false;
+  std::string kind = mvl::str(dtype.attr("kind"));
+  if (kind == "i" || kind == "u" || kind == "b") return true;
+  return kind == "f" && py::cast<long>(dtype.attr("itemsize")) == 8;
+}
+
+bool is_number(py::handle fill) { return PyLong_CheckExact(fill.ptr()) || PyFloat_CheckExact(fill.ptr()); }
+
+// The frame's column types in order.
+py::list column_types(py::handle frame) { return frame.attr("dtypes").attr("tolist")(); }
+
+// Whether every column of the frame keeps its type under the fill.
+bool keeps_every_type(py::handle frame, py::handle fill) {
+  if (!is_number(fill)) return false;
+  py::object last;
+  for (py::handle dtype : column_types(frame)) {
+    // Columns of one type mostly stand together: the answer is kept.
+    if (last && dtype.is(last)) continue;
+    if (!keeps_type(dtype)) return false;
+    last = py::reinterpret_borrow<py::object>(dtype);
+  }
+  return true;
+}
+
+// For each label of a pandas frame, whether every column under it keeps its
+// type under the fill.
+py::dict labels_keeping_type(py::handle frame, py::handle fill) {
+  py::dict keeps;
+  if (!is_number(fill)) return keeps;
+  py::list labels = frame.attr("columns").attr("tolist")();
+  py::list dtypes = column_types(frame);
+  py::object last;
+  bool last_keeps = false;
+  for (size_t i = 0; i < py::len(labels); ++i) {
+    py::object dtype = dtypes[i];
+    if (!last || !dtype.is(last)) {
+      last = dtype;
+      last_keeps = keeps_type(dtype);
+    }
+    py::object label = labels[i];
+    bool before = !keeps.contains(label) || truthy(keeps[label]);
+    keeps[label] = py::bool_(before && last_keeps);
+  }
+  return keeps;
+}
+
 // fillna on pandas 2, whose fill of an object column infers the column's
 // type again and warns that it will stop doing so (a column of missing cells
 // filled with 0 becomes integers). There an object column's missing cells are
@@ -126,33 +177,42 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   py::dict values, casts, object_casts;
   bool to_objects = mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) && pandas_at_least(2, 3);
   bool per_column = false;
-  for (py::handle c : cols) {
-    py::object column = frame[c];
-    py::object dtype = column.attr("dtype");
-    py::object v = fill;
-    bool text_type = number && mvl::is_instance(dtype, string_type);
-    if (text_type && to_objects) {
-      if (truthy(column.attr("hasnans"))) object_casts[c] = objects;
-    } else if (to_objects && !dask && pandas_copies_lazily() && truthy(column.attr("hasnans"))) {
-      // pandas 3 fills a column that cannot hold the value by making it
-      // objects, and warns that it will refuse to: the step casts first.
-      py::object target = filled_type(column, v);
-      if (!target.is_none() && !mvl::eq(target, dtype)) object_casts[c] = target;
-    } else if (text_type) {
-      v = text;
-      per_column = true;
+  // A frame whose every column keeps its type has nothing to look at.
+  bool pandas_frame = !dask && mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame"));
+  bool keeps_all = pandas_frame && keeps_every_type(frame, fill);
+  py::dict keeps = pandas_frame && !keeps_all ? labels_keeping_type(frame, fill) : py::dict();
+  if (!keeps_all)
+    for (py::handle c : cols) {
+      if (keeps.contains(c) && truthy(keeps[c])) {
+        values[c] = fill;
+        continue;
+      }
+      py::object column = frame[c];
+      py::object dtype = column.attr("dtype");
+      py::object v = fill;
+      bool text_type = number && mvl::is_instance(dtype, string_type);
+      if (text_type && to_objects) {
+        if (truthy(column.attr("hasnans"))) object_casts[c] = objects;
+      } else if (to_objects && !dask && pandas_copies_lazily() && truthy(column.attr("hasnans"))) {
+        // pandas 3 fills a column that cannot hold the value by making it
+        // objects, and warns that it will refuse to: the step casts first.
+        py::object target = filled_type(column, v);
+        if (!target.is_none() && !mvl::eq(target, dtype)) object_casts[c] = target;
+      } else if (text_type) {
+        v = text;
+        per_column = true;
+      }
+      values[c] = v;
+      if (dask) {
+        py::object target = filled_type(column, v);
+        if (!target.is_none() && !mvl::eq(target, dtype)) casts[c] = target;
+      }
     }
-    values[c] = v;
-    if (dask) {
-      py::object target = filled_type(column, v);
-      if (!target.is_none() && !mvl::eq(target, dtype)) casts[c] = target;
-    }
-  }
   if (py::len(object_casts)) frame = frame.attr("astype")(object_casts);
   if (!py::len(casts)) {
     py::object v = per_column ? py::object(values) : fill;
-    if (!dask && !pandas_at_least(3, 0) && mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")))
-      return fill_frame(frame, v, true);
+    if (pandas_frame && !pandas_at_least(3, 0))
+      return keeps_all ? frame.attr("fillna")(py::arg("value") = v) : fill_frame(frame, v, true);
     return frame.attr("fillna")(py::arg("value") = v);
   }
   frame = partition_astype(frame, "DataFrame", casts);

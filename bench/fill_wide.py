@@ -1,0 +1,113 @@
+"""HANDLE_MISSING with a custom value over wide frames against pandas' own fill.
+
+Frames of 10 to 10,000 float columns and 10^3 to 10^5 rows, a tenth of the
+cells missing; the step over every column against `df.fillna(0)`, and the
+step over a list of every column against `df[cols] = df[cols].fillna(0)`.
+Ours and theirs alternate in one process; the best of a few runs is kept,
+results are checked equal. A mixed frame (ints, floats, nullable, bools,
+objects, texts, dates; a categorical refuses the fill 0) is timed as well. Prints a markdown
+section.
+"""
+import os
+import sys
+import time
+import warnings
+
+import numpy as np
+import pandas as pd
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from moravelcore.steps import Step, StepParam, StepType  # noqa: E402
+from moravelcore.wrangle import WrangleC  # noqa: E402
+
+CELLS = int(os.environ.get("FILL_WIDE_CELLS", 10_000_000))  # the largest frame measured
+
+
+def floats(rows, cols):
+    rng = np.random.default_rng(3)
+    values = rng.random((rows, cols))
+    values[rng.random((rows, cols)) < 0.1] = np.nan
+    return pd.DataFrame(values, columns=[f"c{i}" for i in range(cols)])
+
+
+def mixed(rows, cols):
+    rng = np.random.default_rng(5)
+    kinds = [
+        lambda: rng.integers(0, 9, rows),
+        lambda: np.where(rng.random(rows) < 0.1, np.nan, rng.random(rows)),
+        lambda: pd.array(np.where(rng.random(rows) < 0.1, None, rng.integers(0, 9, rows)), dtype="Int64"),
+        lambda: rng.random(rows) < 0.5,
+        lambda: np.where(rng.random(rows) < 0.1, None, "a").astype(object),
+        lambda: pd.Series(np.where(rng.random(rows) < 0.1, None, "b"), dtype="string"),
+        lambda: pd.Series(pd.to_datetime(np.where(rng.random(rows) < 0.1, None, "2024-01-02"))),
+    ]
+    data = {f"c{i}": kinds[i % len(kinds)]() for i in range(cols)}
+    return pd.DataFrame({k: (v.to_numpy() if isinstance(v, pd.Series) else v) for k, v in data.items()})
+
+
+def timed(fn, repeat):
+    best, out = float("inf"), None
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        out = fn()
+        best = min(best, time.perf_counter() - t0)
+    return best, out
+
+
+def main():
+    wc = WrangleC()
+    every = Step(StepType.HANDLE_MISSING, {StepParam.HANDLE_MISSING_TECHNIQUE: "custom",
+                                           StepParam.HANDLE_MISSING_CUSTOM_VALUE: "0"})
+    print("## HANDLE_MISSING (custom 0) over wide frames (bench/fill_wide.py)")
+    print()
+    print(f"pandas {pd.__version__}, best of runs, ours and pandas alternating.")
+    print()
+    print("| frame | rows | columns | step, every column (ms) | `df.fillna(0)` (ms) | ratio |"
+          " step, listed (ms) | `df[cols] = df[cols].fillna(0)` (ms) | ratio |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for name, make in (("floats", floats), ("mixed", mixed)):
+        for rows in (1_000, 10_000, 100_000):
+            for cols in (10, 100, 1_000, 10_000):
+                if rows * cols > CELLS:
+                    continue
+                df = make(rows, cols)
+                names = list(df.columns)
+                listed = Step(StepType.HANDLE_MISSING, {StepParam.HANDLE_MISSING_TECHNIQUE: "custom",
+                                                        StepParam.HANDLE_MISSING_CUSTOM_VALUE: "0",
+                                                        StepParam.COLUMN_LIST: names})
+                repeat = 3 if rows * cols >= 10**6 else 5
+
+                def theirs_listed():
+                    d = df.copy()
+                    t0 = time.perf_counter()
+                    d[names] = d[names].fillna(0)
+                    return time.perf_counter() - t0, d
+
+                def ours_listed():
+                    d = df.copy()
+                    t0 = time.perf_counter()
+                    d = wc.run_step(d, listed)
+                    return time.perf_counter() - t0, d
+
+                o1 = t1 = o2 = t2 = float("inf")
+                for _ in range(repeat):
+                    o, ours = timed(lambda: wc.run_step(df, every), 1)
+                    with warnings.catch_warnings():  # pandas 3's notice on a text column filled with 0
+                        warnings.simplefilter("ignore")
+                        t, theirs = timed(lambda: df.fillna(0), 1)
+                    o1, t1 = min(o1, o), min(t1, t)
+                    o, ours_l = ours_listed()
+                    with warnings.catch_warnings():
+                        warnings.simplefilter("ignore")
+                        t, theirs_l = theirs_listed()
+                    o2, t2 = min(o2, o), min(t2, t)
+                if name == "floats":
+                    pd.testing.assert_frame_equal(ours, theirs)
+                    pd.testing.assert_frame_equal(ours_l, theirs_l)
+                print(f"| {name} | {rows:,} | {cols:,} | {o1 * 1e3:.1f} | {t1 * 1e3:.1f} | {o1 / t1:.2f} |"
+                      f" {o2 * 1e3:.1f} | {t2 * 1e3:.1f} | {o2 / t2:.2f} |")
+
+
+if __name__ == "__main__":
+    main()
