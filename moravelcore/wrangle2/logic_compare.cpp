@@ -65,6 +65,10 @@ py::object nth_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle 
 
 template <int op>
 py::object compare_row(py::handle col1, py::handle col2) {
+  // An order with a missing value is false, as the column-wise form (pandas'
+  // comparison) gives it, not the host's refusal to order NaN and a text.
+  if constexpr (op != Py_EQ && op != Py_NE)
+    if (is_missing_scalar(col1) || is_missing_scalar(col2)) return py::bool_(false);
   return compare(col1, col2, op);
 }
 template <int op>

@@ -6,6 +6,7 @@
 #include "catalogue.hpp"
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
+#include "missing_cells.hpp"
 
 namespace mvl::wrangle2 {
 
@@ -162,8 +163,11 @@ std::string entry_doc(const char* category, const FnRow& r, bool twin) {
   return d;
 }
 
+// `row` and `category`: the catalogue entry of a row-wise method (null for
+// a twin).
 py::object method(mvl::ClassBuilder& cb, const std::string& name, std::vector<Param> params, const char* ret,
-                  const Hints& h, std::string doc) {
+                  const Hints& h, std::string doc, const FnRow* row = nullptr,
+                  const char* category = nullptr) {
   // check_pairing has made sure every row has its body.
   const mvl::Body* found = find_body(name);
   // A lone argument is taken by position only, as compiled one-argument
@@ -172,6 +176,7 @@ py::object method(mvl::ClassBuilder& cb, const std::string& name, std::vector<Pa
     params[0].kind = Kind::PosOnly;
   mvl::FuncDef d = cb.def(name, std::move(params), *found);
   d.doc = std::move(doc);
+  if (row) mark_missing_params(category, *row, ret, d);
   if (ret && *ret) {
     Check c;
     d.return_annotation = h.of(ret, &c);
@@ -236,7 +241,8 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
     for (const FnRow& r : cat.rows) {
       arr_fn.append(cat_entry(cat.name, r));
       std::string m = "mvl_" + lower(r.name);
-      cb.func(m, method(cb, m, parse_sig(r.row_sig, h), r.row_ret, h, entry_doc(cat.name, r, false)));
+      std::string doc = entry_doc(cat.name, r, false);
+      cb.func(m, method(cb, m, parse_sig(r.row_sig, h), r.row_ret, h, std::move(doc), &r, cat.name));
       if (r.twin_sig) {
         std::vector<Param> ps{Param("engine"), Param("row_count")};
         for (auto& p : parse_sig(r.twin_sig, h)) ps.push_back(std::move(p));

@@ -5,6 +5,8 @@
 
 #include <structmember.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "mvl/runtime.hpp"
@@ -28,6 +30,7 @@ struct Spec {
   Py_ssize_t n_posonly = 0;   // positional-only named parameters
   bool has_varargs = false, has_varkw = false, any_kwonly = false;
   bool any_check = false;
+  bool any_missing = false;  // a parameter or *args whose missing value answers None
   // Every parameter positional-only (no *args, **kwargs): no keyword can bind.
   bool no_keywords = false;
   enum class Mode { NoArgs, One, VarOnly, General } mode = Mode::General;
@@ -245,11 +248,81 @@ bool Binder::bind(Spec& s, Args& a, PyObject* const* args, Py_ssize_t nargs, PyO
   return !s.any_check || check(s, a);
 }
 
+namespace {
+
+bool ends_with(const char* s, const char* tail) {
+  size_t n = std::strlen(s), m = std::strlen(tail);
+  return n >= m && std::strcmp(s + n - m, tail) == 0;
+}
+
+// What pandas' missing-value test reports as missing, told without calling
+// it: NaN of the host's float (NumPy's float64 is one) or another NumPy
+// float, pandas' NA and NaT, NumPy's NaT; None where `none` says so.
+// 1 missing, 0 not, -1 with an error set.
+int is_missing_value(PyObject* v, bool none) {
+  if (v == Py_None) return none;
+  if (PyFloat_Check(v)) return std::isnan(PyFloat_AS_DOUBLE(v));
+  if (PyLong_Check(v) || PyUnicode_Check(v)) return false;
+  const char* tn = Py_TYPE(v)->tp_name;
+  if (ends_with(tn, "NAType") || ends_with(tn, "NaTType")) return true;
+  if (std::strncmp(tn, "numpy.", 6) == 0 &&
+      (std::strstr(tn, "float") || std::strstr(tn, "datetime64") || std::strstr(tn, "timedelta64"))) {
+    // NaN and NaT are the values unequal to themselves (the comparison
+    // itself: the Bool form takes an object as equal to itself).
+    PyObject* r = PyObject_RichCompare(v, v, Py_NE);
+    int ne = r ? PyObject_IsTrue(r) : -1;
+    Py_XDECREF(r);
+    if (ne < 0) {
+      // A scalar that cannot compare itself is no missing value; the four
+      // that always pass stay set for the caller.
+      if (PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) || PyErr_ExceptionMatches(PyExc_SystemExit) ||
+          PyErr_ExceptionMatches(PyExc_GeneratorExit) || PyErr_ExceptionMatches(PyExc_MemoryError))
+        return -1;
+      PyErr_Clear();
+      return 0;
+    }
+    return ne;
+  }
+  return 0;
+}
+
+// 1 missing, 0 not, -1 with an error set.
+int missing_for(Missing m, PyObject* v) {
+  return m == Missing::Keep ? 0 : is_missing_value(v, m == Missing::Any);
+}
+
+}  // namespace
+
 bool Binder::check(Spec& s, Args& a) {
+  uint32_t skip = 0;  // bit i: a missing value, neither converted nor tested
+  if (s.any_missing) {
+    for (size_t i = 0; i < a.n_; ++i) {
+      int m = missing_for(s.def.params[s.named[i]].missing, a.vals_[i]);
+      if (m < 0) return false;
+      if (m) skip |= 1u << i;
+    }
+    bool extra = false;
+    for (Py_ssize_t i = 0; i < a.n_extra_ && !extra; ++i) {
+      int m = missing_for(s.def.varargs_missing, a.extra_[i]);
+      if (m < 0) return false;
+      extra = m == 1;
+    }
+    a.missing_ = skip || extra;
+  }
   {
-    // Conversions first, in parameter order, then the type tests.
+    // Conversions first, in parameter order, then the type tests; the
+    // other values of a call given a missing one are still tested, so a
+    // value wrong for another reason still fails.
     for (size_t i = 0; i < a.n_; ++i) {
       const Param& p = s.def.params[s.named[i]];
+      if (skip >> i & 1u) {
+        // The body computes with NaN for it, as it does for a NaN.
+        if (p.check == Check::Float) {
+          a.dbl_[i] = std::nan("");
+          a.floats_ |= 1u << i;
+        }
+        continue;
+      }
       if (p.check == Check::Float) {
         double d = PyFloat_AsDouble(a.vals_[i]);
         if (d == -1.0 && PyErr_Occurred()) return false;
@@ -280,6 +353,7 @@ bool Binder::check(Spec& s, Args& a) {
     }
     for (size_t i = 0; i < a.n_; ++i) {
       const Param& p = s.def.params[s.named[i]];
+      if (skip >> i & 1u) continue;
       if (p.check == Check::Str || p.check == Check::Dict) {
         PyObject* v = a.vals_[i];
         const bool str = p.check == Check::Str;
@@ -330,7 +404,18 @@ __attribute__((noinline)) PyObject* Binder::call_general(Spec& s, PyObject* cons
     if (!bind(s, a, args, nargs, kwnames, varkw)) return nullptr;
     if (varkw) a.varkw_ = std::move(varkw);
   }
-  return finish(s, s.invoke(s.def.body, a));
+  PyObject* r = s.invoke(s.def.body, a);
+  // Given a missing value, the body computes what it can (NaN from NaN);
+  // where it fails instead, the result is missing. The values that are not
+  // missing have passed their tests, so a wrong one has failed already.
+  if (!r && a.missing_ && !(PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) ||
+                            PyErr_ExceptionMatches(PyExc_SystemExit) ||
+                            PyErr_ExceptionMatches(PyExc_GeneratorExit) ||
+                            PyErr_ExceptionMatches(PyExc_MemoryError))) {
+    PyErr_Clear();
+    return Py_NewRef(s.def.missing_result ? s.def.missing_result.ptr() : Py_None);
+  }
+  return finish(s, r);
 }
 
 PyObject* Binder::call(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
@@ -374,6 +459,7 @@ int func_traverse(PyObject* o, visitproc visit, void* arg) {
       Py_VISIT(p.annotation.ptr());
     }
     Py_VISIT(s->def.return_annotation.ptr());
+    Py_VISIT(s->def.missing_result.ptr());
     Py_VISIT(s->signature.ptr());
   }
   Py_VISIT(Py_TYPE(o));
@@ -565,6 +651,7 @@ PyObject* make_func_impl(FuncDef* def_in, InvokeFn invoke) {
           break;
       }
       if (p.check != Check::None) s->any_check = true;
+      if (p.missing != Missing::Keep) s->any_missing = true;
       s->named.push_back(i);
       PyObject* interned = PyUnicode_InternFromString(p.name.c_str());
       if (!interned) throw py::error_already_set();
@@ -572,6 +659,8 @@ PyObject* make_func_impl(FuncDef* def_in, InvokeFn invoke) {
     }
     if (s->named.size() > Args::kMax) throw std::logic_error(d.name + ": too many parameters");
     for (size_t i : s->named) s->defaults.push_back(d.params[i].default_value.ptr());
+    if (d.varargs_missing != Missing::Keep && s->has_varargs) s->any_missing = true;
+    if (s->any_missing) s->any_check = true;
     s->positional_fast = !s->has_varargs && !s->has_varkw && !s->any_kwonly;
     s->positional_plain = s->positional_fast && !s->any_check;
     s->no_keywords = !s->named.empty() && s->n_posonly == (Py_ssize_t)s->named.size() && !s->has_varargs &&

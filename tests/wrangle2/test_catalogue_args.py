@@ -44,10 +44,39 @@ ARGUMENT_ERRORS = [
     (lambda: W.mvl_left(5), "Argument 't' has incorrect type (expected str, got int)"),
     # Float parameters convert on entry; a value without a conversion fails first.
     (lambda: W.mvl_sinh("1"), "must be real number, not str"),
-    (lambda: W.mvl_sin(None), "must be real number, not NoneType"),
     (lambda: W.mvl_ceiling(1, "0.1"), "must be real number, not str"),
+    # None is no blank for a number (its columns hold NaN): the conversion's error.
+    (lambda: W.mvl_sin(None), "must be real number, not NoneType"),
     (lambda: W.mvl_randbetween(None, 3), "must be real number, not NoneType"),
 ]
+
+
+# A missing value (a blank cell) is no argument error: the row's result is
+# missing, NaN for a number, before any conversion or test; the other
+# arguments are still tested.
+MISSING_RESULTS = [
+    (lambda: W.mvl_sin(math.nan), math.isnan),
+    (lambda: W.mvl_quartile_exc(1, 2, math.nan), math.isnan),
+    (lambda: W.mvl_left(math.nan), lambda r: r is None),
+    (lambda: W.mvl_right(pd.NA, 2), lambda r: r is None),
+    (lambda: W.mvl_fact(np.float32("nan")), math.isnan),
+    (lambda: W.mvl_date(2020, pd.NaT, 1), lambda r: r is None),
+    (lambda: W.mvl_base(np.datetime64("NaT"), 2), lambda r: r is None),
+]
+
+
+@pytest.mark.parametrize("call,test", MISSING_RESULTS)
+def test_a_missing_value_gives_a_missing_result(call, test):
+    assert test(call())
+
+
+def test_a_missing_value_beside_a_wrong_one_still_fails():
+    with pytest.raises(TypeError) as e:
+        W.mvl_right(5, math.nan)
+    assert str(e.value) == "Argument 't' has incorrect type (expected str, got int)"
+    with pytest.raises(TypeError) as e:
+        W.mvl_ceiling(math.nan, "0.1")
+    assert str(e.value) == "must be real number, not str"
 
 
 @pytest.mark.parametrize("call,message", ARGUMENT_ERRORS, ids=[m for _, m in ARGUMENT_ERRORS])
@@ -73,6 +102,5 @@ def test_float_parameters_receive_floats():
     assert W.mvl_sinh(1) == math.sinh(1.0)
     assert W.mvl_sin(True) == math.sin(1.0)
     assert W.mvl_ceiling(2.31, 1) == 2.4
-    # None passes a text check and reaches the body.
-    with pytest.raises(TypeError, match="must be a string or a real number, not 'NoneType'"):
-        W.mvl_value(None)
+    # None passes a text check: a blank text, a missing result.
+    assert math.isnan(W.mvl_value(None))

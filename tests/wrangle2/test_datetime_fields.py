@@ -105,7 +105,6 @@ def test_row_values_without_parsing_or_with_defaults(name, value, expected):
         ("year", None, TypeError),
         ("year", 2021, TypeError),
         ("is_leap_year", 2024, TypeError),
-        ("month", float("nan"), TypeError),
         ("hour", dt.date(2021, 7, 4), AttributeError),  # a date is not parsed again
         ("day_name", "nonsense", ValueError),
     ],
@@ -113,6 +112,10 @@ def test_row_values_without_parsing_or_with_defaults(name, value, expected):
 def test_row_errors(name, value, exc):
     with pytest.raises(exc):
         row(name, value)
+
+
+def test_a_blank_cell_gives_a_missing_result():
+    assert math.isnan(row("month", float("nan")))
 
 
 def test_row_parse_error_carries_the_first_failure():

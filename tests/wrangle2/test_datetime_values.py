@@ -50,12 +50,10 @@ def test_row_values(method, args, expected):
         ("mvl_time", (0, 60, 0), ValueError),
         ("mvl_datevalue", ("2000-01-01",), ValueError),  # the default format wants a time of day
         ("mvl_datevalue", ("2000-01-01 00:00:00 ",), ValueError),
-        ("mvl_datevalue", (None,), TypeError),
-        ("mvl_datevalue", (36526,), TypeError),
+                ("mvl_datevalue", (36526,), TypeError),
         ("mvl_timevalue", ("04:30",), ValueError),
         ("mvl_timevalue", ("04:30:00 x",), ValueError),
-        ("mvl_timevalue", (None,), ValueError),
-        ("mvl_timevalue", (4.5,), TypeError),
+                ("mvl_timevalue", (4.5,), TypeError),
     ],
 )
 def test_row_errors(method, args, exc):

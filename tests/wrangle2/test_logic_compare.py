@@ -33,10 +33,16 @@ def test_comparisons(name, a, b, expected):
         assert r.tolist() == [expected, expected]
 
 
-@pytest.mark.parametrize("a,b", [("1", 2), (None, 1), (D1, "x")])
+@pytest.mark.parametrize("a,b", [("1", 2), (D1, "x")])
 def test_unordered_values(a, b):
     with pytest.raises(TypeError):
         row("is_less_than", a, b)
+
+
+@pytest.mark.parametrize("a,b", [(None, 1), ("x", float("nan")), (pd.NaT, D1), (pd.NA, "x")])
+def test_an_order_with_a_missing_value_is_false_as_in_a_column(a, b):
+    for name in ("is_less_than", "is_lt_or_eq", "is_greater_than", "is_gt_or_eq"):
+        assert row(name, a, b) is False and row(name, b, a) is False
 
 
 def test_comparison_twins_on_columns():

@@ -59,7 +59,6 @@ def test_nan_among_the_values_gives_nan():
         ("percentile_exc", (1, 2, 3, -0.1), ValueError, r"^Wrong % argument -0\.1$"),
         ("quartile", (1, 2, 3, 4, 5), ValueError, r"^Wrong quart argument, requires 0,1,2,3,4\. Got 5\.0$"),
         ("quartile_inc", (1, 2, 3, 1.5), ValueError, r"^Wrong quart argument, requires 0,1,2,3,4\. Got 1\.5$"),
-        ("quartile_exc", (1, 2, NAN), ValueError, r"^Wrong quart argument, requires 0,1,2,3,4\. Got nan$"),
         ("percentile", (1, 2, NAN), ValueError, None),  # numpy's own range check
         # the point is checked before any value is read
         ("percentile", ("abc", 1.5), ValueError, "Wrong %"),

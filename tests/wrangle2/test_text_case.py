@@ -36,7 +36,8 @@ def test_both_forms_agree(name, text, expected):
 def test_missing_and_wrong_types(name):
     param = "n" if name == "lower" else "t"
     assert row(name, None) is None
-    for bad, tname in ((42, "int"), (True, "bool"), (float("nan"), "float")):
+    assert row(name, float("nan")) is None  # a blank cell
+    for bad, tname in ((42, "int"), (True, "bool")):
         with pytest.raises(TypeError, match=rf"^Argument '{param}' has incorrect type \(expected str, got {tname}\)$"):
             row(name, bad)
     with pytest.raises(TypeError, match=rf"^mvl_{name}\(\) takes no keyword arguments$"):

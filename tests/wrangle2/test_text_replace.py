@@ -36,7 +36,6 @@ def test_replace(args, expected):
         (("abcdef", 0, 2, "X"), ValueError, "start_num must be 1 or more"),
         (("abcdef", 3, -1, "X"), ValueError, "num_chars must not be negative"),
         (("abcdef", "abc", 1, "X"), ValueError, "invalid literal"),
-        (("abcdef", float("nan"), 1, "X"), ValueError, "NaN"),
         (("abcdef", None, 1, "X"), TypeError, "int\\(\\)"),
         ((5, 1, 1, "X"), TypeError, "Argument 't'"),
         (("a", 1, 1, 5), TypeError, "Argument 'new_text'"),
@@ -119,4 +118,7 @@ def test_substitute_errors():
     with pytest.raises(TypeError, match="cannot be interpreted as an integer"):
         row("substitute", "a-b", "-", "+", 2.0)
     with pytest.raises(TypeError, match="Argument 'text'"):
-        row("substitute", float("nan"), "a", "b")
+        row("substitute", 5, "a", float("nan"))
+    # a blank cell: a missing result
+    assert row("substitute", float("nan"), "a", "b") is None
+    assert row("replace", "abcdef", float("nan"), 1, "X") is None

@@ -33,12 +33,23 @@ enum class Check : unsigned char {
   Decimal,  // converted with decimal.Decimal() unless already one (None passes)
 };
 
+// Whether a missing value given for a parameter passes its test (a Float
+// parameter reads NaN) and makes the call's result missing where the body
+// fails (a formula function given a blank cell). Missing: NaN of any float
+// type, pandas' NA and NaT, NumPy's NaT; with Any, None too.
+enum class Missing : unsigned char {
+  Keep,     // the body sees the value
+  NotNone,  // None is a value of its own here (an open bound, a default)
+  Any,
+};
+
 struct Param {
   std::string name;
   Kind kind = Kind::Normal;
   py::object default_value;  // null handle: required
   py::object annotation;     // null handle: no annotation
   Check check = Check::None;
+  Missing missing = Missing::Keep;
 
   Param() = default;
   Param(const char* n) : name(n) {}  // NOLINT: tables read better without P(...)
@@ -95,6 +106,7 @@ class Args {
   double dbl_[kMax];
   bool given_[kMax];
   uint32_t floats_ = 0;  // bit i: dbl_[i] was written (kMax bits)
+  bool missing_ = false;  // a Missing parameter was given a missing value
   PyObject* const* extra_ = nullptr;  // positional arguments beyond the named ones
   Py_ssize_t n_extra_ = 0;
   mutable py::object varkw_;
@@ -169,6 +181,8 @@ struct FuncDef {
   py::object return_annotation;  // null: none
   Check return_check = Check::None;  // Str: result must be str or None
   Style style = Style::Auto;
+  Missing varargs_missing = Missing::Keep;  // for the values of *args
+  py::object missing_result;  // the result for a missing value (null: None)
   Body body;
   // The type word of the result-check error "Expected <word>, got <type>";
   // empty: "str".

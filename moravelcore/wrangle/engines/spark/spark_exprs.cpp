@@ -788,11 +788,8 @@ py::object spark_row_formula_column(py::handle df, py::handle statement) {
   if (v.kind != Val::Text || v.na) return {};
   py::module_ f = functions();
   py::object cut = chars == 0 ? v.column : py::object(f.attr("substring")(v.column, -chars, chars));
-  // The rows' batches read a missing text as NaN, which RIGHT refuses: the
-  // step fails there as it does in Python.
-  py::object refused =
-      f.attr("raise_error")(py::str("Argument 't' has incorrect type (expected str, got float)"));
-  py::object column = f.attr("when")(v.column.attr("isNull")(), refused).attr("otherwise")(cut);
+  // A missing text gives a missing result, as the row form gives it.
+  py::object column = cut;
   if (!connect_carries(column)) return {};
   return as_series(v.series, column);
 }

@@ -1,0 +1,229 @@
+"""A blank cell given to a formula function: a missing result for its row, on
+both paths and every engine, and every other row as without the blank.
+
+The table is the catalogue itself: every function, a blank in each argument
+in turn, the other arguments columns or literals. A case whose formula fails
+on the same frame without the blank is about something else (a twin that
+takes a single value there, a value the function refuses) and is left out."""
+import math
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+from moravelcore.wrangle2 import WrangleC2
+
+PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
+UDF = "def udf_same(x):\n    return x\n"  # a step with a UDF takes the row-by-row path
+
+# Three rows of each parameter type; row 1 is the one made blank.
+SAMPLES = {
+    "Integer, Decimal": [2, 3, 4],
+    "Integer": [2, 3, 4],
+    "Decimal": [0.5, 1.5, 2.5],
+    "Integer, Decimal, Boolean": [2, 3, 4],
+    "Integer, Decimal, Text": [2, 3, 4],
+    "Text": ["ab", "çdé", "fg"],
+    "Any": ["ab", "çdé", "fg"],
+    "Boolean": [True, False, True],
+    "DateTime": list(pd.to_datetime(["2020-01-02 03:04:05", "2021-03-04 05:06:07", "2022-05-06 07:08:09"])),
+}
+# Values a function needs to have a result at all.
+SPECIAL = {
+    ("BASE", 1): [2, 16, 2], ("DECIMAL", 0): ["101", "11", "1"], ("DECIMAL", 1): [2, 2, 2],
+    ("VALUE", 0): ["1.5", "2", "3"], ("FLOAT", 0): ["1.5", "2", "3"], ("PAD", 2): ["left", "right", "both"],
+    ("LJUST", 2): ["*"] * 3, ("RJUST", 2): ["*"] * 3, ("PAD", 3): ["*"] * 3, ("IS_NTH_ELEMENT", 1): [1, 2, 1],
+    ("ACOS", 0): [0.5, 0.25, 0.1], ("ASIN", 0): [0.5, 0.25, 0.1], ("ARCTANH", 0): [0.5, 0.25, 0.1],
+    ("CEILING", 1): [0.5, 0.25, 1.0], ("FLOOR", 1): [0.5, 0.25, 1.0],
+    ("PERMUT", 1): [1, 2, 2], ("PERMUTATIONA", 1): [1, 2, 2], ("LTRIM", 1): ["a"] * 3, ("RTRIM", 1): ["a"] * 3,
+    ("SUBSTITUTE", 3): [0, 1, 1], ("SLICE", 3): [1, 1, 2], ("ROUND", 1): [1, 0, 2], ("TRUNC", 1): [1, 0, 2],
+    ("DATE", 0): [2020, 2021, 2022], ("DATE", 1): [1, 2, 3], ("DATE", 2): [1, 2, 3],
+    ("TIME", 0): [1, 2, 3], ("TIME", 1): [1, 2, 3], ("TIME", 2): [1, 2, 3],
+    ("DATEVALUE", 0): ["2020-01-02 03:04:05", "2021-03-04 05:06:07", "2022-05-06 07:08:09"],
+    ("DATEVALUE", 1): ["%Y-%m-%d %H:%M:%S"] * 3, ("TIMEVALUE", 0): ["10:00:00", "11:30:00", "12:00:01"],
+    ("TEXTJOIN", 0): [",", ";", "-"],
+}
+# Functions whose own rules give a missing value its meaning: tests of the
+# value, fills, text forms of any value, joins that write it, logic and the
+# aggregates. Their blank rows keep what those rules give.
+KEEPS = {
+    "ISNUMBER", "N", "REPLACE_EMPTY_NUM", "ISEVEN", "ISODD", "IS_LEAP_YEAR", "TEXT", "STR", "ISTEXT", "ISNONTEXT",
+    "ISBLANK", "TYPE", "TEXTJOIN2", "TEXTCONCAT", "CONCAT", "CONCATENATE", "SUM", "SUMSQ", "PRODUCT", "MEDIAN",
+    "NANSUM", "NANPROD", "HEAVISIDE",
+}
+# TEXTJOIN leaves a missing text out of the join, and reads a blank ignore_empty by its truth.
+KEEPS_ARG = {("TEXTJOIN", 1), ("TEXTJOIN", 2)}
+# Parameters where None is a value of its own (an open bound, the default of
+# an optional argument, white space to strip): only NaN is a blank there.
+NONE_IS_A_VALUE = {("LEFT", 1), ("SLICE", 1), ("SLICE", 2), ("SLICE", 3), ("SLICE_REPL", 1), ("SLICE_REPL", 2),
+                   ("SLICE_REPL", 3), ("FIND2", 3), ("SEARCH2", 3), ("LTRIM", 1), ("RTRIM", 1)}
+# Values that are never a column's: no case of their own.
+LEFT_OUT = {"RAND", "RANDBETWEEN", "NOW", "TODAY", "CREATE_INDICES"}
+
+
+def keeps(category, name, blank):
+    counted = ("PERMUT", "PERMUTATIONA", "QUARTILE", "QUARTILE_INC", "QUARTILE_EXC")
+    return category == "LOGIC" or (category == "STATISTICS" and name not in counted) or name in KEEPS or (
+        (name, blank) in KEEPS_ARG)
+
+
+def literal(v):
+    if isinstance(v, str):
+        return '"%s"' % v
+    return repr(v)
+
+
+def cases():
+    out = []
+    for entry in WrangleC2.arr_fn:
+        category, name, params = entry[0], entry[1], entry[6]
+        if name in LEFT_OUT or not params:
+            continue
+        values = [SPECIAL.get((name, i), SAMPLES[p[1]]) for i, p in enumerate(params)]
+        for i in range(len(params)):
+            for others in ("columns", "literals"):
+                out.append(pytest.param(category, name, values, i, others, id=f"{name}-{i}-{others}"))
+    return out
+
+
+def formula_of(name, values, blank, others):
+    args = []
+    for j, v in enumerate(values):
+        if j == blank or others == "columns" or isinstance(v[0], pd.Timestamp):
+            args.append(f"col[p{j}]")
+        else:
+            args.append(literal(v[1]))
+    return f"{name}({', '.join(args)})"
+
+
+def step(formula, rows):
+    params = {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: formula}
+    if rows:
+        params[StepParam.UDF_DEF_CODE_LIST] = [UDF]
+    return Step(StepType.RUN_FORMULA, params)
+
+
+def frame(values, blank=None, marker=None, text_type=None):
+    cols = {}
+    for j, v in enumerate(values):
+        v = list(v)
+        if j == blank:
+            v[1] = marker
+        s = pd.Series(v, dtype=text_type if text_type and isinstance(v[0], str) else None)
+        cols[f"p{j}"] = s
+    return pd.DataFrame(cols)
+
+
+# A blank cell as each kind of column shows it: read_csv's NaN, None in
+# objects, NaT among dates, pandas' NA in Arrow texts, pandas 3's own text.
+MARKERS = [("NaN", np.nan, None), ("None", None, None), ("NA in Arrow texts", pd.NA, "string[pyarrow]")]
+if PANDAS3:
+    MARKERS.append(("str", np.nan, "str"))
+
+
+def same(a, b):
+    if isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b):
+        return True
+    try:
+        return bool(a == b) or (isinstance(a, float) and isinstance(b, float) and math.isclose(a, b))
+    except (TypeError, ValueError):
+        return repr(a) == repr(b)
+
+
+def str_truths(column, out):
+    dtype = column.dtype
+    return (isinstance(dtype, pd.StringDtype) and dtype.na_value is not pd.NA and out.dtype == bool)
+
+
+def run(df, formula, rows):
+    return WrangleC().run_step(df.copy(), step(formula, rows))["out"]
+
+
+@pytest.mark.parametrize("rows", [False, True], ids=["as chosen", "row by row"])
+@pytest.mark.parametrize("category, name, values, blank, others", cases())
+def test_a_blank_cell_gives_a_missing_result_for_its_row(category, name, values, blank, others, rows):
+    formula = formula_of(name, values, blank, others)
+    for label, marker, text_type in MARKERS:
+        if text_type and not isinstance(values[blank][0], str):
+            continue  # text types hold texts only
+        if marker is None and (name, blank) in NONE_IS_A_VALUE:
+            continue
+        df = frame(values, blank, marker, text_type)
+        # The same columns, types included (a blank makes integers floats),
+        # with the blank row holding the first row's value.
+        whole = df.copy()
+        whole.iloc[1, blank] = whole.iloc[0, blank]
+        try:
+            whole = run(whole, formula, rows)
+        except Exception:  # noqa: BLE001 - fails without a blank: not this test's case
+            continue
+        out = run(df, formula, rows)
+        assert len(out) == 3 and list(out.index) == list(df.index), (label, formula)
+        for i in (0, 2):
+            assert same(out.iloc[i], whole.iloc[i]), (label, formula, i, out.iloc[i], whole.iloc[i])
+        if not keeps(category, name, blank):
+            if str_truths(df.iloc[:, blank], out):
+                # pandas 3's own truths of its `str` texts are false where a text is missing
+                assert out.iloc[1] is np.False_, (label, formula, out.iloc[1])
+                continue
+            assert pd.isna(out.iloc[1]), (label, formula, out.iloc[1])
+            if rows and not text_type:
+                # the type pandas gives the row results, the missing one included
+                assert out.dtype == pd.Series(list(out)).dtype, (label, formula)
+
+
+# The eight that failed their whole step on one blank cell, on a frame as
+# read_csv gives it, and a blank in each of their arguments.
+ENGINE_CASES = [
+    ("RIGHT(col[s], 2)", ["cd", None, "nï"]),
+    ("CLEAN(col[s])", ["abcd", None, "ünï"]),
+    ('SUBSTITUTE(col[s], "b", "X")', ["aXcd", None, "ünï"]),
+    ('REPLACE(col[s], 2, 1, "X")', ["aXcd", None, "üXï"]),
+    ("UNICODE(col[s])", [97, None, 252]),
+    ('TEXTJOIN(col[s], False, "a", "b")', ["aabcdb", None, "aünïb"]),
+    ("FACT(col[n])", [1.0, None, 6.0]),
+    ("BASE(col[n], 2)", ["1", None, "11"]),
+]
+
+
+def engine_frame():
+    return pd.DataFrame({"s": ["abcd", np.nan, "ünï"], "n": [1, np.nan, 3]})
+
+
+def equal_rows(got, expected):
+    assert len(got) == len(expected)
+    for g, e in zip(got, expected):
+        if e is None:
+            assert pd.isna(g)
+        else:
+            assert same(g, e), (got, expected)
+
+
+@pytest.mark.parametrize("formula, expected", ENGINE_CASES)
+def test_the_eight_on_pandas(formula, expected):
+    equal_rows(list(run(engine_frame(), formula, False)), expected)
+
+
+@pytest.mark.parametrize("formula, expected", ENGINE_CASES)
+def test_the_eight_on_dask(formula, expected):
+    dd = pytest.importorskip("dask.dataframe")
+    ddf = dd.from_pandas(engine_frame(), npartitions=2)
+    out = WrangleC().run_step(ddf, step(formula, False)).compute()
+    equal_rows(list(out.sort_index()["out"]), expected)
+
+
+@pytest.mark.slow
+def test_the_eight_on_spark(spark):
+    import os
+
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    env = spark.sparkContext.environment
+    if root not in env.get("PYTHONPATH", ""):
+        env["PYTHONPATH"] = os.pathsep.join(p for p in (root, env.get("PYTHONPATH")) if p)
+    import pyspark.pandas as ps
+
+    for formula, expected in ENGINE_CASES:
+        out = WrangleC().run_step(ps.from_pandas(engine_frame()), step(formula, False)).to_pandas()
+        equal_rows(list(out.sort_index()["out"]), expected)
