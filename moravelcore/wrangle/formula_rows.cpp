@@ -13,6 +13,7 @@
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
 #include "formula_kinds.hpp"
+#include "formula_row_columns.hpp"
 #include "formula_scope.hpp"
 #include "formula_texts.hpp"
 
@@ -489,6 +490,27 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   RowFunction rf = make_row_function(statement, globals);
   for (const py::object& k : rf.keys)
     if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return {};
+  py::object c2 = wrangle_c2();
+  CallPlan plan;
+  const bool direct = plan_calls(rf.body, c2, plan);
+  if (direct && plan.kind == CallPlan::Kind::Call) {
+    // One call on columns and constants: a row-only function may compute
+    // the whole column at once, with the row form's values and type.
+    std::vector<py::object> args;
+    std::vector<bool> is_column;
+    bool flat = true;
+    for (const CallPlan& a : plan.args) {
+      if (a.kind == CallPlan::Kind::Call) {
+        flat = false;
+        break;
+      }
+      is_column.push_back(a.kind == CallPlan::Kind::Value);
+      args.push_back(a.kind == CallPlan::Kind::Value ? py::object(df[rf.keys[a.value]]) : a.object);
+    }
+    if (flat)
+      if (py::object column = row_call_over_columns(plan.object, args, is_column, df.attr("index"), texts))
+        return column;
+  }
   bool objects = false;
   std::vector<py::object> columns;
   if (!row_columns(df, rf.keys, columns, objects)) return {};
@@ -496,10 +518,7 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     if (static_cast<Py_ssize_t>(py::len(c)) != n) return {};
   const size_t width = columns.size();
   std::vector<PyObject*> argv(width + 1, nullptr);
-  py::object c2 = wrangle_c2();
   argv[0] = c2.ptr();
-  CallPlan plan;
-  const bool direct = plan_calls(rf.body, c2, plan);
   // The results, an array of objects (its items start as None) the loop
   // fills in place: pandas makes its column of texts without a copy.
   py::object results = mvl::attr("numpy", "empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));

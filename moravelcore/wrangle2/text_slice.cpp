@@ -151,6 +151,11 @@ py::object slice_fast(py::handle engine, py::handle row_count, py::handle col, p
 // at the start: no character of the text is ever written twice.
 struct SliceRepl {
   py::object start, stop, repl, head, range;
+  // The chunk loop's form, for bounds that are integers from 0 (counted
+  // from the start, so no element's length is needed): -1 where not taken.
+  Py_ssize_t from_char = -1, to_char = -1;
+  const char* repl_p = nullptr;
+  Py_ssize_t repl_n = 0;
   SliceRepl(py::handle st, py::handle sp, py::handle r) {
     start = py::reinterpret_borrow<py::object>(st);
     stop = py::reinterpret_borrow<py::object>(sp);
@@ -162,6 +167,35 @@ struct SliceRepl {
     }
     head = make_slice(py::none(), start);
     range = make_slice(start, stop);
+    if (PyLong_CheckExact(start.ptr()) && PyLong_CheckExact(stop.ptr())) {
+      Py_ssize_t a = PyLong_AsSsize_t(start.ptr()), b = a < 0 ? -1 : PyLong_AsSsize_t(stop.ptr());
+      if (PyErr_Occurred()) {
+        mvl::clear_only(PyExc_OverflowError);
+      } else if (a >= 0 && b >= 0) {
+        repl_p = PyUnicode_AsUTF8AndSize(repl.ptr(), &repl_n);
+        if (repl_p) {
+          from_char = a;
+          to_char = b;
+        } else {
+          mvl::clear_only(PyExc_UnicodeEncodeError);
+        }
+      }
+    }
+  }
+  int64_t bound(int64_t bytes, int64_t rows) const {
+    return from_char < 0 ? -1 : bytes + rows * (int64_t)repl_n;
+  }
+  // The characters before `start`, repl, then those from `stop` on, or
+  // from `start` where none lies between them.
+  char* write(const Utf8& u, char* q) const {
+    Py_ssize_t a = utf8_at(u.p, u.n, from_char);
+    Py_ssize_t b = to_char > from_char ? a + utf8_at(u.p + a, u.n - a, to_char - from_char) : a;
+    std::memcpy(q, u.p, (size_t)a);
+    q += a;
+    std::memcpy(q, repl_p, (size_t)repl_n);
+    q += repl_n;
+    std::memcpy(q, u.p + b, (size_t)(u.n - b));
+    return q + (u.n - b);
   }
   PyObject* operator()(PyObject* s) const {
     py::handle x(s);
@@ -187,6 +221,7 @@ py::object slice_repl_fast(py::handle engine, py::handle row_count, py::handle c
                            py::handle stop, py::handle repl) {
   Column c = text_column(engine, row_count, col);
   SliceRepl f(start, stop, repl);
+  if (py::object r = map_text_chunks(c, f)) return r;
   return map_text(c, "col", f);
 }
 

@@ -206,6 +206,21 @@ TEXT_FORMULAS = [
     ('REPLACE(IFNA(col[s], "??"), 2, 1, IFNA(col[t], ""))', ()),
     ('SUBSTITUTE(IFNA(col[s], ""), "a", "o")', ()),
     ('IF(ISBLANK(col[s]), 1, col[s])', ()),  # texts and numbers
+    # one call on a text column: computed over the whole column, the row form's values
+    ("RIGHT(col[s], 2)", ()),
+    ("RIGHT(col[t])", ()),
+    ("RIGHT(col[s], 0)", ()),
+    ("RIGHT(col[s], -1)", ()),
+    ("RIGHT(col[s], True)", ()),
+    ('SUBSTITUTE(col[s], "a", "oo")', ()),
+    ('SUBSTITUTE(col[s], "", "-")', ()),
+    ('SUBSTITUTE(col[s], "ß", "ss", 0)', ()),
+    ('SUBSTITUTE(col[s], "a", "o", 1)', ()),
+    ('REPLACE(col[s], 2, 2, "XY")', ()),
+    ('REPLACE(col[s], 1, 0, "ü")', ()),
+    ('REPLACE(col[s], 9, 1, "")', ()),
+    ("ISERR(col[s], col[t])", ()),
+    ("ISERROR(col[s])", ()),
     ("UDF_KIND(col[s]) + '/' + UDF_KIND(col[t])", (UDF_KIND,)),  # the missing values as the row shows them
     ("UDF_SAME(col[t])", (UDF_SAME,)),
     ("UDF_NONE(col[s])", (UDF_NONE,)),
@@ -233,10 +248,10 @@ def test_text_columns_of_every_kind(name, formula, udfs, rows):
     assert out.dtype == expected.dtype and list(out.index) == list(df.index)
 
 
+@pytest.mark.parametrize("formula", ["RIGHT(col[s], 2.5)", 'REPLACE(col[s], 0, 1, "x")', "RIGHT(col[s], \"a\")"])
 @pytest.mark.parametrize("name", list(TEXT_FRAMES))
-def test_a_missing_text_fails_as_it_does_row_by_row(name):
+def test_a_value_the_row_form_refuses_fails_as_it_does_row_by_row(name, formula):
     df = TEXT_FRAMES[name]()
-    formula = "RIGHT(col[s], 2)"
     with pytest.raises(Exception) as expected:
         as_written(df, formula)
     with pytest.raises(type(expected.value)) as got:

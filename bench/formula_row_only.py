@@ -1,0 +1,151 @@
+"""Functions without a column-wise form over whole text columns, blanks
+included: RIGHT, SUBSTITUTE and REPLACE through `WrangleC.run_step` against
+the fastest of what a careful user writes instead, with the conversion back
+to a pandas column: pandas' own string method, pyarrow.compute's kernel, and
+polars' (when it is installed).
+
+Each case first checks that every path gives the row form's values (missing
+where a cell is blank), then takes the best of several rounds, all paths
+interleaved so a change in the machine's load hits all. Prints a markdown
+table; ratio = ours / the fastest reference (below 1 is faster).
+
+    python bench/formula_row_only.py [rows ...]      # default 10^6 and 10^7
+    ROUNDS=1 python bench/formula_row_only.py 1e6
+"""
+import os
+import sys
+
+import numpy as np
+import pandas as pd
+import pyarrow as pa
+import pyarrow.compute as pc
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+import timing  # noqa: E402
+from moravelcore.steps import Step, StepParam, StepType  # noqa: E402
+from moravelcore.wrangle import WrangleC  # noqa: E402
+from moravelcore.wrangle2 import WrangleC2  # noqa: E402
+
+try:
+    import polars as pl
+except ImportError:  # not installed: two references
+    pl = None
+
+NAMES = np.array(["alice", "Bob", "carol", "Dave", "eve", "Straße", "ünïcode", "x", "", None], dtype=object)
+PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
+KINDS = ["object", "str", "string[pyarrow]"] if PANDAS3 else ["object", "string[pyarrow]"]
+
+
+def back(arrow, like):
+    """An Arrow result as a column of the input's kind (objects stay objects)."""
+    if str(like.dtype) == "object":
+        return pd.Series(arrow.to_numpy(zero_copy_only=False), index=like.index, dtype=object)
+    return pd.Series(pd.array(arrow, dtype=like.dtype), index=like.index)
+
+
+def arrow_of(s):
+    return pa.array(s.to_numpy(dtype=object, na_value=None), type=pa.large_string())
+
+
+def polars_back(out, like):
+    return back(out.to_arrow(), like)
+
+
+CASES = [
+    ("RIGHT(col[s], 3)", WrangleC2.mvl_right, ("r", 3), {
+        "pandas .str[-3:]": lambda s: s.str[-3:],
+        "pc.utf8_slice_codeunits(start=-3)": lambda s: back(pc.utf8_slice_codeunits(arrow_of(s), -3), s),
+        "polars .str.slice(-3)": lambda s: polars_back(pl.from_arrow(arrow_of(s)).str.slice(-3), s),
+    }),
+    ('SUBSTITUTE(col[s], "a", "X")', WrangleC2.mvl_substitute, ("s", "a", "X"), {
+        "pandas .str.replace(regex=False)": lambda s: s.str.replace("a", "X", regex=False),
+        "pc.replace_substring": lambda s: back(pc.replace_substring(arrow_of(s), "a", "X"), s),
+        "polars .str.replace_all(literal)": lambda s: polars_back(
+            pl.from_arrow(arrow_of(s)).str.replace_all("a", "X", literal=True), s),
+    }),
+    ('REPLACE(col[s], 2, 2, "XY")', WrangleC2.mvl_replace, ("p", 2, 2, "XY"), {
+        "pandas .str.slice_replace(1, 3, 'XY')": lambda s: s.str.slice_replace(1, 3, "XY"),
+        "pc.utf8_replace_slice(1, 3, 'XY')": lambda s: back(pc.utf8_replace_slice(arrow_of(s), 1, 3, "XY"), s),
+        "polars head + XY + tail": lambda s: polars_back(
+            pl.from_arrow(arrow_of(s)).str.head(1) + "XY" + pl.from_arrow(arrow_of(s)).str.slice(3), s),
+    }),
+]
+
+
+def row_values(f, args, s):
+    out = []
+    for v in s.to_numpy(dtype=object):
+        r = f(v, *args[1:]) if not pd.isna(v) else None
+        out.append(r)
+    return out
+
+
+def frame(n, kind):
+    rng = np.random.default_rng(7)
+    return pd.DataFrame({"s": pd.Series(NAMES[rng.integers(0, len(NAMES), n)], dtype=kind)})
+
+
+def step(formula):
+    return Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: formula})
+
+
+def plain(values):
+    return [None if v is None or (not isinstance(v, str) and pd.isna(v)) else v for v in values]
+
+
+def main():
+    sizes = [int(float(a)) for a in sys.argv[1:]] or [10 ** 6, 10 ** 7]
+    w = WrangleC()
+    rows = []
+    for n in sizes:
+        rounds = int(os.environ.get("ROUNDS", 5 if n <= 10 ** 6 else 3))
+        for kind in KINDS:
+            df = frame(n, kind)
+            for formula, f, args, refs in CASES:
+                refs = {k: v for k, v in refs.items() if pl is not None or not k.startswith("polars")}
+                st = step(formula)
+                expected = row_values(f, args, df["s"]) if n <= 10 ** 6 else None
+                out = w.run_step(df.copy(), st)["out"]
+                if expected is not None:
+                    assert plain(out.tolist()) == expected, (formula, kind)
+                    for name, ref in refs.items():
+                        assert plain(ref(df["s"]).tolist()) == expected, (formula, kind, name)
+                del out
+
+                def ours():
+                    w.run_step(df, st)
+
+                times = {"ours": []}
+                times.update({k: [] for k in refs})
+                for _ in range(rounds):
+                    times["ours"].append(timing.best(ours, 1))
+                    for name, ref in refs.items():
+                        times[name].append(timing.best(lambda: ref(df["s"]), 1))
+                best = {k: min(v) for k, v in times.items()}
+                fastest = min((v, k) for k, v in best.items() if k != "ours")
+                rows.append((formula, kind, n, best, fastest))
+                print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
+                                                               fastest[0] * 1e3), file=sys.stderr)
+                df = df[["s"]]
+            del df
+    print("## Functions without a column-wise form over whole columns, blanks included (pandas %s)" %
+          pd.__version__)
+    print()
+    rounds = os.environ.get("ROUNDS") or "5 (3 at 10^7)"
+    print("Best of %s rounds, interleaved; one row in ten blank; ratio = ours / the fastest reference, each with "
+          "the conversion back to a pandas column of the input's kind%s." % (
+              rounds, "" if pl is not None else "; polars is not installed"))
+    print()
+    print("| formula | column | rows | ours (ms) | fastest reference | its ms | ratio | all references (ms) |")
+    print("|---|---|---|---|---|---|---|---|")
+    for formula, kind, n, best, (t, name) in rows:
+        others = ", ".join("%s %.0f" % (k, v * 1e3) for k, v in best.items() if k != "ours")
+        print("| `%s` | %s | 10^%d | %.0f | %s | %.0f | %.2f | %s |" % (
+            formula, kind, round(np.log10(n)), best["ours"] * 1e3, name, t * 1e3, best["ours"] / t, others))
+    print()
+    print("Target: ours at most 1.0 of the fastest reference on every kind of column at 10^6 and 10^7 rows.")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,145 @@
+#include "formula_row_columns.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "formula_scope.hpp"
+
+namespace mvl::wrangle {
+
+namespace {
+
+// A missing value as the row forms take it (they answer None for it).
+bool missing_value(PyObject* v) {
+  if (v == Py_None) return true;
+  if (PyFloat_Check(v)) return std::isnan(PyFloat_AS_DOUBLE(v));
+  const char* tn = Py_TYPE(v)->tp_name;
+  size_t n = std::strlen(tn);
+  return (n >= 6 && std::strcmp(tn + n - 6, "NAType") == 0) ||
+         (n >= 7 && std::strcmp(tn + n - 7, "NaTType") == 0);
+}
+
+// A column every row form reads as a text or a missing value: pandas' text
+// types, or objects that are exact texts or missing (a text of a subclass,
+// a number: the row form decides). False too when no row holds a text.
+bool text_rows(py::handle col) {
+  py::object dtype = col.attr("dtype");
+  if (py::isinstance(dtype, mvl::attr("pandas", "StringDtype")))
+    return py::cast<Py_ssize_t>(col.attr("count")()) > 0;
+  if (mvl::str(dtype) != "object") return false;
+  py::object object_type = mvl::attr("builtins", "object");
+  py::object values =
+      mvl::attr("numpy", "ascontiguousarray")(col.attr("to_numpy")(), py::arg("dtype") = object_type);
+  py::tuple data = values.attr("__array_interface__")["data"];
+  PyObject** items = reinterpret_cast<PyObject**>(py::cast<uintptr_t>(data[0]));
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
+  bool any = false;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* v = items[i];
+    if (PyUnicode_CheckExact(v))
+      any = true;
+    else if (!missing_value(v))
+      return false;
+  }
+  return any;
+}
+
+bool exact_int(PyObject* v) { return PyLong_CheckExact(v); }
+
+// The type the row loop gives a column of texts and missing values: the
+// declared one, or what pandas makes of a list of texts.
+py::object row_text_type(py::handle texts) {
+  if (texts) return py::reinterpret_borrow<py::object>(texts);
+  py::list probe;
+  probe.append(py::str("a"));
+  return mvl::attr("pandas", "Series")(probe).attr("dtype");
+}
+
+// A twin's text column in the row loop's type: objects with None where a
+// row is missing, or the text type, whose own missing value shows.
+py::object as_row_texts(py::handle column, py::handle index, py::handle texts) {
+  py::object type = row_text_type(texts);
+  py::object pd_series = mvl::attr("pandas", "Series");
+  if (mvl::str(type) == "object") {
+    py::object values = column.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
+                                                py::arg("na_value") = py::none());
+    return pd_series(values, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
+  }
+  py::object out = mvl::eq(column.attr("dtype"), type) ? py::reinterpret_borrow<py::object>(column)
+                                                       : column.attr("astype")(type);
+  return pd_series(out, py::arg("index") = index, py::arg("copy") = false);
+}
+
+py::object twin(const char* name) { return wrangle_c2().attr(name); }
+
+}  // namespace
+
+py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& args,
+                                 const std::vector<bool>& is_column, py::handle index, py::handle texts) {
+  // The package's own methods only: a function put in a method's place is
+  // called row by row, as written.
+  if (!mvl::is_func(fn)) return {};
+  PyObject* name_obj = PyObject_GetAttrString(fn.ptr(), "__name__");
+  if (!name_obj) {
+    mvl::clear_only();
+    return {};
+  }
+  std::string name = mvl::str(py::reinterpret_steal<py::object>(name_obj));
+  const size_t n_args = args.size();
+  const Py_ssize_t rows = static_cast<Py_ssize_t>(py::len(index));
+  if (name == "mvl_iserr" || name == "mvl_iserror") {
+    // Every row's value is False, whatever it reads.
+    py::object falses = mvl::attr("numpy", "zeros")(rows, py::arg("dtype") = "bool");
+    return mvl::attr("pandas", "Series")(falses, py::arg("index") = index, py::arg("copy") = false);
+  }
+  // The others: a text column first, constants after it.
+  if (n_args == 0 || !is_column[0]) return {};
+  for (size_t i = 1; i < n_args; ++i)
+    if (is_column[i]) return {};
+  const py::object& col = args[0];
+  if (!text_rows(col)) return {};
+  py::str engine("PANDAS");
+  py::int_ count(rows);
+  py::object result;
+  try {
+    if (name == "mvl_right" && n_args <= 2) {
+      // t[-chars:], the slice the row form cuts, as SLICE's twin cuts it.
+      py::object chars = n_args == 2 ? args[1] : py::object(py::int_(1));
+      py::object start = py::reinterpret_steal<py::object>(PyNumber_Negative(chars.ptr()));
+      if (!start) throw py::error_already_set();
+      result = twin("mvl_slice_fast")(engine, count, col, start, py::none(), py::none());
+    } else if (name == "mvl_substitute" && n_args >= 3 && n_args <= 4) {
+      // Every occurrence, literally: REPLACE2's twin, which replaces as the host does.
+      if (!PyUnicode_CheckExact(args[1].ptr()) || !PyUnicode_CheckExact(args[2].ptr())) return {};
+      if (n_args == 4) {
+        PyObject* k = args[3].ptr();
+        if (!(exact_int(k) || PyBool_Check(k)) || PyObject_IsTrue(k) != 0) return {};
+      }
+      result = twin("mvl_replace2_fast")(engine, count, col, args[1], args[2], py::none());
+    } else if (name == "mvl_replace" && n_args == 4) {
+      // t[:k] + new + t[k + c:] for a start k + 1 of 1 or more and a count c
+      // of 0 or more: pandas' slice replacement of k to k + c, which starts
+      // its tail at k where that range is empty, as the row form's does.
+      PyObject* s = args[1].ptr();
+      PyObject* c = args[2].ptr();
+      if (!exact_int(s) || !exact_int(c) || !PyUnicode_CheckExact(args[3].ptr())) return {};
+      int over = 0;
+      long long sv = PyLong_AsLongLongAndOverflow(s, &over);
+      if (over || sv < 1) return {};
+      long long cv = PyLong_AsLongLongAndOverflow(c, &over);
+      if (over || cv < 0 || sv - 1 > PY_SSIZE_T_MAX - cv) return {};
+      py::int_ from(sv - 1), to(sv - 1 + cv);
+      result = twin("mvl_slice_repl_fast")(engine, count, col, from, to, args[3]);
+    } else {
+      return {};
+    }
+    return as_row_texts(result, index, texts);
+  } catch (py::error_already_set& e) {
+    // A value the row form refuses: the row loop raises it at its row.
+    mvl::catch_only(e);
+    return {};
+  }
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,21 @@
+// Row-only formula functions over whole columns: a formula that is one call
+// of RIGHT, SUBSTITUTE, REPLACE, ISERR or ISERROR on a text column and
+// constants keeps its row-by-row values and type, computed by one native loop
+// over the column instead of one call per row.
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <vector>
+
+namespace mvl::wrangle {
+
+// The call fn(*args) made for every row, where args[i] is a column of the
+// frame (is_column[i]) or a constant: the column of the row results as the
+// row loop would build it, with `index`; an empty handle where the loop
+// must decide (another function, another kind of column or value, a value
+// the row form refuses, no text at all). `texts`: the declared Arrow-backed
+// text type of the results, if any.
+py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& args,
+                                 const std::vector<bool>& is_column, py::handle index, py::handle texts);
+
+}  // namespace mvl::wrangle
