@@ -234,7 +234,16 @@ std::pair<int, py::object> open_temporary(py::handle os, py::handle target, int 
     try {
       return {(int)as_index(os.attr("open")(tmp, flags, mode)), tmp};
     } catch (py::error_already_set& e) {
-      catch_only(e, PyExc_FileExistsError);
+      catch_only(e, {PyExc_FileExistsError, PyExc_FileNotFoundError, PyExc_NotADirectoryError});
+      if (e.matches(PyExc_FileExistsError)) continue;
+      // The folder the target names is not there: said of the folder, not of
+      // the temporary name nobody asked for.
+      if (truthy(path.attr("isdir")(truthy(folder) ? folder : py::str(".")))) throw;
+      py::object missing = py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(
+          py::module_::import("errno").attr("ENOENT"),
+          py::str("No such folder to write ") + path.attr("basename")(target) + py::str(" into"), folder);
+      PyErr_SetObject(PyExc_FileNotFoundError, missing.ptr());
+      throw py::error_already_set();
     }
   }
   py::object err = py::reinterpret_borrow<py::object>(PyExc_FileExistsError)(

@@ -104,6 +104,9 @@ def test_missing_folder_and_none_path_are_failures(mgr, tmp_path, kind, op):
     assert r.status == "error"
     assert r.msg.startswith(f"Could not save to {kind}\n\nFileNotFoundError occurred: ")
     assert "FileNotFoundError" in r.details
+    # The folder that is not there is named, not the temporary file nobody asked for.
+    said = f"[Errno 2] No such folder to write out.{kind} into: '{tmp_path / 'no'}'"
+    assert said in r.msg and ".tmp" not in r.msg
     assert last_entry(mgr) == (ActivityState.SUCCESSFUL, f"Saving {kind} to {target}")
     assert not (tmp_path / "no").exists()
 

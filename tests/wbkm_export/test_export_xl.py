@@ -216,7 +216,8 @@ def test_tables_beyond_a_sheet_fail_before_writing(tmp_path):
 def test_failures_as_results(small, tmp_path):
     m = manager(small)
     r = m.export_to_xl(str(tmp_path / "no" / "out.xlsx"))
-    assert "No such file or directory" in failed(m, r)
+    # The folder that is not there is named, not a temporary file.
+    assert f"[Errno 2] No such folder to write out.xlsx into: '{tmp_path / 'no'}'" in failed(m, r)
     r = m.export_to_xl(None)
     failed(m, r)
     r, _ = export(m, tmp_path, None)
