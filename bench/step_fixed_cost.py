@@ -113,8 +113,6 @@ def checks_frame(n=100):
 
 
 def check_costs():
-    from pandas.tseries.api import guess_datetime_format
-
     w = WrangleC()
     df = checks_frame()
     P = StepParam
@@ -130,10 +128,11 @@ def check_costs():
     converted = pd.to_datetime(df["day"], errors="coerce")
 
     def date_checks():
-        col = df["day"]
-        first = col.loc[col.first_valid_index()]
-        guess_datetime_format(first)
-        col.count() > converted.count()
+        # The cells as objects (the step walks them in C++ for the first text
+        # and the count; an ISO date's format needs no guess), then whether a
+        # cell is missing after.
+        df["day"].to_numpy(dtype="object")
+        converted.hasnans
 
     def bool_checks():
         df["flag"].dtype == object

@@ -137,10 +137,19 @@ class Case:
 
 def replay(frame, steps):
     """Runs the steps; an item that is a plain callable (such as a sampling
-    call) takes the frame and gives the next one."""
+    call) takes the frame and gives the next one. The cases change types on
+    purpose where texts become True or cells missing, which pandas' run says
+    as a StepChangeWarning (its own tests are in test_step_mistakes.py): the
+    values are compared here, also when the cases are made at collection."""
+    import warnings
+
+    from moravelcore.wrangle import StepChangeWarning
+
     wc = WrangleC()
-    for step in steps:
-        frame = step(frame) if callable(step) else wc.run_step(frame, step)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", StepChangeWarning)
+        for step in steps:
+            frame = step(frame) if callable(step) else wc.run_step(frame, step)
     return frame
 
 

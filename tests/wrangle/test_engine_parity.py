@@ -16,7 +16,8 @@ CASES = STEP_CASES + TYPE_CASES
 
 # Each case may start the session's cluster or Spark; one that gets stuck
 # fails by name after the engines' limit, and its worker goes on.
-pytestmark = engine_limit
+# Type changes whose texts become True or cells missing, on purpose: see engine_parity.replay.
+pytestmark = [engine_limit, pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")]
 
 # Cases that fail until a fix elsewhere lands: case id (an fnmatch pattern)
 # -> why. The coordinator deletes an entry once its fix is merged.
