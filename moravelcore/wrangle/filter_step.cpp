@@ -554,6 +554,25 @@ py::object partition_rows(py::handle part, py::handle query, bool python, py::ha
   return pick_rows(part, frame_mask(part, query, refs, python));
 }
 
+// The rows of one partition the query keeps, as truths beside its rows,
+// for Dask's own filter to pick them: pandas' mask where it is truths beside
+// the same rows, else those partition_rows picks, marked by position.
+py::object partition_mask(py::handle part, py::handle query, bool python, py::handle refs) {
+  py::object mask = frame_mask(part, query, refs, python);
+  py::object series = mvl::attr("pandas", "Series");
+  py::object index = part.attr("index");
+  if (py::isinstance(mask, series) && mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")) &&
+      truthy(mask.attr("index").attr("equals")(index)))
+    return mask;
+  py::module_ np = mvl::imp("numpy");
+  py::dict positions;
+  positions["p"] = np.attr("arange")(py::len(part));
+  py::object rows = pick_rows(mvl::attr("pandas", "DataFrame")(positions, py::arg("index") = index), mask);
+  py::object picked = np.attr("zeros")(py::len(part), py::arg("dtype") = "bool");
+  picked[rows["p"].attr("to_numpy")()] = py::bool_(true);
+  return series(picked, py::arg("index") = index);
+}
+
 namespace {
 
 // The filter rewritten and checked, kept per text and query form (a plain
@@ -640,6 +659,7 @@ void add_filter_step(mvl::ClassBuilder& cb) {
   cb.member_doc("_step_run_filter", filter_language_doc());
   add_spark_filter_mask(cb);
   cb.static_method("_filter_partition_rows", {"part", "query", "python", "refs"}, impl<&partition_rows>);
+  cb.static_method("_filter_partition_mask", {"part", "query", "python", "refs"}, impl<&partition_mask>);
 }
 
 }  // namespace mvl::wrangle

@@ -159,3 +159,45 @@ def test_custom_code_and_sampling(wc, ddf):
     got = wc.run_step(ddf, mk("RUN_CODE", CODE_BLOCK=code, CODE_BLOCK_IS_ENCODED=False))
     assert sorted(got.compute()["age"]) == [25, 25, 31, 47]
     assert len(wc.sample(ddf, "TOP", 2)) == 2
+
+
+def _read_columns(frame):
+    """The columns each file read of the optimised graph parses (None: all)."""
+    reads = [e for e in frame.optimize(fuse=False).expr.walk()
+             if type(e).__name__ in ("ReadCSV", "FromMapProjectable")]
+    return [sorted(e.columns) if e.operand("columns") is not None else None for e in reads]
+
+
+@pytest.mark.parametrize("steps, reads", [
+    pytest.param([mk("RUN_FILTER", FILTER_EXPRESSION="col[d] > 0 and col[c] != 'UA'")], ["c", "d", "t"],
+                 id="comparisons"),
+    pytest.param([mk("RUN_FILTER", FILTER_EXPRESSION="col[c].startswith('A') or col[t] == BLANK")], ["c", "t"],
+                 id="text-test-and-blank"),
+    pytest.param([mk("RUN_FILTER", FILTER_EXPRESSION="col[d] ** 2 > 100")], ["c", "d", "t"], id="guarded-operator"),
+    pytest.param([mk("RUN_FORMULA", NEW_COLUMN_NAME="t", FORMULA_EXPRESSION="col[e] / col[d] * 60"),
+                  mk("RUN_FILTER", FILTER_EXPRESSION="col[t] < 500")], ["c", "d", "e"], id="formula-then-filter"),
+    pytest.param([mk("RUN_FORMULA", NEW_COLUMN_NAME="u", FORMULA_EXPRESSION="UPPER(LEFT(col[c], 1))"),
+                  mk("RUN_FILTER", FILTER_EXPRESSION="col[u] == 'A'")], ["c", "t"], id="text-formula-then-filter"),
+])
+def test_a_worksheet_reads_only_the_columns_its_steps_use(wc, tmp_path, steps, reads):
+    """A filter reaches Dask as its own filter of a mask made from the
+    columns the filter reads, a formula as a map over the columns it reads:
+    Dask's optimiser reads from the file only what the steps and the
+    group-by after them use, and the values are pandas'."""
+    import numpy as np
+
+    n = 60
+    rng = np.random.default_rng(5)
+    table = pd.DataFrame({"c": rng.choice(["AA", "UA", "B6", None], n), "d": rng.normal(0, 20, n),
+                          "e": rng.uniform(10, 3000, n), "t": rng.choice(["x", "", None], n),
+                          **{f"z{i}": rng.random(n) for i in range(6)}})
+    path = os.path.join(tmp_path, "t.csv")
+    table.to_csv(path, index=False)
+    group = mk("GROUP_BY", COLUMN_LIST=["c"], GROUP_BY_AGG_DICT={"t": ["count"]})
+    frame, want = dd.read_csv(path, blocksize=700), pd.read_csv(path)
+    assert frame.npartitions > 2
+    for step in steps + [group]:
+        frame, want = wc.run_step(frame, step), wc.run_step(want, step)
+    assert _read_columns(frame) == [reads]
+    got = frame.compute().sort_values("c").reset_index(drop=True)
+    pd.testing.assert_frame_equal(got, want.sort_values("c").reset_index(drop=True), check_dtype=False)

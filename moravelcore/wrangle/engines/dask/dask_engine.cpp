@@ -11,11 +11,13 @@
 
 #include "engines/dask/dask_conversions.hpp"
 #include "engines/dask/dask_sort_group.hpp"
+#include "engines/spark/spark_exprs.hpp"
 #include "engines/engine.hpp"
 #include "filter_step.hpp"
 #include "formula_call_types.hpp"
 #include "formula_kinds.hpp"
 #include "formula_partitions.hpp"
+#include "formula_ast.hpp"
 #include "formula_texts.hpp"
 #include "join_step.hpp"
 #include "partition_columns.hpp"
@@ -199,11 +201,35 @@ class DaskEngine final : public FrameEngine {
   // Each partition keeps its own rows, in their order; the frame's
   // declaration is the query's result on the declared empty frame, which
   // reads the columns as the partitions will.
+  // Where the query reads only our references and gives truths, the mask is
+  // computed from the columns it reads and Dask's own filter picks the rows:
+  // Dask's optimiser then sees which columns each step reads and reads only
+  // those a file's later steps use (a map over the whole frame reads all).
   py::object filter_rows(py::handle df, const FilterRun& f) const override {
     py::object meta = df.attr("_meta");
-    py::object fn = this_module()("WrangleC").attr("_filter_partition_rows");
     py::object declared = partition_rows(meta, f.query, f.python, f.refs);
-    return df.attr("map_partitions")(fn, f.query, py::bool_(f.python), f.refs, py::arg("meta") = declared);
+    py::object wc = this_module()("WrangleC");
+    if (!f.refs.is_none() && py::len(f.refs) > 0 &&
+        query_reads_refs_only(parse_source(f.query, "<filter>", "eval"), f.refs)) {
+      std::vector<py::object> keys;
+      for (py::handle ref : f.refs) keys.push_back(py::reinterpret_borrow<py::tuple>(ref)[1]);
+      py::object read = read_columns(df, keys);
+      py::object shown;
+      try {
+        shown = frame_mask(read.attr("_meta_nonempty"), f.query, f.refs, f.python);
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e);  // made-up rows the query cannot read: the rows' own pass decides
+      }
+      if (shown && py::isinstance(shown, mvl::attr("pandas", "Series")) &&
+          truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(shown.attr("dtype")))) {
+        py::object mask = read.attr("map_partitions")(
+            wc.attr("_filter_partition_mask"), f.query, py::bool_(f.python), f.refs,
+            py::arg("meta") = mvl::attr("pandas", "Series")(py::arg("dtype") = "bool"));
+        return df[mask];
+      }
+    }
+    return df.attr("map_partitions")(wc.attr("_filter_partition_rows"), f.query, py::bool_(f.python), f.refs,
+                                     py::arg("meta") = declared);
   }
 
   // A Dask column is converted one pandas partition at a time, every
