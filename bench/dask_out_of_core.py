@@ -135,8 +135,6 @@ def read_columns(frame):
 
 
 def main():
-    from tests.support.dask_cluster import local_client
-
     load = os.getloadavg()
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "flights.csv")

@@ -6,7 +6,7 @@ stops; every wait is bounded, and on stop every group is ended (TERM, then
 KILL after STOP_TIMEOUT).
 
 Used by the cold-chain tests (tests/wrangle/test_wrangle_dask_cold.py) and
-the Dask benchmarks (bench/dask_sort.py, bench/dask_out_of_core.py)."""
+the SORT benchmark (bench/dask_sort.py)."""
 import contextlib
 import faulthandler
 import importlib
