@@ -214,7 +214,7 @@ CASES = [
     # A formula that runs on no rows of any kind fails with its own error when
     # the step runs, as on pandas.
     Case("formula-column-wise-failing", [formula('IF(col[spend] > 100, "big")', "size")],
-         raises={fam: (TypeError, r"^mvl_if_fast\(\) takes exactly 5 positional arguments \(4 given\)$")
+         raises={fam: (TypeError, r"^IF takes 3 arguments \(Logic, If True, If False\), the formula gives 2$")
                  for fam in ("dask", "spark")}),
     Case("formula-rows-untyped", [formula("MAX(col[age], col[spend])", "top"),
                                   formula("MIN(col[age], 50)", "low"),
