@@ -38,13 +38,20 @@ class K8sConfig:
 class LogManager:
     """Configures logging from base.conf and hands out loggers with the shared context fields."""
     def __init__(self) -> None: ...
-    def get_logger(self, log_name: str = 'moravel') -> logging.LoggerAdapter[logging.Logger]: ...
-    def get_audit_logger(self) -> logging.LoggerAdapter[logging.Logger]: ...
+    def get_logger(self, log_name: str = 'moravel') -> logging.LoggerAdapter[logging.Logger]:
+        """The logger log_name ("moravel" by default) as a logging.LoggerAdapter that adds the
+        shared context fields (user, node, region, ...) to every record; also kept as self.logger.
+        """
+    def get_audit_logger(self) -> logging.LoggerAdapter[logging.Logger]:
+        """The audit logger ("moravelAudit") as get_logger gives it; also kept as self.logger."""
 
 log_manager_glbl: LogManager
 
 
 class CloudInstanceSettings:
+    """The settings a new cloud instance is launched with: CloudInstanceSettings(instance_profile_name),
+    the IAM instance profile it runs as (None for none).
+    """
     def __init__(self, instance_profile_name: str | None = None) -> None: ...
 
 

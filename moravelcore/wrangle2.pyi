@@ -28,6 +28,12 @@ _U = TypeVar("_U")
 
 
 class WrangleC2:
+    """The formula functions: mvl_<name> computes one row's value, mvl_<name>_fast (where there is one)
+    a whole column. arr_fn lists the catalogue's records.
+
+    Example:
+        WrangleC2.mvl_round(3.14159, 2)  # 3.14
+    """
     arr_fn: list[list[list[Any] | str] | list[list[list[str]] | str]]
     @staticmethod
     def mvl_abs(n: int | float, /) -> int | float:
@@ -4887,10 +4893,16 @@ class WrangleC2:
         See: https://support.microsoft.com/en-us/search?query=VARPA%20function
         """
     @staticmethod
-    def get_column(pdx: _types.ModuleType, length: int, dtype: object, value: object) -> Any: ...
+    def get_column(pdx: _types.ModuleType, length: int, dtype: object, value: object) -> Any:
+        """value as a column of length rows: a column (anything with a dtype) as it is, made dates when
+        dtype starts with "datetime"; any other value as a constant column of dtype (object when
+        dtype is empty) on pdx's Series.
+        """
     @staticmethod
-    def get_column_n(pdx: _types.ModuleType, length: int, value: object) -> Any: ...
+    def get_column_n(pdx: _types.ModuleType, length: int, value: object) -> Any:
+        """value as it is: a number column form takes a column or a scalar alike."""
     @staticmethod
-    def get_pdx(engine: MVLEng, /) -> _types.ModuleType: ...
+    def get_pdx(engine: MVLEng, /) -> _types.ModuleType:
+        """The frame library the column forms build on for engine: pandas."""
 
 PATTERN_TIME_LIMIT: float

@@ -11,6 +11,9 @@ from typing import Any
 
 
 class FileTransferType(_enum.Enum):
+    """Where a transfer's files go from and to (local disk, a Worker Node, the cloud): set on
+    FileTransferDef from its two connections and nodes.
+    """
     NODE_TO_LOCAL = 1
     LOCAL_TO_NODE = 2
     LOCAL_TO_LOCAL = 3
@@ -22,6 +25,7 @@ class FileTransferType(_enum.Enum):
 
 
 class FileTransferStatus(_enum.Enum):
+    """A transfer's progress: INITIAL, READY (its files listed), IN_PROGRESS, FINISHED."""
     INITIAL = 1
     READY = 2
     IN_PROGRESS = 3

@@ -92,6 +92,8 @@ py::object make_k8s_config() {
 
 py::object make_cloud_instance_settings() {
   return mvl::ClassBuilder("CloudInstanceSettings", kDataRecordsMod)
+      .doc("The settings a new cloud instance is launched with: CloudInstanceSettings(instance_profile_name),\n"
+           "the IAM instance profile it runs as (None for none).")
       .method("__init__", {"self", mvl::Param("instance_profile_name").str().none()},
               impl<&init_cloud_instance_settings>)
       .build();

@@ -121,6 +121,11 @@ py::object make_log_manager() {
       .method("__init__", {"self"}, impl<&log_manager_init>)
       .method("get_logger", {"self", mvl::Param("log_name").str().def(py::str("moravel"))}, impl<&get_logger>)
       .method("get_audit_logger", {"self"}, impl<&get_audit_logger>)
+      .member_doc("get_logger",
+                  "The logger log_name (\"moravel\" by default) as a logging.LoggerAdapter that adds the\n"
+                  "shared context fields (user, node, region, ...) to every record; also kept as self.logger.")
+      .member_doc("get_audit_logger",
+                  "The audit logger (\"moravelAudit\") as get_logger gives it; also kept as self.logger.")
       .build();
 }
 

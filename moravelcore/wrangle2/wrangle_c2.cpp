@@ -259,6 +259,17 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
          impl<&host_get_column>);
   helper("get_column_n", {Param("pdx").hint(h.pd), Param("length").hint("int"), "value"}, impl<&get_column_n>);
   helper("get_pdx", {Param("engine").hint(h.mveng).posonly()}, impl<&get_pdx>);
+  cb.doc("The formula functions: mvl_<name> computes one row's value, mvl_<name>_fast (where there is one)\n"
+         "a whole column. arr_fn lists the catalogue's records.\n"
+         "\n"
+         "Example:\n"
+         "    WrangleC2.mvl_round(3.14159, 2)  # 3.14");
+  cb.member_doc("get_column",
+                "value as a column of length rows: a column (anything with a dtype) as it is, made dates when\n"
+                "dtype starts with \"datetime\"; any other value as a constant column of dtype (object when\n"
+                "dtype is empty) on pdx's Series.");
+  cb.member_doc("get_column_n", "value as it is: a number column form takes a column or a scalar alike.");
+  cb.member_doc("get_pdx", "The frame library the column forms build on for engine: pandas.");
   return cb.build();
 }
 

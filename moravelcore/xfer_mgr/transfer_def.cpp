@@ -96,6 +96,11 @@ void add_enums(py::module_& m) {
   m.attr("FileTransferType") = int_enum("FileTransferType", types);
   m.attr("FileTransferStatus") =
       int_enum("FileTransferStatus", {{"INITIAL", 1}, {"READY", 2}, {"IN_PROGRESS", 3}, {"FINISHED", 4}});
+  py::setattr(m.attr("FileTransferType"), "__doc__",
+              py::str("Where a transfer's files go from and to (local disk, a Worker Node, the cloud): set on\n"
+                      "FileTransferDef from its two connections and nodes."));
+  py::setattr(m.attr("FileTransferStatus"), "__doc__",
+              py::str("A transfer's progress: INITIAL, READY (its files listed), IN_PROGRESS, FINISHED."));
 }
 
 void add_transfer_def(py::module_& m) {
