@@ -28,12 +28,6 @@ _U = TypeVar("_U")
 
 
 class WrangleC2:
-    """The formula functions: mvl_<name> computes one row's value, mvl_<name>_fast (where there is one)
-    a whole column. arr_fn lists the catalogue's records.
-
-    Example:
-        WrangleC2.mvl_round(3.14159, 2)  # 3.14
-    """
     arr_fn: list[list[list[Any] | str] | list[list[list[str]] | str]]
     @staticmethod
     def mvl_abs(n: int | float, /) -> int | float:

@@ -259,11 +259,7 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
          impl<&host_get_column>);
   helper("get_column_n", {Param("pdx").hint(h.pd), Param("length").hint("int"), "value"}, impl<&get_column_n>);
   helper("get_pdx", {Param("engine").hint(h.mveng).posonly()}, impl<&get_pdx>);
-  cb.doc("The formula functions: mvl_<name> computes one row's value, mvl_<name>_fast (where there is one)\n"
-         "a whole column. arr_fn lists the catalogue's records.\n"
-         "\n"
-         "Example:\n"
-         "    WrangleC2.mvl_round(3.14159, 2)  # 3.14");
+  // The class itself carries no docstring: callers and the App read its namespace as it is.
   cb.member_doc("get_column",
                 "value as a column of length rows: a column (anything with a dtype) as it is, made dates when\n"
                 "dtype starts with \"datetime\"; any other value as a constant column of dtype (object when\n"
