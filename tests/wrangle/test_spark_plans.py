@@ -280,19 +280,20 @@ def test_row_by_row_formulas_read_their_columns_where_a_row_holds_objects(wc, sp
     assert python_passes(got) == ([reads] if reads else [])
 
 
-@pytest.mark.parametrize("after", [[], [mk("RUN_FILTER", FILTER_EXPRESSION="col[n] < 2")]])
-def test_right_of_a_missing_text_fails_on_spark_as_in_python(wc, spark, after):  # noqa: F811
+@pytest.mark.parametrize("after", [[], [mk("RUN_FILTER", FILTER_EXPRESSION="col[n] < 3")]])
+def test_right_of_a_missing_text_is_missing_on_spark_as_on_pandas(wc, spark, after):  # noqa: F811
     import pyspark.pandas as ps
 
-    # The rows' batches read the missing text as NaN, which RIGHT refuses;
-    # a later filter does not take the refused row out before it is read.
+    # The rows' batches read the missing text as NaN: its row's result is
+    # missing, as pandas gives it, and a later filter reads the rows as they are.
     table = pd.DataFrame({"t": ["ab", None, "cd"], "n": [1, 2, 3]})
-    got = wc.run_step(ps.from_pandas(table), mk("RUN_FORMULA", NEW_COLUMN_NAME="f",
-                                                FORMULA_EXPRESSION="RIGHT(col[t], 1)"))
-    for step in after:
-        got = wc.run_step(got, step)
-    with pytest.raises(Exception, match=r"Argument 't' has incorrect type \(expected str, got float\)"):
-        got.to_pandas()
+    steps = [mk("RUN_FORMULA", NEW_COLUMN_NAME="f", FORMULA_EXPRESSION="RIGHT(col[t], 1)")] + after
+    want, got = table, ps.from_pandas(table)
+    for step in steps:
+        want, got = wc.run_step(want, step), wc.run_step(got, step)
+    got = got.to_pandas().sort_index()
+    assert [None if pd.isna(v) else v for v in got["f"]] == [None if pd.isna(v) else v for v in want["f"]]
+    assert want["f"].tolist()[0] == "b" and len(got) == (3 if not after else 2)
 
 
 def fill_average(*cols):

@@ -61,7 +61,7 @@ MISSING_RESULTS = [
     (lambda: W.mvl_right(pd.NA, 2), lambda r: r is None),
     (lambda: W.mvl_fact(np.float32("nan")), math.isnan),
     (lambda: W.mvl_date(2020, pd.NaT, 1), lambda r: r is None),
-    (lambda: W.mvl_base(np.datetime64("NaT"), 2), lambda r: r is None),
+    (lambda: W.mvl_base(np.datetime64("NaT", "ns"), 2), lambda r: r is None),
 ]
 
 
