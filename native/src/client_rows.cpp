@@ -66,13 +66,10 @@ py::object client_frame(py::handle df) {
     return got;
   }
   if (starts(m, "pyspark.pandas")) {
-    // pandas-on-Spark's advice that the rows come to the driver: here they
-    // are asked for.
-    return within(attr("warnings", "catch_warnings")(), [&] {
-      attr("warnings", "filterwarnings")("ignore", py::arg("message") = "`to_pandas` loads all data",
-                                         py::arg("module") = "pyspark.pandas.utils");
-      return df.attr("to_pandas")();
-    });
+    // The rows are asked for here: pandas-on-Spark's own conversion without
+    // its advice that they come to the driver (no process-wide filter).
+    if (has_attr(df, "_to_pandas")) return df.attr("_to_pandas")();
+    return df.attr("to_pandas")();
   }
   if (starts(m, "cudf")) return df.attr("to_pandas")();
   if (starts(m, "pyspark")) return df.attr("toPandas")();
