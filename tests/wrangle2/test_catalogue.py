@@ -326,6 +326,9 @@ def test_catalogue_totals_and_class_namespace():
     assert not hasattr(WrangleC2, "mvl_fact_fast") and not hasattr(WrangleC2, "mvl_iserr_fast")
     own = {k: v for k, v in vars(WrangleC2).items() if k not in ("__module__", "__qualname__", "__doc__",
                                                                    "__dict__", "__weakref__")}
+    # Reading a class's __annotations__ (inspect, typing, pydoc do) leaves an empty one in its namespace.
+    if own.get("__annotations__", None) == {}:
+        del own["__annotations__"]
     statics = [k for k, v in own.items() if isinstance(v, staticmethod)]
     assert len(statics) == 357
     assert set(own) - set(statics) == {"arr_fn"}
