@@ -1,11 +1,73 @@
 #include "mvl/arrow_text.hpp"
 
 #include <climits>
+#include <string>
 
 #include "mvl/func.hpp"
 #include "mvl/host.hpp"
 
 namespace mvl {
+
+// --- reading --------------------------------------------------------------------
+
+namespace {
+
+struct StreamError {
+  [[noreturn]] static void raise(ArrowArrayStream* s, const char* what) {
+    const char* e = s->get_last_error ? s->get_last_error(s) : nullptr;
+    value_error(std::string("reading an Arrow text column: ") + what + (e ? std::string(": ") + e : ""));
+  }
+};
+
+}  // namespace
+
+ArrowText::~ArrowText() {
+  for (auto& a : arrays_)
+    if (a->release) a->release(a.get());
+}
+
+std::shared_ptr<ArrowText> ArrowText::read(py::handle array) {
+  py::object chunked = array.attr("__arrow_array__")();
+  py::object cap = chunked.attr("__arrow_c_stream__")();
+  auto* s = static_cast<ArrowArrayStream*>(PyCapsule_GetPointer(cap.ptr(), "arrow_array_stream"));
+  if (!s) throw py::error_already_set();
+  ArrowSchema schema;
+  if (s->get_schema(s, &schema) != 0) StreamError::raise(s, "no schema");
+  std::string format = schema.format ? schema.format : "";
+  if (schema.release) schema.release(&schema);
+  if (format != "u" && format != "U") return nullptr;
+  auto t = std::make_shared<ArrowText>();
+  t->large = format == "U";
+  for (;;) {
+    auto a = std::make_unique<ArrowArray>();
+    if (s->get_next(s, a.get()) != 0) StreamError::raise(s, "no next chunk");
+    if (!a->release) break;
+    if (a->n_buffers != 3) {
+      a->release(a.get());
+      return nullptr;
+    }
+    ArrowChunk c;
+    c.valid = a->null_count == 0 ? nullptr : static_cast<const uint8_t*>(a->buffers[0]);
+    if (t->large)
+      c.off64 = static_cast<const int64_t*>(a->buffers[1]);
+    else
+      c.off32 = static_cast<const int32_t*>(a->buffers[1]);
+    c.data = static_cast<const char*>(a->buffers[2]);
+    c.offset = a->offset;
+    c.length = a->length;
+    if (c.length > 0) {
+      int64_t lo = c.off64 ? c.off64[c.offset] : c.off32[c.offset];
+      int64_t hi = c.off64 ? c.off64[c.offset + c.length] : c.off32[c.offset + c.length];
+      c.ascii = ascii_bytes(c.data + lo, (Py_ssize_t)(hi - lo));
+      t->bytes += hi - lo;
+      c.data_end = c.data + hi;
+    }
+    t->n += c.length;
+    t->chunks.push_back(c);
+    t->arrays_.push_back(std::move(a));
+  }
+  return t;
+}
 
 // --- building -------------------------------------------------------------------
 

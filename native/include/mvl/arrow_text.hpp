@@ -1,5 +1,5 @@
-// Arrow text arrays built in place and handed to pyarrow through the Arrow
-// C data interface (the PyCapsule stream protocol): no Arrow library is
+// Arrow text arrays read in place and built in place, through the Arrow C
+// data interface (the PyCapsule stream protocol): no Arrow library is
 // linked and no host object is made per element.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <pybind11/pybind11.h>
 #include <vector>
@@ -63,6 +64,121 @@ struct Utf8 {
   Py_ssize_t n;
   bool ascii;
   const char* end = nullptr;  // bytes up to here may be read (the chunk's texts end there)
+};
+
+inline bool ascii_bytes(const char* p, Py_ssize_t n) {
+  Py_ssize_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ULL) return false;
+  }
+  for (; i < n; ++i)
+    if ((unsigned char)p[i] & 0x80) return false;
+  return true;
+}
+
+inline bool all_ascii(const Utf8& u) { return u.ascii || ascii_bytes(u.p, u.n); }
+
+// The code point at p[i] (a lead byte); -1 for a malformed sequence.
+inline int32_t utf8_decode(const char* s, Py_ssize_t n, Py_ssize_t& i) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  unsigned char c = p[i];
+  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (!len || i + len > n) return -1;
+  int32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+  for (int k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (p[i + k] & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+inline char* utf8_encode(char* q, uint32_t cp) {
+  if (cp < 0x80) {
+    *q++ = (char)cp;
+  } else if (cp < 0x800) {
+    *q++ = (char)(0xC0 | (cp >> 6));
+    *q++ = (char)(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *q++ = (char)(0xE0 | (cp >> 12));
+    *q++ = (char)(0x80 | ((cp >> 6) & 0x3F));
+    *q++ = (char)(0x80 | (cp & 0x3F));
+  } else {
+    *q++ = (char)(0xF0 | (cp >> 18));
+    *q++ = (char)(0x80 | ((cp >> 12) & 0x3F));
+    *q++ = (char)(0x80 | ((cp >> 6) & 0x3F));
+    *q++ = (char)(0x80 | (cp & 0x3F));
+  }
+  return q;
+}
+
+struct ArrowChunk {
+  const uint8_t* valid = nullptr;  // null: no missing element
+  const int32_t* off32 = nullptr;
+  const int64_t* off64 = nullptr;
+  const char* data = nullptr;
+  int64_t offset = 0, length = 0;
+  bool ascii = false;  // every byte of the chunk's texts is ASCII
+  const char* data_end = nullptr;
+
+  bool is_valid(int64_t j) const {
+    int64_t b = offset + j;
+    return !valid || (valid[b >> 3] >> (b & 7)) & 1;
+  }
+  Utf8 at(int64_t j) const {
+    int64_t a = off64 ? off64[offset + j] : off32[offset + j];
+    int64_t b = off64 ? off64[offset + j + 1] : off32[offset + j + 1];
+    return Utf8{data + a, (Py_ssize_t)(b - a), ascii, data_end};
+  }
+};
+
+// The chunks of an Arrow text column, read in place; the imported arrays are
+// released when the last holder goes.
+class ArrowText {
+ public:
+  // The elements of a pandas Arrow-backed text array (Series.array). Returns
+  // null when its layout is not one read here (string views, dictionaries).
+  static std::shared_ptr<ArrowText> read(py::handle array);
+  ~ArrowText();
+  ArrowText() = default;
+  ArrowText(const ArrowText&) = delete;
+  ArrowText& operator=(const ArrowText&) = delete;
+
+  std::vector<ArrowChunk> chunks;
+  int64_t n = 0;
+  int64_t bytes = 0;  // of all texts
+  bool large = false;
+
+ private:
+  std::vector<std::unique_ptr<ArrowArray>> arrays_;
+};
+
+// Sequential reading across chunks.
+class ArrowCursor {
+ public:
+  explicit ArrowCursor(const ArrowText& t) : t_(t) { skip_empty(); }
+  // The next element; false when it is missing.
+  bool next(Utf8& u) {
+    const ArrowChunk& c = t_.chunks[k_];
+    bool ok = c.is_valid(j_);
+    if (ok) u = c.at(j_);
+    if (++j_ >= c.length) {
+      ++k_;
+      j_ = 0;
+      skip_empty();
+    }
+    return ok;
+  }
+
+ private:
+  void skip_empty() {
+    while (k_ < t_.chunks.size() && t_.chunks[k_].length == 0) ++k_;
+  }
+  const ArrowText& t_;
+  size_t k_ = 0;
+  int64_t j_ = 0;
 };
 
 // A growable raw buffer (no zero-filling on growth).
