@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "written_places.hpp"
+
 namespace mvl::wrangle {
 
 namespace {
@@ -158,18 +160,7 @@ std::string filter_language_doc() {
 
 std::string unreadable_filter_help(const std::string& written, const std::string& why, long written_at) {
   std::string out = why;
-  if (written_at >= 0) {
-    py::str text(written);
-    long n = (long)py::len(text);
-    long at = std::min(written_at, n);
-    py::object slice = mvl::attr("builtins", "slice");
-    long from = std::max(0L, at - 12);
-    std::string near = mvl::str(text[slice(py::int_(from), py::int_(std::min(n, at + 12)))]);
-    if (at >= n)
-      out += " at the end of the filter, after " + mvl::str(py::repr(py::str(near)));
-    else
-      out += " at character " + std::to_string(at + 1) + ", near " + mvl::str(py::repr(py::str(near)));
-  }
+  if (written_at >= 0) out += " " + place_in_written(written, written_at, "the filter");
   for (const std::string& mark : foreign_marks(written)) out += "; " + mark;
   return out;
 }

@@ -4,17 +4,18 @@
 #include <string_view>
 #include <vector>
 
-#include "formula_translate.hpp"
 #include "engines/engine.hpp"
 #include "engines/spark/spark_engine.hpp"
 #include "engines/spark/spark_exprs.hpp"
-#include "formula_kinds.hpp"
-#include "step_access.hpp"
+#include "filter_language.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
-#include "filter_language.hpp"
 #include "formula_help.hpp"
+#include "formula_kinds.hpp"
+#include "formula_translate.hpp"
 #include "pattern_steps.hpp"
+#include "step_access.hpp"
+#include "written_places.hpp"
 
 namespace mvl::wrangle {
 
@@ -69,6 +70,68 @@ std::string filter_words(const std::string& text) {
   return py::cast<std::string>(s);
 }
 
+// The pieces filter_words makes of `raw`, each with the character of `raw`
+// it stands for (all of its characters, when exact), so that a place the
+// reader names in a rewritten test is shown where the user wrote it. Empty
+// where the pieces do not give filter_words' text (its replacements run one
+// after another over the whole text; this reads it once).
+struct WordPiece {
+  std::string text;
+  size_t raw_from;
+  bool exact;
+};
+
+std::vector<WordPiece> filter_word_pieces(const std::string& raw, const std::string& rewritten, bool lstrip) {
+  static const std::pair<const char*, const char*> kWords[] = {
+      {"==  BLANK", ".isnull()"},
+      {"!=  BLANK", ".notnull()"},
+      {"== BLANK", ".isnull()"},
+      {"!= BLANK", ".notnull()"},
+      {".startswith(", ".str.startswith(na=False, pat="},
+      {".endswith(", ".str.endswith(na=False, pat="},
+      {".contains(", ".str.contains(na=False, pat="},
+      {"\n", "  "},
+  };
+  std::vector<WordPiece> out;
+  size_t chars = 0;
+  for (size_t i = 0; i < raw.size();) {
+    bool replaced = false;
+    for (const auto& [from, to] : kWords) {
+      size_t n = std::char_traits<char>::length(from);
+      if (raw.compare(i, n, from) != 0) continue;
+      out.push_back({to, chars, false});
+      chars += n;  // ASCII
+      i += n;
+      replaced = true;
+      break;
+    }
+    if (replaced) continue;
+    size_t n = 1;
+    while (i + n < raw.size() && (static_cast<unsigned char>(raw[i + n]) & 0xC0) == 0x80) ++n;
+    if (out.empty() || !out.back().exact) out.push_back({"", chars, true});
+    out.back().text.append(raw, i, n);
+    ++chars;
+    i += n;
+  }
+  // The first piece of a filter loses its leading blanks.
+  while (lstrip && !out.empty()) {
+    WordPiece& p = out.front();
+    size_t k = p.text.find_first_not_of(" \t\n\r\f\v");
+    if (k == 0) break;
+    if (k == std::string::npos) {
+      out.erase(out.begin());
+      continue;
+    }
+    if (p.exact) p.raw_from += k;
+    p.text.erase(0, k);
+    break;
+  }
+  std::string joined;
+  for (const WordPiece& p : out) joined += p.text;
+  if (joined != rewritten) out.clear();
+  return out;
+}
+
 // The two RAPIDS engines' queries take bare names only.
 std::string bare_name(const std::string& name) {
   py::str n(name);
@@ -86,7 +149,7 @@ std::string bare_name(const std::string& name) {
 Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
   if (!PyUnicode_Check(filter_str.ptr())) py::object(filter_str.attr("replace"));  // the host's own error
   std::string text = py::cast<std::string>(filter_str);
-  std::vector<std::string> around, names;
+  std::vector<std::string> around, names, raws;
   std::vector<size_t> around_at, ref_at, ref_len;  // written places, in characters
   std::vector<bool> around_exact;
   size_t pos = 0;
@@ -97,9 +160,12 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
     if (start == std::string::npos) break;
     size_t end = text.find(']', start + 4);
     if (end == std::string::npos)
-      mvl::value_error("Filter expression has a column reference \"col[\" without its closing \"]\": " +
-                       text);
+      mvl::value_error(
+          "Filter expression has a column reference \"col[\" without its closing \"]\": " + text + "\n" +
+          place_in_written(text, (long)chars_in(text.substr(0, start)), "the filter") +
+          ": end the reference with ]");
     std::string raw = text.substr(pos, start - pos);
+    raws.push_back(raw);
     around.push_back(filter_words(raw));
     around_exact.push_back(around.back() == raw);
     around_at.push_back(chars_in(text.substr(0, pos)));
@@ -109,6 +175,7 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
     pos = end + 1;
   }
   std::string raw = text.substr(pos);
+  raws.push_back(raw);
   around.push_back(filter_words(raw));
   around_exact.push_back(around.back() == raw);
   around_at.push_back(chars_in(text.substr(0, pos)));
@@ -129,6 +196,20 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
   r.bare = eng && eng->filters_by_query();
   std::string query, check;
   size_t check_chars = 0;
+  // The text around a reference, traced piece by piece where it can be.
+  auto trace_around = [&](size_t i) {
+    std::vector<WordPiece> pieces = filter_word_pieces(raws[i], around[i], i == 0);
+    if (pieces.empty() && !around[i].empty()) {
+      r.segs.push_back({check_chars, chars_in(around[i]), around_at[i], around_exact[i]});
+      return;
+    }
+    size_t at = check_chars;
+    size_t base = i == 0 ? 0 : around_at[i];  // (the first one's place is after its blanks)
+    for (const WordPiece& p : pieces) {
+      r.segs.push_back({at, chars_in(p.text), base + p.raw_from, p.exact});
+      at += chars_in(p.text);
+    }
+  };
   for (size_t i = 0; i < names.size(); ++i) {
     size_t k = std::find(r.columns.begin(), r.columns.end(), names[i]) - r.columns.begin();
     if (k == r.columns.size()) {
@@ -138,7 +219,7 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
     const std::string& ident = r.idents[k];
     query.append(around[i]).append(r.bare ? bare_name(names[i]) : ident);
     check.append(around[i]);
-    r.segs.push_back({check_chars, chars_in(around[i]), around_at[i], around_exact[i]});
+    trace_around(i);
     check_chars += chars_in(around[i]);
     r.refs.push_back(check_chars);
     r.ref_idents.push_back(ident);
@@ -148,7 +229,7 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
   }
   query.append(around.back());
   check.append(around.back());
-  r.segs.push_back({check_chars, chars_in(around.back()), around_at.back(), around_exact.back()});
+  trace_around(around.size() - 1);
   r.query = py::str(query);
   r.check = py::str(check);
   return r;

@@ -67,6 +67,23 @@ bool kept_all_fast(py::handle formula, const py::tuple& inputs) {
   return true;
 }
 
+// explain_failure, with a syntax error traced back to the formula as written
+// (the translation made again, with its map, on this failure path only).
+void explain(py::error_already_set& e, py::handle formula, py::handle df, const py::str& statement,
+             const std::vector<py::object>& keys, py::handle engine, py::handle row_count, bool use_fast,
+             bool has_udf) {
+  WrittenMap map;
+  bool traced = false;
+  if (e.matches(PyExc_SyntaxError) && !mvl::must_pass(e)) {
+    try {
+      traced = translate_traced(engine, row_count, formula, use_fast, has_udf, map).equal(statement);
+    } catch (py::error_already_set& inner) {
+      mvl::catch_only(inner);  // explaining must never hide the error it explains
+    }
+  }
+  explain_failure(e, formula, df, statement, keys, true, traced ? &map : nullptr);
+}
+
 py::str kept_translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast, bool has_udf,
                        const py::tuple& inputs) {
   if (!PyUnicode_CheckExact(formula.ptr()) || !PyLong_CheckExact(row_count.ptr())) {
@@ -111,7 +128,13 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
                          : eng.translates_per_partition() ? py::object(py::int_(0))
                                                           : frame_rows(df);
   refuse_bracket_names(df, formula, "a formula");
-  py::str statement = kept_translate(engine, row_count, formula, use_fast, has_udf, inputs);
+  py::str statement;
+  try {
+    statement = kept_translate(engine, row_count, formula, use_fast, has_udf, inputs);
+  } catch (py::error_already_set& e) {
+    explain_unclosed_reference(e, formula);
+    throw;
+  }
 
   std::unordered_set<std::string> udfs;
   if (has_udf && !declared_udfs(registration, udfs)) run_registration(registration);  // raises its error
@@ -137,7 +160,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     return eng.formula_rows(run);
   } catch (py::error_already_set& e) {
     // Only a failure pays for its explanation.
-    explain_failure(e, formula, df, statement, checked.keys);
+    explain(e, formula, df, statement, checked.keys, engine, row_count, use_fast, has_udf);
     throw;
   }
 }
@@ -161,7 +184,13 @@ py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py
   bool use_fast = !has_udf && all_f_has_fast(formula);
   py::object row_count = use_fast ? frame_rows(df) : py::object(py::int_(-1));
   refuse_bracket_names(df, formula, "a formula");
-  py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
+  py::str statement;
+  try {
+    statement = translate(engine, row_count, formula, use_fast, has_udf);
+  } catch (py::error_already_set& e) {
+    explain_unclosed_reference(e, formula);
+    throw;
+  }
   check_calls(statement, use_fast);
   CheckedFormula checked;
   try {
@@ -174,7 +203,7 @@ py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py
     }
     return instant_value(df, row_no, has_udf, use_fast, registration, statement, checked.code);
   } catch (py::error_already_set& e) {
-    explain_failure(e, formula, df, statement, checked.keys);
+    explain(e, formula, df, statement, checked.keys, engine, row_count, use_fast, has_udf);
     throw;
   }
 }

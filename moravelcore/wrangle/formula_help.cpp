@@ -9,6 +9,7 @@
 
 #include "formula_ast.hpp"
 #include "formula_kinds.hpp"
+#include "formula_translate.hpp"
 
 namespace mvl::wrangle {
 
@@ -435,7 +436,105 @@ std::string syntax_help(const std::string& formula) {
   return out;
 }
 
+// Points the syntax error `exc`, which the compiler raised for `statement`,
+// at the place in `formula` that `map` traces it to: its text, line and
+// offsets become the formula's, so a traceback's caret is under what the
+// user wrote. Returns where, in words, or "" where the place is not known.
+std::string locate_syntax_error(py::handle exc, py::handle formula, const py::str& statement,
+                                const WrittenMap& map) {
+  py::object line = py::getattr(exc, "lineno", py::none()), offset = py::getattr(exc, "offset", py::none());
+  if (!PyLong_Check(line.ptr()) || !PyLong_Check(offset.ptr()) ||
+      !mvl::eq(py::getattr(exc, "filename", py::none()), py::str("<formula>")))
+    return "";
+  U32 out = to_u32(statement), written = to_u32(formula);
+  // Line ends as the compiler counts them; a lone carriage return is left
+  // unlocated rather than guessed.
+  if (out.find(U'\r') != U32::npos || written.find(U'\r') != U32::npos) return "";
+  // Characters from 0 in `out` of a line (from 1) and offset (from 1; 0
+  // for the end of the input).
+  auto absolute = [&out](long ln, long off) -> long {
+    size_t at = 0;
+    for (long l = 1; l < ln; ++l) {
+      at = out.find(U'\n', at);
+      if (at == U32::npos) return -1;
+      ++at;
+    }
+    if (off <= 0) return (long)out.size();
+    return std::min<long>((long)(at + off - 1), (long)out.size());
+  };
+  long from = absolute(py::cast<long>(line), py::cast<long>(offset));
+  if (from < 0) return "";
+  size_t w = map.written_at((size_t)from);
+  // The formula's line and offset of its character w.
+  auto place = [&written](size_t at, long& ln, long& off, U32& text) {
+    size_t start = 0;
+    ln = 1;
+    for (size_t i = 0; i < at && i < written.size(); ++i)
+      if (written[i] == U'\n') {
+        ++ln;
+        start = i + 1;
+      }
+    size_t end = written.find(U'\n', start);
+    text = written.substr(start, end == U32::npos ? U32::npos : end - start);
+    off = (long)(at - start) + 1;
+  };
+  long ln = 1, off = 1;
+  U32 text;
+  place(w, ln, off, text);
+  py::object end_line = py::none(), end_offset = py::none();
+  py::object el = py::getattr(exc, "end_lineno", py::none()), eo = py::getattr(exc, "end_offset", py::none());
+  if (PyLong_Check(el.ptr()) && PyLong_Check(eo.ptr()) && py::cast<long>(eo) > 0) {
+    long to = absolute(py::cast<long>(el), py::cast<long>(eo));
+    if (to > from) {
+      size_t we = std::max(map.written_at((size_t)to - 1) + 1, w + 1);
+      long eln = 1, eoff = 1;
+      U32 etext;
+      place(we - 1, eln, eoff, etext);
+      end_line = py::int_(eln);
+      end_offset = py::int_(eoff + 1);
+    }
+  } else if (PyLong_Check(eo.ptr())) {
+    end_line = el;
+    end_offset = eo;
+  }
+  py::str text_obj = from_u32(text);
+  exc.attr("lineno") = py::int_(ln);
+  exc.attr("offset") = py::int_(w >= written.size() && py::cast<long>(offset) <= 0 ? 0 : off);
+  exc.attr("text") = text_obj;
+  if (py::hasattr(exc, "end_lineno")) {
+    exc.attr("end_lineno") = end_line;
+    exc.attr("end_offset") = end_offset;
+  }
+  py::tuple args = exc.attr("args");
+  if (py::len(args) == 2) {
+    py::list details(args[1]);
+    if (py::len(details) >= 4) {
+      details[1] = exc.attr("lineno");
+      details[2] = exc.attr("offset");
+      details[3] = text_obj;
+      if (py::len(details) >= 6) {
+        details[4] = end_line;
+        details[5] = end_offset;
+      }
+      exc.attr("args") = py::make_tuple(args[0], py::tuple(details));
+    }
+  }
+  return place_in_written(mvl::utf8(formula), (long)w, "the formula");
+}
+
 }  // namespace
+
+void explain_unclosed_reference(py::error_already_set& e, py::handle formula) {
+  if (mvl::must_pass(e) || !e.matches(PyExc_AttributeError)) return;
+  try {
+    long at = unclosed_reference(formula);
+    if (at < 0 || mvl::str(py::str(e.value())) != "Formula does not have closing ] for col[") return;
+    add_help(e.value(),
+             place_in_written(mvl::utf8(formula), at, "the formula") + ": end the reference with ]", false);
+  } catch (py::error_already_set& inner) {
+    mvl::catch_only(inner);  // explaining must never hide the error it explains
+  }
+}
 
 void check_calls(const py::str& statement, bool use_fast) {
   py::object tree;
@@ -578,7 +677,7 @@ py::object add_help(py::handle exc, const std::string& help, bool may_replace) {
 }
 
 void explain_failure(py::error_already_set& e, py::handle formula, py::handle df, const py::str& statement,
-                     const std::vector<py::object>& keys, bool show_values) {
+                     const std::vector<py::object>& keys, bool show_values, const WrittenMap* map) {
   if (mvl::must_pass(e)) return;
   py::object replacement;
   try {
@@ -595,7 +694,11 @@ void explain_failure(py::error_already_set& e, py::handle formula, py::handle df
       return;
     }
     if (e.matches(PyExc_SyntaxError)) {
-      if (PyUnicode_Check(formula.ptr())) add_help(exc, syntax_help(mvl::utf8(formula)), false);
+      if (!PyUnicode_Check(formula.ptr())) return;
+      std::string help = map ? locate_syntax_error(exc, formula, statement, *map) : "";
+      std::string marks = syntax_help(mvl::utf8(formula));
+      if (!marks.empty()) help += (help.empty() ? "" : "; ") + marks;
+      add_help(exc, help, false);
       return;
     }
     // The guard's refusals and the Part's own name errors carry their help.

@@ -15,6 +15,8 @@
 #include <mvl/mvl.hpp>
 #include <vector>
 
+#include "written_places.hpp"
+
 namespace mvl::wrangle {
 
 // Raises TypeError for a call the catalogue does not allow ("ROUND takes 2
@@ -41,8 +43,15 @@ std::string unknown_function_help(const std::string& name);
 // `show_values`: the frame is the user's own (not a partition, whose values
 // may be the made-up rows a lazy engine reads types from), so the help may
 // quote a value, and remind what the formula's functions take.
+// `map` traces `statement` to `formula`: a syntax error then points into the
+// formula as written (its text, line and offset), and says where.
 void explain_failure(py::error_already_set& e, py::handle formula, py::handle df, const py::str& statement,
-                     const std::vector<py::object>& keys, bool show_values = true);
+                     const std::vector<py::object>& keys, bool show_values = true,
+                     const WrittenMap* map = nullptr);
+
+// Adds the place to the AttributeError in hand of a formula whose reference
+// col[ has no "]": "at character 19, near '...'".
+void explain_unclosed_reference(py::error_already_set& e, py::handle formula);
 
 // The KeyError text for a column the frame lacks: "no column 'spnd'; did you
 // mean 'spend'? the columns are ...".

@@ -6,6 +6,7 @@
 
 #include "formula_help.hpp"
 #include "step_access.hpp"
+#include "written_places.hpp"
 
 namespace mvl::wrangle {
 
@@ -41,6 +42,7 @@ void require_text(py::handle v, const char* param) {
 struct Piece {
   U32 text;
   bool literal;
+  size_t written_from = 0, written_len = 0;  // where it stands in the formula as written
 };
 
 std::vector<Piece> split_columns(const U32& s, ColForm form) {
@@ -52,17 +54,17 @@ std::vector<Piece> split_columns(const U32& s, ColForm form) {
     if (c == U32::npos) break;
     size_t e = s.find(U']', c);
     if (e == U32::npos) mvl::attribute_error("Formula does not have closing ] for col[");
-    out.push_back({s.substr(start, c - start), false});
+    out.push_back({s.substr(start, c - start), false, start, c - start});
     if (form == ColForm::Check) {
-      out.push_back({U"_col_name_", true});
+      out.push_back({U"_col_name_", true, c, e + 1 - c});
     } else {
       // A proper literal: no quote or backslash in a name can end it early.
       U32 lit = to_u32(py::repr(from_u32(s.substr(c + 4, e - c - 4))));
-      out.push_back({(form == ColForm::Frame ? U"df[" : U"_mvl_row[") + lit + U"]", true});
+      out.push_back({(form == ColForm::Frame ? U"df[" : U"_mvl_row[") + lit + U"]", true, c, e + 1 - c});
     }
     start = e + 1;
   }
-  out.push_back({s.substr(start), false});
+  out.push_back({s.substr(start), false, start, s.size() - start});
   return out;
 }
 
@@ -225,8 +227,10 @@ struct CallRewriter {
         names(other.names) {}
 
   // The catalogue call heads of `t` at the matches of the formula pattern
-  // in `t`, each replaced where it was matched.
-  U32 heads(const U32& t, const std::vector<Match>& matches) const {
+  // in `t`, each replaced where it was matched. With `map`, the pieces of
+  // the result are traced to `t`'s place in the formula, `written_from`.
+  U32 heads(const U32& t, const std::vector<Match>& matches, WrittenMap* map = nullptr,
+            size_t written_from = 0) const {
     U32 out;
     size_t at = 0;
     for (const Match& m : matches) {
@@ -240,19 +244,30 @@ struct CallRewriter {
         if (c == '.') c = '_';
       stem = ascii_lower(stem);
       out.append(t, at, m.start - at);
-      if (form == HeadForm::Fast)
-        out += u("WrangleC2.mvl_" + stem + "_fast('" + engine + "', " + row_count + ",");
-      else
-        out += u("WrangleC2.mvl_" + stem + "(");
+      U32 head = u("WrangleC2.mvl_" + stem + (form == HeadForm::Fast ? "_fast(" : "("));
+      out += head;
+      if (map) {
+        // The method's name stands for the function's, its "(" for the "(".
+        map->add(m.start - at, written_from + at, true);
+        map->add(head.size() - 1, written_from + m.start, false);
+        map->add(1, written_from + m.end - 1, true);
+      }
+      if (form == HeadForm::Fast) {
+        U32 lead = u("'" + engine + "', " + row_count + ",");
+        out += lead;
+        if (map) map->add(lead.size(), written_from + m.end, false);
+      }
       at = m.end;
     }
+    if (map) map->add(t.size() - at, written_from + at, true);
     out.append(t, at, U32::npos);
     return out;
   }
 
   // Each head is replaced where it was matched, in one pass, so a name that
   // ends a longer one (DAY in TODAY) is never rewritten inside it.
-  U32 rewrite(const U32& text) const {
+  // A UDF head keeps its length, so `map` traces the result as it traces `text`.
+  U32 rewrite(const U32& text, WrittenMap* map = nullptr, size_t written_from = 0) const {
     U32 t = text;
     if (has_udf) {
       U32 out;
@@ -272,12 +287,19 @@ struct CallRewriter {
       out.append(t, at, U32::npos);
       t = std::move(out);
     }
-    return heads(t, find_all(formula_re, t));
+    return heads(t, find_all(formula_re, t), map, written_from);
   }
 
-  U32 rewrite_pieces(std::vector<Piece>& pieces) const {
-    for (Piece& p : pieces)
-      if (!p.literal) p.text = rewrite(p.text);
+  U32 rewrite_pieces(std::vector<Piece>& pieces, WrittenMap* map = nullptr) const {
+    for (Piece& p : pieces) {
+      if (!p.literal) {
+        p.text = rewrite(p.text, map, p.written_from);
+      } else if (map) {
+        // A reference's literal stands for its start; its "]" for the "]".
+        map->add(p.text.size() - 1, p.written_from, false);
+        map->add(1, p.written_from + p.written_len - 1, true);
+      }
+    }
     return join(pieces);
   }
 };
@@ -360,6 +382,28 @@ py::str translate(py::handle engine, py::handle row_count, py::handle formula, b
   }
   refuse_patterns(checked);
   return from_u32(out);
+}
+
+py::str translate_traced(py::handle engine, py::handle row_count, py::handle formula, bool use_fast,
+                         bool has_udf, WrittenMap& map) {
+  require_text(formula, "formula_str");
+  U32 text = to_u32(formula);
+  map = WrittenMap{};
+  map.written_len = text.size();
+  std::vector<Piece> pieces = split_columns(text, use_fast ? ColForm::Frame : ColForm::Row);
+  CallRewriter rw(use_fast ? HeadForm::Fast : HeadForm::Row, has_udf, mvl::str(engine), mvl::str(row_count));
+  return from_u32(rw.rewrite_pieces(pieces, &map));
+}
+
+long unclosed_reference(py::handle formula) {
+  if (!PyUnicode_Check(formula.ptr())) return -1;
+  U32 s = to_u32(formula);
+  for (size_t c = s.find(U"col["); c != U32::npos; c = s.find(U"col[", c)) {
+    size_t e = s.find(U']', c);
+    if (e == U32::npos) return (long)c;
+    c = e + 1;
+  }
+  return -1;
 }
 
 void refuse_bracket_names(py::handle df, py::handle text, const char* what) {

@@ -8,6 +8,8 @@
 #include <mvl/mvl.hpp>
 #include <string>
 
+#include "written_places.hpp"
+
 namespace mvl::wrangle {
 
 using U32 = std::u32string;
@@ -31,6 +33,13 @@ py::str replace_function_names(py::handle formula, const TranslateOptions& o);
 // Checks (unless has_udf), then rewrites columns and call heads. Column names
 // become string literals and are never searched for call heads.
 py::str translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast, bool has_udf);
+// translate()'s text without its checks, with where each piece of it came
+// from in the formula (for the help of an error the text raises).
+py::str translate_traced(py::handle engine, py::handle row_count, py::handle formula, bool use_fast,
+                         bool has_udf, WrittenMap& map);
+// Where (in characters, from 0) the first reference col[ without its "]"
+// starts, or -1.
+long unclosed_reference(py::handle formula);
 // The pattern checks of a formula; UDF call heads are accepted when has_udf.
 void validate_eval(py::handle formula, bool has_udf);
 // Whether every catalogue function the formula calls has a column-wise twin.

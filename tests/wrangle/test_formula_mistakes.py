@@ -6,6 +6,7 @@ import dask.dataframe as dd
 import pandas as pd
 import pytest
 
+from moravelcore.base_def import MVLEng
 from moravelcore.steps import Step, StepParam, StepType
 from moravelcore.wrangle import WrangleC
 
@@ -59,6 +60,26 @@ VALUE_MISTAKES = [
     ("FACT(col[code])", EVALUATION, ["FACT takes a whole number for Number, and col[code] holds texts"]),
     ("UPPER(ROUND(col[spend], 1))", EVALUATION, ["UPPER takes a text for Text, and ROUND(col[spend], 1) gives numbers"]),
     ("LEN(col[spend] * 2)", EVALUATION, ["LEN takes a text for Text, and an expression of col[spend] gives numbers"]),
+]
+
+
+# Syntax errors point into the formula as written, not its translation (whose
+# method names and df['...'] references put every place elsewhere): the
+# character (from 1), the text near it, and the text, line and offset of the
+# error itself, so a traceback's caret stands under what the user wrote.
+SYNTAX_MISTAKES = [
+    # formula, character, near, the error's line and its offset in that line
+    ("ROUND(col[spend], 2", 6, "near 'ROUND(col[spend],'", 1, 6),
+    ("LEFT(UPPER(col[city]), 2", 5, "near 'LEFT(UPPER(col[c'", 1, 5),
+    ("ROUND(col[spend], 2))", 21, "near 'l[spend], 2))'", 1, 21),
+    ("ROUND(col[spend] *, 2)", 19, "near 'col[spend] *, 2)'", 1, 19),
+    ("ABS(col[spend]) +* 2", 18, "near 'ol[spend]) +* 2'", 1, 18),
+    ("ROUND(col[spend]; 2)", 17, "near 'D(col[spend]; 2)'; separate arguments with ',' (not ';')", 1, 17),
+    ("CONCAT(col[city], 'abc)", 19, "near \"(col[city], 'abc)\"", 1, 19),
+    ("ABS(col[spend] col[city])", 5, "near 'ABS(col[spend] c'", 1, 5),
+    ("LEFT(col[city], 2) col[spend]", 20, "near 'l[city], 2) col[spend]'", 1, 20),
+    ("IF(col[spend] > 1 && col[spend] < 3, 1, 2)", 20, "; write 'and' and 'or'", 1, 20),
+    ("ROUND(col[spend],\n 2) +* 3", 24, "near 'pend],\\n 2) +* 3'", 2, 6),
 ]
 
 
@@ -138,6 +159,70 @@ def test_the_help_keeps_the_error_and_its_cause():
     assert "ABS takes a number" in str(err.value).split("\n", 1)[1]
 
 
+def compiler_message(formula):
+    # The compiler's own words for the translated text: they stay first.
+    text = WrangleC._convert_to_pandas_function(MVLEng.PANDAS, 4, formula, WrangleC._all_f_has_fast(formula))
+    with pytest.raises(SyntaxError) as err:
+        compile(text, "<formula>", "eval")
+    return err.value.msg
+
+
+def assert_points_into_the_formula(err, formula, char, near, line, offset):
+    e = err.value
+    first, help_ = e.msg.split("\n", 1)
+    assert first == compiler_message(formula)
+    assert help_.startswith(f"at character {char}, ") and near in help_, help_
+    assert (e.filename, e.lineno, e.offset) == ("<formula>", line, offset)
+    assert e.text == formula.split("\n")[line - 1]
+    # what pickling (Dask's and Spark's workers) and traceback carry
+    assert e.args == (e.msg, ("<formula>", line, offset, e.text, e.end_lineno, e.end_offset))
+    # the character named is the one the line and offset point at
+    lines = formula.split("\n")
+    assert sum(len(t) + 1 for t in lines[:line - 1]) + offset == char
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("formula, char, near, line, offset", SYNTAX_MISTAKES, ids=[c[0] for c in SYNTAX_MISTAKES])
+def test_syntax_errors_point_into_the_formula_as_written(engine, formula, char, near, line, offset):
+    with pytest.raises(SyntaxError) as err:
+        run(engine, formula_step(formula))
+    assert_points_into_the_formula(err, formula, char, near, line, offset)
+
+
+@pytest.mark.parametrize("formula, char, near, line, offset", SYNTAX_MISTAKES[:3], ids=[c[0] for c in SYNTAX_MISTAKES[:3]])
+def test_syntax_errors_point_into_the_formula_row_by_row_and_at_once(formula, char, near, line, offset):
+    # Row by row (a step with UDF code) the translation is another text again.
+    udf = WrangleC._get_udf_registration_code(["def udf_id(x):\n    return x\n"])
+    with pytest.raises(SyntaxError) as err:
+        WrangleC._step_run_formula(frame(), formula_step(formula), udf)
+    assert err.value.offset == offset and f"at character {char}, " in err.value.msg
+    with pytest.raises(SyntaxError) as err:
+        WrangleC.instant_eval(formula, frame(), 0, [])
+    assert_points_into_the_formula(err, formula, char, near, line, offset)
+
+
+def test_a_syntax_error_at_the_end_says_so():
+    with pytest.raises(SyntaxError) as err:
+        run("pandas", formula_step("UPPER(col[city]) =="))
+    assert err.value.msg.split("\n")[1] == "at the end of the formula, after 'ol[city]) =='"
+    assert err.value.text == "UPPER(col[city]) =="
+
+
+def test_a_reference_without_its_bracket_says_where():
+    # The translation's own message stays first and whole.
+    for call in (lambda f: run("pandas", formula_step(f)), lambda f: WrangleC.instant_eval(f, frame(), 0, [])):
+        with pytest.raises(AttributeError) as err:
+            call("ABS(col[spend]) + col[spend")
+        assert str(err.value) == ("Formula does not have closing ] for col[\n"
+                                  "at character 19, near 'l[spend]) + col[spend': end the reference with ]")
+
+
+def test_a_syntax_error_of_udf_code_is_left_as_the_compiler_gave_it():
+    with pytest.raises(SyntaxError) as err:
+        WrangleC._step_run_formula(frame(), formula_step("UDF_TWICE(col[spend])"), "def udf_twice(x:\n")
+    assert "at character" not in err.value.msg and err.value.text.startswith("def udf_twice")
+
+
 def test_many_columns_are_listed_short():
     df = pd.DataFrame({f"c{i}": [1] for i in range(40)})
     with pytest.raises(KeyError) as err:
@@ -157,6 +242,13 @@ FILTER_MISTAKES = [
     ("col[spend] >", ValueError, ["invalid syntax at the end of the filter, after 'col[spend] >'"]),
     ("col[spend] > 1; col[city] == 'Oslo'", ValueError, ["join conditions with 'and' (not ';')"]),
     ("col[city] == 'A AND B' and col[spend] > ", ValueError, ["at the end of the filter"]),
+    # a place after a rewritten test is where it was written
+    ("col[city] == BLANK and (col[spend] > 1", ValueError,
+     ["'(' was never closed at character 24, near '= BLANK and (col[spend] '"]),
+    ("  col[city].startswith('O') and col[spend] >* 2", ValueError, ["invalid syntax at character 45, near"]),
+    ("col[spend] > 1 and col[city", ValueError,
+     ["without its closing \"]\": col[spend] > 1 and col[city\n",
+      "at character 20, near 'nd] > 1 and col[city': end the reference with ]"]),
 ]
 
 
@@ -185,6 +277,16 @@ def test_sorts_and_group_bys_name_a_misspelt_column(engine, kind, params, says):
     with pytest.raises(KeyError) as err:
         run(engine, step)
     assert_says(err, [says, "the columns are 'spend', 'city', 'code'"])
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("formula, char, near, line, offset", SYNTAX_MISTAKES, ids=[c[0] for c in SYNTAX_MISTAKES])
+def test_syntax_errors_on_spark(spark, formula, char, near, line, offset):
+    import pyspark.pandas as ps
+
+    with pytest.raises(SyntaxError) as err:
+        WrangleC().run_step(ps.from_pandas(frame()), formula_step(formula)).to_pandas()
+    assert_points_into_the_formula(err, formula, char, near, line, offset)
 
 
 @pytest.mark.slow
