@@ -34,9 +34,34 @@ py::object today() {
                                                   py::arg("second") = 0, py::arg("microsecond") = 0);
 }
 
+// strptime(text, format); where that fails with ValueError and `shorter`
+// reads the text, the shorter form's value: a date without its time of day,
+// a time without its seconds, as the spreadsheet function takes them. Any
+// other text keeps the first format's error.
+py::object parse_or_shorter(py::handle text, const char* format, const char* shorter) {
+  py::object cls = dt_class();
+  try {
+    return cls.attr("strptime")(text, format);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_ValueError);
+    try {
+      return cls.attr("strptime")(text, shorter);
+    } catch (py::error_already_set& second) {
+      mvl::catch_only(second, PyExc_ValueError);
+    }
+    throw;
+  }
+}
+
+constexpr const char* kDateTimeFormat = "%Y-%m-%d %H:%M:%S";
+
 py::object datevalue(py::handle s, py::handle date_format) {
   py::object cls = dt_class();
-  py::object parsed = cls.attr("strptime")(s, date_format);
+  py::object parsed;
+  if (PyUnicode_Check(date_format.ptr()) && mvl::str(date_format) == kDateTimeFormat)
+    parsed = parse_or_shorter(s, kDateTimeFormat, "%Y-%m-%d");
+  else
+    parsed = cls.attr("strptime")(s, date_format);
   py::object days = (parsed - cls(1900, 1, 1, 0, 0, 0)).attr("days");
   return days + py::int_(2);
 }
@@ -44,7 +69,7 @@ py::object datevalue(py::handle s, py::handle date_format) {
 py::object timevalue(py::handle s) {
   py::object cls = dt_class();
   py::str text = py::str("2000-01-01 ") + py::str(s);
-  py::object parsed = cls.attr("strptime")(text, "%Y-%m-%d %H:%M:%S");
+  py::object parsed = parse_or_shorter(text, kDateTimeFormat, "%Y-%m-%d %H:%M");
   py::object secs = (parsed - cls(2000, 1, 1, 0, 0, 0)).attr("seconds");
   return py::reinterpret_steal<py::object>(PyNumber_TrueDivide(secs.ptr(), py::int_(86400).ptr()));
 }

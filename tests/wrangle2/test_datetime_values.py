@@ -26,6 +26,12 @@ D = dt.datetime
         ("mvl_datevalue", ("1900-03-01 00:00:00",), 61),
         ("mvl_datevalue", ("1899-12-31 12:00:00",), 1),
         ("mvl_datevalue", ("2000-01-01", "%Y-%m-%d"), 36526),
+        # The default format also takes a date alone, and TIMEVALUE a time without seconds: the catalogue's
+        # own examples, as the spreadsheet function takes them.
+        ("mvl_datevalue", ("2000-01-01",), 36526),
+        ("mvl_datevalue", ("2000-01-01", "%Y-%m-%d %H:%M:%S"), 36526),
+        ("mvl_timevalue", ("04:30",), 0.1875),
+        ("mvl_timevalue", ("4:5",), (4 * 3600 + 5 * 60) / 86400),
         ("mvl_timevalue", ("04:30:00",), 0.1875),
         ("mvl_timevalue", ("12:00:00",), 0.5),
         ("mvl_timevalue", ("00:00:00",), 0.0),
@@ -48,10 +54,12 @@ def test_row_values(method, args, expected):
         ("mvl_date", ("x", 1, 1), ValueError),
         ("mvl_time", (24, 0, 0), ValueError),
         ("mvl_time", (0, 60, 0), ValueError),
-        ("mvl_datevalue", ("2000-01-01",), ValueError),  # the default format wants a time of day
+        ("mvl_datevalue", ("2000-01-01", "%Y-%m-%d %H"), ValueError),  # a format given is the one read
+        ("mvl_datevalue", ("2000-01-01 00:00",), ValueError),
+        ("mvl_datevalue", ("01/02/2000",), ValueError),
         ("mvl_datevalue", ("2000-01-01 00:00:00 ",), ValueError),
                 ("mvl_datevalue", (36526,), TypeError),
-        ("mvl_timevalue", ("04:30",), ValueError),
+        ("mvl_timevalue", ("04",), ValueError),
         ("mvl_timevalue", ("04:30:00 x",), ValueError),
                 ("mvl_timevalue", (4.5,), TypeError),
     ],
