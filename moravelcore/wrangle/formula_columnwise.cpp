@@ -4,6 +4,7 @@
 
 #include "engines/engine.hpp"
 #include "formula_scope.hpp"
+#include "step_access.hpp"
 
 namespace mvl::wrangle {
 
@@ -17,6 +18,8 @@ bool is_default_range(py::handle index, Py_ssize_t n) {
 }
 
 }  // namespace
+
+py::object numpy_quiet() { return mvl::loaded("numpy").attr("errstate")(py::arg("all") = "ignore"); }
 
 py::object eval_on_positions(py::handle df, const std::function<py::object(py::handle)>& eval,
                              const std::function<py::object(py::handle, Py_ssize_t)>& on_positions,
@@ -44,6 +47,7 @@ py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle 
     locals["df"] = frame;
     locals["WrangleC2"] = wrangle_c2();
     for (auto kv : extra) locals[kv.first] = kv.second;
+    HostContext quiet(numpy_quiet());
     return eval_code(code, bare_globals(), locals);
   });
 }

@@ -9,6 +9,13 @@ namespace mvl::wrangle {
 
 class FrameEngine;
 
+// numpy's error state for a formula's own arithmetic, to be entered as a
+// HostContext: a zero divisor or a value outside a function's domain gives
+// inf or NaN in its row, as pandas' own arithmetic does, without numpy's
+// RuntimeWarning. The state is the calling thread's and is restored after.
+// Not entered around user-defined functions: their warnings are theirs.
+py::object numpy_quiet();
+
 // The statement's value with the frame as `df` (and `extra` as further
 // locals), on the frame's row positions as `engine` gives them.
 py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle code,

@@ -3,10 +3,12 @@
 // partition as the frame's engine takes it.
 #include "formula_eval.hpp"
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 
 #include "engines/engine.hpp"
+#include "formula_columnwise.hpp"
 #include "formula_guard.hpp"
 #include "formula_help.hpp"
 #include "formula_partitions.hpp"
@@ -157,6 +159,8 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     run.registration = registration;
     if (use_fast) return eng.formula_columns(run);
     run.globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
+    if (has_udf) return eng.formula_rows(run);
+    HostContext quiet(numpy_quiet());
     return eng.formula_rows(run);
   } catch (py::error_already_set& e) {
     // Only a failure pays for its explanation.
@@ -201,6 +205,8 @@ py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py
       statement = translate(engine, row_count, formula, use_fast, has_udf);
       checked = check_and_compile(statement, "_mvl_row", udfs);
     }
+    std::optional<HostContext> quiet;
+    if (!has_udf) quiet.emplace(numpy_quiet());
     return instant_value(df, row_no, has_udf, use_fast, registration, statement, checked.code);
   } catch (py::error_already_set& e) {
     explain(e, formula, df, statement, checked.keys, engine, row_count, use_fast, has_udf);

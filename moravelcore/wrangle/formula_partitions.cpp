@@ -193,6 +193,8 @@ py::object eval_row_batch(py::handle self, py::handle part) {
                                          py::arg("dtype") = self.attr("_dtype"));
   py::object result;
   py::object frame = py::reinterpret_borrow<py::object>(part);
+  std::optional<HostContext> quiet;
+  if (!truthy(self.attr("_registration_code"))) quiet.emplace(numpy_quiet());
   if (pandas_frame) {
     // Spark's batches hold every missing text as None: read as NaN, as the
     // column-wise form reads them (MAX of a missing number text is NaN, not

@@ -259,9 +259,9 @@ NOTES = {
     "QUOTIENT": "Rounds toward negative infinity (`QUOTIENT(-7, 2)` is -4), where the spreadsheet's QUOTIENT "
                 "truncates toward zero (-3). Dividing by 0 gives 0 in a step and raises ZeroDivisionError row by "
                 "row.",
-    "REMAINDER": "Dividing by 0 gives NaN in a step (NumPy also warns \"invalid value encountered in "
-                 "remainder\") and raises ZeroDivisionError row by row: not the 0 the description gives. In a "
-                 "step whole numbers come as floats.",
+    "REMAINDER": "Dividing by 0 gives NaN in a step (as pandas' own % does, without a warning) and raises "
+                 "ZeroDivisionError row by row: not the 0 the description gives. In a step whole numbers come as "
+                 "floats.",
     "DIVIDE": "Dividing by 0 gives inf (NaN for 0 / 0) in a step and raises ZeroDivisionError row by row.",
     "SUM": "In a step whole numbers come as floats (`6.0`), row by row as integers.",
     "ADD": "In a step whole numbers come as floats, row by row as integers.",
@@ -294,10 +294,10 @@ NOTES = {
     "NOW": "The date and time of the call; in a step the same value in every row.",
     "TODAY": "The catalogue gives TODAY the description of NOW: TODAY gives today's date at midnight (a date and "
              "time whose time is 00:00:00), NOW the date and time of the call.",
-    "DATEVALUE": ("The catalogue's own example, `DATEVALUE('2000-01-01')`, raises ValueError: the default format "
-                  "holds the time; give the format (`'%Y-%m-%d'`) for a date alone. The number is the spreadsheet's "
-                  "day number (1900 date system)."),
-    "TIMEVALUE": "The catalogue's own example, `TIMEVALUE('04:30')`, raises ValueError: the seconds are needed.",
+    "DATEVALUE": ("With the default format a date alone is read as well (its time of day is 00:00:00), as in the "
+                  "catalogue's example; a format given is the one read. The number is the spreadsheet's day number "
+                  "(1900 date system)."),
+    "TIMEVALUE": "A time without seconds is read as well, as in the catalogue's example.",
     "EDATE_M": ("A day past the end of the month ends up on the month's last day (31 January 2024 plus one month is "
                 "29 February)."),
     "EDATE_Y": "29 February plus a year is 28 February.",

@@ -213,6 +213,7 @@ class WorkerNode:
         self.answers = {}
         self.sinks = {}
         self.connections = []
+        self.errors = []
         self.reply_delay = 0.0
         self.drop_after_chunks = None
         self.compress_replies = True
@@ -348,7 +349,8 @@ class WorkerNode:
             pass
         except Exception as e:  # a drop the test asked for, or a fault of an answer function
             conn.error = e
-            self.errors.append(e)
+            with self._lock:
+                self.errors.append(e)
         finally:
             with conn._seen:
                 conn.closed.set()

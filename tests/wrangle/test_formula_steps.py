@@ -422,3 +422,43 @@ def test_dask_text_results_in_the_declared_type_on_object_partitions(wc, frame, 
     assert len(parts) > 1
     assert [str(p.dtype) for p in parts] == [str(out["out"].dtype)] * len(parts)
     assert [None if v is pd.NA else v for v in pd.concat(parts)] == want * 3
+
+
+# A zero divisor or a value outside a function's domain gives its row inf or NaN, as pandas' own arithmetic
+# does, with no numpy RuntimeWarning (the suite turns warnings into errors) and numpy's own settings left as
+# they were.
+QUIET_CASES = [
+    ("REMAINDER(col[x], 0)", [np.nan] * 4),
+    ("DIVIDE(col[a], 0)", [np.inf, -np.inf, np.inf, np.inf]),
+    ("LOG(col[x] - col[x])", [-np.inf] * 4),
+    ("SQRT(col[x])", list(np.sqrt(np.array([0.5, 1.25, np.nan, 2.0])))),
+    ("POWER(col[x] - col[x], -1)", [np.inf] * 4),
+    ("EXP(col[x] * 10000)", [np.inf, np.inf, 0.0, np.inf]),
+]
+
+
+def same_floats(got, expected):
+    np.testing.assert_array_equal(np.asarray(got, dtype=float), np.asarray(expected, dtype=float))
+
+
+@pytest.mark.parametrize("formula, expected", QUIET_CASES)
+def test_numpy_edge_values_give_pandas_values_without_warnings(wc, frame, dd, formula, expected):
+    before = np.geterr()
+    same_floats(wc.run_step(frame.copy(), formula_step(formula))["out"], expected)
+    same_floats(wc.run_step(dd.from_pandas(frame, npartitions=2), formula_step(formula)).compute()["out"],
+                expected)
+    same_floats([WrangleC.instant_eval(formula, frame, 2, [])], expected[2:3])
+    assert np.geterr() == before
+
+
+def test_the_row_path_is_as_quiet(wc, frame):
+    # A frame of numbers alone gives the row form numpy's own numbers; RIGHT takes the row-by-row path.
+    numbers = frame[["x"]].copy()
+    out = wc.run_step(numbers, formula_step("IF(RIGHT('ab', 1) == 'b', REMAINDER(col[x], 0), 1)"))
+    same_floats(out["out"], [np.nan] * 4)
+
+
+def test_a_udf_keeps_numpy_warnings_its_own(wc, frame):
+    udf = "def udf_half(x):\n    import numpy\n    return numpy.float64(x) % 0\n"
+    with pytest.warns(RuntimeWarning):
+        wc.run_step(frame.copy(), formula_step("UDF_HALF(col[x])", UDF_DEF_CODE_LIST=[udf]))
