@@ -179,7 +179,9 @@ class StepParam(str, _enum.Enum):
         text: the type to convert to
         Accepts: "Text" or "String", "Integer", "Decimal" or "Double", "Date Time" or "DateTime", "Boolean";
         cells a "Date Time" change makes missing, and texts a "Boolean" change makes True, are said as a
-        StepChangeWarning (pandas frames)
+        StepChangeWarning; on Dask and Spark, which the step does not compute, a "Date Time" or "Boolean"
+        change of texts (and on Spark an "Integer" change of texts, whose cast makes a text that is no
+        number missing) says that it may, without counting
         Kinds: CHANGE_COLUMN_TYPE
 
     FILTER_EXPRESSION

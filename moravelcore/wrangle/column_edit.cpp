@@ -163,8 +163,7 @@ py::object pandas_dates(py::handle column, bool& mixed, long& present) {
 }
 
 // What the conversion did that was not asked: non-missing cells made
-// missing, texts made True. Pandas frames only: on Dask and Spark the count
-// would compute the frame.
+// missing, texts made True, as counted on a pandas frame.
 void note_unasked(py::handle column, py::handle converted, py::handle name, py::handle type,
                   const std::string& kind, bool mixed, long present) {
   const std::string head = "CHANGE_COLUMN_TYPE to " + mvl::str(type) + " of the column " + mvl::repr(name) + ": ";
@@ -205,6 +204,49 @@ void note_unasked(py::handle column, py::handle converted, py::handle name, py::
   }
 }
 
+// A column of texts, as declared: objects, a string type, or categories.
+bool holds_texts(py::handle dtype) {
+  py::object kind = dtype.attr("kind");
+  if (mvl::eq(kind, py::str("O")) || mvl::eq(kind, py::str("U"))) return true;
+  return mvl::is_instance(dtype, mvl::attr("pandas", "StringDtype")) ||
+         mvl::is_instance(dtype, mvl::attr("pandas", "CategoricalDtype"));
+}
+
+// Spark reads a text that is no number as a missing cell only outside ANSI
+// mode; in it, the job fails as pandas does.
+bool spark_casts_leniently(py::handle df) {
+  py::object conf = df.attr("spark").attr("frame")().attr("sparkSession").attr("conf");
+  py::object ansi = conf.attr("get")(py::str("spark.sql.ansi.enabled"), py::str("false"));
+  return mvl::str(ansi) == "false";
+}
+
+// What the conversion may do unasked on Dask and Spark, said from the
+// column's declared type: the step does not compute the frame (a worksheet
+// step that did would cost a pass over the data), so nothing is counted.
+void note_lazy(const FrameEngine& eng, py::handle df, py::handle column, py::handle name, py::handle type,
+               const std::string& kind) {
+  const bool spark = eng.name() == std::string("SPARK");
+  if (!spark && eng.name() != std::string("DASK")) return;
+  if (!holds_texts(column.attr("dtype"))) return;
+  const std::string head =
+      "CHANGE_COLUMN_TYPE to " + mvl::str(type) + " of the column " + mvl::repr(name) + ": ";
+  const std::string lazy =
+      std::string("; a ") + (spark ? "Spark" : "Dask") + " frame is not computed by the step, so ";
+  const std::string count =
+      lazy + "such cells are not counted here (compare the column's count() before and after)";
+  if (kind == "date-time") {
+    note_change(head + "any text that is no date becomes a missing cell" + count);
+  } else if (kind == "boolean") {
+    note_change(head + "every text that is not empty becomes True, 'no' and 'False' too" + lazy +
+                "the texts are not listed here");
+  } else if (kind == "integer" && spark && spark_casts_leniently(df)) {
+    note_change(head +
+                "any text that is no number becomes a missing cell, and a fraction is cut (Spark's cast, "
+                "spark.sql.ansi.enabled being false; pandas refuses such a text)" +
+                count);
+  }
+}
+
 py::object change_column_type(py::object df, py::handle step) {
   const FrameEngine& eng = frame_engine(df);
   py::object name = param(step, "COLUMN_NAME");
@@ -239,7 +281,10 @@ py::object change_column_type(py::object df, py::handle step) {
   }
   // Said before the frame changes: a filter that makes the warning an error
   // leaves the frame as it was.
-  if (pandas && (kind == "date-time" || kind == "boolean")) note_unasked(column, converted, name, type, kind, mixed, present);
+  if (pandas && (kind == "date-time" || kind == "boolean"))
+    note_unasked(column, converted, name, type, kind, mixed, present);
+  else if (!pandas)
+    note_lazy(eng, df, column, name, type, kind);
   set_column(df, name, converted);
   return df;
 }

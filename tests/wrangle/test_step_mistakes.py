@@ -226,3 +226,104 @@ def test_a_worksheet_says_it_in_its_result_and_its_log_and_an_error_filter_refus
 def test_a_right_step_says_nothing(wc, step, frame):
     # The suite turns every warning into an error: a right step gives none.
     wc.run_step(frame.copy(), step)
+
+
+# On Dask and Spark the step does not compute the frame: a type change says what it may make missing or True, from
+# the column's declared type; a rename of an absent column is said as on pandas (the columns are known).
+LAZY = "; a {} frame is not computed by the step, so "
+COUNTED = "such cells are not counted here (compare the column's count() before and after)"
+LAZY_UNASKED = [
+    ("date", UNASKED[0][0], DATES,
+     "CHANGE_COLUMN_TYPE to Date Time of the column 'd': any text that is no date becomes a missing cell" + LAZY
+     + COUNTED),
+    ("boolean", UNASKED[2][0], pd.DataFrame({"b": ["yes", "no", "", "False", "no"]}),
+     "CHANGE_COLUMN_TYPE to Boolean of the column 'b': every text that is not empty becomes True, 'no' and 'False' "
+     "too" + LAZY + "the texts are not listed here"),
+    ("rename", UNASKED[3][0], FRAME, UNASKED[3][2]),
+]
+
+
+def notes_of(run):
+    """The step's result and its StepChangeWarning texts (pytest.warns would pass Spark's own notices on)."""
+    import warnings
+
+    from moravelcore.wrangle import StepChangeWarning
+
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always", StepChangeWarning)
+        got = run()
+    return got, [str(w.message) for w in caught if w.category is StepChangeWarning]
+
+
+@pytest.mark.parametrize("engine", ENGINES[1:])
+@pytest.mark.parametrize("step, frame, said", [c[1:] for c in LAZY_UNASKED], ids=[c[0] for c in LAZY_UNASKED])
+def test_on_dask_and_spark_what_a_step_may_change_is_said_without_computing(request, wc, engine, step, frame, said):
+    df = frame_on(engine, request, frame)
+    got, said_now = notes_of(lambda: wc.run_step(df, step))
+    assert said_now == [said.format("Spark" if engine == "spark" else "Dask")]
+    want = pandas_gives(step, frame)
+    pd.testing.assert_frame_equal(computed(got).reset_index(drop=True), want, check_dtype=False)
+
+
+@pytest.mark.parametrize("engine", ENGINES[1:])
+def test_on_dask_and_spark_a_worksheet_says_it_in_its_result_and_log(request, engine):
+    import warnings
+
+    from moravelcore.wbkm import WorksheetManager
+    from moravelcore.wrangle import StepChangeWarning
+
+    _, step, frame, said = LAZY_UNASKED[0]
+    said = said.format("Spark" if engine == "spark" else "Dask")
+    m = WorksheetManager()
+    m.load(InMemoryConnConf(df=frame_on(engine, request, frame)))
+    r, said_now = notes_of(lambda: m.run_step(step))
+    assert said_now == [said]
+    assert r.success and r.msg.endswith(" seconds. " + said)
+    assert m.wbk.activity_log_list[-1].activity_text == r.msg
+    m2 = WorksheetManager()
+    m2.load(InMemoryConnConf(df=frame_on(engine, request, frame)))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", StepChangeWarning)
+        r = m2.run_step(step)
+    assert r.error and said in r.msg
+    assert str(m2.wbk.df.dtypes["d"]) in ("object", "str", "string")
+
+
+@pytest.mark.slow
+def test_on_spark_an_integer_change_of_texts_says_what_its_cast_makes_missing(request, wc):
+    spark = request.getfixturevalue("spark")
+    texts = pd.DataFrame({"t": ["1", "abc", "2.5", "7"]})
+    step = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="t", COLUMN_TYPE="Integer")
+    got, said = notes_of(lambda: computed(wc.run_step(frame_on("spark", request, texts), step)))
+    assert said == [
+        "CHANGE_COLUMN_TYPE to Integer of the column 't': any text that is no number becomes a missing cell, and a "
+        "fraction is cut (Spark's cast, spark.sql.ansi.enabled being false; pandas refuses such a text)"
+        + LAZY.format("Spark") + COUNTED]
+    assert got["t"].isna().tolist() == [False, True, False, False]
+    # In ANSI mode (which pandas-on-Spark refuses unless told not to) Spark's cast fails on such a text, as pandas
+    # does: nothing to say.
+    import warnings
+
+    import pyspark.pandas as ps
+    from pyspark.pandas.utils import PandasAPIOnSparkAdviceWarning
+
+    spark.conf.set("spark.sql.ansi.enabled", "true")
+    try:
+        with ps.option_context("compute.fail_on_ansi_mode", False), warnings.catch_warnings():
+            warnings.simplefilter("ignore", PandasAPIOnSparkAdviceWarning)  # that ANSI mode is on
+            df = frame_on("spark", request, pd.DataFrame({"t": ["1", "2"]}))
+            got, said = notes_of(lambda: computed(wc.run_step(df, step)))
+        assert got["t"].tolist() == [1, 2] and said == []
+    finally:
+        spark.conf.set("spark.sql.ansi.enabled", "false")
+
+
+@pytest.mark.parametrize("engine", ENGINES[1:])
+@pytest.mark.parametrize("column, kind", [("when", "Date Time"), ("n", "Date Time"), ("n", "Boolean"),
+                                          ("t", "Integer"), ("t", "Decimal"), ("t", "Text")])
+def test_on_dask_and_spark_a_change_that_can_lose_nothing_says_nothing(request, wc, engine, column, kind):
+    if engine == "spark" and kind == "Integer":
+        pytest.skip("Spark's cast of texts outside ANSI mode can: said above")
+    frame = pd.DataFrame({"when": pd.to_datetime(["2021-01-02", None]), "n": [1000, 0], "t": ["1", "2"]})
+    computed(wc.run_step(frame_on(engine, request, frame),
+                         mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=column, COLUMN_TYPE=kind)))
