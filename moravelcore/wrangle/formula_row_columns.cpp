@@ -47,6 +47,8 @@ bool text_rows(py::handle col) {
 
 bool exact_int(PyObject* v) { return PyLong_CheckExact(v); }
 
+bool is_object_dtype(py::handle column) { return mvl::str(column.attr("dtype")) == "object"; }
+
 // The type the row loop gives a column of texts and missing values: the
 // declared one, or what pandas makes of a list of texts.
 py::object row_text_type(py::handle texts) {
@@ -62,8 +64,12 @@ py::object as_row_texts(py::handle column, py::handle index, py::handle texts) {
   py::object type = row_text_type(texts);
   py::object pd_series = mvl::attr("pandas", "Series");
   if (mvl::str(type) == "object") {
-    py::object values = column.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
-                                                py::arg("na_value") = py::none());
+    py::object values;
+    if (!is_object_dtype(column))
+      values = mvl::loaded("moravelcore.wrangle2").attr("_row_columns")["object_texts"](column);
+    if (!values || values.is_none())
+      values = column.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
+                                       py::arg("na_value") = py::none());
     return pd_series(values, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
   }
   py::object out = mvl::eq(column.attr("dtype"), type) ? py::reinterpret_borrow<py::object>(column)

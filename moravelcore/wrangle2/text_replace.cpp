@@ -1,5 +1,6 @@
 // REPLACE, REPLACE2, SUBSTITUTE and SUBSTITUTE2: new text in place of a
 // run of characters or of occurrences of a literal text.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,90 @@ py::object replace2_row(py::handle t, py::handle old, py::handle neu, py::handle
   return steal(PyUnicode_Replace(t.ptr(), old.ptr(), neu.ptr(), max_count(count)));
 }
 
+// Literal replacement of a non-empty old text on UTF-8 bytes: matches of
+// valid UTF-8 start on characters, so replacing bytes replaces what the
+// host replaces. The chunk loop's form (map_text_chunks) and the builder's.
+struct LiteralReplace {
+  static constexpr bool kBytesOnly = true;
+  const char* op = nullptr;  // null: not taken here (no old text, or one UTF-8 cannot hold)
+  const char* wp = nullptr;
+  Py_ssize_t ob = 0, wb = 0, n = -1;  // n: at most this many, all when negative
+  // The most matches one chunk's texts hold (for a new text longer than
+  // the old one): each result is at most that many times longer.
+  int64_t most_hits = 0;
+
+  LiteralReplace(PyObject* o, PyObject* w, Py_ssize_t count) : n(count) {
+    op = PyUnicode_AsUTF8AndSize(o, &ob);
+    wp = op ? PyUnicode_AsUTF8AndSize(w, &wb) : nullptr;
+    if (!wp) {
+      mvl::clear_only(PyExc_UnicodeEncodeError);
+      op = nullptr;
+    }
+    if (ob == 0) op = nullptr;
+  }
+  // Counted over each chunk's bytes as one text: the non-overlapping
+  // matches found from the left are the most any split of them holds.
+  void count_hits(const std::vector<ArrowChunk>& chunks) {
+    if (!op || wb <= ob) return;
+    for (const ArrowChunk& ch : chunks) {
+      int64_t lo = ch.off64 ? ch.off64[ch.offset] : ch.off32[ch.offset];
+      int64_t hi = ch.off64 ? ch.off64[ch.offset + ch.length] : ch.off32[ch.offset + ch.length];
+      int64_t hits = 0;
+      for (Py_ssize_t i = 0;;) {
+        i = find_bytes(ch.data + lo, (Py_ssize_t)(hi - lo), i, op, ob);
+        if (i < 0) break;
+        ++hits;
+        i += ob;
+      }
+      most_hits = std::max(most_hits, hits);
+    }
+  }
+  int64_t bound(int64_t bytes, int64_t rows) const {
+    if (!op) return -1;
+    if (wb <= ob || n == 0) return bytes;
+    int64_t hits = std::min(most_hits, bytes / ob);
+    if (n > 0 && rows <= INT64_MAX / n) hits = std::min(hits, rows * (int64_t)n);
+    return bytes + hits * (int64_t)(wb - ob);
+  }
+  char* write(const Utf8& u, char* q) const {
+    if (ob == 1 && wb == 1 && n < 0) {
+      // One byte for another, everywhere: a translation of the bytes.
+      const char a = op[0], b = wp[0];
+      for (Py_ssize_t i = 0; i < u.n; ++i) q[i] = u.p[i] == a ? b : u.p[i];
+      return q + u.n;
+    }
+    Py_ssize_t from = 0, done = 0;
+    for (Py_ssize_t i = 0; n < 0 || done < n;) {
+      Py_ssize_t h = find_bytes(u.p, u.n, i, op, ob);
+      if (h < 0) break;
+      std::memcpy(q, u.p + from, (size_t)(h - from));
+      q += h - from;
+      std::memcpy(q, wp, (size_t)wb);
+      q += wb;
+      from = i = h + ob;
+      ++done;
+    }
+    return copy_text(q, u.p + from, (size_t)(u.n - from), u.end);
+  }
+  // The builder's form: the same, into room asked for each element.
+  int operator()(const Utf8& u, ArrowTextBuilder& out) const {
+    if (!op) return 0;
+    Py_ssize_t hits = 0;
+    if (wb > ob)
+      for (Py_ssize_t i = 0; (n < 0 || hits < n);) {
+        i = find_bytes(u.p, u.n, i, op, ob);
+        if (i < 0) break;
+        ++hits;
+        i += ob;
+      }
+    size_t room = (size_t)u.n + (size_t)hits * (size_t)(wb - ob) + 16;
+    char* q = out.open(room);
+    char* end = write(u, q);
+    out.close((size_t)(end - q), room);
+    return 1;
+  }
+};
+
 // Literal replacement over a column, as the row-wise form does.
 py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col, py::handle old,
                          py::handle neu, py::handle count) {
@@ -104,37 +189,13 @@ py::object replace2_twin(py::handle engine, py::handle row_count, py::handle col
   if (m_old || m_new) return all_missing_text(c);
   PyObject* o = old.ptr();
   PyObject* w = neu.ptr();
-  Py_ssize_t ob = 0, wb = 0;
-  const char* op = PyUnicode_AsUTF8AndSize(o, &ob);
-  const char* wp = op ? PyUnicode_AsUTF8AndSize(w, &wb) : nullptr;
-  if (!wp) mvl::clear_only(PyExc_UnicodeEncodeError);
-  // On UTF-8 bytes (a non-empty old text): matches of valid UTF-8 start on
-  // characters, so replacing bytes replaces what the host replaces.
-  auto kernel = [&](const Utf8& u, ArrowTextBuilder& out) {
-    if (!wp || ob == 0) return 0;
-    std::vector<Py_ssize_t> at;
-    for (Py_ssize_t i = 0; (n < 0 || (Py_ssize_t)at.size() < n) && i + ob <= u.n;) {
-      const char* hit = static_cast<const char*>(memmem(u.p + i, (size_t)(u.n - i), op, (size_t)ob));
-      if (!hit) break;
-      at.push_back(hit - u.p);
-      i = hit - u.p + ob;
-    }
-    size_t size = (size_t)u.n + at.size() * (size_t)wb - at.size() * (size_t)ob;
-    char* q = out.open(size);
-    Py_ssize_t from = 0;
-    for (Py_ssize_t h : at) {
-      std::memcpy(q, u.p + from, (size_t)(h - from));
-      q += h - from;
-      std::memcpy(q, wp, (size_t)wb);
-      q += wb;
-      from = h + ob;
-    }
-    std::memcpy(q, u.p + from, (size_t)(u.n - from));
-    out.close();
-    return 1;
-  };
+  LiteralReplace k(o, w, n);
+  if (c.arrow) {
+    k.count_hits(c.arrow->chunks);
+    if (py::object r = map_text_chunks(c, k)) return r;
+  }
   return map_text(
-      c, "col", [=](PyObject* s) { return PyUnicode_Replace(s, o, w, n); }, true, kernel);
+      c, "col", [=](PyObject* s) { return PyUnicode_Replace(s, o, w, n); }, true, k);
 }
 
 // SUBSTITUTE(text, old_text, new_text, instance_num): all occurrences for

@@ -48,6 +48,8 @@ CASES = [
     ("rept", [COL, 2]), ("rept", [COL, 0]),
     ("replace2", [COL, "a", "XY", None]), ("replace2", [COL, "a", "", 1]), ("replace2", [COL, "ß", "ss", None]),
     ("replace2", [COL, "", "-", None]), ("substitute2", [COL, "aa", "b"]),
+    ("replace2", [COL, "a", "z", None]), ("replace2", [COL, "a", "😀ß", 2]), ("replace2", [COL, "Σ", "", None]),
+    ("replace2", [COL, "a", "a", 0]), ("replace2", [COL, "aa", "Zé", None]),
     ("isalnum", [COL]), ("isalpha", [COL]), ("isdigit", [COL]), ("isspace", [COL]), ("islower", [COL]),
     ("isupper", [COL]), ("istitle", [COL]), ("isnumeric", [COL]), ("isdecimal", [COL]),
     ("concat", [COL, "-", COL]), ("concat", [COL, 1.5, COL]), ("concat", [COL, None]),
@@ -347,7 +349,8 @@ def test_long_chunked_columns_keep_every_row_in_place():
     obj = pd.Series(values, dtype=object)
     for name, args in (("left", [2]), ("mid", [2, 3]), ("slice", [-2, None, None]), ("trim", []),
                        ("rtrim", [" a"]), ("pad", [7, "both", "é"]), ("zfill", [5]), ("rept", [3]),
-                       ("startswith", ["a"]), ("endswith", ["ß"]), ("exact", ["a"])):
+                       ("startswith", ["a"]), ("endswith", ["ß"]), ("exact", ["a"]), ("replace2", ["a", "b"]),
+                       ("replace2", [" ", "😀 ", None]), ("replace2", ["ß", "", 1])):
         expected = plain(twin(name, len(obj), obj, *args))
         for col in cols:
             got = twin(name, len(col), col, *args)
