@@ -14,6 +14,7 @@
 #include "formula_bounds.hpp"
 #include "formula_kinds.hpp"
 #include "formula_row_columns.hpp"
+#include "formula_row_info.hpp"
 #include "formula_scope.hpp"
 #include "formula_texts.hpp"
 
@@ -507,9 +508,11 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
       is_column.push_back(a.kind == CallPlan::Kind::Value);
       args.push_back(a.kind == CallPlan::Kind::Value ? py::object(df[rf.keys[a.value]]) : a.object);
     }
-    if (flat)
+    if (flat) {
+      if (py::object column = row_info_over_columns(plan.object, args, is_column, df, texts)) return column;
       if (py::object column = row_call_over_columns(plan.object, args, is_column, df.attr("index"), texts))
         return column;
+    }
   }
   bool objects = false;
   std::vector<py::object> columns;

@@ -1,0 +1,754 @@
+#include "formula_row_info.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mvl/arrow_text.hpp>
+#include <string>
+#include <unordered_map>
+
+#include "formula_texts.hpp"
+
+namespace mvl::wrangle {
+
+// Its own namespace: the module's files are compiled in batches, whose
+// internal names meet.
+namespace row_info {
+
+// A missing value as the row forms take it: None, NaN, pandas' NA and NaT.
+bool missing_cell(PyObject* v) {
+  if (v == Py_None) return true;
+  if (PyFloat_Check(v)) return std::isnan(PyFloat_AS_DOUBLE(v));
+  const char* tn = Py_TYPE(v)->tp_name;
+  size_t n = std::strlen(tn);
+  return (n >= 6 && std::strcmp(tn + n - 6, "NAType") == 0) ||
+         (n >= 7 && std::strcmp(tn + n - 7, "NaTType") == 0);
+}
+
+PyObject** object_items(py::handle arr) {
+  py::tuple data = arr.attr("__array_interface__")["data"];
+  return reinterpret_cast<PyObject**>(py::cast<uintptr_t>(data[0]));
+}
+
+// A text's UTF-8 bytes: its own for ASCII, else written to `scratch`. False
+// for a text with a surrogate code point, which UTF-8 does not hold.
+bool utf8_of(PyObject* s, std::string& scratch, const char*& p, Py_ssize_t& n) {
+  n = PyUnicode_GET_LENGTH(s);
+  if (PyUnicode_IS_ASCII(s)) {
+    p = reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(s));
+    return true;
+  }
+  const int kind = PyUnicode_KIND(s);
+  const void* data = PyUnicode_DATA(s);
+  scratch.resize((size_t)n * 4);
+  char* q = scratch.data();
+  for (Py_ssize_t k = 0; k < n; ++k) {
+    Py_UCS4 ch = PyUnicode_READ(kind, data, k);
+    if (ch >= 0xD800 && ch < 0xE000) return false;
+    q = utf8_encode(q, ch);
+  }
+  p = scratch.data();
+  n = q - p;
+  return true;
+}
+
+enum class CellKind : unsigned char { Missing, Text, Other };
+
+// One cell as the loops read it: a text's bytes, and for a column of
+// objects the element itself.
+struct Cell {
+  const char* p = nullptr;
+  Py_ssize_t n = 0;
+  PyObject* obj = nullptr;
+};
+
+// The cells of one text column in row order: Arrow-backed texts read in
+// place, or the objects of an object or pandas-own text column; or one text
+// in every row.
+class Source {
+ public:
+  // Null for a column of another kind.
+  static std::unique_ptr<Source> of(py::handle col) {
+    auto s = std::unique_ptr<Source>(new Source());
+    py::object dtype = col.attr("dtype");
+    py::object values;
+    if (py::isinstance(dtype, mvl::attr("pandas", "StringDtype"))) {
+      s->string_dtype = true;
+      std::string storage = mvl::str(dtype.attr("storage"));
+      if (storage == "pyarrow" || storage == "pyarrow_numpy") {
+        s->arrow_ = ArrowText::read(col.attr("array"));
+        if (!s->arrow_) return nullptr;
+        s->cursor_ = std::make_unique<ArrowCursor>(*s->arrow_);
+        s->n = s->arrow_->n;
+        return s;
+      }
+      values = col.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"));
+    } else if (mvl::str(dtype) == "object") {
+      values = mvl::attr("numpy", "ascontiguousarray")(col.attr("to_numpy")(),
+                                                       py::arg("dtype") = mvl::attr("builtins", "object"));
+    } else {
+      return nullptr;
+    }
+    s->owner_ = values;
+    s->items = object_items(values);
+    s->n = static_cast<Py_ssize_t>(py::len(values));
+    return s;
+  }
+  static std::unique_ptr<Source> text(const char* p, Py_ssize_t n) {
+    auto s = std::unique_ptr<Source>(new Source());
+    s->literal_ = true;
+    s->lit_.p = p;
+    s->lit_.n = n;
+    return s;
+  }
+
+  bool arrow() const { return arrow_ != nullptr || literal_; }
+  // The next cell; its bytes last until the next call.
+  CellKind next(Cell& c) {
+    if (literal_) {
+      c = lit_;
+      return CellKind::Text;
+    }
+    if (arrow_) {
+      Utf8 u;
+      if (!cursor_->next(u)) return CellKind::Missing;
+      c.p = u.p;
+      c.n = u.n;
+      c.obj = nullptr;
+      return CellKind::Text;
+    }
+    PyObject* v = items[at_++];
+    c.obj = v;
+    if (PyUnicode_CheckExact(v)) return utf8_of(v, scratch_, c.p, c.n) ? CellKind::Text : CellKind::Other;
+    return missing_cell(v) ? CellKind::Missing : CellKind::Other;
+  }
+  // Arrow: whether each cell holds a text is `want`, in row order.
+  void validity(bool* out, bool want) const {
+    for (const ArrowChunk& c : arrow_->chunks) {
+      if (!c.valid)
+        std::memset(out, want, (size_t)c.length);
+      else
+        for (int64_t j = 0; j < c.length; ++j) out[j] = c.is_valid(j) == want;
+      out += c.length;
+    }
+  }
+  // Arrow: the next cell's validity alone.
+  bool next_valid() {
+    Utf8 u;
+    return cursor_->next(u);
+  }
+
+  PyObject** items = nullptr;  // of a column of objects
+  Py_ssize_t n = 0;
+  bool string_dtype = false;  // pandas' StringDtype, of any storage
+
+ private:
+  Source() = default;
+  py::object owner_;
+  std::shared_ptr<ArrowText> arrow_;
+  std::unique_ptr<ArrowCursor> cursor_;
+  Py_ssize_t at_ = 0;
+  std::string scratch_;
+  bool literal_ = false;
+  Cell lit_;
+};
+
+// The GIL let go for byte work, taken back at the first host call.
+class Gil {
+ public:
+  Gil() = default;
+  ~Gil() { take(); }
+  Gil(const Gil&) = delete;
+  Gil& operator=(const Gil&) = delete;
+  void let_go() {
+    if (!state_) state_ = PyEval_SaveThread();
+  }
+  void take() {
+    if (state_) PyEval_RestoreThread(state_), state_ = nullptr;
+  }
+  bool released() const { return state_ != nullptr; }
+
+ private:
+  PyThreadState* state_ = nullptr;
+};
+
+// row(i) for each row in order, a block at a time: with `release` the GIL
+// is let go for each block (row takes it back before a host call), and
+// Ctrl-C is answered between blocks. False as soon as a row gives up.
+template <class F>
+bool each_row(Py_ssize_t n, bool release, Gil& gil, F&& row) {
+  constexpr Py_ssize_t kBlock = Py_ssize_t(1) << 14;
+  SignalCheck interrupts(1);
+  for (Py_ssize_t at = 0; at < n; at += kBlock) {
+    const Py_ssize_t to = std::min(n, at + kBlock);
+    if (release && n >= 4096) gil.let_go();
+    for (Py_ssize_t i = at; i < to; ++i)
+      if (!row(i)) {
+        gil.take();
+        return false;
+      }
+    if (!gil.released()) {
+      interrupts.tick(to - at);
+    } else if (interrupts.due()) {
+      gil.take();
+      SignalCheck::check();
+    }
+  }
+  gil.take();
+  return true;
+}
+
+// What pandas makes of a list of texts, as the row loop builds it: an
+// Arrow-backed text type (the declared one, or pandas 3's `str`), or null
+// for objects.
+py::object result_text_type(py::handle texts) {
+  if (texts) return py::reinterpret_borrow<py::object>(texts);
+  py::list probe;
+  probe.append(py::str("a"));
+  return arrow_text_type(mvl::attr("pandas", "Series")(probe).attr("dtype"));
+}
+
+// Text results in row order: Arrow texts of `type`, or objects.
+class TextResults {
+ public:
+  TextResults(py::object type, Py_ssize_t n, int64_t bytes_hint) : type_(std::move(type)) {
+    if (type_) {
+      b_ = std::make_unique<ArrowTextBuilder>(true, n, bytes_hint);
+    } else {
+      // Its items start as None.
+      arr_ = mvl::attr("numpy", "empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));
+      items_ = object_items(arr_);
+    }
+  }
+  bool arrow() const { return b_ != nullptr; }
+  ArrowTextBuilder& builder() { return *b_; }
+  // A text from its bytes (objects: with the GIL held).
+  void bytes(const char* p, Py_ssize_t n) {
+    if (b_) return b_->append(p, (size_t)n);
+    put(mvl::steal(PyUnicode_DecodeUTF8(p, n, nullptr)).release().ptr());
+  }
+  // The cell's text unchanged.
+  void same(const Cell& c) {
+    if (b_ || !c.obj) return bytes(c.p, c.n);
+    put(Py_NewRef(c.obj));
+  }
+  // A text object and its bytes.
+  void text(PyObject* s, const std::string& utf8) {
+    if (b_) return b_->append(utf8.data(), utf8.size());
+    put(Py_NewRef(s));
+  }
+  void missing() {
+    if (b_)
+      b_->null();
+    else
+      ++at_;
+  }
+  py::object column(py::handle index) {
+    py::object pd_series = mvl::attr("pandas", "Series");
+    if (!b_)
+      return pd_series(arr_, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
+    py::object values = type_.attr("construct_array_type")()(b_->finish());
+    b_.reset();
+    // Built with Arrow's own missing value; the type decides which one shows.
+    if (!mvl::eq(values.attr("dtype"), type_)) values = values.attr("astype")(type_);
+    return pd_series(values, py::arg("index") = index, py::arg("copy") = false);
+  }
+
+ private:
+  void put(PyObject* v) {
+    PyObject* before = items_[at_];
+    items_[at_++] = v;
+    Py_XDECREF(before);
+  }
+  py::object type_, arr_;
+  std::unique_ptr<ArrowTextBuilder> b_;
+  PyObject** items_ = nullptr;
+  Py_ssize_t at_ = 0;
+};
+
+// Integer results, NaN where missing (pandas makes floats of the row loop's
+// integers then).
+class IntResults {
+ public:
+  explicit IntResults(Py_ssize_t n)
+      : arr_(mvl::attr("numpy", "empty")(n, py::arg("dtype") = "int64")),
+        v_(static_cast<int64_t*>(
+            PyLong_AsVoidPtr(py::tuple(arr_.attr("__array_interface__")["data"])[0].ptr()))),
+        missing_(n, 0) {}
+  void put(Py_ssize_t i, int64_t v) { v_[i] = v; }
+  void missing(Py_ssize_t i) {
+    v_[i] = 0;
+    missing_[i] = 1;
+    any_ = true;
+  }
+  py::object column(py::handle index) {
+    py::object values = arr_;
+    if (any_) {
+      values = arr_.attr("astype")("float64");
+      py::tuple data = values.attr("__array_interface__")["data"];
+      double* d = static_cast<double*>(PyLong_AsVoidPtr(data[0].ptr()));
+      for (size_t i = 0; i < missing_.size(); ++i)
+        if (missing_[i]) d[i] = std::nan("");
+    }
+    return mvl::attr("pandas", "Series")(values, py::arg("index") = index, py::arg("copy") = false);
+  }
+
+ private:
+  py::object arr_;
+  int64_t* v_;
+  std::vector<unsigned char> missing_;
+  bool any_ = false;
+};
+
+class BoolResults {
+ public:
+  explicit BoolResults(Py_ssize_t n)
+      : arr_(mvl::attr("numpy", "empty")(n, py::arg("dtype") = "bool")),
+        v_(static_cast<bool*>(
+            PyLong_AsVoidPtr(py::tuple(arr_.attr("__array_interface__")["data"])[0].ptr()))) {}
+  void put(Py_ssize_t i, bool v) { v_[i] = v; }
+  bool* data() { return v_; }
+  py::object column(py::handle index) {
+    return mvl::attr("pandas", "Series")(arr_, py::arg("index") = index, py::arg("copy") = false);
+  }
+
+ private:
+  py::object arr_;
+  bool* v_;
+};
+
+// Which code points are upper- or lower-case letters (general category Lu
+// or Ll) as the host's Unicode database says, a page of 256 at a time when
+// first met (with the GIL).
+class CasedLetters {
+ public:
+  CasedLetters() : pages_(0x110000 >> 8) {}
+  // -1: beyond Unicode.
+  int cased(uint32_t cp, Gil& gil) {
+    if (cp >= 0x110000) return -1;
+    auto& page = pages_[cp >> 8];
+    if (!page) {
+      gil.take();
+      page = fill(cp >> 8);
+    }
+    return (int)(((*page)[(cp & 255) >> 6] >> (cp & 63)) & 1);
+  }
+
+ private:
+  using Page = std::array<uint64_t, 4>;
+  std::unique_ptr<Page> fill(uint32_t page) {
+    if (!category_) category_ = mvl::attr("unicodedata", "category");
+    auto bits = std::make_unique<Page>();
+    bits->fill(0);
+    for (uint32_t k = 0; k < 256; ++k) {
+      py::object one = mvl::steal(PyUnicode_FromOrdinal((int)((page << 8) | k)));
+      py::object cat = category_(one);
+      Py_ssize_t len = 0;
+      const char* c = PyUnicode_AsUTF8AndSize(cat.ptr(), &len);
+      if (!c) throw py::error_already_set();
+      if (len == 2 && c[0] == 'L' && (c[1] == 'u' || c[1] == 'l')) (*bits)[k >> 6] |= uint64_t(1) << (k & 63);
+    }
+    return bits;
+  }
+  py::object category_;
+  std::vector<std::unique_ptr<Page>> pages_;
+};
+
+// CLEAN of one text: its upper- and lower-case letters, written to q.
+// Returns the end, or null where the host must decide.
+char* clean_bytes(const Cell& c, char* q, CasedLetters& letters, Gil& gil) {
+  const char* p = c.p;
+  const Py_ssize_t n = c.n;
+  for (Py_ssize_t i = 0; i < n;) {
+    unsigned char b = (unsigned char)p[i];
+    if (b < 0x80) {
+      if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') *q++ = (char)b;
+      ++i;
+      continue;
+    }
+    Py_ssize_t j = i;
+    int32_t cp = utf8_decode(p, n, j);
+    if (cp < 0) return nullptr;
+    int keep = letters.cased((uint32_t)cp, gil);
+    if (keep < 0) return nullptr;
+    if (keep) {
+      std::memcpy(q, p + i, (size_t)(j - i));
+      q += j - i;
+    }
+    i = j;
+  }
+  return q;
+}
+
+// The white space the host's float() strips from a text's ends.
+bool float_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+bool same_letters(const char* a, const char* word, size_t k) {
+  for (size_t i = 0; i < k; ++i)
+    if ((a[i] | 0x20) != word[i]) return false;
+  return true;
+}
+
+// A decimal number, or inf, infinity or nan in any letter case, with an
+// optional sign, filling [s, e) exactly.
+bool number_literal(const char* s, const char* e) {
+  if (s < e && (*s == '+' || *s == '-')) ++s;
+  const size_t left = (size_t)(e - s);
+  if ((left == 3 && (same_letters(s, "inf", 3) || same_letters(s, "nan", 3))) ||
+      (left == 8 && same_letters(s, "infinity", 8)))
+    return true;
+  const char* q = s;
+  size_t digits = 0;
+  while (q < e && digit(*q)) ++q, ++digits;
+  if (q < e && *q == '.') {
+    ++q;
+    while (q < e && digit(*q)) ++q, ++digits;
+  }
+  if (digits == 0) return false;
+  if (q < e && (*q == 'e' || *q == 'E')) {
+    ++q;
+    if (q < e && (*q == '+' || *q == '-')) ++q;
+    const char* d = q;
+    while (q < e && digit(*q)) ++q;
+    if (q == d) return false;
+  }
+  return q == e;
+}
+
+// Whether the host's float() takes the text: 1 yes, 0 no, -1 for the host
+// to say (a text beyond ASCII, which float() reads with any Unicode decimal
+// digit and white space, and which holds no ASCII character a number cannot).
+int float_text(const char* p, Py_ssize_t n) {
+  bool ascii = true;
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if ((unsigned char)p[i] >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (!ascii) {
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      unsigned char c = (unsigned char)p[i];
+      if (c >= 0x80 || digit((char)c) || float_space(c) || std::strchr("+-._eEiInNfFaAtTyY", c)) continue;
+      return 0;
+    }
+    return -1;
+  }
+  const char* s = p;
+  const char* e = p + n;
+  while (s < e && float_space((unsigned char)*s)) ++s;
+  while (s < e - 1 && float_space((unsigned char)e[-1])) --e;
+  if (s == e) return 0;
+  if (!std::memchr(s, '_', (size_t)(e - s))) return number_literal(s, e);
+  // Underscores only between two digits, then read without them.
+  std::string kept;
+  char prev = '\0';
+  for (const char* q = s; q < e; ++q) {
+    if (*q == '_') {
+      if (!digit(prev)) return 0;
+    } else {
+      if (prev == '_' && !digit(*q)) return 0;
+      kept.push_back(*q);
+    }
+    prev = *q;
+  }
+  if (prev == '_') return 0;
+  return number_literal(kept.data(), kept.data() + kept.size());
+}
+
+// The host's float() of a text beyond ASCII: true when it takes it.
+bool host_float_text(const Cell& c) {
+  py::object s =
+      c.obj ? py::reinterpret_borrow<py::object>(c.obj) : mvl::steal(PyUnicode_DecodeUTF8(c.p, c.n, nullptr));
+  PyObject* r = PyFloat_FromString(s.ptr());
+  if (r) {
+    Py_DECREF(r);
+    return true;
+  }
+  mvl::clear_only();
+  return false;
+}
+
+// The first code point of a non-empty text.
+int64_t first_code(const Cell& c) {
+  unsigned char b = (unsigned char)c.p[0];
+  if (b < 0x80) return b;
+  Py_ssize_t j = 0;
+  return utf8_decode(c.p, c.n, j);
+}
+
+enum class Fn : unsigned char { None, Clean, T, Code, IsText, IsNonText, Type, TextJoin };
+
+Fn which(const std::string& name) {
+  if (name == "mvl_clean") return Fn::Clean;
+  if (name == "mvl_t") return Fn::T;
+  if (name == "mvl_code" || name == "mvl_unicode") return Fn::Code;
+  if (name == "mvl_istext") return Fn::IsText;
+  if (name == "mvl_isnontext") return Fn::IsNonText;
+  if (name == "mvl_type") return Fn::Type;
+  if (name == "mvl_textjoin") return Fn::TextJoin;
+  return Fn::None;
+}
+
+// CLEAN, T and CODE of each cell: a text, or missing (a missing result);
+// any other cell, a text CODE refuses or a column without a text is left to
+// the row loop.
+py::object text_cells(Fn fn, Source& src, py::handle index, py::handle texts) {
+  const Py_ssize_t n = src.n;
+  Gil gil;
+  Cell c;
+  Py_ssize_t seen_texts = 0;
+  if (fn == Fn::Code) {
+    IntResults out(n);
+    bool done = each_row(n, src.arrow(), gil, [&](Py_ssize_t i) {
+      CellKind k = src.next(c);
+      if (k == CellKind::Other) return false;
+      if (k == CellKind::Missing) {
+        out.missing(i);
+        return true;
+      }
+      if (c.n == 0) return false;
+      int64_t code = first_code(c);
+      if (code < 0) return false;
+      out.put(i, code);
+      ++seen_texts;
+      return true;
+    });
+    if (!done || !seen_texts) return {};
+    return out.column(index);
+  }
+  TextResults out(result_text_type(texts), n, 0);
+  CasedLetters letters;
+  std::string scratch;
+  bool done = each_row(n, src.arrow() && out.arrow(), gil, [&](Py_ssize_t) {
+    CellKind k = src.next(c);
+    if (k == CellKind::Other) return false;
+    if (k == CellKind::Missing) {
+      out.missing();
+      return true;
+    }
+    ++seen_texts;
+    if (fn == Fn::T) {
+      int number = float_text(c.p, c.n);
+      if (number < 0) {
+        gil.take();
+        number = host_float_text(c);
+      }
+      if (number)
+        out.bytes("", 0);
+      else
+        out.same(c);
+      return true;
+    }
+    // CLEAN: written in place in Arrow's buffer, or beside it for objects.
+    if (out.arrow()) {
+      ArrowTextBuilder& b = out.builder();
+      char* q = b.open((size_t)c.n);
+      char* end = clean_bytes(c, q, letters, gil);
+      if (!end) {
+        b.abandon((size_t)c.n);
+        return false;
+      }
+      b.close((size_t)(end - q), (size_t)c.n);
+      return true;
+    }
+    scratch.resize((size_t)c.n);
+    char* end = clean_bytes(c, scratch.data(), letters, gil);
+    if (!end) return false;
+    if (end - scratch.data() == c.n)
+      out.same(c);
+    else
+      out.bytes(scratch.data(), end - scratch.data());
+    return true;
+  });
+  if (!done || !seen_texts) return {};
+  return out.column(index);
+}
+
+// A type's name as the host spells it, with its bytes.
+struct TypeName {
+  py::object name;
+  std::string utf8;
+};
+
+TypeName type_name(PyTypeObject* t) {
+  TypeName r;
+  r.name = mvl::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(t), "__name__"));
+  r.utf8 = mvl::str(r.name);
+  return r;
+}
+
+// The missing value a row shows for a missing cell of the pandas text column
+// `col` of `df`: the frame's common text type's, to which the row loop casts
+// the column, or the column's own where the frame holds other kinds too.
+py::object row_missing_value(py::handle df, py::handle col) {
+  py::object dtypes = df.attr("dtypes").attr("tolist")();
+  py::object common = mvl::attr("pandas.core.dtypes.cast", "find_common_type")(dtypes);
+  if (py::isinstance(common, mvl::attr("pandas", "StringDtype"))) return common.attr("na_value");
+  return col.attr("dtype").attr("na_value");
+}
+
+// ISTEXT, ISNONTEXT and TYPE read every kind of cell.
+py::object kind_cells(Fn fn, Source& src, py::handle col, py::handle df, py::handle index, py::handle texts) {
+  const Py_ssize_t n = src.n;
+  Gil gil;
+  if (fn != Fn::Type) {
+    const bool want = fn == Fn::IsText;
+    BoolResults out(n);
+    if (!src.items) {
+      // The validity bits alone: some milliseconds for ten million rows.
+      gil.let_go();
+      src.validity(out.data(), want);
+      gil.take();
+      return out.column(index);
+    }
+    each_row(n, false, gil, [&](Py_ssize_t i) {
+      out.put(i, (PyUnicode_Check(src.items[i]) != 0) == want);
+      return true;
+    });
+    return out.column(index);
+  }
+  TextResults out(result_text_type(texts), n, n * 4);
+  std::unordered_map<PyTypeObject*, TypeName> names;
+  auto name_of = [&](PyTypeObject* t) -> const TypeName& {
+    auto it = names.find(t);
+    if (it == names.end()) it = names.emplace(t, type_name(t)).first;
+    return it->second;
+  };
+  const TypeName& str_name = name_of(&PyUnicode_Type);
+  // A pandas text column holds texts and its missing value alone, which the
+  // row shows as the frame's.
+  const TypeName* missing_name = nullptr;
+  if (src.string_dtype) missing_name = &name_of(Py_TYPE(row_missing_value(df, col).ptr()));
+  PyTypeObject* last = nullptr;
+  const TypeName* last_name = nullptr;
+  each_row(n, src.arrow() && out.arrow(), gil, [&](Py_ssize_t i) {
+    if (!src.items) {
+      const TypeName& t = src.next_valid() ? str_name : *missing_name;
+      out.text(t.name.ptr(), t.utf8);
+      return true;
+    }
+    PyObject* v = src.items[i];
+    PyTypeObject* t = Py_TYPE(v);
+    if (src.string_dtype && !PyUnicode_Check(v)) {
+      out.text(missing_name->name.ptr(), missing_name->utf8);
+      return true;
+    }
+    if (t != last) {
+      last = t;
+      last_name = &name_of(t);
+    }
+    out.text(last_name->name.ptr(), last_name->utf8);
+    return true;
+  });
+  return out.column(index);
+}
+
+// TEXTJOIN(delimiter, ignore_empty, values...): the values that are texts,
+// with the delimiter between them; missing values, and with ignore_empty
+// empty texts, left out.
+py::object text_join(const std::vector<py::object>& args, const std::vector<bool>& is_column,
+                     py::handle index, py::handle texts) {
+  if (args.size() < 3 || is_column[0] || is_column[1]) return {};
+  std::string dscratch;
+  const char* dp = nullptr;
+  Py_ssize_t dn = 0;
+  if (!PyUnicode_CheckExact(args[0].ptr()) || !utf8_of(args[0].ptr(), dscratch, dp, dn)) return {};
+  const std::string delimiter(dp, (size_t)dn);
+  int ignore = PyObject_IsTrue(args[1].ptr());
+  if (ignore < 0) {
+    mvl::clear_only();
+    return {};
+  }
+  std::vector<std::unique_ptr<Source>> sources;
+  std::vector<std::string> literals;
+  literals.reserve(args.size());
+  Py_ssize_t n = -1;
+  bool arrow = true;
+  for (size_t k = 2; k < args.size(); ++k) {
+    if (is_column[k]) {
+      auto s = Source::of(args[k]);
+      if (!s) return {};
+      n = s->n;
+      arrow = arrow && s->arrow();
+      sources.push_back(std::move(s));
+      continue;
+    }
+    std::string scratch;
+    const char* p = nullptr;
+    Py_ssize_t len = 0;
+    if (!PyUnicode_CheckExact(args[k].ptr()) || !utf8_of(args[k].ptr(), scratch, p, len)) return {};
+    literals.emplace_back(p, (size_t)len);
+    sources.push_back(Source::text(literals.back().data(), (Py_ssize_t)literals.back().size()));
+  }
+  if (n < 0) return {};
+  TextResults out(result_text_type(texts), n, 0);
+  Gil gil;
+  std::vector<Cell> parts(sources.size());
+  std::string joined;
+  bool done = each_row(n, arrow && out.arrow(), gil, [&](Py_ssize_t) {
+    size_t k = 0, bytes = 0;
+    for (auto& s : sources) {
+      Cell& c = parts[k];
+      CellKind kind = s->next(c);
+      if (kind == CellKind::Other) return false;
+      if (kind == CellKind::Missing || (ignore && c.n == 0)) continue;
+      bytes += (size_t)c.n;
+      ++k;
+    }
+    if (k) bytes += delimiter.size() * (k - 1);
+    char* q;
+    if (out.arrow()) {
+      q = out.builder().open(bytes);
+    } else {
+      joined.resize(bytes);
+      q = joined.data();
+    }
+    for (size_t j = 0; j < k; ++j) {
+      if (j) q = static_cast<char*>(std::memcpy(q, delimiter.data(), delimiter.size())) + delimiter.size();
+      q = static_cast<char*>(std::memcpy(q, parts[j].p, (size_t)parts[j].n)) + parts[j].n;
+    }
+    if (out.arrow())
+      out.builder().close();
+    else
+      out.bytes(joined.data(), (Py_ssize_t)bytes);
+    return true;
+  });
+  if (!done) return {};
+  return out.column(index);
+}
+
+}  // namespace row_info
+
+py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
+                                 const std::vector<bool>& is_column, py::handle df, py::handle texts) {
+  using namespace row_info;
+  // The package's own methods only: a function put in a method's place is
+  // called row by row, as written.
+  if (!mvl::is_func(fn)) return {};
+  PyObject* name_obj = PyObject_GetAttrString(fn.ptr(), "__name__");
+  if (!name_obj) {
+    mvl::clear_only();
+    return {};
+  }
+  const Fn f = which(mvl::str(py::reinterpret_steal<py::object>(name_obj)));
+  if (f == Fn::None) return {};
+  py::object index = df.attr("index");
+  try {
+    if (f == Fn::TextJoin) return text_join(args, is_column, index, texts);
+    if (args.size() != 1 || !is_column[0]) return {};
+    auto src = Source::of(args[0]);
+    if (!src) return {};
+    if (f == Fn::IsText || f == Fn::IsNonText || f == Fn::Type)
+      return kind_cells(f, *src, args[0], df, index, texts);
+    return text_cells(f, *src, index, texts);
+  } catch (py::error_already_set& e) {
+    // What the row form refuses, the row loop raises at its row.
+    mvl::catch_only(e);
+    return {};
+  }
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,23 @@
+// Row-only formula functions that read what a cell holds, over whole
+// columns: a formula that is one call of CLEAN, T, CODE, UNICODE, ISTEXT,
+// ISNONTEXT or TYPE on one text column, or of TEXTJOIN with a constant
+// delimiter and ignore_empty on text columns and texts, keeps its row-by-row
+// values and type, computed by one native loop over the columns instead of
+// one call per row.
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <vector>
+
+namespace mvl::wrangle {
+
+// The call fn(*args) made for every row of `df`, where args[i] is a column of
+// the frame (is_column[i]) or a constant: the column of the row results as
+// the row loop would build it; an empty handle where the loop must decide
+// (another function, another kind of column or cell, a cell the row form
+// refuses). `texts`: the declared Arrow-backed text type of the results, if
+// any.
+py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
+                                 const std::vector<bool>& is_column, py::handle df, py::handle texts);
+
+}  // namespace mvl::wrangle

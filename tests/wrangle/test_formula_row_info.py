@@ -1,0 +1,109 @@
+"""CLEAN, T, CODE, UNICODE, ISTEXT, ISNONTEXT, TYPE and TEXTJOIN over whole columns in one native loop: the
+row form's values and the row loop's type, for every kind of text column and of cell."""
+import datetime
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.wrangle import WrangleC
+from tests.wrangle.test_formula_rows import PANDAS3, TEXT_FRAMES, as_written, formula_step, typed
+
+
+class Text(str):
+    pass
+
+
+def assert_as_row_by_row(df, formula):
+    """The step gives what each row through the formula as written gives: its values, their type and the
+    column's, or the same error."""
+    try:
+        expected = as_written(df, formula)
+    except Exception as e:  # noqa: BLE001 - the step is to fail the same way
+        with pytest.raises(type(e)) as got:
+            WrangleC().run_step(df.copy(), formula_step(formula))
+        assert (str(got.value) + "\n").startswith(str(e) + "\n")
+        return
+    out = WrangleC().run_step(df.copy(), formula_step(formula))["out"]
+    assert typed(out) == typed(expected)
+    assert out.dtype == expected.dtype and list(out.index) == list(df.index)
+
+
+FORMULAS = [
+    "CLEAN(col[s])",
+    "T(col[s])",
+    "CODE(col[t])",
+    "UNICODE(col[t])",
+    "CODE(col[s])",  # an empty text: the row form's error
+    "ISTEXT(col[s])",
+    "ISNONTEXT(col[t])",
+    "TYPE(col[s])",
+    "TYPE(col[t])",
+    'TEXTJOIN(",", False, col[s], col[t])',
+    'TEXTJOIN("-", True, col[s], "x", col[t], "")',
+    'TEXTJOIN("ü", 1, col[t])',
+    'TEXTJOIN("", None, col[t], col[s])',
+]
+
+
+@pytest.mark.parametrize("rows", [6, 1200])  # the row loop builds many rows' texts as pandas' text type
+@pytest.mark.parametrize("formula", FORMULAS)
+@pytest.mark.parametrize("name", list(TEXT_FRAMES))
+def test_text_columns_of_every_kind(name, formula, rows):
+    df = TEXT_FRAMES[name]()
+    if rows > len(df):
+        df = pd.concat([df] * (rows // len(df)), ignore_index=True)
+    assert_as_row_by_row(df, formula)
+
+
+# Every kind of cell an object column holds, beside a text and a missing one.
+CELLS = [
+    "abc", "", "12", " 1e3 ", "Ça va? 42", "\u01c5", "ß", "日本", "€uro", "\U0001d400x",
+    None, np.nan, pd.NA, pd.NaT, np.float64("nan"), 1.5, 3, True, np.float64(2.0), np.int64(4), np.bool_(False),
+    Text("x"), b"ab", datetime.date(2020, 1, 1), "\ud800", "a\udfffb", ["a"],
+]
+
+
+@pytest.mark.parametrize("formula", [f for f in FORMULAS if "col[t]" not in f or "col[s]" in f])
+@pytest.mark.parametrize("cell", CELLS, ids=repr)
+def test_every_kind_of_cell_in_a_column_of_objects(cell, formula):
+    s = pd.Series(["ab", cell, None, "Zz"], dtype=object)
+    t = pd.Series(s.iloc[::-1].to_numpy(), dtype=object)
+    assert_as_row_by_row(pd.DataFrame({"s": s, "t": t}), formula)
+
+
+# Texts that the host's float() takes, or nearly takes: T gives the empty text exactly for those it takes.
+NUMBER_TEXTS = [
+    "12", "-1.5e3", "+.5", "5.", "1E5", "1e-05", "NaN", "-nan", "inf", "+Infinity", "iNfInItY", "1_000",
+    "1_000.000_1", "1e1_0", " 12 ", "\t3\n", "\x0b4\x0c\r", "0", "00.00", "1e999",
+    "", " ", ".", "e5", "1e", "1e+", "1e5.5", "infinit", "infinityy", "in", "nan_", "1__0", "_1", "1_", "1_.5",
+    "1._5", "1_e5", "0x10", "1,000", "+-1", "- 1", "1 2", "1\x00", "\x1c5", "5\x1f", "abc", "1.5f", "١٢٣",
+    "１２.５", "\u00a012\u2003", "1\u3000", "²", "½", "Ⅻ", "-٣e٢", "٣_٣", "naïve", "1é", "\u00a0",
+]
+
+
+@pytest.mark.parametrize("kind", ["object", "string[pyarrow]"] + (["str"] if PANDAS3 else []))
+def test_t_tells_numbers_as_the_host_float_does(kind):
+    df = pd.DataFrame({"s": pd.Series(NUMBER_TEXTS + [None], dtype=kind)})
+    assert_as_row_by_row(df, "T(col[s])")
+
+
+# Every code point in texts of 64, and the first character of each.
+CODE_POINTS = [c for c in range(0, 0x31000) if not 0xD800 <= c < 0xE000] + list(range(0xE0000, 0xE0080))
+
+
+@pytest.mark.parametrize("kind", ["object", "string[pyarrow]"] + (["str"] if PANDAS3 else []))
+def test_clean_and_code_on_every_character(kind):
+    chars = "".join(map(chr, CODE_POINTS))
+    texts = [chars[i:i + 64] for i in range(0, len(chars), 64)]
+    df = pd.DataFrame({"s": pd.Series(texts, dtype=kind)})
+    assert_as_row_by_row(df, "CLEAN(col[s])")
+    assert_as_row_by_row(df, "CODE(col[s])")
+
+
+def test_a_column_of_other_values_keeps_the_row_loop():
+    # Numbers in a column of objects: TEXTJOIN writes their text form, CLEAN refuses them.
+    df = pd.DataFrame({"s": pd.Series(["a", 5, None, 2.5], dtype=object), "t": ["b", "c", None, "d"]})
+    assert_as_row_by_row(df, 'TEXTJOIN(",", False, col[s], col[t])')
+    assert_as_row_by_row(df, "CLEAN(col[s])")
+    assert_as_row_by_row(df, "TYPE(col[s])")
