@@ -192,6 +192,22 @@ std::string foreign_key_help(py::handle params, Kind kind) {
   return help + "; " + takes;
 }
 
+// The keys of a step that its kind does not take but that stand near one
+// it does (a slip: "HANDLE_MISSING_CUSTOM_VALU"). The rules count such a
+// key like any other, so a step could pass them and then run without the
+// value it meant to give; a key near none of the kind's keys is left to the
+// rules, which accept what the counts allow.
+std::vector<std::string> slipped_keys(py::handle params, Kind kind) {
+  const std::vector<std::string> keys = kind_keys(kind);
+  std::vector<std::string> out;
+  for (py::handle key : params.attr("keys")()) {
+    if (!PyUnicode_Check(key.ptr())) continue;
+    const std::string k = mvl::str(key);
+    if (std::find(keys.begin(), keys.end(), k) == keys.end() && did_you_mean(k, keys)) out.push_back(k);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string unknown_kind_help(py::handle step_type) {
@@ -258,6 +274,11 @@ void validate_step(py::handle step) {
     std::string help = foreign_key_help(params, kind);
     assertion_error(help.empty() ? failed : failed + "; " + help);
   }
+  std::vector<std::string> slipped = slipped_keys(params, kind);
+  if (!slipped.empty())
+    assertion_error(
+        std::string(slipped.size() == 1 ? "Unknown step parameter " : "Unknown step parameters ") +
+        listed(slipped, " and ") + "; " + foreign_key_help(params, kind));
   // Not an assertion: the code a step carries is what the review shows and
   // what runs, under -O too.
   check_step_code(step);

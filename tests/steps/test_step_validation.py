@@ -188,6 +188,52 @@ def test_a_slip_in_any_key_of_any_kind_names_the_key_meant(kind, key, slip):
     assert f"; a {kind} step takes " in said
 
 
+# Steps the kinds' counts accept with a slip in an optional key: the slipped key is counted like any
+# other, so the step would run without the value it meant to give. A key near none of the kind's keys
+# (CASES' X, ANYTHING) still passes, as the rules have it.
+ACCEPTED_BY_THE_COUNTS = [
+    # kind, the keys beside the slip, the key meant
+    ("HANDLE_MISSING", ["HANDLE_MISSING_TECHNIQUE", "COLUMN_LIST"], "HANDLE_MISSING_CUSTOM_VALUE"),
+    ("HANDLE_MISSING", ["HANDLE_MISSING_TECHNIQUE", "HANDLE_MISSING_CUSTOM_VALUE"], "COLUMN_LIST"),
+    ("RUN_FORMULA", ["NEW_COLUMN_NAME", "FORMULA_EXPRESSION", "UDF_DEF_CODE_LIST"], "FORMULA_RETURN_TYPE"),
+    ("RUN_FORMULA", ["NEW_COLUMN_NAME", "FORMULA_EXPRESSION", "FORMULA_RETURN_TYPE"], "UDF_DEF_CODE_LIST"),
+    ("JOIN", JOIN6 + ["NODE_ENG_CONF"], "RIGHT_WBK_UUID"),
+    ("JOIN", JOIN6 + ["RIGHT_WBK_UUID", "NODE_ENG_CONF"], "RIGHT_WBK_NAME"),
+    ("JOIN", JOIN6 + ["RIGHT_WBK_NAME"], "NODE_ENG_CONF"),
+    # One key of any name passes the rules; one near COLUMN_LIST is a slip.
+    ("NODE_HANDLE_MISSING_INFER", [], "COLUMN_LIST"),
+]
+SLIP_FORMS = [lambda k: k[:-1], lambda k: k.lower(), lambda k: k[:3] + k[4:]]
+
+
+@pytest.mark.parametrize("kind,keys,meant", ACCEPTED_BY_THE_COUNTS,
+                         ids=[f"{c[0]}-{c[2]}" for c in ACCEPTED_BY_THE_COUNTS])
+@pytest.mark.parametrize("slip", SLIP_FORMS, ids=["cut", "lower", "dropped"])
+def test_a_slip_the_counts_accept_is_refused_when_the_step_is_made(kind, keys, meant, slip):
+    written = slip(meant)
+    params = {k: CODE_KEYS.get(k) for k in keys}
+    Step(kind, {**params, meant: CODE_KEYS.get(meant)})  # right as meant
+    params[written] = CODE_KEYS.get(meant)
+    with pytest.raises(AssertionError) as e:
+        Step(kind, dict(params))
+    said = str(e.value)
+    assert said.startswith(f"Unknown step parameter {written}; the step has {written} (did you mean {meant}?); "
+                           f"a {kind} step takes "), said
+    # And when it is read from a step dictionary (a worksheet file, a node's answer).
+    with pytest.raises(AssertionError) as e:
+        Step.create_from_dict({"step_type": kind, "step_params": dict(params), "run_on_node": None})
+    assert str(e.value) == said
+
+
+def test_a_slip_is_named_beside_an_unrelated_key():
+    params = {k: "v" for k in JOIN6 + ["NODE_ENG_CONF", "RIGHT_WBK_NAM"]}
+    with pytest.raises(AssertionError) as e:
+        Step("JOIN", {**params, "X": 1})
+    assert str(e.value).startswith("Unknown step parameter RIGHT_WBK_NAM; the step has RIGHT_WBK_NAM (did you mean "
+                                   "RIGHT_WBK_NAME?); the step has X, which a JOIN step does not take; a JOIN step "
+                                   "takes CONN_CONF or CONN_CONF_FILE, ")
+
+
 @pytest.mark.parametrize("kind,message", [
     ("SORTT", "Unknown step type SORTT; did you mean SORT? the kinds are LOAD, SAVE, JOIN, "),
     ("sort", "Unknown step type sort; did you mean SORT? the kinds are LOAD, "),
@@ -284,7 +330,9 @@ def test_under_optimize_the_rules_hold_all_the_same():
     code = """
 from moravelcore.steps import Step
 for kind, params in (("SORT", {"X": 1, "Y": 2, "Z": 3}), ("NODE_PREDICT", {}),
-                     ("RENAME_COLUMN", {"FROM_COLUMN_NAME": "a"})):
+                     ("RENAME_COLUMN", {"FROM_COLUMN_NAME": "a"}),
+                     ("HANDLE_MISSING", {"HANDLE_MISSING_TECHNIQUE": "custom", "COLUMN_LIST": ["a"],
+                                         "HANDLE_MISSING_CUSTOM_VALU": 1})):
     try:
         Step(kind, params)
     except AssertionError as e:
@@ -307,6 +355,10 @@ for kind, params in (("FOO", {}), ("SORT", None)):
                                      "may take ASCENDING_LIST",
                                      "AssertionError " + M12,
                                      "AssertionError Step parameter TO_COLUMN_NAME is missing",
+                                     "AssertionError Unknown step parameter HANDLE_MISSING_CUSTOM_VALU; the step has "
+                                     "HANDLE_MISSING_CUSTOM_VALU (did you mean HANDLE_MISSING_CUSTOM_VALUE?); a "
+                                     "HANDLE_MISSING step takes HANDLE_MISSING_TECHNIQUE, and may take COLUMN_LIST or "
+                                     "HANDLE_MISSING_CUSTOM_VALUE",
                                      "TypeError RUN_CODE step parameter CODE_BLOCK must be text (str), got list",
                                      "AttributeError Unknown step type FOO; the kinds are " + KINDS,
                                      "AttributeError 'NoneType' object has no attribute 'keys'"]

@@ -193,7 +193,10 @@ def steps_md():
            "`WrangleC().run_step(df, step)` (`moravelcore.wrangle`) applies it to a frame. `Step(...)` checks "
            "the parameters against the kind: a missing or surplus key raises `AssertionError` (under `python -O` "
            "too), and a key the kind does not take is named after the message, with the key it may stand for "
-           "(\"the step has NEW_COLUMN_NAM (did you mean NEW_COLUMN_NAME?)\").", "",
+           "(\"the step has NEW_COLUMN_NAM (did you mean NEW_COLUMN_NAME?)\"). A key near one the kind takes is "
+           "refused even where the counts would take it (\"Unknown step parameter FORMULA_RETURN_TYP; ...\"), "
+           "so no step runs without a value it was meant to have; a key near none of them passes where the counts "
+           "allow it.", "",
            "Each kind's example below was run when this page was made, with pandas "
            f"{pd.__version__}, on the first five bundled customers (`examples/data/customers.csv`), "
            "the second one's age made missing:", ""] + frame_md(example_input()) + ["",

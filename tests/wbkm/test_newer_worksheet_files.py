@@ -63,6 +63,10 @@ UNREAD = [
     ({"step_type": "HANDLE_MISSING", "step_params": {"HANDLE_MISSING_TECHNIQUE": "mean", "COLUMN_LIST": ["a"],
                                                      "LIMIT": 2}, "run_on_node": None},
      "step 2 (HANDLE_MISSING): unknown key LIMIT"),
+    # A slip in a key the counts would take fails the check; the file's step is kept all the same.
+    ({"step_type": "HANDLE_MISSING", "step_params": {"HANDLE_MISSING_TECHNIQUE": "custom", "COLUMN_LIST": ["a"],
+                                                     "HANDLE_MISSING_CUSTOM_VALU": 2}, "run_on_node": None},
+     "step 2 (HANDLE_MISSING): unknown key HANDLE_MISSING_CUSTOM_VALU"),
     ({"step_type": "RUN_R", "step_params": {"CODE_BLOCK": "eA=="}, "run_on_node": True},
      "step 2 (RUN_R): unknown kind"),
     ({"step_type": "SORT", "step_params": {"COLUMN_LIST": ["a"], "ASCENDING_LIST": [True], "X": 1, "Y": 2},
