@@ -1,6 +1,7 @@
 #include "wrangle_c.hpp"
 
 #include <mvl/step_code.hpp>
+#include <mvl/worker_errors.hpp>
 
 #include <iterator>
 
@@ -93,6 +94,17 @@ void wrangle_c_init(py::handle self) {
 
 }  // namespace
 
+namespace {
+
+// A step that runs a Spark job (a type read from the values, a sort, a
+// save) meets there what an earlier step's batches raise in the workers:
+// the error they raised, of its own type.
+py::object run_step_raised(py::handle self, py::handle df, py::handle step) {
+  return mvl::worker_errors_as_raised([&] { return run_step(self, df, step); });
+}
+
+}  // namespace
+
 py::object build_wrangle_c(const std::string& module) {
   mvl::ClassBuilder cb("WrangleC", module);
   cb.doc("Applies one recorded step at a time to a data frame of any supported engine.");
@@ -103,7 +115,7 @@ py::object build_wrangle_c(const std::string& module) {
   cb.static_method("get_eng", {"df"}, impl<&engine_of>);
   add_formula_catalogue(cb);
   add_partition_columns_class(cb);
-  cb.method("run_step", {"self", "df", "step"}, impl<&run_step>);
+  cb.method("run_step", {"self", "df", "step"}, impl<&run_step_raised>);
   add_column_edit_steps(cb);
   add_filter_step(cb);
   add_save_step(cb);

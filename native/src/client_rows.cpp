@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mvl/host.hpp"
+#include "mvl/worker_errors.hpp"
 
 namespace mvl {
 
@@ -67,12 +68,13 @@ py::object client_frame(py::handle df) {
   }
   if (starts(m, "pyspark.pandas")) {
     // The rows are asked for here: pandas-on-Spark's own conversion without
-    // its advice that they come to the driver (no process-wide filter).
-    if (has_attr(df, "_to_pandas")) return df.attr("_to_pandas")();
-    return df.attr("to_pandas")();
+    // its advice that they come to the driver (no process-wide filter). A
+    // batch's Python error is raised as the worker raised it.
+    return worker_errors_as_raised(
+        [&] { return has_attr(df, "_to_pandas") ? df.attr("_to_pandas")() : df.attr("to_pandas")(); });
   }
   if (starts(m, "cudf")) return df.attr("to_pandas")();
-  if (starts(m, "pyspark")) return df.attr("toPandas")();
+  if (starts(m, "pyspark")) return worker_errors_as_raised([&] { return df.attr("toPandas")(); });
   return py::reinterpret_borrow<py::object>(df);
 }
 

@@ -308,3 +308,33 @@ def test_filter_mistakes_on_spark(spark, expression, error, says):
         step = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: expression})
         WrangleC().run_step(ps.from_pandas(frame()), step).to_pandas()
     assert_says(err, says)
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("formula, error, says", VALUE_MISTAKES, ids=[c[0] for c in VALUE_MISTAKES])
+def test_value_mistakes_in_spark_batches_keep_their_type_and_help(spark, tmp_path, formula, error, says):
+    # Spark runs the batches in its workers when the rows are asked for, and
+    # hands back its own PythonException holding the worker's traceback. A
+    # step that asks for them (a save) and an export raise the worker's own
+    # error instead, of pandas' type, with the help pandas gives.
+    import pyspark.pandas as ps
+    from moravelcore.req_base import DiskFileConnConf
+    from moravelcore.wbkm import WorksheetManager
+
+    with pytest.raises(error) as on_pandas:
+        run("pandas", formula_step(formula))
+    save = Step(StepType.SAVE, {StepParam.CONN_CONF: DiskFileConnConf(file_path=str(tmp_path / "out.csv"))})
+    with pytest.raises(error) as err:
+        out = WrangleC().run_step(ps.from_pandas(frame()), formula_step(formula))
+        WrangleC().run_step(out, save)
+    assert type(err.value) is type(on_pandas.value)
+    assert_says(err, says)
+    assert "Traceback" not in str(err.value)
+    if err.value.__cause__ is not None and type(err.value.__cause__).__name__ == "PythonException":
+        # what the workers said stays reachable
+        assert says[0] in str(err.value.__cause__)
+        m = WorksheetManager()
+        m.load_df(out)
+        r = m.export_to_csv(str(tmp_path / "x.csv"))
+        assert r.error and f"{type(on_pandas.value).__name__} occurred: " in r.msg and says[0] in r.msg, r.msg
+        assert "Traceback" not in r.msg
