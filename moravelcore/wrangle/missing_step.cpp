@@ -11,16 +11,15 @@ namespace mvl::wrangle {
 namespace {
 
 // "3.0" fills with 3, "2.5" with 2.5; anything that is no finite number is
-// used as given.
+// used as given. float() and int() of one argument, through their C forms.
 py::object fill_number(py::object v) {
-  try {
-    py::object d = mvl::attr("builtins", "float")(v);
-    py::object i = mvl::attr("builtins", "int")(d);
-    return mvl::eq(i, d) ? i : d;
-  } catch (py::error_already_set& e) {
-    mvl::catch_only(e);
+  py::object d = py::reinterpret_steal<py::object>(PyNumber_Float(v.ptr()));
+  py::object i = d ? py::reinterpret_steal<py::object>(PyNumber_Long(d.ptr())) : py::object();
+  if (!i) {
+    mvl::clear_only();
     return v;
   }
+  return mvl::eq(i, d) ? i : d;
 }
 
 // pandas' own numeric test (nullable Int64/Float64 included); booleans are
@@ -88,11 +87,10 @@ bool is_number(py::handle fill) { return PyLong_CheckExact(fill.ptr()) || PyFloa
 // The frame's column types in order.
 py::list column_types(py::handle frame) { return frame.attr("dtypes").attr("tolist")(); }
 
-// Whether every column of the frame keeps its type under the fill.
-bool keeps_every_type(py::handle frame, py::handle fill) {
-  if (!is_number(fill)) return false;
+// Whether every column of these types keeps its type under a number fill.
+bool keeps_every_type(py::handle dtypes) {
   py::object last;
-  for (py::handle dtype : column_types(frame)) {
+  for (py::handle dtype : dtypes) {
     // Columns of one type mostly stand together: the answer is kept.
     if (last && dtype.is(last)) continue;
     if (!keeps_type(dtype)) return false;
@@ -165,8 +163,7 @@ py::object fill_frame(py::handle frame, py::handle value, bool infer) {
 // columns must keep their type in every partition: there the column is
 // filled with the number's text, as the other engines show it. Other
 // columns take the value as it is.
-py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
-  if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own answer
+py::object fill_each_column(py::object frame, py::handle cols, py::object fill) {
   bool dask = is_dask(frame);
   if (!dask && !mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")))
     frame_engine(frame).check_fill(frame, cols, fill);
@@ -179,7 +176,7 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   bool per_column = false;
   // A frame whose every column keeps its type has nothing to look at.
   bool pandas_frame = !dask && mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame"));
-  bool keeps_all = pandas_frame && keeps_every_type(frame, fill);
+  bool keeps_all = pandas_frame && is_number(fill) && keeps_every_type(column_types(frame));
   py::dict keeps = pandas_frame && !keeps_all ? labels_keeping_type(frame, fill) : py::dict();
   if (!keeps_all)
     for (py::handle c : cols) {
@@ -221,6 +218,154 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
                                       py::arg("meta") = frame.attr("_meta"));
 }
 
+// Positions of columns of one type.
+struct TypeGroup {
+  py::object dtype;
+  py::list at;
+};
+
+// The frame's columns grouped by type, in order of first appearance: the
+// columns of one block share their type object.
+std::vector<TypeGroup> group_by_type(py::handle dtypes) {
+  std::vector<TypeGroup> groups;
+  py::dict where;
+  size_t last = 0;
+  Py_ssize_t n = PyList_GET_SIZE(dtypes.ptr());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    py::handle dtype = PyList_GET_ITEM(dtypes.ptr(), i);
+    if (groups.empty() || !dtype.is(groups[last].dtype)) {
+      if (PyObject* g = PyDict_GetItemWithError(where.ptr(), dtype.ptr())) {
+        last = PyLong_AsSize_t(g);
+      } else {
+        if (PyErr_Occurred()) throw py::error_already_set();
+        last = groups.size();
+        where[dtype] = py::int_(last);
+        groups.push_back({py::reinterpret_borrow<py::object>(dtype), py::list()});
+      }
+    }
+    groups[last].at.append(py::int_(i));
+  }
+  return groups;
+}
+
+// The positions among `at` whose column holds a missing cell, asked of each
+// column: a look at several columns together copies them first.
+py::list with_missing(py::handle frame, py::handle at) {
+  py::list out;
+  py::object every = py::slice(py::none(), py::none(), py::none());
+  for (py::handle i : at)
+    if (truthy(frame.attr("iloc")[py::make_tuple(every, i)].attr("hasnans"))) out.append(i);
+  return out;
+}
+
+// Types whose column pandas 3 fills with `fill` in its own type or refuses
+// to: objects hold anything, texts take a text, and the nullable numbers
+// and booleans set the value in place or raise. Their columns need no look
+// before the fill.
+bool fill_keeps_or_refuses(py::handle dtype, py::handle fill, py::handle string_type) {
+  if (mvl::is_instance(dtype, string_type)) return PyUnicode_CheckExact(fill.ptr());
+  if (mvl::eq(dtype, mvl::attr("numpy", "dtype")("O"))) return true;
+  py::object pandas = mvl::loaded("pandas");
+  for (const char* nullable :
+       {"Int8Dtype", "Int16Dtype", "Int32Dtype", "Int64Dtype", "UInt8Dtype", "UInt16Dtype", "UInt32Dtype",
+        "UInt64Dtype", "Float32Dtype", "Float64Dtype", "BooleanDtype"})
+    if (Py_TYPE(dtype.ptr()) == reinterpret_cast<PyTypeObject*>(pandas.attr(nullable).ptr())) return true;
+  return false;
+}
+
+// frame.iloc[:, at] replaced by make(frame.iloc[:, at]), in `out`, a copy of
+// the frame's column list made on first use (the caller's frame keeps its
+// columns).
+template <class F>
+void replace_columns(py::object& out, py::handle frame, py::handle at, F make) {
+  if (!py::len(at)) return;
+  if (!out) out = frame.attr("copy")(py::arg("deep") = false);
+  py::object every = py::slice(py::none(), py::none(), py::none());
+  out.attr("isetitem")(at, make(out.attr("iloc")[py::make_tuple(every, at)]));
+}
+
+// An object part's missing cells replaced by `value` and each column's type
+// inferred again, as pandas 2's fill of an object column gives it (see
+// fill_frame), without its notice.
+py::object fill_objects(py::handle part, py::handle value) {
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  py::object values = part.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
+  py::object missing = part.attr("isna")().attr("to_numpy")();
+  if (PyObject_SetItem(values.ptr(), missing.ptr(), value.ptr()) < 0) throw py::error_already_set();
+  py::object filled =
+      mvl::attr("pandas", "DataFrame")(values, py::arg("index") = part.attr("index"),
+                                       py::arg("columns") = part.attr("columns"), py::arg("dtype") = objects);
+  return filled.attr("infer_objects")();
+}
+
+// fill_each_column's result for a pandas frame of unique labels, with the
+// columns of one type looked at together: the type's answer is asked once,
+// its columns are cast at once, and the whole frame takes one fillna, block
+// by block (pandas' fillna with a dict goes column by column). Null where a
+// step of the way failed: the column-by-column fill then gives its own
+// answer, its error included (which column's error comes first is that
+// fill's).
+py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
+  bool number = is_number(fill);
+  py::object string_type = mvl::attr("pandas", "StringDtype");
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  bool to_objects = pandas_at_least(2, 3);
+  bool lazily = to_objects && pandas_copies_lazily();
+  py::object every = py::slice(py::none(), py::none(), py::none());
+  try {
+    py::object out;      // the frame with columns cast or filled before the fill
+    py::list object_at;  // object columns, filled before the fill on pandas 2
+    for (TypeGroup& g : group_by_type(dtypes)) {
+      if (number && keeps_type(g.dtype)) continue;
+      bool text_type = number && mvl::is_instance(g.dtype, string_type);
+      if (to_objects && (text_type || (lazily && !fill_keeps_or_refuses(g.dtype, fill, string_type)))) {
+        py::list missing = with_missing(frame, g.at);
+        if (py::len(missing)) {
+          // A text type takes a number by becoming objects (pandas 3 warns as
+          // it does so), and pandas 3 fills any other column that cannot
+          // hold the value by making it objects, warning that it will
+          // refuse to: the step casts first.
+          py::object target =
+              text_type ? objects
+                        : filled_type(frame.attr("iloc")[py::make_tuple(every, missing[py::int_(0)])], fill);
+          if (!target.is_none() && !mvl::eq(target, g.dtype)) {
+            replace_columns(out, frame, missing,
+                            [&](py::handle part) { return part.attr("astype")(target); });
+            if (!lazily && mvl::eq(target, objects))
+              for (py::handle at : missing) object_at.append(at);
+          }
+        }
+      }
+      if (lazily) continue;
+      if (mvl::eq(g.dtype, objects)) {
+        for (py::handle at : g.at) object_at.append(at);
+      } else if (text_type && !to_objects) {
+        // pandas 2.2's texts refuse a number: they take its text.
+        py::object text = py::str(fill);
+        replace_columns(out, frame, g.at,
+                        [&](py::handle part) { return part.attr("fillna")(py::arg("value") = text); });
+      }
+    }
+    replace_columns(out, frame, object_at, [&](py::handle part) { return fill_objects(part, fill); });
+    return (out ? out : py::reinterpret_borrow<py::object>(frame)).attr("fillna")(py::arg("value") = fill);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+    return py::object();
+  }
+}
+
+py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
+  if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own answer
+  if (!mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) ||
+      !(PyUnicode_CheckExact(fill.ptr()) || is_number(fill)))
+    return fill_each_column(frame, cols, fill);
+  py::list dtypes = column_types(frame);
+  if (is_number(fill) && keeps_every_type(dtypes)) return frame.attr("fillna")(py::arg("value") = fill);
+  if (truthy(frame.attr("columns").attr("is_unique")))
+    if (py::object done = fill_by_type(frame, dtypes, fill)) return done;
+  return fill_each_column(frame, cols, fill);
+}
+
 // One Dask partition of columns cast for their fill; it keeps the types cast.
 py::object fill_partition(py::handle part, py::handle value, py::handle casts) {
   if (pandas_at_least(3, 0)) return part.attr("fillna")(py::arg("value") = value).attr("astype")(casts);
@@ -241,10 +386,30 @@ void refuse_polynomial(py::handle df, py::handle cols) {
                        mvl::str(py::repr(c)));
 }
 
+// The step's parameter under `name`, or `fallback`: the parameters and
+// their keys are read once (a small frame's fill costs a few hundred
+// microseconds).
+py::object param_in(py::handle params, py::handle keys, const char* name, py::object fallback) {
+  py::object key = keys.attr(name);
+  if (PyDict_CheckExact(params.ptr())) {
+    if (PyObject* v = PyDict_GetItemWithError(params.ptr(), key.ptr()))
+      return py::reinterpret_borrow<py::object>(v);
+    if (PyErr_Occurred()) throw py::error_already_set();
+    if (fallback) return fallback;
+  } else if (fallback) {
+    int present = PySequence_Contains(params.ptr(), key.ptr());
+    if (present < 0) throw py::error_already_set();
+    if (!present) return fallback;
+  }
+  return params[key];
+}
+
 py::object handle_missing(py::object df, py::handle step) {
-  py::object technique = param(step, "HANDLE_MISSING_TECHNIQUE");
-  py::object cols = param_or(step, "COLUMN_LIST", py::list());
-  py::object custom = param_or(step, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
+  py::object params = step.attr("step_params");
+  py::object keys = mvl::loaded("moravelcore.steps").attr("StepParam");
+  py::object technique = param_in(params, keys, "HANDLE_MISSING_TECHNIQUE", py::object());
+  py::object cols = param_in(params, keys, "COLUMN_LIST", py::list());
+  py::object custom = param_in(params, keys, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
   bool all_columns = !truthy(cols);
 
   if (mvl::eq(technique, py::str("delete"))) {

@@ -130,3 +130,63 @@ def test_unknown_technique(wc, frame):
 def test_unknown_column(wc, frame):
     with pytest.raises(KeyError):
         wc.run_step(frame, missing("average", COLUMN_LIST=["nope"]))
+
+
+def _kinds():
+    """One column of each kind a frame read from a file or built by hand holds,
+    with and without missing cells."""
+    gap = [None, 1, None, 3]
+    kinds = {
+        "int64": np.arange(4), "int32": np.arange(4, dtype="int32"), "bool": np.array([True, False] * 2),
+        "float64": np.array(gap, dtype=float), "float64 full": np.arange(4.0),
+        "float32": np.array(gap, dtype="float32"), "float32 full": np.arange(4, dtype="float32"),
+        "Int64": pd.array(gap, dtype="Int64"), "boolean full": pd.array([True] * 4, dtype="boolean"),
+        "object": pd.Series(["a", None, "b", None], dtype=object), "object ints": pd.Series(gap, dtype=object),
+        "all None": pd.Series([None] * 4, dtype=object),
+        "string": pd.array(["a", None, "b", "c"], dtype="string"),
+        "string full": pd.array(["a", "b", "c", "d"], dtype="string"),
+        "string[pyarrow]": pd.array([None, "a", "b", "c"], dtype="string[pyarrow]"),
+        "dates": pd.to_datetime(pd.Series(["2024-01-02", None, "2024-01-03", None])),
+        "dates full": pd.to_datetime(pd.Series(["2024-01-02"] * 4)),
+    }
+    return {name: pd.Series(v) for name, v in kinds.items()}
+
+
+@pytest.mark.parametrize("fill, value", [("0", 0), ("2.5", 2.5), ("abc", "abc"), ("x", "x")])
+@pytest.mark.parametrize("listed", [False, True])
+def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value, listed):
+    """The columns of one type are looked at and cast together: each column
+    of the result is pandas' fillna of that column alone (a text type that
+    refuses a number takes its text), and where a column refuses the fill,
+    the frame fails with that column's error. No warning either way."""
+    import warnings
+
+    def pandas_fill(column):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # pandas' notices that it casts or infers
+            try:
+                return column.fillna(value)
+            except TypeError:
+                if isinstance(value, str) or not isinstance(column.dtype, pd.StringDtype):
+                    raise
+                return column.fillna(str(value))
+
+    kinds = _kinds()
+    alone, errors = {}, set()
+    for name, column in kinds.items():
+        try:
+            alone[name] = pandas_fill(column)
+        except (TypeError, ValueError) as e:
+            errors.add((type(e), str(e)))
+    params = {"HANDLE_MISSING_CUSTOM_VALUE": fill}
+    if listed:
+        params["COLUMN_LIST"] = list(kinds)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        if errors:
+            with pytest.raises((TypeError, ValueError)) as got:
+                wc.run_step(pd.DataFrame(kinds), missing("custom", **params))
+            assert (got.type, str(got.value)) in errors
+            return
+        got = wc.run_step(pd.DataFrame(kinds), missing("custom", **params))
+    pd.testing.assert_frame_equal(got, pd.DataFrame(alone))
