@@ -16,9 +16,12 @@ The checks of a right step (second table, 100 rows): SORT, GROUP_BY, a
 right, each step's time beside the time of the host calls its checks add (the
 parameter shapes, the cells a type change made missing, the format guess that
 keeps pandas' own warning away, the column a rename names), made here from
-Python: an upper bound of what the step's C++ spends on them.
+Python: an upper bound of what the step's C++ spends on them. The type
+changes are also made by hand (`df[c] = pd.to_datetime(df[c],
+errors="coerce")`, `df[c] = df[c].astype("bool")`) for the step's whole cost.
 
     python bench/step_fixed_cost.py [rows ...]   # default 100, 10^6 and 10^7
+    python bench/step_fixed_cost.py checks       # the second table alone
 """
 import os
 import sys
@@ -127,19 +130,49 @@ def check_costs():
 
     converted = pd.to_datetime(df["day"], errors="coerce")
 
+    arrow = pd.arrays.ArrowExtensionArray
+    # The columns as the step has them already (on pandas 3.1 reading one is
+    # 0.04 ms, the step's own and no check's).
+    day, flag = df["day"], df["flag"]
+
     def date_checks():
-        # The cells as objects (the step walks them in C++ for the first text
-        # and the count; an ISO date's format needs no guess), then whether a
-        # cell is missing after.
-        df["day"].to_numpy(dtype="object")
-        converted.hasnans
+        # Whether the column holds texts (its dtype's kind, then pandas'
+        # string type, then "object"), then its first two cells (all the
+        # step's C++ walk reads for the format; an ISO date's needs no guess):
+        # Arrow texts a slice of 8 at a time, objects from the column's own
+        # array; then whether a cell is missing after: the dates' 64-bit
+        # values, which the C++ scans for NaT (100 comparisons, not made here).
+        dtype = day.dtype
+        dtype.kind
+        if not isinstance(dtype, pd.StringDtype):
+            dtype == "object"
+        cells = day.array
+        if isinstance(cells, arrow):
+            cells.__arrow_array__().slice(0, 8).to_pylist()
+        else:
+            cells = iter(day.values)
+            next(cells)
+            next(cells)
+        made = converted.dtype
+        isinstance(made, np.dtype)
+        made.kind
+        memoryview(converted.values.view("i8"))
 
     def bool_checks():
-        df["flag"].dtype == object
+        # Whether the column holds texts: its dtype's kind says no.
+        flag.dtype.kind
 
     def rename_checks():
         "city" in df.columns
 
+    def by_hand(column, convert):
+        def run():
+            d = df.copy()
+            d[column] = convert(d[column])
+        return run
+
+    plain = {"Date Time": by_hand("day", lambda c: pd.to_datetime(c, errors="coerce")),
+             "Boolean": by_hand("flag", lambda c: c.astype("bool"))}
     cases = [
         ("SORT [city, spend], [True, False]",
          Step(StepType.SORT, {P.COLUMN_LIST: ["city", "spend"], P.ASCENDING_LIST: [True, False]}), sort_checks),
@@ -154,26 +187,33 @@ def check_costs():
     ]
     rows = []
     for name, step, checks in cases:
-        o, c = [], []
+        o, c, p = [], [], []
+        idiom = plain.get(step.step_params.get(P.COLUMN_TYPE))
         for _ in range(7):
             o.append(per_call(lambda: w.run_step(df.copy(), step), 500))
             c.append(per_call(checks, 500))
+            if idiom:
+                p.append(per_call(idiom, 500))
         copy = min(per_call(lambda: df.copy(), 500) for _ in range(7))
-        rows.append((name, min(o) - copy, min(c)))
+        rows.append((name, min(o) - copy, min(c), min(p) - copy if p else None))
     print()
     print("## The checks of a right step, 100 rows, pandas %s" % pd.__version__)
     print()
     print("Best of 7 rounds of 500 calls; the step's time is less the frame copy each call starts from. The "
           "checks' calls are made from Python: an upper bound of their cost in the step.")
     print()
-    print("| step | step (ms) | its checks' calls (ms) | share |")
-    print("|---|---|---|---|")
-    for name, o, c in rows:
-        print("| %s | %.4f | %.4f | %.1f%% |" % (name, o * 1e3, c * 1e3, 100 * c / o))
+    print("| step | step (ms) | its checks' calls (ms) | share | the same change by hand (ms) |")
+    print("|---|---|---|---|---|")
+    for name, o, c, p in rows:
+        print("| %s | %.4f | %.4f | %.1f%% | %s |" % (name, o * 1e3, c * 1e3, 100 * c / o,
+                                                    "%.4f" % (p * 1e3) if p is not None else ""))
     print()
     print("Target: the checks under 2% of a right step.")
 
 
 if __name__ == "__main__":
-    main()
-    check_costs()
+    if sys.argv[1:] == ["checks"]:
+        check_costs()
+    else:
+        main()
+        check_costs()

@@ -1,6 +1,9 @@
 #include "column_edit.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <mvl/suggest.hpp>
 #include <string_view>
 #include <string>
@@ -114,52 +117,144 @@ bool iso_date(std::string_view t) {
   return digits(0, 4) && t.size() >= 10 && t[4] == '-' && digits(5, 2) && t[7] == '-' && digits(8, 2);
 }
 
+// A dtype of numbers, truths or times: never texts, told by its kind alone
+// (one attribute; comparing a dtype with "object" makes numpy read the text).
+bool kind_of_no_texts(py::handle dtype) {
+  py::object kind = dtype.attr("kind");
+  Py_ssize_t len = 0;
+  const char* k = PyUnicode_Check(kind.ptr()) ? PyUnicode_AsUTF8AndSize(kind.ptr(), &len) : nullptr;
+  if (!k) {
+    PyErr_Clear();
+    return false;
+  }
+  return len == 1 && std::string_view("biufcmM").find(k[0]) != std::string_view::npos;
+}
+
+// A column of objects, or of pandas' string type: the cells pandas reads
+// date texts from. The string type is tested first: comparing it with
+// "object" makes pandas try to read "object" as a type of its own.
+bool text_cells(py::handle dtype) {
+  if (kind_of_no_texts(dtype)) return false;
+  if (mvl::is_instance(dtype, mvl::attr("pandas", "StringDtype"))) return true;
+  return mvl::eq(dtype, py::str("object"));
+}
+
+// The cells pandas looks at for a date format, walked as pandas walks them:
+// `present` counts the cells that hold a value (not missing, and no text
+// pandas reads as missing), `looked` those that are no moment ("now",
+// "today"), and `first` is the first of those. Unless `whole`, the walk stops
+// at the second looked-at cell, which is all the format choice needs.
+struct DateWalk {
+  py::object first;
+  std::string_view first_text;
+  long present = 0, looked = 0;
+  bool whole = true;
+
+  bool enough() const { return first && looked > 1; }
+  void take(py::handle v) {
+    if (missing_cell(v.ptr())) return;
+    if (PyUnicode_Check(v.ptr())) {
+      Py_ssize_t len = 0;
+      const char* utf8 = PyUnicode_AsUTF8AndSize(v.ptr(), &len);
+      if (!utf8) throw py::error_already_set();
+      std::string_view t(utf8, (size_t)len);
+      if (missing_text(t)) return;
+      ++present;
+      if (t == "now" || t == "today") return;
+      // Held: the cells of an Arrow column are made as they are read.
+      if (!first) first = py::reinterpret_borrow<py::object>(v), first_text = t;
+    } else {
+      ++present;
+      if (!first) first = py::reinterpret_borrow<py::object>(v);
+    }
+    ++looked;
+  }
+};
+
+DateWalk walk_dates(py::handle column, bool whole) {
+  DateWalk w;
+  py::object cells = column.attr("array");
+  if (mvl::is_instance(cells, mvl::attr("pandas.arrays", "ArrowExtensionArray"))) {
+    // Arrow texts read a slice at a time (8 cells, then 64, ...): pandas'
+    // own iteration makes a scalar of every cell first.
+    py::object arrow = cells.attr("__arrow_array__")();
+    const Py_ssize_t n = (Py_ssize_t)py::len(arrow);
+    for (Py_ssize_t at = 0, size = whole ? n : 8; at < n; at += size, size *= 8) {
+      for (py::handle v : arrow.attr("slice")(at, size).attr("to_pylist")()) {
+        if (!whole && w.enough()) {
+          w.whole = false;
+          return w;
+        }
+        w.take(v);
+      }
+    }
+    return w;
+  }
+  // The column's own array of objects, without a copy.
+  for (py::handle v : column.attr("values")) {
+    if (!whole && w.enough()) {
+      w.whole = false;
+      break;
+    }
+    w.take(v);
+  }
+  return w;
+}
+
+// `present` when the cells were not all walked.
+constexpr long kNotCounted = -2;
+
 // pandas' date parsing of a pandas column, as pandas does it, but without
 // pandas' "Could not infer format" warning: pandas guesses the format from
 // the first text and, when it cannot, reads each cell on its own ("mixed");
 // that case is asked for directly and said in the step's words. `present`
-// is the number of cells that held a value (-1: not counted).
+// is the number of cells that held a value (-1: not a column of texts,
+// kNotCounted: not counted yet).
 py::object pandas_dates(py::handle column, bool& mixed, long& present) {
   py::object pd = mvl::imp("pandas");
   mixed = false;
   present = -1;
-  if (mvl::eq(column.attr("dtype"), py::str("object")) ||
-      mvl::is_instance(column.attr("dtype"), pd.attr("StringDtype"))) {
-    py::object cells = column.attr("to_numpy")(py::arg("dtype") = "object");
-    // The cells pandas looks at for the format: not missing, and no text it
-    // reads as missing or as a moment ("now", "today").
-    PyObject* first = nullptr;
-    std::string_view first_text;
-    long n = 0, looked = 0;
-    for (py::handle v : cells) {
-      if (missing_cell(v.ptr())) continue;
-      if (PyUnicode_Check(v.ptr())) {
-        Py_ssize_t len = 0;
-        const char* utf8 = PyUnicode_AsUTF8AndSize(v.ptr(), &len);
-        if (!utf8) throw py::error_already_set();
-        std::string_view t(utf8, (size_t)len);
-        if (missing_text(t)) continue;
-        ++n;
-        if (t == "now" || t == "today") continue;
-        if (!first) first = v.ptr(), first_text = t;
-      } else {
-        ++n;
-        if (!first) first = v.ptr();
-      }
-      ++looked;
-    }
-    present = n;
+  if (text_cells(column.attr("dtype"))) {
+    // The walk reads two cells where the first ones hold dates.
+    DateWalk w = walk_dates(column, false);
+    present = w.whole ? w.present : kNotCounted;
     // pandas warns only when another cell follows the first it cannot read.
-    if (first && looked > 1 && PyUnicode_CheckExact(first)) {
-      py::handle text(first);
-      if (!iso_date(first_text) &&
-          mvl::attr("pandas.tseries.api", "guess_datetime_format")(text).is_none()) {
+    if (w.first && w.looked > 1 && PyUnicode_CheckExact(w.first.ptr())) {
+      if (!iso_date(w.first_text) &&
+          mvl::attr("pandas.tseries.api", "guess_datetime_format")(w.first).is_none()) {
         mixed = true;
         return pd.attr("to_datetime")(column, py::arg("errors") = "coerce", py::arg("format") = "mixed");
       }
     }
   }
   return pd.attr("to_datetime")(column, py::arg("errors") = "coerce");
+}
+
+// Whether a converted column of dates holds a missing cell: its 64-bit
+// values scanned for NaT (the smallest), where pandas' hasnans would build a
+// column of truths first. Dates with a zone (whose values pandas 3 no
+// longer gives as an array) or of several zones (objects) ask pandas.
+bool dates_have_missing(py::handle converted) {
+  py::object dtype = converted.attr("dtype");
+  if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) && kind_of_no_texts(dtype)) {
+    py::object ints = converted.attr("values").attr("view")(py::str("i8"));
+    bool missing = false;
+    bool scanned = mvl::try_host(
+        [&] {
+          mvl::Buffer b(ints);
+          const unsigned char* p = b.data();
+          const Py_ssize_t n = b.size() / (Py_ssize_t)sizeof(int64_t);
+          for (Py_ssize_t i = 0; i < n && !missing; ++i) {
+            int64_t v;
+            std::memcpy(&v, p + i * (Py_ssize_t)sizeof(int64_t), sizeof v);
+            missing = v == std::numeric_limits<int64_t>::min();
+          }
+          return true;
+        },
+        [](py::error_already_set&) { return false; }, PyExc_BufferError);
+    if (scanned) return missing;
+  }
+  return mvl::truthy(converted.attr("hasnans"));
 }
 
 // What the conversion did that was not asked: non-missing cells made
@@ -170,7 +265,8 @@ void note_unasked(py::handle column, py::handle converted, py::handle name, py::
   if (kind == "date-time") {
     std::string said;
     // No missing cell after: none was lost (the usual case, and the cheap one).
-    if (mvl::truthy(converted.attr("hasnans"))) {
+    if (dates_have_missing(converted)) {
+      if (present == kNotCounted) present = walk_dates(column, true).present;
       const long before = present >= 0 ? present : (long)py::int_(column.attr("count")());
       const long after = (long)py::int_(converted.attr("count")());
       if (after < before) {
@@ -190,10 +286,8 @@ void note_unasked(py::handle column, py::handle converted, py::handle name, py::
     return;
   }
   if (kind == "boolean") {
+    if (!text_cells(column.attr("dtype"))) return;
     py::object pd = mvl::imp("pandas");
-    if (!mvl::eq(column.attr("dtype"), py::str("object")) &&
-        !mvl::is_instance(column.attr("dtype"), pd.attr("StringDtype")))
-      return;
     // Every text that is not empty is True to Python, "no" and "False" too.
     py::list texts;
     for (py::handle v : column.attr("dropna")().attr("unique")())

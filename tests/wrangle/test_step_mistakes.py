@@ -193,6 +193,29 @@ def test_what_a_step_changes_unasked_is_said_and_the_values_stay(wc, step, frame
     pd.testing.assert_frame_equal(got, pandas_gives(step, frame))
 
 
+LONG = pd.DataFrame({"d": [None] * 30 + ["now"] + [f"2021-01-{i % 28 + 1:02d}" for i in range(68)] + ["bad"]})
+
+
+# The step reads pandas' string types as pandas reads them (Arrow's a slice at a time), and counts every cell
+# once one is lost.
+@pytest.mark.parametrize("dtype", ["object", "string[python]", "string[pyarrow]"])
+@pytest.mark.parametrize("step, frame, said", UNASKED[:2] + [
+    (UNASKED[0][0], LONG, "CHANGE_COLUMN_TYPE to Date Time of the column 'd': 1 of its 70 cells that held a value are "
+                          "missing now, being no date: 'bad'")], ids=["date", "mixed", "long"])
+def test_dates_in_pandas_string_types_are_said_as_in_objects(wc, dtype, step, frame, said):
+    from moravelcore.wrangle import StepChangeWarning
+
+    typed = frame.astype({"d": dtype})
+    with pytest.warns(StepChangeWarning) as caught:
+        got = wc.run_step(typed.copy(), step)
+    assert [str(w.message) for w in caught] == [said]
+    want = pandas_gives(step, typed)
+    if not typed["d"].isin(["now"]).any():
+        pd.testing.assert_frame_equal(got, want)
+    else:  # "now" is the moment of each reading
+        assert got["d"].isna().tolist() == want["d"].isna().tolist()
+
+
 @pytest.mark.parametrize("step, frame, said", UNASKED[:1] + UNASKED[2:], ids=["date", "boolean", "rename"])
 def test_a_worksheet_says_it_in_its_result_and_its_log_and_an_error_filter_refuses_it(step, frame, said):
     import warnings
