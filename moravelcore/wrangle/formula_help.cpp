@@ -333,8 +333,9 @@ std::string kind_help(py::handle tree, py::handle df, bool show_values) {
         out += col_text(key) + " holds " + kind_words(k) + (sample.empty() ? "" : " such as " + sample);
         if (k == 'T' && kinds.find('f') != std::string::npos && has_function(names, "VALUE"))
           out += ": convert it with VALUE(" + col_text(key) + ")";
-        else if (k == 'T' && kinds == "M" && has_function(names, "DATEVALUE"))
-          out += ": convert it with DATEVALUE(" + col_text(key) + ")";
+        else if (k == 'T' && kinds == "M")
+          // DATEVALUE gives a day number, which no date function takes.
+          out += ": change its type to \"Date Time\" first (a CHANGE_COLUMN_TYPE step)";
         else if (k != 'T' && kinds == "T" && has_function(names, "TEXT"))
           out += ": convert it with TEXT(" + col_text(key) + ")";
       } else if (is_expr) {

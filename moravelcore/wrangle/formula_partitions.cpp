@@ -202,7 +202,7 @@ py::object eval_row_batch(py::handle self, py::handle part) {
     frame = object_texts(part, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys,
                          truthy(self.attr("_spark")));
     result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals,
-                         arrow_text_type(self.attr("_dtype")));
+                         arrow_text_type(self.attr("_dtype")), !truthy(self.attr("_registration_code")));
   }
   if (!result) {
     py::object ev =

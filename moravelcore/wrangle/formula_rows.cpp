@@ -212,6 +212,36 @@ void set_row_function(py::handle ev, py::handle statement, py::handle globals) {
   ev.attr("_keys") = keys;
 }
 
+// A blank cell: None, NaN, pandas' NA or NaT, as a row presents it.
+bool blank_cell(PyObject* v) {
+  if (v == Py_None) return true;
+  if (PyFloat_Check(v)) return PyFloat_AS_DOUBLE(v) != PyFloat_AS_DOUBLE(v);
+  if (PyLong_Check(v) || PyUnicode_Check(v) || PyBytes_Check(v)) return false;
+  PyObject* r = PyObject_CallOneArg(mvl::attr("pandas", "isna").ptr(), v);
+  if (!r) {
+    mvl::clear_only();
+    return false;
+  }
+  // An array answers with an array, which has no single truth: no blank.
+  int t = PyBool_Check(r) || PyObject_IsInstance(r, mvl::attr("numpy", "bool_").ptr()) == 1 ? PyObject_IsTrue(r) : 0;
+  Py_DECREF(r);
+  if (t < 0) mvl::clear_only();
+  return t == 1;
+}
+
+// A formula of the catalogue's functions gives a row that fails on a blank
+// cell a missing result, as each of its functions does for a blank
+// argument: an operator given a blank cell, or a function's missing result,
+// fails as the host's operator does (None + 1, NaN > None). A row without a
+// blank, and failures other than the host's type and value errors, raise as
+// before.
+bool failed_on_blank(py::error_already_set& e, PyObject* const* values, size_t n) {
+  if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError)) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (blank_cell(values[i])) return true;
+  return false;
+}
+
 // One row through the row function. The values are read before the call;
 // when the row lacks one of them, the expression is evaluated as written, so
 // a reference that fails, or one in a branch never taken, behaves as it
@@ -239,7 +269,12 @@ py::object evaluate_row(py::handle self, py::handle row) {
     argv.push_back(v);
   }
   PyObject* r = PyObject_Vectorcall(fn.ptr(), argv.data(), argv.size(), nullptr);
-  if (!r) throw py::error_already_set();
+  if (!r) {
+    py::error_already_set e;
+    if (!truthy(self.attr("_registration_code")) && failed_on_blank(e, argv.data() + 1, argv.size() - 1))
+      return py::none();
+    throw e;
+  }
   return py::reinterpret_steal<py::object>(r);
 }
 
@@ -471,7 +506,8 @@ py::object object_texts_column(py::handle results, Py_ssize_t n, py::handle inde
 // the same interleaved array). Returns an empty handle when the frame is one
 // apply must handle. With `texts` (an Arrow-backed text type) values that are
 // all texts or missing come in that type.
-py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts) {
+py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts,
+                       bool blanks_missing) {
   Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
   // apply() on no rows calls the function once on an empty row to guess the
   // result's shape, which a formula cannot survive; no rows give no values.
@@ -552,8 +588,15 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     }
     PyObject* r = direct ? run_plan(plan, argv.data() + 1)
                          : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
+    if (!r) {
+      py::error_already_set e;
+      if (!blanks_missing || !failed_on_blank(e, argv.data() + 1, width)) {
+        for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
+        throw e;
+      }
+      r = Py_NewRef(Py_None);
+    }
     for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
-    if (!r) throw py::error_already_set();
     PyObject* before = out[i];
     out[i] = r;
     Py_XDECREF(before);

@@ -34,7 +34,9 @@ py::object make_row_evaluator(py::handle statement, py::handle code, py::handle 
 // Row by row on a pandas frame without building a Series per row (the row
 // loop); an empty handle where the frame's own apply must run. With
 // `texts` (an Arrow-backed text type) values that are all texts or missing
-// come in that type.
-py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts = {});
+// come in that type. With `blanks_missing` (a formula without user-defined
+// functions) a row that fails on a blank cell gives a missing result.
+py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts = {},
+                       bool blanks_missing = false);
 
 }  // namespace mvl::wrangle

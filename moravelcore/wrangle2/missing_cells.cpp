@@ -21,7 +21,7 @@ bool in(const char* name, std::initializer_list<const char*> names) {
 bool keeps_missing(const char* category, const char* name) {
   if (std::strcmp(category, "LOGIC") == 0) return true;
   if (std::strcmp(category, "STATISTICS") == 0)
-    return !in(name, {"PERMUT", "PERMUTATIONA", "QUARTILE", "QUARTILE_INC", "QUARTILE_EXC"});
+    return !in(name, {"PERMUT", "PERMUTATIONA", "QUARTILE", "QUARTILE_INC", "QUARTILE_EXC", "RANK", "RANK_EQ"});
   return in(name, {"ISNUMBER", "N", "REPLACE_EMPTY_NUM", "ISEVEN", "ISODD", "IS_LEAP_YEAR", "TEXT", "STR",
                    "ISTEXT", "ISNONTEXT", "ISBLANK", "TYPE", "TEXTJOIN2", "TEXTCONCAT", "CONCAT",
                    "CONCATENATE",
@@ -60,8 +60,9 @@ void mark_missing_params(const char* category, const FnRow& row, const char* ret
     ++i;
     if (p.kind == mvl::Kind::VarArgs) {
       // TEXTJOIN skips a missing text itself; MULTINOMIAL's values are
-      // counts, and the last value of the quartiles names the quartile.
-      if (in(name, {"MULTINOMIAL", "QUARTILE", "QUARTILE_INC", "QUARTILE_EXC"}))
+      // counts, the last value of the quartiles names the quartile, and the
+      // first of the ranks which value is sought.
+      if (in(name, {"MULTINOMIAL", "QUARTILE", "QUARTILE_INC", "QUARTILE_EXC", "RANK", "RANK_EQ"}))
         d.varargs_missing = mvl::Missing::NotNone;
       continue;
     }

@@ -64,7 +64,7 @@ LEFT_OUT = {"RAND", "RANDBETWEEN", "NOW", "TODAY", "CREATE_INDICES"}
 
 
 def keeps(category, name, blank):
-    counted = ("PERMUT", "PERMUTATIONA", "QUARTILE", "QUARTILE_INC", "QUARTILE_EXC")
+    counted = ("PERMUT", "PERMUTATIONA", "QUARTILE", "QUARTILE_INC", "QUARTILE_EXC", "RANK", "RANK_EQ")
     return category == "LOGIC" or (category == "STATISTICS" and name not in counted) or name in KEEPS or (
         (name, blank) in KEEPS_ARG)
 
@@ -227,3 +227,35 @@ def test_the_eight_on_spark(spark):
     for formula, expected in ENGINE_CASES:
         out = WrangleC().run_step(ps.from_pandas(engine_frame()), step(formula, False)).to_pandas()
         equal_rows(list(out.sort_index()["out"]), expected)
+
+
+# An operator given a blank cell or a function's missing result gives the row a missing result, as the
+# functions do (None + 1 failed the step row by row); rows without a blank keep their values and errors.
+NESTED_CASES = [
+    ("LEN(RIGHT(col[s], 1)) + 1", [2.0, None, 2.0]),
+    ("col[n] + LEN(RIGHT(col[s], 2))", [3.0, None, 5.0]),
+    ('RIGHT(col[s], 1) + "x"', ["dx", None, "ïx"]),
+    ("IF(LEN(RIGHT(col[s], 1)) > 0, 1, 0)", [1.0, None, 1.0]),
+]
+
+
+@pytest.mark.parametrize("formula, expected", NESTED_CASES)
+def test_operators_on_a_blank_row_by_row(formula, expected):
+    equal_rows(list(run(engine_frame(), formula, False)), expected)
+    dd = pytest.importorskip("dask.dataframe")
+    out = WrangleC().run_step(dd.from_pandas(engine_frame(), npartitions=2), step(formula, False)).compute()
+    equal_rows(list(out.sort_index()["out"]), expected)
+
+
+def test_a_row_without_a_blank_still_fails():
+    with pytest.raises(TypeError, match="can only concatenate str"):
+        run(engine_frame(), "RIGHT(col[s], 1) + 1", False)
+
+
+def test_a_formula_with_a_udf_keeps_its_failure_on_a_blank():
+    # The UDF's own rules say what a blank gives: its failure stays the step's.
+    udf = "def udf_tail(x):\n    return x[-1:]\n"
+    params = {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: "UDF_TAIL(col[s]) + 'x'",
+              StepParam.UDF_DEF_CODE_LIST: [udf]}
+    with pytest.raises(TypeError):
+        WrangleC().run_step(engine_frame(), Step(StepType.RUN_FORMULA, params))

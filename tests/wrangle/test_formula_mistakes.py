@@ -54,6 +54,8 @@ VALUE_MISTAKES = [
     ("col[city] + 1", EVALUATION, ["join texts with CONCAT, as in CONCAT(col[city], 1)"]),
     ("ABS(col[city])", EVALUATION,
      ["ABS takes a number for Number, and col[city] holds texts", "VALUE(col[city])"]),
+    ("YEAR(col[city])", EVALUATION,
+     ["YEAR takes a date for Date, and col[city] holds texts", 'change its type to "Date Time" first']),
     ("UPPER(col[spend])", EVALUATION,
      ["UPPER takes a text for Text, and col[spend] holds numbers", "TEXT(col[spend])"]),
     ("ROUND(col[spend], 'x')", EVALUATION, ["ROUND takes a whole number for Digits, and the formula gives 'x'"]),
