@@ -15,7 +15,10 @@ default smaller than the workers' memory together: raise the rows, or lower
 the memory, for a file several times theirs), MVL_BENCH_OOC_WORKERS worker
 processes (default 2) of MVL_BENCH_OOC_MEMORY each (default 600MB; 300MB let
 a 32 MB block's frame kill its worker), MVL_BENCH_ROUNDS rounds per side
-(default 2, interleaved). Prints a markdown section; ratio = ours / theirs."""
+(default 2, interleaved), MVL_BENCH_OOC_BLOCKSIZE bytes per block (default
+16 MiB). MVL_BENCH_OOC_CSV names a file to keep between runs (written there
+once, for these rows; by default the file is made in a temporary folder and
+deleted). Prints a markdown section; ratio = ours / theirs."""
 import os
 import sys
 import tempfile
@@ -38,7 +41,9 @@ WORKERS = int(os.environ.get("MVL_BENCH_OOC_WORKERS", 2))
 MEMORY = os.environ.get("MVL_BENCH_OOC_MEMORY", "600MB")
 ROUNDS = int(os.environ.get("MVL_BENCH_ROUNDS", 2))
 CHUNK = 1_000_000
-BLOCKSIZE = 16 * 2**20
+DISTINCT = 10_000_000
+BLOCKSIZE = int(os.environ.get("MVL_BENCH_OOC_BLOCKSIZE", 16 * 2**20))
+KEPT = os.environ.get("MVL_BENCH_OOC_CSV")
 
 
 def step(kind, **params):
@@ -60,11 +65,8 @@ def by_hand(d):
     return out.reset_index()
 
 
-def write_csv(path, rows):
-    """A flights-like table of 15 columns, written in chunks."""
-    rng = np.random.default_rng(11)
+def write_chunks(path, rows, rng, first):
     carriers = np.array(["AA", "UA", "DL", "B6", "WN", "AS", "NK", "F9"], dtype=object)
-    first = True
     for start in range(0, rows, CHUNK):
         n = min(CHUNK, rows - start)
         pd.DataFrame({
@@ -78,6 +80,26 @@ def write_csv(path, rows):
             "hour": rng.integers(0, 24, n),
         }).to_csv(path, mode="w" if first else "a", header=first, index=False)
         first = False
+
+
+def write_csv(path, rows):
+    """A flights-like table of 15 columns, written in chunks. Past DISTINCT
+    rows the first DISTINCT repeat (pandas writes about 4 MB a second here:
+    a file of 10^8 rows would take half an hour)."""
+    rng = np.random.default_rng(11)
+    distinct = min(rows, DISTINCT)
+    write_chunks(path, distinct, rng, True)
+    copies, rest = divmod(rows, distinct)
+    if copies > 1:
+        with open(path, "rb") as f:
+            f.readline()
+            body = f.read()
+        with open(path, "ab") as out:
+            for _ in range(copies - 1):
+                out.write(body)
+        del body
+    if rest:
+        write_chunks(path, rest, rng, False)
 
 
 def tree_rss():
@@ -137,8 +159,9 @@ def read_columns(frame):
 def main():
     load = os.getloadavg()
     with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "flights.csv")
-        write_csv(path, ROWS)
+        path = KEPT or os.path.join(tmp, "flights.csv")
+        if not (KEPT and os.path.exists(path)):
+            write_csv(path, ROWS)
         size = os.path.getsize(path)
 
         def read():

@@ -145,6 +145,14 @@ py::object read_columns(py::handle df, const std::vector<py::object>& keys) {
   return df[picked];
 }
 
+py::list types_left_out(py::handle df, py::handle read) {
+  py::list kept = read.attr("_meta").attr("dtypes").attr("tolist")();
+  py::list out;
+  for (py::handle dtype : df.attr("_meta").attr("dtypes").attr("tolist")())
+    if (!kept.contains(dtype) && !out.contains(dtype)) out.append(dtype);
+  return out;
+}
+
 bool calls_create_indices(py::handle formula) {
   py::str statement = translate(py::str("PANDAS"), py::int_(0), formula, true, false);
   return mvl::str(statement).find("mvl_create_indices_fast") != std::string::npos;
@@ -183,6 +191,31 @@ void check_fits(py::handle values, const std::string& dtype, py::handle name) {
                     (dtype == "boolean" ? "Boolean" : "Date Time"));
 }
 
+// The partition with a column of each type in `types` beside its own (their
+// values never read): the row loop and the frame's apply present a row's
+// values in the common type of all the frame's columns, so a partition of
+// only the columns a formula reads still shows them as the whole frame does.
+py::object with_types(py::handle part, py::handle types) {
+  py::object out = part.attr("copy")(py::arg("deep") = false);
+  py::object columns = out.attr("columns");
+  Py_ssize_t n = static_cast<Py_ssize_t>(py::len(part));
+  py::module_ np = mvl::imp("numpy");
+  size_t i = 0;
+  for (py::handle dtype : types) {
+    std::string label = "\x1fmvl_type_" + std::to_string(i++);
+    while (columns.contains(py::str(label))) label += "_";
+    py::object values;
+    if (py::isinstance(dtype, np.attr("dtype")))
+      values = np.attr("zeros")(n, py::arg("dtype") = dtype);
+    else
+      values = mvl::attr("pandas", "array")(py::list(), py::arg("dtype") = dtype)
+                   .attr("take")(np.attr("full")(n, -1), py::arg("allow_fill") = true);
+    out.attr("insert")(py::len(out.attr("columns")), py::str(label), values);
+    columns = out.attr("columns");
+  }
+  return out;
+}
+
 py::object eval_row_batch(py::handle self, py::handle part) {
   py::object statement = self.attr("_statement");
   py::object globals = self.attr("_globals");
@@ -195,11 +228,13 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   py::object frame = py::reinterpret_borrow<py::object>(part);
   std::optional<HostContext> quiet;
   if (!truthy(self.attr("_registration_code"))) quiet.emplace(numpy_quiet());
+  py::object types = self.attr("_frame_types");
+  if (pandas_frame && !types.is_none() && py::len(types) > 0) frame = with_types(part, types);
   if (pandas_frame) {
     // Spark's batches hold every missing text as None: read as NaN, as the
     // column-wise form reads them (MAX of a missing number text is NaN, not
     // the host's TypeError of float(None)).
-    frame = object_texts(part, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys,
+    frame = object_texts(frame, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys,
                          truthy(self.attr("_spark")));
     result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals,
                          arrow_text_type(self.attr("_dtype")), !truthy(self.attr("_registration_code")));
@@ -221,7 +256,8 @@ py::object eval_row_batch(py::handle self, py::handle part) {
 }
 
 void set_row_batch(py::handle self, py::handle statement, py::handle registration, py::handle code,
-                   py::handle globals, py::handle name, py::handle dtype, bool spark) {
+                   py::handle globals, py::handle name, py::handle dtype, bool spark,
+                   py::handle frame_types) {
   self.attr("_statement") = statement;
   self.attr("_registration_code") = registration;
   self.attr("_code") = code;
@@ -229,16 +265,19 @@ void set_row_batch(py::handle self, py::handle statement, py::handle registratio
   self.attr("_name") = name;
   self.attr("_dtype") = dtype;
   self.attr("_spark") = py::bool_(spark);
+  self.attr("_frame_types") =
+      frame_types.is_none() ? py::object(py::none()) : mvl::attr("builtins", "tuple")(frame_types);
 }
 
 }  // namespace
 
 // The step's checked and compiled formula, with its UDF table.
 py::object make_row_batch_evaluator(py::handle statement, py::handle code, py::handle globals,
-                                    py::handle registration, py::handle name, py::handle dtype, bool spark) {
+                                    py::handle registration, py::handle name, py::handle dtype, bool spark,
+                                    py::handle frame_types) {
   py::object cls = this_module()("WrangleC").attr(kRowBatch);
   py::object ev = cls.attr("__new__")(cls);
-  set_row_batch(ev, statement, registration, code, globals, name, dtype, spark);
+  set_row_batch(ev, statement, registration, code, globals, name, dtype, spark, frame_types);
   return ev;
 }
 
@@ -246,21 +285,23 @@ namespace {
 
 // Rebuilt from its texts (after unpickling): checked again before use.
 void row_batch_init(py::handle self, py::handle statement, py::handle registration, py::handle name,
-                    py::handle dtype, py::handle spark) {
+                    py::handle dtype, py::handle spark, py::handle frame_types) {
   py::object globals = checked_row_globals(statement, registration);
   set_row_batch(self, statement, registration, compile_guarded(statement), globals, name, dtype,
-                truthy(spark));
+                truthy(spark), frame_types);
 }
 
 py::object row_batch_reduce(py::handle self) {
   return py::make_tuple(py::type::of(self),
                         py::make_tuple(self.attr("_statement"), self.attr("_registration_code"),
-                                       self.attr("_name"), self.attr("_dtype"), self.attr("_spark")));
+                                       self.attr("_name"), self.attr("_dtype"), self.attr("_spark"),
+                                       self.attr("_frame_types")));
 }
 
 py::object row_batch_tokenize(py::handle self) {
   return py::make_tuple(py::str(kRowBatch), self.attr("_statement"), self.attr("_registration_code"),
-                        self.attr("_name"), self.attr("_dtype"), self.attr("_spark"));
+                        self.attr("_name"), self.attr("_dtype"), self.attr("_spark"),
+                        mvl::attr("dask.base", "tokenize")(self.attr("_frame_types")));
 }
 
 }  // namespace
@@ -282,7 +323,7 @@ py::object build_row_batch_class() {
   cb.doc("Evaluates a checked formula row by row on one pandas partition of a larger frame.");
   cb.method("__init__",
             {"self", mvl::Param("statement").str(), mvl::Param("registration_code").str(), "name", "dtype",
-             mvl::Param("spark").def(py::bool_(false))},
+             mvl::Param("spark").def(py::bool_(false)), mvl::Param("frame_types").def(py::none())},
             impl<&row_batch_init>);
   cb.method("__call__", {"self", "part"}, impl<&explained_row_batch>);
   cb.method("__reduce__", {"self"}, impl<&row_batch_reduce>);

@@ -29,9 +29,13 @@ bool calls_create_indices(py::handle formula);
 inline constexpr const char* kRowBatch = "_FormulaRowBatchEvaluator";
 py::object build_row_batch_class();
 // The step's checked and compiled formula, with its UDF table; `spark`:
-// the batches are Spark's, whose missing texts are None.
+// the batches are Spark's, whose missing texts are None. `frame_types`:
+// the partitions are a selection of a frame's columns, which had columns
+// of these types as well (a row's values show in the type common to all).
 py::object make_row_batch_evaluator(py::handle statement, py::handle code, py::handle globals,
                                     py::handle registration, py::handle name, py::handle dtype,
-                                    bool spark = false);
+                                    bool spark = false, py::handle frame_types = py::none());
+// The types of df's columns that its selection `read` lacks, once each.
+py::list types_left_out(py::handle df, py::handle read);
 
 }  // namespace mvl::wrangle

@@ -103,6 +103,16 @@ py::object set_partition_column(py::handle df, py::handle name, py::handle fn, p
   return df.attr("map_partitions")(attach, py::arg("meta") = declared);
 }
 
+py::object set_read_column(py::handle df, py::handle read, py::handle name, py::handle fn, py::handle meta) {
+  if (read.is(df) || !meta || !PyUnicode_Check(name.ptr())) return set_partition_column(df, name, fn, meta);
+  py::object empty = mvl::attr("dask.dataframe.utils", "make_meta")(meta);
+  if (!py::isinstance(empty, mvl::attr("pandas", "Series"))) return set_partition_column(df, name, fn, meta);
+  py::object values = read.attr("map_partitions")(fn, py::arg("meta") = empty.attr("rename")(name));
+  py::dict column;
+  column[name] = values;
+  return df.attr("assign")(**column);
+}
+
 py::object add_partition_columns(py::handle df, const char* kind, py::tuple args) {
   py::object attach = this_module()("WrangleC").attr(kPartitionColumns)(py::str(kind), args);
   py::object declared = df.attr("_meta");

@@ -35,6 +35,16 @@ py::object add_partition_columns(py::handle df, const char* kind, py::tuple args
 // (Dask's Parquet reader fuses files once fewer columns are read).
 py::object set_partition_column(py::handle df, py::handle name, py::handle fn, py::handle meta);
 
+// The same column made by `fn(part)` from each partition of `read`, a
+// selection of df's columns (the row labels and rows of df's partitions),
+// set with Dask's own assign: Dask's optimiser then reads from a file only
+// the columns `read` and the later steps use, where a map over the whole
+// frame reads them all. `fn` gives a Series beside the partition's rows,
+// which the setitem of each partition takes by position (its labels are
+// the partition's). `read` being df itself, a meta of several columns or
+// none, or a name that is no text: set_partition_column.
+py::object set_read_column(py::handle df, py::handle read, py::handle name, py::handle fn, py::handle meta);
+
 // The picklable partition callable, as WrangleC._PartitionColumns.
 void add_partition_columns_class(mvl::ClassBuilder& cb);
 

@@ -178,10 +178,20 @@ def _read_columns(frame):
                   mk("RUN_FILTER", FILTER_EXPRESSION="col[t] < 500")], ["c", "d", "e"], id="formula-then-filter"),
     pytest.param([mk("RUN_FORMULA", NEW_COLUMN_NAME="u", FORMULA_EXPRESSION="UPPER(LEFT(col[c], 1))"),
                   mk("RUN_FILTER", FILTER_EXPRESSION="col[u] == 'A'")], ["c", "t"], id="text-formula-then-filter"),
+    pytest.param([mk("RUN_FORMULA", NEW_COLUMN_NAME="t", FORMULA_EXPRESSION="MAX(col[d], col[e])")], ["c", "d", "e"],
+                 id="row-by-row-formula"),
+    pytest.param([mk("RUN_FORMULA", NEW_COLUMN_NAME="u", FORMULA_EXPRESSION="TYPE(col[i])"),
+                  mk("RUN_FILTER", FILTER_EXPRESSION="col[u] == 'int'")], ["c", "i", "t"],
+                 id="row-by-row-formula-then-filter"),
+    pytest.param([mk("RUN_FORMULA", NEW_COLUMN_NAME="t", FORMULA_EXPRESSION="7")], ["c", "d"],
+                 id="formula-of-no-column"),
+    pytest.param([mk("RUN_FILTER", FILTER_EXPRESSION="d > 0 or i > 7")], ["c", "d", "i", "t"], id="bare-names"),
 ])
 def test_a_worksheet_reads_only_the_columns_its_steps_use(wc, tmp_path, steps, reads):
     """A filter reaches Dask as its own filter of a mask made from the
-    columns the filter reads, a formula as a map over the columns it reads:
+    columns the filter reads (by reference or by bare name), a formula
+    (column-wise or row by row, or of no column) as a map over the columns
+    it reads, assigned:
     Dask's optimiser reads from the file only what the steps and the
     group-by after them use, and the values are pandas'."""
     import numpy as np
@@ -190,7 +200,7 @@ def test_a_worksheet_reads_only_the_columns_its_steps_use(wc, tmp_path, steps, r
     rng = np.random.default_rng(5)
     table = pd.DataFrame({"c": rng.choice(["AA", "UA", "B6", None], n), "d": rng.normal(0, 20, n),
                           "e": rng.uniform(10, 3000, n), "t": rng.choice(["x", "", None], n),
-                          **{f"z{i}": rng.random(n) for i in range(6)}})
+                          "i": rng.integers(0, 9, n), **{f"z{i}": rng.random(n) for i in range(6)}})
     path = os.path.join(tmp_path, "t.csv")
     table.to_csv(path, index=False)
     group = mk("GROUP_BY", COLUMN_LIST=["c"], GROUP_BY_AGG_DICT={"t": ["count"]})
@@ -201,3 +211,29 @@ def test_a_worksheet_reads_only_the_columns_its_steps_use(wc, tmp_path, steps, r
     assert _read_columns(frame) == [reads]
     got = frame.compute().sort_values("c").reset_index(drop=True)
     pd.testing.assert_frame_equal(got, want.sort_values("c").reset_index(drop=True), check_dtype=False)
+
+
+@pytest.mark.parametrize("table, formula", [
+    # Numbers only: a row shows an integer as a float.
+    pytest.param({"i": [1, 2, 3, 4, 5, 6], "f": [0.5, 1.5, 2.5, 3.5, 4.5, 5.5]},
+                 'TEXTJOIN("-", True, col[i], col[i])', id="numbers"),
+    # With a text column a row holds objects: the integer as Python's.
+    pytest.param({"i": [1, 2, 3, 4, 5, 6], "f": [0.5, 1.5, 2.5, 3.5, 4.5, 5.5], "s": list("abcdef")},
+                 "TYPE(col[i])", id="with-texts"),
+    pytest.param({"i": [1, 2, 3, 4, 5, 6], "w": pd.to_datetime(["2024-01-0%d" % d for d in range(1, 7)])},
+                 "TYPE(col[i])", id="with-dates"),
+])
+def test_a_row_by_row_formula_of_some_columns_sees_rows_as_the_whole_frame_shows_them(wc, table, formula):
+    """The partitions of the columns a row-by-row formula reads show each
+    row's values in the type common to all the frame's columns, as pandas'
+    rows do: the values, the declared type and the divisions are those of
+    the whole frame."""
+    df = pd.DataFrame(table)
+    frame = dd.from_pandas(df, npartitions=3)
+    step = mk("RUN_FORMULA", NEW_COLUMN_NAME="n", FORMULA_EXPRESSION=formula)
+    got, want = wc.run_step(frame, step), wc.run_step(df.copy(), step)
+    assert got.divisions == frame.divisions
+    computed = got.compute()
+    assert computed.dtypes.to_dict() == got.dtypes.to_dict()
+    pd.testing.assert_series_equal(computed["n"], want["n"], check_dtype=False)
+    assert list(computed.columns) == list(want.columns)

@@ -40,6 +40,51 @@ py::object whole_column_categories(py::handle df, py::handle col) {
 
 namespace {
 
+// The columns a filter's query reads, in the frame's order: those of our
+// references, and those whose names as pandas' query cleans them are other
+// names it reads (index levels stay with every selection). False where a
+// selection could resolve a name otherwise: a label that is no text, or a
+// name for the frame's column labels themselves.
+bool filter_keys(py::handle df, const FilterRun& f, std::vector<py::object>& keys) {
+  py::object tree = parse_source(f.query, "<filter>", "eval");
+  py::set ours, refs_read, names;
+  for (py::handle ref : f.refs) {
+    py::tuple pair = py::reinterpret_borrow<py::tuple>(ref);
+    ours.add(pair[0]);
+    refs_read.add(pair[1]);
+  }
+  for (py::handle node : mvl::attr("ast", "walk")(tree))
+    if (mvl::type_name(node) == "Name" && !ours.contains(node.attr("id"))) names.add(node.attr("id"));
+  py::object cols = df.attr("columns");
+  if (py::len(names) > 0) {
+    if (names.contains(py::str("columns"))) return false;
+    for (py::handle level : cols.attr("names"))
+      if (names.contains(level)) return false;
+  }
+  py::object clean;
+  for (py::handle label : cols) {
+    if (!PyUnicode_Check(label.ptr())) return false;
+    bool read = refs_read.contains(label);
+    if (!read && py::len(names) > 0) {
+      if (!clean) clean = mvl::attr("pandas.core.computation.parsing", "clean_column_name");
+      read = names.contains(clean(label));
+    }
+    if (read) keys.push_back(py::reinterpret_borrow<py::object>(label));
+  }
+  return !keys.empty();
+}
+
+// The first column of numbers, else the first column (none: no column).
+py::object row_carrier(py::handle df) {
+  py::object dtypes = df.attr("_meta").attr("dtypes");
+  py::list labels = dtypes.attr("index").attr("tolist")();
+  if (py::len(labels) == 0) return py::none();
+  py::list types = dtypes.attr("tolist")();
+  for (size_t i = 0; i < py::len(types); ++i)
+    if (is_numpy_kind(types[i], "biuf")) return labels[i];
+  return labels[0];
+}
+
 class DaskEngine final : public FrameEngine {
  public:
   const char* name() const override { return "DASK"; }
@@ -62,6 +107,9 @@ class DaskEngine final : public FrameEngine {
     // Only the columns read travel through the partitions: a frame read from a
     // file then parses no others.
     py::object df = read_columns(whole, keys);
+    // A formula of no columns needs only the partitions' rows: one column
+    // carries them (a number's, cheaper to read than a text's).
+    if (keys.empty()) df = read_columns(whole, {row_carrier(whole)});
     // CREATE_INDICES numbers the rows across the whole frame: each row
     // carries its position, counted in the frame's order.
     py::object positions = py::none();
@@ -170,6 +218,7 @@ class DaskEngine final : public FrameEngine {
     // plans their read with the frame's (a projection of both reads the
     // columns both need).
     if (df.is(whole)) return set_partition_column(whole, new_column, ev, meta);
+    if (positions.is_none() && keys.empty()) return set_read_column(whole, df, new_column, ev, meta);
     py::object values =
         meta ? df.attr("map_partitions")(ev, py::arg("meta") = meta) : df.attr("map_partitions")(ev);
     // A Dask frame's setitem only builds its graph: pandas' chained-assignment
@@ -192,33 +241,42 @@ class DaskEngine final : public FrameEngine {
     else if (mvl::eq(run.return_type, py::str("object")))
       dtype = py::str(dask_text_type());
     py::object meta = py::make_tuple(run.new_column, dtype);
-    return set_partition_column(
-        df, run.new_column,
-        make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column, dtype),
-        meta);
+    // The partitions of the columns the formula reads, each row shown in
+    // the whole frame's common type.
+    py::object read = read_columns(df, run.keys);
+    py::object types = read.is(df) ? py::object(py::none()) : py::object(types_left_out(df, read));
+    py::object ev = make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration,
+                                             run.new_column, dtype, false, types);
+    return set_read_column(df, read, run.new_column, ev, meta);
   }
 
   // Each partition keeps its own rows, in their order; the frame's
   // declaration is the query's result on the declared empty frame, which
   // reads the columns as the partitions will.
-  // Where the query reads only our references and gives truths, the mask is
-  // computed from the columns it reads and Dask's own filter picks the rows:
+  // Where the query gives truths (on made-up rows, else on the declared
+  // ones), the mask is computed from the columns it reads and Dask's own
+  // filter picks the rows:
   // Dask's optimiser then sees which columns each step reads and reads only
   // those a file's later steps use (a map over the whole frame reads all).
   py::object filter_rows(py::handle df, const FilterRun& f) const override {
     py::object meta = df.attr("_meta");
     py::object declared = partition_rows(meta, f.query, f.python, f.refs);
     py::object wc = this_module()("WrangleC");
-    if (!f.refs.is_none() && py::len(f.refs) > 0 &&
-        query_reads_refs_only(parse_source(f.query, "<filter>", "eval"), f.refs)) {
-      std::vector<py::object> keys;
-      for (py::handle ref : f.refs) keys.push_back(py::reinterpret_borrow<py::tuple>(ref)[1]);
+    std::vector<py::object> keys;
+    if (!f.refs.is_none() && filter_keys(df, f, keys)) {
       py::object read = read_columns(df, keys);
       py::object shown;
       try {
         shown = frame_mask(read.attr("_meta_nonempty"), f.query, f.refs, f.python);
       } catch (py::error_already_set& e) {
-        mvl::catch_only(e);  // made-up rows the query cannot read: the rows' own pass decides
+        mvl::catch_only(e);  // made-up rows the query cannot read: the declared rows decide
+      }
+      if (!shown) {
+        try {
+          shown = frame_mask(read.attr("_meta"), f.query, f.refs, f.python);
+        } catch (py::error_already_set& e) {
+          mvl::catch_only(e);  // nor these: the rows' own pass decides
+        }
       }
       if (shown && py::isinstance(shown, mvl::attr("pandas", "Series")) &&
           truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(shown.attr("dtype")))) {
