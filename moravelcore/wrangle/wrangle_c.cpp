@@ -1,7 +1,9 @@
 #include "wrangle_c.hpp"
 
+#include <mvl/client_rows.hpp>
 #include <mvl/step_code.hpp>
 #include <mvl/worker_errors.hpp>
+#include <mvl/worker_modules.hpp>
 
 #include <iterator>
 
@@ -47,6 +49,22 @@ constexpr Dispatch kPlainKinds[] = {
     {"GROUP_BY", "_step_group_by"},
 };
 
+// A step carrying the user's code onto a Dask cluster: the modules that code
+// needs are asked of the workers before any work reaches them (a worker that
+// cannot unpickle a task is dropped, and without a nanny the work waits).
+py::object checked_on_workers(py::object out, bool code_step, py::handle udf_code) {
+  py::object client = mvl::dask_cluster_client(out);
+  if (!client) return out;
+  if (code_step) {
+    py::object expr = mvl::attr_or_null(out, "expr");
+    mvl::check_worker_modules(client, mvl::pickled_modules(expr ? expr : out.attr("__dask_graph__")()));
+  } else {
+    // The UDF files' code runs as the workers read the task.
+    mvl::check_worker_modules(client, mvl::imported_modules(udf_code));
+  }
+  return out;
+}
+
 py::object run_step(py::handle self, py::handle df, py::handle step) {
   py::object kind = step.attr("step_type");
   // A worksheet's steps may have been changed since they were validated.
@@ -70,7 +88,11 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
   for (size_t i = 0; i < std::size(kPlainKinds); ++i) {
     const Dispatch& d = kPlainKinds[i];
     if (!(kinds[i] ? mvl::eq(kind, py::handle(kinds[i])) : mvl::eq(kind, py::str(d.kind)))) continue;
-    if (d.op) return self.attr(d.op)(df, step);
+    if (d.op) {
+      py::object out = self.attr(d.op)(df, step);
+      if (std::string_view(d.kind) == "RUN_CODE") return checked_on_workers(std::move(out), true, {});
+      return out;
+    }
     py::object code = py::str("");
     py::object params = step.attr("step_params");
     py::object key = param_key("UDF_DEF_CODE_LIST");
@@ -79,7 +101,9 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
       py::object cls = this_module()("WrangleC");
       code = cls.attr("_get_udf_registration_code")(mvl::step_udf_codes(params));
     }
-    return self.attr("_step_run_formula")(df, step, code);
+    py::object out = self.attr("_step_run_formula")(df, step, code);
+    if (py::len(code) == 0) return out;
+    return checked_on_workers(std::move(out), false, code);
   }
   mvl::attribute_error("Unknown step " + mvl::str(kind));
 }

@@ -4,6 +4,7 @@
 
 #include "mvl/host.hpp"
 #include "mvl/worker_errors.hpp"
+#include "mvl/worker_modules.hpp"
 
 namespace mvl {
 
@@ -37,6 +38,17 @@ py::object on_cluster(const std::function<py::object()>& fn) {
   try {
     return fn();
   } catch (py::error_already_set& e) {
+    if (e.matches(PyExc_ModuleNotFoundError)) {
+      // Raised by a task as it runs: an import inside a UDF or a function.
+      py::object err = e.value();
+      py::object name = attr_or(err, "name", py::none());
+      if (!PyUnicode_Check(name.ptr()) || !here_has_module(name)) throw;
+      py::object mine = attr("builtins", "ModuleNotFoundError")(py::str(worker_module_message({utf8(name)})),
+                                                                py::arg("name") = name);
+      PyException_SetCause(mine.ptr(), err.release().ptr());
+      PyErr_SetObject((PyObject*)Py_TYPE(mine.ptr()), mine.ptr());
+      throw py::error_already_set();
+    }
     if (!e.matches(PyExc_FileNotFoundError)) throw;
     py::object err = e.value();
     py::object path = attr_or(err, "filename", py::none());
@@ -49,6 +61,10 @@ py::object on_cluster(const std::function<py::object()>& fn) {
     PyErr_SetObject((PyObject*)Py_TYPE(mine.ptr()), mine.ptr());
     throw py::error_already_set();
   }
+}
+
+py::object on_cluster_of(py::handle of, const std::function<py::object()>& fn) {
+  return dask_cluster_client(of) ? on_cluster(fn) : fn();
 }
 
 bool rows_elsewhere(py::handle df) {

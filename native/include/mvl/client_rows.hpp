@@ -33,7 +33,12 @@ void each_cluster_part(py::handle df, py::handle client, const std::function<voi
 // fn(), computing a Dask frame on its cluster; a file the workers cannot
 // find that this machine has is raised again (FileNotFoundError, the
 // workers' own error its cause) saying that it is the workers' side that
-// lacks it and what works instead.
+// lacks it and what works instead; so is a module a task could not import
+// that this machine can (ModuleNotFoundError).
 py::object on_cluster(const std::function<py::object()>& fn);
+
+// fn() through on_cluster where the Dask collection `of` is computed on a
+// cluster; fn() as it is elsewhere (the workers are this machine).
+py::object on_cluster_of(py::handle of, const std::function<py::object()>& fn);
 
 }  // namespace mvl

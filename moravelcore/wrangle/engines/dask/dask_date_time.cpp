@@ -1,5 +1,7 @@
 #include "engines/dask/dask_date_time.hpp"
 
+#include <mvl/client_rows.hpp>
+
 #include <string>
 #include <vector>
 
@@ -123,7 +125,7 @@ py::object texts_fn(const char* mode, py::handle format, py::handle dtype) {
 py::list per_partition(py::handle column, const char* mode, py::handle format) {
   py::object meta = cell_column(py::list());
   py::object got = column.attr("map_partitions")(texts_fn(mode, format, py::none()), py::arg("meta") = meta);
-  return got.attr("compute")().attr("tolist")();
+  return mvl::on_cluster_of(got, [&] { return got.attr("compute")(); }).attr("tolist")();
 }
 
 // The column's first present cell, or none: the first partition's, else

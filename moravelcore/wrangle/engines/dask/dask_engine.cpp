@@ -34,7 +34,8 @@ py::object whole_column_categories(py::handle df, py::handle col) {
   // a column's categories, which also orders the indicator columns as
   // pandas' get_dummies does.
   py::object present = df[col].attr("dropna")();
-  py::object distinct = present.attr("unique")(py::arg("split_out") = 1).attr("compute")();
+  py::object unique = present.attr("unique")(py::arg("split_out") = 1);
+  py::object distinct = mvl::on_cluster_of(unique, [&] { return unique.attr("compute")(); });
   return mvl::attr("pandas", "Categorical")(distinct).attr("categories");
 }
 
@@ -128,7 +129,9 @@ class DaskEngine final : public FrameEngine {
     py::object types =
         decide_call_types(formula, new_column, false, positions, made_up_rows, keys, [&](py::list cols) {
           py::object picked = df[cols];
-          py::object seen = mvl::attr("dask", "compute")(picked.attr("min")(), picked.attr("max")());
+          py::object seen = mvl::on_cluster_of(picked, [&] {
+            return mvl::attr("dask", "compute")(picked.attr("min")(), picked.attr("max")());
+          });
           return seen_extremes(seen[py::int_(0)], seen[py::int_(1)]);
         });
     auto batch = [&](py::handle declared) {
@@ -306,7 +309,8 @@ class DaskEngine final : public FrameEngine {
   // range). The distinct values are computed once, as one pandas column.
   py::list distinct_values(py::handle column) const override {
     py::list values;
-    for (py::handle v : column.attr("unique")().attr("compute")()) values.append(v);
+    py::object unique = column.attr("unique")();
+    for (py::handle v : mvl::on_cluster_of(unique, [&] { return unique.attr("compute")(); })) values.append(v);
     return values;
   }
 
