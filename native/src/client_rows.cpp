@@ -63,6 +63,60 @@ py::object on_cluster(const std::function<py::object()>& fn) {
   }
 }
 
+namespace {
+
+// The file of Spark's "Encountered error while reading file <path>. File
+// does not exist" (Spark 4.0 to 4.3), a local one as this machine names it;
+// empty where the text is not that.
+std::string spark_missing_file(const std::string& text) {
+  const std::string tag = "[FAILED_READ_FILE.FILE_NOT_EXIST]", lead = "reading file ",
+                    tail = ". File does not exist";
+  size_t at = text.find(tag);
+  if (at == std::string::npos) return {};
+  size_t from = text.find(lead, at);
+  if (from == std::string::npos) return {};
+  from += lead.size();
+  size_t to = text.find(tail, from);
+  if (to == std::string::npos) return {};
+  std::string uri = text.substr(from, to - from);
+  if (uri.rfind("file:", 0) != 0) return uri;
+  return utf8(attr("urllib.parse", "unquote")(attr("urllib.parse", "urlparse")(uri).attr("path")));
+}
+
+}  // namespace
+
+py::object on_spark(const std::function<py::object()>& fn) {
+  try {
+    return fn();
+  } catch (py::error_already_set& e) {
+    if (must_pass(e)) throw;
+    py::object err = e.value();
+    std::string path;
+    {
+      // The text of a Py4J error is the JVM's trace, asked of the JVM.
+      PyObject* text = PyObject_Str(err.ptr());
+      if (!text) {
+        if (must_pass_type(PyErr_Occurred())) throw py::error_already_set();
+        PyErr_Clear();
+      } else {
+        path = spark_missing_file(utf8(steal(text)));
+      }
+    }
+    if (path.empty()) throw;
+    py::str name(path);
+    const bool here = path.rfind('/', 0) == 0 && truthy(attr("os.path", "isfile")(name));
+    std::string msg = "Spark's workers cannot find the file " + utf8(py::repr(name)) +
+                      (here ? ", which this machine has: it is the workers' side that lacks it."
+                            : ", which Spark listed as the frame was read: it was moved or deleted since, or it "
+                              "is the workers' side that lacks it.") +
+                      " Read it from a folder every host shares (the same path on each), or from S3";
+    py::object mine = attr("builtins", "FileNotFoundError")(attr("errno", "ENOENT"), py::str(msg), name);
+    PyException_SetCause(mine.ptr(), err.release().ptr());
+    PyErr_SetObject((PyObject*)Py_TYPE(mine.ptr()), mine.ptr());
+    throw py::error_already_set();
+  }
+}
+
 py::object on_cluster_of(py::handle of, const std::function<py::object()>& fn) {
   return dask_cluster_client(of) ? on_cluster(fn) : fn();
 }
@@ -86,11 +140,14 @@ py::object client_frame(py::handle df) {
     // The rows are asked for here: pandas-on-Spark's own conversion without
     // its advice that they come to the driver (no process-wide filter). A
     // batch's Python error is raised as the worker raised it.
-    return worker_errors_as_raised(
-        [&] { return has_attr(df, "_to_pandas") ? df.attr("_to_pandas")() : df.attr("to_pandas")(); });
+    return on_spark([&] {
+      return worker_errors_as_raised(
+          [&] { return has_attr(df, "_to_pandas") ? df.attr("_to_pandas")() : df.attr("to_pandas")(); });
+    });
   }
   if (starts(m, "cudf")) return df.attr("to_pandas")();
-  if (starts(m, "pyspark")) return worker_errors_as_raised([&] { return df.attr("toPandas")(); });
+  if (starts(m, "pyspark"))
+    return on_spark([&] { return worker_errors_as_raised([&] { return df.attr("toPandas")(); }); });
   return py::reinterpret_borrow<py::object>(df);
 }
 

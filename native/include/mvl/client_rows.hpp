@@ -37,6 +37,13 @@ void each_cluster_part(py::handle df, py::handle client, const std::function<voi
 // that this machine can (ModuleNotFoundError).
 py::object on_cluster(const std::function<py::object()>& fn);
 
+// fn(), computing a Spark frame; Spark's failure to read a file its frame
+// was made of (FAILED_READ_FILE.FILE_NOT_EXIST, inside a Py4J trace or a
+// Connect error) is raised again as FileNotFoundError naming the file and
+// saying that the workers' side lacks it and what works, Spark's error its
+// cause.
+py::object on_spark(const std::function<py::object()>& fn);
+
 // fn() through on_cluster where the Dask collection `of` is computed on a
 // cluster; fn() as it is elsewhere (the workers are this machine).
 py::object on_cluster_of(py::handle of, const std::function<py::object()>& fn);

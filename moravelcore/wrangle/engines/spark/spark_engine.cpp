@@ -5,6 +5,7 @@
 // here.
 #include "engines/spark/spark_engine.hpp"
 
+#include <mvl/client_rows.hpp>
 #include <mvl/files.hpp>
 #include <mvl/text_pattern.hpp>
 #include <string>
@@ -234,7 +235,7 @@ class SparkEngine final : public FrameEngine {
         py::list which;
         which.append("min");
         which.append("max");
-        py::object agg = df[cols].attr("agg")(which).attr("to_pandas")();
+        py::object agg = mvl::on_spark([&] { return df[cols].attr("agg")(which).attr("to_pandas")(); });
         return seen_extremes(agg.attr("iloc")[py::int_(0)], agg.attr("iloc")[py::int_(1)]);
       };
       py::object types = decide_call_types(formula, new_column, true, positions, made_up, keys, extremes);
@@ -433,7 +434,7 @@ class SparkEngine final : public FrameEngine {
     py::list exprs;
     for (py::handle c : cols) exprs.append(fn(df[c].attr("spark").attr("column")));
     py::object sdf = df.attr("_internal").attr("spark_frame").attr("select")(*exprs);
-    py::object got = sdf.attr("toPandas")();
+    py::object got = mvl::on_spark([&] { return sdf.attr("toPandas")(); });
     py::object nan = mvl::attr("numpy", "nan");
     py::object every = py::slice(py::none(), py::none(), py::none());
     for (size_t i = 0; i < py::len(cols); ++i) {
@@ -482,7 +483,12 @@ class SparkEngine final : public FrameEngine {
 
   // Where the executors would write on other hosts (a cluster, a Connect
   // server), the lines come here.
-  void to_csv(py::handle df, py::handle path) const override { write_lines_here(df, path); }
+  void to_csv(py::handle df, py::handle path) const override {
+    mvl::on_spark([&] {
+      write_lines_here(df, path);
+      return py::none();
+    });
+  }
 
   // Spark writes a folder of part files beside the target; its one part
   // file replaces the target.
@@ -495,7 +501,10 @@ class SparkEngine final : public FrameEngine {
     py::module_ os = mvl::imp("os");
     py::object tmp_dir, part;
     try {
-      write_spark_csv(df, folder, base, tmp_dir, part);
+      mvl::on_spark([&] {
+        write_spark_csv(df, folder, base, tmp_dir, part);
+        return py::none();
+      });
       if (truthy(os.attr("path").attr("isfile")(target))) mvl::attr("shutil", "copymode")(target, part);
       os.attr("replace")(part, target);
     } catch (...) {
