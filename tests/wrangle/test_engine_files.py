@@ -119,12 +119,11 @@ def test_save_step_writes_every_row_to_the_one_file(sheets, tmp_path):
     pd.testing.assert_frame_equal(got[texts], want[texts], check_dtype=False)
 
 
-@pytest.mark.slow
-@pytest.mark.parametrize("read", ["ps.read_csv", "spark.read.csv"])
-def test_a_part_spark_cannot_read_is_named(spark, read, tmp_path, monkeypatch):
+def a_part_spark_cannot_read_is_named(spark, read, tmp_path):
     """A file of the frame's folder gone before its rows are computed:
-    Spark's FAILED_READ_FILE.FILE_NOT_EXIST (in a Py4J trace) reaches the
-    user as a FileNotFoundError naming the file, Spark's error its cause."""
+    Spark's FAILED_READ_FILE.FILE_NOT_EXIST (in a Py4J trace, or Connect's
+    error) reaches the user as a FileNotFoundError naming the file, Spark's
+    error its cause, in an export and the SAVE step; nothing is written."""
     import pyspark.pandas as ps
 
     folder = tmp_path / "in"
@@ -136,18 +135,22 @@ def test_a_part_spark_cannot_read_is_named(spark, read, tmp_path, monkeypatch):
         spark.read.csv(str(folder), header=True, inferSchema=True).pandas_api()
     gone = folder / "part 1.csv"
     gone.unlink()
-    monkeypatch.chdir(tmp_path)
     m = WorksheetManager()
     m.load_df(replay(df, STEPS))
     said = (f"Spark's workers cannot find the file {str(gone)!r}, which Spark listed as the frame was read: it was "
             "moved or deleted since, or it is the workers' side that lacks it. Read it from a folder every host "
             "shares (the same path on each), or from S3")
-    r = m.export_to_csv("out.csv")
+    r = m.export_to_csv(str(tmp_path / "out.csv"))
     assert r.msg.startswith(f"Could not save to csv\n\nFileNotFoundError occurred: [Errno 2] {said}: "), r.msg
-    for path in ("saved.csv", str(tmp_path / "saved.csv")):
-        with pytest.raises(FileNotFoundError) as got:
-            WrangleC().run_step(m.wbk.df, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=path)))
-        assert (got.value.strerror, got.value.filename) == (said, str(gone))
-        assert "FAILED_READ_FILE.FILE_NOT_EXIST" in str(got.value.__cause__)
+    with pytest.raises(FileNotFoundError) as got:
+        WrangleC().run_step(m.wbk.df, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(tmp_path / "s.csv"))))
+    assert (got.value.strerror, got.value.filename) == (said, str(gone))
+    assert "FAILED_READ_FILE.FILE_NOT_EXIST" in str(got.value.__cause__)
     only(tmp_path, ["in"])
     only(folder, ["part 0.csv"])
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("read", ["ps.read_csv", "spark.read.csv"])
+def test_a_part_spark_cannot_read_is_named(spark, read, tmp_path):
+    a_part_spark_cannot_read_is_named(spark, read, tmp_path)

@@ -25,6 +25,7 @@ from moravelcore.wbkm import WorksheetManager
 from moravelcore.wrangle import WrangleC
 from tests.support import spark_remote
 from tests.support.limits import engine_limit
+from tests.wrangle.test_engine_files import a_part_spark_cannot_read_is_named
 from tests.wrangle.test_real_worksheets import AIRLINES, SHEETS, _params, check_worksheet, compare, read
 from tests.wrangle.test_spark_plans import DEEP, deep_table, python_passes, same_as_pandas
 from tests.wrangle.wrangle_helpers import mk
@@ -139,6 +140,9 @@ class TestStandaloneCluster:
     def test_files_are_written_here(self, cluster_spark, tmp_path):
         files_written_here(tmp_path)
 
+    def test_a_part_spark_cannot_read_is_named(self, cluster_spark, tmp_path):
+        a_part_spark_cannot_read_is_named(cluster_spark, "spark.read.csv", tmp_path)
+
     @pytest.mark.parametrize("sheet,engine", FORMS)
     def test_worksheet_gives_what_plain_pandas_gives(self, sheet, engine, request, cluster_spark):
         assert cluster_spark.sparkContext.master.startswith("spark://")
@@ -156,6 +160,9 @@ class TestSparkConnect:
 
     def test_files_are_written_here(self, connect_spark, tmp_path):
         files_written_here(tmp_path)
+
+    def test_a_part_spark_cannot_read_is_named(self, connect_spark, tmp_path):
+        a_part_spark_cannot_read_is_named(connect_spark, "spark.read.csv", tmp_path)
 
     @pytest.mark.parametrize("formula, connect", DEEP)
     def test_formulas_give_the_classic_session_s_values_at_every_nesting(self, formula, connect, connect_spark):
