@@ -47,6 +47,11 @@ bool text_rows(py::handle col) {
 
 bool exact_int(PyObject* v) { return PyLong_CheckExact(v); }
 
+// A column loop of wrangle2's for a row-only function.
+py::object row_loop(const char* name) {
+  return mvl::loaded("moravelcore.wrangle2").attr("_row_columns")[name];
+}
+
 bool is_object_dtype(py::handle column) { return mvl::str(column.attr("dtype")) == "object"; }
 
 // The type the row loop gives a column of texts and missing values: the
@@ -65,8 +70,7 @@ py::object as_row_texts(py::handle column, py::handle index, py::handle texts) {
   py::object pd_series = mvl::attr("pandas", "Series");
   if (mvl::str(type) == "object") {
     py::object values;
-    if (!is_object_dtype(column))
-      values = mvl::loaded("moravelcore.wrangle2").attr("_row_columns")["object_texts"](column);
+    if (!is_object_dtype(column)) values = row_loop("object_texts")(column);
     if (!values || values.is_none())
       values = column.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
                                        py::arg("na_value") = py::none());
@@ -99,12 +103,14 @@ py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& a
     py::object falses = mvl::attr("numpy", "zeros")(rows, py::arg("dtype") = "bool");
     return mvl::attr("pandas", "Series")(falses, py::arg("index") = index, py::arg("copy") = false);
   }
-  // The others: a text column first, constants after it.
+  // The others: a text column first, constants after it (REPLACE's new
+  // text may be a text column too).
   if (n_args == 0 || !is_column[0]) return {};
+  const bool new_texts = name == "mvl_replace" && n_args == 4 && is_column[3];
   for (size_t i = 1; i < n_args; ++i)
-    if (is_column[i]) return {};
+    if (is_column[i] && !(new_texts && i == 3)) return {};
   const py::object& col = args[0];
-  if (!text_rows(col)) return {};
+  if (!text_rows(col) || (new_texts && !text_rows(args[3]))) return {};
   py::str engine("PANDAS");
   py::int_ count(rows);
   py::object result;
@@ -119,8 +125,13 @@ py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& a
       // Every occurrence, literally: REPLACE2's twin, which replaces as the host does.
       if (!PyUnicode_CheckExact(args[1].ptr()) || !PyUnicode_CheckExact(args[2].ptr())) return {};
       if (n_args == 4) {
+        // The occurrence with that number, counted overlapping.
         PyObject* k = args[3].ptr();
-        if (!(exact_int(k) || PyBool_Check(k)) || PyObject_IsTrue(k) != 0) return {};
+        if (!(exact_int(k) || PyBool_Check(k))) return {};
+        if (PyObject_IsTrue(k) != 0) {
+          result = row_loop("substitute")(engine, count, col, args[1], args[2], args[3]);
+          return as_row_texts(result, index, texts);
+        }
       }
       result = twin("mvl_replace2_fast")(engine, count, col, args[1], args[2], py::none());
     } else if (name == "mvl_replace" && n_args == 4) {
@@ -129,12 +140,16 @@ py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& a
       // its tail at k where that range is empty, as the row form's does.
       PyObject* s = args[1].ptr();
       PyObject* c = args[2].ptr();
-      if (!exact_int(s) || !exact_int(c) || !PyUnicode_CheckExact(args[3].ptr())) return {};
+      if (!exact_int(s) || !exact_int(c) || !(new_texts || PyUnicode_CheckExact(args[3].ptr()))) return {};
       int over = 0;
       long long sv = PyLong_AsLongLongAndOverflow(s, &over);
       if (over || sv < 1) return {};
       long long cv = PyLong_AsLongLongAndOverflow(c, &over);
       if (over || cv < 0 || sv - 1 > PY_SSIZE_T_MAX - cv) return {};
+      if (new_texts) {
+        result = row_loop("replace")(engine, count, col, args[1], args[2], args[3]);
+        return as_row_texts(result, index, texts);
+      }
       py::int_ from(sv - 1), to(sv - 1 + cv);
       result = twin("mvl_slice_repl_fast")(engine, count, col, from, to, args[3]);
     } else {

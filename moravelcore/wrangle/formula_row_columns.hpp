@@ -1,7 +1,8 @@
 // Row-only formula functions over whole columns: a formula that is one call
 // of RIGHT, SUBSTITUTE, REPLACE, ISERR or ISERROR on a text column and
-// constants keeps its row-by-row values and type, computed by one native loop
-// over the column instead of one call per row.
+// constants (REPLACE's new text may be a text column too) keeps its
+// row-by-row values and type, computed by one native loop over the column
+// instead of one call per row.
 #pragma once
 
 #include <mvl/mvl.hpp>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text_column.hpp"
+#include "text_replace.hpp"
 
 namespace mvl::wrangle2 {
 namespace {
@@ -76,6 +77,18 @@ py::dict build_row_columns() {
                                       .module = "moravelcore.wrangle2",
                                       .params = {"series"},
                                       .body = impl<&object_texts>});
+  d["substitute"] =
+      mvl::make_func({.name = "substitute",
+                      .qualname = "_row_columns.substitute",
+                      .module = "moravelcore.wrangle2",
+                      .params = {"engine", "row_count", "col", "old_text", "new_text", "instance_num"},
+                      .body = impl<&substitute_rows>});
+  d["replace"] =
+      mvl::make_func({.name = "replace",
+                      .qualname = "_row_columns.replace",
+                      .module = "moravelcore.wrangle2",
+                      .params = {"engine", "row_count", "col", "start_num", "num_chars", "new_text"},
+                      .body = impl<&replace_rows>});
   return d;
 }
 

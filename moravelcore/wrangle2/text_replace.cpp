@@ -1,5 +1,7 @@
 // REPLACE, REPLACE2, SUBSTITUTE and SUBSTITUTE2: new text in place of a
 // run of characters or of occurrences of a literal text.
+#include "text_replace.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -227,6 +229,172 @@ py::object substitute(py::handle text, py::handle old_text, py::handle new_text,
   py::object out = steal(PyUnicode_Concat(head.ptr(), new_text.ptr()));
   return steal(PyUnicode_Concat(out.ptr(), tail.ptr()));
 }
+
+// The one occurrence of a literal text with a given number (from 1)
+// replaced, occurrences counted overlapping, on UTF-8 bytes: a match of a
+// non-empty valid UTF-8 text starts on a character, so the search from the
+// byte after a match's first one is the host's from the next character.
+struct NthReplace {
+  static constexpr bool kBytesOnly = true;
+  const char* op = nullptr;  // null: not taken here (a text UTF-8 cannot hold)
+  const char* wp = nullptr;
+  Py_ssize_t ob = 0, wb = 0;
+  Py_ssize_t nth = 0;  // 1 or more
+
+  NthReplace(PyObject* o, PyObject* w, Py_ssize_t k) : nth(k) {
+    op = PyUnicode_AsUTF8AndSize(o, &ob);
+    wp = op ? PyUnicode_AsUTF8AndSize(w, &wb) : nullptr;
+    if (!wp) {
+      mvl::clear_only(PyExc_UnicodeEncodeError);
+      op = nullptr;
+    }
+  }
+  // Where the occurrence starts in the element, or -1 when it has fewer.
+  Py_ssize_t at(const Utf8& u) const {
+    if (ob == 0) {
+      // An empty old text is found before every character and at the end.
+      Py_ssize_t chars = all_ascii(u) ? u.n : utf8_chars(u.p, u.n);
+      if (nth - 1 > chars) return -1;
+      return u.ascii ? nth - 1 : utf8_at(u.p, u.n, nth - 1);
+    }
+    Py_ssize_t pos = -1;
+    for (Py_ssize_t k = 0; k < nth; ++k) {
+      pos = find_bytes(u.p, u.n, pos + 1, op, ob);
+      if (pos < 0) return -1;
+    }
+    return pos;
+  }
+  int64_t bound(int64_t bytes, int64_t rows) const {
+    if (!op) return -1;
+    return wb <= ob ? bytes : bytes + rows * (int64_t)(wb - ob);
+  }
+  char* write(const Utf8& u, char* q) const {
+    Py_ssize_t h = at(u);
+    if (h < 0) return copy_text(q, u.p, (size_t)u.n, u.end);
+    std::memcpy(q, u.p, (size_t)h);
+    std::memcpy(q + h, wp, (size_t)wb);
+    q += h + wb;
+    return copy_text(q, u.p + h + ob, (size_t)(u.n - h - ob), u.end);
+  }
+  int operator()(const Utf8& u, ArrowTextBuilder& out) const {
+    if (!op) return 0;
+    size_t room = (size_t)u.n + (size_t)std::max<Py_ssize_t>(wb, 0) + 16;
+    char* q = out.open(room);
+    out.close((size_t)(write(u, q) - q), room);
+    return 1;
+  }
+};
+
+}  // namespace
+
+py::object substitute_rows(py::handle engine, py::handle row_count, py::handle col, py::handle old,
+                           py::handle neu, py::handle instance) {
+  bool m_old = single_text_missing(old, "old_text");
+  bool m_new = single_text_missing(neu, "new_text");
+  Column c = text_column(engine, row_count, col);
+  if (m_old || m_new) return all_missing_text(c);
+  // All occurrences for 0; none for a negative number or one past any
+  // text's length (each occurrence takes a character at least, or an
+  // empty old text one position).
+  py::object idx = steal(PyNumber_Index(instance.ptr()));
+  int over = 0;
+  long long k = PyLong_AsLongLongAndOverflow(idx.ptr(), &over);
+  if (k == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (!over && k == 0) return replace2_twin(engine, row_count, col, old, neu, py::none());
+  PyObject* o = old.ptr();
+  PyObject* w = neu.ptr();
+  py::object self = py::reinterpret_borrow<py::object>(instance);
+  if (over || k < 0 || k > PY_SSIZE_T_MAX / 2) {
+    return map_text(
+        c, "col", [](PyObject* s) { return Py_NewRef(s); }, false);
+  }
+  NthReplace f(o, w, (Py_ssize_t)k);
+  if (c.arrow)
+    if (py::object r = map_text_chunks(c, f)) return r;
+  return map_text(
+      c, "col",
+      [&](PyObject* s) -> PyObject* {
+        try {
+          return substitute(s, o, w, self).release().ptr();
+        } catch (py::error_already_set& e) {
+          e.restore();
+          return nullptr;
+        }
+      },
+      true, f);
+}
+
+py::object replace_rows(py::handle engine, py::handle row_count, py::handle col, py::handle start,
+                        py::handle count, py::handle neu) {
+  Column c = text_column(engine, row_count, col);
+  Column r = text_column(engine, row_count, neu);
+  if (r.n != c.n) mvl::value_error("REPLACE: the new texts and the texts differ in length");
+  int over = 0;
+  long long s = PyLong_AsLongLongAndOverflow(start.ptr(), &over);
+  if (s == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (!over && s < 1) mvl::value_error("REPLACE start_num must be 1 or more, got " + mvl::repr(start));
+  const Py_ssize_t k = over ? PY_SSIZE_T_MAX : (Py_ssize_t)std::min<long long>(s - 1, PY_SSIZE_T_MAX);
+  long long cv = PyLong_AsLongLongAndOverflow(count.ptr(), &over);
+  if (cv == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (!over && cv < 0) mvl::value_error("REPLACE num_chars must not be negative, got " + mvl::repr(count));
+  const Py_ssize_t len = over ? PY_SSIZE_T_MAX : (Py_ssize_t)std::min<long long>(cv, PY_SSIZE_T_MAX);
+  TextOut out(c);
+  SignalCheck interrupts;
+  if (c.arrow && r.arrow) {
+    // Bytes from both: the head up to character k, the new text, the tail
+    // from character k + len (or from k where that range is empty).
+    ArrowTextBuilder& b = *out.arrow();
+    ArrowCursor ct(*c.arrow), cr(*r.arrow);
+    Utf8 t, w;
+    for (Py_ssize_t i = 0; i < c.n; ++i) {
+      interrupts.tick();
+      bool has_t = ct.next(t), has_w = cr.next(w);
+      if (!has_t || !has_w) {
+        b.null();
+        continue;
+      }
+      Py_ssize_t a = t.ascii ? std::min(k, t.n) : utf8_at(t.p, t.n, k);
+      Py_ssize_t e = len == 0 ? a : a + (t.ascii ? std::min(len, t.n - a) : utf8_at(t.p + a, t.n - a, len));
+      size_t size = (size_t)(a + w.n + (t.n - e));
+      char* q = b.open(size);
+      std::memcpy(q, t.p, (size_t)a);
+      std::memcpy(q + a, w.p, (size_t)w.n);
+      std::memcpy(q + a + w.n, t.p + e, (size_t)(t.n - e));
+      b.close();
+    }
+    return out.finish();
+  }
+  // Host texts for either kind: the row form's own on each pair.
+  py::object start_obj = py::reinterpret_borrow<py::object>(start);
+  py::object count_obj = py::reinterpret_borrow<py::object>(count);
+  auto element = [](const Column& from, std::unique_ptr<ArrowCursor>& cur, Py_ssize_t i) -> py::object {
+    if (!from.arrow) {
+      PyObject* x = from[i];
+      if (PyUnicode_Check(x)) return py::reinterpret_borrow<py::object>(x);
+      return py::object();
+    }
+    Utf8 u;
+    if (!cur->next(u)) return py::object();
+    PyObject* s = host_text(u);
+    if (!s) throw py::error_already_set();
+    return steal(s);
+  };
+  std::unique_ptr<ArrowCursor> ct, cr;
+  if (c.arrow) ct = std::make_unique<ArrowCursor>(*c.arrow);
+  if (r.arrow) cr = std::make_unique<ArrowCursor>(*r.arrow);
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
+    py::object t = element(c, ct, i), w = element(r, cr, i);
+    if (!t || !w) {
+      out.missing(i, Py_None);
+      continue;
+    }
+    out.put(i, replace(t, start_obj, count_obj, w).release().ptr());
+  }
+  return out.finish();
+}
+
+namespace {
 
 const bool text_replace_registered = register_bodies({
     {"mvl_replace", impl<&replace>},

@@ -216,6 +216,15 @@ TEXT_FORMULAS = [
     ('SUBSTITUTE(col[s], "", "-")', ()),
     ('SUBSTITUTE(col[s], "ß", "ss", 0)', ()),
     ('SUBSTITUTE(col[s], "a", "o", 1)', ()),
+    ('SUBSTITUTE(col[s], "ß", "śs", 1)', ()),
+    ('SUBSTITUTE(col[s], "", "-", 3)', ()),  # before the third character, or nothing past the end
+    ('SUBSTITUTE(col[s], "", "é", 7)', ()),
+    ('SUBSTITUTE(col[s], "b", "XY", 2)', ()),  # an instance beyond the count
+    ('SUBSTITUTE(col[s], "a", "o", -1)', ()),
+    ('SUBSTITUTE(col[s], "ü", "", True)', ()),
+    ("REPLACE(col[s], 2, 2, col[t])", ()),
+    ("REPLACE(col[s], 1, 0, col[t])", ()),
+    ("REPLACE(col[t], 3, 9, col[s])", ()),
     ('REPLACE(col[s], 2, 2, "XY")', ()),
     ('REPLACE(col[s], 1, 0, "ü")', ()),
     ('REPLACE(col[s], 9, 1, "")', ()),
@@ -248,7 +257,9 @@ def test_text_columns_of_every_kind(name, formula, udfs, rows):
     assert out.dtype == expected.dtype and list(out.index) == list(df.index)
 
 
-@pytest.mark.parametrize("formula", ["RIGHT(col[s], 2.5)", 'REPLACE(col[s], 0, 1, "x")', "RIGHT(col[s], \"a\")"])
+@pytest.mark.parametrize("formula", ["RIGHT(col[s], 2.5)", 'REPLACE(col[s], 0, 1, "x")', "RIGHT(col[s], \"a\")",
+                                     'SUBSTITUTE(col[s], "a", "o", 2.0)', "REPLACE(col[s], 0, 1, col[t])",
+                                     "REPLACE(col[s], 2, -1, col[t])"])
 @pytest.mark.parametrize("name", list(TEXT_FRAMES))
 def test_a_value_the_row_form_refuses_fails_as_it_does_row_by_row(name, formula):
     df = TEXT_FRAMES[name]()

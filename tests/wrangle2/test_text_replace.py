@@ -1,8 +1,9 @@
 """REPLACE, REPLACE2, SUBSTITUTE and SUBSTITUTE2."""
 import pandas as pd
+import pyarrow as pa
 import pytest
 
-from tests.wrangle2.text_logic_support import as_list, check_both, row, twin
+from tests.wrangle2.text_logic_support import as_list, check_both, is_missing, nan_arrow_string, row, twin
 
 
 @pytest.mark.parametrize(
@@ -122,3 +123,54 @@ def test_substitute_errors():
     # a blank cell: a missing result
     assert row("substitute", float("nan"), "a", "b") is None
     assert row("replace", "abcdef", float("nan"), 1, "X") is None
+
+
+# The formula engine's column loops of SUBSTITUTE with an instance number and
+# of REPLACE with a column of new texts: the row form's value on every text,
+# on objects and on each Arrow layout (chunks, offsets, ASCII-only chunks),
+# missing where either text is.
+ROW_TEXTS = ["aaaa", "a-b-c", "ßßaß", "😀a😀a", "", None, "abc", "Straße", "ünï", "x" * 40, "-"]
+
+
+def text_kinds(values):
+    half = len(values) // 2
+    chunked = pa.chunked_array([pa.array(["pad"] + values[:half], pa.string()).slice(1),
+                                pa.array(["ab"] * 3, pa.string()).slice(3), pa.array(values[half:], pa.string())])
+    kinds = {"objects": pd.Series(values, dtype=object),
+             "string[pyarrow]": pd.Series(values, dtype="string[pyarrow]"),
+             "NaN for missing": pd.Series(values, dtype=nan_arrow_string()),
+             "pandas' own": pd.Series(values, dtype="string[python]"),
+             "chunked with offsets": pd.Series(pd.arrays.ArrowExtensionArray(chunked)),
+             "ASCII only": pd.Series([v if v is None or v.isascii() else "q" for v in values],
+                                     dtype="string[pyarrow]")}
+    return kinds
+
+
+def row_texts(series):
+    return [None if is_missing(v) else v for v in series.astype(object)]
+
+
+@pytest.mark.parametrize("old,new", [("aa", "X"), ("-", ""), ("", "é"), ("ß", "ss"), ("😀a", "-😀-"), ("a", "a")])
+def test_substitute_column_loop_gives_the_row_values(old, new):
+    loop = __import__("moravelcore.wrangle2", fromlist=["_row_columns"])._row_columns["substitute"]
+    for kind, col in text_kinds(ROW_TEXTS * 500).items():
+        texts = row_texts(col)
+        for k in (1, 2, 3, 5, 41, -1, 10 ** 30, True):
+            got = loop("PANDAS", len(col), col, old, new, k)
+            want = [None if t is None else row("substitute", t, old, new, k) for t in texts]
+            assert row_texts(got) == want, (kind, old, new, k)
+            assert got.dtype == col.dtype, kind
+
+
+@pytest.mark.parametrize("start,count", [(1, 0), (2, 2), (3, 1), (9, 1), (1, 50), (2 ** 70, 1), (2, 2 ** 70)])
+def test_replace_column_loop_gives_the_row_values(start, count):
+    loop = __import__("moravelcore.wrangle2", fromlist=["_row_columns"])._row_columns["replace"]
+    news = ["XY", None, "😀", "", "é" * 3, "z", None, "", "ab", "-", "ß"]
+    for kind, col in text_kinds(ROW_TEXTS * 500).items():
+        for new_kind, neu in text_kinds(news * 500).items():
+            texts, new_texts = row_texts(col), row_texts(neu)
+            got = loop("PANDAS", len(col), col, start, count, neu)
+            want = [None if t is None or w is None else row("replace", t, start, count, w)
+                    for t, w in zip(texts, new_texts)]
+            assert row_texts(got) == want, (kind, new_kind, start, count)
+            assert got.dtype == col.dtype, kind
