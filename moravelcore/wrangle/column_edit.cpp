@@ -219,12 +219,14 @@ py::object pandas_dates(py::handle column, bool& mixed, long& present) {
     DateWalk w = walk_dates(column, false);
     present = w.whole ? w.present : kNotCounted;
     // pandas warns only when another cell follows the first it cannot read.
-    if (w.first && w.looked > 1 && PyUnicode_CheckExact(w.first.ptr())) {
-      if (!iso_date(w.first_text) &&
-          mvl::attr("pandas.tseries.api", "guess_datetime_format")(w.first).is_none()) {
-        mixed = true;
-        return pd.attr("to_datetime")(column, py::arg("errors") = "coerce", py::arg("format") = "mixed");
-      }
+    if (w.first && w.looked > 1 && PyUnicode_CheckExact(w.first.ptr()) && !iso_date(w.first_text)) {
+      py::object format = mvl::attr("pandas.tseries.api", "guess_datetime_format")(w.first);
+      mixed = format.is_none();
+      // The format pandas would guess from the same text, given: pandas
+      // reads the cells with it as it reads them with its own guess, which
+      // it does not make a second time.
+      return pd.attr("to_datetime")(column, py::arg("errors") = "coerce",
+                                    py::arg("format") = mixed ? py::str("mixed") : format);
     }
   }
   return pd.attr("to_datetime")(column, py::arg("errors") = "coerce");

@@ -216,6 +216,28 @@ def test_dates_in_pandas_string_types_are_said_as_in_objects(wc, dtype, step, fr
         assert got["d"].isna().tolist() == want["d"].isna().tolist()
 
 
+@pytest.mark.parametrize("texts", [
+    ["01/02/2021", "13/02/2021", None, "02/28/2021"], ["2021/01/02", "2021/1/3", ""], ["02-Jan-2021", "03-Feb-2021", "x"],
+    ["January 2, 2021 10:00", "March 3, 2021 11:30"], ["20210102", "20210304", "2021"],
+    ["1/2/2021 10:00 PM", "1/3/2021 11:00 AM"], ["02.01.2021", "31.12.2021"], ["now", "01/02/2021", "03/04/2021"],
+    ["2021-01-02T10:00:00+01:00", "02/03/2021"],
+], ids=lambda t: t[0])
+@pytest.mark.parametrize("dtype", ["object", "string[pyarrow]"])
+def test_dates_of_other_forms_are_read_as_pandas_reads_them(wc, texts, dtype):
+    """The step hands pandas the format it guesses from the same first text; pandas' own call is the reference."""
+    import warnings
+
+    df = pd.DataFrame({"d": texts}, dtype=dtype)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        want = pd.to_datetime(df["d"], errors="coerce")
+        got = wc.run_step(df.copy(), mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d", COLUMN_TYPE="Date Time"))["d"]
+    if texts[0] == "now":  # the moment of each reading
+        assert got.isna().tolist() == want.isna().tolist() and got.dtype == want.dtype
+    else:
+        pd.testing.assert_series_equal(got, want)
+
+
 @pytest.mark.parametrize("step, frame, said", UNASKED[:1] + UNASKED[2:], ids=["date", "boolean", "rename"])
 def test_a_worksheet_says_it_in_its_result_and_its_log_and_an_error_filter_refuses_it(step, frame, said):
     import warnings
