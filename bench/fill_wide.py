@@ -4,9 +4,11 @@ Frames of 10 to 10,000 float columns and 10^3 to 10^5 rows, a tenth of the
 cells missing; the step over every column against `df.fillna(0)`, and the
 step over a list of every column against `df[cols] = df[cols].fillna(0)`.
 Ours and theirs alternate in one process; the best of a few runs is kept,
-results are checked equal. A mixed frame (ints, floats, nullable, bools,
-objects, texts, dates; a categorical refuses the fill 0) is timed as well. Prints a markdown
-section.
+results are checked equal. Mixed frames of the same sizes (ints, floats,
+nullable integers, bools, objects, texts, dates, one kind a column in turn;
+pandas 3 reads the texts as `str`; a categorical refuses the fill 0) are
+timed and checked the same way: their text and date columns become objects
+holding the 0, on either side. Prints a markdown section.
 """
 import os
 import sys
@@ -21,7 +23,10 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from moravelcore.steps import Step, StepParam, StepType  # noqa: E402
 from moravelcore.wrangle import WrangleC  # noqa: E402
 
-CELLS = int(os.environ.get("FILL_WIDE_CELLS", 10_000_000))  # the largest frame measured
+CELLS = int(os.environ.get("FILL_WIDE_CELLS", 10_000_000))  # the largest float frame measured
+# Mixed frames are filled column by column by pandas itself (each of their
+# extension columns is a block): the largest measured is smaller.
+MIXED_CELLS = int(os.environ.get("FILL_WIDE_MIXED_CELLS", 1_000_000))
 
 
 def floats(rows, cols):
@@ -69,7 +74,7 @@ def main():
     for name, make in (("floats", floats), ("mixed", mixed)):
         for rows in (1_000, 10_000, 100_000):
             for cols in (10, 100, 1_000, 10_000):
-                if rows * cols > CELLS:
+                if rows * cols > (CELLS if name == "floats" else MIXED_CELLS):
                     continue
                 df = make(rows, cols)
                 names = list(df.columns)
@@ -102,9 +107,8 @@ def main():
                         warnings.simplefilter("ignore")
                         t, theirs_l = theirs_listed()
                     o2, t2 = min(o2, o), min(t2, t)
-                if name == "floats":
-                    pd.testing.assert_frame_equal(ours, theirs)
-                    pd.testing.assert_frame_equal(ours_l, theirs_l)
+                pd.testing.assert_frame_equal(ours, theirs)
+                pd.testing.assert_frame_equal(ours_l, theirs_l)
                 print(f"| {name} | {rows:,} | {cols:,} | {o1 * 1e3:.1f} | {t1 * 1e3:.1f} | {o1 / t1:.2f} |"
                       f" {o2 * 1e3:.1f} | {t2 * 1e3:.1f} | {o2 / t2:.2f} |")
 

@@ -281,7 +281,11 @@ void replace_columns(py::object& out, py::handle frame, py::handle at, F make) {
   if (!py::len(at)) return;
   if (!out) out = frame.attr("copy")(py::arg("deep") = false);
   py::object every = py::slice(py::none(), py::none(), py::none());
-  out.attr("isetitem")(at, make(out.attr("iloc")[py::make_tuple(every, at)]));
+  py::object made = make(out.attr("iloc")[py::make_tuple(every, at)]);
+  // Column by column: isetitem of several columns takes each by iloc, which
+  // costs more than the frame's own walk over its columns.
+  size_t k = 0;
+  for (py::handle pair : made.attr("items")()) out.attr("isetitem")(at[py::int_(k++)], pair[py::int_(1)]);
 }
 
 // An object part's missing cells replaced by `value` and each column's type
