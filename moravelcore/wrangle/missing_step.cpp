@@ -423,7 +423,10 @@ py::object handle_missing(py::object df, py::handle step) {
   if (mvl::eq(technique, py::str("custom"))) {
     py::object fill = fill_number(custom);
     if (all_columns) return fill_columns(df, df.attr("columns"), fill);
-    set_column(df, cols, fill_columns(df[cols], cols, fill));
+    // The listed columns' copy goes before the filled ones are set, as in
+    // df[cols] = df[cols].fillna(v): a large frame's memory is reused.
+    py::object filled = fill_columns(df[cols], cols, fill);
+    set_column(df, cols, filled);
     return df;
   }
   if (mvl::eq(technique, py::str("polynomial"))) refuse_polynomial(df, cols);
