@@ -210,11 +210,15 @@ py::object result_text_type(py::handle texts) {
   return arrow_text_type(mvl::attr("pandas", "Series")(probe).attr("dtype"));
 }
 
-// Text results in row order: Arrow texts of `type`, or objects.
+// Text results in row order: Arrow texts of `type`, or objects. Objects
+// made from bytes (`from_bytes`) are written as Arrow texts too and made
+// objects at the end, a text met before being the same object again, as
+// data columns repeat their values.
 class TextResults {
  public:
-  TextResults(py::object type, Py_ssize_t n, int64_t bytes_hint) : type_(std::move(type)) {
-    if (type_) {
+  TextResults(py::object type, Py_ssize_t n, int64_t bytes_hint, bool from_bytes = false)
+      : type_(std::move(type)) {
+    if (type_ || from_bytes) {
       b_ = std::make_unique<ArrowTextBuilder>(true, n, bytes_hint);
     } else {
       // Its items start as None.
@@ -249,8 +253,18 @@ class TextResults {
     py::object pd_series = mvl::attr("pandas", "Series");
     if (!b_)
       return pd_series(arr_, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
-    py::object values = type_.attr("construct_array_type")()(b_->finish());
+    py::object chunked = b_->finish();
     b_.reset();
+    if (!type_) {
+      py::object arrow =
+          pd_series(mvl::attr("pandas.arrays", "ArrowStringArray")(chunked), py::arg("copy") = false);
+      py::object values = mvl::loaded("moravelcore.wrangle2").attr("_row_columns")["object_texts"](arrow);
+      if (values.is_none())
+        values = arrow.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
+                                        py::arg("na_value") = py::none());
+      return pd_series(values, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
+    }
+    py::object values = type_.attr("construct_array_type")()(chunked);
     // Built with Arrow's own missing value; the type decides which one shows.
     if (!mvl::eq(values.attr("dtype"), type_)) values = values.attr("astype")(type_);
     return pd_series(values, py::arg("index") = index, py::arg("copy") = false);
@@ -519,7 +533,7 @@ py::object text_cells(Fn fn, Source& src, py::handle index, py::handle texts) {
     if (!done || !seen_texts) return {};
     return out.column(index);
   }
-  TextResults out(result_text_type(texts), n, 0);
+  TextResults out(result_text_type(texts), n, 0, src.arrow());
   CasedLetters letters;
   std::string scratch;
   bool done = each_row(n, src.arrow() && out.arrow(), gil, [&](Py_ssize_t) {
@@ -684,7 +698,7 @@ py::object text_join(const std::vector<py::object>& args, const std::vector<bool
     sources.push_back(Source::text(literals.back().data(), (Py_ssize_t)literals.back().size()));
   }
   if (n < 0) return {};
-  TextResults out(result_text_type(texts), n, 0);
+  TextResults out(result_text_type(texts), n, 0, true);
   Gil gil;
   std::vector<Cell> parts(sources.size());
   std::string joined;
