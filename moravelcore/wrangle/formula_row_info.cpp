@@ -124,13 +124,21 @@ class Source {
     if (PyUnicode_CheckExact(v)) return utf8_of(v, scratch_, c.p, c.n) ? CellKind::Text : CellKind::Other;
     return missing_cell(v) ? CellKind::Missing : CellKind::Other;
   }
-  // Arrow: whether each cell holds a text is `want`, in row order.
+  // Arrow: whether each cell holds a text is `want`, in row order; eight
+  // cells at a time from each whole byte of validity bits.
   void validity(bool* out, bool want) const {
+    bool spread[256][8];
+    for (int b = 0; b < 256; ++b)
+      for (int k = 0; k < 8; ++k) spread[b][k] = (((b >> k) & 1) != 0) == want;
     for (const ArrowChunk& c : arrow_->chunks) {
-      if (!c.valid)
+      int64_t j = 0;
+      if (!c.valid) {
         std::memset(out, want, (size_t)c.length);
-      else
-        for (int64_t j = 0; j < c.length; ++j) out[j] = c.is_valid(j) == want;
+      } else {
+        for (; j < c.length && ((c.offset + j) & 7); ++j) out[j] = c.is_valid(j) == want;
+        for (; j + 8 <= c.length; j += 8) std::memcpy(out + j, spread[c.valid[(c.offset + j) >> 3]], 8);
+        for (; j < c.length; ++j) out[j] = c.is_valid(j) == want;
+      }
       out += c.length;
     }
   }

@@ -107,3 +107,12 @@ def test_a_column_of_other_values_keeps_the_row_loop():
     assert_as_row_by_row(df, 'TEXTJOIN(",", False, col[s], col[t])')
     assert_as_row_by_row(df, "CLEAN(col[s])")
     assert_as_row_by_row(df, "TYPE(col[s])")
+
+
+@pytest.mark.parametrize("formula", ["ISTEXT(col[s])", "ISNONTEXT(col[s])", "TYPE(col[s])", "CLEAN(col[s])"])
+@pytest.mark.parametrize("start", [0, 3, 8, 13])
+def test_arrow_columns_cut_anywhere_in_their_validity_bits(start, formula):
+    # Rows of a frame cut from its start: the Arrow array begins inside a byte of its bits.
+    values = (["ab", None, "Cd", None, None, "e", "f", None, "g"] * 7)[:61]
+    df = pd.DataFrame({"s": pd.Series(values, dtype="string[pyarrow]")}).iloc[start:]
+    assert_as_row_by_row(df, formula)
