@@ -1,5 +1,6 @@
 """Functions without a column-wise form over whole text columns, blanks
-included: RIGHT, SUBSTITUTE and REPLACE through `WrangleC.run_step` against
+included: RIGHT, SUBSTITUTE, REPLACE, CLEAN, T, CODE, UNICODE, ISTEXT,
+ISNONTEXT, TYPE and TEXTJOIN through `WrangleC.run_step` against
 the fastest of what a careful user writes instead, with the conversion back
 to a pandas column: pandas' own string method, pyarrow.compute's kernel, and
 polars' (when it is installed).
@@ -11,9 +12,11 @@ table; ratio = ours / the fastest reference (below 1 is faster).
 
     python bench/formula_row_only.py [rows ...]      # default 10^6 and 10^7
     ROUNDS=1 python bench/formula_row_only.py 1e6
+    ONLY=CLEAN,TYPE python bench/formula_row_only.py  # the formulas holding one of these
 """
 import os
 import sys
+import unicodedata
 
 import numpy as np
 import pandas as pd
@@ -45,6 +48,9 @@ def back(arrow, like):
 
 
 def arrow_of(s):
+    """The column as Arrow texts: its own array where it is Arrow-backed."""
+    if str(s.dtype) != "object" and s.dtype.storage.startswith("pyarrow"):
+        return s.array.__arrow_array__()
     return pa.array(s.to_numpy(dtype=object, na_value=None), type=pa.large_string())
 
 
@@ -73,7 +79,82 @@ CASES = [
 ]
 
 
+# Texts CODE and T read: no empty text (CODE refuses it), numbers written as
+# texts that pandas' to_numeric reads as float() does.
+CODES = np.array(["alice", "Bob", "12", " 3.5e2 ", "-7", "Straße", "ünïcode", "x", "€uro", None], dtype=object)
+LETTERS = r"[^\p{Lu}\p{Ll}]"  # RE2's classes: pyarrow's and pandas' on Arrow texts
+NUMBER = r"^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$"
+
+
+def arrow_kind(s):
+    return str(s.dtype) != "object"
+
+
+def clean_map(s):
+    keep = ("Lu", "Ll")
+    return s.map(lambda t: "".join(c for c in t if unicodedata.category(c) in keep), na_action="ignore")
+
+
+def type_names(s):
+    """np.where on the missing cells, named as a row shows them."""
+    missing = type(s.to_numpy(dtype=object)[s.isna().to_numpy()][0]).__name__
+    return pd.Series(np.where(s.isna().to_numpy(), missing, "str"), index=s.index, dtype=s.dtype)
+
+
+# Each row form on the row's values (s, t), for the functions of one
+# column or two; references take the frame.
+INFO_CASES = [
+    ("CLEAN(col[s])", lambda s, t: WrangleC2.mvl_clean(s), {
+        "pandas .str.replace(\\p{Lu}\\p{Ll}) or .map(category)": lambda df: (
+            df["s"].str.replace(LETTERS, "", regex=True) if arrow_kind(df["s"]) else clean_map(df["s"])),
+        "pc.replace_substring_regex": lambda df: back(pc.replace_substring_regex(arrow_of(df["s"]), LETTERS, ""),
+                                                      df["s"]),
+        "polars .str.replace_all": lambda df: polars_back(
+            pl.from_arrow(arrow_of(df["s"])).str.replace_all(LETTERS, ""), df["s"]),
+    }),
+    ("T(col[t])", lambda s, t: WrangleC2.mvl_t(t), {
+        "pandas .where(to_numeric(errors=coerce).isna(), '')": lambda df: df["t"].where(
+            pd.to_numeric(df["t"], errors="coerce").isna(), ""),
+        "pc.if_else(match_substring_regex)": lambda df: back(pc.if_else(
+            pc.match_substring_regex(arrow_of(df["t"]), NUMBER), "", arrow_of(df["t"])), df["t"]),
+    }),
+    ("CODE(col[t])", lambda s, t: WrangleC2.mvl_code(t), {
+        "pandas .map(ord of the first)": lambda df: df["t"].map(lambda v: ord(v[0]), na_action="ignore"),
+    }),
+    ("UNICODE(col[t])", lambda s, t: WrangleC2.mvl_unicode(t), {
+        "pandas .map(ord of the first)": lambda df: df["t"].map(lambda v: ord(v[0]), na_action="ignore"),
+    }),
+    ("ISTEXT(col[s])", lambda s, t: WrangleC2.mvl_istext(s), {
+        "pandas .notna()": lambda df: df["s"].notna(),
+        "pc.is_valid": lambda df: pd.Series(pc.is_valid(arrow_of(df["s"])).to_numpy(zero_copy_only=False),
+                                            index=df.index),
+    }),
+    ("ISNONTEXT(col[s])", lambda s, t: WrangleC2.mvl_isnontext(s), {
+        "pandas .isna()": lambda df: df["s"].isna(),
+        "pc.is_null": lambda df: pd.Series(pc.is_null(arrow_of(df["s"])).to_numpy(zero_copy_only=False),
+                                           index=df.index),
+    }),
+    ("TYPE(col[s])", lambda s, t: WrangleC2.mvl_type(s), {
+        "pandas .map(type name)": lambda df: df["s"].map(lambda v: type(v).__name__),
+        "numpy where(isna)": lambda df: type_names(df["s"]),
+    }),
+    # pyarrow's binary_join_element_wise with null_handling="skip" drops the rows
+    # whose values are all missing (pyarrow 17 and 26): no reference here.
+    ('TEXTJOIN(",", True, col[s], col[t])', lambda s, t: WrangleC2.mvl_textjoin(",", True, s, t), {
+        "list comprehension": lambda df: pd.Series(
+            [",".join(x for x in (a, b) if isinstance(x, str) and x) for a, b in zip(df["s"], df["t"])],
+            index=df.index, dtype=df["s"].dtype),
+        "polars concat_str(ignore_nulls)": lambda df: polars_back(pl.DataFrame(
+            {"s": pl.from_arrow(arrow_of(df["s"])), "t": pl.from_arrow(arrow_of(df["t"]))}).select(
+            pl.concat_str([pl.when(pl.col(c) != "").then(pl.col(c)) for c in "st"], separator=",",
+                          ignore_nulls=True)).to_series(), df["s"]),
+    }),
+]
+
+
 def row_values(f, args, s):
+    if args is None:  # the row form on the frame's two columns
+        return plain([f(a, b) for a, b in zip(s["s"].to_numpy(dtype=object), s["t"].to_numpy(dtype=object))])
     out = []
     for v in s.to_numpy(dtype=object):
         r = f(v, *args[1:]) if not pd.isna(v) else None
@@ -83,7 +164,8 @@ def row_values(f, args, s):
 
 def frame(n, kind):
     rng = np.random.default_rng(7)
-    return pd.DataFrame({"s": pd.Series(NAMES[rng.integers(0, len(NAMES), n)], dtype=kind)})
+    return pd.DataFrame({"s": pd.Series(NAMES[rng.integers(0, len(NAMES), n)], dtype=kind),
+                         "t": pd.Series(CODES[rng.integers(0, len(CODES), n)], dtype=kind)})
 
 
 def step(formula):
@@ -98,19 +180,23 @@ def main():
     sizes = [int(float(a)) for a in sys.argv[1:]] or [10 ** 6, 10 ** 7]
     w = WrangleC()
     rows = []
+    only = [o for o in os.environ.get("ONLY", "").split(",") if o]
     for n in sizes:
         rounds = int(os.environ.get("ROUNDS", 5 if n <= 10 ** 6 else 3))
         for kind in KINDS:
             df = frame(n, kind)
-            for formula, f, args, refs in CASES:
+            for formula, f, args, refs in CASES + [(c[0], c[1], None, c[2]) for c in INFO_CASES]:
+                if only and not any(o in formula for o in only):
+                    continue
                 refs = {k: v for k, v in refs.items() if pl is not None or not k.startswith("polars")}
                 st = step(formula)
-                expected = row_values(f, args, df["s"]) if n <= 10 ** 6 else None
+                on = df if args is None else df["s"]
+                expected = row_values(f, args, on) if n <= 10 ** 6 else None
                 out = w.run_step(df.copy(), st)["out"]
                 if expected is not None:
                     assert plain(out.tolist()) == expected, (formula, kind)
                     for name, ref in refs.items():
-                        assert plain(ref(df["s"]).tolist()) == expected, (formula, kind, name)
+                        assert plain(ref(on).tolist()) == expected, (formula, kind, name)
                 del out
 
                 def ours():
@@ -121,13 +207,13 @@ def main():
                 for _ in range(rounds):
                     times["ours"].append(timing.best(ours, 1))
                     for name, ref in refs.items():
-                        times[name].append(timing.best(lambda: ref(df["s"]), 1))
+                        times[name].append(timing.best(lambda: ref(on), 1))
                 best = {k: min(v) for k, v in times.items()}
                 fastest = min((v, k) for k, v in best.items() if k != "ours")
                 rows.append((formula, kind, n, best, fastest))
                 print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
                                                                fastest[0] * 1e3), file=sys.stderr)
-                df = df[["s"]]
+                df = df[["s", "t"]]
             del df
     print("## Functions without a column-wise form over whole columns, blanks included (pandas %s)" %
           pd.__version__)
