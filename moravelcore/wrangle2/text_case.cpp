@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
@@ -13,51 +16,168 @@
 namespace mvl::wrangle2 {
 namespace {
 
-// The host operation by name; ASCII texts take a direct path for upper and
-// lower, whose ASCII mapping is exact, and upper maps every text with the
-// host's own per-character mapping.
+// The operations on ASCII texts, each by the rule the host applies (title
+// and capitalize by the word rule: a letter after a letter is lowered,
+// others raised).
+enum class Ascii : unsigned char { Upper, Lower, Capitalize, Title, Swap };
+
+// UPPER, LOWER, SWAPCASE and PROPER of ASCII bytes, where a letter's case is
+// its bit 0x20 and every mapping is the host's (and Arrow's): sixteen bytes
+// at a time. PROPER lowers every byte, then raises the first of each text.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+constexpr size_t kStreamed = size_t(1) << 18;
+
+template <Ascii M>
+struct AsciiBytes {
+  static_assert(M != Ascii::Title, "a title needs the letter before");
+  static constexpr bool kFirst = M == Ascii::Capitalize;
+  // The letters whose case bit flips start here (SWAPCASE: both cases,
+  // read as small letters).
+  static constexpr unsigned char kFrom = M == Ascii::Upper || M == Ascii::Swap ? 'a' : 'A';
+  static unsigned char one(unsigned char c) {
+    const unsigned char t = M == Ascii::Swap ? (unsigned char)(c | 0x20) : c;
+    return (unsigned char)(t - kFrom) < 26 ? (unsigned char)(c ^ 0x20) : c;
+  }
+  unsigned char first(unsigned char c) const { return AsciiBytes<Ascii::Upper>::one(c); }
+  static Bytes16 map(Bytes16 v) {
+    Bytes16 t = M == Ascii::Swap ? (v | 0x20) : v;
+    t -= kFrom;
+    return v ^ ((Bytes16)(t < 26) & 0x20);
+  }
+  // False when a byte is beyond ASCII (what is written then is not used).
+  bool bytes(const unsigned char* s, unsigned char* d, size_t n, bool stream = true) const {
+    size_t i = 0;
+    Bytes16 seen{};
+#ifdef __SSE2__
+    // Long runs (a block of a large column) are stored past the cache: the
+    // lines written are not read in first, so the map costs what a copy does.
+    if (stream && n >= kStreamed) {
+      for (; ((uintptr_t)(d + i) & 15) != 0; ++i) d[i] = one(s[i]), seen[0] |= s[i];
+      for (; i + 16 <= n; i += 16) {
+        Bytes16 v;
+        std::memcpy(&v, s + i, 16);
+        seen |= v;
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), (__m128i)map(v));
+      }
+      _mm_sfence();
+    }
+#endif
+    for (; i + 16 <= n; i += 16) {
+      Bytes16 v;
+      std::memcpy(&v, s + i, 16);
+      seen |= v;
+      v = map(v);
+      std::memcpy(d + i, &v, 16);
+    }
+    for (; i < n; ++i) d[i] = one(s[i]), seen[0] |= s[i];
+    uint64_t w[2];
+    std::memcpy(w, &seen, 16);
+    return !((w[0] | w[1]) & 0x8080808080808080ULL);
+  }
+  // The texts from..to of a column (their offsets into s and d), as
+  // map_ascii_bytes asks; false when a byte is beyond ASCII.
+  template <class T>
+  bool rows(const T* off, size_t from, size_t to, const unsigned char* s, unsigned char* d) const {
+    const int64_t a0 = off[from], a1 = off[to];
+    // PROPER writes the first bytes again: its block stays in the cache.
+    const bool ok = bytes(s + a0, d + a0, (size_t)(a1 - a0), !kFirst);
+    if (kFirst) {
+      // An empty text starts where the next one does, whose first byte is
+      // raised as well; those at the end start past the block.
+      size_t last = to;
+      while (last > from && off[last - 1] >= a1) --last;
+      for (size_t j = from; j < last; ++j) d[off[j]] = first(s[off[j]]);
+    }
+    return ok;
+  }
+};
+
+// The host's result for an ASCII text: the text itself when no character
+// changes, else a new ASCII text.
+template <Ascii M>
+PyObject* ascii_text(PyObject* s) {
+  using A = AsciiBytes<M>;
+  const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+  const unsigned char* p = PyUnicode_1BYTE_DATA(s);
+  Py_ssize_t k = 0;
+  if (A::kFirst && n && A{}.first(p[0]) == p[0]) k = 1;
+  if (!A::kFirst || k)
+    while (k < n && A::one(p[k]) == p[k]) ++k;
+  if (k == n && PyUnicode_CheckExact(s)) {
+    Py_INCREF(s);
+    return s;
+  }
+  PyObject* r = PyUnicode_New(n, 127);
+  if (!r) return nullptr;
+  unsigned char* q = PyUnicode_1BYTE_DATA(r);
+  std::memcpy(q, p, (size_t)k);
+  A{}.bytes(p + k, q + k, (size_t)(n - k));  // ASCII: always true
+  if (A::kFirst && n && !k) q[0] = A{}.first(p[0]);
+  return r;
+}
+
+Ascii ascii_mode(const char* method) {
+  std::string m(method);
+  if (m == "upper") return Ascii::Upper;
+  if (m == "capitalize") return Ascii::Capitalize;
+  if (m == "title") return Ascii::Title;
+  if (m == "swapcase") return Ascii::Swap;
+  return Ascii::Lower;  // lower, and casefold, which is lower on ASCII
+}
+
+// The host operation by name; ASCII texts take a direct path for those whose
+// ASCII mapping is exact per character (all but title), and upper maps
+// every text with the host's own per-character mapping.
 struct CaseOp {
   const char* method;
   int ascii;  // 1 upper, -1 lower, 0 none
+  Ascii mode;
   StrMethod host;
   UpperLatin1 latin1;
-  CaseOp(const char* m, int a) : method(m), ascii(a), host(m) {}
+  CaseOp(const char* m, int a, Ascii md) : method(m), ascii(a), mode(md), host(m) {}
 
   PyObject* operator()(PyObject* s) const {
     if (ascii > 0 && !PyUnicode_IS_ASCII(s)) return upper_text(s, &latin1);
-    if (ascii && PyUnicode_IS_ASCII(s)) {
-      Py_ssize_t n = PyUnicode_GET_LENGTH(s);
-      const unsigned char* p = PyUnicode_1BYTE_DATA(s);
-      const unsigned char lo = ascii > 0 ? 'a' : 'A', hi = ascii > 0 ? 'z' : 'Z';
-      Py_ssize_t k = 0;
-      while (k < n && (p[k] < lo || p[k] > hi)) ++k;
-      if (k == n && PyUnicode_CheckExact(s)) {
-        Py_INCREF(s);
-        return s;
+    if (PyUnicode_IS_ASCII(s)) switch (mode) {
+        case Ascii::Upper:
+          return ascii_text<Ascii::Upper>(s);
+        case Ascii::Lower:
+          return ascii_text<Ascii::Lower>(s);
+        case Ascii::Capitalize:
+          return ascii_text<Ascii::Capitalize>(s);
+        case Ascii::Swap:
+          return ascii_text<Ascii::Swap>(s);
+        case Ascii::Title:
+          break;
       }
-      PyObject* r = PyUnicode_New(n, 127);
-      if (!r) return nullptr;
-      unsigned char* q = PyUnicode_1BYTE_DATA(r);
-      for (Py_ssize_t i = 0; i < n; ++i) {
-        unsigned char ch = p[i];
-        q[i] = (ch >= lo && ch <= hi) ? (unsigned char)(ch ^ 0x20) : ch;
-      }
-      return r;
-    }
     return host(s);
   }
 };
+
+// An Arrow column of ASCII texts, mapped in place of its bytes (null when it
+// holds another character).
+py::object ascii_column(const Column& c, Ascii mode) {
+  switch (mode) {
+    case Ascii::Upper:
+      return map_ascii_bytes(c, AsciiBytes<Ascii::Upper>{});
+    case Ascii::Lower:
+      return map_ascii_bytes(c, AsciiBytes<Ascii::Lower>{});
+    case Ascii::Capitalize:
+      return map_ascii_bytes(c, AsciiBytes<Ascii::Capitalize>{});
+    case Ascii::Swap:
+      return map_ascii_bytes(c, AsciiBytes<Ascii::Swap>{});
+    case Ascii::Title:
+      break;
+  }
+  return {};
+}
 
 py::object row(py::handle t, const char* param, const char* method) {
   if (text_none(t, param)) return py::none();
   return t.attr(method)();
 }
 
-// The same operations on the bytes of an ASCII Arrow element, where each
-// one maps every character on its own (title and capitalize by the word
-// rule the host applies: a letter after a letter is lowered, others raised).
-enum class Ascii : unsigned char { Upper, Lower, Capitalize, Title, Swap };
-
+// The operations on the bytes of an Arrow element, for the host's rules.
 struct CaseKernel {
   static constexpr bool kBytesOnly = true;
   Ascii mode;
@@ -329,17 +449,14 @@ struct ArrowProper {
   }
 };
 
-Ascii ascii_mode(const char* method) {
-  std::string m(method);
-  if (m == "upper") return Ascii::Upper;
-  if (m == "capitalize") return Ascii::Capitalize;
-  if (m == "title") return Ascii::Title;
-  if (m == "swapcase") return Ascii::Swap;
-  return Ascii::Lower;  // lower, and casefold, which is lower on ASCII
-}
-
 py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method, int ascii) {
-  Column c = text_column(engine, row_count, col);
+  // The ASCII test of an Arrow column is the byte loop's own.
+  Column c = text_column(engine, row_count, col, true, false);
+  const Ascii mode = ascii_mode(method);
+  if (c.arrow) {
+    if (py::object r = ascii_column(c, mode)) return r;
+    c.arrow->scan_ascii();  // as the other loops expect it
+  }
   if (c.arrow_rules && c.arrow && std::strcmp(method, "capitalize") == 0) {
     ArrowCaseTable &upper = ArrowCaseTable::of(1), &lower = ArrowCaseTable::of(0);
     ArrowProper k{ArrowCase{upper, 1}, ArrowCase{lower, 0}};
@@ -366,8 +483,8 @@ py::object twin(py::handle engine, py::handle row_count, py::handle col, const c
   // casefold is the host's on every pandas type.
   if (std::strcmp(method, "casefold") != 0)
     if (py::object r = pandas_str_method(c, method)) return r;
-  CaseOp op(method, ascii);
-  CaseKernel k{ascii_mode(method)};
+  CaseOp op(method, ascii, mode);
+  CaseKernel k{mode};
   k.fold = std::string(method) == "casefold";
   return map_text(c, "col", op, true, k);
 }

@@ -90,7 +90,7 @@ py::handle host_white_space() {
 
 bool is_column(py::handle v) { return is_array_like(v); }
 
-Column column_of(py::handle v, Need need, bool in_place) {
+Column column_of(py::handle v, Need need, bool in_place, bool ascii_scan) {
   Column c;
   load_markers(c);
   py::module_ numpy = np();
@@ -115,7 +115,7 @@ Column column_of(py::handle v, Need need, bool in_place) {
     if (is_arrow(c.storage)) {
       c.arrow_na = py::float_(std::nan(""));
       if (in_place) {
-        c.arrow = ArrowText::read(v.attr("array"));
+        c.arrow = ArrowText::read(v.attr("array"), ascii_scan);
         if (c.arrow) {
           c.n = c.arrow->n;
           return c;
@@ -148,10 +148,10 @@ Column column_of(py::handle v, Need need, bool in_place) {
   return c;
 }
 
-Column text_column(py::handle engine, py::handle row_count, py::handle value, bool in_place) {
+Column text_column(py::handle engine, py::handle row_count, py::handle value, bool in_place, bool ascii_scan) {
   py::object pdx = get_pdx(engine);
   py::object col = get_column(pdx, row_count, py::str("string"), value);
-  Column c = column_of(col, Need::Text, in_place);
+  Column c = column_of(col, Need::Text, in_place, ascii_scan);
   // A literal text takes the rules of the row-wise form, not those of the
   // column made to hold it.
   if (!is_column(value)) c.arrow_rules = false;

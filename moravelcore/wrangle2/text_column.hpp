@@ -11,6 +11,7 @@
 // elements stay missing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mvl/case_map.hpp>
@@ -94,12 +95,14 @@ bool is_column(py::handle v);
 // no text raises pandas' AttributeError for the string accessor. With
 // `in_place` an Arrow-backed Series is read through its Arrow buffers (only
 // the map_* loops below read such a column); otherwise its elements become
-// host objects.
-Column column_of(py::handle v, Need need, bool in_place = false);
+// host objects; without `ascii_scan` its chunks are not known to be ASCII
+// (ArrowText::scan_ascii tells them), for a loop that tests the bytes itself.
+Column column_of(py::handle v, Need need, bool in_place = false, bool ascii_scan = true);
 
 // The text column of a twin: get_column(pdx, row_count, "string", value),
 // then its elements (Arrow columns in place).
-Column text_column(py::handle engine, py::handle row_count, py::handle value, bool in_place = true);
+Column text_column(py::handle engine, py::handle row_count, py::handle value, bool in_place = true,
+                   bool ascii_scan = true);
 
 // True for a dtype of text elements that is not object: "string" of any
 // storage and ArrowDtype of (large) strings.
@@ -647,6 +650,134 @@ py::object map_text_chunks(const Column& c, const K& k) {
       b.adopt(std::move(outs[m].data), std::move(outs[m].offsets), std::move(outs[m].valid), chunks[m].length,
               outs[m].nulls);
   return wrap_like(c, wrap_arrow(b.finish(), c.storage, c.dtype));
+}
+
+// Text results of an Arrow column whose texts are all ASCII, by a map that
+// keeps every byte in its place (ASCII case changes): each result chunk is
+// the input chunk's validity bits and offsets, shared as Arrow's own kernels
+// share them, beside a new data buffer from Arrow's memory pool (whose pages
+// stay warm from call to call), written a block of rows at a time with the
+// GIL let go. The kernel: `bool rows(const T* offsets, size_t from, size_t
+// to, const unsigned char* src, unsigned char* dst)` writes the bytes of the
+// texts from..to (offsets of either width, into both buffers), false when one
+// is beyond ASCII (a column read without its ASCII scan is tested so, in the
+// same pass). Null when a chunk holds another character or the layout is not
+// the one read here: the caller takes its general path.
+template <class K>
+py::object map_ascii_bytes(const Column& c, const K& k) {
+  if (!c.arrow || !c.source) return {};
+  const std::vector<ArrowChunk>& chunks = c.arrow->chunks;
+  auto off = [](const ArrowChunk& ch, int64_t j) {
+    return ch.off64 ? ch.off64[ch.offset + j] : ch.off32[ch.offset + j];
+  };
+  for (const ArrowChunk& ch : chunks) {
+    if (!ch.length) continue;
+    if ((c.arrow->scanned && !ch.ascii) || (bool)ch.off64 != c.large) return {};
+    // The new buffer keeps the input's byte positions: bytes before the
+    // chunk's first text (a slice) are zeroed, so only as many as it holds.
+    if (off(ch, 0) > off(ch, ch.length) - off(ch, 0)) return {};
+  }
+  py::object chunked = c.source.attr("array").attr("__arrow_array__")();
+  py::list in = chunked.attr("chunks");
+  if ((size_t)py::len(in) != chunks.size()) return {};
+  py::object allocate = mvl::attr("pyarrow", "allocate_buffer");
+  py::object from_buffers = mvl::attr("pyarrow", "Array").attr("from_buffers");
+  py::list out;
+  for (size_t m = 0; m < chunks.size(); ++m) {
+    const ArrowChunk& ch = chunks[m];
+    py::object a = in[m];
+    if (!ch.length) {
+      out.append(a);
+      continue;
+    }
+    if (py::len(a) != (size_t)ch.length || a.attr("offset").cast<int64_t>() != ch.offset) return {};
+    const int64_t lo = off(ch, 0), hi = off(ch, ch.length);
+    py::object data = allocate(hi);
+    auto* dst = static_cast<unsigned char*>(PyLong_AsVoidPtr(data.attr("address").ptr()));
+    if (!dst && PyErr_Occurred()) throw py::error_already_set();
+    const auto* src = reinterpret_cast<const unsigned char*>(ch.data);
+    bool ascii = true;
+    auto rows = [&](size_t from, size_t to) {
+      if (ascii)
+        ascii = ch.off64 ? k.rows(ch.off64 + ch.offset, from, to, src, dst)
+                         : k.rows(ch.off32 + ch.offset, from, to, src, dst);
+    };
+    if (lo) std::memset(dst, 0, (size_t)lo);
+    if (c.n < 4096)
+      rows(0, (size_t)ch.length);
+    else
+      SignalCheck::released((size_t)ch.length, rows, size_t(1) << 16);
+    if (!ascii) return {};
+    py::list buffers = a.attr("buffers")();
+    buffers[2] = data;
+    out.append(from_buffers(a.attr("type"), ch.length, buffers, py::arg("null_count") = a.attr("null_count"),
+                            py::arg("offset") = ch.offset));
+  }
+  py::object r = mvl::attr("pyarrow", "chunked_array")(out, py::arg("type") = chunked.attr("type"));
+  return wrap_like(c, wrap_arrow(r, c.storage, c.dtype));
+}
+
+// The valid elements of a chunk.
+inline int64_t valid_count(const ArrowChunk& ch) {
+  if (!ch.valid) return ch.length;
+  int64_t b = ch.offset, set = 0;
+  const int64_t e = ch.offset + ch.length;
+  for (; b < e && (b & 63); ++b) set += (ch.valid[b >> 3] >> (b & 7)) & 1;
+  for (; b + 64 <= e; b += 64) {
+    uint64_t w;
+    std::memcpy(&w, ch.valid + (b >> 3), 8);
+    set += __builtin_popcountll(w);
+  }
+  for (; b < e; ++b) set += (ch.valid[b >> 3] >> (b & 7)) & 1;
+  return set;
+}
+
+// Integer results of an Arrow column straight into NumPy buffers, a block of
+// rows at a time with the GIL let go. The kernel: `void rows(const T*
+// offsets, size_t from, size_t to, const ArrowChunk& ch, int64_t* out)`
+// writes a value for each of the rows from..to (offsets of either width),
+// the missing ones included (their value is not used). The result IntOut
+// gives: pandas' nullable integers for a column whose missing value is
+// pd.NA; otherwise NumPy integers, or floats with NaN where a text is
+// missing.
+template <class K>
+py::object map_int_chunks(const Column& c, const K& k) {
+  if (!c.arrow) return {};
+  int64_t missing = 0;
+  for (const ArrowChunk& ch : c.arrow->chunks) missing += ch.length - valid_count(ch);
+  const bool floats = !c.nullable && missing;
+  py::object vals = empty_array(c.n, floats ? "float64" : "int64");
+  py::object mask = c.nullable ? np().attr("zeros")(c.n, py::arg("dtype") = "bool") : py::object();
+  char* v = static_cast<char*>(array_data(vals));
+  uint8_t* mk = c.nullable ? static_cast<uint8_t*>(array_data(mask)) : nullptr;
+  int64_t at = 0;
+  for (const ArrowChunk& ch : c.arrow->chunks) {
+    auto rows = [&, at](size_t from, size_t to) {
+      // Floats take the integers' place, each converted where it stands.
+      int64_t* out = reinterpret_cast<int64_t*>(v) + at + (int64_t)from;
+      if (ch.off64)
+        k.rows(ch.off64 + ch.offset, from, to, ch, out);
+      else
+        k.rows(ch.off32 + ch.offset, from, to, ch, out);
+      if (floats) {
+        double* f = reinterpret_cast<double*>(out);
+        for (size_t j = from; j < to; ++j) {
+          int64_t n;
+          std::memcpy(&n, out + (j - from), 8);
+          f[j - from] = ch.is_valid((int64_t)j) ? (double)n : std::nan("");
+        }
+      }
+      if (mk)
+        for (size_t j = from; j < to; ++j) mk[at + (int64_t)j] = !ch.is_valid((int64_t)j);
+    };
+    if (c.n < 4096)
+      rows(0, (size_t)ch.length);
+    else
+      SignalCheck::released((size_t)ch.length, rows, size_t(1) << 16);
+    at += ch.length;
+  }
+  if (c.nullable) return wrap_like(c, pd().attr("arrays").attr("IntegerArray")(vals, mask));
+  return wrap_like(c, vals);
 }
 
 // Truths of an Arrow column of pandas' nullable type or pandas 3's `str`

@@ -119,8 +119,27 @@ py::object len(py::handle t) {
   return py::int_(PyUnicode_GET_LENGTH(t.ptr()));
 }
 
+// LEN of the rows of an Arrow chunk: a block of ASCII texts (told by one
+// test of its bytes) has the lengths of its offsets, the others count the
+// bytes that start a character.
+struct ArrowLengths {
+  template <class T>
+  void rows(const T* off, size_t from, size_t to, const ArrowChunk& ch, int64_t* out) const {
+    const int64_t a0 = off[from], a1 = off[to];
+    if (ascii_bytes(ch.data + a0, (Py_ssize_t)(a1 - a0))) {
+      for (size_t j = from; j < to; ++j) out[j - from] = (int64_t)(off[j + 1] - off[j]);
+      return;
+    }
+    for (size_t j = from; j < to; ++j)
+      out[j - from] =
+          utf8_chars_in(Utf8{ch.data + off[j], (Py_ssize_t)(off[j + 1] - off[j]), false, ch.data_end});
+  }
+};
+
 py::object len_fast(py::handle engine, py::handle row_count, py::handle col) {
-  Column c = text_column(engine, row_count, col);
+  // The chunk loop tests its blocks for ASCII itself.
+  Column c = text_column(engine, row_count, col, true, false);
+  if (py::object r = map_int_chunks(c, ArrowLengths{})) return r;
   return map_int(
       c, "col",
       [](PyObject* s, int64_t& v) {

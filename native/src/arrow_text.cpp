@@ -26,7 +26,17 @@ ArrowText::~ArrowText() {
     if (a->release) a->release(a.get());
 }
 
-std::shared_ptr<ArrowText> ArrowText::read(py::handle array) {
+void ArrowText::scan_ascii() {
+  for (ArrowChunk& c : chunks)
+    if (c.length > 0) {
+      int64_t lo = c.off64 ? c.off64[c.offset] : c.off32[c.offset];
+      int64_t hi = c.off64 ? c.off64[c.offset + c.length] : c.off32[c.offset + c.length];
+      c.ascii = ascii_bytes(c.data + lo, (Py_ssize_t)(hi - lo));
+    }
+  scanned = true;
+}
+
+std::shared_ptr<ArrowText> ArrowText::read(py::handle array, bool scan) {
   py::object chunked = array.attr("__arrow_array__")();
   py::object cap = chunked.attr("__arrow_c_stream__")();
   auto* s = static_cast<ArrowArrayStream*>(PyCapsule_GetPointer(cap.ptr(), "arrow_array_stream"));
@@ -58,7 +68,6 @@ std::shared_ptr<ArrowText> ArrowText::read(py::handle array) {
     if (c.length > 0) {
       int64_t lo = c.off64 ? c.off64[c.offset] : c.off32[c.offset];
       int64_t hi = c.off64 ? c.off64[c.offset + c.length] : c.off32[c.offset + c.length];
-      c.ascii = ascii_bytes(c.data + lo, (Py_ssize_t)(hi - lo));
       t->bytes += hi - lo;
       c.data_end = c.data + hi;
     }
@@ -66,6 +75,7 @@ std::shared_ptr<ArrowText> ArrowText::read(py::handle array) {
     t->chunks.push_back(c);
     t->arrays_.push_back(std::move(a));
   }
+  if (scan) t->scan_ascii();
   return t;
 }
 

@@ -1,4 +1,5 @@
 """UPPER, LOWER, PROPER, TITLE, CASEFOLD and SWAPCASE in both forms."""
+import random
 import subprocess
 import sys
 from pathlib import Path
@@ -9,7 +10,8 @@ import pyarrow as pa
 import pyarrow.compute as pc
 import pytest
 
-from tests.wrangle2.text_logic_support import as_list, check_both, row, twin
+from tests.wrangle2.text_logic_support import (PANDAS_METHODS, as_list, check_both, nan_arrow_string, pandas_rules,
+                                               row, twin)
 
 BOTH = [
     ("upper", "straße", "STRASSE"),
@@ -150,3 +152,116 @@ def test_twin_makes_an_entry_that_is_no_text_missing(name, args, first, last):
     targs = ("b", MIXED) if name == "find" else (MIXED,) + args
     vals = as_list(twin(name, len(MIXED), *targs))
     assert vals[0] == first and vals[-1] == last and vals[1:-1] == [None] * 4, (name, vals)
+
+
+# ASCII texts whose case rules are easy to get wrong: letters after digits,
+# apostrophes and signs, the bytes beside the letter ranges (@ [ ` {), a
+# control character, texts empty or long, and seeded random printable ones;
+# blanks among them. 70,001 rows: the column is worked in more than one block.
+ASCII_TRICKY = ["", "a", "Z", "1a", "'b", "they're 1st", "o'NEIL", "3RD street", "McDONALD", "@[`{", "AZaz",
+                "\t\nx y", "a\x00B", "".join(map(chr, range(128))), "_x-Y", "9z", "", "Ab" * 40, " lead", "x"]
+
+
+def ascii_values():
+    rng = random.Random(11)
+    printable = [chr(c) for c in range(32, 127)]
+    values = ["".join(rng.choice(printable) for _ in range(rng.randint(0, 30))) for _ in range(70001)]
+    values[::13] = ASCII_TRICKY * (len(values[::13]) // len(ASCII_TRICKY)) + ASCII_TRICKY[:len(values[::13]) % len(ASCII_TRICKY)]
+    values[5::17] = [None] * len(values[5::17])
+    values[-1] = None
+    return values
+
+
+def text_storages(values):
+    """The values in every type a text column comes in, with an index and a
+    name: object (None and NaN blanks), pandas' "string", its Arrow storages,
+    pandas' Arrow texts of both offset widths, several chunks (one empty, one
+    sliced), a slice of a longer column, and a short slice far into one."""
+    index = pd.RangeIndex(7, 7 + len(values))
+    half = len(values) // 2
+    obj = pd.Series(values, dtype=object, index=index, name="c")
+    obj[obj.index[1::29]] = np.nan
+    chunked = pa.chunked_array([pa.array(["pad"] + values[:half], pa.string()).slice(1), pa.array([], pa.string()),
+                                pa.array(values[half:], pa.string())])
+    arrays = {
+        "string": pd.array(values, dtype=pd.StringDtype("python")),
+        "string[pyarrow]": pd.array(values, dtype="string[pyarrow]"),
+        "NaN for missing": pd.array(values, dtype=nan_arrow_string()),
+        "ArrowDtype(string)": pd.array(values, dtype=pd.ArrowDtype(pa.string())),
+        "ArrowDtype(large_string)": pd.array(values, dtype=pd.ArrowDtype(pa.large_string())),
+        "chunked": pd.arrays.ArrowExtensionArray(chunked),
+        "sliced": pd.arrays.ArrowStringArray(pa.array(["x", "yy"] + values + ["z"], pa.large_string()).slice(2, len(values))),
+    }
+    cols = {"object": obj, **{k: pd.Series(a, index=index, name="c") for k, a in arrays.items()}}
+    far = pa.array(["w" * 40] * 1000 + values[:30], pa.large_string()).slice(1000, 30)
+    cols["far slice"] = pd.Series(pd.arrays.ArrowStringArray(far), name="c")
+    return cols
+
+
+def plain(values):
+    """The values of a column with every missing marker as None."""
+    out = pd.Series(values).to_numpy(dtype=object, copy=True)
+    out[pd.isna(out)] = None
+    return out.tolist()
+
+
+@pytest.fixture(scope="module")
+def ascii_storages():
+    return text_storages(ascii_values())
+
+
+@pytest.fixture(scope="module")
+def late_storages():
+    late = ascii_values()
+    late[69000] = "straße ǆ İ"
+    return text_storages(late)
+
+
+def expected_of(name, col, values):
+    """The host's values, or pandas' own method's where the column takes its
+    rules (which on ASCII are the host's)."""
+    if pandas_rules(col):
+        return plain(getattr(col.str, PANDAS_METHODS[name])())
+    method = dict(CASE_METHODS)[name]
+    return [None if v is None else method(v) for v in values]
+
+
+@pytest.mark.parametrize("name", ["upper", "lower", "proper", "swapcase", "casefold", "title"])
+def test_ascii_columns_of_every_type_give_todays_values(name, ascii_storages):
+    for kind, col in ascii_storages.items():
+        want = [None if v is None else dict(CASE_METHODS)[name](v) for v in plain(col)]
+        if pandas_rules(col) and name in PANDAS_METHODS:
+            assert plain(getattr(col.str, PANDAS_METHODS[name])()) == want  # the same rules on ASCII
+        got = twin(name, len(col), col)
+        assert got.dtype == col.dtype and got.index.equals(col.index) and got.name == "c", kind
+        assert plain(got) == want, kind
+
+
+def test_len_of_ascii_columns_keeps_each_types_result(ascii_storages):
+    for blanks in (True, False):
+        for kind, col in ascii_storages.items():
+            if not blanks:
+                col = col.fillna("")
+            got = twin("len", len(col), col)
+            nullable = getattr(col.dtype, "na_value", None) is pd.NA
+            has_blank = bool(col.isna().any())
+            want_type = "Int64" if nullable else "float64" if has_blank else "int64"
+            assert str(got.dtype) == want_type and got.index.equals(col.index), (kind, got.dtype)
+            assert plain(got) == [None if v is None else len(v) for v in plain(col)], kind
+
+
+@pytest.mark.parametrize("name", ["upper", "lower", "proper", "swapcase"])
+def test_a_column_holding_another_character_keeps_todays_path(name, late_storages):
+    # One text beyond ASCII, far into the column (after its first blocks),
+    # sends the column to the path that takes every character: pandas' own
+    # mappings on pandas 3's Arrow strings ("STRAẞE"), the host's elsewhere
+    # ("STRASSE"). Bytes beyond ASCII under a missing row change nothing.
+    for kind, col in late_storages.items():
+        got = twin(name, len(col), col)
+        assert got.dtype == col.dtype and plain(got) == expected_of(name, col, plain(col)), kind
+    # The bytes of the second row are "é", but that row is missing.
+    hidden = pa.Array.from_buffers(pa.large_string(), 3, [pa.py_buffer(bytes([0b101])),
+                                                         pa.py_buffer(np.array([0, 2, 4, 6], np.int64).tobytes()),
+                                                         pa.py_buffer("aBéxY".encode())])
+    for col in (pd.Series(pd.arrays.ArrowStringArray(hidden)), pd.Series(pd.arrays.ArrowExtensionArray(hidden))):
+        assert plain(twin(name, 3, col)) == expected_of(name, col, ["aB", None, "xY"])

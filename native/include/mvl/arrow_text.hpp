@@ -68,6 +68,12 @@ struct Utf8 {
 
 inline bool ascii_bytes(const char* p, Py_ssize_t n) {
   Py_ssize_t i = 0;
+  // One test per 64 bytes: a scan of a whole column runs at the memory's speed.
+  for (; i + 64 <= n; i += 64) {
+    uint64_t w[8];
+    std::memcpy(w, p + i, 64);
+    if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) & 0x8080808080808080ULL) return false;
+  }
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
@@ -140,13 +146,17 @@ class ArrowText {
  public:
   // The elements of a pandas Arrow-backed text array (Series.array). Returns
   // null when its layout is not one read here (string views, dictionaries).
-  static std::shared_ptr<ArrowText> read(py::handle array);
+  // Without `scan` no chunk is known to be ASCII until scan_ascii().
+  static std::shared_ptr<ArrowText> read(py::handle array, bool scan = true);
+  // Tells each chunk whether its texts are all ASCII.
+  void scan_ascii();
   ~ArrowText();
   ArrowText() = default;
   ArrowText(const ArrowText&) = delete;
   ArrowText& operator=(const ArrowText&) = delete;
 
   std::vector<ArrowChunk> chunks;
+  bool scanned = false;  // each chunk's `ascii` is known
   int64_t n = 0;
   int64_t bytes = 0;  // of all texts
   bool large = false;
