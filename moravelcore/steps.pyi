@@ -181,7 +181,7 @@ class StepParam(str, _enum.Enum):
         cells a "Date Time" change makes missing, and texts a "Boolean" change makes True, are said as a
         StepChangeWarning; on Dask and Spark, which the step does not compute, a "Date Time" or "Boolean"
         change of texts (and on Spark an "Integer" change of texts, whose cast makes a text that is no
-        number missing) says that it may, without counting
+        number missing) says that it may in the step's result and log entry, without counting or a warning
         Kinds: CHANGE_COLUMN_TYPE
 
     FILTER_EXPRESSION

@@ -63,7 +63,7 @@ constexpr ParamDoc kParamDocs[] = {
      "cells a \"Date Time\" change makes missing, and texts a \"Boolean\" change makes True, are said as a\n"
      "StepChangeWarning; on Dask and Spark, which the step does not compute, a \"Date Time\" or \"Boolean\"\n"
      "change of texts (and on Spark an \"Integer\" change of texts, whose cast makes a text that is no\n"
-     "number missing) says that it may, without counting"},
+     "number missing) says that it may in the step's result and log entry, without counting or a warning"},
     {"text", "the row condition, in the filter language (col[name] names a column)", nullptr},
     {"text", "the formula, in the formula language (col[name] names a column)", nullptr},
     {"text", "the declared type of the formula's result",

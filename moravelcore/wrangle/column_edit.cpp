@@ -319,6 +319,8 @@ bool spark_casts_leniently(py::handle df) {
 // What the conversion may do unasked on Dask and Spark, said from the
 // column's declared type: the step does not compute the frame (a worksheet
 // step that did would cost a pass over the data), so nothing is counted.
+// Noted for the step's result and log entry, not warned: the step does not
+// know that it changed anything, and a right step gives no warning.
 void note_lazy(const FrameEngine& eng, py::handle df, py::handle column, py::handle name, py::handle type,
                const std::string& kind) {
   const bool spark = eng.name() == std::string("SPARK");
@@ -331,12 +333,12 @@ void note_lazy(const FrameEngine& eng, py::handle df, py::handle column, py::han
   const std::string count =
       lazy + "such cells are not counted here (compare the column's count() before and after)";
   if (kind == "date-time") {
-    note_change(head + "any text that is no date becomes a missing cell" + count);
+    note_possible(head + "any text that is no date becomes a missing cell" + count);
   } else if (kind == "boolean") {
-    note_change(head + "every text that is not empty becomes True, 'no' and 'False' too" + lazy +
+    note_possible(head + "every text that is not empty becomes True, 'no' and 'False' too" + lazy +
                 "the texts are not listed here");
   } else if (kind == "integer" && spark && spark_casts_leniently(df)) {
-    note_change(head +
+    note_possible(head +
                 "any text that is no number becomes a missing cell, and a fraction is cut (Spark's cast, "
                 "spark.sql.ansi.enabled being false; pandas refuses such a text)" +
                 count);

@@ -14,11 +14,15 @@ py::object make_step_notes_var() {
   return mvl::attr("contextvars", "ContextVar")("moravelcore_step_notes", py::arg("default") = py::none());
 }
 
-void note_change(const std::string& msg) {
+void note_possible(const std::string& msg) {
   py::str text(msg);
-  mvl::attr("warnings", "warn")(text, this_module()("StepChangeWarning"), py::arg("stacklevel") = 1);
   py::object sink = this_module()("_step_notes").attr("get")();
   if (PyList_Check(sink.ptr()) && PyList_Append(sink.ptr(), text.ptr()) < 0) throw py::error_already_set();
+}
+
+void note_change(const std::string& msg) {
+  mvl::attr("warnings", "warn")(py::str(msg), this_module()("StepChangeWarning"), py::arg("stacklevel") = 1);
+  note_possible(msg);
 }
 
 }  // namespace mvl::wrangle

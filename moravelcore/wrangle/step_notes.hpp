@@ -20,5 +20,9 @@ py::object make_step_notes_var();
 // Warns and notes `msg`. Raises when the warning filters make the warning an
 // error: the caller says it before it changes the frame.
 void note_change(const std::string& msg);
+// Notes `msg`, a change the step may make but does not know it made (a lazy
+// frame is not computed by the step), without a warning: a right step gives
+// none.
+void note_possible(const std::string& msg);
 
 }  // namespace mvl::wrangle

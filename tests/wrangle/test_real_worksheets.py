@@ -10,10 +10,8 @@ and from the CSV read in parts (row labels restart in every part), and the
 session's cluster on the CSV in parts; Spark from the pandas frame and from
 Spark's own reader (whole numbers with missing cells as integers, as Spark
 infers them). Dask's and Spark's declared types are held to the computed ones."""
-import contextlib
 import dataclasses
 import os
-import warnings
 from typing import Callable, Optional
 
 import dask
@@ -24,7 +22,7 @@ import pytest
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
 from moravelcore.steps import StepParam, StepType
 from moravelcore.wbkm import WorksheetManager
-from moravelcore.wrangle import StepChangeWarning, WrangleC
+from moravelcore.wrangle import WrangleC
 from tests.support.limits import engine_limit
 from tests.wrangle.engine_parity import Case, assert_same
 from tests.wrangle.wrangle_helpers import mk
@@ -280,15 +278,6 @@ def _declared(frame):
     return {c: str(t) for c, t in frame.dtypes.items()}
 
 
-@contextlib.contextmanager
-def lazy_notes_ignored():
-    """On Dask and Spark a type change of texts says that it may make cells missing (its tests are in
-    test_step_mistakes.py); pandas, which counts them, says nothing for these worksheets."""
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", StepChangeWarning)
-        yield
-
-
 def replay_on(engine, sheet, request, session=None):
     """The computed pandas frame of the worksheet's steps on the engine, its
     declared types checked against it; Spark's on `session` where given (a
@@ -309,9 +298,8 @@ def replay_on(engine, sheet, request, session=None):
         # A mismatch the input already shows (a Spark integer column with
         # nulls computes as floats) is pandas-on-Spark's own.
         before = {(c, t, u) for (c, t), u in zip(_declared(frame).items(), _declared(frame.to_pandas()).values())}
-        with lazy_notes_ignored():
-            for step in sheet.steps(ps.from_pandas(right)):
-                frame = wc.run_step(frame, step)
+        for step in sheet.steps(ps.from_pandas(right)):
+            frame = wc.run_step(frame, step)
         got = frame.to_pandas()
         bad = {c: (t, u) for (c, t), u in zip(_declared(frame).items(), _declared(got).values())
                if t != u and (c, t, u) not in before}
@@ -321,7 +309,7 @@ def replay_on(engine, sheet, request, session=None):
 
     frame = _in_parts(sheet.path) if "-files-" in engine else dd.from_pandas(read(sheet.path), npartitions=PARTS)
     client = request.getfixturevalue("dask_client") if engine.endswith("-cluster") else None
-    with dask.config.set(scheduler=client or "threads"), lazy_notes_ignored():
+    with dask.config.set(scheduler=client or "threads"):
         for step in sheet.steps(right):
             frame = wc.run_step(frame, step)
         got = client.compute(frame).result() if client else frame.compute()

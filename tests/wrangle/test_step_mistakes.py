@@ -274,17 +274,19 @@ def test_a_right_step_says_nothing(wc, step, frame):
 
 
 # On Dask and Spark the step does not compute the frame: a type change says what it may make missing or True, from
-# the column's declared type; a rename of an absent column is said as on pandas (the columns are known).
+# the column's declared type, in the step's result and log entry, without a warning (it does not know that it
+# changed anything, and a right step warns of nothing); a rename of an absent column is warned of as on pandas (the
+# columns are known).
 LAZY = "; a {} frame is not computed by the step, so "
 COUNTED = "such cells are not counted here (compare the column's count() before and after)"
 LAZY_UNASKED = [
     ("date", UNASKED[0][0], DATES,
      "CHANGE_COLUMN_TYPE to Date Time of the column 'd': any text that is no date becomes a missing cell" + LAZY
-     + COUNTED),
+     + COUNTED, False),
     ("boolean", UNASKED[2][0], pd.DataFrame({"b": ["yes", "no", "", "False", "no"]}),
      "CHANGE_COLUMN_TYPE to Boolean of the column 'b': every text that is not empty becomes True, 'no' and 'False' "
-     "too" + LAZY + "the texts are not listed here"),
-    ("rename", UNASKED[3][0], FRAME, UNASKED[3][2]),
+     "too" + LAZY + "the texts are not listed here", False),
+    ("rename", UNASKED[3][0], FRAME, UNASKED[3][2], True),
 ]
 
 
@@ -301,37 +303,32 @@ def notes_of(run):
 
 
 @pytest.mark.parametrize("engine", ENGINES[1:])
-@pytest.mark.parametrize("step, frame, said", [c[1:] for c in LAZY_UNASKED], ids=[c[0] for c in LAZY_UNASKED])
-def test_on_dask_and_spark_what_a_step_may_change_is_said_without_computing(request, wc, engine, step, frame, said):
-    df = frame_on(engine, request, frame)
-    got, said_now = notes_of(lambda: wc.run_step(df, step))
-    assert said_now == [said.format("Spark" if engine == "spark" else "Dask")]
-    want = pandas_gives(step, frame)
-    pd.testing.assert_frame_equal(computed(got).reset_index(drop=True), want, check_dtype=False)
-
-
-@pytest.mark.parametrize("engine", ENGINES[1:])
-def test_on_dask_and_spark_a_worksheet_says_it_in_its_result_and_log(request, engine):
+@pytest.mark.parametrize("step, frame, said, warned", [c[1:] for c in LAZY_UNASKED], ids=[c[0] for c in LAZY_UNASKED])
+def test_on_dask_and_spark_what_a_step_may_change_is_said_without_computing(request, engine, step, frame, said,
+                                                                            warned):
     import warnings
 
     from moravelcore.wbkm import WorksheetManager
     from moravelcore.wrangle import StepChangeWarning
 
-    _, step, frame, said = LAZY_UNASKED[0]
     said = said.format("Spark" if engine == "spark" else "Dask")
     m = WorksheetManager()
     m.load(InMemoryConnConf(df=frame_on(engine, request, frame)))
     r, said_now = notes_of(lambda: m.run_step(step))
-    assert said_now == [said]
+    assert said_now == ([said] if warned else [])
     assert r.success and r.msg.endswith(" seconds. " + said)
     assert m.wbk.activity_log_list[-1].activity_text == r.msg
+    pd.testing.assert_frame_equal(computed(m.wbk.df).reset_index(drop=True), pandas_gives(step, frame),
+                                  check_dtype=False)
+    # A filter that makes the warning an error fails the step that warns, its frame unchanged; a note alone
+    # fails nothing.
     m2 = WorksheetManager()
     m2.load(InMemoryConnConf(df=frame_on(engine, request, frame)))
     with warnings.catch_warnings():
         warnings.simplefilter("error", StepChangeWarning)
         r = m2.run_step(step)
-    assert r.error and said in r.msg
-    assert str(m2.wbk.df.dtypes["d"]) in ("object", "str", "string")
+    assert (r.error if warned else r.success) and said in r.msg
+    assert list(m2.wbk.df.columns) == (list(frame.columns) if warned else list(m.wbk.df.columns))
 
 
 @pytest.mark.slow
@@ -339,11 +336,20 @@ def test_on_spark_an_integer_change_of_texts_says_what_its_cast_makes_missing(re
     spark = request.getfixturevalue("spark")
     texts = pd.DataFrame({"t": ["1", "abc", "2.5", "7"]})
     step = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="t", COLUMN_TYPE="Integer")
-    got, said = notes_of(lambda: computed(wc.run_step(frame_on("spark", request, texts), step)))
-    assert said == [
+    from moravelcore.wbkm import WorksheetManager
+
+    def run(df):
+        m = WorksheetManager()
+        m.load(InMemoryConnConf(df=df))
+        r, warned = notes_of(lambda: m.run_step(step))
+        assert r.success and warned == []
+        return computed(m.wbk.df), r.msg.split(" seconds", 1)[1].lstrip(". ")
+
+    got, said = run(frame_on("spark", request, texts))
+    assert said == (
         "CHANGE_COLUMN_TYPE to Integer of the column 't': any text that is no number becomes a missing cell, and a "
         "fraction is cut (Spark's cast, spark.sql.ansi.enabled being false; pandas refuses such a text)"
-        + LAZY.format("Spark") + COUNTED]
+        + LAZY.format("Spark") + COUNTED)
     assert got["t"].isna().tolist() == [False, True, False, False]
     # In ANSI mode (which pandas-on-Spark refuses unless told not to) Spark's cast fails on such a text, as pandas
     # does: nothing to say.
@@ -357,8 +363,8 @@ def test_on_spark_an_integer_change_of_texts_says_what_its_cast_makes_missing(re
         with ps.option_context("compute.fail_on_ansi_mode", False), warnings.catch_warnings():
             warnings.simplefilter("ignore", PandasAPIOnSparkAdviceWarning)  # that ANSI mode is on
             df = frame_on("spark", request, pd.DataFrame({"t": ["1", "2"]}))
-            got, said = notes_of(lambda: computed(wc.run_step(df, step)))
-        assert got["t"].tolist() == [1, 2] and said == []
+            got, said = run(df)
+        assert got["t"].tolist() == [1, 2] and said == ""
     finally:
         spark.conf.set("spark.sql.ansi.enabled", "false")
 

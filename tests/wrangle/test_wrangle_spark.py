@@ -227,7 +227,6 @@ def test_dates_with_a_zone_are_refused_by_the_step_on_spark(wc, ps, cells, first
     # numbers are nanoseconds since 1970
     ([1, 2, 3, 4], "the dates have nanoseconds"),
 ])
-@pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")  # that texts may become missing
 def test_dates_spark_cannot_hold_fail_the_compute_naming_the_step(wc, ps, cells, says):
     frame = ps.from_pandas(pd.DataFrame({"c": cells}))
     out = wc.run_step(frame, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Date Time"))
@@ -306,7 +305,6 @@ JOB_CASES = [
 
 
 @pytest.mark.parametrize("step, applied, whole", [pytest.param(*c[1:], id=c[0]) for c in JOB_CASES])
-@pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")  # that texts may become missing
 def test_spark_jobs_a_step_runs(wc, ps, spark, people, capsys, step, applied, whole):
     """The values are the engine table's to check; here, what they cost."""
     frame = people.assign(n=["1", "2", None, "4", "5"], d=["2020-01-02", "bad", None, "2021-03-04", "2022-05-06"],
