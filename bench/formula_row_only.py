@@ -1,6 +1,7 @@
 """Functions without a column-wise form over whole text columns, blanks
-included: RIGHT, SUBSTITUTE, REPLACE, CLEAN, T, CODE, UNICODE, ISTEXT,
-ISNONTEXT, TYPE and TEXTJOIN through `WrangleC.run_step` against
+included: RIGHT, SUBSTITUTE (every occurrence and one by its number),
+REPLACE (a text or a column of texts put in), CLEAN, T, CODE, UNICODE,
+ISTEXT, ISNONTEXT, TYPE and TEXTJOIN through `WrangleC.run_step` against
 the fastest of what a careful user writes instead, with the conversion back
 to a pandas column: pandas' own string method, pyarrow.compute's kernel, and
 polars' (when it is installed).
@@ -104,6 +105,23 @@ def type_names(s):
 # Each row form on the row's values (s, t), for the functions of one
 # column or two; references take the frame.
 INFO_CASES = [
+    # The first occurrence: what a user writes for instance 1.
+    ('SUBSTITUTE(col[s], "a", "X", 1)', lambda s, t: WrangleC2.mvl_substitute(s, "a", "X", 1), {
+        "pandas .str.replace(n=1, regex=False)": lambda df: df["s"].str.replace("a", "X", n=1, regex=False),
+        "pc.replace_substring(max_replacements=1)": lambda df: back(
+            pc.replace_substring(arrow_of(df["s"]), "a", "X", max_replacements=1), df["s"]),
+        "polars .str.replace(literal)": lambda df: polars_back(
+            pl.from_arrow(arrow_of(df["s"])).str.replace("a", "X", literal=True), df["s"]),
+    }),
+    ("REPLACE(col[s], 2, 2, col[t])", lambda s, t: WrangleC2.mvl_replace(s, 2, 2, t), {
+        "pandas .str[:1] + t + .str[3:]": lambda df: df["s"].str[:1] + df["t"] + df["s"].str[3:],
+        "pc.binary_join_element_wise": lambda df: back(pc.binary_join_element_wise(
+            pc.utf8_slice_codeunits(arrow_of(df["s"]), 0, 1), arrow_of(df["t"]),
+            pc.utf8_slice_codeunits(arrow_of(df["s"]), 3), pa.scalar("", pa.large_string())), df["s"]),
+        "polars head + t + tail": lambda df: polars_back(
+            pl.from_arrow(arrow_of(df["s"])).str.head(1) + pl.from_arrow(arrow_of(df["t"]))
+            + pl.from_arrow(arrow_of(df["s"])).str.slice(3), df["s"]),
+    }),
     ("CLEAN(col[s])", lambda s, t: WrangleC2.mvl_clean(s), {
         "pandas .str.replace(\\p{Lu}\\p{Ll}) or .map(category)": lambda df: (
             df["s"].str.replace(LETTERS, "", regex=True) if arrow_kind(df["s"]) else clean_map(df["s"])),

@@ -97,6 +97,17 @@ py::object replace2_row(py::handle t, py::handle old, py::handle neu, py::handle
   return steal(PyUnicode_Replace(t.ptr(), old.ptr(), neu.ptr(), max_count(count)));
 }
 
+// find_bytes, with a one-byte text looked for in a short rest byte by byte:
+// data columns' texts are short, and a call of memchr costs more there.
+inline Py_ssize_t find_in(const Utf8& u, Py_ssize_t from, const char* op, Py_ssize_t ob) {
+  if (ob == 1 && u.n - from <= 32) {
+    for (Py_ssize_t i = from; i < u.n; ++i)
+      if (u.p[i] == op[0]) return i;
+    return -1;
+  }
+  return find_bytes(u.p, u.n, from, op, ob);
+}
+
 // Literal replacement of a non-empty old text on UTF-8 bytes: matches of
 // valid UTF-8 start on characters, so replacing bytes replaces what the
 // host replaces. The chunk loop's form (map_text_chunks) and the builder's.
@@ -151,7 +162,7 @@ struct LiteralReplace {
     }
     Py_ssize_t from = 0, done = 0;
     for (Py_ssize_t i = 0; n < 0 || done < n;) {
-      Py_ssize_t h = find_bytes(u.p, u.n, i, op, ob);
+      Py_ssize_t h = find_in(u, i, op, ob);
       if (h < 0) break;
       std::memcpy(q, u.p + from, (size_t)(h - from));
       q += h - from;
@@ -168,7 +179,7 @@ struct LiteralReplace {
     Py_ssize_t hits = 0;
     if (wb > ob)
       for (Py_ssize_t i = 0; (n < 0 || hits < n);) {
-        i = find_bytes(u.p, u.n, i, op, ob);
+        i = find_in(u, i, op, ob);
         if (i < 0) break;
         ++hits;
         i += ob;
@@ -259,7 +270,7 @@ struct NthReplace {
     }
     Py_ssize_t pos = -1;
     for (Py_ssize_t k = 0; k < nth; ++k) {
-      pos = find_bytes(u.p, u.n, pos + 1, op, ob);
+      pos = find_in(u, pos + 1, op, ob);
       if (pos < 0) return -1;
     }
     return pos;
@@ -301,6 +312,9 @@ py::object substitute_rows(py::handle engine, py::handle row_count, py::handle c
   long long k = PyLong_AsLongLongAndOverflow(idx.ptr(), &over);
   if (k == -1 && PyErr_Occurred()) throw py::error_already_set();
   if (!over && k == 0) return replace2_twin(engine, row_count, col, old, neu, py::none());
+  // The first occurrence is the one the host's replace of one finds, an
+  // empty old text's included (before the first character).
+  if (!over && k == 1) return replace2_twin(engine, row_count, col, old, neu, py::int_(1));
   PyObject* o = old.ptr();
   PyObject* w = neu.ptr();
   py::object self = py::reinterpret_borrow<py::object>(instance);
