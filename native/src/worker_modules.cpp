@@ -98,7 +98,7 @@ bool here_has_module(py::handle name) {
   try {
     return !attr("importlib.util", "find_spec")(name).is_none();
   } catch (py::error_already_set& e) {
-    // A module of this process made without a spec (the main script's).
+    // A module of this process whose __spec__ is None (the main script's).
     catch_only(e, {PyExc_ValueError, PyExc_ImportError});
     return false;
   }
