@@ -8,9 +8,6 @@
 
 namespace mvl::wrangle {
 
-namespace {
-
-// A missing value as the row forms take it (they answer None for it).
 bool missing_value(PyObject* v) {
   if (v == Py_None) return true;
   if (PyFloat_Check(v)) return std::isnan(PyFloat_AS_DOUBLE(v));
@@ -19,6 +16,8 @@ bool missing_value(PyObject* v) {
   return (n >= 6 && std::strcmp(tn + n - 6, "NAType") == 0) ||
          (n >= 7 && std::strcmp(tn + n - 7, "NaTType") == 0);
 }
+
+namespace {
 
 // A column every row form reads as a text or a missing value: pandas' text
 // types, or objects that are exact texts or missing (a text of a subclass,

@@ -10,6 +10,10 @@
 
 namespace mvl::wrangle {
 
+// A missing value as the row forms take it: None, NaN, pandas' NA and NaT
+// (by type, without a call into pandas).
+bool missing_value(PyObject* v);
+
 // The call fn(*args) made for every row, where args[i] is a column of the
 // frame (is_column[i]) or a constant: the column of the row results as the
 // row loop would build it, with `index`; an empty handle where the loop

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "formula_row_columns.hpp"
 #include "formula_texts.hpp"
 
 namespace mvl::wrangle {
@@ -17,15 +18,6 @@ namespace mvl::wrangle {
 // internal names meet.
 namespace row_info {
 
-// A missing value as the row forms take it: None, NaN, pandas' NA and NaT.
-bool missing_cell(PyObject* v) {
-  if (v == Py_None) return true;
-  if (PyFloat_Check(v)) return std::isnan(PyFloat_AS_DOUBLE(v));
-  const char* tn = Py_TYPE(v)->tp_name;
-  size_t n = std::strlen(tn);
-  return (n >= 6 && std::strcmp(tn + n - 6, "NAType") == 0) ||
-         (n >= 7 && std::strcmp(tn + n - 7, "NaTType") == 0);
-}
 
 PyObject** object_items(py::handle arr) {
   py::tuple data = arr.attr("__array_interface__")["data"];
@@ -122,7 +114,7 @@ class Source {
     PyObject* v = items[at_++];
     c.obj = v;
     if (PyUnicode_CheckExact(v)) return utf8_of(v, scratch_, c.p, c.n) ? CellKind::Text : CellKind::Other;
-    return missing_cell(v) ? CellKind::Missing : CellKind::Other;
+    return missing_value(v) ? CellKind::Missing : CellKind::Other;
   }
   // Arrow: whether each cell holds a text is `want`, in row order; eight
   // cells at a time from each whole byte of validity bits.

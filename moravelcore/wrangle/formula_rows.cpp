@@ -212,11 +212,11 @@ void set_row_function(py::handle ev, py::handle statement, py::handle globals) {
   ev.attr("_keys") = keys;
 }
 
-// A blank cell: None, NaN, pandas' NA or NaT, as a row presents it.
+// A blank cell: None, NaN, pandas' NA or NaT, as a row presents it (numpy's
+// own NaT and NaN of other widths asked of pandas).
 bool blank_cell(PyObject* v) {
-  if (v == Py_None) return true;
-  if (PyFloat_Check(v)) return PyFloat_AS_DOUBLE(v) != PyFloat_AS_DOUBLE(v);
-  if (PyLong_Check(v) || PyUnicode_Check(v) || PyBytes_Check(v)) return false;
+  if (missing_value(v)) return true;
+  if (PyFloat_Check(v) || PyLong_Check(v) || PyUnicode_Check(v) || PyBytes_Check(v)) return false;
   PyObject* r = PyObject_CallOneArg(mvl::attr("pandas", "isna").ptr(), v);
   if (!r) {
     mvl::clear_only();
