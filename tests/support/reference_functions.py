@@ -64,7 +64,7 @@ EXAMPLES = {
     "DECIMAL": ["DECIMAL('FF', 16)"],
     "RAND": ["RAND()", "RAND() < 1"],
     "RANDBETWEEN": ["RANDBETWEEN(1, 6)", "RANDBETWEEN(1, 6) <= 6"],
-    "MEDIAN": ["MEDIAN(1, 3, 2, 4)"],
+    "MEDIAN": ["MEDIAN(1, 3, 2, 4)", "MEDIAN(1, col[no_number], 2, 4)"],
     "ISEVEN": ["ISEVEN(4)"],
     "ISODD": ["ISODD(4)"],
     "VALUE": ["VALUE('3.5')", "VALUE('12')"],
@@ -191,18 +191,19 @@ EXAMPLES = {
     "EDATE_Y": ["EDATE_Y(DATE(2024, 2, 29), 1)"],
     "EDATE_D": ["EDATE_D(DATE(2024, 2, 29), -30)"],
     "DAYS": ["DAYS(DATE(2024, 3, 1), DATE(2024, 2, 1))", "DAYS(DATE(2024, 2, 1), DATE(2024, 3, 1))"],
-    "MAX": ["MAX(3, 7, 5)"],
-    "MAXA": ["MAXA(-1, False)"],
-    "MIN": ["MIN(3, 7, 5)"],
-    "MINA": ["MINA(3, True)"],
-    "LARGE": ["LARGE(3, 7, 5, 2)"],
-    "SMALL": ["SMALL(3, 7, 5, 2)"],
+    "MAX": ["MAX(3, 7, 5)", "MAX(7, col[no_number], 5)"],
+    "MAXA": ["MAXA(-1, False)", "MAXA(-1, col[no_number], False)"],
+    "MIN": ["MIN(3, 7, 5)", "MIN(3, col[no_number], 5)"],
+    "MINA": ["MINA(3, True)", "MINA(3, col[no_number], True)"],
+    "LARGE": ["LARGE(3, 7, 5, 2)", "LARGE(3, col[no_number], 5, 2)"],
+    "SMALL": ["SMALL(3, 7, 5, 2)", "SMALL(3, col[no_number], 5, 2)"],
     "PERMUT": ["PERMUT(5, 2)"],
     "PERMUTATIONA": ["PERMUTATIONA(5, 2)"],
     "AVERAGE": ["AVERAGE(1, 2, 4)"],
     "AVERAGEA": ["AVERAGEA(1, 2, True)"],
-    "MODE": ["MODE(1, 2, 2, 3)"],
-    "MODE_SNGL": ["MODE_SNGL(1, 2, 2, 3)"],
+    "MODE": ["MODE(1, 2, 2, 3)", "MODE(col[no_number], 1, 2, 3)", "MODE(1, col[no_number], 2, 3)"],
+    "MODE_SNGL": ["MODE_SNGL(1, 2, 2, 3)", "MODE_SNGL(col[no_number], 1, 2, 3)",
+                  "MODE_SNGL(1, col[no_number], 2, 3)"],
     "HARMEAN": ["HARMEAN(1, 2, 4)"],
     "PERCENTILE": ["PERCENTILE(1, 2, 3, 4, 0.25)"],
     "PERCENTILE_INC": ["PERCENTILE_INC(1, 2, 3, 4, 0.25)"],
@@ -210,8 +211,8 @@ EXAMPLES = {
     "QUARTILE": ["QUARTILE(1, 2, 3, 4, 1)"],
     "QUARTILE_INC": ["QUARTILE_INC(1, 2, 3, 4, 1)"],
     "QUARTILE_EXC": ["QUARTILE_EXC(1, 2, 3, 4, 1)", "QUARTILE_EXC(1, 2, 3, 4, 0)"],
-    "RANK": ["RANK(1, 4, 9, 2)", "RANK(0, 4, 9, 2)"],
-    "RANK_EQ": ["RANK_EQ(1, 4, 9, 2)"],
+    "RANK": ["RANK(1, 4, 9, 2)", "RANK(0, 4, 9, 2)", "RANK(1, 4, col[no_number], 2)"],
+    "RANK_EQ": ["RANK_EQ(1, 4, 9, 2)", "RANK_EQ(1, 4, col[no_number], 2)"],
     "AVEDEV": ["AVEDEV(1, 2, 6)"],
     "STDEV": ["STDEV(2, 4, 6)"],
     "STDEV_S": ["STDEV_S(2, 4, 6)"],
@@ -233,6 +234,11 @@ _EXC = ("Computes exactly as {plain}: the inclusive positions, so {k} = 0 and 1 
         "the inclusive one, where the spreadsheet's {sheet}, which its link names, interpolates exclusively "
         "(it gives {value} for the first example) and refuses {k} = 0.")
 _SAMPLE = "From the sample (n - 1 in the divisor)."
+_FIRST = ("A missing value is passed over unless it comes first, when the result is missing (`{name}({first})` is "
+          "NaN, `{name}({later})` is not).")
+_ORDER = ("A missing value among the values is not passed over: the values are put in order with it, and a missing "
+          "value has no place in an order, so the result depends on where it stands (compare the examples with a "
+          "missing cell).")
 
 # The reference's notes: where a function does what its description, or the
 # spreadsheet function of its link, does not say. Markdown.
@@ -245,15 +251,14 @@ NOTES = {
              "`ROUND(-2.5, 0)` is -2.0, where the spreadsheet's ROUND, which its link names, rounds a half away "
              "from zero (3 and -3). A whole number stays whole (`ROUND(1234, -2)` is 1200).",
     "SIGN": "In a step the sign of a decimal is a float (`SIGN(2.5)` gives a float64 column of 1.0), of a whole "
-            "number an integer; row by row it is always an integer.",
+            "number an integer; row by row it is an integer.",
     "TRUNC": "In a step the result is a float; row by row an integer without `Digits`, a float with it.",
     "CEILING": "Only the number of decimal places of the significance counts, not its value: 1 and 0.5 round to "
                "tenths like 0.1 (`CEILING(2.31, 1)` is 2.4, where the spreadsheet's CEILING gives 3). A "
-               "significance above 1 or below 0 raises NotImplementedError. Leaves the thread's decimal context "
-               "rounding up.",
+               "significance above 1 or below 0 raises NotImplementedError.",
     "FLOOR": "Only the number of decimal places of the significance counts, not its value: 1 and 0.5 round to "
              "tenths like 0.1 (`FLOOR(2.39, 1)` is 2.3, where the spreadsheet's FLOOR gives 2). A significance "
-             "above 1 or below 0 raises NotImplementedError. Leaves the thread's decimal context rounding down.",
+             "above 1 or below 0 raises NotImplementedError.",
     "MOD": "Dividing by 0 gives 0 in a step and raises ZeroDivisionError row by row (the spreadsheet's MOD gives "
            "#DIV/0!).",
     "QUOTIENT": "Rounds toward negative infinity (`QUOTIENT(-7, 2)` is -4), where the spreadsheet's QUOTIENT "
@@ -303,10 +308,19 @@ NOTES = {
     "EDATE_Y": "29 February plus a year is 28 February.",
     "DAYS": "The catalogue describes both dates as \"One of the two dates\": End date comes first, and the count "
             "is End date minus Start date, negative when the end is the earlier date.",
-    "MAX": "Always a float (`MAX(3, 7, 5)` is 7.0), though documented Integer, Decimal.",
-    "MIN": "Always a float (`MIN(3, 7, 5)` is 3.0), though documented Integer, Decimal.",
-    "LARGE": _BOXES.format(k="K"),
-    "SMALL": _BOXES.format(k="K"),
+    "MAX": "Always a float (`MAX(3, 7, 5)` is 7.0), though documented Integer, Decimal. "
+           + _FIRST.format(name="MAX", first="col[no_number], 7, 5", later="7, col[no_number], 5"),
+    "MIN": "Always a float (`MIN(3, 7, 5)` is 3.0), though documented Integer, Decimal. "
+           + _FIRST.format(name="MIN", first="col[no_number], 7, 5", later="3, col[no_number], 5"),
+    "MAXA": _FIRST.format(name="MAXA", first="col[no_number], False", later="-1, col[no_number], False"),
+    "MINA": _FIRST.format(name="MINA", first="col[no_number], True", later="3, col[no_number], True"),
+    "MEDIAN": _ORDER,
+    "MODE": ("A missing value counts as a value of its own: when no value comes more than once, the first value is "
+             "the result, a missing one too (`MODE(col[no_number], 1, 2, 3)` is NaN, `MODE(1, col[no_number], 2, 3)` "
+             "is 1)."),
+    "MODE_SNGL": "As MODE: a missing value counts as a value of its own.",
+    "LARGE": _BOXES.format(k="K") + " " + _ORDER,
+    "SMALL": _BOXES.format(k="K") + " " + _ORDER,
     "PERCENTILE": _BOXES.format(k="K") + " Row by row the result is NumPy's float64.",
     "PERCENTILE_INC": _BOXES.format(k="K") + " Row by row the result is NumPy's float64.",
     "PERCENTILE_EXC": _BOXES.format(k="K") + " " + _EXC.format(plain="PERCENTILE", k="K",
@@ -316,8 +330,8 @@ NOTES = {
     "QUARTILE_EXC": _BOXES.format(k="Quart") + " " + _EXC.format(plain="QUARTILE", k="Quart",
                                                                   sheet="QUARTILE.EXC", value="1.25"),
     "RANK": "Not the spreadsheet's RANK: the first argument n picks the n-th largest of the other values "
-            "(`RANK(1, 4, 9, 2)` is 9), n = 0 the smallest; an n past the values raises IndexError.",
-    "RANK_EQ": "As RANK, with the values converted to floats: the n-th largest value, not its rank.",
+            "(`RANK(1, 4, 9, 2)` is 9), n = 0 the smallest; an n past the values raises IndexError. " + _ORDER,
+    "RANK_EQ": "As RANK, with the values converted to floats: the n-th largest value, not its rank. " + _ORDER,
     "STDEV": _SAMPLE, "STDEV_S": _SAMPLE, "STDEVA": _SAMPLE, "VAR": _SAMPLE, "VAR_S": _SAMPLE, "VARA": _SAMPLE,
 }
 
