@@ -295,8 +295,25 @@ char expression_kind(py::handle node, py::handle df) {
   return !unknown && w.size() == 1 ? w[0] : 0;
 }
 
+// A column of decimals where a whole number is taken. pandas reads a column
+// of whole numbers that has a blank cell as decimals, which the whole-number
+// functions refuse; the way out is to fill the blanks and change the type.
+// Inside a partition only the whole frame could tell, so the help says both.
+std::string decimals_help(py::handle df, py::handle key, bool whole_frame) {
+  const std::string fix = "fill its blank cells (a HANDLE_MISSING step), then change its type to \"Integer\" "
+                          "(a CHANGE_COLUMN_TYPE step)";
+  if (!whole_frame || !in_memory_pandas(df))
+    return ": if they are whole numbers read as decimals because of blank cells, " + fix;
+  py::object col = df[key];
+  py::object values = col.attr("dropna")();
+  if (!truthy(values.attr("eq")(values.attr("round")()).attr("all")())) return "";
+  if (truthy(col.attr("hasnans")))
+    return ": pandas reads a column of whole numbers with a blank cell as decimals; " + fix;
+  return ": change its type to \"Integer\" first (a CHANGE_COLUMN_TYPE step)";
+}
+
 // The argument of a call whose kind its parameter does not take.
-std::string kind_help(py::handle tree, py::handle df, bool show_values) {
+std::string kind_help(py::handle tree, py::handle df, bool show_values, bool type_error) {
   std::vector<std::string> names = catalogue_names();
   for (py::handle node : mvl::attr("ast", "walk")(tree)) {
     std::string stem;
@@ -326,6 +343,12 @@ std::string kind_help(py::handle tree, py::handle df, bool show_values) {
         // columns' types (objects tell nothing).
         k = expression_kind(arg, df);
         is_expr = true;
+      }
+      if (type_error && is_col && k == 'f' && p->type == "Integer") {
+        py::object dtype = df.attr("dtypes")[key];
+        if (py::hasattr(dtype, "kind") && mvl::str(dtype.attr("kind")) == "f")
+          return e->name + " takes " + words + " for " + p->name + ", and " + col_text(key) + " holds decimals" +
+                 (sample.empty() ? "" : " such as " + sample) + decimals_help(df, key, show_values);
       }
       if (!k || kinds.find(k) != std::string::npos) continue;
       std::string out = e->name + " takes " + words + " for " + p->name + ", and ";
@@ -706,7 +729,7 @@ void explain_failure(py::error_already_set& e, py::handle formula, py::handle df
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exc.ptr()));
     if (type == PyExc_RuntimeError || e.matches(PyExc_NameError) || !e.matches(PyExc_Exception)) return;
     py::object tree = parse_source(statement, "<formula>", "eval");
-    std::string help = kind_help(tree, df, show_values);
+    std::string help = kind_help(tree, df, show_values, e.matches(PyExc_TypeError));
     if (help.empty()) help = operator_help(tree, df);
     // What the functions take is only a reminder: it never changes the
     // error's class.

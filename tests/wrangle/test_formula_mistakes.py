@@ -62,6 +62,7 @@ VALUE_MISTAKES = [
     ("FACT(col[code])", EVALUATION, ["FACT takes a whole number for Number, and col[code] holds texts"]),
     ("UPPER(ROUND(col[spend], 1))", EVALUATION, ["UPPER takes a text for Text, and ROUND(col[spend], 1) gives numbers"]),
     ("LEN(col[spend] * 2)", EVALUATION, ["LEN takes a text for Text, and an expression of col[spend] gives numbers"]),
+    ("GCD(col[spend], 4)", EVALUATION, ["GCD takes a whole number for Number1, and col[spend] holds decimals"]),
 ]
 
 
@@ -340,3 +341,21 @@ def test_value_mistakes_in_spark_batches_keep_their_type_and_help(spark, tmp_pat
         r = m.export_to_csv(str(tmp_path / "x.csv"))
         assert r.error and f"{type(on_pandas.value).__name__} occurred: " in r.msg and says[0] in r.msg, r.msg
         assert "Traceback" not in r.msg
+
+
+# Whole numbers read with a blank cell are decimals, which GCD and LCM refuse:
+# the help says why and how to make them whole numbers again, and only where
+# the values are whole (the decimals of a lazy frame are not read).
+@pytest.mark.parametrize("engine, values, fix", [
+    ("pandas", [12, None, 6], 'pandas reads a column of whole numbers with a blank cell as decimals; fill its blank '
+                              'cells (a HANDLE_MISSING step), then change its type to "Integer"'),
+    ("pandas", [12, 9, 6], 'col[n] holds decimals such as 12.0: change its type to "Integer" first'),
+    ("pandas", [12.5, None, 6], "col[n] holds decimals such as 12.5\n"),
+    ("dask", [12, None, 6], "if they are whole numbers read as decimals because of blank cells, fill its blank"),
+])
+def test_whole_numbers_read_as_decimals_are_explained(engine, values, fix):
+    df = pd.DataFrame({"n": pd.Series(values, dtype="float64"), "m": [18, 4, 9]})
+    with pytest.raises(TypeError) as err:
+        run(engine, formula_step("LCM(col[n], col[m])"), df)
+    assert "LCM takes a whole number for Number1, and col[n] holds decimals" in str(err.value)
+    assert fix in str(err.value) + "\n"
