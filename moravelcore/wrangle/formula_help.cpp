@@ -300,8 +300,9 @@ char expression_kind(py::handle node, py::handle df) {
 // functions refuse; the way out is to fill the blanks and change the type.
 // Inside a partition only the whole frame could tell, so the help says both.
 std::string decimals_help(py::handle df, py::handle key, bool whole_frame) {
-  const std::string fix = "fill its blank cells (a HANDLE_MISSING step), then change its type to \"Integer\" "
-                          "(a CHANGE_COLUMN_TYPE step)";
+  const std::string fix =
+      "fill its blank cells (a HANDLE_MISSING step), then change its type to \"Integer\" "
+      "(a CHANGE_COLUMN_TYPE step)";
   if (!whole_frame || !in_memory_pandas(df))
     return ": if they are whole numbers read as decimals because of blank cells, " + fix;
   py::object col = df[key];
@@ -347,8 +348,9 @@ std::string kind_help(py::handle tree, py::handle df, bool show_values, bool typ
       if (type_error && is_col && k == 'f' && p->type == "Integer") {
         py::object dtype = df.attr("dtypes")[key];
         if (py::hasattr(dtype, "kind") && mvl::str(dtype.attr("kind")) == "f")
-          return e->name + " takes " + words + " for " + p->name + ", and " + col_text(key) + " holds decimals" +
-                 (sample.empty() ? "" : " such as " + sample) + decimals_help(df, key, show_values);
+          return e->name + " takes " + words + " for " + p->name + ", and " + col_text(key) +
+                 " holds decimals" + (sample.empty() ? "" : " such as " + sample) +
+                 decimals_help(df, key, show_values);
       }
       if (!k || kinds.find(k) != std::string::npos) continue;
       std::string out = e->name + " takes " + words + " for " + p->name + ", and ";
