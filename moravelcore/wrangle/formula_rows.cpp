@@ -15,6 +15,7 @@
 #include "formula_kinds.hpp"
 #include "formula_row_columns.hpp"
 #include "formula_row_info.hpp"
+#include "formula_row_nested.hpp"
 #include "formula_scope.hpp"
 #include "formula_texts.hpp"
 
@@ -111,18 +112,6 @@ RowFunctionCode row_function_code(const py::str& statement) {
 }
 
 namespace {
-
-// A formula that is nothing but calls of formula functions on constants and
-// row values, called from here without a host frame per row: the functions
-// are looked up once per step, and each row makes the same calls, in the
-// same order (arguments left to right, inner calls first), with the same
-// values as the expression would.
-struct CallPlan {
-  enum class Kind { Constant, Value, Call } kind = Kind::Constant;
-  py::object object;  // the constant, or the function called
-  size_t value = 0;   // index into the row's values
-  std::vector<CallPlan> args;
-};
 
 // False when the tree has another shape, or a function is missing (the
 // expression then runs as written and fails as it always has).
@@ -497,6 +486,139 @@ py::object object_texts_column(py::handle results, Py_ssize_t n, py::handle inde
   return mvl::attr("pandas", "Series")(results, py::arg("index") = index, py::arg("copy") = false);
 }
 
+// The types the loop's results may take: on many rows, what pandas makes of
+// texts (on few rows pandas is asked nothing), and the Arrow-backed text
+// type they are built in while the loop runs.
+struct ResultTypes {
+  py::object inferred, arrow;
+};
+
+ResultTypes result_types(Py_ssize_t n, py::handle texts) {
+  ResultTypes t;
+  t.inferred = !texts && n >= 1000 ? inferred_text_type() : py::object();
+  t.arrow = texts ? py::reinterpret_borrow<py::object>(texts)
+                  : (t.inferred ? arrow_text_type(t.inferred) : py::object());
+  return t;
+}
+
+// The column of the results (an array of n objects) as pandas makes it of
+// them.
+py::object results_column(py::handle results, Py_ssize_t n, py::handle index, const ResultTypes& t,
+                          ArrowResults& arrow_results) {
+  if (py::object column = arrow_results.column(index)) return column;
+  if (t.inferred && !t.arrow && is_numpy_kind(t.inferred, "O"))
+    if (py::object column = object_texts_column(results, n, index)) return column;
+  // pandas infers the type of a list's values (an array of objects would stay objects).
+  return mvl::attr("pandas", "Series")(results.attr("tolist")(), py::arg("index") = index);
+}
+
+// Each row of `df` through the plan (`direct`) or the row function, its
+// result into out[i] (which holds a reference) and `arrow_results`, if any.
+// False when the frame is one apply must handle.
+bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool direct, bool blanks_missing,
+               PyObject** out, ArrowResults* arrow_results) {
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
+  bool objects = false;
+  std::vector<py::object> columns;
+  if (!row_columns(df, rf.keys, columns, objects)) return false;
+  for (const py::object& c : columns)
+    if (static_cast<Py_ssize_t>(py::len(c)) != n) return false;
+  const size_t width = columns.size();
+  py::object c2 = wrangle_c2();
+  std::vector<PyObject*> argv(width + 1, nullptr);
+  argv[0] = c2.ptr();
+  std::vector<PyObject**> items(width, nullptr);
+  if (objects)
+    for (size_t c = 0; c < width; ++c) items[c] = object_items(columns[c]);
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupts.tick();
+    if (objects) {
+      // Held for the call: an array may be a view of the frame's own.
+      for (size_t c = 0; c < width; ++c) argv[c + 1] = Py_NewRef(items[c][i]);
+    } else {
+      for (size_t c = 0; c < width; ++c) {
+        PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
+        if (!v) {
+          for (size_t d = 0; d < c; ++d) Py_DECREF(argv[d + 1]);
+          throw py::error_already_set();
+        }
+        argv[c + 1] = v;
+      }
+    }
+    PyObject* r = direct ? run_plan(plan, argv.data() + 1)
+                         : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
+    if (!r) {
+      py::error_already_set e;
+      if (!blanks_missing || !failed_on_blank(e, argv.data() + 1, width)) {
+        for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
+        throw e;
+      }
+      r = Py_NewRef(Py_None);
+    }
+    for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
+    PyObject* before = out[i];
+    out[i] = r;
+    Py_XDECREF(before);
+    if (arrow_results) arrow_results->add(r);
+  }
+  return true;
+}
+
+// The positions a numpy array of intp holds (the array holds them).
+const Py_ssize_t* positions(py::handle array) {
+  py::tuple data = array.attr("__array_interface__")["data"];
+  return reinterpret_cast<const Py_ssize_t*>(py::cast<uintptr_t>(data[0]));
+}
+
+// A tree of calls on text columns, each computed over a column: the rows
+// without a blank cell through the column loops, the few with one through
+// the row loop (what a blank gives depends on every call above it: a
+// missing result where a call fails on it, a value where one takes it), the
+// results then made into the column the row loop would make of them. Empty
+// where a call cannot be computed over the columns.
+py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, py::handle texts,
+                       bool blanks_missing) {
+  py::object blanks;
+  if (!blank_text_rows(plan, rf.keys, df, blanks)) return {};
+  if (blanks.is_none()) return nested_over_columns(plan, rf.keys, df, texts);
+  py::object flat = mvl::attr("numpy", "flatnonzero");
+  py::object keep = flat(blanks.attr("__invert__")()), blank = flat(blanks);
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
+  const Py_ssize_t kept = static_cast<Py_ssize_t>(py::len(keep)), nb = n - kept;
+  if (kept == 0) return {};
+  py::list read;
+  for (const py::object& k : rf.keys) read.append(k);
+  py::object column = nested_over_columns(plan, rf.keys, df[read].attr("take")(keep), texts);
+  if (!column) return {};
+  py::object empty = mvl::attr("numpy", "empty");
+  py::object object_type = mvl::attr("builtins", "object");
+  py::object results = empty(n, py::arg("dtype") = object_type);
+  py::object blank_results = empty(nb, py::arg("dtype") = object_type);
+  PyObject** out = object_items(results);
+  PyObject** blank_out = object_items(blank_results);
+  // The blank rows first: they fail as the row loop fails at them.
+  if (!loop_rows(df.attr("take")(blank), rf, plan, true, blanks_missing, blank_out, nullptr)) return {};
+  std::vector<PyObject*> values(kept, nullptr);
+  if (!row_objects(column, values.data())) return {};
+  const Py_ssize_t* kp = positions(keep);
+  for (Py_ssize_t i = 0; i < kept; ++i) {
+    PyObject* before = out[kp[i]];
+    out[kp[i]] = values[i];
+    Py_XDECREF(before);
+  }
+  const Py_ssize_t* bp = positions(blank);
+  for (Py_ssize_t i = 0; i < nb; ++i) {
+    PyObject* before = out[bp[i]];
+    out[bp[i]] = Py_NewRef(blank_out[i]);
+    Py_XDECREF(before);
+  }
+  ResultTypes types = result_types(n, texts);
+  ArrowResults arrow_results(types.arrow, n, static_cast<bool>(texts));
+  for (Py_ssize_t i = 0; i < n; ++i) arrow_results.add(out[i]);
+  return results_column(results, n, df.attr("index"), types, arrow_results);
+}
+
 }  // namespace
 
 // Row by row on a pandas frame without building a Series per row. The
@@ -530,84 +652,29 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   py::object c2 = wrangle_c2();
   CallPlan plan;
   const bool direct = plan_calls(rf.body, c2, plan);
-  if (direct && plan.kind == CallPlan::Kind::Call) {
+  if (direct && nested_call(plan)) {
+    // Calls within calls: each computed over a column when every one can be.
+    if (py::object column = nested_rows(df, rf, plan, texts, blanks_missing)) return column;
+  } else if (direct && plan.kind == CallPlan::Kind::Call) {
     // One call on columns and constants: a row-only function may compute
     // the whole column at once, with the row form's values and type.
     std::vector<py::object> args;
     std::vector<bool> is_column;
-    bool flat = true;
     for (const CallPlan& a : plan.args) {
-      if (a.kind == CallPlan::Kind::Call) {
-        flat = false;
-        break;
-      }
       is_column.push_back(a.kind == CallPlan::Kind::Value);
       args.push_back(a.kind == CallPlan::Kind::Value ? py::object(df[rf.keys[a.value]]) : a.object);
     }
-    if (flat) {
-      if (py::object column = row_info_over_columns(plan.object, args, is_column, df, texts)) return column;
-      if (py::object column = row_call_over_columns(plan.object, args, is_column, df.attr("index"), texts))
-        return column;
-    }
+    if (py::object column = row_info_over_columns(plan.object, args, is_column, df, texts)) return column;
+    if (py::object column = row_call_over_columns(plan.object, args, is_column, df.attr("index"), texts))
+      return column;
   }
-  bool objects = false;
-  std::vector<py::object> columns;
-  if (!row_columns(df, rf.keys, columns, objects)) return {};
-  for (const py::object& c : columns)
-    if (static_cast<Py_ssize_t>(py::len(c)) != n) return {};
-  const size_t width = columns.size();
-  std::vector<PyObject*> argv(width + 1, nullptr);
-  argv[0] = c2.ptr();
   // The results, an array of objects (its items start as None) the loop
   // fills in place: pandas makes its column of texts without a copy.
   py::object results = mvl::attr("numpy", "empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));
-  PyObject** out = object_items(results);
-  std::vector<PyObject**> items(width, nullptr);
-  if (objects)
-    for (size_t c = 0; c < width; ++c) items[c] = object_items(columns[c]);
-  // On few rows pandas is asked nothing.
-  py::object inferred = !texts && n >= 1000 ? inferred_text_type() : py::object();
-  py::object arrow = texts ? py::reinterpret_borrow<py::object>(texts)
-                           : (inferred ? arrow_text_type(inferred) : py::object());
-  ArrowResults arrow_results(arrow, n, static_cast<bool>(texts));
-  SignalCheck interrupts;
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    interrupts.tick();
-    if (objects) {
-      // Held for the call: an array may be a view of the frame's own.
-      for (size_t c = 0; c < width; ++c) argv[c + 1] = Py_NewRef(items[c][i]);
-    } else {
-      for (size_t c = 0; c < width; ++c) {
-        PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
-        if (!v) {
-          for (size_t d = 0; d < c; ++d) Py_DECREF(argv[d + 1]);
-          throw py::error_already_set();
-        }
-        argv[c + 1] = v;
-      }
-    }
-    PyObject* r = direct ? run_plan(plan, argv.data() + 1)
-                         : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
-    if (!r) {
-      py::error_already_set e;
-      if (!blanks_missing || !failed_on_blank(e, argv.data() + 1, width)) {
-        for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
-        throw e;
-      }
-      r = Py_NewRef(Py_None);
-    }
-    for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
-    PyObject* before = out[i];
-    out[i] = r;
-    Py_XDECREF(before);
-    arrow_results.add(r);
-  }
-  py::object index = df.attr("index");
-  if (py::object column = arrow_results.column(index)) return column;
-  if (inferred && !arrow && is_numpy_kind(inferred, "O"))
-    if (py::object column = object_texts_column(results, n, index)) return column;
-  // pandas infers the type of a list's values (an array of objects would stay objects).
-  return mvl::attr("pandas", "Series")(results.attr("tolist")(), py::arg("index") = index);
+  ResultTypes types = result_types(n, texts);
+  ArrowResults arrow_results(types.arrow, n, static_cast<bool>(texts));
+  if (!loop_rows(df, rf, plan, direct, blanks_missing, object_items(results), &arrow_results)) return {};
+  return results_column(results, n, df.attr("index"), types, arrow_results);
 }
 
 }  // namespace mvl::wrangle

@@ -1,0 +1,242 @@
+#include "formula_row_nested.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "formula_row_columns.hpp"
+#include "formula_row_info.hpp"
+#include "formula_scope.hpp"
+
+namespace mvl::wrangle {
+
+namespace row_nested {
+
+bool string_dtype(py::handle column) {
+  return py::isinstance(column.attr("dtype"), mvl::attr("pandas", "StringDtype"));
+}
+
+bool object_dtype(py::handle column) { return mvl::str(column.attr("dtype")) == "object"; }
+
+// The items of an object column laid out in one piece (the array holds them).
+py::object object_values(py::handle column) {
+  return mvl::attr("numpy", "ascontiguousarray")(column.attr("to_numpy")(),
+                                                 py::arg("dtype") = mvl::attr("builtins", "object"));
+}
+
+PyObject** items_of(py::handle array) {
+  py::tuple data = array.attr("__array_interface__")["data"];
+  return reinterpret_cast<PyObject**>(py::cast<uintptr_t>(data[0]));
+}
+
+// A column of exact texts alone: what an inner call may hand the next one,
+// whose row form would see each row's text as it is.
+bool texts_alone(py::handle column) {
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(column));
+  if (string_dtype(column)) return py::cast<Py_ssize_t>(column.attr("count")()) == n;
+  if (!object_dtype(column)) return false;
+  py::object values = object_values(column);
+  PyObject** items = items_of(values);
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (!PyUnicode_CheckExact(items[i])) return false;
+  return true;
+}
+
+void columns_read(const CallPlan& p, std::vector<size_t>& out) {
+  if (p.kind == CallPlan::Kind::Value) {
+    for (size_t v : out)
+      if (v == p.value) return;
+    out.push_back(p.value);
+  }
+  for (const CallPlan& a : p.args) columns_read(a, out);
+}
+
+std::string function_name(py::handle fn) {
+  // The package's own functions only: one put in a method's place is called
+  // row by row, as written.
+  if (!mvl::is_func(fn)) return {};
+  PyObject* name = PyObject_GetAttrString(fn.ptr(), "__name__");
+  if (!name) {
+    mvl::clear_only();
+    return {};
+  }
+  return mvl::str(py::reinterpret_steal<py::object>(name));
+}
+
+bool exact_int(py::handle v) { return PyLong_CheckExact(v.ptr()); }
+
+// The row's text type of a column of texts: the declared one, or what
+// pandas makes of a list of texts.
+py::object row_text_type(py::handle texts) {
+  if (texts) return py::reinterpret_borrow<py::object>(texts);
+  py::list probe;
+  probe.append(py::str("a"));
+  return mvl::attr("pandas", "Series")(probe).attr("dtype");
+}
+
+// A column-wise twin whose values are the row form's for every text: the
+// lengths in code points, the host's white space stripped, the host's
+// slices; and the case changes on objects, where the twin calls the host's
+// own method (on Arrow texts it maps case as Arrow does: "ß" stays one
+// character). The twin's own column, or empty.
+py::object twin_call(const std::string& name, const std::vector<py::object>& args,
+                     const std::vector<bool>& is_column, py::handle index) {
+  const size_t n = args.size();
+  if (n == 0 || !is_column[0]) return {};
+  for (size_t i = 1; i < n; ++i)
+    if (is_column[i]) return {};
+  py::object c2 = wrangle_c2();
+  py::str engine("PANDAS");
+  py::int_ rows(py::len(index));
+  const py::object& col = args[0];
+  if (n == 1 && (name == "mvl_len" || name == "mvl_trim"))
+    return c2.attr((name + "_fast").c_str())(engine, rows, col);
+  if (n == 2 && name == "mvl_left" && exact_int(args[1]))
+    return c2.attr("mvl_left_fast")(engine, rows, col, args[1]);
+  if (n == 1 && (name == "mvl_upper" || name == "mvl_lower" || name == "mvl_proper")) {
+    py::object objects = col;
+    if (!object_dtype(col))
+      objects = mvl::attr("pandas", "Series")(object_values(col), py::arg("index") = index,
+                                              py::arg("dtype") = "O", py::arg("copy") = false);
+    return c2.attr((name + "_fast").c_str())(engine, rows, objects);
+  }
+  return {};
+}
+
+// A twin's column as the row loop builds the same values: texts in the
+// row's text type, whole numbers as int64; empty for anything else.
+py::object as_row_column(py::handle column, py::handle index, py::handle texts) {
+  py::object pd_series = mvl::attr("pandas", "Series");
+  py::object dtype = column.attr("dtype");
+  if (object_dtype(column) || string_dtype(column)) {
+    if (!texts_alone(column)) return {};
+    py::object type = row_text_type(texts);
+    if (mvl::str(type) == "object") {
+      if (object_dtype(column)) return pd_series(column, py::arg("index") = index, py::arg("copy") = false);
+      return pd_series(object_values(column), py::arg("index") = index, py::arg("dtype") = "O",
+                       py::arg("copy") = false);
+    }
+    py::object out =
+        mvl::eq(dtype, type) ? py::reinterpret_borrow<py::object>(column) : column.attr("astype")(type);
+    return pd_series(out, py::arg("index") = index, py::arg("copy") = false);
+  }
+  std::string kind = mvl::str(dtype);
+  if (kind == "int64") return pd_series(column, py::arg("index") = index, py::arg("copy") = false);
+  if (kind == "Int64" && !truthy(column.attr("hasnans")))
+    return pd_series(column.attr("astype")("int64"), py::arg("index") = index, py::arg("copy") = false);
+  return {};
+}
+
+// One call's column, or empty; `root`: in the row loop's type.
+py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, py::handle df,
+                       py::handle texts, bool root) {
+  std::vector<py::object> args;
+  std::vector<bool> is_column;
+  for (const CallPlan& a : p.args) {
+    switch (a.kind) {
+      case CallPlan::Kind::Constant:
+        args.push_back(a.object);
+        is_column.push_back(false);
+        break;
+      case CallPlan::Kind::Value:
+        args.push_back(df[keys[a.value]]);
+        is_column.push_back(true);
+        break;
+      case CallPlan::Kind::Call: {
+        py::object column = call_column(a, keys, df, texts, false);
+        if (!column || !texts_alone(column)) return {};
+        args.push_back(column);
+        is_column.push_back(true);
+        break;
+      }
+    }
+  }
+  const std::string name = function_name(p.object);
+  if (name.empty()) return {};
+  py::object index = df.attr("index");
+  if (py::object r = row_info_over_columns(p.object, args, is_column, df, texts)) return r;
+  if (py::object r = row_call_over_columns(p.object, args, is_column, index, texts)) return r;
+  py::object r;
+  try {
+    r = twin_call(name, args, is_column, index);
+  } catch (py::error_already_set& e) {
+    // A value the twin refuses: the row loop decides.
+    mvl::catch_only(e);
+    return {};
+  }
+  if (!r || !py::isinstance(r, mvl::attr("pandas", "Series"))) return {};
+  return root ? as_row_column(r, index, texts) : r;
+}
+
+}  // namespace row_nested
+
+bool nested_call(const CallPlan& plan) {
+  if (plan.kind != CallPlan::Kind::Call) return false;
+  for (const CallPlan& a : plan.args)
+    if (a.kind == CallPlan::Kind::Call) return true;
+  return false;
+}
+
+bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                     py::object& blanks) {
+  std::vector<size_t> read;
+  row_nested::columns_read(plan, read);
+  blanks = py::none();
+  py::object any_blank;
+  for (size_t v : read) {
+    py::object column = df[keys[v]];
+    py::object mask;
+    if (row_nested::string_dtype(column)) {
+      mask = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+    } else if (row_nested::object_dtype(column)) {
+      py::object values = row_nested::object_values(column);
+      PyObject** items = row_nested::items_of(values);
+      const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
+      bool any = false;
+      for (Py_ssize_t i = 0; i < n; ++i) {
+        if (PyUnicode_CheckExact(items[i])) continue;
+        if (!missing_value(items[i])) return false;
+        any = true;
+      }
+      if (any) mask = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+    } else {
+      return false;
+    }
+    if (!mask || !truthy(mask.attr("any")())) continue;
+    any_blank = any_blank ? py::object(any_blank.attr("__or__")(mask)) : mask;
+  }
+  if (any_blank) blanks = any_blank;
+  return true;
+}
+
+py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                               py::handle texts) {
+  if (!nested_call(plan)) return {};
+  return row_nested::call_column(plan, keys, df, texts, true);
+}
+
+bool row_objects(py::handle column, PyObject** out) {
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(column));
+  py::object values;
+  std::string kind = mvl::str(column.attr("dtype"));
+  if (row_nested::string_dtype(column)) {
+    if (py::cast<Py_ssize_t>(column.attr("count")()) != n) return false;
+    values = row_nested::object_values(column);
+  } else if (kind == "object") {
+    values = row_nested::object_values(column);
+    PyObject** items = row_nested::items_of(values);
+    for (Py_ssize_t i = 0; i < n; ++i)
+      if (!PyUnicode_CheckExact(items[i])) return false;
+  } else if (kind == "int64" || kind == "bool") {
+    // The row form's ints and truths, as its column came of them.
+    py::list list = column.attr("tolist")();
+    for (Py_ssize_t i = 0; i < n; ++i) out[i] = Py_NewRef(PyList_GET_ITEM(list.ptr(), i));
+    return true;
+  } else {
+    return false;
+  }
+  PyObject** items = row_nested::items_of(values);
+  for (Py_ssize_t i = 0; i < n; ++i) out[i] = Py_NewRef(items[i]);
+  return true;
+}
+
+}  // namespace mvl::wrangle

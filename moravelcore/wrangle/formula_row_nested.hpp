@@ -1,0 +1,50 @@
+// Nested calls over whole columns: a row-by-row formula that is a tree of
+// formula-function calls on text columns and constants, each call one the
+// package computes over a column with the row form's values, runs as one
+// column loop per call, the inner calls first, each giving the column the
+// next call reads.
+#pragma once
+
+#include <mvl/mvl.hpp>
+#include <vector>
+
+namespace mvl::wrangle {
+
+// A formula that is nothing but calls of formula functions on constants and
+// row values, called without a host frame per row: the functions are looked
+// up once per step, and each row makes the same calls, in the same order
+// (arguments left to right, inner calls first), with the same values as the
+// expression would.
+struct CallPlan {
+  enum class Kind { Constant, Value, Call } kind = Kind::Constant;
+  py::object object;  // the constant, or the function called
+  size_t value = 0;   // index into the row's values
+  std::vector<CallPlan> args;
+};
+
+// A call with a call among its arguments.
+bool nested_call(const CallPlan& plan);
+
+// The rows of `df` where a column the plan reads (keys[i] for a value i) is
+// blank, as a numpy bool array (none where no row is); false when such a
+// column is not one of texts and missing values only, where the row loop
+// decides.
+bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                     py::object& blanks);
+
+// The plan computed call by call over the columns of `df` (keys[i] naming
+// the column of value i), which holds no blank cell the plan reads: the
+// column the row loop would build, with df's index; an empty handle where
+// a call cannot be computed so, or an inner call's column is not texts
+// alone (a missing value among them reaches the next call as the row form
+// would not see it). `texts`: the declared Arrow-backed text type of the
+// results, if any.
+py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                               py::handle texts);
+
+// The values of such a result column as the row form's objects, into
+// `out` (new references, none where false): texts, ints or truths,
+// without a missing value; false for any other column.
+bool row_objects(py::handle column, PyObject** out);
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,143 @@
+"""Calls within calls of the row-only functions over whole columns: the step's
+values and type against the same formula made to run row by row (each
+function replaced by a plain wrapper of itself, which no column loop takes),
+blanks of every kind included."""
+import contextlib
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+from moravelcore.wrangle2 import WrangleC2
+
+PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
+
+S = ["abcd", None, "Straße", "  pad  x ", "ünï", "", "a\tb\x07c", "İi", "xyz", "ab😀c", "1e5", "aaaa"]
+T = ["xy", "z", "q", None, "ab", "", "ß", "tt", "k", "😀", " ", "w"]
+
+
+def frame(s_type, t_type, blank, rows):
+    s = [blank if v is None else v for v in S]
+    t = [blank if v is None else v for v in T]
+    df = pd.DataFrame({"s": pd.Series(s, dtype=s_type), "t": pd.Series(t, dtype=t_type)})
+    return pd.concat([df] * (rows // len(df)), ignore_index=True) if rows > len(df) else df
+
+
+KINDS = {
+    "objects, None": (object, object, None),
+    "objects, NaN": (object, object, np.nan),
+    "objects, NA": (object, object, pd.NA),
+    "arrow": ("string[pyarrow]", "string[pyarrow]", pd.NA),
+    "pandas' own texts": ("string[python]", "string[python]", pd.NA),
+    "objects and arrow": (object, "string[pyarrow]", np.nan),
+    **({"str": ("str", "str", np.nan),
+        "str and arrow": ("str", "string[pyarrow]", np.nan)} if PANDAS3 else {}),
+}
+
+FORMULAS = [
+    "LEN(RIGHT(col[s], 3))",
+    'UPPER(SUBSTITUTE(col[s], "a", "b"))',
+    'LOWER(SUBSTITUTE(col[s], "İ", "x"))',
+    'PROPER(REPLACE(col[s], 2, 1, "é"))',
+    "CODE(RIGHT(col[s], 1))",
+    "UNICODE(RIGHT(col[s], 1))",
+    "RIGHT(TRIM(col[s]), 2)",
+    "T(CLEAN(col[s]))",
+    "ISTEXT(RIGHT(col[s], 1))",
+    "ISNONTEXT(CLEAN(col[s]))",
+    "TYPE(RIGHT(col[s], 2))",
+    "ISERR(RIGHT(col[s], 2))",
+    "LEN(CLEAN(TRIM(col[s])))",
+    'RIGHT(SUBSTITUTE(CLEAN(col[s]), "a", "oo"), 4)',
+    'SUBSTITUTE(RIGHT(col[s], 3), "", "-", 2)',
+    'REPLACE(RIGHT(col[s], 3), 1, 1, col[t])',
+    'TEXTJOIN(",", True, RIGHT(col[s], 2), col[t])',
+    'TEXTJOIN("-", True, CLEAN(col[s]), RIGHT(col[t], 1))',
+    "LEFT(RIGHT(col[s], 3), 2)",
+    "RIGHT(LEFT(col[s], 3), 5)",
+    "T(RIGHT(col[t], 1))",
+    "LEN(SUBSTITUTE(col[s], col[t], \"x\"))",  # a column where the row form takes a text: row by row
+    "RIGHT(col[s], LEN(col[t]))",
+]
+
+
+def step(formula):
+    return Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: formula})
+
+
+@contextlib.contextmanager
+def row_by_row():
+    """Every row form replaced where it stands by a wrapper of itself (the
+    class keeps its order of methods): the same calls and values, row by
+    row."""
+    names = [k for k in vars(WrangleC2) if k.startswith("mvl_") and not k.endswith("_fast")]
+    kept = {k: WrangleC2.__dict__[k] for k in names}
+    for k in names:
+        f = getattr(WrangleC2, k)
+        setattr(WrangleC2, k, staticmethod(lambda *a, _f=f: _f(*a)))
+    try:
+        yield
+    finally:
+        for k in names:
+            setattr(WrangleC2, k, kept[k])
+
+
+def outcome(df, formula):
+    try:
+        return WrangleC().run_step(df.copy(), step(formula))["out"], None
+    except Exception as e:  # noqa: BLE001 - compared with the other path's failure
+        return None, (type(e), str(e))
+
+
+def typed(values):
+    return [(type(v), repr(v)) for v in values]
+
+
+@pytest.mark.parametrize("rows", [12, 1200])  # on many rows texts are built as pandas' text type
+@pytest.mark.parametrize("formula", FORMULAS)
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_nested_calls_give_what_row_by_row_gives(kind, formula, rows):
+    df = frame(*KINDS[kind], rows)
+    got, got_error = outcome(df, formula)
+    with row_by_row():
+        expected, error = outcome(df, formula)
+    assert got_error == error
+    if error is None:
+        assert got.dtype == expected.dtype
+        assert typed(got) == typed(expected)
+        assert list(got.index) == list(df.index)
+
+
+@pytest.mark.parametrize("formula", ["CODE(RIGHT(col[s], 0))", "RIGHT(RIGHT(col[s], 2), 2.5)",
+                                     'SUBSTITUTE(RIGHT(col[s], 2), "a", "o", 2.0)'])
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_a_row_the_row_form_refuses_fails_as_row_by_row(kind, formula):
+    df = frame(*KINDS[kind], 12)
+    got, got_error = outcome(df, formula)
+    with row_by_row():
+        expected, error = outcome(df, formula)
+    assert error is not None and got_error == error
+
+
+@pytest.mark.parametrize("blank", [None, np.nan])
+def test_a_column_without_text_and_blanks_everywhere(blank):
+    # No row without a blank, and a column of mixed objects: the row loop decides.
+    for df in (pd.DataFrame({"s": [blank] * 4}), pd.DataFrame({"s": ["ab", 1, blank, "cd"]})):
+        for formula in ("LEN(RIGHT(col[s], 1))", "ISTEXT(RIGHT(col[s], 1))"):
+            got, got_error = outcome(df, formula)
+            with row_by_row():
+                expected, error = outcome(df, formula)
+            assert got_error == error
+            if error is None:
+                assert got.dtype == expected.dtype and typed(got) == typed(expected)
+
+
+def test_a_frame_with_an_index_of_its_own():
+    df = frame(object, "string[pyarrow]", None, 1200)
+    df.index = pd.Index(np.arange(len(df))[::-1] * 3)
+    out = WrangleC().run_step(df.copy(), step("LEN(RIGHT(col[s], 3))"))["out"]
+    with row_by_row():
+        expected = WrangleC().run_step(df.copy(), step("LEN(RIGHT(col[s], 3))"))["out"]
+    assert list(out.index) == list(df.index) and typed(out) == typed(expected)
