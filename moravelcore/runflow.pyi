@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import logging
 import pandas as _pandas
 from collections.abc import Callable
 from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults
@@ -61,13 +62,18 @@ class DataPipelineInternal:
     """The data pipeline of scripts and tasks: records steps on a local data frame
     (DataPipelineInternal(df)) or, bound to a Worker Node (no frame, then connect_to_existing_node), on
     the node's worksheet. Each step method runs its step at once and records it.
+    Example:
+        dp = DataPipelineInternal(pd.DataFrame({"spend": [50, 150, 250]}))
+        dp.filter("col[spend] > 100")
+        dp.run_formula("with_tax", "ROUND(col[spend] * 1.2, 2)")
+        dp.get_df_copy()["with_tax"].tolist()  # [180.0, 300.0]
     """
-    logger: Any
+    logger: logging.Logger | logging.LoggerAdapter[logging.Logger]
     wbkm: WorksheetManager | None
     active_node_config_dict: dict[Any, Any] | None
     create_model_response: CreateModelResponse | None
     using_node: bool
-    def __init__(self, df: _pandas.DataFrame | None = None, logger: Any = None) -> None: ...
+    def __init__(self, df: _pandas.DataFrame | None = None, logger: logging.Logger | logging.LoggerAdapter[logging.Logger] | None = None) -> None: ...
     def run_step(self, step: Step, record_step: bool = True) -> None:
         """Runs one step on the pipeline's data (on this machine, or on the node's worksheet when bound to a
         node) and, with record_step, records it. Raises SystemError "Error occurred while running step: ..."

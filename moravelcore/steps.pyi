@@ -365,6 +365,9 @@ class Step:
     """One recorded step: its kind (StepType), its parameter map (StepParam keys to values) and whether it
     runs on a Worker Node. Step(kind, params) keeps the map as given and checks it against the kind
     (validate_step); WrangleC.run_step applies it to a data frame.
+    Example:
+        step = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[spend] > 100"})
+        step.get_friendly_name()  # 'Filter with: col[spend] > 100'
     """
     step_type: StepType
     step_params: dict[str, Any]

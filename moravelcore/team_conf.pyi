@@ -89,4 +89,6 @@ class TeamConfManager:
     def has_team_config(self) -> bool:
         """True when a team configuration is cached."""
     def get_config_text_list(self, conf_type: ConfType) -> list[str] | None:
-        """The cached configuration texts of conf_type, or None."""
+        """The cached configuration texts of conf_type, or None. Raises OSError "You must configure
+        TeamConfManager first." when configure has not run or found no team configuration.
+        """

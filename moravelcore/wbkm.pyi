@@ -60,6 +60,11 @@ class WorksheetManager:
     """Drives one worksheet: loads its data (on this machine or on a Worker Node), runs and records its
     steps, keeps its activity log, saves and opens worksheet files and exports its data to CSV, JSON
     and Excel. WorksheetManager(node=node) works with a worker on that Worker Node.
+    Example:
+        mgr = WorksheetManager()
+        mgr.load(DiskFileConnConf(file_path="data/customers.csv")).success  # True
+        big = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[spend] > 100"})
+        [r.success for r in mgr.run_step_list([big], WrangleC())]  # [True]
     """
     logger: logging.LoggerAdapter[logging.Logger]
     running_on_node: bool

@@ -69,6 +69,10 @@ class WrangleC:
         kind but LOAD and the NODE_ kinds, which a Worker Node runs). The result is a frame of the same engine;
         Dask and Spark frames stay lazy. Raises AttributeError "Unknown step ..." for a kind it does not run,
         AssertionError for a NODE_ kind, and the step's own error (ValueError, TypeError...) when it fails.
+        Example:
+            df = pd.DataFrame({"spend": [50, 150, 250]})
+            step = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[spend] > 100"})
+            WrangleC().run_step(df, step)["spend"].tolist()  # [150, 250]
         """
     @staticmethod
     def remove_indents(code: str) -> str:

@@ -59,7 +59,14 @@ class FileTransferDef:
 
 class FileTransferManager:
     """Runs one FileTransferDef through the gateway_manager: the workers a side needs are made for the
-    transfer and ended after it. on_file_package_transferred, when given, is told of each file's progress.
+    transfer and ended after it. on_file_package_transferred, when given, is told of each file's
+    progress.
+    Example:
+        here = DiskFileConnConf()
+        copy = FileTransferDef(here, None, here, None, ["data"], "copy", "data/")
+        manager = FileTransferManager(GatewayManager(), copy)
+        manager.transfer()
+        manager.status, os.listdir("copy")  # (FileTransferStatus.FINISHED, ['customers.csv'])
     """
     def __init__(self, gateway_manager: GatewayManager, file_transfer_def: FileTransferDef, on_file_package_transferred: Callable[..., Any] | None = None) -> None: ...
     def get_ready(self) -> None:

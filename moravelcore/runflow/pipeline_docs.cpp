@@ -116,7 +116,12 @@ void add_pipeline_docs(mvl::ClassBuilder& b) {
   b.doc(
       "The data pipeline of scripts and tasks: records steps on a local data frame\n"
       "(DataPipelineInternal(df)) or, bound to a Worker Node (no frame, then connect_to_existing_node), on\n"
-      "the node's worksheet. Each step method runs its step at once and records it.");
+      "the node's worksheet. Each step method runs its step at once and records it.\n"
+      "Example:\n"
+      "    dp = DataPipelineInternal(pd.DataFrame({\"spend\": [50, 150, 250]}))\n"
+      "    dp.filter(\"col[spend] > 100\")\n"
+      "    dp.run_formula(\"with_tax\", \"ROUND(col[spend] * 1.2, 2)\")\n"
+      "    dp.get_df_copy()[\"with_tax\"].tolist()  # [180.0, 300.0]");
   for (const PipelineDoc& d : kPipelineDocs) b.member_doc(d.name, d.doc);
 }
 

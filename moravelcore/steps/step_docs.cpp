@@ -180,7 +180,10 @@ void add_step_docs(mvl::ClassBuilder& b) {
   b.doc(
       "One recorded step: its kind (StepType), its parameter map (StepParam keys to values) and whether it\n"
       "runs on a Worker Node. Step(kind, params) keeps the map as given and checks it against the kind\n"
-      "(validate_step); WrangleC.run_step applies it to a data frame.");
+      "(validate_step); WrangleC.run_step applies it to a data frame.\n"
+      "Example:\n"
+      "    step = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: \"col[spend] > 100\"})\n"
+      "    step.get_friendly_name()  # 'Filter with: col[spend] > 100'");
   b.member_doc("create_from_dict",
                "A Step read from a step dictionary (the form a worksheet file and a Worker Node keep: step_type,\n"
                "step_params, run_on_node), then checked with validate_step, whose errors pass through.");

@@ -54,7 +54,9 @@ void add_team_conf_docs(py::module_& m) {
              "interval).\n"
              "Returns None."},
             {"has_team_config", "True when a team configuration is cached."},
-            {"get_config_text_list", "The cached configuration texts of conf_type, or None."}});
+            {"get_config_text_list",
+             "The cached configuration texts of conf_type, or None. Raises OSError \"You must configure\n"
+             "TeamConfManager first.\" when configure has not run or found no team configuration."}});
 }
 
 }  // namespace mvl::team_conf

@@ -110,7 +110,12 @@ void add_worksheet_manager_docs(mvl::ClassBuilder& b) {
   b.doc(
       "Drives one worksheet: loads its data (on this machine or on a Worker Node), runs and records its\n"
       "steps, keeps its activity log, saves and opens worksheet files and exports its data to CSV, JSON\n"
-      "and Excel. WorksheetManager(node=node) works with a worker on that Worker Node.");
+      "and Excel. WorksheetManager(node=node) works with a worker on that Worker Node.\n"
+      "Example:\n"
+      "    mgr = WorksheetManager()\n"
+      "    mgr.load(DiskFileConnConf(file_path=\"data/customers.csv\")).success  # True\n"
+      "    big = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: \"col[spend] > 100\"})\n"
+      "    [r.success for r in mgr.run_step_list([big], WrangleC())]  # [True]");
   for (const WbkmDoc& d : kWbkmDocs) b.member_doc(d.name, d.doc);
 }
 

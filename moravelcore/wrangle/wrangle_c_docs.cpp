@@ -25,7 +25,11 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
      "df is a pandas, Dask, pandas-on-Spark (or cuDF) frame; step a Step of a kind the executor runs (every\n"
      "kind but LOAD and the NODE_ kinds, which a Worker Node runs). The result is a frame of the same engine;\n"
      "Dask and Spark frames stay lazy. Raises AttributeError \"Unknown step ...\" for a kind it does not run,\n"
-     "AssertionError for a NODE_ kind, and the step's own error (ValueError, TypeError...) when it fails."},
+     "AssertionError for a NODE_ kind, and the step's own error (ValueError, TypeError...) when it fails.\n"
+     "Example:\n"
+     "    df = pd.DataFrame({\"spend\": [50, 150, 250]})\n"
+     "    step = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: \"col[spend] > 100\"})\n"
+     "    WrangleC().run_step(df, step)[\"spend\"].tolist()  # [150, 250]"},
     {"remove_indents",
      "The code with the indentation of its first function definition removed from every line it prefixes,\n"
      "so that a function copied from inside a class or block runs at the top level."},

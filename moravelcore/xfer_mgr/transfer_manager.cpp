@@ -185,7 +185,14 @@ void add_transfer_manager(py::module_& m) {
   b.method("_get_handler", {"self"}, impl<&tm_get_handler>);
   b.doc(
       "Runs one FileTransferDef through the gateway_manager: the workers a side needs are made for the\n"
-      "transfer and ended after it. on_file_package_transferred, when given, is told of each file's progress.");
+      "transfer and ended after it. on_file_package_transferred, when given, is told of each file's\n"
+      "progress.\n"
+      "Example:\n"
+      "    here = DiskFileConnConf()\n"
+      "    copy = FileTransferDef(here, None, here, None, [\"data\"], \"copy\", \"data/\")\n"
+      "    manager = FileTransferManager(GatewayManager(), copy)\n"
+      "    manager.transfer()\n"
+      "    manager.status, os.listdir(\"copy\")  # (FileTransferStatus.FINISHED, ['customers.csv'])");
   b.member_doc("get_ready",
                "Makes the transfer's handler (and the workers it needs) and lists the source and target files;\n"
                "the status becomes READY. Raises SystemError when a worker cannot be made.");

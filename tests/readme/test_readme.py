@@ -264,12 +264,20 @@ def test_spark(workdir, spark, capsys):
     assert capsys.readouterr().out == f"DataFrame {len(want)} rows\n"
 
 
-@pytest.mark.parametrize("script", ["run_steps.py", "worksheet_file.py"])
-@pytest.mark.parametrize("setup", ["installed", "development"])
+# What each example prints, and whether it runs from the project root (it reads examples/data from there).
+EXAMPLE_SCRIPTS = {"run_steps.py": ("Replayed table equals the saved one", False),
+                   "worksheet_file.py": ("Replayed table equals the saved one", False),
+                   "pipeline_script.py": ("spend_with_tax", True), "dask_cluster.py": ("spend_with_tax", True)}
+
+
+# the README's files in the development set-up are test_files_are_shown_verbatim_and_run's
+@pytest.mark.parametrize("setup, script", [("installed", s) for s in EXAMPLE_SCRIPTS]
+                         + [("development", s) for s in EXAMPLE_SCRIPTS if f"examples/{s}" not in FILES])
 def test_the_examples_run_as_written(setup, script, tmp_path):
     """Beside an installed package (a checkout whose sources hold no built
     modules, the package elsewhere on the path) and in the development set-up
     (the modules built in place, nothing on the path), `python examples/<script>`."""
+    printed, from_root = EXAMPLE_SCRIPTS[script]
     env = dict(os.environ, HOME=str(tmp_path), USERPROFILE=str(tmp_path))
     env.pop("PYTHONPATH", None)
     checkout = ROOT
@@ -283,7 +291,7 @@ def test_the_examples_run_as_written(setup, script, tmp_path):
         site.mkdir()
         os.symlink(os.path.join(ROOT, "moravelcore"), site / "moravelcore")
         env["PYTHONPATH"] = str(site)
-    p = subprocess.run([sys.executable, os.path.join(checkout, "examples", script)], cwd=tmp_path, env=env,
-                       capture_output=True, text=True, timeout=300)
+    p = subprocess.run([sys.executable, os.path.join(checkout, "examples", script)],
+                       cwd=checkout if from_root else tmp_path, env=env, capture_output=True, text=True, timeout=300)
     assert p.returncode == 0, p.stderr
-    assert "Replayed table equals the saved one" in p.stdout
+    assert printed in p.stdout

@@ -49,7 +49,7 @@ TABLE = {
                 "from moravelcore.steps import Step"],
         "xfer_mgr": ["from collections.abc import Callable", "from typing import Any", "from moravelcore.gateway_manager import GatewayManager",
                      "from moravelcore.req_base import ConnConf", "from moravelcore.sky_def import SkyNode"],
-        "runflow": ["import pandas as _pandas", "from typing import Any", "from typing import Literal",
+        "runflow": ["import logging", "import pandas as _pandas", "from typing import Any", "from typing import Literal",
                     "from typing import TypeAlias", "from typing import overload",
                     "from moravelcore.wbkm import WorksheetManager", "from moravelcore.base_def import MVLEng",
                     "from moravelcore.req_def import CreateModelResponse, ModelConfig, ModelSearchResults"],
@@ -129,7 +129,8 @@ TABLE = {
         # the keys are StepParam members or their texts, which are the same keys
         "steps.Step": {"step_type": "StepType", "step_params": "dict[str, Any]", "run_on_node": _OPT_BOOL},
         "runflow.DataPipelineInternal": {
-            "logger": "Any", "wbkm": "WorksheetManager | None", "active_node_config_dict": "dict[Any, Any] | None",
+            "logger": "logging.Logger | logging.LoggerAdapter[logging.Logger]", "wbkm": "WorksheetManager | None",
+            "active_node_config_dict": "dict[Any, Any] | None",
             "create_model_response": "CreateModelResponse | None", "using_node": "bool",
         },
         "xfer_mgr.FileTransferDef": {
@@ -321,7 +322,8 @@ _XFER_MGR = {
 }
 
 _RUNFLOW = {
-    "DataPipelineInternal.__init__": {"df": "_pandas.DataFrame | None", "logger": "Any"},
+    "DataPipelineInternal.__init__": {"df": "_pandas.DataFrame | None",
+                                      "logger": "logging.Logger | logging.LoggerAdapter[logging.Logger] | None"},
     **{f"DataPipelineInternal.{k}": {"return": "None"} for k in (
         "show_recorded_steps", "reset_recorded_steps", "run_recorded_steps", "terminate_active_node",
         "register_udf_code", "run_custom_code", "register_model", "kill_worker")},

@@ -1,0 +1,201 @@
+"""The docstrings' examples run as written, so an example cannot drift from
+what its call does.
+
+An "Example:" block (the indented lines after it) runs line by line in a
+folder holding the bundled data as data/customers.csv, with every public name
+of the package, pandas as pd and os in scope, and the names its docstring's
+prose takes as given (GIVEN), made by the suite's own peers. A line ending in
+`# <expression>` gives that expression's value (a comment that is no
+expression is prose). An example that needs what a test cannot start cheaply
+is listed in SKIPPED with the reason. The formula catalogue's own examples that
+state a result (`F(...) = value`) run as a formula, in a step and row by row.
+"""
+import ast
+import importlib
+import io
+import os
+import re
+import shutil
+import tokenize
+
+import pytest
+
+from tests.support.moto_aws import aws  # noqa: F401
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BLOCK = re.compile(r"^Example:\n((?:    .*(?:\n|$))+)", re.M)
+
+# The examples that do not run here, and why.
+SKIPPED = {
+    "port_tunnel.PortTunnelManager": "opens an ssh tunnel to a service (mlflow) that a Worker Node runs; "
+                                     "tests/port_tunnel drive the tunnels against a real sshd",
+    "runtime_helper.RuntimeHelper": "starts the Worker Node's container image with the container engine, which "
+                                    "this machine does not run; tests/runtime_helper use a fake engine",
+    "sky_def.ActiveNodeConfig": "setup_node launches a node (an EC2 instance or the local container) and waits "
+                                "for it to answer",
+    "sky_node.CloudManager": "lists the local container through the container engine and pings the nodes found; "
+                             "tests/sky_node use a fake engine",
+    "team_conf.TeamConfManager": "needs an organisation: its team configuration in a bucket and an IAM user of "
+                                 "its group (tests/team_conf build one on moto)",
+}
+
+
+def documented():
+    """(name, docstring) of every public class, method, function and property of every module."""
+    from tests.support import stubgen
+
+    for module in sorted(stubgen.module_names()):
+        mod = importlib.import_module("moravelcore." + module)
+        for name, value in vars(mod).items():
+            if not stubgen.stated(mod, name, value) or getattr(value, "__module__", None) != mod.__name__:
+                continue
+            yield f"{module}.{name}", value.__doc__
+            if isinstance(value, type):
+                for attr, member in vars(value).items():
+                    if stubgen.public(attr) or attr == "__init__":
+                        kind, f = stubgen.unwrap(member)
+                        yield f"{module}.{name}.{attr}", (member if kind == "property" else f).__doc__
+
+
+def examples():
+    """{name: code} of every Example block; an enumeration's members, which show their class's
+    docstring, are not named again."""
+    found, seen = {}, set()
+    for name, doc in documented():
+        if not isinstance(doc, str):
+            continue
+        for block in BLOCK.findall(doc):
+            code = "\n".join(line[4:] for line in block.rstrip().splitlines())
+            if code not in seen:
+                seen.add(code)
+                found[name] = code
+    return found
+
+
+EXAMPLES = examples()
+
+
+def scope():
+    """Every public name of the package (the module that defines it first), pandas as pd and os."""
+    import pandas as pd
+
+    from tests.support import stubgen
+
+    names, later = {"pd": pd, "os": os}, {}
+    for module in sorted(stubgen.module_names()):
+        mod = importlib.import_module("moravelcore." + module)
+        for name, value in vars(mod).items():
+            if stubgen.stated(mod, name, value):
+                own = getattr(value, "__module__", None) == mod.__name__
+                (names if own else later).setdefault(name, value)
+    return {**later, **names}
+
+
+def result_comments(code):
+    """{line: expression} of the comments that are Python expressions: the value the line gives."""
+    out = {}
+    for tok in tokenize.generate_tokens(io.StringIO(code).readline):
+        if tok.type == tokenize.COMMENT:
+            text = tok.string[1:].strip()
+            try:
+                out[tok.start[0]] = ast.parse(text, mode="eval")
+            except SyntaxError:
+                pass  # prose
+    return out
+
+
+def run_example(code, names):
+    """Runs the example one statement at a time; the (line, got, wanted) of each result it states."""
+    results = result_comments(code)
+    checked = []
+    for stmt in ast.parse(code).body:
+        wanted = results.get(stmt.end_lineno)
+        if isinstance(stmt, ast.Expr) and wanted is not None:
+            got = eval(compile(ast.Expression(stmt.value), "<example>", "eval"), names)
+            checked.append((ast.unparse(stmt), repr(got), repr(eval(compile(wanted, "<result>", "eval"), names))))
+        else:
+            exec(compile(ast.Module([stmt], []), "<example>", "exec"), names)
+    return checked
+
+
+@pytest.fixture
+def folder(tmp_path, monkeypatch):
+    """The example's working folder: data/customers.csv, as the examples name it."""
+    shutil.copytree(os.path.join(ROOT, "examples", "data"), tmp_path / "data")
+    monkeypatch.chdir(tmp_path)
+    return tmp_path
+
+
+@pytest.fixture
+def aws_user(aws):  # noqa: F811
+    """region and auth: the AWS region, and the key of a real IAM user (moto)."""
+    import boto3
+
+    from moravelcore.sky_def import AWSCloudAuth, CloudRegionDef
+
+    iam = boto3.client("iam", region_name="us-east-1")
+    iam.create_user(UserName="ann")
+    key = iam.create_access_key(UserName="ann")["AccessKey"]
+    auth = AWSCloudAuth(aws_access_key_id=key["AccessKeyId"], aws_secret_access_key=key["SecretAccessKey"])
+    return {"region": CloudRegionDef("AWS", "us-east-1", "US East (N. Virginia)", "N. Virginia"), "auth": auth}
+
+
+# The names an example's prose takes as given: the fixture that makes them, and what the example prints.
+GIVEN = {
+    "account_manager.AccountManager": ("aws_user", "ann\n"),
+}
+
+
+def test_every_example_is_found_and_every_listed_one_exists():
+    # the calls a user makes first show an example
+    for name in ("base_def.OPResult", "steps.Step", "wrangle.WrangleC.run_step", "wbkm.WorksheetManager",
+                 "runflow.DataPipelineInternal", "xfer_mgr.FileTransferManager", "wbk.Worksheet"):
+        assert name in EXAMPLES
+    assert [n for n in (*SKIPPED, *GIVEN) if n not in EXAMPLES] == []
+    assert not set(SKIPPED) & set(GIVEN)
+
+
+@pytest.mark.parametrize("name", sorted(set(EXAMPLES) - set(SKIPPED)))
+def test_the_example_runs_and_gives_what_it_says(name, folder, request, capsys):
+    names = scope()
+    fixture, printed = GIVEN.get(name, (None, None))
+    if fixture:
+        names.update(request.getfixturevalue(fixture))
+    capsys.readouterr()
+    for line, got, wanted in run_example(EXAMPLES[name], names):
+        assert got == wanted, line
+    if printed is not None:
+        assert capsys.readouterr().out == printed
+
+
+def test_the_runner_checks_results_and_takes_prose_as_prose():
+    names = {}
+    assert run_example("x = [1, 2]\nlen(x)  # 2\nx  # the list\nx[0], x[1]  # (1, 2)", names) == \
+        [("len(x)", "2", "2"), ("(x[0], x[1])", "(1, 2)", "(1, 2)")]
+    assert run_example("sum([1, 2])  # 4", {}) == [("sum([1, 2])", "3", "4")]
+    with pytest.raises(NameError):
+        run_example("undefined_name  # 1", {})
+
+
+def catalogue_results():
+    from moravelcore.wrangle2 import WrangleC2
+
+    out = []
+    for entry in WrangleC2.arr_fn:
+        m = re.fullmatch(r"([A-Z_0-9]+\(.*\)) = (.+)", entry[3].strip())
+        if m:
+            out.append((m.group(1), ast.literal_eval(m.group(2))))
+    return out
+
+
+@pytest.mark.parametrize("formula, value", catalogue_results())
+def test_the_catalogues_stated_results_hold(formula, value):
+    """In a step and row by row (the reference's evaluator, each function's row-wise method)."""
+    from tests.support import reference
+    from moravelcore.wrangle import WrangleC
+
+    frame = reference.example_frame()
+    step = reference.in_a_step(WrangleC(), frame, formula)
+    row = reference.row_by_row(frame, formula)
+    assert (step.error, row.error) == (None, None)
+    assert step.values == [value] * len(frame) and row.values == [value] * len(frame)
