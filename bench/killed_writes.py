@@ -2,7 +2,10 @@
 
 1. Each writer of the package (worksheet file, base.conf, CSV, JSON and Excel
    exports, the SAVE step, the local transfer, the transfer manager's node
-   download, the socket client's and the gateway's downloads) runs in a child
+   download, the socket client's and the gateway's downloads; a CSV export and
+   the SAVE step of a Dask table on a cluster, whose partitions stream into the
+   file through the writing process; the SAVE step of a Spark table on a local
+   master, whose folder of parts Spark writes beside the target) runs in a child
    process, killed with SIGKILL at KILLS moments spread over its measured write
    time (stratified, seeded); after each kill the target is read back (torn =
    neither its old nor a new version whole) and the package's temporary files
@@ -16,8 +19,11 @@
    into one folder (the transfer lists the folder once a run) against
    shutil.copytree.
 
-    python bench/killed_writes.py [KILLS] [SIZE]
+    python bench/killed_writes.py [KILLS] [SIZE] [WRITER ...]
+
+Without WRITERs, every writer (the Spark one where pyspark is installed).
 """
+import importlib.util
 import os
 import random
 import shutil
@@ -35,11 +41,12 @@ from tests.support import killed_writes as kw  # noqa: E402
 
 KILLS = int(sys.argv[1]) if len(sys.argv) > 1 else 8
 SIZE = int(sys.argv[2]) if len(sys.argv) > 2 else 20000
+CHOSEN = sys.argv[3:] or [w for w in kw.BENCH_WRITERS if w != "save-spark" or importlib.util.find_spec("pyspark")]
 
 
 def crash_rows():
     rows = []
-    for writer in kw.WRITERS:
+    for writer in CHOSEN:
         folder = tempfile.mkdtemp(prefix="mvl-bench-kill-")
         try:
             kw.prepare(folder)

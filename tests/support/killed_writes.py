@@ -29,7 +29,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TEMPORARY = re.compile(r"\..*\.[A-Za-z0-9-]+-[0-9]+-[0-9a-f]{12}\.tmp")
 NODE_DIR = "/out"
 NODE_CHUNK = 64 * 1024  # a download of a few hundred KiB arrives in several chunks
-WRITERS = ("worksheet", "base.conf", "csv", "json", "excel", "save", "copy", "node", "socket", "gateway")
+WRITERS = ("worksheet", "base.conf", "csv", "json", "excel", "save", "copy", "node", "socket", "gateway",
+           "csv-dask", "save-dask")
+# Writers too heavy for the suite (a JVM a child), killed in the bench only.
+BENCH_WRITERS = WRITERS + ("save-spark",)
+DASK_PARTS = 8  # a Dask table's partitions: a cluster's export streams them into the file one by one
 CHILD_TIMEOUT = 120
 
 
@@ -59,6 +63,9 @@ def target_of(writer, folder):
         "json": os.path.join(folder, "out", "export.json"),
         "excel": os.path.join(folder, "out", "export.xlsx"),
         "save": os.path.join(folder, "out", "saved.csv"),
+        "csv-dask": os.path.join(folder, "out", "export.csv"),
+        "save-dask": os.path.join(folder, "out", "saved.csv"),
+        "save-spark": os.path.join(folder, "out", "saved.csv"),
         "copy": os.path.join(folder, "out", "data.bin"),
         "node": os.path.join(folder, "out", "data.bin"),
         "socket": os.path.join(folder, "out", "data.bin"),
@@ -75,7 +82,7 @@ def child_env(folder):
 
 
 def prepare(folder):
-    for sub in ("home", "systemp", "out", "src", "node"):
+    for sub in ("home", "systemp", "out", "src", "node", "dask", "spark"):
         os.makedirs(os.path.join(str(folder), sub), exist_ok=True)
 
 
@@ -101,7 +108,7 @@ def found_version(writer, folder, size):
 
     target = target_of(writer, folder)
     try:
-        if writer in ("csv", "save"):
+        if writer in ("csv", "save", "csv-dask", "save-dask", "save-spark"):
             return _frame_version(pd.read_csv(target), size)
         if writer == "json":
             with open(target, encoding="utf-8") as f:
@@ -205,10 +212,10 @@ class _Writer:
     def __init__(self, writer, folder, size):
         self.writer, self.folder, self.size = writer, folder, size
         self.target = target_of(writer, folder)
-        getattr(self, "_setup_" + writer.replace(".", "_"), lambda: None)()
+        getattr(self, "_setup_" + writer.replace(".", "_").replace("-", "_"), lambda: None)()
 
     def write(self, v):
-        getattr(self, "_write_" + self.writer.replace(".", "_"))(v)
+        getattr(self, "_write_" + self.writer.replace(".", "_").replace("-", "_"))(v)
 
     def _setup_worksheet(self):
         from moravelcore.wbkm import WorksheetManager
@@ -259,6 +266,80 @@ class _Writer:
 
         step = Step(StepType.SAVE, {StepParam.CONN_CONF: DiskFileConnConf(file_path=self.target)})
         self.wc.run_step(frame(v, self.size), step)
+
+    def _start_dask_cluster(self):
+        # A cluster whose workers are threads of this process, so a kill ends
+        # them with the writer; the partitions reach the file through this
+        # process, as from a cluster of other hosts. The workers' own scratch
+        # folder is the cluster's, kept out of the system temporary folder
+        # the checks read.
+        import dask
+        import distributed
+
+        from tests.support.dask_cluster import QUIET
+
+        dask.config.set(QUIET, **{"temporary-directory": os.path.join(self.folder, "dask")})
+        self.cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
+                                                dashboard_address=None)
+        self.client = distributed.Client(self.cluster)
+
+    def _dask_frame(self, v):
+        import dask.dataframe as dd
+
+        return dd.from_pandas(frame(v, self.size), npartitions=DASK_PARTS)
+
+    def _setup_csv_dask(self):
+        self._start_dask_cluster()
+
+    def _write_csv_dask(self, v):
+        from moravelcore.wbkm import WorksheetManager
+
+        m = WorksheetManager()
+        m.load_df(self._dask_frame(v))
+        r = m.export_to_csv(self.target)
+        assert r.success, r.msg
+
+    def _setup_save_dask(self):
+        self._start_dask_cluster()
+        self._setup_save()
+
+    def _write_save_dask(self, v):
+        from moravelcore.req_base import DiskFileConnConf
+        from moravelcore.steps import Step, StepParam, StepType
+
+        step = Step(StepType.SAVE, {StepParam.CONN_CONF: DiskFileConnConf(file_path=self.target)})
+        self.wc.run_step(self._dask_frame(v), step)
+
+    def _setup_save_spark(self):
+        # A local master: Spark's own writer writes the folder of parts the
+        # save makes beside the target. Spark's and the JVM's scratch folders
+        # are Spark's, kept out of the system temporary folder the checks read.
+        from pyspark.sql import SparkSession
+
+        scratch = os.path.join(self.folder, "spark")
+        os.environ["PYSPARK_PYTHON"] = os.environ["PYSPARK_DRIVER_PYTHON"] = sys.executable
+        self.spark = (
+            SparkSession.builder.master("local[1]")
+            .config("spark.driver.bindAddress", "127.0.0.1")
+            .config("spark.driver.host", "127.0.0.1")
+            .config("spark.ui.enabled", "false")
+            .config("spark.driver.memory", "512m")
+            .config("spark.sql.shuffle.partitions", "1")
+            .config("spark.sql.ansi.enabled", "false")
+            .config("spark.local.dir", scratch)
+            .config("spark.driver.extraJavaOptions", f"-Djava.io.tmpdir={scratch} -XX:-UsePerfData")
+            .getOrCreate()
+        )
+        self._setup_save()
+
+    def _write_save_spark(self, v):
+        import pyspark.pandas as ps
+
+        from moravelcore.req_base import DiskFileConnConf
+        from moravelcore.steps import Step, StepParam, StepType
+
+        step = Step(StepType.SAVE, {StepParam.CONN_CONF: DiskFileConnConf(file_path=self.target)})
+        self.wc.run_step(ps.from_pandas(frame(v, self.size)), step)
 
     def _write_copy(self, v):
         import moravelcore.xfer_handler as xh

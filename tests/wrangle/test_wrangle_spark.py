@@ -107,7 +107,7 @@ def test_column_edits_and_missing_values(wc, sdf):
     assert "years" in renamed.columns and "age" in sdf.columns
 
 
-def test_save_writes_one_csv_file(wc, sdf, tmp_path):
+def test_save_writes_one_csv_file(wc, sdf, tmp_path, monkeypatch):
     import re
     import socket
 
@@ -118,8 +118,11 @@ def test_save_writes_one_csv_file(wc, sdf, tmp_path):
     killed = tmp_path / f".s.csv.{host}-999999999-0a1b2c3d4e5f.tmp" / "csv"
     killed.mkdir(parents=True)
     (killed / "part-00000.csv").write_text("city\n")
+    # Spark's part file is on the disk before it takes the target's name
+    synced, real_fsync = [], os.fsync
+    monkeypatch.setattr(os, "fsync", lambda fd: synced.append(os.fstat(fd).st_ino) or real_fsync(fd))
     wc.run_step(sdf, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(target))))
-    assert os.listdir(tmp_path) == ["s.csv"]
+    assert os.listdir(tmp_path) == ["s.csv"] and os.stat(target).st_ino in synced
     back = pd.read_csv(target)
     assert list(back.columns) == ["city", "age", "name", "score"] and sorted(back["age"]) == [19, 25, 25, 31, 47]
 

@@ -99,6 +99,28 @@ void discard(const py::object& folder) {
   }
 }
 
+// What Spark wrote, on the disk before it takes the target's name: a machine
+// that loses power then finds the old file or the new one whole, as after the
+// other writers' atomic writes.
+void sync_to_disk(const py::object& path) {
+  py::module_ os = mvl::imp("os");
+  py::object fd = os.attr("open")(path, os.attr("O_RDONLY"));
+  try {
+    os.attr("fsync")(fd);
+  } catch (...) {
+    // The sync's error is the one raised; a failed close only replaces it
+    // when it is an interrupt, exit or memory error.
+    PyObject* r = PyObject_CallMethod(os.ptr(), "close", "O", fd.ptr());
+    if (!r) {
+      if (mvl::must_pass_type(PyErr_Occurred())) throw py::error_already_set();
+      PyErr_Clear();
+    }
+    Py_XDECREF(r);
+    throw;
+  }
+  os.attr("close")(fd);
+}
+
 // The options of Spark's CSV writer as the save step gives them.
 py::dict csv_options() {
   py::dict o;
@@ -506,6 +528,7 @@ class SparkEngine final : public FrameEngine {
         return py::none();
       });
       if (truthy(os.attr("path").attr("isfile")(target))) mvl::attr("shutil", "copymode")(target, part);
+      sync_to_disk(part);
       os.attr("replace")(part, target);
     } catch (...) {
       if (tmp_dir) discard(tmp_dir);
