@@ -14,8 +14,8 @@
    counted too. Targets: SIZE rows (tables) or SIZE KiB (files).
 2. The cost of the left-over check: one 1 KiB write through the toolkit's atomic
    write against the plain idiom (mkstemp in the folder, write, fsync,
-   os.replace), in a folder holding 0 and 10,000 other files. Best of 7 runs of
-   50 writes each; ratio = ours / plain. And a local copy of 2,000 small files
+   os.replace), in a folder holding 0 and 10,000 other files. Best of 15 runs of
+   50 writes each, the two sides' runs taking turns; ratio = ours / plain. And a local copy of 2,000 small files
    into one folder (the transfer lists the folder once a run) against
    shutil.copytree.
 
@@ -41,6 +41,7 @@ from tests.support import killed_writes as kw  # noqa: E402
 
 KILLS = int(sys.argv[1]) if len(sys.argv) > 1 else 8
 SIZE = int(sys.argv[2]) if len(sys.argv) > 2 else 20000
+RUNS = 15  # of 50 writes, each side's best kept
 CHOSEN = sys.argv[3:] or [w for w in kw.BENCH_WRITERS if w != "save-spark" or importlib.util.find_spec("pyspark")]
 
 
@@ -92,8 +93,12 @@ def scan_rows():
             for i in range(others):
                 open(os.path.join(folder, f"file-{i:05d}.csv"), "wb").close()
             target = os.path.join(folder, "target")
-            ours = best(lambda: [probe.write_private(target, data) for _ in range(50)], 7) / 50
-            plain = best(lambda: [plain_write(folder, data) for _ in range(50)], 7) / 50
+            # Runs of the two sides take turns: a sync's time follows the
+            # disk's other traffic, which would otherwise weigh on one side.
+            ours = plain = float("inf")
+            for _ in range(RUNS):
+                ours = min(ours, best(lambda: [probe.write_private(target, data) for _ in range(50)], 1) / 50)
+                plain = min(plain, best(lambda: [plain_write(folder, data) for _ in range(50)], 1) / 50)
             rows.append((others, ours, plain))
         finally:
             shutil.rmtree(folder, ignore_errors=True)
@@ -153,7 +158,7 @@ def main():
     for writer, seconds, landed, torn, left_after in crash:
         print(f"| {writer} | {seconds:.3f} | {KILLS} | {landed} | {torn} | {left_after} |")
     print()
-    print("One 1 KiB atomic write (best of 7 runs of 50): the toolkit's, which first removes what dead writers "
+    print(f"One 1 KiB atomic write (best of {RUNS} runs of 50, the sides taking turns): the toolkit's, which first removes what dead writers "
           "of the target left, against mkstemp + write + fsync + os.replace.")
     print()
     print("| other files in the folder | ours (ms) | plain (ms) | ratio |")
