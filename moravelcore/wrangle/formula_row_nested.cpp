@@ -239,4 +239,35 @@ bool row_objects(py::handle column, PyObject** out) {
   return true;
 }
 
+py::object with_missing_rows(py::handle column, py::handle keep, Py_ssize_t n, py::handle index,
+                             py::handle texts) {
+  py::object np = mvl::loaded("numpy");
+  py::object pd_series = mvl::attr("pandas", "Series");
+  std::string kind = mvl::str(column.attr("dtype"));
+  py::object values;
+  if (kind == "int64") {
+    // pandas makes floats of whole numbers beside None.
+    values = np.attr("full")(n, np.attr("nan"));
+    values[keep] = column.attr("to_numpy")();
+  } else if (kind == "bool" || kind == "object") {
+    if (kind == "object" &&
+        (!row_nested::texts_alone(column) || mvl::str(row_nested::row_text_type(texts)) != "object"))
+      return {};
+    py::object object_type = mvl::attr("builtins", "object");
+    values = np.attr("empty")(n, py::arg("dtype") = object_type);
+    values[keep] = column.attr("to_numpy")(py::arg("dtype") = object_type);
+    return pd_series(values, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
+  } else if (row_nested::string_dtype(column)) {
+    if (!mvl::eq(column.attr("dtype"), row_nested::row_text_type(texts)) || !row_nested::texts_alone(column))
+      return {};
+    // Each row's place in the column, -1 where a row is missing.
+    py::object at = np.attr("full")(n, -1, py::arg("dtype") = "int64");
+    at[keep] = np.attr("arange")(py::len(keep));
+    values = column.attr("array").attr("take")(at, py::arg("allow_fill") = true);
+  } else {
+    return {};
+  }
+  return pd_series(values, py::arg("index") = index, py::arg("copy") = false);
+}
+
 }  // namespace mvl::wrangle

@@ -47,4 +47,12 @@ py::object nested_over_columns(const CallPlan& plan, const std::vector<py::objec
 // without a missing value; false for any other column.
 bool row_objects(py::handle column, PyObject** out);
 
+// The column the row loop makes of the results `column` gives at the
+// positions `keep` and None at every other of n rows, without a host object
+// per row: texts of the row's text type (`texts`, or pandas' own for texts)
+// with its missing value, whole numbers as floats with NaN, truths as
+// objects with None; empty for any other column.
+py::object with_missing_rows(py::handle column, py::handle keep, Py_ssize_t n, py::handle index,
+                             py::handle texts);
+
 }  // namespace mvl::wrangle

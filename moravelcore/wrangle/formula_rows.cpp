@@ -5,6 +5,7 @@
 #include "formula_rows.hpp"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <mvl/arrow_text.hpp>
 #include <string>
@@ -512,11 +513,34 @@ py::object results_column(py::handle results, Py_ssize_t n, py::handle index, co
   return mvl::attr("pandas", "Series")(results.attr("tolist")(), py::arg("index") = index);
 }
 
+// A row of blank cells alone by the kind of each (None, NaN, pandas' NA or
+// NaT), 1 to 4 in a digit of base 5; 0 for any other row.
+uint64_t blank_row_key(PyObject* const* values, size_t width) {
+  if (width > 27) return 0;
+  static PyObject* na = mvl::attr("pandas", "NA").release().ptr();
+  static PyObject* nat = mvl::attr("pandas", "NaT").release().ptr();
+  uint64_t key = 0;
+  for (size_t c = 0; c < width; ++c) {
+    PyObject* v = values[c];
+    uint64_t code = v == Py_None                                                  ? 1
+                    : PyFloat_CheckExact(v) && std::isnan(PyFloat_AS_DOUBLE(v)) ? 2
+                    : v == na                                                    ? 3
+                    : v == nat                                                   ? 4
+                                                                                 : 0;
+    if (code == 0) return 0;
+    key = key * 5 + code;
+  }
+  return key;
+}
+
 // Each row of `df` through the plan (`direct`) or the row function, its
 // result into out[i] (which holds a reference) and `arrow_results`, if any.
-// False when the frame is one apply must handle.
+// With `memo_blanks` (a plan of the package's own functions, whose result
+// is the same for the same values) a row of blank cells alone of the kinds
+// an earlier one had takes that row's result. False when the frame is one
+// apply must handle.
 bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool direct, bool blanks_missing,
-               PyObject** out, ArrowResults* arrow_results) {
+               PyObject** out, ArrowResults* arrow_results, bool memo_blanks = false) {
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
   bool objects = false;
   std::vector<py::object> columns;
@@ -530,6 +554,7 @@ bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool 
   std::vector<PyObject**> items(width, nullptr);
   if (objects)
     for (size_t c = 0; c < width; ++c) items[c] = object_items(columns[c]);
+  std::map<uint64_t, py::object> memo;
   SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < n; ++i) {
     interrupts.tick();
@@ -546,15 +571,24 @@ bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool 
         argv[c + 1] = v;
       }
     }
-    PyObject* r = direct ? run_plan(plan, argv.data() + 1)
-                         : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
+    const uint64_t key = memo_blanks ? blank_row_key(argv.data() + 1, width) : 0;
+    PyObject* r = nullptr;
+    if (key) {
+      auto hit = memo.find(key);
+      if (hit != memo.end()) r = Py_NewRef(hit->second.ptr());
+    }
     if (!r) {
-      py::error_already_set e;
-      if (!blanks_missing || !failed_on_blank(e, argv.data() + 1, width)) {
-        for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
-        throw e;
+      r = direct ? run_plan(plan, argv.data() + 1)
+                 : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
+      if (!r) {
+        py::error_already_set e;
+        if (!blanks_missing || !failed_on_blank(e, argv.data() + 1, width)) {
+          for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
+          throw e;
+        }
+        r = Py_NewRef(Py_None);
       }
-      r = Py_NewRef(Py_None);
+      if (key) memo.emplace(key, py::reinterpret_borrow<py::object>(r));
     }
     for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
     PyObject* before = out[i];
@@ -598,7 +632,12 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   PyObject** out = object_items(results);
   PyObject** blank_out = object_items(blank_results);
   // The blank rows first: they fail as the row loop fails at them.
-  if (!loop_rows(df.attr("take")(blank), rf, plan, true, blanks_missing, blank_out, nullptr)) return {};
+  if (!loop_rows(df.attr("take")(blank), rf, plan, true, blanks_missing, blank_out, nullptr, true)) return {};
+  py::object index = df.attr("index");
+  bool blank_none = true;
+  for (Py_ssize_t i = 0; i < nb && blank_none; ++i) blank_none = blank_out[i] == Py_None;
+  if (blank_none)
+    if (py::object whole = with_missing_rows(column, keep, n, index, texts)) return whole;
   std::vector<PyObject*> values(kept, nullptr);
   if (!row_objects(column, values.data())) return {};
   const Py_ssize_t* kp = positions(keep);
@@ -616,7 +655,7 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   ResultTypes types = result_types(n, texts);
   ArrowResults arrow_results(types.arrow, n, static_cast<bool>(texts));
   for (Py_ssize_t i = 0; i < n; ++i) arrow_results.add(out[i]);
-  return results_column(results, n, df.attr("index"), types, arrow_results);
+  return results_column(results, n, index, types, arrow_results);
 }
 
 }  // namespace

@@ -18,17 +18,22 @@ S = ["abcd", None, "Straße", "  pad  x ", "ünï", "", "a\tb\x07c", "İi", "xyz
 T = ["xy", "z", "q", None, "ab", "", "ß", "tt", "k", "😀", " ", "w"]
 
 
+MIXED = (None, np.nan, pd.NA)  # blanks of three kinds in one column of objects, which rows show as they are
+
+
 def frame(s_type, t_type, blank, rows):
-    s = [blank if v is None else v for v in S]
-    t = [blank if v is None else v for v in T]
-    df = pd.DataFrame({"s": pd.Series(s, dtype=s_type), "t": pd.Series(t, dtype=t_type)})
-    return pd.concat([df] * (rows // len(df)), ignore_index=True) if rows > len(df) else df
+    copies = max(1, rows // len(S))
+    blanks = [MIXED[c % 3] if blank is MIXED else blank for c in range(copies)]
+    s = [blanks[c] if v is None else v for c in range(copies) for v in S]
+    t = [blanks[(c + 1) % copies] if v is None else v for c in range(copies) for v in T]
+    return pd.DataFrame({"s": pd.Series(s, dtype=s_type), "t": pd.Series(t, dtype=t_type)})
 
 
 KINDS = {
     "objects, None": (object, object, None),
     "objects, NaN": (object, object, np.nan),
     "objects, NA": (object, object, pd.NA),
+    "objects, blanks of every kind": (object, object, MIXED),
     "arrow": ("string[pyarrow]", "string[pyarrow]", pd.NA),
     "pandas' own texts": ("string[python]", "string[python]", pd.NA),
     "objects and arrow": (object, "string[pyarrow]", np.nan),
@@ -58,6 +63,7 @@ FORMULAS = [
     "LEFT(RIGHT(col[s], 3), 2)",
     "RIGHT(LEFT(col[s], 3), 5)",
     "T(RIGHT(col[t], 1))",
+    'TEXTJOIN(",", True, TYPE(col[s]), RIGHT(col[s], 2))',  # a blank's own kind shows
     "LEN(SUBSTITUTE(col[s], col[t], \"x\"))",  # a column where the row form takes a text: row by row
     "RIGHT(col[s], LEN(col[t]))",
 ]
