@@ -8,11 +8,16 @@ Data sets: texts that repeat (8000 distinct values, as a column of names,
 codes or categories has), texts that are all different, and all-different
 ASCII-only texts (Arrow storages). Each case
 checks that both sides give the same values, then times the best of 5 runs of
-each. A second table times columns freshly read by read_csv before every run
+each. On Arrow-backed columns pyarrow.compute's kernel and polars' method run
+on the column's own Arrow array, converted back to the column type the twin
+gives, and count among the references where they give the twin's values and
+type. A second table times columns freshly read by read_csv before every run
 (texts whose hashes nobody has computed yet), and a third shows the host
 memory a call allocates (tracemalloc) on Arrow input. Prints a markdown
-section; ratio = ours / pandas (below 1 is faster; 0.33 is three times as
-fast).
+section; ratio = ours / pandas, and ours / the fastest reference (below 1
+is faster; 0.33 is three times as fast).
+
+Usage: formula_text.py [--rows 1000000]
 """
 import io
 import os
@@ -23,16 +28,24 @@ import tracemalloc
 import numpy as np
 import pandas as pd
 import pyarrow as pa
+import pyarrow.compute as pc
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import timing  # noqa: E402
 from moravelcore.wrangle2 import WrangleC2 as W  # noqa: E402
 
+try:
+    import polars as pl
+except ImportError:
+    pl = None
+
 N = 1_000_000
 PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
 REPEAT = 5
 WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Straße", "x", "sample text 42", "ünïcode"]
+# The host's white space, which str.strip removes.
+HOST_SPACE = "".join(chr(c) for c in range(0x110000) if chr(c).isspace())
 ASCII_WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Strasse", "x", "sample text 42", "unicode"]
 
 
@@ -85,6 +98,66 @@ def cases(col, other):
          lambda: col.str.contains("ta", regex=False)),
         ("CONTAINS(\"t.x\") regex", lambda: W.mvl_contains_fast(e, N, col, "t.x"), lambda: col.str.contains("t.x")),
     ]
+
+
+def as_column(r, dtype, index):
+    """An Arrow result as a column of `dtype` (the twin's), the cheapest way
+    pandas documents."""
+    if isinstance(dtype, pd.ArrowDtype):
+        r = r if r.type == dtype.pyarrow_dtype else r.cast(dtype.pyarrow_dtype)
+        return pd.Series(pd.arrays.ArrowExtensionArray(r), index=index, copy=False)
+    if isinstance(dtype, pd.StringDtype):
+        r = r.cast(pa.large_string())
+        if dtype.na_value is pd.NA:
+            return pd.Series(pd.arrays.ArrowStringArray(r), index=index, copy=False)
+        return pd.Series(r, dtype=dtype, index=index)
+    if str(dtype) in ("boolean", "Int64"):
+        return pd.Series(pd.array(r.cast(pa.int64()) if str(dtype) == "Int64" else r, dtype=str(dtype)),
+                         index=index, copy=False)
+    if dtype == np.bool_:
+        return pd.Series(pc.fill_null(r, False).to_numpy(zero_copy_only=False), index=index, copy=False)
+    return pd.Series(r.cast(pa.from_numpy_dtype(dtype)).to_numpy(zero_copy_only=False), index=index, copy=False)
+
+
+def references(col, other):
+    """pyarrow.compute's and polars' forms of each case, by case name: each
+    gives an Arrow result from the column's own Arrow array."""
+    if not hasattr(col.array, "_pa_array"):
+        return {}
+    a, b = col.array._pa_array, other.array._pa_array
+    arrow = {
+        "UPPER": lambda: pc.utf8_upper(a),
+        "LOWER": lambda: pc.utf8_lower(a),
+        "LEFT(5)": lambda: pc.utf8_slice_codeunits(a, 0, 5),
+        "RIGHT(2) as SLICE(-2)": lambda: pc.utf8_slice_codeunits(a, -2),
+        "MID(2, 4)": lambda: pc.utf8_slice_codeunits(a, 1, 5),
+        "LEN": lambda: pc.utf8_length(a),
+        "FIND(\"a\")": lambda: pc.add(pc.find_substring(a, "a"), 1),
+        "TRIM": lambda: pc.utf8_trim(a, characters=HOST_SPACE),
+        "PAD(20, both, *)": lambda: pc.utf8_center(a, 20, "*"),
+        "CONCAT(col, \"-\", col2)": lambda: pc.binary_join_element_wise(
+            a, pa.scalar("-", a.type), b, pa.scalar("", a.type)),
+        "CONTAINS(\"ta\")": lambda: pc.match_substring(a, "ta"),
+        "CONTAINS(\"t.x\") regex": lambda: pc.match_substring_regex(a, "t.x"),
+    }
+    polars = {} if pl is None else {
+        "UPPER": lambda p: p.str.to_uppercase(),
+        "LOWER": lambda p: p.str.to_lowercase(),
+        "LEFT(5)": lambda p: p.str.slice(0, 5),
+        "RIGHT(2) as SLICE(-2)": lambda p: p.str.slice(-2),
+        "MID(2, 4)": lambda p: p.str.slice(1, 4),
+        "LEN": lambda p: p.str.len_chars(),
+        "TRIM": lambda p: p.str.strip_chars(HOST_SPACE),
+        "CONCAT(col, \"-\", col2)": lambda p: p + "-" + pl.from_arrow(b),
+        "CONTAINS(\"ta\")": lambda p: p.str.contains("ta", literal=True),
+        "CONTAINS(\"t.x\") regex": lambda p: p.str.contains("t.x"),
+    }
+    out = {}
+    for name, fn in arrow.items():
+        out.setdefault(name, []).append(("pyarrow", fn))
+    for name, fn in polars.items():
+        out.setdefault(name, []).append(("polars", lambda fn=fn: fn(pl.from_arrow(a)).to_arrow()))
+    return out
 
 
 def same(a, b):
@@ -160,6 +233,9 @@ def memory_rows():
 
 
 def main():
+    global N
+    if "--rows" in sys.argv:
+        N = int(sys.argv[sys.argv.index("--rows") + 1])
     rows = []
     data_sets = [("8000 distinct", False, WORDS, False), ("all distinct", True, WORDS, False),
                  ("all distinct, ASCII only", True, ASCII_WORDS, True)]
@@ -178,24 +254,48 @@ def main():
             other = reversed_texts.astype(col.dtype)
             pandas_rules = (PANDAS3 and isinstance(col.dtype, pd.StringDtype)
                             and col.dtype.storage == "pyarrow")
+            refs = references(col, other)
             for (name, ours, theirs), ref in zip(cases(col, other), expected):
                 want = theirs() if pandas_rules else ref
-                assert same(ours(), want), (kind, name)
+                got = ours()
+                assert same(got, want), (kind, name)
                 note = "" if same(theirs(), ref) else " (pandas differs from the host)"
                 o, t = best(ours), best(theirs)
-                rows.append((name + note, data, kind, o * 1e3, t * 1e3, o / t))
+                # A reference counts where it gives the twin's values in the twin's type.
+                others = {}
+                for label, raw in refs.get(name, []):
+                    def fn(raw=raw):
+                        return as_column(raw(), got.dtype, col.index)
+                    r = fn()
+                    if r.dtype == got.dtype and same(got, r):
+                        others[label] = best(fn)
+                    del r
+                fastest = min([("pandas", t)] + list(others.items()), key=lambda kv: kv[1])
+                rows.append((name + note, data, kind, o * 1e3, t * 1e3, o / t,
+                             others.get("pyarrow"), others.get("polars"), fastest[0], o / fastest[1]))
+                del got
     print("## Column-wise text functions (`mvl_<name>_fast` vs pandas `.str`)")
     print()
     print("%d rows, 5%% missing; mixed texts have a quarter of their rows beyond ASCII (Straße, ünïcode), "
           "the ASCII-only set (Arrow storages only) none; best of %d runs; "
           "ratio = ours / pandas (below 1 is faster). Literal CONTAINS is compared with "
           "`str.contains(..., regex=False)`. pandas on Arrow storage runs Arrow's own kernels: "
-          "regular expressions there are RE2, not the host's `re` that the twins must use." % (N, REPEAT))
+          "regular expressions there are RE2, not the host's `re` that the twins must use. "
+          "On Arrow-backed columns pyarrow %s's kernel and %s on the column's own Arrow array, converted "
+          "back to the twin's column type, count among the references where they give its values; "
+          "best = ours / the fastest of those and pandas."
+          % (N, REPEAT, pa.__version__, "polars %s" % pl.__version__ if pl is not None
+             else "polars (not installed: skipped)"))
     print()
-    print("| function | texts | dtype | ours (ms) | pandas (ms) | ratio |")
-    print("|---|---|---|---:|---:|---:|")
-    for name, data, kind, o, t, r in rows:
-        print("| %s | %s | %s | %.1f | %.1f | %.2f |" % (name, data, kind, o, t, r))
+    print("| function | texts | dtype | ours (ms) | pandas (ms) | ratio | pyarrow (ms) | polars (ms) | fastest "
+          "| best |")
+    print("|---|---|---|---:|---:|---:|---:|---:|---|---:|")
+
+    def ms(v):
+        return "-" if v is None else "%.1f" % (v * 1e3)
+    for name, data, kind, o, t, r, ta, tl, fastest, rb in rows:
+        print("| %s | %s | %s | %.1f | %.1f | %.2f | %s | %s | %s | %.2f |"
+              % (name, data, kind, o, t, r, ms(ta), ms(tl), fastest, rb))
     print()
     print("### Freshly read columns")
     print()
