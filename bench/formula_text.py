@@ -112,8 +112,9 @@ def as_column(r, dtype, index):
             return pd.Series(pd.arrays.ArrowStringArray(r), index=index, copy=False)
         return pd.Series(r, dtype=dtype, index=index)
     if str(dtype) in ("boolean", "Int64"):
-        return pd.Series(pd.array(r.cast(pa.int64()) if str(dtype) == "Int64" else r, dtype=str(dtype)),
-                         index=index, copy=False)
+        # pyarrow's own conversion, from its buffers (pd.array(r, dtype=...) goes cell by cell).
+        r = r.cast(pa.int64()) if str(dtype) == "Int64" else r
+        return pd.Series(r.to_pandas(types_mapper={r.type: dtype}.get).array, index=index, copy=False)
     if dtype == np.bool_:
         return pd.Series(pc.fill_null(r, False).to_numpy(zero_copy_only=False), index=index, copy=False)
     return pd.Series(r.cast(pa.from_numpy_dtype(dtype)).to_numpy(zero_copy_only=False), index=index, copy=False)

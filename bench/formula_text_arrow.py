@@ -67,11 +67,18 @@ def back(col, res):
     if pa.types.is_boolean(res.type):
         if nan_missing:
             return pd.Series(pc.fill_null(res, False).to_numpy(zero_copy_only=False), index=col.index, copy=False)
-        return pd.Series(pd.array(res, dtype="boolean"), index=col.index, copy=False)
+        return nullable(res, pd.BooleanDtype(), col.index)
     if nan_missing:
         values = res.to_numpy(zero_copy_only=False)
         return pd.Series(values if res.null_count else values.astype("int64"), index=col.index, copy=False)
-    return pd.Series(pd.array(res.cast(pa.int64()), dtype="Int64"), index=col.index, copy=False)
+    return nullable(res.cast(pa.int64()), pd.Int64Dtype(), col.index)
+
+
+def nullable(res, dtype, index):
+    """An Arrow result as pandas' nullable column by pyarrow's own conversion
+    (from its buffers: pd.array(res, dtype=...) goes cell by cell, 100 times
+    slower for numbers)."""
+    return pd.Series(res.to_pandas(types_mapper={res.type: dtype}.get).array, index=index, copy=False)
 
 
 def polars_back(col, res):
