@@ -24,8 +24,15 @@ namespace {
 // a number: the row form decides). False too when no row holds a text.
 bool text_rows(py::handle col) {
   py::object dtype = col.attr("dtype");
-  if (py::isinstance(dtype, mvl::attr("pandas", "StringDtype")))
+  if (py::isinstance(dtype, mvl::attr("pandas", "StringDtype"))) {
+    // Arrow's own count of missing texts, where pandas' count() would
+    // make a NumPy array of truths to sum.
+    if (mvl::str(dtype.attr("storage")).rfind("pyarrow", 0) == 0) {
+      py::object arrow = col.attr("array").attr("__arrow_array__")();
+      return py::cast<Py_ssize_t>(arrow.attr("null_count")) < static_cast<Py_ssize_t>(py::len(arrow));
+    }
     return py::cast<Py_ssize_t>(col.attr("count")()) > 0;
+  }
   if (mvl::str(dtype) != "object") return false;
   py::object object_type = mvl::attr("builtins", "object");
   py::object values =
@@ -82,6 +89,16 @@ py::object as_row_texts(py::handle column, py::handle index, py::handle texts) {
 
 py::object twin(const char* name) { return wrangle_c2().attr(name); }
 
+// An array of host texts from one of wrangle2's loops that give the row
+// loop's objects straight from an Arrow column's bytes (pandas 2), as a
+// column on the frame's rows; null where that loop left the column to the
+// general path.
+py::object object_column(py::handle values, py::handle index) {
+  if (values.is_none()) return {};
+  return mvl::attr("pandas", "Series")(values, py::arg("index") = index, py::arg("dtype") = "O",
+                                       py::arg("copy") = false);
+}
+
 }  // namespace
 
 py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& args,
@@ -113,20 +130,30 @@ py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& a
   py::str engine("PANDAS");
   py::int_ count(rows);
   py::object result;
+  // The row loop gives objects here (pandas 2) of an Arrow-backed column:
+  // made from its bytes in one pass.
+  const bool objects = !is_object_dtype(col) && mvl::str(row_text_type(texts)) == "object";
   try {
     if (name == "mvl_right" && n_args <= 2) {
       // t[-chars:], the slice the row form cuts, as SLICE's twin cuts it.
       py::object chars = n_args == 2 ? args[1] : py::object(py::int_(1));
+      if (objects)
+        if (py::object r = object_column(row_loop("right_objects")(col, chars), index)) return r;
       py::object start = py::reinterpret_steal<py::object>(PyNumber_Negative(chars.ptr()));
       if (!start) throw py::error_already_set();
       result = twin("mvl_slice_fast")(engine, count, col, start, py::none(), py::none());
     } else if (name == "mvl_substitute" && n_args >= 3 && n_args <= 4) {
       // Every occurrence, literally: REPLACE2's twin, which replaces as the host does.
       if (!PyUnicode_CheckExact(args[1].ptr()) || !PyUnicode_CheckExact(args[2].ptr())) return {};
+      if (n_args == 4 && !(exact_int(args[3].ptr()) || PyBool_Check(args[3].ptr()))) return {};
+      if (objects) {
+        py::object k = n_args == 4 ? args[3] : py::object(py::int_(0));
+        if (py::object r = object_column(row_loop("substitute_objects")(col, args[1], args[2], k), index))
+          return r;
+      }
       if (n_args == 4) {
         // The occurrence with that number, counted overlapping.
         PyObject* k = args[3].ptr();
-        if (!(exact_int(k) || PyBool_Check(k))) return {};
         if (PyObject_IsTrue(k) != 0) {
           result = row_loop("substitute")(engine, count, col, args[1], args[2], args[3]);
           return as_row_texts(result, index, texts);
@@ -149,6 +176,9 @@ py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& a
         result = row_loop("replace")(engine, count, col, args[1], args[2], args[3]);
         return as_row_texts(result, index, texts);
       }
+      if (objects)
+        if (py::object r = object_column(row_loop("replace_objects")(col, args[1], args[2], args[3]), index))
+          return r;
       py::int_ from(sv - 1), to(sv - 1 + cv);
       result = twin("mvl_slice_repl_fast")(engine, count, col, from, to, args[3]);
     } else {

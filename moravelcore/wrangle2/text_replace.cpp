@@ -8,6 +8,7 @@
 
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
+#include "row_columns.hpp"
 #include "text_column.hpp"
 
 namespace mvl::wrangle2 {
@@ -117,8 +118,9 @@ struct LiteralReplace {
   const char* wp = nullptr;
   Py_ssize_t ob = 0, wb = 0, n = -1;  // n: at most this many, all when negative
   // The most matches one chunk's texts hold (for a new text longer than
-  // the old one): each result is at most that many times longer.
-  int64_t most_hits = 0;
+  // the old one): each result is at most that many times longer. Until
+  // counted, as many as the bytes hold.
+  int64_t most_hits = INT64_MAX;
 
   LiteralReplace(PyObject* o, PyObject* w, Py_ssize_t count) : n(count) {
     op = PyUnicode_AsUTF8AndSize(o, &ob);
@@ -133,6 +135,7 @@ struct LiteralReplace {
   // matches found from the left are the most any split of them holds.
   void count_hits(const std::vector<ArrowChunk>& chunks) {
     if (!op || wb <= ob) return;
+    most_hits = 0;
     for (const ArrowChunk& ch : chunks) {
       int64_t lo = ch.off64 ? ch.off64[ch.offset] : ch.off32[ch.offset];
       int64_t hi = ch.off64 ? ch.off64[ch.offset + ch.length] : ch.off32[ch.offset + ch.length];
@@ -406,6 +409,28 @@ py::object replace_rows(py::handle engine, py::handle row_count, py::handle col,
     out.put(i, replace(t, start_obj, count_obj, w).release().ptr());
   }
   return out.finish();
+}
+
+py::object substitute_objects(py::handle col, py::handle old, py::handle neu, py::handle instance) {
+  if (!PyUnicode_Check(old.ptr()) || !PyUnicode_Check(neu.ptr())) return py::none();
+  std::shared_ptr<ArrowText> t = arrow_texts(col);
+  if (!t) return py::none();
+  py::object idx = steal(PyNumber_Index(instance.ptr()));
+  int over = 0;
+  long long k = PyLong_AsLongLongAndOverflow(idx.ptr(), &over);
+  if (k == -1 && PyErr_Occurred()) throw py::error_already_set();
+  py::object r;
+  if (over || k < 0 || k > PY_SSIZE_T_MAX / 2) {
+    // No occurrence has that number: every text unchanged.
+    r = object_results(*t, SameText{});
+  } else if (k <= 1) {
+    // Every occurrence for 0; the first is the one the host's replace of
+    // one finds.
+    r = object_results(*t, LiteralReplace(old.ptr(), neu.ptr(), k == 0 ? -1 : 1));
+  } else {
+    r = object_results(*t, NthReplace(old.ptr(), neu.ptr(), (Py_ssize_t)k));
+  }
+  return r ? r : py::none();
 }
 
 namespace {

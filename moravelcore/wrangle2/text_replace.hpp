@@ -19,4 +19,11 @@ py::object substitute_rows(py::handle engine, py::handle row_count, py::handle c
 py::object replace_rows(py::handle engine, py::handle row_count, py::handle col, py::handle start,
                         py::handle count, py::handle neu);
 
+// SUBSTITUTE(text, old_text, new_text, instance_num) over an Arrow-backed
+// text column, as the array of host texts the row loop gives on pandas 2
+// (None where a text is missing): `old` and `neu` texts, `instance` an
+// integer (or a truth). None when the column is not read in place or a text
+// is one the host must decide: the caller takes its general path.
+py::object substitute_objects(py::handle col, py::handle old, py::handle neu, py::handle instance);
+
 }  // namespace mvl::wrangle2

@@ -1,7 +1,10 @@
 // LEFT, RIGHT, MID, LEN, SLICE and SLICE_REPL: cutting, replacing and
 // counting characters, on the host's own slice rules.
+#include "text_slice.hpp"
+
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
+#include "row_columns.hpp"
 #include "text_column.hpp"
 
 namespace mvl::wrangle2 {
@@ -243,6 +246,30 @@ py::object slice_repl_fast(py::handle engine, py::handle row_count, py::handle c
   if (py::object r = map_text_chunks(c, f)) return r;
   return map_text(c, "col", f);
 }
+
+}  // namespace
+
+py::object right_objects(py::handle col, py::handle num_chars) {
+  std::shared_ptr<ArrowText> t = arrow_texts(col);
+  if (!t) return py::none();
+  py::object start = steal(PyNumber_Negative(num_chars.ptr()));
+  Cut f(make_slice(start, py::none()));
+  if (py::object r = object_results(*t, f)) return r;
+  return py::none();
+}
+
+py::object replace_objects(py::handle col, py::handle start_num, py::handle num_chars, py::handle new_text) {
+  std::shared_ptr<ArrowText> t = arrow_texts(col);
+  if (!t) return py::none();
+  // The slice replacement of k to k + c, as the row form's head and tail.
+  py::object k = steal(PyNumber_Subtract(start_num.ptr(), py::int_(1).ptr()));
+  py::object e = steal(PyNumber_Add(k.ptr(), num_chars.ptr()));
+  SliceRepl f(k, e, new_text);
+  if (py::object r = object_results(*t, f)) return r;
+  return py::none();
+}
+
+namespace {
 
 const bool text_slice_registered = register_bodies({
     {"mvl_left", impl<&left>},

@@ -174,3 +174,58 @@ def test_replace_column_loop_gives_the_row_values(start, count):
                     for t, w in zip(texts, new_texts)]
             assert row_texts(got) == want, (kind, new_kind, start, count)
             assert got.dtype == col.dtype, kind
+
+
+# The loops that give pandas 2's row loop its objects straight from an Arrow
+# column's bytes: the row form's value for every text, None where missing, or
+# None for the whole column where the host must decide. Repeated texts (the
+# results shared), and more than 65,536 distinct ones, past the point where
+# the loop stops remembering texts and past its first block of rows.
+MANY_TEXTS = [None if i % 7 == 0 else "aß-"[i % 3] * (i % 13) + str(i) + "a" * (i % 2) for i in range(70_000)]
+OBJECT_LOOPS = [
+    ("right_objects", (3,), "right"),
+    ("right_objects", (0,), "right"),
+    ("right_objects", (50,), "right"),
+    ("right_objects", (True,), "right"),
+    ("substitute_objects", ("a", "X", 0), "substitute"),
+    ("substitute_objects", ("aa", "😀a", 1), "substitute"),
+    ("substitute_objects", ("ß", "", 1), "substitute"),
+    ("substitute_objects", ("a", "-", 2), "substitute"),
+    ("substitute_objects", ("", "é", 3), "substitute"),
+    ("substitute_objects", ("a", "b", -1), "substitute"),
+    ("substitute_objects", ("a", "b", 10 ** 30), "substitute"),
+    ("substitute_objects", ("😀", "b", True), "substitute"),
+    ("replace_objects", (1, 0, "XY"), "replace"),
+    ("replace_objects", (2, 2, "😀"), "replace"),
+    ("replace_objects", (9, 1, ""), "replace"),
+    ("replace_objects", (3, 50, "é"), "replace"),
+]
+
+
+@pytest.mark.parametrize("values", [ROW_TEXTS * 500, MANY_TEXTS], ids=["repeated", "distinct"])
+@pytest.mark.parametrize("loop,args,name", OBJECT_LOOPS)
+def test_object_loops_give_the_row_values(values, loop, args, name):
+    run = __import__("moravelcore.wrangle2", fromlist=["_row_columns"])._row_columns[loop]
+    for kind, col in text_kinds(values).items():
+        got = run(col, *args)
+        if kind in ("objects", "pandas' own"):
+            assert got is None, kind  # not read in place
+            continue
+        assert got is not None, kind
+        assert got.dtype == object and len(got) == len(col), kind
+        want = [None if t is None else row(name, t, *args) for t in row_texts(col)]
+        assert list(got) == want, kind
+        assert all(type(v) is str for v in got if v is not None), kind
+
+
+@pytest.mark.parametrize("loop,args", [("substitute_objects", ("", "é", 1)), ("substitute_objects", ("", "é", 0)),
+                                       ("replace_objects", (2 ** 70, 1, "x")), ("right_objects", (2.0,))])
+def test_object_loops_leave_to_the_host_what_it_decides(loop, args):
+    # An empty old text replaced everywhere or once, bounds past 64 bits and a
+    # count that is no integer: the general path decides (and raises).
+    run = __import__("moravelcore.wrangle2", fromlist=["_row_columns"])._row_columns[loop]
+    col = pd.Series(ROW_TEXTS, dtype="string[pyarrow]")
+    try:
+        assert run(col, *args) is None
+    except TypeError:
+        assert loop == "right_objects"
