@@ -137,7 +137,7 @@ class ModelConfig:
 class ModelConfFactory:
     """Makes model configurations from their stored forms."""
     @staticmethod
-    def create_or_get(value: Any) -> ModelConfig | None:
+    def create_or_get(value: ModelConfig | dict[str, Any] | str | None) -> ModelConfig | None:
         """A ModelConfig from value: a ModelConfig as the same object, a dict or its JSON text as a new one;
         None or a blank text gives None.
         """

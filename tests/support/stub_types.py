@@ -638,7 +638,8 @@ _REQ_DEF = {
     "ModelSearchResults.__init__": {"model_list": "list[dict[str, Any]] | None"},
     **{f"{c}.{k}": v for c in ("FileStatus", "ObjectStorageMeta", "ModelSearchResults", "ModelConfig")
        for k, v in _RECORD.items()},
-    "ModelConfFactory.create_or_get": {"return": "ModelConfig | None"},
+    "ModelConfFactory.create_or_get": {"value": "ModelConfig | dict[str, Any] | str | None",
+                                       "return": "ModelConfig | None"},
 }
 
 _GATEWAY_MANAGER = {
