@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "formula_row_columns.hpp"
+#include "formula_rows.hpp"
 #include "formula_texts.hpp"
 
 namespace mvl::wrangle {
@@ -56,6 +57,14 @@ struct Cell {
   PyObject* obj = nullptr;
 };
 
+// pandas' type of an Arrow array of texts (ArrowDtype of string or
+// large_string).
+bool arrow_texts(py::handle dtype) {
+  if (!py::isinstance(dtype, mvl::attr("pandas", "ArrowDtype"))) return false;
+  py::object t = dtype.attr("pyarrow_dtype");
+  return truthy(mvl::attr("pyarrow.types", "is_string")(t)) || truthy(mvl::attr("pyarrow.types", "is_large_string")(t));
+}
+
 // The cells of one text column in row order: Arrow-backed texts read in
 // place, or the objects of an object or pandas-own text column; or one text
 // in every row.
@@ -77,6 +86,12 @@ class Source {
         return s;
       }
       values = col.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"));
+    } else if (arrow_texts(dtype)) {
+      s->arrow_ = ArrowText::read(col.attr("array"));
+      if (!s->arrow_) return nullptr;
+      s->cursor_ = std::make_unique<ArrowCursor>(*s->arrow_);
+      s->n = s->arrow_->n;
+      return s;
     } else if (mvl::str(dtype) == "object") {
       values = mvl::attr("numpy", "ascontiguousarray")(col.attr("to_numpy")(),
                                                        py::arg("dtype") = mvl::attr("builtins", "object"));
@@ -734,6 +749,211 @@ py::object text_join(const std::vector<py::object>& args, const std::vector<bool
   return out.column(index);
 }
 
+// The rows of a column sorted into classes whose cells every row shows
+// alike, for a column whose cells are all of one kind: 0 a missing cell, 1
+// a set one, 2 a set NaN of a nullable float column (NaN there is a value
+// beside the missing one); for a categorical, the code + 1.
+class Classes {
+ public:
+  // False for a column of another kind.
+  bool of(py::handle col) {
+    py::object dtype = col.attr("dtype");
+    py::object contiguous = mvl::attr("numpy", "ascontiguousarray");
+    if (py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype"))) {
+      codes_ = contiguous(col.attr("cat").attr("codes").attr("to_numpy")());
+      width_ = py::cast<int>(codes_.attr("dtype").attr("itemsize"));
+      count_ = static_cast<Py_ssize_t>(py::len(dtype.attr("categories"))) + 1;
+    } else {
+      bool floats = false;
+      if (py::isinstance(dtype, mvl::attr("numpy", "dtype"))) {
+        // Numbers, truths, dates and durations; NaN and NaT are their missing cells.
+        std::string kind = mvl::str(dtype.attr("kind"));
+        if (kind.size() != 1 || !std::strchr("biufmM", kind[0])) return false;
+      } else if (py::isinstance(dtype, mvl::attr("pandas.core.dtypes.dtypes", "BaseMaskedDtype"))) {
+        floats = mvl::str(dtype.attr("kind")) == "f";
+      } else if (py::isinstance(dtype, mvl::attr("pandas", "ArrowDtype"))) {
+        py::object t = dtype.attr("pyarrow_dtype");
+        auto is = [&](const char* test) { return truthy(mvl::attr("pyarrow.types", test)(t)); };
+        floats = is("is_floating");
+        if (!floats && !is("is_string") && !is("is_large_string") && !is("is_integer") && !is("is_boolean") &&
+            !is("is_timestamp") && !is("is_date"))
+          return false;
+      } else if (!py::isinstance(dtype, mvl::attr("pandas", "DatetimeTZDtype"))) {
+        return false;
+      }
+      codes_ = contiguous(col.attr("isna")().attr("to_numpy")(), py::arg("dtype") = "bool");
+      width_ = 0;
+      count_ = floats ? 3 : 2;
+      if (floats) {
+        nan_owner_ = contiguous(col.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = 0.0));
+        nan_ = static_cast<const double*>(data_of(nan_owner_));
+      }
+    }
+    p_ = data_of(codes_);
+    n_ = static_cast<Py_ssize_t>(py::len(codes_));
+    return true;
+  }
+  bool categorical() const { return width_ != 0; }
+  Py_ssize_t count() const { return count_; }
+  Py_ssize_t n() const { return n_; }
+  // f(i, class of row i) for the rows [from, to).
+  template <class F>
+  void each(Py_ssize_t from, Py_ssize_t to, F&& f) const {
+    switch (width_) {
+      case 1: return codes<int8_t>(from, to, f);
+      case 2: return codes<int16_t>(from, to, f);
+      case 4: return codes<int32_t>(from, to, f);
+      case 8: return codes<int64_t>(from, to, f);
+      default: break;
+    }
+    const bool* missing = static_cast<const bool*>(p_);
+    if (!nan_) {
+      for (Py_ssize_t i = from; i < to; ++i) f(i, missing[i] ? 0 : 1);
+      return;
+    }
+    for (Py_ssize_t i = from; i < to; ++i) f(i, missing[i] ? 0 : (std::isnan(nan_[i]) ? 2 : 1));
+  }
+
+ private:
+  template <class T, class F>
+  void codes(Py_ssize_t from, Py_ssize_t to, F& f) const {
+    const T* c = static_cast<const T*>(p_);
+    for (Py_ssize_t i = from; i < to; ++i) f(i, static_cast<Py_ssize_t>(c[i]) + 1);
+  }
+  static const void* data_of(py::handle arr) {
+    py::tuple data = arr.attr("__array_interface__")["data"];
+    return PyLong_AsVoidPtr(data[0].ptr());
+  }
+  py::object codes_, nan_owner_;
+  const void* p_ = nullptr;
+  const double* nan_ = nullptr;
+  int width_ = 0;
+  Py_ssize_t count_ = 0, n_ = 0;
+};
+
+// The values the rows `rows` of `df` show for the column `key`, read as the
+// row loop reads them, or as the frame's own apply shows them where the row
+// loop leaves a frame to it.
+py::list shown_values(py::handle df, py::handle key, const py::list& rows) {
+  py::object sub = df.attr("iloc")[rows];
+  std::vector<py::object> columns;
+  bool objects = false;
+  py::list shown;
+  if (row_values(sub, {py::reinterpret_borrow<py::object>(key)}, columns, objects)) {
+    for (Py_ssize_t r = 0; r < static_cast<Py_ssize_t>(py::len(rows)); ++r)
+      shown.append(mvl::steal(PySequence_GetItem(columns[0].ptr(), r)));
+    return shown;
+  }
+  py::object k = py::reinterpret_borrow<py::object>(key);
+  py::cpp_function read([shown, k](py::object row) {
+    py::list(shown).append(row[k]);
+    return py::none();
+  });
+  sub.attr("apply")(read, py::arg("axis") = 1);
+  return shown;
+}
+
+// A one-argument row form over a column whose classes of cells it answers
+// alike (ISTEXT, ISNONTEXT, TYPE and T of numbers, dates and truths; any of
+// them of a categorical): the row form called once on the value a row of
+// each class met shows, and each row given its class's result. Null where
+// the row loop must decide: a result neither a truth, an integer nor a text
+// (or missing), results of two kinds, a value the row form refuses.
+py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::handle index,
+                       py::handle texts) {
+  Classes cls;
+  if (!cls.of(col)) return {};
+  // Of numbers these refuse every set cell; the row loop says so.
+  if (!cls.categorical() && (f == Fn::Clean || f == Fn::Code)) return {};
+  const Py_ssize_t n = cls.n(), count = cls.count();
+  std::vector<Py_ssize_t> first(static_cast<size_t>(count), -1);
+  bool bad = false;
+  cls.each(0, n, [&](Py_ssize_t i, Py_ssize_t c) {
+    if (c < 0 || c >= count)
+      bad = true;
+    else if (first[c] < 0)
+      first[c] = i;
+  });
+  if (bad) return {};
+  std::vector<Py_ssize_t> met;
+  py::list rows;
+  for (Py_ssize_t c = 0; c < count; ++c)
+    if (first[c] >= 0) met.push_back(c), rows.append(first[c]);
+  py::list shown = shown_values(df, col.attr("name"), rows);
+  if (static_cast<size_t>(py::len(shown)) != met.size()) return {};
+  std::vector<py::object> result(static_cast<size_t>(count));
+  std::vector<std::string> utf8(static_cast<size_t>(count));
+  std::vector<int64_t> ints(static_cast<size_t>(count), 0);
+  bool truths = false, numbers = false, words = false, none = false;
+  std::string scratch;
+  for (size_t k = 0; k < met.size(); ++k) {
+    py::object v = shown[k];
+    // A text of a column of numbers is the cell's own: no class answers for it.
+    if (!cls.categorical() && f == Fn::T && PyUnicode_Check(v.ptr())) return {};
+    py::object r = mvl::steal(PyObject_CallOneArg(fn.ptr(), v.ptr()));
+    PyObject* o = r.ptr();
+    const Py_ssize_t c = met[k];
+    if (PyBool_Check(o)) {
+      truths = true;
+    } else if (o == Py_None) {
+      none = true;
+    } else if (PyLong_CheckExact(o)) {
+      int overflow = 0;
+      ints[c] = PyLong_AsLongLongAndOverflow(o, &overflow);
+      if (overflow) return {};
+      numbers = true;
+    } else if (PyUnicode_CheckExact(o)) {
+      const char* p = nullptr;
+      Py_ssize_t len = 0;
+      if (!utf8_of(o, scratch, p, len)) return {};
+      utf8[c].assign(p, (size_t)len);
+      words = true;
+    } else {
+      return {};
+    }
+    result[c] = r;
+  }
+  if (truths + numbers + words != 1 || (truths && none)) return {};
+  SignalCheck interrupts(1);
+  constexpr Py_ssize_t kBlock = Py_ssize_t(1) << 16;
+  if (truths) {
+    BoolResults out(n);
+    bool* v = out.data();
+    std::vector<unsigned char> truth(static_cast<size_t>(count), 0);
+    for (Py_ssize_t c = 0; c < count; ++c) truth[c] = result[c] && result[c].ptr() == Py_True;
+    SignalCheck::released((size_t)n, [&](size_t from, size_t to) {
+      cls.each((Py_ssize_t)from, (Py_ssize_t)to, [&](Py_ssize_t i, Py_ssize_t c) { v[i] = truth[c]; });
+    });
+    return out.column(index);
+  }
+  if (numbers) {
+    IntResults out(n);
+    for (Py_ssize_t at = 0; at < n; at += kBlock) {
+      cls.each(at, std::min(n, at + kBlock), [&](Py_ssize_t i, Py_ssize_t c) {
+        if (result[c].ptr() == Py_None)
+          out.missing(i);
+        else
+          out.put(i, ints[c]);
+      });
+      interrupts.tick(kBlock);
+    }
+    return out.column(index);
+  }
+  int64_t bytes = 0;
+  for (size_t k = 0; k < met.size(); ++k) bytes = std::max<int64_t>(bytes, (int64_t)utf8[met[k]].size());
+  TextResults out(result_text_type(texts), n, bytes * n);
+  for (Py_ssize_t at = 0; at < n; at += kBlock) {
+    cls.each(at, std::min(n, at + kBlock), [&](Py_ssize_t, Py_ssize_t c) {
+      if (result[c].ptr() == Py_None)
+        out.missing();
+      else
+        out.text(result[c].ptr(), utf8[c]);
+    });
+    interrupts.tick(kBlock);
+  }
+  return out.column(index);
+}
+
 }  // namespace row_info
 
 py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
@@ -753,10 +973,14 @@ py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& a
   try {
     if (f == Fn::TextJoin) return text_join(args, is_column, index, texts);
     if (args.size() != 1 || !is_column[0]) return {};
+    const bool reads_kind = f == Fn::IsText || f == Fn::IsNonText || f == Fn::Type;
+    py::object dtype = args[0].attr("dtype");
+    // An Arrow array of texts is read as texts, but what its cells are
+    // follows from their class.
+    if (reads_kind && arrow_texts(dtype)) return class_cells(f, fn, args[0], df, index, texts);
     auto src = Source::of(args[0]);
-    if (!src) return {};
-    if (f == Fn::IsText || f == Fn::IsNonText || f == Fn::Type)
-      return kind_cells(f, *src, args[0], df, index, texts);
+    if (!src) return class_cells(f, fn, args[0], df, index, texts);
+    if (reads_kind) return kind_cells(f, *src, args[0], df, index, texts);
     return text_cells(f, *src, index, texts);
   } catch (py::error_already_set& e) {
     // What the row form refuses, the row loop raises at its row.

@@ -660,6 +660,11 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
 
 }  // namespace
 
+bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<py::object>& columns,
+                bool& objects) {
+  return row_columns(df, keys, columns, objects);
+}
+
 // Row by row on a pandas frame without building a Series per row. The
 // allow-list guarantees the expression only reads the row by constant keys,
 // so each row is one call of the row function with the values of those keys;

@@ -31,6 +31,12 @@ py::object build_evaluator_class();
 py::object make_row_evaluator(py::handle statement, py::handle code, py::handle globals,
                               py::handle registration);
 
+// The values of the keys' columns as the row loop reads them: arrays of
+// objects (`objects`), or arrays whose items are the numpy scalars a row
+// holds. False where the frame's own apply reads them.
+bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<py::object>& columns,
+                bool& objects);
+
 // Row by row on a pandas frame without building a Series per row (the row
 // loop); an empty handle where the frame's own apply must run. With
 // `texts` (an Arrow-backed text type) values that are all texts or missing

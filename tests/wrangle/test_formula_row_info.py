@@ -1,12 +1,15 @@
 """CLEAN, T, CODE, UNICODE, ISTEXT, ISNONTEXT, TYPE and TEXTJOIN over whole columns in one native loop: the
 row form's values and the row loop's type, for every kind of text column and of cell."""
+import contextlib
 import datetime
 
 import numpy as np
 import pandas as pd
+import pyarrow as pa
 import pytest
 
 from moravelcore.wrangle import WrangleC
+from moravelcore.wrangle2 import WrangleC2
 from tests.wrangle.test_formula_rows import PANDAS3, TEXT_FRAMES, as_written, formula_step, typed
 
 
@@ -116,3 +119,84 @@ def test_arrow_columns_cut_anywhere_in_their_validity_bits(start, formula):
     values = (["ab", None, "Cd", None, None, "e", "f", None, "g"] * 7)[:61]
     df = pd.DataFrame({"s": pd.Series(values, dtype="string[pyarrow]")}).iloc[start:]
     assert_as_row_by_row(df, formula)
+
+
+@contextlib.contextmanager
+def row_loop_forced(formula):
+    """The formula's function replaced by a plain function calling it: the step takes the row loop."""
+    name = "mvl_" + formula.split("(")[0].lower()
+    form = getattr(WrangleC2, name)
+    setattr(WrangleC2, name, staticmethod(lambda *args: form(*args)))
+    try:
+        yield
+    finally:
+        setattr(WrangleC2, name, staticmethod(form))
+
+
+def step_result(df, formula):
+    try:
+        out = WrangleC().run_step(df.copy(), formula_step(formula))["out"]
+    except Exception as e:  # noqa: BLE001 - compared with the row loop's
+        return type(e), str(e)
+    return str(out.dtype), typed(out), list(out.index)
+
+
+def assert_as_row_loop(df, formula):
+    """The step gives what it gives through the row loop: values, their types, the column's type, or the
+    same error."""
+    got = step_result(df, formula)
+    with row_loop_forced(formula):
+        expected = step_result(df, formula)
+    assert got == expected
+
+
+def cut(values, rows):
+    return (values * (rows // len(values) + 1))[:rows]
+
+
+# Columns of every kind but texts of pandas' own, with their blanks: NaN, NA, NaT, a categorical's missing code.
+OTHER_COLUMNS = {
+    "int64": lambda n: pd.Series(cut([3, -1, 0, 2 ** 40], n)),
+    "float64 with NaN": lambda n: pd.Series(cut([1.5, np.nan, -0.0, 3.0, np.inf], n)),
+    "Int64": lambda n: pd.Series(cut([1, None, 3], n), dtype="Int64"),
+    "Float64": lambda n: pd.Series(cut([1.5, None, 2.0], n), dtype="Float64"),
+    "Float64 with a NaN beside NA": lambda n: pd.Series(cut([1.5, None, 0.0], n), dtype="Float64") / cut([1, 1, 0], n),
+    "boolean": lambda n: pd.Series(cut([True, None, False], n), dtype="boolean"),
+    "bool": lambda n: pd.Series(cut([True, False, False], n)),
+    "datetime64 with NaT": lambda n: pd.Series(pd.to_datetime(cut(["2020-01-02 00:00", None, "1999-12-31 10:00"], n))),
+    "dates with a zone": lambda n: pd.Series(pd.to_datetime(cut(["2020-01-02", None], n)).tz_localize("UTC")),
+    "durations": lambda n: pd.Series(pd.to_timedelta(cut([1, None, 30], n), unit="s")),
+    "Arrow texts": lambda n: pd.Series(cut(["ab", None, "", "Ça 1", "12"], n), dtype=pd.ArrowDtype(pa.string())),
+    "Arrow large texts": lambda n: pd.Series(cut(["ab", None, "ß-x", "3"], n), dtype=pd.ArrowDtype(pa.large_string())),
+    "Arrow integers": lambda n: pd.Series(cut([1, None, 7], n), dtype=pd.ArrowDtype(pa.int64())),
+    "Arrow floats": lambda n: pd.Series(cut([1.5, None, 2.0], n), dtype=pd.ArrowDtype(pa.float64())),
+    "categorical of texts": lambda n: pd.Series(cut(["b", None, "a", "Ça 1", "12", "b"], n), dtype="category"),
+    "categorical of texts, one unused": lambda n: pd.Series(pd.Categorical(cut(["b", None, "a"], n),
+                                                                           categories=["a", "b", ""])),
+    "categorical of numbers": lambda n: pd.Series(cut([2, None, 1.5], n), dtype="category"),
+    "categorical without a blank": lambda n: pd.Series(cut(["x", "yz"], n), dtype="category"),
+}
+
+# What the column stands beside: the frame's common type decides what a row shows.
+NEIGHBOURS = {
+    "alone": None,
+    "beside integers": lambda n: pd.Series(range(n)),
+    "beside floats": lambda n: pd.Series(np.linspace(0, 1, n)),
+    "beside Float64": lambda n: pd.Series(np.linspace(0, 1, n), dtype="Float64"),
+    "beside texts": lambda n: pd.Series(cut(["q", None], n), dtype=object),
+}
+
+ONE_COLUMN = ["ISTEXT(col[s])", "ISNONTEXT(col[s])", "TYPE(col[s])", "T(col[s])", "CLEAN(col[s])",
+              "CODE(col[s])", "UNICODE(col[s])"]
+
+
+@pytest.mark.parametrize("rows", [6, 1200])
+@pytest.mark.parametrize("neighbour", list(NEIGHBOURS))
+@pytest.mark.parametrize("kind", list(OTHER_COLUMNS))
+def test_columns_of_other_kinds_as_the_row_loop(kind, neighbour, rows):
+    columns = {"s": OTHER_COLUMNS[kind](rows)}
+    if NEIGHBOURS[neighbour]:
+        columns["z"] = NEIGHBOURS[neighbour](rows)
+    df = pd.DataFrame(columns)
+    for formula in ONE_COLUMN:
+        assert_as_row_loop(df, formula)
