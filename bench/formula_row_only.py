@@ -14,6 +14,8 @@ table; ratio = ours / the fastest reference (below 1 is faster).
     python bench/formula_row_only.py [rows ...]      # default 10^6 and 10^7
     ROUNDS=1 python bench/formula_row_only.py 1e6
     ONLY=CLEAN,TYPE python bench/formula_row_only.py  # the formulas holding one of these
+    KINDS=others python bench/formula_row_only.py     # only the columns of numbers, dates, truths,
+                                                      # ArrowDtype texts and categoricals (texts: the others)
 """
 import os
 import sys
@@ -170,6 +172,150 @@ INFO_CASES = [
 ]
 
 
+# Columns of other kinds beside a column of texts (objects), blanks
+# included: what a row shows of them is the frame's own (its common type is
+# objects here).
+def other_columns(n):
+    rng = np.random.default_rng(11)
+    blank = rng.random(n) < 0.1
+    ints = rng.integers(-10 ** 6, 10 ** 6, n)
+    floats = np.round(rng.normal(0, 100, n), 2)
+    floats[blank] = np.nan
+    texts = pd.Series(NAMES[rng.integers(0, len(NAMES), n)], dtype=object)
+    return {
+        "int64": pd.Series(ints),
+        "float64 with NaN": pd.Series(floats),
+        "Int64": pd.Series(pd.array(ints, dtype="Int64")).mask(blank),
+        "boolean": pd.Series(pd.array(ints % 2 == 0, dtype="boolean")).mask(blank),
+        "bool": pd.Series(ints % 2 == 0),
+        "datetime64 with NaT": pd.Series(pd.to_datetime(ints, unit="s")).mask(blank),
+        "ArrowDtype(string)": texts.astype(pd.ArrowDtype(pa.string())),
+        "ArrowDtype(large_string)": texts.astype(pd.ArrowDtype(pa.large_string())),
+        "category of texts": texts.astype("category"),
+    }
+
+
+TEXT_KINDS = ("ArrowDtype(string)", "ArrowDtype(large_string)", "category of texts")
+
+
+def result_texts(values, index):
+    """Texts and None as the row loop gives them: objects on pandas 2, `str` on pandas 3."""
+    return pd.Series(values, index=index, dtype="str" if PANDAS3 else object)
+
+
+def constant_where(df, set_value, missing_value):
+    """One value where the cell is set, another where it is missing (pandas' mask of a constant column)."""
+    return result_texts(set_value, df.index).mask(df["v"].isna(), missing_value)
+
+
+def shown_type(df, missing):
+    """The type name a row shows for the first set (or missing) cell of v."""
+    on = df["v"].isna().to_numpy() if missing else df["v"].notna().to_numpy()
+    return type(df.to_numpy(dtype=object)[np.argmax(on), 1]).__name__
+
+
+def arrow_texts(v):
+    if isinstance(v.dtype, pd.CategoricalDtype):
+        return pa.array(v.to_numpy(dtype=object), type=pa.large_string())
+    return v.array.__arrow_array__().combine_chunks()
+
+
+def texts_back(arrow, index):
+    return result_texts(pd.array(arrow, dtype="str") if PANDAS3 else arrow.to_numpy(zero_copy_only=False), index)
+
+
+# (formula, the row form on v's values (and s's), kinds, references on the frame)
+KIND_CASES = [
+    ("ISTEXT(col[v])", lambda v, s: WrangleC2.mvl_istext(v), None, {
+        "pandas notna of texts, else False": lambda df: (
+            df["v"].notna() if df.attrs["texts"] else pd.Series(False, index=df.index)),
+        "pc.is_valid of texts, else False": lambda df: (
+            pd.Series(pc.is_valid(arrow_texts(df["v"])).to_numpy(zero_copy_only=False), index=df.index)
+            if df.attrs["texts"] else pd.Series(np.zeros(len(df), bool), index=df.index)),
+    }),
+    ("ISNONTEXT(col[v])", lambda v, s: WrangleC2.mvl_isnontext(v), None, {
+        "pandas isna of texts, else True": lambda df: (
+            df["v"].isna() if df.attrs["texts"] else pd.Series(True, index=df.index)),
+    }),
+    ("TYPE(col[v])", lambda v, s: WrangleC2.mvl_type(v), None, {
+        "pandas mask of two names": lambda df: constant_where(df, shown_type(df, False), shown_type(df, True)),
+        "pandas .map(type name)": lambda df: result_texts(
+            df["v"].astype(object).map(lambda x: type(x).__name__), df.index),
+    }),
+    ("T(col[v])", lambda v, s: WrangleC2.mvl_t(v), "numbers", {
+        "pandas mask of ''": lambda df: constant_where(df, "", None),
+    }),
+    ("CLEAN(col[v])", lambda v, s: WrangleC2.mvl_clean(v), TEXT_KINDS, {
+        "pandas .str.replace(\\p{Lu}\\p{Ll})": lambda df: df["v"].str.replace(LETTERS, "", regex=True),
+        "pc.replace_substring_regex": lambda df: texts_back(
+            pc.replace_substring_regex(arrow_texts(df["v"]), LETTERS, ""), df.index),
+        "polars .str.replace_all": lambda df: texts_back(
+            pl.from_arrow(arrow_texts(df["v"])).str.replace_all(LETTERS, "").to_arrow(), df.index),
+    }),
+    ("CODE(col[v])", lambda v, s: WrangleC2.mvl_code(v), ("category of texts",), {
+        "pandas .map(ord of the first)": lambda df: df["v"].map(lambda x: ord(x[0]), na_action="ignore").astype(
+            "float64"),
+    }),
+    ('TEXTJOIN(",", True, col[s], col[v])', lambda v, s: WrangleC2.mvl_textjoin(",", True, s, v),
+     ("int64", "float64 with NaN") + TEXT_KINDS, {
+         "list comprehension": lambda df: result_texts(
+             [",".join(x if isinstance(x, str) else str(x) for x in (a, b) if not pd.isna(x) and x != "")
+              for a, b in zip(df["s"].to_numpy(dtype=object), df["v"].to_numpy(dtype=object))], df.index),
+         "polars concat_str(ignore_nulls)": lambda df: texts_back(pl.DataFrame(
+             {"s": pl.from_arrow(arrow_texts(df["s"])), "v": pl.from_arrow(
+                 pa.array(df["v"].to_numpy(dtype=object)) if not df.attrs["texts"] else arrow_texts(df["v"]))}).select(
+             pl.concat_str([pl.when(pl.col(c).cast(pl.String) != "").then(pl.col(c).cast(pl.String))
+                            for c in "sv"], separator=",", ignore_nulls=True)).to_series().to_arrow(), df.index),
+     }),
+]
+
+
+def kind_cases(n, rounds, w, only, rows):
+    for kind, v in other_columns(n).items():
+        rng = np.random.default_rng(13)
+        df = pd.DataFrame({"s": pd.Series(NAMES[rng.integers(0, len(NAMES), n)], dtype=object), "v": v})
+        df.attrs["texts"] = kind in TEXT_KINDS
+        for formula, f, kinds, refs in KIND_CASES:
+            if (only and not any(o in formula for o in only)) or (
+                    kinds == "numbers" and kind in TEXT_KINDS) or (kinds not in (None, "numbers") and kind not in kinds):
+                continue
+            refs = {k: r for k, r in refs.items() if pl is not None or not k.startswith("polars")}
+            st = step(formula)
+            base = df[["s", "v"]]
+            out = w.run_step(base.copy(), st)["out"]
+            if n <= 10 ** 6:
+                pairs = zip(df["v"].to_numpy(dtype=object), df["s"].to_numpy(dtype=object))
+                expected = plain([f(a, b) for a, b in pairs])
+                assert plain(out.tolist()) == expected, (formula, kind)
+                for name, ref in list(refs.items()):
+                    got = ref(df)
+                    if plain(got.tolist()) != expected:
+                        print("  %s %s: %s differs from the row form, left out" % (formula, kind, name),
+                              file=sys.stderr)
+                        del refs[name]
+                    elif got.dtype != out.dtype:
+                        print("  %s %s: %s gives %s, the row loop %s" % (formula, kind, name, got.dtype, out.dtype),
+                              file=sys.stderr)
+            del out
+
+            def ours():
+                w.run_step(base, st)
+
+            times = {"ours": []}
+            times.update({k: [] for k in refs})
+            for _ in range(rounds):
+                times["ours"].append(timing.best(ours, 1))
+                for name, ref in refs.items():
+                    times[name].append(timing.best(lambda: ref(df), 1))
+            best = {k: min(t) for k, t in times.items()}
+            if len(best) < 2:
+                continue
+            fastest = min((t, k) for k, t in best.items() if k != "ours")
+            rows.append((formula, kind, n, best, fastest))
+            print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
+                                                           fastest[0] * 1e3), file=sys.stderr)
+
+
 def row_values(f, args, s):
     if args is None:  # the row form on the frame's two columns
         return plain([f(a, b) for a, b in zip(s["s"].to_numpy(dtype=object), s["t"].to_numpy(dtype=object))])
@@ -201,6 +347,10 @@ def main():
     only = [o for o in os.environ.get("ONLY", "").split(",") if o]
     for n in sizes:
         rounds = int(os.environ.get("ROUNDS", 5 if n <= 10 ** 6 else 3))
+        if os.environ.get("KINDS") != "texts":
+            kind_cases(n, rounds, w, only, rows)
+        if os.environ.get("KINDS") == "others":
+            continue
         for kind in KINDS:
             df = frame(n, kind)
             for formula, f, args, refs in CASES + [(c[0], c[1], None, c[2]) for c in INFO_CASES]:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,7 +19,6 @@ namespace mvl::wrangle {
 // Its own namespace: the module's files are compiled in batches, whose
 // internal names meet.
 namespace row_info {
-
 
 PyObject** object_items(py::handle arr) {
   py::tuple data = arr.attr("__array_interface__")["data"];
@@ -57,12 +57,49 @@ struct Cell {
   PyObject* obj = nullptr;
 };
 
+// The host's repr() of a float (its shortest round-trip digits; exponent
+// form below 1e-4 and from 1e16 on).
+void float_repr(double x, std::string& out) {
+  out.clear();
+  if (std::isinf(x)) {
+    out = x < 0 ? "-inf" : "inf";
+    return;
+  }
+  char buf[64];
+  const char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific).ptr;
+  const char* p = buf;
+  if (*p == '-') out.push_back(*p++);
+  const char* e = std::find(p, end, 'e');
+  std::string digits;
+  for (const char* q = p; q < e; ++q)
+    if (*q != '.') digits.push_back(*q);
+  // "e", a sign, then the exponent's digits up to `end`.
+  int exp = 0;
+  std::from_chars(e + 2, end, exp);
+  if (e[1] == '-') exp = -exp;
+  const int point = exp + 1, nd = static_cast<int>(digits.size());
+  if (point <= -4 || point > 16) {
+    out.push_back(digits[0]);
+    if (nd > 1) out.append(".").append(digits, 1, std::string::npos);
+    out.append(exp < 0 ? "e-" : "e+");
+    if (std::abs(exp) < 10) out.push_back('0');
+    out.append(std::to_string(std::abs(exp)));
+  } else if (point <= 0) {
+    out.append("0.").append((size_t)-point, '0').append(digits);
+  } else if (point >= nd) {
+    out.append(digits).append((size_t)(point - nd), '0').append(".0");
+  } else {
+    out.append(digits, 0, (size_t)point).append(".").append(digits, (size_t)point, std::string::npos);
+  }
+}
+
 // pandas' type of an Arrow array of texts (ArrowDtype of string or
 // large_string).
 bool arrow_texts(py::handle dtype) {
   if (!py::isinstance(dtype, mvl::attr("pandas", "ArrowDtype"))) return false;
   py::object t = dtype.attr("pyarrow_dtype");
-  return truthy(mvl::attr("pyarrow.types", "is_string")(t)) || truthy(mvl::attr("pyarrow.types", "is_large_string")(t));
+  return truthy(mvl::attr("pyarrow.types", "is_string")(t)) ||
+         truthy(mvl::attr("pyarrow.types", "is_large_string")(t));
 }
 
 // The cells of one text column in row order: Arrow-backed texts read in
@@ -92,6 +129,8 @@ class Source {
       s->cursor_ = std::make_unique<ArrowCursor>(*s->arrow_);
       s->n = s->arrow_->n;
       return s;
+    } else if (py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype"))) {
+      return categories(col, dtype);
     } else if (mvl::str(dtype) == "object") {
       values = mvl::attr("numpy", "ascontiguousarray")(col.attr("to_numpy")(),
                                                        py::arg("dtype") = mvl::attr("builtins", "object"));
@@ -103,6 +142,14 @@ class Source {
     s->n = static_cast<Py_ssize_t>(py::len(values));
     return s;
   }
+  // The objects of an array of objects (the row loop's).
+  static std::unique_ptr<Source> objects(py::object values) {
+    auto s = std::unique_ptr<Source>(new Source());
+    s->items = object_items(values);
+    s->n = static_cast<Py_ssize_t>(py::len(values));
+    s->owner_ = std::move(values);
+    return s;
+  }
   static std::unique_ptr<Source> text(const char* p, Py_ssize_t n) {
     auto s = std::unique_ptr<Source>(new Source());
     s->literal_ = true;
@@ -111,11 +158,20 @@ class Source {
     return s;
   }
 
-  bool arrow() const { return arrow_ != nullptr || literal_; }
+  // Read without a host object.
+  bool arrow() const { return arrow_ != nullptr || literal_ || width_; }
   // The next cell; its bytes last until the next call.
   CellKind next(Cell& c) {
     if (literal_) {
       c = lit_;
+      return CellKind::Text;
+    }
+    if (width_) {
+      const Py_ssize_t code = code_at(at_++);
+      if (code < 0) return CellKind::Missing;
+      c.p = cats_[code].data();
+      c.n = static_cast<Py_ssize_t>(cats_[code].size());
+      c.obj = cat_items_[code];
       return CellKind::Text;
     }
     if (arrow_) {
@@ -131,6 +187,37 @@ class Source {
     if (PyUnicode_CheckExact(v)) return utf8_of(v, scratch_, c.p, c.n) ? CellKind::Text : CellKind::Other;
     return missing_value(v) ? CellKind::Missing : CellKind::Other;
   }
+  // The cell last read, an object that is no text: its text form as the
+  // row forms write it (the host's str()), or Missing where the row forms
+  // skip it; Other where it has no text (a lone surrogate). With the GIL.
+  CellKind text_form(Cell& c) {
+    PyObject* v = c.obj;
+    if (v == Py_True || v == Py_False) {
+      form_ = v == Py_True ? "True" : "False";
+    } else if (PyFloat_CheckExact(v)) {
+      double d = PyFloat_AS_DOUBLE(v);
+      if (std::isnan(d)) return CellKind::Missing;
+      float_repr(d, form_);
+    } else if (PyLong_CheckExact(v)) {
+      int overflow = 0;
+      long long x = PyLong_AsLongLongAndOverflow(v, &overflow);
+      if (overflow) return host_form(c);
+      char buf[24];
+      form_.assign(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+    } else {
+      if (missing_value(v)) return CellKind::Missing;
+      // What pandas calls missing the row forms skip too.
+      py::object na = mvl::attr("pandas", "isna")(py::handle(v));
+      int t = PyObject_IsTrue(na.ptr());
+      if (t < 0) throw py::error_already_set();
+      if (t) return CellKind::Missing;
+      return host_form(c);
+    }
+    c.p = form_.data();
+    c.n = static_cast<Py_ssize_t>(form_.size());
+    return CellKind::Text;
+  }
+
   // Arrow: whether each cell holds a text is `want`, in row order; eight
   // cells at a time from each whole byte of validity bits.
   void validity(bool* out, bool want) const {
@@ -161,6 +248,60 @@ class Source {
 
  private:
   Source() = default;
+  // A categorical whose categories are all exact texts: its codes, and the
+  // categories' bytes. Null for other categories.
+  static std::unique_ptr<Source> categories(py::handle col, py::handle dtype) {
+    auto s = std::unique_ptr<Source>(new Source());
+    py::object contiguous = mvl::attr("numpy", "ascontiguousarray");
+    s->owner_ = contiguous(
+        dtype.attr("categories").attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object")),
+        py::arg("dtype") = mvl::attr("builtins", "object"));
+    s->cat_items_ = object_items(s->owner_);
+    const Py_ssize_t k = static_cast<Py_ssize_t>(py::len(s->owner_));
+    std::string scratch;
+    for (Py_ssize_t j = 0; j < k; ++j) {
+      const char* p = nullptr;
+      Py_ssize_t len = 0;
+      if (!PyUnicode_CheckExact(s->cat_items_[j]) || !utf8_of(s->cat_items_[j], scratch, p, len))
+        return nullptr;
+      s->cats_.emplace_back(p, (size_t)len);
+    }
+    s->codes_ = contiguous(col.attr("cat").attr("codes").attr("to_numpy")());
+    py::tuple data = s->codes_.attr("__array_interface__")["data"];
+    s->code_p_ = PyLong_AsVoidPtr(data[0].ptr());
+    s->width_ = py::cast<int>(s->codes_.attr("dtype").attr("itemsize"));
+    s->n = static_cast<Py_ssize_t>(py::len(s->codes_));
+    if (s->width_ != 1 && s->width_ != 2 && s->width_ != 4 && s->width_ != 8) return nullptr;
+    return s;
+  }
+  Py_ssize_t code_at(Py_ssize_t i) const {
+    switch (width_) {
+      case 1:
+        return static_cast<const int8_t*>(code_p_)[i];
+      case 2:
+        return static_cast<const int16_t*>(code_p_)[i];
+      case 4:
+        return static_cast<const int32_t*>(code_p_)[i];
+      default:
+        return static_cast<Py_ssize_t>(static_cast<const int64_t*>(code_p_)[i]);
+    }
+  }
+  std::vector<std::string> cats_;
+  PyObject** cat_items_ = nullptr;
+  py::object codes_;
+  const void* code_p_ = nullptr;
+  int width_ = 0;
+  CellKind host_form(Cell& c) {
+    form_obj_ = mvl::steal(PyObject_Str(c.obj));
+    const char* p = nullptr;
+    Py_ssize_t n = 0;
+    if (!utf8_of(form_obj_.ptr(), form_, p, n)) return CellKind::Other;
+    c.p = p;
+    c.n = n;
+    return CellKind::Text;
+  }
+  std::string form_;
+  py::object form_obj_;
   py::object owner_;
   std::shared_ptr<ArrowText> arrow_;
   std::unique_ptr<ArrowCursor> cursor_;
@@ -678,7 +819,7 @@ py::object kind_cells(Fn fn, Source& src, py::handle col, py::handle df, py::han
 // TEXTJOIN(delimiter, ignore_empty, values...): the values that are texts,
 // with the delimiter between them; missing values, and with ignore_empty
 // empty texts, left out.
-py::object text_join(const std::vector<py::object>& args, const std::vector<bool>& is_column,
+py::object text_join(const std::vector<py::object>& args, const std::vector<bool>& is_column, py::handle df,
                      py::handle index, py::handle texts) {
   if (args.size() < 3 || is_column[0] || is_column[1]) return {};
   std::string dscratch;
@@ -699,17 +840,27 @@ py::object text_join(const std::vector<py::object>& args, const std::vector<bool
   for (size_t k = 2; k < args.size(); ++k) {
     if (is_column[k]) {
       auto s = Source::of(args[k]);
-      if (!s) return {};
+      if (!s) {
+        // Another kind of column: its values as the row loop reads them,
+        // when they are objects.
+        std::vector<py::object> columns;
+        bool objects = false;
+        if (!row_values(df, {args[k].attr("name")}, columns, objects) || !objects) return {};
+        s = Source::objects(columns[0]);
+      }
       n = s->n;
       arrow = arrow && s->arrow();
       sources.push_back(std::move(s));
       continue;
     }
-    std::string scratch;
-    const char* p = nullptr;
-    Py_ssize_t len = 0;
-    if (!PyUnicode_CheckExact(args[k].ptr()) || !utf8_of(args[k].ptr(), scratch, p, len)) return {};
-    literals.emplace_back(p, (size_t)len);
+    // A constant: its text form, or nothing where it is missing.
+    auto one = Source::objects(mvl::attr("numpy", "array")(py::make_tuple(args[k]), py::arg("dtype") = "O"));
+    Cell c;
+    CellKind kind = one->next(c);
+    if (kind == CellKind::Other) kind = one->text_form(c);
+    if (kind == CellKind::Missing) continue;
+    if (kind == CellKind::Other) return {};
+    literals.emplace_back(c.p, (size_t)c.n);
     sources.push_back(Source::text(literals.back().data(), (Py_ssize_t)literals.back().size()));
   }
   if (n < 0) return {};
@@ -722,6 +873,7 @@ py::object text_join(const std::vector<py::object>& args, const std::vector<bool
     for (auto& s : sources) {
       Cell& c = parts[k];
       CellKind kind = s->next(c);
+      if (kind == CellKind::Other) kind = s->text_form(c);
       if (kind == CellKind::Other) return false;
       if (kind == CellKind::Missing || (ignore && c.n == 0)) continue;
       bytes += (size_t)c.n;
@@ -785,7 +937,8 @@ class Classes {
       width_ = 0;
       count_ = floats ? 3 : 2;
       if (floats) {
-        nan_owner_ = contiguous(col.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = 0.0));
+        nan_owner_ =
+            contiguous(col.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = 0.0));
         nan_ = static_cast<const double*>(data_of(nan_owner_));
       }
     }
@@ -800,11 +953,16 @@ class Classes {
   template <class F>
   void each(Py_ssize_t from, Py_ssize_t to, F&& f) const {
     switch (width_) {
-      case 1: return codes<int8_t>(from, to, f);
-      case 2: return codes<int16_t>(from, to, f);
-      case 4: return codes<int32_t>(from, to, f);
-      case 8: return codes<int64_t>(from, to, f);
-      default: break;
+      case 1:
+        return codes<int8_t>(from, to, f);
+      case 2:
+        return codes<int16_t>(from, to, f);
+      case 4:
+        return codes<int32_t>(from, to, f);
+      case 8:
+        return codes<int64_t>(from, to, f);
+      default:
+        break;
     }
     const bool* missing = static_cast<const bool*>(p_);
     if (!nan_) {
@@ -971,13 +1129,14 @@ py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& a
   if (f == Fn::None) return {};
   py::object index = df.attr("index");
   try {
-    if (f == Fn::TextJoin) return text_join(args, is_column, index, texts);
+    if (f == Fn::TextJoin) return text_join(args, is_column, df, index, texts);
     if (args.size() != 1 || !is_column[0]) return {};
     const bool reads_kind = f == Fn::IsText || f == Fn::IsNonText || f == Fn::Type;
     py::object dtype = args[0].attr("dtype");
     // An Arrow array of texts is read as texts, but what its cells are
     // follows from their class.
-    if (reads_kind && arrow_texts(dtype)) return class_cells(f, fn, args[0], df, index, texts);
+    if ((reads_kind && arrow_texts(dtype)) || py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype")))
+      return class_cells(f, fn, args[0], df, index, texts);
     auto src = Source::of(args[0]);
     if (!src) return class_cells(f, fn, args[0], df, index, texts);
     if (reads_kind) return kind_cells(f, *src, args[0], df, index, texts);

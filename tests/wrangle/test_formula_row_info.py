@@ -200,3 +200,22 @@ def test_columns_of_other_kinds_as_the_row_loop(kind, neighbour, rows):
     df = pd.DataFrame(columns)
     for formula in ONE_COLUMN:
         assert_as_row_loop(df, formula)
+    # Joined as the row form writes each value that is no text, missing ones skipped.
+    assert_as_row_loop(df, 'TEXTJOIN(",", True, col[s])')
+    if "z" in df:
+        assert_as_row_loop(df, 'TEXTJOIN("-", False, col[z], col[s], 5, None, 2.5, True, "")')
+
+
+# Floats written as the host writes them: shortest digits, the exponent form below 1e-4 and from 1e16 on.
+FLOATS = [0.1, 1e16, 1e15, 123456789012345678.0, 9999999999999998.0, 1e-4, 1e-5, 0.00012, -0.0, 0.0, 5e-324,
+          1.7976931348623157e308, 2.5, 1 / 3, -1e22, 1e22, 100.0, 12345.678, np.inf, -np.inf, np.nan, 2 ** 63,
+          -2 ** 53 + 1.0]
+
+
+@pytest.mark.parametrize("neighbour", ["beside texts", "beside integers"])
+def test_textjoin_writes_floats_as_the_host_does(neighbour):
+    rng = np.random.default_rng(3)
+    floats = FLOATS + list(rng.normal(size=300) * 10.0 ** rng.integers(-30, 30, 300))
+    df = pd.DataFrame({"s": pd.Series(floats), "z": NEIGHBOURS[neighbour](len(floats))})
+    assert_as_row_loop(df, 'TEXTJOIN(";", True, col[z], col[s])')
+    assert_as_row_loop(df, 'TEXTJOIN(";", True, col[s], 1e16, -0.0, 0.0001, 2 ** 70)')
