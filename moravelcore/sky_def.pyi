@@ -208,7 +208,7 @@ class SkyNode(_abc.ABC):
         node = LocalTestSkyNode()
         node.short_desc, node.ready  # ('Container localhost (localhost)', False)
     """
-    def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef | None, uuid: str, name: str, dns_address: str, state: NodeState = ..., instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
+    def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef | None, uuid: str, name: str, dns_address: str, state: NodeState = NodeState.UNKNOWN, instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
         """The node dictionary: region, instance id and type, uuid, name, address, state, key pair."""
     @property
@@ -266,7 +266,7 @@ class LocalTestSkyNode(SkyNode):
     instance_type_def=None, uuid="localhost", name="localhost", dns_address="localhost",
     state=NodeState.UNKNOWN, use_proxy=False), every argument optional.
     """
-    def __init__(self, region: CloudRegionDef | None = None, instance_id: str = 'localhost', instance_type_def: CloudInstanceTypeDef | None = None, uuid: str = 'localhost', name: str = 'localhost', dns_address: str = 'localhost', state: NodeState = ..., use_proxy: bool = False) -> None: ...
+    def __init__(self, region: CloudRegionDef | None = None, instance_id: str = 'localhost', instance_type_def: CloudInstanceTypeDef | None = None, uuid: str = 'localhost', name: str = 'localhost', dns_address: str = 'localhost', state: NodeState = NodeState.UNKNOWN, use_proxy: bool = False) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
         """The node dictionary, as SkyNode.to_dict."""
     @property
@@ -290,7 +290,7 @@ class AWSSkyNode(SkyNode):
     """A Worker Node on EC2: the arguments of SkyNode, its region's cloud "AWS" (an AssertionError
     otherwise).
     """
-    def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef, uuid: str, name: str, dns_address: str, state: NodeState = ..., instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
+    def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef, uuid: str, name: str, dns_address: str, state: NodeState = NodeState.UNKNOWN, instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
     @property
     def is_free_tier(self) -> bool:
         """The instance type's is_free_tier."""

@@ -79,7 +79,7 @@ class ActivityLog:
     activity_text: str | None
     activity_type: ActivityType
     activity_username: str | None
-    def __init__(self, activity_state: ActivityState = ..., activity_text: str | None = None, activity_type: ActivityType = ..., username: str | None = None, *args: object, **kwargs: object) -> None: ...
+    def __init__(self, activity_state: ActivityState = ActivityState.SUCCESSFUL, activity_text: str | None = None, activity_type: ActivityType = ActivityType.SYS_LOG, username: str | None = None, *args: object, **kwargs: object) -> None: ...
     @staticmethod
     def create_from_dict(activity_log_dict: dict[Any, Any]) -> ActivityLog:
         """A new entry from its dict in the worksheet JSON (activity_log_dict); missing or unreadable keys
@@ -127,7 +127,7 @@ class SamplingSettings:
     sample_size_node: int | None
     sample_size_app_percentage: int
     run_steps_only_on_cloud: bool
-    def __init__(self, total_rows: int | None = None, sample_size_app: int | None = None, sample_size_node: int | None = None, total_size_in_bytes: int | None = None, sampling_technique: str | None = 'All', engine: MVLEng | None = ..., run_steps_only_on_cloud: bool = False, *args: object, **kwargs: object) -> None: ...
+    def __init__(self, total_rows: int | None = None, sample_size_app: int | None = None, sample_size_node: int | None = None, total_size_in_bytes: int | None = None, sampling_technique: str | None = 'All', engine: MVLEng | None = MVLEng.AUTO, run_steps_only_on_cloud: bool = False, *args: object, **kwargs: object) -> None: ...
     @staticmethod
     def create_from_dict(sampling_settings_dict: dict[Any, Any] | None) -> SamplingSettings:
         """New settings from their dict in the worksheet JSON (None gives the defaults). Raises TypeError for

@@ -57,7 +57,10 @@ def module_public(mod):
 
 
 def stated_default(node):
-    """A stub parameter's default: its literal, or Ellipsis for `...`."""
+    """A stub parameter's default: its literal, Ellipsis for `...`, or the text of an enumeration member
+    (`Kind.MEMBER`)."""
+    if isinstance(node, ast.Attribute):
+        return ast.unparse(node)
     value = ast.literal_eval(node)
     return value
 
@@ -83,7 +86,9 @@ def built_params(func):
     out = []
     for p in inspect.signature(func).parameters.values():
         default = p.default
-        if default is not P.empty and stubgen.simple_literal(default) is None:
+        if isinstance(default, enum.Enum):
+            default = f"{type(default).__name__}.{default.name}"
+        elif default is not P.empty and stubgen.simple_literal(default) is None:
             default = Ellipsis
         out.append((p.name, p.kind, default))
     return out

@@ -66,6 +66,15 @@ def simple_literal(value):
     return None
 
 
+def member_default(value, ann):
+    """An enumeration member as a default, `Kind.MEMBER`, where the annotation names its class (so the stub
+    has the name); otherwise None. A reader then sees which member it is, not `...`."""
+    kind = type(value).__name__
+    if isinstance(value, enum.Enum) and re.search(rf"(?<![\w.]){kind}\b", ann):
+        return f"{kind}.{value.name}"
+    return None
+
+
 def unwrap(member):
     """(kind, function) of a class member: 'static', 'class', 'property' or 'method'."""
     if isinstance(member, staticmethod):
@@ -272,7 +281,7 @@ class Writer:
             if p.default is P.empty:
                 out.append(f"{p.name}: {ann}")
             else:
-                lit = simple_literal(p.default)
+                lit = simple_literal(p.default) or member_default(p.default, ann)
                 out.append(f"{p.name}: {ann} = {lit if lit is not None else '...'}")
         if params and all(p.kind is P.POSITIONAL_ONLY for p in params) and not slash:
             out.append("/")
