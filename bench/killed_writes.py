@@ -2,7 +2,8 @@
 
 1. Each writer of the package (worksheet file, base.conf, CSV, JSON and Excel
    exports, the SAVE step, the local transfer, the transfer manager's node
-   download, the socket client's and the gateway's downloads; a CSV export and
+   download, the socket client's and the gateway's downloads, the download
+   from S3 (moto's server in the child); a CSV export and
    the SAVE step of a Dask table on a cluster, whose partitions stream into the
    file through the writing process; the SAVE step of a Spark table on a local
    master, whose folder of parts Spark writes beside the target) runs in a child

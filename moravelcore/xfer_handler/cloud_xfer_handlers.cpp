@@ -106,16 +106,30 @@ void download_all(py::handle self) {
   py::object client = self.attr("s3_client");
   py::object callback = self.attr("_on_cloud_transfer");
   RunningTransfer running(self);
+  mvl::SweptFolders swept;  // a folder of many files is listed once, not once a file
   for (py::handle rec : self.attr("source_file_status_list")) {
     py::object key = rec.attr("file_path");
     py::object local = local_path(key, folder, cut);
     require_inside(folder, local, key);
     make_parent_folder(local);
     self.attr("current_source_key") = key;
-    // The library writes under a temporary name beside the target and renames
-    // it when the object is whole (a link at the target's place is replaced,
-    // not followed); a failed download removes it.
-    running.run([&] { client.attr("download_file")(bucket, key, local, py::arg("Callback") = callback); });
+    // Received into a temporary file of our own naming beside the target,
+    // renamed onto it when the object is whole (a link at the target's place
+    // is replaced, not followed); a failed download removes it, and the next
+    // write of the folder removes what a killed one left (the library's own
+    // temporary name would stay for good). No sync, as the other transfers'
+    // copies: their sources stay.
+    mvl::FreshFile part(local, 0666, &swept);
+    try {
+      py::object f = part.open("wb");
+      running.run([&] { client.attr("download_fileobj")(bucket, key, f, py::arg("Callback") = callback); });
+      mvl::FreshFile::Commit how;
+      how.sync = false;
+      part.commit(how);
+    } catch (...) {
+      part.abandon();
+      throw;
+    }
   }
 }
 

@@ -55,7 +55,7 @@ def test_a_killed_write_leaves_the_target_whole_and_the_next_write_cleans_up(tmp
 
 
 @pytest.mark.parametrize("writer",
-                         ["worksheet", "base.conf", "csv", "excel", "save", "copy", "csv-dask", "save-dask"])
+                         ["worksheet", "base.conf", "csv", "excel", "save", "copy", "s3", "csv-dask", "save-dask"])
 def test_two_processes_writing_one_target_each_finish_whole(tmp_path, writer):
     kw.prepare(tmp_path)
     kw.run_once(writer, tmp_path, 0, 200)

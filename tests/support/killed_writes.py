@@ -29,12 +29,17 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TEMPORARY = re.compile(r"\..*\.[A-Za-z0-9-]+-[0-9]+-[0-9a-f]{12}\.tmp")
 NODE_DIR = "/out"
 NODE_CHUNK = 64 * 1024  # a download of a few hundred KiB arrives in several chunks
-WRITERS = ("worksheet", "base.conf", "csv", "json", "excel", "save", "copy", "node", "socket", "gateway",
+WRITERS = ("worksheet", "base.conf", "csv", "json", "excel", "save", "copy", "node", "socket", "gateway", "s3",
            "csv-dask", "save-dask")
 # Writers too heavy for the suite (a JVM a child), killed in the bench only.
 BENCH_WRITERS = WRITERS + ("save-spark",)
 DASK_PARTS = 8  # a Dask table's partitions: a cluster's export streams them into the file one by one
 CHILD_TIMEOUT = 120
+SPARK_CHILD_TIMEOUT = 900  # a JVM's start and first job on one loaded core
+
+
+def child_timeout(writer):
+    return SPARK_CHILD_TIMEOUT if writer.endswith("-spark") else CHILD_TIMEOUT
 
 
 # ---- the content of a version ----
@@ -70,6 +75,7 @@ def target_of(writer, folder):
         "node": os.path.join(folder, "out", "data.bin"),
         "socket": os.path.join(folder, "out", "data.bin"),
         "gateway": os.path.join(folder, "out", "data.bin"),
+        "s3": os.path.join(folder, "out", "data.bin"),
     }[writer]
 
 
@@ -154,13 +160,17 @@ def found_version(writer, folder, size):
 
 
 def temporary_files(folder):
-    """The package's temporary files anywhere under `folder`, and every file
-    of the child's system temporary folder."""
+    """The package's temporary files anywhere under `folder`, whatever else
+    stands beside the target (a library's own temporary name), and every
+    file of the child's system temporary folder."""
     out = []
     for dirpath, dirnames, names in os.walk(str(folder)):
         for n in names + dirnames:
             if TEMPORARY.fullmatch(n):
                 out.append(os.path.join(dirpath, n))
+    targets = {os.path.basename(target_of(w, folder)) for w in BENCH_WRITERS}
+    beside = os.path.join(str(folder), "out")
+    out += [os.path.join(beside, n) for n in os.listdir(beside) if n not in targets and not TEMPORARY.fullmatch(n)]
     systemp = os.path.join(str(folder), "systemp")
     out += [os.path.join(systemp, n) for n in os.listdir(systemp)] if os.path.isdir(systemp) else []
     return sorted(out)
@@ -175,7 +185,7 @@ def _command(writer, folder, mode, first, size):
 def run_once(writer, folder, version, size):
     """One complete write of `version` in a child; returns its seconds."""
     r = subprocess.run(_command(writer, folder, "once", version, size), env=child_env(folder), cwd=ROOT,
-                       capture_output=True, text=True, timeout=CHILD_TIMEOUT)
+                       capture_output=True, text=True, timeout=child_timeout(writer))
     if r.returncode != 0:
         raise AssertionError(f"{writer} failed:\n{r.stderr[-3000:]}")
     return float(r.stdout.split()[-1])
@@ -201,7 +211,7 @@ def kill_during(writer, folder, first, size, delay):
     finally:
         if p.poll() is None:
             p.kill()
-        p.wait(CHILD_TIMEOUT)
+        p.wait(child_timeout(writer))
         p.stdout.close()
         p.stderr.close()
 
@@ -266,6 +276,30 @@ class _Writer:
 
         step = Step(StepType.SAVE, {StepParam.CONN_CONF: DiskFileConnConf(file_path=self.target)})
         self.wc.run_step(frame(v, self.size), step)
+
+    def _setup_s3(self):
+        import boto3
+
+        from tests.support.moto_server import MotoServer
+
+        self.moto = MotoServer()  # its threads end with the process
+        os.environ["AWS_ENDPOINT_URL_S3"] = self.moto.url
+        self.s3 = boto3.client("s3", region_name="us-east-1", aws_access_key_id="AKIAKILLED",
+                               aws_secret_access_key="killed")
+        self.s3.create_bucket(Bucket="kill-bucket")
+
+    def _write_s3(self, v):
+        import moravelcore.req_base as rb
+        import moravelcore.req_def as rd
+        import moravelcore.xfer_handler as xh
+
+        data = file_bytes(v, self.size)
+        self.s3.put_object(Bucket="kill-bucket", Key="raw/data.bin", Body=data)
+        conf = rb.S3ConnConf(aws_region="us-east-1", aws_access_key_id="AKIAKILLED", aws_secret_access_key="killed",
+                             s3_bucket="kill-bucket")
+        h = xh.CloudToLocalXferHandler("S", conf, "D", [], os.path.dirname(self.target), None, "raw/")
+        h.source_file_status_list = [rd.FileStatus(file_path="raw/data.bin", file_size=len(data), file_epoch=1.0)]
+        h.transfer()
 
     def _start_dask_cluster(self):
         # A cluster whose workers are threads of this process, so a kill ends
