@@ -126,9 +126,75 @@ py::object as_row_column(py::handle column, py::handle index, py::handle texts) 
   return {};
 }
 
-// One call's column, or empty; `root`: in the row loop's type.
+// An inner call's column over rows some of which (`blanks`) the row loop
+// decides: exact texts in every other row.
+bool texts_outside(py::handle column, py::handle blanks) {
+  if (string_dtype(column)) {
+    py::object missing = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+    return !truthy(missing.attr("__and__")(blanks.attr("__invert__")()).attr("any")());
+  }
+  if (!object_dtype(column)) return false;
+  py::object values = object_values(column);
+  PyObject** items = items_of(values);
+  py::object flags = mvl::attr("numpy", "ascontiguousarray")(blanks, py::arg("dtype") = "bool");
+  py::tuple data = flags.attr("__array_interface__")["data"];
+  const bool* blank = reinterpret_cast<const bool*>(py::cast<uintptr_t>(data[0]));
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (!blank[i] && !PyUnicode_CheckExact(items[i])) return false;
+  return true;
+}
+
+// The root call's column over all rows, each in `blanks` given None by the
+// row loop: the column the row loop makes of those values (texts in the
+// row's text type with its missing value, whole numbers as floats with NaN,
+// truths as objects with None); empty where another row is missing or the
+// column is of another kind.
+py::object with_blank_rows(py::handle column, py::handle blanks, py::handle index, py::handle texts) {
+  py::object pd_series = mvl::attr("pandas", "Series");
+  py::object object_type = mvl::attr("builtins", "object");
+  py::object not_blank = blanks.attr("__invert__")();
+  std::string kind = mvl::str(column.attr("dtype"));
+  if (string_dtype(column) || kind == "object") {
+    if (!texts_outside(column, blanks)) return {};
+    py::object type = row_text_type(texts);
+    if (mvl::str(type) == "object") {
+      py::object values;
+      if (string_dtype(column))
+        values = mvl::loaded("moravelcore.wrangle2").attr("_row_columns")["object_texts"](column);
+      if (!values || values.is_none())
+        values = column.attr("to_numpy")(py::arg("dtype") = object_type, py::arg("na_value") = py::none());
+      else
+        values = values.attr("copy")();
+      values.attr("__setitem__")(blanks, py::none());
+      return pd_series(values, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
+    }
+    py::object out = mvl::eq(column.attr("dtype"), type) ? py::reinterpret_borrow<py::object>(column)
+                                                         : column.attr("astype")(type);
+    py::object missing = out.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+    if (!truthy(mvl::attr("numpy", "array_equal")(missing, blanks))) out = out.attr("where")(not_blank);
+    return pd_series(out.attr("array"), py::arg("index") = index, py::arg("copy") = false);
+  }
+  if (kind == "int64" || kind == "Int64" || kind == "float64") {
+    py::object np_nan = mvl::attr("numpy", "nan");
+    py::object values = column.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = np_nan,
+                                                py::arg("copy") = true);
+    if (truthy(mvl::attr("numpy", "isnan")(values).attr("__and__")(not_blank).attr("any")())) return {};
+    values.attr("__setitem__")(blanks, np_nan);
+    return pd_series(values, py::arg("index") = index, py::arg("copy") = false);
+  }
+  if (kind == "bool") {
+    py::object values = column.attr("to_numpy")(py::arg("dtype") = object_type);
+    values.attr("__setitem__")(blanks, py::none());
+    return pd_series(values, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
+  }
+  return {};
+}
+
+// One call's column, or empty; `root`: in the row loop's type. With
+// `blanks`, the rows the row loop decides, each given None there.
 py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, py::handle df,
-                       py::handle texts, bool root) {
+                       py::handle texts, bool root, py::handle blanks) {
   std::vector<py::object> args;
   std::vector<bool> is_column;
   for (const CallPlan& a : p.args) {
@@ -142,8 +208,8 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
         is_column.push_back(true);
         break;
       case CallPlan::Kind::Call: {
-        py::object column = call_column(a, keys, df, texts, false);
-        if (!column || !texts_alone(column)) return {};
+        py::object column = call_column(a, keys, df, texts, false, blanks);
+        if (!column || !(blanks ? texts_outside(column, blanks) : texts_alone(column))) return {};
         args.push_back(column);
         is_column.push_back(true);
         break;
@@ -153,18 +219,23 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
   const std::string name = function_name(p.object);
   if (name.empty()) return {};
   py::object index = df.attr("index");
-  if (py::object r = row_info_over_columns(p.object, args, is_column, df, texts)) return r;
-  if (py::object r = row_call_over_columns(p.object, args, is_column, index, texts)) return r;
-  py::object r;
-  try {
-    r = twin_call(name, args, is_column, index);
-  } catch (py::error_already_set& e) {
-    // A value the twin refuses: the row loop decides.
-    mvl::catch_only(e);
-    return {};
+  py::object r = row_info_over_columns(p.object, args, is_column, df, texts);
+  bool twin = false;
+  if (!r) r = row_call_over_columns(p.object, args, is_column, index, texts);
+  if (!r) {
+    try {
+      r = twin_call(name, args, is_column, index);
+      twin = true;
+    } catch (py::error_already_set& e) {
+      // A value the twin refuses: the row loop decides.
+      mvl::catch_only(e);
+      return {};
+    }
+    if (!r || !py::isinstance(r, mvl::attr("pandas", "Series"))) return {};
   }
-  if (!r || !py::isinstance(r, mvl::attr("pandas", "Series"))) return {};
-  return root ? as_row_column(r, index, texts) : r;
+  if (!root) return r;
+  if (blanks) return with_blank_rows(r, blanks, index, texts);
+  return twin ? as_row_column(r, index, texts) : r;
 }
 
 }  // namespace row_nested
@@ -209,9 +280,9 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
 }
 
 py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
-                               py::handle texts) {
+                               py::handle texts, py::handle blanks) {
   if (!nested_call(plan)) return {};
-  return row_nested::call_column(plan, keys, df, texts, true);
+  return row_nested::call_column(plan, keys, df, texts, true, blanks);
 }
 
 bool row_objects(py::handle column, PyObject** out) {

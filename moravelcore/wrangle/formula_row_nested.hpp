@@ -33,14 +33,15 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
                      py::object& blanks);
 
 // The plan computed call by call over the columns of `df` (keys[i] naming
-// the column of value i), which holds no blank cell the plan reads: the
-// column the row loop would build, with df's index; an empty handle where
-// a call cannot be computed so, or an inner call's column is not texts
-// alone (a missing value among them reaches the next call as the row form
-// would not see it). `texts`: the declared Arrow-backed text type of the
-// results, if any.
+// the column of value i): the column the row loop would build, with df's
+// index; an empty handle where a call cannot be computed so, or an inner
+// call's column is not texts alone (a missing value among them reaches the
+// next call as the row form would not see it). Without `blanks` df holds no
+// blank cell the plan reads; with them (a numpy bool array), the rows the
+// row loop gives None, whatever the columns hold there. `texts`: the
+// declared Arrow-backed text type of the results, if any.
 py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
-                               py::handle texts);
+                               py::handle texts, py::handle blanks = {});
 
 // The values of such a result column as the row form's objects, into
 // `out` (new references, none where false): texts, ints or truths,

@@ -621,23 +621,37 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
   const Py_ssize_t kept = static_cast<Py_ssize_t>(py::len(keep)), nb = n - kept;
   if (kept == 0) return {};
-  py::list read;
-  for (const py::object& k : rf.keys) read.append(k);
-  py::object column = nested_over_columns(plan, rf.keys, df[read].attr("take")(keep), texts);
-  if (!column) return {};
   py::object empty = mvl::attr("numpy", "empty");
   py::object object_type = mvl::attr("builtins", "object");
-  py::object results = empty(n, py::arg("dtype") = object_type);
   py::object blank_results = empty(nb, py::arg("dtype") = object_type);
-  PyObject** out = object_items(results);
   PyObject** blank_out = object_items(blank_results);
-  // The blank rows first: they fail as the row loop fails at them.
-  if (!loop_rows(df.attr("take")(blank), rf, plan, true, blanks_missing, blank_out, nullptr, true)) return {};
+  py::list read;
+  for (const py::object& k : rf.keys) read.append(k);
+  // The rows without a blank, computed over the columns.
+  auto kept_rows = [&] { return nested_over_columns(plan, rf.keys, df[read].attr("take")(keep), texts); };
+  try {
+    if (!loop_rows(df.attr("take")(blank), rf, plan, true, blanks_missing, blank_out, nullptr, true)) return {};
+  } catch (py::error_already_set& e) {
+    // A blank row that fails fails the step where no row before it does:
+    // where every call is computed over the columns, none without a blank
+    // does; otherwise the row loop finds the first that fails.
+    mvl::catch_only(e);
+    if (kept_rows()) throw;
+    return {};
+  }
   py::object index = df.attr("index");
   bool blank_none = true;
   for (Py_ssize_t i = 0; i < nb && blank_none; ++i) blank_none = blank_out[i] == Py_None;
+  // Every blank row None (a call failed on it, or gave None): the whole
+  // columns through the calls, whatever they give at those rows.
+  if (blank_none)
+    if (py::object whole = nested_over_columns(plan, rf.keys, df, texts, blanks)) return whole;
+  py::object column = kept_rows();
+  if (!column) return {};
   if (blank_none)
     if (py::object whole = with_missing_rows(column, keep, n, index, texts)) return whole;
+  py::object results = empty(n, py::arg("dtype") = object_type);
+  PyObject** out = object_items(results);
   std::vector<PyObject*> values(kept, nullptr);
   if (!row_objects(column, values.data())) return {};
   const Py_ssize_t* kp = positions(keep);
