@@ -358,13 +358,51 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
   }
 }
 
+// Whether every one of these types is numpy's native 64-bit float.
+bool only_floats(py::handle dtypes) {
+  py::object np = mvl::loaded("numpy");
+  py::object f64 = np.attr("float64");
+  py::object np_dtype = np.attr("dtype");
+  py::object last;
+  for (py::handle dtype : dtypes) {
+    if (last && dtype.is(last)) continue;
+    if (!mvl::is_instance(dtype, np_dtype) || !mvl::eq(dtype, f64)) return false;
+    last = py::reinterpret_borrow<py::object>(dtype);
+  }
+  return last.ptr() != nullptr;
+}
+
+// A plain pandas frame of 64-bit floats only, filled with a number: its
+// missing cells are its NaNs, and one numpy where over the frame's array
+// gives pandas' fillna result, with fewer of pandas' own steps (most of a
+// small frame's fill). What fillna carries over besides the cells (attrs,
+// a refusal of duplicate labels) sends the frame to fillna itself. Null
+// where the frame is not such a frame.
+py::object fill_float_frame(py::handle frame, py::handle dtypes, py::handle fill) {
+  py::object frame_type = mvl::loaded("pandas").attr("DataFrame");
+  if (frame_type.ptr() != reinterpret_cast<PyObject*>(Py_TYPE(frame.ptr())) || !only_floats(dtypes) ||
+      truthy(frame.attr("attrs")) || !truthy(frame.attr("flags").attr("allows_duplicate_labels")))
+    return py::object();
+  py::object np = mvl::loaded("numpy");
+  py::object values = frame.attr("to_numpy")();
+  if (!mvl::eq(values.attr("dtype"), np.attr("float64"))) return py::object();
+  py::object number = py::reinterpret_steal<py::object>(PyNumber_Float(fill.ptr()));
+  if (!number) throw py::error_already_set();
+  py::object filled = np.attr("where")(np.attr("isnan")(values), number, values);
+  return frame_type(filled, py::arg("index") = frame.attr("index"),
+                    py::arg("columns") = frame.attr("columns"), py::arg("copy") = false);
+}
+
 py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own answer
   if (!mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) ||
       !(PyUnicode_CheckExact(fill.ptr()) || is_number(fill)))
     return fill_each_column(frame, cols, fill);
   py::list dtypes = column_types(frame);
-  if (is_number(fill) && keeps_every_type(dtypes)) return frame.attr("fillna")(py::arg("value") = fill);
+  if (is_number(fill) && keeps_every_type(dtypes)) {
+    if (py::object done = fill_float_frame(frame, dtypes, fill)) return done;
+    return frame.attr("fillna")(py::arg("value") = fill);
+  }
   if (truthy(frame.attr("columns").attr("is_unique")))
     if (py::object done = fill_by_type(frame, dtypes, fill)) return done;
   return fill_each_column(frame, cols, fill);

@@ -190,3 +190,46 @@ def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value
             return
         got = wc.run_step(pd.DataFrame(kinds), missing("custom", **params))
     pd.testing.assert_frame_equal(got, pd.DataFrame(alone))
+
+
+def _float_frames():
+    base = pd.DataFrame({"a": [1.0, np.nan, 3.0], "b": [np.nan, 2.0, np.nan]}, index=["x", "y", "z"])
+    noted = base.copy()
+    noted.attrs["source"] = "sensor"
+    return {
+        "one block": base,
+        "two blocks": base.assign(c=[np.nan, 5.0, 6.0]),
+        "named axes": base.rename_axis("row").rename_axis("col", axis=1),
+        "two-level labels": base.set_axis(pd.MultiIndex.from_tuples([("m", "a"), ("m", "b")]), axis=1),
+        "repeated label": base.set_axis(["a", "a"], axis=1),
+        "attrs": noted,
+        "no repeated labels allowed": base.set_flags(allows_duplicate_labels=False),
+        "big-endian": base.astype(">f8"),
+        "no rows": base.iloc[:0],
+        "with an int column": base.assign(i=[1, 2, 3]),
+    }
+
+
+@pytest.mark.parametrize("name", list(_float_frames()))
+@pytest.mark.parametrize("fill, value", [("0", 0), ("-2.5", -2.5), ("12345678901234567891", 12345678901234567168)])
+def test_a_frame_of_floats_fills_as_pandas_fills_it(wc, name, fill, value):
+    """A frame of 64-bit floats is filled over its array at once: the cells,
+    the types, the labels and what pandas' fillna carries over (attrs, the
+    flag against repeated labels) are pandas' own, and the input keeps its
+    missing cells."""
+    import warnings
+
+    df = _float_frames()[name]
+    before = df.copy()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = wc.run_step(df, missing("custom", HANDLE_MISSING_CUSTOM_VALUE=fill))
+    want = df.fillna(value)
+    pd.testing.assert_frame_equal(got, want, check_exact=True)
+    assert got.attrs == want.attrs
+    assert got.flags.allows_duplicate_labels == want.flags.allows_duplicate_labels
+    assert got.columns.names == want.columns.names and got.index.name == want.index.name
+    pd.testing.assert_frame_equal(df, before)
+    if len(got):
+        got.iloc[0, 0] = 99.0  # the result owns its cells
+        pd.testing.assert_frame_equal(df, before)
