@@ -273,14 +273,33 @@ bool fill_keeps_or_refuses(py::handle dtype, py::handle fill, py::handle string_
   return false;
 }
 
+// numpy's dates and durations: a number has no place in them, and pandas
+// makes such a column objects to hold it (asking pandas costs a sample's
+// where, more than the cast).
+bool is_numpy_time(py::handle dtype) {
+  if (!mvl::is_instance(dtype, mvl::attr("numpy", "dtype"))) return false;
+  std::string kind = mvl::str(dtype.attr("kind"));
+  return kind == "M" || kind == "m";
+}
+
+// Up to this many columns of one type are cast one by one: pandas' take of a
+// list of columns costs about as much as ten looks at one column each.
+constexpr size_t kFewColumns = 8;
+
 // frame.iloc[:, at] replaced by make(frame.iloc[:, at]), in `out`, a copy of
 // the frame's column list made on first use (the caller's frame keeps its
-// columns).
+// columns). Where `one_by_one` (make takes a column as well as a frame), a
+// few columns are made one at a time.
 template <class F>
-void replace_columns(py::object& out, py::handle frame, py::handle at, F make) {
-  if (!py::len(at)) return;
+void replace_columns(py::object& out, py::handle frame, py::handle at, F make, bool one_by_one = false) {
+  size_t n = py::len(at);
+  if (!n) return;
   if (!out) out = frame.attr("copy")(py::arg("deep") = false);
   py::object every = py::slice(py::none(), py::none(), py::none());
+  if (one_by_one && n <= kFewColumns) {
+    for (py::handle i : at) out.attr("isetitem")(i, make(out.attr("iloc")[py::make_tuple(every, i)]));
+    return;
+  }
   py::object made = make(out.attr("iloc")[py::make_tuple(every, at)]);
   // Column by column: isetitem of several columns takes each by iloc, which
   // costs more than the frame's own walk over its columns.
@@ -330,11 +349,12 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
           // hold the value by making it objects, warning that it will
           // refuse to: the step casts first.
           py::object target =
-              text_type ? objects
-                        : filled_type(frame.attr("iloc")[py::make_tuple(every, missing[py::int_(0)])], fill);
+              text_type || (number && is_numpy_time(g.dtype))
+                  ? objects
+                  : filled_type(frame.attr("iloc")[py::make_tuple(every, missing[py::int_(0)])], fill);
           if (!target.is_none() && !mvl::eq(target, g.dtype)) {
-            replace_columns(out, frame, missing,
-                            [&](py::handle part) { return part.attr("astype")(target); });
+            replace_columns(
+                out, frame, missing, [&](py::handle part) { return part.attr("astype")(target); }, true);
             if (!lazily && mvl::eq(target, objects))
               for (py::handle at : missing) object_at.append(at);
           }
@@ -346,8 +366,9 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
       } else if (text_type && !to_objects) {
         // pandas 2.2's texts refuse a number: they take its text.
         py::object text = py::str(fill);
-        replace_columns(out, frame, g.at,
-                        [&](py::handle part) { return part.attr("fillna")(py::arg("value") = text); });
+        replace_columns(
+            out, frame, g.at, [&](py::handle part) { return part.attr("fillna")(py::arg("value") = text); },
+            true);
       }
     }
     replace_columns(out, frame, object_at, [&](py::handle part) { return fill_objects(part, fill); });
