@@ -211,12 +211,12 @@ def constant_where(df, set_value, missing_value):
 def shown_type(df, missing):
     """The type name a row shows for the first set (or missing) cell of v."""
     on = df["v"].isna().to_numpy() if missing else df["v"].notna().to_numpy()
-    return type(df.to_numpy(dtype=object)[np.argmax(on), 1]).__name__
+    return type(df.iloc[[int(np.argmax(on))]].to_numpy(dtype=object)[0, 1]).__name__
 
 
 def arrow_texts(v):
-    if isinstance(v.dtype, pd.CategoricalDtype):
-        return pa.array(v.to_numpy(dtype=object), type=pa.large_string())
+    if not isinstance(v.dtype, pd.ArrowDtype):  # objects, a categorical: made Arrow texts
+        return pa.array(v.to_numpy(dtype=object, na_value=None), type=pa.large_string())
     return v.array.__arrow_array__().combine_chunks()
 
 
@@ -238,7 +238,7 @@ KIND_CASES = [
             df["v"].isna() if df.attrs["texts"] else pd.Series(True, index=df.index)),
     }),
     ("TYPE(col[v])", lambda v, s: WrangleC2.mvl_type(v), None, {
-        "pandas mask of two names": lambda df: constant_where(df, shown_type(df, False), shown_type(df, True)),
+        "pandas mask of two names": lambda df: constant_where(df, *df.attrs["names"]),
         "pandas .map(type name)": lambda df: result_texts(
             df["v"].astype(object).map(lambda x: type(x).__name__), df.index),
     }),
@@ -246,15 +246,13 @@ KIND_CASES = [
         "pandas mask of ''": lambda df: constant_where(df, "", None),
     }),
     ("CLEAN(col[v])", lambda v, s: WrangleC2.mvl_clean(v), TEXT_KINDS, {
-        "pandas .str.replace(\\p{Lu}\\p{Ll})": lambda df: df["v"].str.replace(LETTERS, "", regex=True),
+        "pandas .str.replace(\\p{Lu}\\p{Ll}), a categorical's .map": lambda df: (
+            result_texts(clean_map(df["v"]).astype(object), df.index) if not isinstance(df["v"].dtype, pd.ArrowDtype)
+            else df["v"].str.replace(LETTERS, "", regex=True)),
         "pc.replace_substring_regex": lambda df: texts_back(
             pc.replace_substring_regex(arrow_texts(df["v"]), LETTERS, ""), df.index),
         "polars .str.replace_all": lambda df: texts_back(
             pl.from_arrow(arrow_texts(df["v"])).str.replace_all(LETTERS, "").to_arrow(), df.index),
-    }),
-    ("CODE(col[v])", lambda v, s: WrangleC2.mvl_code(v), ("category of texts",), {
-        "pandas .map(ord of the first)": lambda df: df["v"].map(lambda x: ord(x[0]), na_action="ignore").astype(
-            "float64"),
     }),
     ('TEXTJOIN(",", True, col[s], col[v])', lambda v, s: WrangleC2.mvl_textjoin(",", True, s, v),
      ("int64", "float64 with NaN") + TEXT_KINDS, {
@@ -275,6 +273,7 @@ def kind_cases(n, rounds, w, only, rows):
         rng = np.random.default_rng(13)
         df = pd.DataFrame({"s": pd.Series(NAMES[rng.integers(0, len(NAMES), n)], dtype=object), "v": v})
         df.attrs["texts"] = kind in TEXT_KINDS
+        df.attrs["names"] = (shown_type(df, False), shown_type(df, True))
         for formula, f, kinds, refs in KIND_CASES:
             if (only and not any(o in formula for o in only)) or (
                     kinds == "numbers" and kind in TEXT_KINDS) or (kinds not in (None, "numbers") and kind not in kinds):
