@@ -617,9 +617,9 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   if (!blank_text_rows(plan, rf.keys, df, blanks)) return {};
   if (blanks.is_none()) return nested_over_columns(plan, rf.keys, df, texts);
   py::object flat = mvl::attr("numpy", "flatnonzero");
-  py::object keep = flat(blanks.attr("__invert__")()), blank = flat(blanks);
+  py::object blank = flat(blanks);
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
-  const Py_ssize_t kept = static_cast<Py_ssize_t>(py::len(keep)), nb = n - kept;
+  const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank)), kept = n - nb;
   if (kept == 0) return {};
   py::object empty = mvl::attr("numpy", "empty");
   py::object object_type = mvl::attr("builtins", "object");
@@ -627,10 +627,24 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   PyObject** blank_out = object_items(blank_results);
   py::list read;
   for (const py::object& k : rf.keys) read.append(k);
+  py::object keep;
   // The rows without a blank, computed over the columns.
-  auto kept_rows = [&] { return nested_over_columns(plan, rf.keys, df[read].attr("take")(keep), texts); };
+  auto kept_rows = [&] {
+    if (!keep) keep = flat(blanks.attr("__invert__")());
+    return nested_over_columns(plan, rf.keys, df[read].attr("take")(keep), texts);
+  };
+  // One text column of pandas' text types shows the same missing value in
+  // every blank row: one of them tells them all.
+  const bool one_kind = rf.keys.size() == 1 &&
+                        py::isinstance(df[rf.keys[0]].attr("dtype"), mvl::attr("pandas", "StringDtype"));
   try {
-    if (!loop_rows(df.attr("take")(blank), rf, plan, true, blanks_missing, blank_out, nullptr, true)) return {};
+    py::object rows = one_kind ? blank[mvl::attr("builtins", "slice")(1)] : blank;
+    if (!loop_rows(df.attr("take")(rows), rf, plan, true, blanks_missing, blank_out, nullptr, true)) return {};
+    for (Py_ssize_t i = 1; one_kind && i < nb; ++i) {
+      PyObject* before = blank_out[i];
+      blank_out[i] = Py_NewRef(blank_out[0]);
+      Py_XDECREF(before);
+    }
   } catch (py::error_already_set& e) {
     // A blank row that fails fails the step where no row before it does:
     // where every call is computed over the columns, none without a blank
