@@ -191,6 +191,21 @@ py::object with_blank_rows(py::handle column, py::handle blanks, py::handle inde
   return {};
 }
 
+// The text type an inner call's column is made in: the declared one, or
+// the Arrow-backed type of the first column the call reads (its texts stay
+// Arrow bytes for the next call to read in place), or the row's.
+py::object inner_texts(const CallPlan& p, const std::vector<py::object>& keys, py::handle df,
+                       py::handle texts) {
+  if (texts) return py::reinterpret_borrow<py::object>(texts);
+  std::vector<size_t> read;
+  columns_read(p, read);
+  if (read.empty()) return {};
+  py::object column = df[keys[read[0]]];
+  if (!string_dtype(column)) return {};
+  py::object dtype = column.attr("dtype");
+  return mvl::str(dtype.attr("storage")).rfind("pyarrow", 0) == 0 ? dtype : py::object();
+}
+
 // One call's column, or empty; `root`: in the row loop's type. With
 // `blanks`, the rows the row loop decides, each given None there.
 py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, py::handle df,
@@ -208,7 +223,7 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
         is_column.push_back(true);
         break;
       case CallPlan::Kind::Call: {
-        py::object column = call_column(a, keys, df, texts, false, blanks);
+        py::object column = call_column(a, keys, df, inner_texts(a, keys, df, texts), false, blanks);
         if (!column || !(blanks ? texts_outside(column, blanks) : texts_alone(column))) return {};
         args.push_back(column);
         is_column.push_back(true);
@@ -219,20 +234,22 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
   const std::string name = function_name(p.object);
   if (name.empty()) return {};
   py::object index = df.attr("index");
-  py::object r = row_info_over_columns(p.object, args, is_column, df, texts);
+  py::object r;
   bool twin = false;
-  if (!r) r = row_call_over_columns(p.object, args, is_column, index, texts);
-  if (!r) {
-    try {
+  try {
+    r = row_info_over_columns(p.object, args, is_column, df, texts);
+    if (!r) r = row_call_over_columns(p.object, args, is_column, index, texts);
+    if (!r) {
       r = twin_call(name, args, is_column, index);
       twin = true;
-    } catch (py::error_already_set& e) {
-      // A value the twin refuses: the row loop decides.
-      mvl::catch_only(e);
-      return {};
     }
-    if (!r || !py::isinstance(r, mvl::attr("pandas", "Series"))) return {};
+  } catch (py::error_already_set& e) {
+    // A value a loop refuses, or a column of calls' results it looks for in
+    // the frame: the row loop decides.
+    mvl::catch_only(e);
+    return {};
   }
+  if (!r || !py::isinstance(r, mvl::attr("pandas", "Series"))) return {};
   if (!root) return r;
   if (blanks) return with_blank_rows(r, blanks, index, texts);
   return twin ? as_row_column(r, index, texts) : r;

@@ -1,0 +1,144 @@
+"""Calls within calls of the functions without a column-wise form, blanks
+included: LEN(RIGHT(s, 3)), LOWER(SUBSTITUTE(s, "a", "b")), CODE(RIGHT(t, 1)),
+RIGHT(TRIM(s), 2) and T(CLEAN(s)) through `WrangleC.run_step` against the
+fastest of what a careful user writes instead, with the conversion back to a
+pandas column: pandas' own method chain, pyarrow.compute's kernels in a row,
+and polars' expression chain.
+
+Each case first checks that every path gives the row forms' values (missing
+where a cell is blank), then takes the best of several rounds, all paths
+interleaved. Prints a markdown table; ratio = ours / the fastest reference.
+
+    python bench/formula_row_nested.py [rows ...]      # default 10^6 and 10^7
+    ROUNDS=1 python bench/formula_row_nested.py 1e7
+    ONLY=LEN,TRIM python bench/formula_row_nested.py   # the formulas holding one of these
+"""
+import os
+import sys
+import unicodedata
+
+import numpy as np
+import pandas as pd
+import pyarrow.compute as pc
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+import timing  # noqa: E402
+from formula_row_only import KINDS, LETTERS, arrow_of, back, frame, pl, plain, polars_back, step  # noqa: E402
+from moravelcore.wrangle import WrangleC  # noqa: E402
+from moravelcore.wrangle2 import WrangleC2 as W  # noqa: E402
+
+
+def numbers_back(arrow, like):
+    """Whole numbers with missing ones, as pandas holds them beside NaN."""
+    return pd.Series(arrow.to_numpy(zero_copy_only=False), index=like.index, dtype="float64")
+
+
+def polars_numbers(out, like):
+    return numbers_back(out.to_arrow(), like)
+
+
+def clean_map(s):
+    keep = ("Lu", "Ll")
+    return s.map(lambda t: "".join(c for c in t if unicodedata.category(c) in keep), na_action="ignore")
+
+
+# (formula, the row forms composed on one value, the column read, references on that column)
+CASES = [
+    ("LEN(RIGHT(col[s], 3))", lambda v: W.mvl_len(W.mvl_right(v, 3)), "s", {
+        "pandas .str[-3:].str.len()": lambda s: s.str[-3:].str.len(),
+        "pc.utf8_length(utf8_slice_codeunits)": lambda s: numbers_back(
+            pc.utf8_length(pc.utf8_slice_codeunits(arrow_of(s), -3)), s),
+        "polars .str.slice(-3).str.len_chars()": lambda s: polars_numbers(
+            pl.from_arrow(arrow_of(s)).str.slice(-3).str.len_chars(), s),
+    }),
+    ('LOWER(SUBSTITUTE(col[s], "a", "b"))', lambda v: W.mvl_lower(W.mvl_substitute(v, "a", "b")), "s", {
+        "pandas .str.replace().str.lower()": lambda s: s.str.replace("a", "b", regex=False).str.lower(),
+        "pc.utf8_lower(replace_substring)": lambda s: back(
+            pc.utf8_lower(pc.replace_substring(arrow_of(s), "a", "b")), s),
+        "polars .str.replace_all().str.to_lowercase()": lambda s: polars_back(
+            pl.from_arrow(arrow_of(s)).str.replace_all("a", "b", literal=True).str.to_lowercase(), s),
+    }),
+    # No kernel gives a code point: the map of ord is the idiom.
+    ("CODE(RIGHT(col[t], 1))", lambda v: W.mvl_code(W.mvl_right(v, 1)), "t", {
+        "pandas .str[-1:].map(ord)": lambda s: s.str[-1:].map(ord, na_action="ignore"),
+    }),
+    ("RIGHT(TRIM(col[s]), 2)", lambda v: W.mvl_right(W.mvl_trim(v), 2), "s", {
+        "pandas .str.strip().str[-2:]": lambda s: s.str.strip().str[-2:],
+        "pc.utf8_slice_codeunits(utf8_trim_whitespace)": lambda s: back(
+            pc.utf8_slice_codeunits(pc.utf8_trim_whitespace(arrow_of(s)), -2), s),
+        "polars .str.strip_chars().str.slice(-2)": lambda s: polars_back(
+            pl.from_arrow(arrow_of(s)).str.strip_chars().str.slice(-2), s),
+    }),
+    ("T(CLEAN(col[s]))", lambda v: W.mvl_t(W.mvl_clean(v)), "s", {
+        "pandas .str.replace(\\p{Lu}\\p{Ll}) or .map(category)": lambda s: (
+            s.str.replace(LETTERS, "", regex=True) if str(s.dtype) != "object" else clean_map(s)),
+        "pc.replace_substring_regex": lambda s: back(pc.replace_substring_regex(arrow_of(s), LETTERS, ""), s),
+        "polars .str.replace_all": lambda s: polars_back(pl.from_arrow(arrow_of(s)).str.replace_all(LETTERS, ""), s),
+    }),
+]
+
+
+def row_values(f, s):
+    return plain([None if not isinstance(v, str) else f(v) for v in s.to_numpy(dtype=object)])
+
+
+def main():
+    sizes = [int(float(a)) for a in sys.argv[1:]] or [10 ** 6, 10 ** 7]
+    w = WrangleC()
+    rows = []
+    only = [o for o in os.environ.get("ONLY", "").split(",") if o]
+    for n in sizes:
+        rounds = int(os.environ.get("ROUNDS", 5 if n <= 10 ** 6 else 3))
+        for kind in KINDS:
+            df = frame(n, kind)
+            for formula, f, col, refs in CASES:
+                if only and not any(o in formula for o in only):
+                    continue
+                refs = {k: v for k, v in refs.items() if pl is not None or not k.startswith("polars")}
+                st = step(formula)
+                on = df[col]
+                expected = row_values(f, on) if n <= 10 ** 6 else None
+                out = w.run_step(df.copy(), st)["out"]
+                if expected is not None:
+                    assert plain(out.tolist()) == expected, (formula, kind)
+                    for name, ref in refs.items():
+                        assert plain(ref(on).tolist()) == expected, (formula, kind, name)
+                del out
+
+                def ours():
+                    w.run_step(df, st)
+
+                times = {"ours": []}
+                times.update({k: [] for k in refs})
+                for _ in range(rounds):
+                    times["ours"].append(timing.best(ours, 1))
+                    for name, ref in refs.items():
+                        times[name].append(timing.best(lambda: ref(on), 1))
+                best = {k: min(v) for k, v in times.items()}
+                fastest = min((v, k) for k, v in best.items() if k != "ours")
+                rows.append((formula, kind, n, best, fastest))
+                print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
+                                                               fastest[0] * 1e3), file=sys.stderr)
+                df = df[["s", "t"]]
+            del df
+    print("## Calls within calls of the functions without a column-wise form, blanks included (pandas %s)" %
+          pd.__version__)
+    print()
+    rounds = os.environ.get("ROUNDS") or "5 (3 at 10^7)"
+    print("Best of %s rounds, interleaved; one row in ten blank; ratio = ours / the fastest reference, each with "
+          "the conversion back to a pandas column%s." % (rounds, "" if pl is not None else "; polars is not installed"))
+    print()
+    print("| formula | column | rows | ours (ms) | fastest reference | its ms | ratio | all references (ms) |")
+    print("|---|---|---|---|---|---|---|---|")
+    for formula, kind, n, best, (t, name) in rows:
+        others = ", ".join("%s %.0f" % (k, v * 1e3) for k, v in best.items() if k != "ours")
+        print("| `%s` | %s | 10^%d | %.0f | %s | %.0f | %.2f | %s |" % (
+            formula, kind, round(np.log10(n)), best["ours"] * 1e3, name, t * 1e3, best["ours"] / t, others))
+    print()
+    print("Target: ours at most 1.0 of the fastest reference on every kind of column at 10^6 and 10^7 rows.")
+
+
+if __name__ == "__main__":
+    main()
