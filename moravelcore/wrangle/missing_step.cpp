@@ -307,17 +307,21 @@ void replace_columns(py::object& out, py::handle frame, py::handle at, F make, b
   for (py::handle pair : made.attr("items")()) out.attr("isetitem")(at[py::int_(k++)], pair[py::int_(1)]);
 }
 
-// An object part's missing cells replaced by `value` and each column's type
-// inferred again, as pandas 2's fill of an object column gives it (see
-// fill_frame), without its notice.
+// An object part's (a frame's or a column's) missing cells replaced by
+// `value` and each column's type inferred again, as pandas 2's fill of an
+// object column gives it (see fill_frame), without its notice.
 py::object fill_objects(py::handle part, py::handle value) {
   py::object objects = mvl::attr("numpy", "dtype")("O");
   py::object values = part.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
   py::object missing = part.attr("isna")().attr("to_numpy")();
   if (PyObject_SetItem(values.ptr(), missing.ptr(), value.ptr()) < 0) throw py::error_already_set();
   py::object filled =
-      mvl::attr("pandas", "DataFrame")(values, py::arg("index") = part.attr("index"),
-                                       py::arg("columns") = part.attr("columns"), py::arg("dtype") = objects);
+      py::isinstance(part, mvl::loaded("pandas").attr("Series"))
+          ? mvl::attr("pandas", "Series")(values, py::arg("index") = part.attr("index"),
+                                          py::arg("name") = part.attr("name"), py::arg("dtype") = objects)
+          : mvl::attr("pandas", "DataFrame")(values, py::arg("index") = part.attr("index"),
+                                             py::arg("columns") = part.attr("columns"),
+                                             py::arg("dtype") = objects);
   return filled.attr("infer_objects")();
 }
 
@@ -371,7 +375,8 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
             true);
       }
     }
-    replace_columns(out, frame, object_at, [&](py::handle part) { return fill_objects(part, fill); });
+    replace_columns(
+        out, frame, object_at, [&](py::handle part) { return fill_objects(part, fill); }, true);
     return (out ? out : py::reinterpret_borrow<py::object>(frame)).attr("fillna")(py::arg("value") = fill);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
