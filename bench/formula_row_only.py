@@ -137,6 +137,9 @@ INFO_CASES = [
             pd.to_numeric(df["t"], errors="coerce").isna(), ""),
         "pc.if_else(match_substring_regex)": lambda df: back(pc.if_else(
             pc.match_substring_regex(arrow_of(df["t"]), NUMBER), "", arrow_of(df["t"])), df["t"]),
+        "polars when(.str.contains)": lambda df: polars_back(pl.DataFrame(
+            {"t": pl.from_arrow(arrow_of(df["t"]))}).select(pl.when(pl.col("t").str.contains(NUMBER)).then(
+                pl.lit("")).otherwise(pl.col("t"))).to_series(), df["t"]),
     }),
     ("CODE(col[t])", lambda s, t: WrangleC2.mvl_code(t), {
         "pandas .map(ord of the first)": lambda df: df["t"].map(lambda v: ord(v[0]), na_action="ignore"),
@@ -148,11 +151,15 @@ INFO_CASES = [
         "pandas .notna()": lambda df: df["s"].notna(),
         "pc.is_valid": lambda df: pd.Series(pc.is_valid(arrow_of(df["s"])).to_numpy(zero_copy_only=False),
                                             index=df.index),
+        "polars .is_not_null()": lambda df: pd.Series(pl.from_arrow(arrow_of(df["s"])).is_not_null().to_numpy(),
+                                                      index=df.index),
     }),
     ("ISNONTEXT(col[s])", lambda s, t: WrangleC2.mvl_isnontext(s), {
         "pandas .isna()": lambda df: df["s"].isna(),
         "pc.is_null": lambda df: pd.Series(pc.is_null(arrow_of(df["s"])).to_numpy(zero_copy_only=False),
                                            index=df.index),
+        "polars .is_null()": lambda df: pd.Series(pl.from_arrow(arrow_of(df["s"])).is_null().to_numpy(),
+                                                  index=df.index),
     }),
     ("TYPE(col[s])", lambda s, t: WrangleC2.mvl_type(s), {
         "pandas .map(type name)": lambda df: df["s"].map(lambda v: type(v).__name__),
@@ -367,7 +374,7 @@ def main():
                 del out
 
                 def ours():
-                    w.run_step(df, st)
+                    return w.run_step(df, st)
 
                 times = {"ours": []}
                 times.update({k: [] for k in refs})
