@@ -17,7 +17,7 @@ bool string_dtype(py::handle column) {
 
 bool object_dtype(py::handle column) { return mvl::str(column.attr("dtype")) == "object"; }
 
-// The items of an object column laid out in one piece (the array holds them).
+// The items of an object column as one contiguous array (which holds them).
 py::object object_values(py::handle column) {
   return mvl::attr("numpy", "ascontiguousarray")(column.attr("to_numpy")(),
                                                  py::arg("dtype") = mvl::attr("builtins", "object"));
