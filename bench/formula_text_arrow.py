@@ -11,7 +11,8 @@ twin's values first; then rounds alternate the sides, and the minimum of each
 is kept. Prints a markdown section; ratio = ours / the fastest reference
 (below 1 is faster).
 
-Usage: formula_text_arrow.py [--rows 1000000,10000000] [--rounds 5]
+Usage: formula_text_arrow.py [--rows 1000000,10000000] [--rounds 5] [--only LEN,TRIM]
+       [--dtypes object,str,string[pyarrow]]
 """
 import argparse
 import os
@@ -182,12 +183,15 @@ def main():
     ap.add_argument("--rows", default="1000000,10000000")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--only", default="")
+    ap.add_argument("--dtypes", default="", help="the column kinds to time, e.g. string[pyarrow],str")
     args = ap.parse_args()
     rows = []
     for n in (int(v) for v in args.rows.split(",")):
         values = make_values(n)
         cols = columns(values)
         for kind, col in cols.items():
+            if args.dtypes and kind not in args.dtypes.split(","):
+                continue
             other = col.str[::-1] if kind == "object" else cols["object"].str[::-1].astype(col.dtype)
             for name, ours, theirs, arrow, polar in cases(col, other, n):
                 if args.only and not any(o in name for o in args.only.split(",")):
