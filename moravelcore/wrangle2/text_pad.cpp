@@ -85,12 +85,15 @@ struct Pad {
     return 1;
   }
   // The chunk loop's form (map_text_chunks): at most `width` fills an
-  // element; chunks whose bound would pass a quarter of a GB take the builder.
+  // element. The bound passes the result by at most the chunk's bytes and
+  // its blanks' fills (pages never written are never backed), so only
+  // chunks whose bound would pass a GB take the builder: a quarter of a GB
+  // sent PAD(20) of 10^7 short texts (300 MB) to it, 1.3 times Arrow's own.
   int64_t bound(int64_t bytes, int64_t rows) const {
     if (fill_bytes.empty()) return -1;
     double b =
         (double)bytes + (double)rows * (double)std::max<Py_ssize_t>(width, 0) * (double)fill_bytes.size();
-    return b > 268435456.0 && b > 2.0 * (double)bytes ? -1 : (int64_t)b;
+    return b > 1073741824.0 && b > 2.0 * (double)bytes ? -1 : (int64_t)b;
   }
   char* write(const Utf8& u, char* q) const {
     Py_ssize_t n = u.ascii ? u.n : utf8_chars_in(u);

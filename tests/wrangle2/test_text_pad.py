@@ -91,3 +91,24 @@ def test_twins():
     assert as_list(twin("rept", 4, pd.Series(["a", "b", "c", None]), counts)) == ["", "bb", None, None]
     with pytest.raises(ValueError, match="finite whole number"):
         twin("rept", 1, pd.Series(["a"]), pd.Series([1.5]))
+
+
+@pytest.mark.parametrize("dtype", ["string[pyarrow]", "str"])
+def test_wide_pad_of_a_mostly_blank_arrow_column(dtype):
+    # The room reserved for the padded texts (every row at full width, 300
+    # MB here) passes a quarter of a GB while the result is small: the whole
+    # chunk is still written at once, with the values and type of a short
+    # column's.
+    if dtype == "str" and int(pd.__version__.split(".")[0]) < 3:
+        pytest.skip("pandas 3's str")
+    n, width = 1_000_000, 300
+    values = np.full(n, None, dtype=object)
+    values[::1000] = ["ab", "ßx", "", "abc" * 120] * (n // 4000)
+    col = pd.Series(values, dtype=dtype)
+    got = twin("pad", n, col, width, "both", "*")
+    assert got.dtype == col.dtype
+    kept = got[::1000]
+    assert as_list(kept) == [v.center(width, "*") for v in values[::1000]]
+    assert got.isna().sum() == n - n // 1000
+    short = twin("pad", 8, col[:8], width, "both", "*")
+    assert short.dtype == got.dtype and as_list(short) == as_list(got[:8])
