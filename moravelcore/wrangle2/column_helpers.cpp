@@ -95,12 +95,16 @@ bool is_missing_scalar(py::handle v) {
   return t == 1;
 }
 
+bool any_missing_vararg(const mvl::Args& a) {
+  for (Py_ssize_t i = 0; i < a.n_varargs(); ++i)
+    if (is_missing_scalar(a.vararg(i))) return true;
+  return false;
+}
+
 namespace {
 // An array of no dimension (what a twin gives for a single value, FLOAT("12"))
 // is one value, not a column.
-bool has_rows(py::handle v) {
-  return is_series(v) || (is_ndarray(v) && py::cast<long>(v.attr("ndim")) > 0);
-}
+bool has_rows(py::handle v) { return is_series(v) || (is_ndarray(v) && py::cast<long>(v.attr("ndim")) > 0); }
 }  // namespace
 
 py::object spread(py::handle value, std::initializer_list<py::handle> others) {

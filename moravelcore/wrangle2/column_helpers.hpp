@@ -52,6 +52,9 @@ inline bool is_scalar(py::handle v) { return !is_array_like(v); }
 // Missing in the row-wise sense: None, float NaN, pandas NA/NaT (pd.isna of
 // a scalar). Arrays are never "missing" here.
 bool is_missing_scalar(py::handle v);
+// One of a call's *args is missing: the order statistics and the median then
+// give the row a missing result, as the host's sort has no place for it.
+bool any_missing_vararg(const mvl::Args& a);
 
 // A single value in the place of a column, as the numpy array of equal values
 // it stands for, shaped like the first column among `others`; with no column

@@ -45,7 +45,10 @@ py::object fold(Args& a, Fold kind) {
   return total;
 }
 
+// The host's sort gives a missing value no place of its own, so a missing
+// value makes the row's result missing (a single None is that already).
 py::object median(Args& a) {
+  if (any_missing_vararg(a)) return py::none();
   py::list values(a.varargs());
   return mvl::loaded("statistics").attr("median")(values);
 }

@@ -1,6 +1,7 @@
 // Central values: AVERAGE, AVERAGEA, HARMEAN, MODE, MODE_SNGL.
 #include <mvl/mvl.hpp>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "stats_convert.hpp"
 
@@ -27,7 +28,13 @@ py::object raw_list(Args& a) {
 }
 
 py::object harmean(Args& a) { return mvl::imp("statistics").attr("harmonic_mean")(raw_list(a)); }
-py::object mode(Args& a) { return mvl::imp("statistics").attr("mode")(raw_list(a)); }
+// A missing value would count as a value of its own (each NaN apart, as NaN
+// equals nothing), so the mode depended on where it stood: it makes the
+// row's result missing instead.
+py::object mode(Args& a) {
+  if (any_missing_vararg(a)) return py::none();
+  return mvl::imp("statistics").attr("mode")(raw_list(a));
+}
 
 const bool stats_averages_registered = register_bodies({
     {"mvl_average", average},

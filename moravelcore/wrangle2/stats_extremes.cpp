@@ -1,6 +1,7 @@
 // Order statistics: MAX, MAXA, MIN, MINA, LARGE, SMALL, RANK, RANK_EQ.
 #include <mvl/mvl.hpp>
 
+#include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "stats_convert.hpp"
 
@@ -36,12 +37,16 @@ py::list sorted_list(py::list l) {
   return l;
 }
 
-// LARGE / SMALL: the values, then k; duplicates keep their own places.
+// LARGE / SMALL: the values, then k; duplicates keep their own places. The
+// host's sort gives a missing value no place of its own (NaN compares false
+// with everything, None not at all), so a missing value or k makes the
+// row's result missing.
 template <bool Largest>
 py::object kth(Args& a) {
   py::tuple args = a.varargs();
   size_t n = py::len(args);
   if (n == 0) no_arguments();
+  if (any_missing_vararg(a)) return py::none();
   py::object k = args[n - 1];
   py::int_ count(n - 1);
   py::int_ zero(0);
@@ -57,12 +62,14 @@ py::object kth(Args& a) {
   return steal(PyObject_GetItem(values.ptr(), pos.ptr()));
 }
 
-// RANK / RANK_EQ: n first, then the values; the n-th largest by list index -n.
+// RANK / RANK_EQ: n first, then the values; the n-th largest by list index
+// -n. A missing n or value gives a missing result, as for LARGE.
 template <bool Plain>
 py::object rank(Args& a) {
   py::tuple args = a.varargs();
   size_t n = py::len(args);
   if (n == 0) no_arguments();
+  if (any_missing_vararg(a)) return py::none();
   py::object pos = steal(PyNumber_Long(py::object(args[0]).ptr()));
   py::list values = Plain ? plain_list(args, 1, n) : slice_list(args, 1, n);
   sorted_list(values);

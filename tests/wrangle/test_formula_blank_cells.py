@@ -50,7 +50,7 @@ SPECIAL = {
 # aggregates. Their blank rows keep what those rules give.
 KEEPS = {
     "ISNUMBER", "N", "REPLACE_EMPTY_NUM", "ISEVEN", "ISODD", "IS_LEAP_YEAR", "TEXT", "STR", "ISTEXT", "ISNONTEXT",
-    "ISBLANK", "TYPE", "TEXTJOIN2", "TEXTCONCAT", "CONCAT", "CONCATENATE", "SUM", "SUMSQ", "PRODUCT", "MEDIAN",
+    "ISBLANK", "TYPE", "TEXTJOIN2", "TEXTCONCAT", "CONCAT", "CONCATENATE", "SUM", "SUMSQ", "PRODUCT",
     "NANSUM", "NANPROD", "HEAVISIDE",
 }
 # TEXTJOIN leaves a missing text out of the join, and reads a blank ignore_empty by its truth.

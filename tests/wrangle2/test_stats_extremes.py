@@ -3,6 +3,7 @@ import math
 import statistics
 
 import numpy as np
+import pandas as pd
 import pytest
 
 from moravelcore.wrangle2 import WrangleC2 as W
@@ -138,3 +139,47 @@ def test_variadic_functions_refuse_keywords_and_permut_wants_two():
     with pytest.raises(TypeError):
         W.mvl_permut(5)
     assert W.mvl_permut(x=5, y=2) == 20
+
+
+# A missing cell in any place of the order statistics, the modes and the
+# median: the host's sort gives it no place of its own (RANK(1, 4, NaN, 2)
+# was 2, not 4), so the row's result is missing.
+ORDERED = [
+    ("large", (5, 1, 3, 2)),
+    ("small", (5, 1, 3, 2)),
+    ("rank", (1, 4, 9, 2)),
+    ("rank_eq", (1, 4, "9", 2)),
+    ("mode", (1, 2, 2, 3)),
+    ("mode_sngl", (1, 2, 2, 3)),
+    ("median", (4, 1, 3, 2)),
+]
+MARKERS = [NAN, None, np.float64("nan"), pd.NA, pd.NaT, np.datetime64("NaT")]
+
+
+@pytest.mark.parametrize("method, args", ORDERED)
+def test_a_missing_value_in_any_place_gives_a_missing_result(method, args):
+    fn = getattr(W, "mvl_" + method)
+    assert not pd.isna(fn(*args))  # the same call without a blank has a value
+    for place in range(len(args)):
+        for marker in MARKERS:
+            blanked = args[:place] + (marker,) + args[place + 1:]
+            assert fn(*blanked) is None, (blanked,)
+
+
+@pytest.mark.parametrize(
+    "method, args, expected",
+    [
+        # a missing value gives way even to what would otherwise fail
+        ("large", (5, 1, 3, NAN, 9), None),
+        ("large", ("a", NAN, 1, 1), None),
+        ("rank", ("x", None, 1), None),
+        ("median", ("a", "b", None), None),
+        # look-alikes of missing values are values
+        ("large", (0, False, 0.0, 1), 0.0),
+        ("rank", (1, "nan", "NaN"), "nan"),
+        ("mode", ("None", "None", 1), "None"),
+    ],
+)
+def test_missing_values_and_look_alikes(method, args, expected):
+    got = getattr(W, "mvl_" + method)(*args)
+    assert got == expected and type(got) is type(expected)
