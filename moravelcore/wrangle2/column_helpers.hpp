@@ -7,6 +7,7 @@
 // bodies call these directly instead of going through the class.
 #pragma once
 
+#include <cmath>
 #include <initializer_list>
 #include <mvl/mvl.hpp>
 #include <string>
@@ -55,6 +56,9 @@ bool is_missing_scalar(py::handle v);
 // One of a call's *args is missing: the order statistics and the median then
 // give the row a missing result, as the host's sort has no place for it.
 bool any_missing_vararg(const mvl::Args& a);
+// A number function's missing result: NaN, as the row forms give for a blank
+// (a column of them stays one of floats).
+inline py::object missing_float() { return py::float_(std::nan("")); }
 
 // A single value in the place of a column, as the numpy array of equal values
 // it stands for, shaped like the first column among `others`; with no column

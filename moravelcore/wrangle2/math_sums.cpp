@@ -46,9 +46,10 @@ py::object fold(Args& a, Fold kind) {
 }
 
 // The host's sort gives a missing value no place of its own, so a missing
-// value makes the row's result missing (a single None is that already).
+// value among several makes the row's result missing (a single value is its
+// own median, None too).
 py::object median(Args& a) {
-  if (any_missing_vararg(a)) return py::none();
+  if (a.n_varargs() > 1 && any_missing_vararg(a)) return missing_float();
   py::list values(a.varargs());
   return mvl::loaded("statistics").attr("median")(values);
 }

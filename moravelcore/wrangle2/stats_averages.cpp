@@ -32,7 +32,7 @@ py::object harmean(Args& a) { return mvl::imp("statistics").attr("harmonic_mean"
 // equals nothing), so the mode depended on where it stood: it makes the
 // row's result missing instead.
 py::object mode(Args& a) {
-  if (any_missing_vararg(a)) return py::none();
+  if (any_missing_vararg(a)) return missing_float();
   return mvl::imp("statistics").attr("mode")(raw_list(a));
 }
 

@@ -46,7 +46,7 @@ py::object kth(Args& a) {
   py::tuple args = a.varargs();
   size_t n = py::len(args);
   if (n == 0) no_arguments();
-  if (any_missing_vararg(a)) return py::none();
+  if (any_missing_vararg(a)) return missing_float();
   py::object k = args[n - 1];
   py::int_ count(n - 1);
   py::int_ zero(0);
@@ -69,7 +69,7 @@ py::object rank(Args& a) {
   py::tuple args = a.varargs();
   size_t n = py::len(args);
   if (n == 0) no_arguments();
-  if (any_missing_vararg(a)) return py::none();
+  if (any_missing_vararg(a)) return missing_float();
   py::object pos = steal(PyNumber_Long(py::object(args[0]).ptr()));
   py::list values = Plain ? plain_list(args, 1, n) : slice_list(args, 1, n);
   sorted_list(values);

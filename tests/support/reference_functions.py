@@ -236,9 +236,8 @@ _EXC = ("Computes exactly as {plain}: the inclusive positions, so {k} = 0 and 1 
 _SAMPLE = "From the sample (n - 1 in the divisor)."
 _FIRST = ("A missing value is passed over unless it comes first, when the result is missing (`{name}({first})` is "
           "NaN, `{name}({later})` is not).")
-_ORDER = ("A missing value among the values is not passed over: the values are put in order with it, and a missing "
-          "value has no place in an order, so the result depends on where it stands (compare the examples with a "
-          "missing cell).")
+_ORDER = ("A missing value among the arguments gives the row a missing result: a missing value has no place in "
+          "the order of the values (compare the examples with a missing cell).")
 
 # The reference's notes: where a function does what its description, or the
 # spreadsheet function of its link, does not say. Markdown.
@@ -315,10 +314,9 @@ NOTES = {
     "MAXA": _FIRST.format(name="MAXA", first="col[no_number], False", later="-1, col[no_number], False"),
     "MINA": _FIRST.format(name="MINA", first="col[no_number], True", later="3, col[no_number], True"),
     "MEDIAN": _ORDER,
-    "MODE": ("A missing value counts as a value of its own: when no value comes more than once, the first value is "
-             "the result, a missing one too (`MODE(col[no_number], 1, 2, 3)` is NaN, `MODE(1, col[no_number], 2, 3)` "
-             "is 1)."),
-    "MODE_SNGL": "As MODE: a missing value counts as a value of its own.",
+    "MODE": ("A missing value among the values gives the row a missing result, wherever it stands "
+             "(`MODE(col[no_number], 1, 2, 3)` and `MODE(1, col[no_number], 2, 3)` are both missing)."),
+    "MODE_SNGL": "As MODE: a missing value among the values gives the row a missing result.",
     "LARGE": _BOXES.format(k="K") + " " + _ORDER,
     "SMALL": _BOXES.format(k="K") + " " + _ORDER,
     "PERCENTILE": _BOXES.format(k="K") + " Row by row the result is NumPy's float64.",

@@ -35,6 +35,7 @@ def check(out, first):
     assert len(out) == 4
     assert out.iloc[0] == first
     assert out.iloc[1:].isna().all(), list(out)
+    assert out.dtype == "float64"  # the missing results are NaN, as a number function's
 
 
 @pytest.mark.parametrize("formula, first", CASES)

@@ -143,7 +143,7 @@ def test_variadic_functions_refuse_keywords_and_permut_wants_two():
 
 # A missing cell in any place of the order statistics, the modes and the
 # median: the host's sort gives it no place of its own (RANK(1, 4, NaN, 2)
-# was 2, not 4), so the row's result is missing.
+# was 2, not 4), so the row's result is missing: NaN, as a number function's.
 ORDERED = [
     ("large", (5, 1, 3, 2)),
     ("small", (5, 1, 3, 2)),
@@ -163,17 +163,19 @@ def test_a_missing_value_in_any_place_gives_a_missing_result(method, args):
     for place in range(len(args)):
         for marker in MARKERS:
             blanked = args[:place] + (marker,) + args[place + 1:]
-            assert fn(*blanked) is None, (blanked,)
+            got = fn(*blanked)
+            assert type(got) is float and math.isnan(got), (blanked, got)
 
 
 @pytest.mark.parametrize(
     "method, args, expected",
     [
         # a missing value gives way even to what would otherwise fail
-        ("large", (5, 1, 3, NAN, 9), None),
-        ("large", ("a", NAN, 1, 1), None),
-        ("rank", ("x", None, 1), None),
-        ("median", ("a", "b", None), None),
+        ("large", (5, 1, 3, NAN, 9), NAN),
+        ("large", ("a", NAN, 1, 1), NAN),
+        ("rank", ("x", None, 1), NAN),
+        ("median", ("a", "b", None), NAN),
+        ("median", (None,), None),  # a single value is its own median
         # look-alikes of missing values are values
         ("large", (0, False, 0.0, 1), 0.0),
         ("rank", (1, "nan", "NaN"), "nan"),
@@ -182,4 +184,5 @@ def test_a_missing_value_in_any_place_gives_a_missing_result(method, args):
 )
 def test_missing_values_and_look_alikes(method, args, expected):
     got = getattr(W, "mvl_" + method)(*args)
-    assert got == expected and type(got) is type(expected)
+    assert type(got) is type(expected)
+    assert math.isnan(got) if expected is NAN else got == expected
