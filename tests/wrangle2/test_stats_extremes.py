@@ -153,7 +153,7 @@ ORDERED = [
     ("mode_sngl", (1, 2, 2, 3)),
     ("median", (4, 1, 3, 2)),
 ]
-MARKERS = [NAN, None, np.float64("nan"), pd.NA, pd.NaT, np.datetime64("NaT")]
+MARKERS = [NAN, None, np.float64("nan"), pd.NA, pd.NaT, np.datetime64("NaT", "ns")]
 
 
 @pytest.mark.parametrize("method, args", ORDERED)
