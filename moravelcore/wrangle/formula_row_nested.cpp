@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "formula_row_case.hpp"
 #include "formula_row_columns.hpp"
 #include "formula_row_info.hpp"
 #include "formula_scope.hpp"
@@ -75,10 +76,11 @@ py::object row_text_type(py::handle texts) {
 
 // A column-wise twin whose values are the row form's for every text: the
 // lengths in code points, the host's white space stripped, the host's
-// slices; and the case changes on objects, where the twin calls the host's
-// own method (on Arrow texts it maps case as Arrow does: "ß" stays one
-// character). The twin's own column, or empty.
-py::object twin_call(const std::string& name, const std::vector<py::object>& args,
+// slices; and the case changes, on Arrow texts by the row form's rules (the
+// twin maps case there as Arrow does: "ß" stays one character), else on
+// objects, where the twin calls the host's own method. The twin's own
+// column, or empty.
+py::object twin_call(py::handle fn, const std::string& name, const std::vector<py::object>& args,
                      const std::vector<bool>& is_column, py::handle index) {
   const size_t n = args.size();
   if (n == 0 || !is_column[0]) return {};
@@ -92,7 +94,10 @@ py::object twin_call(const std::string& name, const std::vector<py::object>& arg
     return c2.attr((name + "_fast").c_str())(engine, rows, col);
   if (n == 2 && name == "mvl_left" && exact_int(args[1]))
     return c2.attr("mvl_left_fast")(engine, rows, col, args[1]);
-  if (n == 1 && (name == "mvl_upper" || name == "mvl_lower" || name == "mvl_proper")) {
+  if (n == 1 &&
+      (name == "mvl_upper" || name == "mvl_lower" || name == "mvl_proper" || name == "mvl_swapcase")) {
+    if (!object_dtype(col))
+      if (py::object r = case_over_arrow(fn, name, col)) return r;
     py::object objects = col;
     if (!object_dtype(col))
       objects = mvl::attr("pandas", "Series")(object_values(col), py::arg("index") = index,
@@ -240,7 +245,7 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
     r = row_info_over_columns(p.object, args, is_column, df, texts);
     if (!r) r = row_call_over_columns(p.object, args, is_column, index, texts);
     if (!r) {
-      r = twin_call(name, args, is_column, index);
+      r = twin_call(p.object, name, args, is_column, index);
       twin = true;
     }
   } catch (py::error_already_set& e) {

@@ -14,8 +14,9 @@ from moravelcore.wrangle2 import WrangleC2
 
 PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
 
-S = ["abcd", None, "Straße", "  pad  x ", "ünï", "", "a\tb\x07c", "İi", "xyz", "ab😀c", "1e5", "aaaa"]
-T = ["xy", "z", "q", None, "ab", "", "ß", "tt", "k", "😀", " ", "w"]
+S = ["abcd", None, "Straße", "  pad  x ", "ünï", "", "a\tb\x07c", "İi", "xyz", "ab😀c", "1e5", "aaaa",
+     "ΟΔΟΣ ΣΑ", "ﬁǆ Mixed"]
+T = ["xy", "z", "q", None, "ab", "", "ß", "tt", "k", "😀", " ", "w", "Ab", "ǅ"]
 
 
 MIXED = (None, np.nan, pd.NA)  # blanks of three kinds in one column of objects, which rows show as they are
@@ -46,6 +47,14 @@ FORMULAS = [
     'UPPER(SUBSTITUTE(col[s], "a", "b"))',
     'LOWER(SUBSTITUTE(col[s], "İ", "x"))',
     'PROPER(REPLACE(col[s], 2, 1, "é"))',
+    # Case changes of Arrow texts: ASCII mapped by its bytes, every other text by the host's rules
+    # (full mappings, a final sigma, a title-case first letter).
+    'LOWER(SUBSTITUTE(col[s], "a", "B"))',
+    "SWAPCASE(RIGHT(col[s], 5))",
+    "PROPER(RIGHT(col[t], 2))",
+    'RIGHT(UPPER(SUBSTITUTE(col[s], "x", "ß")), 3)',
+    "LEN(LOWER(col[s]))",
+    "SWAPCASE(PROPER(LOWER(col[t])))",
     "CODE(RIGHT(col[s], 1))",
     "UNICODE(RIGHT(col[s], 1))",
     "RIGHT(TRIM(col[s]), 2)",
