@@ -27,6 +27,8 @@ CELLS = int(os.environ.get("FILL_WIDE_CELLS", 10_000_000))  # the largest float 
 # Mixed frames are filled column by column by pandas itself (each of their
 # extension columns is a block): the largest measured is smaller.
 MIXED_CELLS = int(os.environ.get("FILL_WIDE_MIXED_CELLS", 1_000_000))
+# Frames of fewer cells are skipped: the largest sizes can be run on their own.
+FROM_CELLS = int(os.environ.get("FILL_WIDE_FROM_CELLS", 0))
 
 
 def floats(rows, cols):
@@ -69,12 +71,12 @@ def main():
     print(f"pandas {pd.__version__}, best of runs, ours and pandas alternating.")
     print()
     print("| frame | rows | columns | step, every column (ms) | `df.fillna(0)` (ms) | ratio |"
-          " step, listed (ms) | `df[cols] = df[cols].fillna(0)` (ms) | ratio |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+          " step, listed (ms) | `df[cols] = df[cols].fillna(0)` (ms) | ratio | load |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for name, make in (("floats", floats), ("mixed", mixed)):
         for rows in (1_000, 10_000, 100_000):
             for cols in (10, 100, 1_000, 10_000):
-                if rows * cols > (CELLS if name == "floats" else MIXED_CELLS):
+                if not FROM_CELLS <= rows * cols <= (CELLS if name == "floats" else MIXED_CELLS):
                     continue
                 df = make(rows, cols)
                 names = list(df.columns)
@@ -96,22 +98,37 @@ def main():
                     return time.perf_counter() - t0, d
 
                 o1 = t1 = o2 = t2 = float("inf")
-                for _ in range(repeat):
-                    o, ours = timed(lambda: wc.run_step(df, every), 1)
-                    with warnings.catch_warnings():  # pandas 3's notice on a text column filled with 0
-                        warnings.simplefilter("ignore")
-                        t, theirs = timed(lambda: df.fillna(0), 1)
-                    o1, t1 = min(o1, o), min(t1, t)
-                    o, ours_l = ours_listed()
-                    with warnings.catch_warnings():
-                        warnings.simplefilter("ignore")
-                        t, theirs_l = theirs_listed()
-                    o2, t2 = min(o2, o), min(t2, t)
-                pd.testing.assert_frame_equal(ours, theirs)
-                pd.testing.assert_frame_equal(ours_l, theirs_l)
+                for r in range(repeat):
+                    # Which side goes first changes every round; each pair is
+                    # checked equal in the first round and dropped, so the
+                    # largest frames fit in memory.
+                    for side in ((0, 1) if r % 2 == 0 else (1, 0)):
+                        if side == 0:
+                            o, ours = timed(lambda: wc.run_step(df, every), 1)
+                            o1 = min(o1, o)
+                        else:
+                            with warnings.catch_warnings():  # pandas 3's notice on a text column filled with 0
+                                warnings.simplefilter("ignore")
+                                t, theirs = timed(lambda: df.fillna(0), 1)
+                            t1 = min(t1, t)
+                    if r == 0:
+                        pd.testing.assert_frame_equal(ours, theirs)
+                    del ours, theirs
+                    for side in ((0, 1) if r % 2 == 0 else (1, 0)):
+                        if side == 0:
+                            o, ours_l = ours_listed()
+                            o2 = min(o2, o)
+                        else:
+                            with warnings.catch_warnings():
+                                warnings.simplefilter("ignore")
+                                t, theirs_l = theirs_listed()
+                            t2 = min(t2, t)
+                    if r == 0:
+                        pd.testing.assert_frame_equal(ours_l, theirs_l)
+                    del ours_l, theirs_l
+                load = os.getloadavg()[0]
                 print(f"| {name} | {rows:,} | {cols:,} | {o1 * 1e3:.1f} | {t1 * 1e3:.1f} | {o1 / t1:.2f} |"
-                      f" {o2 * 1e3:.1f} | {t2 * 1e3:.1f} | {o2 / t2:.2f} |")
-
+                      f" {o2 * 1e3:.1f} | {t2 * 1e3:.1f} | {o2 / t2:.2f} | {load:.1f} |", flush=True)
 
 if __name__ == "__main__":
     main()

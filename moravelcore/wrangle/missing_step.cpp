@@ -127,24 +127,22 @@ py::dict labels_keeping_type(py::handle frame, py::handle fill) {
 // replaced in a copy of its values, and `infer` says whether its type is then
 // inferred as pandas 2's fill infers it (a pandas frame's result, as it was)
 // or the objects stay (a Dask partition, whose declared type is objects).
-// Other columns take fillna as they are.
-py::object fill_frame(py::handle frame, py::handle value, bool infer) {
+// Other columns take fillna as they are. `values` holds each position's fill;
+// a null one leaves its column as it is.
+py::object fill_frame_at(py::handle frame, const std::vector<py::object>& values, bool infer) {
   py::object filled = frame.attr("copy")();
   py::object objects = mvl::attr("numpy", "dtype")("O");
-  bool per_column = py::isinstance<py::dict>(value);
   py::object every = py::slice(py::none(), py::none(), py::none());
-  py::list labels = filled.attr("columns").attr("tolist")();
-  for (size_t i = 0; i < py::len(labels); ++i) {
-    py::object label = labels[i];
-    if (per_column && !value.contains(label)) continue;
-    py::object v = per_column ? py::object(value[label]) : py::reinterpret_borrow<py::object>(value);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const py::object& v = values[i];
+    if (!v) continue;
     py::object column = filled.attr("iloc")[py::make_tuple(every, py::int_(i))];
     py::object done;
     if (mvl::eq(column.attr("dtype"), objects)) {
-      py::object values = column.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
+      py::object cells = column.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
       py::object missing = column.attr("isna")().attr("to_numpy")();
-      if (PyObject_SetItem(values.ptr(), missing.ptr(), v.ptr()) < 0) throw py::error_already_set();
-      done = mvl::attr("pandas", "Series")(values, py::arg("index") = column.attr("index"),
+      if (PyObject_SetItem(cells.ptr(), missing.ptr(), v.ptr()) < 0) throw py::error_already_set();
+      done = mvl::attr("pandas", "Series")(cells, py::arg("index") = column.attr("index"),
                                            py::arg("name") = column.attr("name"), py::arg("dtype") = objects);
       if (infer) done = done.attr("infer_objects")();
     } else {
@@ -153,6 +151,22 @@ py::object fill_frame(py::handle frame, py::handle value, bool infer) {
     filled.attr("isetitem")(py::int_(i), done);
   }
   return filled;
+}
+
+// fill_frame_at with one value for every column, or a dict of values by
+// label (a label it lacks is left as it is).
+py::object fill_frame(py::handle frame, py::handle value, bool infer) {
+  bool per_column = py::isinstance<py::dict>(value);
+  py::list labels = frame.attr("columns").attr("tolist")();
+  std::vector<py::object> values(py::len(labels));
+  for (size_t i = 0; i < values.size(); ++i) {
+    py::object label = labels[i];
+    if (!per_column)
+      values[i] = py::reinterpret_borrow<py::object>(value);
+    else if (value.contains(label))
+      values[i] = value[label];
+  }
+  return fill_frame_at(frame, values, infer);
 }
 
 // fillna over the columns. pandas' text types (`str`, `string`) take a
@@ -375,8 +389,7 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
             true);
       }
     }
-    replace_columns(
-        out, frame, object_at, [&](py::handle part) { return fill_objects(part, fill); }, true);
+    replace_columns(out, frame, object_at, [&](py::handle part) { return fill_objects(part, fill); }, true);
     return (out ? out : py::reinterpret_borrow<py::object>(frame)).attr("fillna")(py::arg("value") = fill);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
@@ -419,6 +432,39 @@ py::object fill_float_frame(py::handle frame, py::handle dtypes, py::handle fill
                     py::arg("columns") = frame.attr("columns"), py::arg("copy") = false);
 }
 
+// fill_each_column's result for a pandas frame where a label names several
+// columns: each column is looked at, cast and given its value by position (a
+// label cannot tell its columns apart), by the same rules; the fill itself
+// is the frame's own on pandas 3 and column by column on pandas 2, as for
+// a frame of unique labels.
+py::object fill_repeated_labels(py::handle frame, py::handle dtypes, py::handle fill) {
+  bool number = is_number(fill);
+  py::object string_type = mvl::attr("pandas", "StringDtype");
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  bool to_objects = pandas_at_least(2, 3);
+  bool lazily = pandas_copies_lazily();
+  py::object every = py::slice(py::none(), py::none(), py::none());
+  py::object out = frame.attr("copy")(py::arg("deep") = false);
+  Py_ssize_t n = PyList_GET_SIZE(dtypes.ptr());
+  std::vector<py::object> values(n, py::reinterpret_borrow<py::object>(fill));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    py::handle dtype = PyList_GET_ITEM(dtypes.ptr(), i);
+    if (number && keeps_type(dtype)) continue;
+    bool text_type = number && mvl::is_instance(dtype, string_type);
+    if (!text_type && !(to_objects && lazily)) continue;
+    py::object column = out.attr("iloc")[py::make_tuple(every, py::int_(i))];
+    if (to_objects && truthy(column.attr("hasnans"))) {
+      py::object target = text_type ? objects : filled_type(column, fill);
+      if (!target.is_none() && !mvl::eq(target, dtype))
+        out.attr("isetitem")(py::int_(i), column.attr("astype")(target));
+    } else if (text_type && !to_objects) {
+      values[i] = py::str(fill);
+    }
+  }
+  if (lazily) return out.attr("fillna")(py::arg("value") = fill);
+  return fill_frame_at(out, values, true);
+}
+
 py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own answer
   if (!mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) ||
@@ -429,8 +475,8 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
     if (py::object done = fill_float_frame(frame, dtypes, fill)) return done;
     return frame.attr("fillna")(py::arg("value") = fill);
   }
-  if (truthy(frame.attr("columns").attr("is_unique")))
-    if (py::object done = fill_by_type(frame, dtypes, fill)) return done;
+  if (!truthy(frame.attr("columns").attr("is_unique"))) return fill_repeated_labels(frame, dtypes, fill);
+  if (py::object done = fill_by_type(frame, dtypes, fill)) return done;
   return fill_each_column(frame, cols, fill);
 }
 

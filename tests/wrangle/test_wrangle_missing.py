@@ -233,3 +233,40 @@ def test_a_frame_of_floats_fills_as_pandas_fills_it(wc, name, fill, value):
     if len(got):
         got.iloc[0, 0] = 99.0  # the result owns its cells
         pd.testing.assert_frame_equal(df, before)
+
+
+@pytest.mark.parametrize("fill", ["0", "2.5", "abc"])
+@pytest.mark.parametrize("listed", [False, True])
+@pytest.mark.parametrize("kinds", [("float64", "dates", "string", "object", "int64"),
+                                   ("float32", "string[pyarrow]", "all None", "float64 full"),
+                                   ("Int64", "bool", "object ints", "dates full")])
+def test_repeated_labels_fill_each_column_as_a_label_of_its_own_would(wc, fill, listed, kinds):
+    """A label that names several columns of different types: each column is
+    filled, cast or refused as it is under a label of its own (the label's
+    columns were read as one column, and the step failed with
+    AttributeError). Listed, the label takes in every column it names."""
+    import warnings
+
+    columns = _kinds()
+    labels = ["a", "b", "a", "a", "b"][: len(kinds)]
+    df = pd.DataFrame({f"{label}{i}": columns[k] for i, (label, k) in enumerate(zip(labels, kinds))})
+    unique = list(df.columns)
+    repeated = df.set_axis(labels, axis=1)
+    before = repeated.copy()
+    on_repeated = {"HANDLE_MISSING_CUSTOM_VALUE": fill}
+    on_unique = dict(on_repeated)
+    if listed:
+        on_repeated["COLUMN_LIST"] = ["a"]
+        on_unique["COLUMN_LIST"] = [name for name in unique if name.startswith("a")]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        try:
+            want = wc.run_step(df.copy(), missing("custom", **on_unique))
+        except (TypeError, ValueError) as e:
+            with pytest.raises(type(e)) as got:
+                wc.run_step(repeated.copy(), missing("custom", **on_repeated))
+            assert str(got.value) == str(e)
+            return
+        got = wc.run_step(repeated.copy() if listed else repeated, missing("custom", **on_repeated))
+    pd.testing.assert_frame_equal(got, want.set_axis(labels, axis=1), check_exact=True)
+    pd.testing.assert_frame_equal(repeated, before)
