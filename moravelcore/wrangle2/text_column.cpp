@@ -1,9 +1,15 @@
 #include "text_column.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "column_helpers.hpp"
 
@@ -221,6 +227,91 @@ void* array_data(py::handle arr) {
 
 py::object empty_array(Py_ssize_t n, const char* dtype) {
   return np().attr("empty")(n, py::arg("dtype") = dtype);
+}
+
+namespace {
+// Whether Arrow's default pool gives a freed large buffer's pages to the
+// next one without faulting them in again (see result_bytes): the mimalloc
+// of pyarrow 21 and later (mimalloc 2.2, then 3; measured on pyarrow 26),
+// not pyarrow 17's (2.0), nor jemalloc or the system's.
+bool pool_keeps_pages() {
+  static const int major = [] {
+    std::string v = py::str(mvl::attr("pyarrow", "__version__")).cast<std::string>();
+    return std::atoi(v.c_str());
+  }();
+  if (major < 21) return false;
+  py::object pool = mvl::attr("pyarrow", "default_memory_pool")();
+  return py::str(pool.attr("backend_name")).cast<std::string>() == "mimalloc";
+}
+
+#if __has_include(<sys/mman.h>) && defined(MADV_HUGEPAGE)
+struct Mapping {
+  void* at;
+  size_t size;
+};
+
+// The last mapping freed, for the next result of its size.
+std::atomic<Mapping*> spare{nullptr};
+// Larger mappings go back at once.
+constexpr size_t kSpareMost = size_t(1) << 30;
+
+void release(Mapping* m) {
+  munmap(m->at, m->size);
+  delete m;
+}
+
+void give_back(void* p) {
+  auto* m = static_cast<Mapping*>(p);
+  Mapping* none = nullptr;
+  if (m->size > kSpareMost || !spare.compare_exchange_strong(none, m)) return release(m);
+#ifdef MADV_FREE
+  // The system may take its pages back should it need them; until then
+  // they stay in place, and writing to one keeps it.
+  madvise(m->at, m->size, MADV_FREE);
+#endif
+}
+#endif
+}  // namespace
+
+ResultBytes result_bytes(size_t n) {
+#if __has_include(<sys/mman.h>) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHuge = size_t(1) << 21;
+  if (n >= 4 * kHuge && !pool_keeps_pages()) {
+    // Whole huge pages from a 2 MB boundary: the slack before them is never
+    // touched, so it takes no memory.
+    const size_t size = ((n + kHuge - 1) & ~(kHuge - 1)) + kHuge;
+    Mapping* mapping = spare.exchange(nullptr);
+    if (mapping && mapping->size != size) {
+      release(mapping);
+      mapping = nullptr;
+    }
+    if (!mapping) {
+      void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (at != MAP_FAILED) {
+        mapping = new Mapping{at, size};
+        huge_pages(at, size);
+      }
+    }
+    if (mapping) {
+      py::capsule owner;
+      try {
+        owner = py::capsule(mapping, give_back);
+      } catch (...) {
+        release(mapping);
+        throw;
+      }
+      auto* data =
+          reinterpret_cast<unsigned char*>(((uintptr_t)mapping->at + kHuge - 1) & ~(uintptr_t)(kHuge - 1));
+      py::object address = py::reinterpret_steal<py::object>(PyLong_FromVoidPtr(data));
+      if (!address) throw py::error_already_set();
+      return {mvl::attr("pyarrow", "foreign_buffer")(address, n, owner), data};
+    }
+  }
+#endif
+  py::object buffer = mvl::attr("pyarrow", "allocate_buffer")(n);
+  auto* data = static_cast<unsigned char*>(PyLong_AsVoidPtr(buffer.attr("address").ptr()));
+  if (!data && PyErr_Occurred()) throw py::error_already_set();
+  return {std::move(buffer), data};
 }
 
 py::object wrap_like(const Column& like, py::handle values) {
@@ -539,8 +630,8 @@ PyObject* upper_text(PyObject* s, const UpperLatin1* latin1) {
 
 void check_text_size(double chars, const char* what) {
   if (chars > (double)kMaxTextChars) {
-    std::string msg = std::string(what) + ": the result would hold more than " + std::to_string(kMaxTextChars) +
-                      " characters";
+    std::string msg = std::string(what) + ": the result would hold more than " +
+                      std::to_string(kMaxTextChars) + " characters";
     mvl::value_error(msg);
   }
 }

@@ -550,18 +550,36 @@ inline int64_t validity_of(const ArrowChunk& ch, Buf& bits) {
   return ch.length - set;
 }
 
-// Asks for huge pages behind a large result buffer: its pages are new at
-// every call (Arrow's kernels reuse their pool's), and touching them one
-// 4 KB page at a time costs as much as the work on a loaded machine.
-inline void huge_pages([[maybe_unused]] Buf& b) {
+// Asks for huge pages behind a large buffer not yet written: its pages are
+// new at every call (Arrow's kernels reuse their pool's), and touching them
+// one 4 KB page at a time costs as much as the work on a loaded machine.
+inline void huge_pages([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
 #ifdef MADV_HUGEPAGE
   constexpr uintptr_t kHuge = uintptr_t(1) << 21;
-  if (b.size() < 4 * kHuge) return;
-  uintptr_t from = ((uintptr_t)b.data() + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t to = ((uintptr_t)b.data() + b.size()) & ~(kHuge - 1);
+  if (n < 4 * kHuge) return;
+  uintptr_t from = ((uintptr_t)p + kHuge - 1) & ~(kHuge - 1);
+  uintptr_t to = ((uintptr_t)p + n) & ~(kHuge - 1);
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
 #endif
 }
+inline void huge_pages(Buf& b) { huge_pages(b.data(), b.size()); }
+
+// A new pyarrow Buffer of `n` bytes for a result to write (Arrow takes a
+// buffer from any allocator). From Arrow's default pool where that pool
+// hands a freed large buffer's pages to the next one warm (the mimalloc of
+// pyarrow 21 and later), and for buffers under 8 MB, which pyarrow 17's
+// jemalloc keeps warm too. Otherwise from a mapping of its own in huge
+// pages: pyarrow 17's pools (its jemalloc, the default, and its mimalloc
+// alike) give a large buffer's pages back at once, so every call faulted
+// them in again 4 KB at a time, 4 to 5 times a copy of the bytes. The last
+// such mapping freed is kept, its pages left to the system to take back
+// should it need them, for the next result of its size: a new mapping's
+// pages cost as much as the pass again to clear.
+struct ResultBytes {
+  py::object buffer;
+  unsigned char* data;
+};
+ResultBytes result_bytes(size_t n);
 
 // Text results of an Arrow column built a whole chunk at a time: each input
 // chunk gives one result chunk, its validity bits copied from the input's,
@@ -655,14 +673,14 @@ py::object map_text_chunks(const Column& c, const K& k) {
 // Text results of an Arrow column whose texts are all ASCII, by a map that
 // keeps every byte in its place (ASCII case changes): each result chunk is
 // the input chunk's validity bits and offsets, shared as Arrow's own kernels
-// share them, beside a new data buffer from Arrow's memory pool (whose pages
-// stay warm from call to call), written a block of rows at a time with the
-// GIL let go. The kernel: `bool rows(const T* offsets, size_t from, size_t
-// to, const unsigned char* src, unsigned char* dst)` writes the bytes of the
-// texts from..to (offsets of either width, into both buffers), false when one
-// is beyond ASCII (a column read without its ASCII scan is tested so, in the
-// same pass). Null when a chunk holds another character or the layout is not
-// the one read here: the caller takes its general path.
+// share them, beside a new data buffer (result_bytes), written a block of
+// rows at a time with the GIL let go. The kernel: `bool rows(const T*
+// offsets, size_t from, size_t to, const unsigned char* src, unsigned char*
+// dst)` writes the bytes of the texts from..to (offsets of either width, into
+// both buffers), false when one is beyond ASCII (a column read without its
+// ASCII scan is tested so, in the same pass). Null when a chunk holds another
+// character or the layout is not the one read here: the caller takes its
+// general path.
 template <class K>
 py::object map_ascii_bytes(const Column& c, const K& k) {
   if (!c.arrow || !c.source) return {};
@@ -680,7 +698,6 @@ py::object map_ascii_bytes(const Column& c, const K& k) {
   py::object chunked = c.source.attr("array").attr("__arrow_array__")();
   py::list in = chunked.attr("chunks");
   if ((size_t)py::len(in) != chunks.size()) return {};
-  py::object allocate = mvl::attr("pyarrow", "allocate_buffer");
   py::object from_buffers = mvl::attr("pyarrow", "Array").attr("from_buffers");
   py::list out;
   for (size_t m = 0; m < chunks.size(); ++m) {
@@ -692,9 +709,8 @@ py::object map_ascii_bytes(const Column& c, const K& k) {
     }
     if (py::len(a) != (size_t)ch.length || a.attr("offset").cast<int64_t>() != ch.offset) return {};
     const int64_t lo = off(ch, 0), hi = off(ch, ch.length);
-    py::object data = allocate(hi);
-    auto* dst = static_cast<unsigned char*>(PyLong_AsVoidPtr(data.attr("address").ptr()));
-    if (!dst && PyErr_Occurred()) throw py::error_already_set();
+    ResultBytes data = result_bytes((size_t)hi);
+    unsigned char* dst = data.data;
     const auto* src = reinterpret_cast<const unsigned char*>(ch.data);
     bool ascii = true;
     auto rows = [&](size_t from, size_t to) {
@@ -709,7 +725,7 @@ py::object map_ascii_bytes(const Column& c, const K& k) {
       SignalCheck::released((size_t)ch.length, rows, size_t(1) << 16);
     if (!ascii) return {};
     py::list buffers = a.attr("buffers")();
-    buffers[2] = data;
+    buffers[2] = data.buffer;
     out.append(from_buffers(a.attr("type"), ch.length, buffers, py::arg("null_count") = a.attr("null_count"),
                             py::arg("offset") = ch.offset));
   }

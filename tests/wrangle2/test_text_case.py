@@ -265,3 +265,55 @@ def test_a_column_holding_another_character_keeps_todays_path(name, late_storage
                                                          pa.py_buffer("aBéxY".encode())])
     for col in (pd.Series(pd.arrays.ArrowStringArray(hidden)), pd.Series(pd.arrays.ArrowExtensionArray(hidden))):
         assert plain(twin(name, 3, col)) == expected_of(name, col, ["aB", None, "xY"])
+
+
+def large_ascii_column(kind, rows=1_000_000):
+    """About 11 MB of ASCII texts (more than the 8 MB from which a result's
+    bytes may come from a mapping of their own), blanks and empty texts
+    among them."""
+    words = np.array(["alpha", "Beta", "o'neil 3rd", "x", "", "McDONALD", "tail-N93 z"], dtype=object)
+    rng = np.random.default_rng(5)
+    values = np.array(["%s %d" % (w, i) if w else "" for i, w in enumerate(words[rng.integers(0, 7, rows)])],
+                      dtype=object)
+    values[rng.random(rows) < 0.05] = None
+    return pd.Series(values, dtype=kind, name="c")
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * 4096
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/statm")
+@pytest.mark.parametrize("kind", ["string[pyarrow]", nan_arrow_string()])
+def test_large_ascii_results_stay_valid_and_are_given_back(kind):
+    col = large_ascii_column(kind)
+    arrow = pa.chunked_array(col.array.__arrow_array__().chunks)
+    data_bytes = sum(chunk.buffers()[2].size for chunk in arrow.chunks)
+    assert data_bytes > 8 << 20
+    kernels = {"upper": pc.ascii_upper, "lower": pc.ascii_lower, "proper": pc.ascii_capitalize,
+               "swapcase": pc.ascii_swapcase}
+    kept = {name: twin(name, len(col), col) for name in kernels}
+    del col
+    for name, got in kept.items():
+        result = got.array.__arrow_array__()
+        result.validate(full=True)
+        assert got.dtype == kind and got.name == "c", name
+        assert result.equals(kernels[name](arrow)), name
+    del kept, got, result
+    # A result's bytes may be those of one just freed: each is written whole
+    # again (a slice's leading bytes too).
+    col = large_ascii_column(kind)
+    part = col.iloc[3:]
+    for name, kernel in kernels.items():
+        for c in (col, part, col):
+            got = twin(name, len(c), c).array.__arrow_array__()
+            assert got.equals(kernel(pa.chunked_array(c.array.__arrow_array__().chunks))), name
+            del got
+    # The results' bytes go back to where they came from: forty calls keep
+    # no more than a few of them.
+    before = resident_bytes()
+    for _ in range(10):
+        for name in kernels:
+            twin(name, len(col), col)
+    assert resident_bytes() - before < 4 * data_bytes
