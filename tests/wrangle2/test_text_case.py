@@ -267,6 +267,20 @@ def test_a_column_holding_another_character_keeps_todays_path(name, late_storage
         assert plain(twin(name, 3, col)) == expected_of(name, col, ["aB", None, "xY"])
 
 
+def test_proper_raises_each_first_byte_at_every_stretch_of_rows():
+    # PROPER works its texts a stretch of 8,192 at a time (the blocks are
+    # 65,536): empty texts and one-letter ones on both sides of every
+    # stretch's end, a run of empty texts across one, and empty ones last.
+    values = ascii_values()
+    for end in range(8192, len(values), 8192):
+        values[end - 2:end + 2] = ["", "q", "", "r"] if end % 16384 else ["", "", "", "w x"]
+    values[24570:24590] = [""] * 20
+    values[-4:] = ["b", "", "", ""]
+    for kind, col in text_storages(values).items():
+        got = twin("proper", len(col), col)
+        assert plain(got) == [None if v is None else v.capitalize() for v in plain(col)], kind
+
+
 def large_ascii_column(kind, rows=1_000_000):
     """About 11 MB of ASCII texts (more than the 8 MB from which a result's
     bytes may come from a mapping of their own), blanks and empty texts
