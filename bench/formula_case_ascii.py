@@ -11,7 +11,8 @@ is checked to give the twin's values first; then rounds alternate the
 sides and the minimum of each is kept. Prints a markdown section; ratio =
 ours / the fastest reference (below 1 is faster), copy = ours / the copy.
 
-Usage: formula_case_ascii.py [--rows 1000000,10000000] [--rounds 5]
+Usage: formula_case_ascii.py [--rows 1000000,10000000] [--rounds 5] [--only UPPER,PROPER]
+                             [--dtypes str,string[pyarrow]]
 """
 import argparse
 import os
@@ -107,13 +108,19 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rows", default="1000000,10000000")
     ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--only", default="", help="functions, comma-separated (default: all)")
+    ap.add_argument("--dtypes", default="", help="column types, comma-separated (default: all)")
     args = ap.parse_args()
     twins = {"UPPER": W.mvl_upper_fast, "LOWER": W.mvl_lower_fast, "PROPER": W.mvl_proper_fast,
              "SWAPCASE": W.mvl_swapcase_fast, "LEN": W.mvl_len_fast}
+    if args.only:
+        twins = {k: v for k, v in twins.items() if k in args.only.split(",")}
     rows = []
     for n in (int(v) for v in args.rows.split(",")):
         cols = columns(make_values(n))
         for kind, col in cols.items():
+            if args.dtypes and kind not in args.dtypes.split(","):
+                continue
             src = data_bytes(col)
             dst = np.empty_like(src)
             np.copyto(dst, src)
@@ -141,12 +148,13 @@ def main():
     print("## Case changes and LEN of ASCII texts (`mvl_<name>_fast`) vs a copy of their bytes, pandas, "
           "pyarrow.compute and polars")
     print()
-    print("pandas %s, pyarrow %s, %s; %s; texts of 5 to 17 ASCII characters, 5%% blank (NaN in objects); minimum "
+    print("pandas %s, pyarrow %s (default memory pool: %s), %s; %s; texts of 5 to 17 ASCII characters, 5%% blank "
+          "(NaN in objects); minimum "
           "of %d alternating rounds. copy = ours / a warm NumPy copy of the texts' bytes; ratio = ours / the "
           "fastest reference that gives the same values and type (pyarrow with the conversion back, and on "
           "object columns from objects too); a reference giving other values or another type is named "
           "under 'left out'."
-          % (pd.__version__, pa.__version__,
+          % (pd.__version__, pa.__version__, pa.default_memory_pool().backend_name,
              "polars %s" % pl.__version__ if pl is not None else "polars not installed (skipped)",
              "NumPy %s" % np.__version__, args.rounds))
     print()
