@@ -755,17 +755,18 @@ inline int64_t valid_count(const ArrowChunk& ch) {
 // the missing ones included (their value is not used). The result IntOut
 // gives: pandas' nullable integers for a column whose missing value is
 // pd.NA; otherwise NumPy integers, or floats with NaN where a text is
-// missing.
+// missing (with `whole`, pandas' nullable integers then, as IntOut gives).
 template <class K>
-py::object map_int_chunks(const Column& c, const K& k) {
+py::object map_int_chunks(const Column& c, const K& k, bool whole = false) {
   if (!c.arrow) return {};
   int64_t missing = 0;
   for (const ArrowChunk& ch : c.arrow->chunks) missing += ch.length - valid_count(ch);
-  const bool floats = !c.nullable && missing;
+  const bool masked = c.nullable || (whole && missing);
+  const bool floats = !masked && missing;
   py::object vals = empty_array(c.n, floats ? "float64" : "int64");
-  py::object mask = c.nullable ? np().attr("zeros")(c.n, py::arg("dtype") = "bool") : py::object();
+  py::object mask = masked ? np().attr("zeros")(c.n, py::arg("dtype") = "bool") : py::object();
   char* v = static_cast<char*>(array_data(vals));
-  uint8_t* mk = c.nullable ? static_cast<uint8_t*>(array_data(mask)) : nullptr;
+  uint8_t* mk = masked ? static_cast<uint8_t*>(array_data(mask)) : nullptr;
   int64_t at = 0;
   for (const ArrowChunk& ch : c.arrow->chunks) {
     auto rows = [&, at](size_t from, size_t to) {
@@ -792,7 +793,7 @@ py::object map_int_chunks(const Column& c, const K& k) {
       SignalCheck::released((size_t)ch.length, rows, size_t(1) << 16);
     at += ch.length;
   }
-  if (c.nullable) return wrap_like(c, pd().attr("arrays").attr("IntegerArray")(vals, mask));
+  if (masked) return wrap_like(c, pd().attr("arrays").attr("IntegerArray")(vals, mask));
   return wrap_like(c, vals);
 }
 

@@ -12,6 +12,22 @@ namespace {
 
 PyObject* upper(PyObject* s, const UpperLatin1* t = nullptr) { return upper_text(s, t); }
 
+// The rows of an Arrow chunk through an element kernel that decides every
+// valid element (map_int_chunks); a missing one gets 0.
+template <class K>
+struct ChunkRows {
+  const K& kernel;
+  template <class T>
+  void rows(const T* off, size_t from, size_t to, const ArrowChunk& ch, int64_t* out) const {
+    for (size_t j = from; j < to; ++j) {
+      int64_t v = 0;
+      if (ch.is_valid((int64_t)j))
+        kernel(Utf8{ch.data + off[j], (Py_ssize_t)(off[j + 1] - off[j]), ch.ascii, ch.data_end}, v);
+      out[j - from] = v;
+    }
+  }
+};
+
 // Row-wise: the host's str.find with the same start and end arguments.
 py::object find_row(py::handle sub, py::handle within, py::handle start, py::handle end, bool fold,
                     bool from1) {
@@ -72,8 +88,9 @@ py::object find_twin(py::handle engine, py::handle row_count, py::handle sub, py
       // The whole text (a text has no more characters than bytes).
       Py_ssize_t r = 0;
       if (!needle_utf8.empty()) {
-        const char* hit =
-            static_cast<const char*>(memmem(u.p, (size_t)u.n, needle_utf8.data(), needle_utf8.size()));
+        const char* hit = static_cast<const char*>(
+            needle_utf8.size() == 1 ? std::memchr(u.p, needle_utf8[0], (size_t)u.n)
+                                    : memmem(u.p, (size_t)u.n, needle_utf8.data(), needle_utf8.size()));
         r = hit ? utf8_chars(u.p, hit - u.p) : -1;
       }
       v = r + shift;
@@ -151,6 +168,13 @@ py::object find_twin(py::handle engine, py::handle row_count, py::handle sub, py
     v = r + shift;
     return 1;
   };
+  // When the bytes decide every element (no folding, or ASCII chunks only),
+  // whole chunks at a time with the GIL let go.
+  bool bytes_decide = c.arrow && ((!fold && utf8_ok) || c.arrow->scanned);
+  if (bytes_decide && (fold || !utf8_ok))
+    for (const ArrowChunk& ch : c.arrow->chunks) bytes_decide = bytes_decide && (ch.ascii || !ch.length);
+  if (bytes_decide)
+    if (py::object r = map_int_chunks(c, ChunkRows<decltype(kernel)>{kernel}, /*whole=*/true)) return r;
   return map_int(
       c, "within",
       [&](PyObject* s, int64_t& v) {

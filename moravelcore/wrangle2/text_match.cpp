@@ -5,6 +5,7 @@
 #include <mvl/text_pattern.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
@@ -86,6 +87,150 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
 
 // --- CONTAINS and COUNTT -------------------------------------------------------------
 
+// A pattern whose items each match one character: literal characters, ".",
+// a backslash before punctuation, and sets of ASCII letters and digits
+// ("[a-z0-9]", "[^x]"), with at most a "^" first and a "$" last. Every match
+// of such a pattern is as many characters long as it has items, so a text
+// holds one exactly where the items match its characters from some position,
+// as `re` reads them; its UTF-8 bytes tell it without a host text. Anything
+// else (repeats, groups, classes such as \d whose meaning is Unicode's) is
+// not read here and stays with `re`.
+class OneCharPattern {
+ public:
+  explicit OneCharPattern(PyObject* pat) {
+    if (!PyUnicode_Check(pat) || !PyUnicode_AsUTF8AndSize(pat, nullptr)) {
+      if (PyErr_Occurred()) mvl::clear_only(PyExc_UnicodeEncodeError);
+      return;
+    }
+    const Py_ssize_t n = PyUnicode_GET_LENGTH(pat);
+    const int kind = PyUnicode_KIND(pat);
+    const void* d = PyUnicode_DATA(pat);
+    auto at = [&](Py_ssize_t i) { return PyUnicode_READ(kind, d, i); };
+    auto alnum = [](Py_UCS4 c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      Py_UCS4 ch = at(i);
+      Item it;
+      if (ch == '^' && i == 0) {
+        start_ = true;
+        continue;
+      }
+      if (ch == '$' && i == n - 1) {
+        end_ = true;
+        continue;
+      }
+      if (ch == '.') {
+        it.kind = Item::Any;
+      } else if (ch == '\\') {
+        // Only punctuation is literal after a backslash whatever follows.
+        if (i + 1 >= n) return;
+        Py_UCS4 e = at(++i);
+        if (e < 0x21 || e > 0x7E || alnum(e)) return;
+        it.cp = e;
+      } else if (ch == '[') {
+        it.kind = Item::Set;
+        Py_ssize_t j = i + 1;
+        if (j < n && at(j) == '^') it.negate = true, ++j;
+        bool any = false;
+        for (;; ++j) {
+          if (j >= n) return;
+          Py_UCS4 a = at(j);
+          if (a == ']' && any) break;
+          if (!alnum(a)) return;
+          Py_UCS4 b = a;
+          if (j + 2 < n && at(j + 1) == '-' && at(j + 2) != ']') {
+            b = at(j + 2);
+            // Ranges within one kind of character only (a-z, A-Z, 0-9).
+            if (!alnum(b) || b < a || ((a <= '9') != (b <= '9')) || ((a >= 'a') != (b >= 'a'))) return;
+            j += 2;
+          }
+          for (Py_UCS4 c = a; c <= b; ++c) it.set[c] = 1;
+          any = true;
+        }
+        i = j;
+      } else if (ch < 0x80 && std::strchr("^$*+?{}[]()|", (int)ch)) {
+        return;
+      } else {
+        it.cp = (int32_t)ch;
+      }
+      items_.push_back(it);
+    }
+    ok_ = true;
+  }
+  bool ok() const { return ok_; }
+
+  // 1 with `found` set; 0 for bytes that are no UTF-8 (the host decides).
+  int search(const Utf8& u, bool& found) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    const Py_ssize_t n = u.n;
+    const bool lead_literal = !items_.empty() && items_[0].kind == Item::Lit;
+    char lead = 0;
+    if (lead_literal) {
+      char buf[4];
+      utf8_encode(buf, (uint32_t)items_[0].cp);
+      lead = buf[0];
+    }
+    for (Py_ssize_t i = 0; i <= n;) {
+      if (lead_literal) {
+        const void* hit = i < n ? std::memchr(u.p + i, lead, (size_t)(n - i)) : nullptr;
+        if (!hit || (start_ && hit != u.p)) break;
+        i = static_cast<const char*>(hit) - u.p;
+      }
+      Py_ssize_t e = i;
+      int r = match_at(u, e);
+      if (r < 0) return 0;
+      if (r && (!end_ || e == n || (e == n - 1 && p[e] == '\n'))) {
+        found = true;
+        return 1;
+      }
+      if (start_ || i >= n) break;
+      ++i;
+      while (i < n && (p[i] & 0xC0) == 0x80) ++i;
+    }
+    found = false;
+    return 1;
+  }
+
+ private:
+  struct Item {
+    enum Kind : unsigned char { Lit, Any, Set } kind = Lit;
+    bool negate = false;
+    int32_t cp = 0;
+    unsigned char set[128] = {};
+    bool matches(int32_t c) const {
+      switch (kind) {
+        case Lit:
+          return c == cp;
+        case Any:
+          return c != '\n';
+        case Set:
+          return (c < 128 && set[c]) != negate;
+      }
+      return false;
+    }
+  };
+  // 1: the items match the characters from i (i is then their end); 0: not;
+  // -1: bytes that are no UTF-8.
+  int match_at(const Utf8& u, Py_ssize_t& i) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    for (const Item& it : items_) {
+      if (i >= u.n) return 0;
+      int32_t c = p[i];
+      if (c < 0x80) {
+        ++i;
+      } else {
+        c = utf8_decode(u.p, u.n, i);
+        if (c < 0) return -1;
+      }
+      if (!it.matches(c)) return 0;
+    }
+    return 1;
+  }
+  std::vector<Item> items_;
+  bool start_ = false, end_ = false, ok_ = false;
+};
+
 // A pattern compiled once (matched within the time limit of one text, see
 // mvl/text_pattern.hpp). A pattern without any character that is special
 // to `re` matches exactly its own text, so it is searched as plain text.
@@ -110,9 +255,12 @@ struct Pattern {
       bytes_ok = p != nullptr;
     } else {
       matcher.emplace(pat);
+      simple.emplace(pat.ptr());
+      if (!simple->ok()) simple.reset();
     }
   }
   bool bytes_ok = false;
+  std::optional<OneCharPattern> simple;
   // A literal on UTF-8 bytes: a match of valid UTF-8 in valid UTF-8 always
   // starts on a character, so bytes find what the host finds.
   std::string bytes;
@@ -122,6 +270,7 @@ struct Pattern {
     return find_bytes(p, n, from, bytes.data(), m);
   }
   int contains_kernel(const Utf8& u, bool& v) const {
+    if (simple) return simple->search(u, v);
     if (!bytes_ok) return 0;
     v = find_in(u.p, u.n, 0) >= 0;
     return 1;
@@ -185,6 +334,18 @@ py::object contains_fast(py::handle engine, py::handle row_count, py::handle col
   Column c = text_column(engine, row_count, col);
   if (missing_scalar(pat)) return all_missing_bool(c);
   Pattern p(pat);
+  if (p.bytes_ok || p.simple) {
+    // Every text decided by its bytes: whole chunks at a time, the GIL let
+    // go; bytes that are no UTF-8 send the column to the loop below.
+    bool malformed = false;
+    auto test = [&](const Utf8& u) {
+      bool v = false;
+      if (!p.contains_kernel(u, v)) malformed = true;
+      return v;
+    };
+    if (py::object r = map_bool_chunks(c, test))
+      if (!malformed) return r;
+  }
   return map_bool(
       c, "col", [&](PyObject* s) { return p.contains(s); }, !p.literal,
       [&](const Utf8& u, bool& v) { return p.contains_kernel(u, v); });

@@ -95,3 +95,56 @@ def test_twin_tables():
     assert as_list(twin("contains", 2, pd.Series(["a", "b"]), None)) == [missing, missing]
     with pytest.raises(TypeError, match="startswith"):
         twin("startswith", 1, pd.Series(["a"]), 5)
+
+
+# Patterns of one-character items on Arrow texts (decided from their bytes)
+# against the host's `re`, with texts where a byte-wise reading would go
+# wrong: characters of two to four bytes under ".", a newline that "." skips
+# and "$" accepts before the end, sets against letters beyond ASCII, escaped
+# punctuation, and patterns just outside that reading (repeats, groups,
+# Unicode classes) that must keep `re`'s own answer.
+ONE_CHAR_PATTERNS = [
+    ("t.x", ["tax", "t\nx", "téx", "t😀x", "tx", "ttx", "t€€x", "Ttx"]),
+    (".$", ["", "a", "\n", "a\n", "\n\n", "é"]),
+    ("a$", ["a", "a\n", "a\n\n", "ab", "\na"]),
+    ("^$", ["", "\n", "\n\n", "a"]),
+    ("^", ["", "x"]),
+    ("$", ["", "x\n"]),
+    ("^.b", ["ab", "éb", "\nb", "b", "xab"]),
+    ("[a-c]x", ["ax", "bx", "éx", "Ax", "dx", "cx"]),
+    ("[^a]b", ["ab", "éb", "\nb", "b", "😀b", "aab"]),
+    ("[^0-9]$", ["1", "a1", "١", "1\n", "x"]),
+    ("[A-Z].", ["Ab", "ab", "É.", "Z\n", "ZZ"]),
+    ("é.", ["éa", "e\u0301a", "é", "éé"]),
+    (".\u0301", ["e\u0301", "\u0301", "é"]),
+    (r"x\.y", ["x.y", "xay", "x..y"]),
+    (r"\$\^", ["$^", "a$^b", "$"]),
+    (r"a\-b", ["a-b", "ab"]),
+    ("ü$", ["ü", "ü\n", "u\u0308"]),
+    # Not one-character items: `re` itself reads them.
+    ("a+b", ["ab", "aab", "b"]),
+    (r"\d.", ["1a", "١a", "a"]),
+    ("[a-]x", ["-x", "ax", "bx"]),
+    ("x{", ["x{", "x"]),
+    ("(?i)A.", ["ab", "AB", "b"]),
+    ("a{2}", ["aa", "a{2}", "a"]),
+    ("[]a]", ["]", "a", "b"]),
+    (r"\w.", ["é1", "_a", "!"]),
+    ("a|b", ["a", "b", "c"]),
+]
+
+
+@pytest.mark.parametrize("pattern,values", ONE_CHAR_PATTERNS, ids=[p for p, _ in ONE_CHAR_PATTERNS])
+def test_contains_on_arrow_texts_reads_patterns_as_re(pattern, values):
+    import pyarrow as pa
+    # Long enough for the loops that let the GIL go, with missing rows.
+    texts = (values + [None]) * 700
+    want = [None if t is None else re.search(pattern, t) is not None for t in texts]
+    for dtype in ("string[pyarrow]", pd.ArrowDtype(pa.string()), pd.ArrowDtype(pa.large_string()),
+                  pd.StringDtype("pyarrow", na_value=float("nan")) if PANDAS3 else "string[pyarrow_numpy]"):
+        col = pd.Series(texts, dtype=dtype)
+        got = twin("contains", len(col), col, pattern)
+        if got.dtype == bool:  # pandas 3's `str`: False where the text is missing
+            assert got.tolist() == [bool(w) for w in want], dtype
+        else:
+            assert as_list(got) == want, dtype
