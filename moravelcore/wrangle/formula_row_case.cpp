@@ -51,12 +51,15 @@ inline unsigned char map_byte(Mode m, unsigned char c) {
 
 // The row form's result for an ASCII text into d (PROPER: the host's
 // capitalize, the first character raised and every other lowered); false
-// where a byte is beyond ASCII, d then holding nothing of use.
-bool map_ascii(Mode m, const unsigned char* s, unsigned char* d, size_t n) {
+// where a byte is beyond ASCII, d then holding nothing of use. Bytes up to
+// `end` may be read, and d has room for whole words past n, so a short
+// text is one word.
+inline bool map_ascii(Mode m, const unsigned char* s, const unsigned char* end, unsigned char* d, size_t n) {
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; i < n && s + i + 8 <= end; i += 8) {
     uint64_t w;
     std::memcpy(&w, s + i, 8);
+    if (n - i < 8) w &= ~0ULL >> (8 * (8 - (n - i)));
     if (w & kHigh) return false;
     w = map_word(m, w);
     std::memcpy(d + i, &w, 8);
@@ -159,13 +162,14 @@ py::object case_over_arrow(py::handle fn, const std::string& name, py::handle co
           continue;
         }
         const Utf8 u = c.at(j);
-        const size_t n = static_cast<size_t>(u.n);
-        auto* q = reinterpret_cast<unsigned char*>(out.open(n));
-        if (map_ascii(m, reinterpret_cast<const unsigned char*>(u.p), q, n)) {
-          out.close();
+        const size_t n = static_cast<size_t>(u.n), room = n + 8;
+        auto* q = reinterpret_cast<unsigned char*>(out.open(room));
+        if (map_ascii(m, reinterpret_cast<const unsigned char*>(u.p),
+                      reinterpret_cast<const unsigned char*>(u.end), q, n)) {
+          out.close(n, room);
           continue;
         }
-        out.abandon(n);
+        out.abandon(room);
         const std::string_view key(u.p, n);
         const std::string* r = host.find(key);
         if (!r) {

@@ -1,6 +1,8 @@
 #include "formula_row_nested.hpp"
 
 #include <cstring>
+#include <memory>
+#include <mvl/arrow_text.hpp>
 #include <string>
 
 #include "formula_row_case.hpp"
@@ -29,10 +31,60 @@ PyObject** items_of(py::handle array) {
   return reinterpret_cast<PyObject**>(py::cast<uintptr_t>(data[0]));
 }
 
+// The Arrow texts of a column of pandas' Arrow-backed text types, read in
+// place (their validity bits tell the missing rows without a pass of
+// pandas'); null for any other column.
+std::shared_ptr<ArrowText> arrow_texts(py::handle column) {
+  if (!string_dtype(column) || mvl::str(column.attr("dtype").attr("storage")).rfind("pyarrow", 0) != 0)
+    return nullptr;
+  return ArrowText::read(column.attr("array"), false);
+}
+
+// Calls f(row) for each missing row of the Arrow texts, in order, until it
+// answers false; false then.
+template <class F>
+bool each_missing(const ArrowText& t, F&& f) {
+  int64_t at = 0;
+  for (const ArrowChunk& c : t.chunks) {
+    if (c.valid) {
+      for (int64_t j = 0; j < c.length;) {
+        const int64_t b = c.offset + j;
+        // Eight valid rows at a time where the bits line up.
+        if ((b & 7) == 0 && j + 8 <= c.length && c.valid[b >> 3] == 0xFF) {
+          j += 8;
+          continue;
+        }
+        if (!c.is_valid(j) && !f(at + j)) return false;
+        ++j;
+      }
+    }
+    at += c.length;
+  }
+  return true;
+}
+
+// The missing rows of a column of pandas' text types, as a numpy bool array.
+py::object missing_rows(py::handle column) {
+  std::shared_ptr<ArrowText> t = arrow_texts(column);
+  if (!t) return column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+  py::object mask = mvl::attr("numpy", "zeros")(t->n, py::arg("dtype") = "bool");
+  py::tuple data = mask.attr("__array_interface__")["data"];
+  bool* m = reinterpret_cast<bool*>(py::cast<uintptr_t>(data[0]));
+  each_missing(*t, [m](int64_t i) { return m[i] = true; });
+  return mask;
+}
+
+const bool* bools_of(py::handle array) {
+  py::tuple data = array.attr("__array_interface__")["data"];
+  return reinterpret_cast<const bool*>(py::cast<uintptr_t>(data[0]));
+}
+
 // A column of exact texts alone: what an inner call may hand the next one,
 // whose row form would see each row's text as it is.
 bool texts_alone(py::handle column) {
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(column));
+  if (std::shared_ptr<ArrowText> t = arrow_texts(column))
+    return each_missing(*t, [](int64_t) { return false; });
   if (string_dtype(column)) return py::cast<Py_ssize_t>(column.attr("count")()) == n;
   if (!object_dtype(column)) return false;
   py::object values = object_values(column);
@@ -134,6 +186,11 @@ py::object as_row_column(py::handle column, py::handle index, py::handle texts) 
 // An inner call's column over rows some of which (`blanks`) the row loop
 // decides: exact texts in every other row.
 bool texts_outside(py::handle column, py::handle blanks) {
+  if (std::shared_ptr<ArrowText> t = arrow_texts(column)) {
+    py::object flags = mvl::attr("numpy", "ascontiguousarray")(blanks, py::arg("dtype") = "bool");
+    const bool* blank = bools_of(flags);
+    return each_missing(*t, [blank](int64_t i) { return blank[i]; });
+  }
   if (string_dtype(column)) {
     py::object missing = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
     return !truthy(missing.attr("__and__")(blanks.attr("__invert__")()).attr("any")());
@@ -176,8 +233,8 @@ py::object with_blank_rows(py::handle column, py::handle blanks, py::handle inde
     }
     py::object out = mvl::eq(column.attr("dtype"), type) ? py::reinterpret_borrow<py::object>(column)
                                                          : column.attr("astype")(type);
-    py::object missing = out.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
-    if (!truthy(mvl::attr("numpy", "array_equal")(missing, blanks))) out = out.attr("where")(not_blank);
+    if (!truthy(mvl::attr("numpy", "array_equal")(missing_rows(out), blanks)))
+      out = out.attr("where")(not_blank);
     return pd_series(out.attr("array"), py::arg("index") = index, py::arg("copy") = false);
   }
   if (kind == "int64" || kind == "Int64" || kind == "float64") {
@@ -279,7 +336,7 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
     py::object column = df[keys[v]];
     py::object mask;
     if (row_nested::string_dtype(column)) {
-      mask = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+      mask = row_nested::missing_rows(column);
     } else if (row_nested::object_dtype(column)) {
       py::object values = row_nested::object_values(column);
       PyObject** items = row_nested::items_of(values);
@@ -312,7 +369,7 @@ bool row_objects(py::handle column, PyObject** out) {
   py::object values;
   std::string kind = mvl::str(column.attr("dtype"));
   if (row_nested::string_dtype(column)) {
-    if (py::cast<Py_ssize_t>(column.attr("count")()) != n) return false;
+    if (!row_nested::texts_alone(column)) return false;
     values = row_nested::object_values(column);
   } else if (kind == "object") {
     values = row_nested::object_values(column);

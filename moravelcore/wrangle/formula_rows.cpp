@@ -617,9 +617,8 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   if (!blank_text_rows(plan, rf.keys, df, blanks)) return {};
   if (blanks.is_none()) return nested_over_columns(plan, rf.keys, df, texts);
   py::object flat = mvl::attr("numpy", "flatnonzero");
-  py::object blank = flat(blanks);
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
-  const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank)), kept = n - nb;
+  const Py_ssize_t nb = py::cast<Py_ssize_t>(mvl::attr("numpy", "count_nonzero")(blanks)), kept = n - nb;
   if (kept == 0) return {};
   py::object empty = mvl::attr("numpy", "empty");
   py::object object_type = mvl::attr("builtins", "object");
@@ -637,8 +636,13 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   // every blank row: one of them tells them all.
   const bool one_kind = rf.keys.size() == 1 &&
                         py::isinstance(df[rf.keys[0]].attr("dtype"), mvl::attr("pandas", "StringDtype"));
+  // The blank rows' positions, only where more than the first is asked for.
+  py::object blank;
   try {
-    py::object rows = one_kind ? blank[mvl::attr("builtins", "slice")(1)] : blank;
+    py::list first;
+    if (one_kind) first.append(blanks.attr("argmax")());
+    if (!one_kind) blank = flat(blanks);
+    py::object rows = one_kind ? py::object(first) : blank;
     if (!loop_rows(df.attr("take")(rows), rf, plan, true, blanks_missing, blank_out, nullptr, true)) return {};
     for (Py_ssize_t i = 1; one_kind && i < nb; ++i) {
       PyObject* before = blank_out[i];
@@ -674,6 +678,7 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
     out[kp[i]] = values[i];
     Py_XDECREF(before);
   }
+  if (!blank) blank = flat(blanks);
   const Py_ssize_t* bp = positions(blank);
   for (Py_ssize_t i = 0; i < nb; ++i) {
     PyObject* before = out[bp[i]];
