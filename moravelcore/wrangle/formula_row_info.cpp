@@ -911,44 +911,108 @@ class Classes {
   bool of(py::handle col) {
     py::object dtype = col.attr("dtype");
     py::object contiguous = mvl::attr("numpy", "ascontiguousarray");
+    n_ = static_cast<Py_ssize_t>(py::len(col));
     if (py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype"))) {
       codes_ = contiguous(col.attr("cat").attr("codes").attr("to_numpy")());
       width_ = py::cast<int>(codes_.attr("dtype").attr("itemsize"));
       count_ = static_cast<Py_ssize_t>(py::len(dtype.attr("categories"))) + 1;
-    } else {
-      bool floats = false;
-      if (py::isinstance(dtype, mvl::attr("numpy", "dtype"))) {
-        // Numbers, truths, dates and durations; NaN and NaT are their missing cells.
-        std::string kind = mvl::str(dtype.attr("kind"));
-        if (kind.size() != 1 || !std::strchr("biufmM", kind[0])) return false;
-      } else if (py::isinstance(dtype, mvl::attr("pandas.core.dtypes.dtypes", "BaseMaskedDtype"))) {
-        floats = mvl::str(dtype.attr("kind")) == "f";
-      } else if (py::isinstance(dtype, mvl::attr("pandas", "ArrowDtype"))) {
-        py::object t = dtype.attr("pyarrow_dtype");
-        auto is = [&](const char* test) { return truthy(mvl::attr("pyarrow.types", test)(t)); };
-        floats = is("is_floating");
-        if (!floats && !is("is_string") && !is("is_large_string") && !is("is_integer") && !is("is_boolean") &&
-            !is("is_timestamp") && !is("is_date"))
-          return false;
-      } else if (!py::isinstance(dtype, mvl::attr("pandas", "DatetimeTZDtype"))) {
+      if (width_ != 1 && width_ != 2 && width_ != 4 && width_ != 8) return false;
+      p_ = data_of(codes_);
+      return static_cast<Py_ssize_t>(py::len(codes_)) == n_;
+    }
+    bool floats = false;
+    if (py::isinstance(dtype, mvl::attr("numpy", "dtype"))) {
+      // Numbers, truths, dates and durations; NaN and NaT are their missing cells.
+      std::string kind = mvl::str(dtype.attr("kind"));
+      if (kind.size() != 1 || !std::strchr("biufmM", kind[0])) return false;
+      count_ = 2;
+      // Whole numbers and truths of numpy have no missing cell: every row is set.
+      if (std::strchr("biu", kind[0])) {
+        all_set_ = true;
+        return true;
+      }
+      if (native_missing(col, dtype, kind[0])) return true;
+    } else if (py::isinstance(dtype, mvl::attr("pandas.core.dtypes.dtypes", "BaseMaskedDtype"))) {
+      floats = mvl::str(dtype.attr("kind")) == "f";
+    } else if (py::isinstance(dtype, mvl::attr("pandas", "ArrowDtype"))) {
+      py::object t = dtype.attr("pyarrow_dtype");
+      auto is = [&](const char* test) { return truthy(mvl::attr("pyarrow.types", test)(t)); };
+      floats = is("is_floating");
+      if (!floats && !is("is_string") && !is("is_large_string") && !is("is_integer") && !is("is_boolean") &&
+          !is("is_timestamp") && !is("is_date"))
         return false;
-      }
-      codes_ = contiguous(col.attr("isna")().attr("to_numpy")(), py::arg("dtype") = "bool");
-      width_ = 0;
-      count_ = floats ? 3 : 2;
-      if (floats) {
-        nan_owner_ =
-            contiguous(col.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = 0.0));
-        nan_ = static_cast<const double*>(data_of(nan_owner_));
-      }
+      // Texts: which are missing read from their validity bits, without
+      // pandas' isna pass.
+      if (arrow_texts(dtype))
+        if (auto src = Source::of(col); src && src->arrow() && src->n == n_) {
+          own_.resize((size_t)n_);
+          src->validity(reinterpret_cast<bool*>(own_.data()), false);
+          count_ = 2;
+          p_ = own_.data();
+          return true;
+        }
+    } else if (!py::isinstance(dtype, mvl::attr("pandas", "DatetimeTZDtype"))) {
+      return false;
+    }
+    codes_ = contiguous(col.attr("isna")().attr("to_numpy")(), py::arg("dtype") = "bool");
+    count_ = floats ? 3 : 2;
+    if (floats) {
+      nan_owner_ = contiguous(col.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = 0.0));
+      nan_ = static_cast<const double*>(data_of(nan_owner_));
     }
     p_ = data_of(codes_);
-    n_ = static_cast<Py_ssize_t>(py::len(codes_));
-    return true;
+    return static_cast<Py_ssize_t>(py::len(codes_)) == n_;
   }
   bool categorical() const { return width_ != 0; }
   Py_ssize_t count() const { return count_; }
   Py_ssize_t n() const { return n_; }
+
+  // The first row of each class, -1 for a class no row has; the scan ends
+  // once every class is met. False for a categorical code out of range.
+  bool first_rows(std::vector<Py_ssize_t>& first) const {
+    first.assign(static_cast<size_t>(count_), -1);
+    if (n_ == 0) return true;
+    if (all_set_) {
+      first[1] = 0;
+      return true;
+    }
+    if (floats_ || times_) {
+      // Both classes are mostly met in the first rows.
+      for (Py_ssize_t at = 0; at < n_ && (first[0] < 0 || first[1] < 0); at += kScan) {
+        const Py_ssize_t to = std::min(n_, at + kScan);
+        if (first[0] < 0 && !any_missing(at, to)) {
+          if (first[1] < 0) first[1] = at;
+          continue;
+        }
+        each(at, to, [&](Py_ssize_t i, Py_ssize_t c) {
+          if (first[c] < 0) first[c] = i;
+        });
+      }
+      return true;
+    }
+    if (!width_ && !nan_) {
+      const auto* m = static_cast<const unsigned char*>(p_);
+      for (int c = 0; c < 2; ++c)
+        if (const void* at = std::memchr(m, c ? 0 : 1, (size_t)n_))
+          first[c] = static_cast<const unsigned char*>(at) - m;
+      return true;
+    }
+    Py_ssize_t left = count_;
+    bool bad = false;
+    for (Py_ssize_t at = 0; at < n_ && left > 0 && !bad; at += kScan) {
+      each(at, std::min(n_, at + kScan), [&](Py_ssize_t i, Py_ssize_t c) {
+        if (c < 0 || c >= count_)
+          bad = true;
+        else if (first[c] < 0)
+          first[c] = i, --left;
+      });
+    }
+    if (bad) return false;
+    // A categorical's every code in range, where the scan ended early.
+    if (width_ && left == 0) return codes_in_range();
+    return true;
+  }
+
   // f(i, class of row i) for the rows [from, to).
   template <class F>
   void each(Py_ssize_t from, Py_ssize_t to, F&& f) const {
@@ -964,6 +1028,18 @@ class Classes {
       default:
         break;
     }
+    if (all_set_) {
+      for (Py_ssize_t i = from; i < to; ++i) f(i, 1);
+      return;
+    }
+    if (floats_) {
+      for (Py_ssize_t i = from; i < to; ++i) f(i, floats_[i] != floats_[i] ? 0 : 1);
+      return;
+    }
+    if (times_) {
+      for (Py_ssize_t i = from; i < to; ++i) f(i, times_[i] == INT64_MIN ? 0 : 1);
+      return;
+    }
     const bool* missing = static_cast<const bool*>(p_);
     if (!nan_) {
       for (Py_ssize_t i = from; i < to; ++i) f(i, missing[i] ? 0 : 1);
@@ -972,42 +1048,181 @@ class Classes {
     for (Py_ssize_t i = from; i < to; ++i) f(i, missing[i] ? 0 : (std::isnan(nan_[i]) ? 2 : 1));
   }
 
+  // v[i] = truth[class of row i] for the rows [from, to), where `met` says
+  // which classes occur (without the GIL). A truth that is the same for
+  // every class met, or that only tells a missing cell from a set one, is
+  // written without a look-up per row.
+  void truths(bool* v, Py_ssize_t from, Py_ssize_t to, const std::vector<unsigned char>& truth,
+              const std::vector<unsigned char>& met) const {
+    // The one truth the classes from `from_class` on give, -1 where they
+    // give two.
+    auto alike = [&](Py_ssize_t from_class) {
+      int same = -1;
+      for (Py_ssize_t c = from_class; c < count_; ++c) {
+        if (!met[c]) continue;
+        if (same >= 0 && same != truth[c]) return -1;
+        same = truth[c];
+      }
+      return same;
+    };
+    const int all = alike(0);
+    if (all >= 0) {
+      std::memset(v + from, all, (size_t)(to - from));
+      return;
+    }
+    // Set cells alike, missing ones the other way.
+    const int set = alike(1);
+    if (set >= 0) {
+      const unsigned char flip = set > 0 ? 1 : 0;
+      if (floats_) {
+        for (Py_ssize_t i = from; i < to; ++i) v[i] = ((unsigned char)(floats_[i] != floats_[i]) ^ flip) != 0;
+        return;
+      }
+      if (times_) {
+        for (Py_ssize_t i = from; i < to; ++i) v[i] = ((unsigned char)(times_[i] == INT64_MIN) ^ flip) != 0;
+        return;
+      }
+      switch (width_) {
+        case 0:
+          return bytes_flipped(v, static_cast<const unsigned char*>(p_), from, to, flip, 0);
+        case 1:
+          // A missing code is -1: its sign bit set.
+          return bytes_flipped(v, static_cast<const unsigned char*>(p_), from, to, flip, 7);
+        case 2:
+          return set_or_missing<int16_t>(v, from, to, flip);
+        case 4:
+          return set_or_missing<int32_t>(v, from, to, flip);
+        default:
+          return set_or_missing<int64_t>(v, from, to, flip);
+      }
+    }
+    each(from, to, [&](Py_ssize_t i, Py_ssize_t c) { v[i] = truth[c] != 0; });
+  }
+
  private:
+  static constexpr Py_ssize_t kScan = Py_ssize_t(1) << 12;
   template <class T, class F>
   void codes(Py_ssize_t from, Py_ssize_t to, F& f) const {
     const T* c = static_cast<const T*>(p_);
     for (Py_ssize_t i = from; i < to; ++i) f(i, static_cast<Py_ssize_t>(c[i]) + 1);
+  }
+  // v[i] = ((b[i] >> shift) & 1) ^ flip, eight bytes at a time.
+  static void bytes_flipped(bool* v, const unsigned char* b, Py_ssize_t from, Py_ssize_t to,
+                            unsigned char flip, int shift) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    const uint64_t mask = flip ? kOnes : 0;
+    Py_ssize_t i = from;
+    for (; i + 8 <= to; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      w = ((w >> shift) & kOnes) ^ mask;
+      std::memcpy(v + i, &w, 8);
+    }
+    for (; i < to; ++i) v[i] = (((b[i] >> shift) & 1) ^ flip) != 0;
+  }
+  template <class T>
+  void set_or_missing(bool* v, Py_ssize_t from, Py_ssize_t to, unsigned char set) const {
+    const T* c = static_cast<const T*>(p_);
+    for (Py_ssize_t i = from; i < to; ++i) v[i] = ((unsigned char)(c[i] >= 0) ^ set ^ 1) != 0;
+  }
+  template <class T>
+  bool in_range() const {
+    const T* c = static_cast<const T*>(p_);
+    T lo = 0, hi = 0;
+    for (Py_ssize_t i = 0; i < n_; ++i) lo = std::min(lo, c[i]), hi = std::max(hi, c[i]);
+    return lo >= -1 && static_cast<int64_t>(hi) < static_cast<int64_t>(count_ - 1);
+  }
+  bool codes_in_range() const {
+    switch (width_) {
+      case 1:
+        return in_range<int8_t>();
+      case 2:
+        return in_range<int16_t>();
+      case 4:
+        return in_range<int32_t>();
+      default:
+        return in_range<int64_t>();
+    }
+  }
+  // Whether a row in [from, to) of a column read in place is missing.
+  bool any_missing(Py_ssize_t from, Py_ssize_t to) const {
+    bool any = false;
+    if (floats_)
+      for (Py_ssize_t i = from; i < to; ++i) any |= floats_[i] != floats_[i];
+    else
+      for (Py_ssize_t i = from; i < to; ++i) any |= times_[i] == INT64_MIN;
+    return any;
+  }
+  // A column of numpy floats, dates or durations of 8 bytes in the
+  // machine's order is read in place: its missing cells are NaN and NaT,
+  // without pandas' isna pass. False for other layouts.
+  bool native_missing(py::handle col, py::handle dtype, char kind) {
+    if (py::cast<int>(dtype.attr("itemsize")) != 8 || !truthy(dtype.attr("isnative"))) return false;
+    py::object values = col.attr("to_numpy")();
+    if (!truthy(values.attr("flags").attr("c_contiguous")) || static_cast<Py_ssize_t>(py::len(values)) != n_)
+      return false;
+    nan_owner_ = values;
+    if (kind == 'f')
+      floats_ = static_cast<const double*>(data_of(values));
+    else
+      times_ = static_cast<const int64_t*>(data_of(values));
+    return true;
   }
   static const void* data_of(py::handle arr) {
     py::tuple data = arr.attr("__array_interface__")["data"];
     return PyLong_AsVoidPtr(data[0].ptr());
   }
   py::object codes_, nan_owner_;
+  std::vector<unsigned char> own_;
   const void* p_ = nullptr;
+  const double* floats_ = nullptr;
+  const int64_t* times_ = nullptr;
   const double* nan_ = nullptr;
   int width_ = 0;
+  bool all_set_ = false;
   Py_ssize_t count_ = 0, n_ = 0;
 };
 
 // The values the rows `rows` of `df` show for the column `key`, read as the
 // row loop reads them, or as the frame's own apply shows them where the row
 // loop leaves a frame to it.
-py::list shown_values(py::handle df, py::handle key, const py::list& rows) {
-  py::object sub = df.attr("iloc")[rows];
+py::list shown_values(py::handle df, py::handle key, const std::vector<Py_ssize_t>& rows) {
+  // Rows close together are read from a slice of the frame, a view, which
+  // costs less than taking them: the row loop reads a slice as it reads the
+  // whole frame (the same types).
+  Py_ssize_t lo = 0, hi = -1;
+  if (!rows.empty()) {
+    lo = *std::min_element(rows.begin(), rows.end());
+    hi = *std::max_element(rows.begin(), rows.end());
+  }
+  py::object sub;
+  std::vector<Py_ssize_t> at(rows);
+  const bool near = hi - lo < 1024;
+  if (near) {
+    sub = df.attr("iloc")[mvl::attr("builtins", "slice")(lo, hi + 1)];
+    for (Py_ssize_t& r : at) r -= lo;
+  } else {
+    py::list taken;
+    for (size_t k = 0; k < rows.size(); ++k) taken.append(rows[k]), at[k] = static_cast<Py_ssize_t>(k);
+    sub = df.attr("iloc")[taken];
+  }
   std::vector<py::object> columns;
   bool objects = false;
   py::list shown;
   if (row_values(sub, {py::reinterpret_borrow<py::object>(key)}, columns, objects)) {
-    for (Py_ssize_t r = 0; r < static_cast<Py_ssize_t>(py::len(rows)); ++r)
-      shown.append(mvl::steal(PySequence_GetItem(columns[0].ptr(), r)));
+    for (Py_ssize_t r : at) shown.append(mvl::steal(PySequence_GetItem(columns[0].ptr(), r)));
     return shown;
   }
   py::object k = py::reinterpret_borrow<py::object>(key);
-  py::cpp_function read([shown, k](py::object row) {
-    py::list(shown).append(row[k]);
+  py::list all;
+  py::cpp_function read([all, k](py::object row) {
+    py::list(all).append(row[k]);
     return py::none();
   });
   sub.attr("apply")(read, py::arg("axis") = 1);
+  if (static_cast<Py_ssize_t>(py::len(all)) != (near ? hi - lo + 1 : static_cast<Py_ssize_t>(rows.size())))
+    return shown;
+  for (Py_ssize_t r : at) shown.append(all[r]);
   return shown;
 }
 
@@ -1024,19 +1239,11 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
   // Of numbers these refuse every set cell; the row loop says so.
   if (!cls.categorical() && (f == Fn::Clean || f == Fn::Code)) return {};
   const Py_ssize_t n = cls.n(), count = cls.count();
-  std::vector<Py_ssize_t> first(static_cast<size_t>(count), -1);
-  bool bad = false;
-  cls.each(0, n, [&](Py_ssize_t i, Py_ssize_t c) {
-    if (c < 0 || c >= count)
-      bad = true;
-    else if (first[c] < 0)
-      first[c] = i;
-  });
-  if (bad) return {};
-  std::vector<Py_ssize_t> met;
-  py::list rows;
+  std::vector<Py_ssize_t> first;
+  if (!cls.first_rows(first)) return {};
+  std::vector<Py_ssize_t> met, rows;
   for (Py_ssize_t c = 0; c < count; ++c)
-    if (first[c] >= 0) met.push_back(c), rows.append(first[c]);
+    if (first[c] >= 0) met.push_back(c), rows.push_back(first[c]);
   py::list shown = shown_values(df, col.attr("name"), rows);
   if (static_cast<size_t>(py::len(shown)) != met.size()) return {};
   std::vector<py::object> result(static_cast<size_t>(count));
@@ -1077,10 +1284,13 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
   if (truths) {
     BoolResults out(n);
     bool* v = out.data();
-    std::vector<unsigned char> truth(static_cast<size_t>(count), 0);
-    for (Py_ssize_t c = 0; c < count; ++c) truth[c] = result[c] && result[c].ptr() == Py_True;
+    std::vector<unsigned char> truth(static_cast<size_t>(count), 0), occurs(static_cast<size_t>(count), 0);
+    for (Py_ssize_t c = 0; c < count; ++c) {
+      truth[c] = result[c] && result[c].ptr() == Py_True;
+      occurs[c] = first[c] >= 0;
+    }
     SignalCheck::released((size_t)n, [&](size_t from, size_t to) {
-      cls.each((Py_ssize_t)from, (Py_ssize_t)to, [&](Py_ssize_t i, Py_ssize_t c) { v[i] = truth[c]; });
+      cls.truths(v, (Py_ssize_t)from, (Py_ssize_t)to, truth, occurs);
     });
     return out.column(index);
   }
@@ -1099,7 +1309,67 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
   }
   int64_t bytes = 0;
   for (size_t k = 0; k < met.size(); ++k) bytes = std::max<int64_t>(bytes, (int64_t)utf8[met[k]].size());
-  TextResults out(result_text_type(texts), n, bytes * n);
+  py::object type = result_text_type(texts);
+  if (type) {
+    // Arrow texts: the chunk's buffers written in one pass without the GIL.
+    std::vector<unsigned char> missing(static_cast<size_t>(count), 0);
+    bool any_missing = false;
+    for (Py_ssize_t c = 0; c < count; ++c)
+      if (result[c] && result[c].ptr() == Py_None) missing[c] = 1, any_missing = true;
+    constexpr size_t kWord = 16;
+    const bool short_texts = bytes <= (int64_t)kWord;
+    std::vector<std::array<char, kWord>> word(static_cast<size_t>(count));
+    std::vector<int64_t> len(static_cast<size_t>(count), 0);
+    for (Py_ssize_t c = 0; c < count; ++c) {
+      len[c] = static_cast<int64_t>(utf8[c].size());
+      word[c].fill(0);
+      if (short_texts) std::memcpy(word[c].data(), utf8[c].data(), utf8[c].size());
+    }
+    Buf data, offsets, valid;
+    // Room for the longest text in every row (pages never written are
+    // never given memory), and a word's overhang at the end.
+    data.grow((size_t)(bytes * n) + kWord);
+    offsets.grow((size_t)(n + 1) * 8);
+    if (any_missing) std::memset(valid.grow((size_t)(n + 7) / 8), 0, (size_t)(n + 7) / 8);
+    char* d = data.data();
+    auto* off = reinterpret_cast<int64_t*>(offsets.data());
+    auto* bits = reinterpret_cast<uint8_t*>(valid.data());
+    int64_t at_byte = 0, nulls = 0;
+    off[0] = 0;
+    std::vector<uint32_t> block_classes(kBlock);
+    uint32_t* classes = block_classes.data();
+    const int64_t* lens = len.data();
+    const unsigned char* gone = missing.data();
+    SignalCheck::released((size_t)n, [&](size_t from_u, size_t to_u) {
+      const Py_ssize_t from = (Py_ssize_t)from_u, to = (Py_ssize_t)to_u;
+      for (Py_ssize_t at = from; at < to; at += kBlock) {
+        const Py_ssize_t end = std::min(to, at + kBlock);
+        cls.each(at, end, [classes, at](Py_ssize_t i, Py_ssize_t c) { classes[i - at] = (uint32_t)c; });
+        int64_t b = at_byte;
+        for (Py_ssize_t i = at; i < end; ++i) {
+          const uint32_t c = classes[i - at];
+          if (gone[c]) {
+            ++nulls;
+          } else {
+            if (short_texts)
+              std::memcpy(d + b, word[c].data(), kWord);
+            else
+              std::memcpy(d + b, utf8[c].data(), (size_t)lens[c]);
+            b += lens[c];
+            if (bits) bits[i >> 3] |= (uint8_t)(1 << (i & 7));
+          }
+          off[i + 1] = b;
+        }
+        at_byte = b;
+      }
+    });
+    data.shrink((size_t)(bytes * n) + kWord - (size_t)at_byte);
+    if (!nulls) valid = Buf();
+    TextResults out(type, 0, 0);
+    out.builder().adopt(std::move(data), std::move(offsets), std::move(valid), n, nulls);
+    return out.column(index);
+  }
+  TextResults out(type, n, bytes * n);
   for (Py_ssize_t at = 0; at < n; at += kBlock) {
     cls.each(at, std::min(n, at + kBlock), [&](Py_ssize_t, Py_ssize_t c) {
       if (result[c].ptr() == Py_None)

@@ -112,13 +112,16 @@ def test_a_column_of_other_values_keeps_the_row_loop():
     assert_as_row_by_row(df, "TYPE(col[s])")
 
 
+@pytest.mark.parametrize("kind", ["string[pyarrow]", pd.ArrowDtype(pa.string()), pd.ArrowDtype(pa.large_string())])
 @pytest.mark.parametrize("formula", ["ISTEXT(col[s])", "ISNONTEXT(col[s])", "TYPE(col[s])", "CLEAN(col[s])"])
 @pytest.mark.parametrize("start", [0, 3, 8, 13])
-def test_arrow_columns_cut_anywhere_in_their_validity_bits(start, formula):
-    # Rows of a frame cut from its start: the Arrow array begins inside a byte of its bits.
+def test_arrow_columns_cut_anywhere_in_their_validity_bits(start, formula, kind):
+    # Rows of a frame cut from its start: the Arrow array begins inside a byte of its bits; a column of
+    # two arrays joined holds two chunks.
     values = (["ab", None, "Cd", None, None, "e", "f", None, "g"] * 7)[:61]
-    df = pd.DataFrame({"s": pd.Series(values, dtype="string[pyarrow]")}).iloc[start:]
-    assert_as_row_by_row(df, formula)
+    s = pd.Series(values, dtype=kind)
+    for df in (pd.DataFrame({"s": s}).iloc[start:], pd.DataFrame({"s": pd.concat([s.iloc[start:], s.iloc[5:]])})):
+        assert_as_row_by_row(df, formula)
 
 
 @contextlib.contextmanager
@@ -204,6 +207,42 @@ def test_columns_of_other_kinds_as_the_row_loop(kind, neighbour, rows):
     assert_as_row_loop(df, 'TEXTJOIN(",", True, col[s])')
     if "z" in df:
         assert_as_row_loop(df, 'TEXTJOIN("-", False, col[z], col[s], 5, None, 2.5, True, "")')
+
+
+def late(values, rows, at, late_value):
+    """`values` over `rows` rows, with `late_value` first met at row `at`."""
+    column = cut(values, rows)
+    column[at] = late_value
+    return column
+
+
+# Columns whose classes of cells are met only far down: a blank, a category first used there, a
+# categorical of many categories (wider codes).
+LATE_COLUMNS = {
+    "float64, NaN late": lambda n: pd.Series(late([1.5, 2.0], n, n - 7, np.nan)),
+    "float32 with NaN": lambda n: pd.Series(late([1.5, 2.0], n, n // 2, np.nan), dtype="float32"),
+    "datetime64[s], NaT late": lambda n: pd.Series(pd.to_datetime(late([10, 20], n, n - 1, None), unit="s")).astype(
+        "datetime64[s]"),
+    "durations, NaT late": lambda n: pd.Series(pd.to_timedelta(late([1, 2], n, n - 3, None), unit="s")),
+    "categorical, category and blank late": lambda n: pd.Series(
+        pd.Categorical(late(["a", "b"], n, n - 2, None), categories=["a", "b", "c"])).where(
+        np.arange(n) != n - 5, "c"),
+    "categorical of 300 categories": lambda n: pd.Series(
+        pd.Categorical([None if i == n - 1 else "c%d" % (i % 300) for i in range(n)])),
+    "Arrow texts, blank late": lambda n: pd.Series(late(["ab", "c"], n, n - 1, None), dtype=pd.ArrowDtype(pa.string())),
+}
+
+
+@pytest.mark.parametrize("neighbour", ["alone", "beside texts", "beside Float64"])
+@pytest.mark.parametrize("kind", list(LATE_COLUMNS))
+def test_classes_of_cells_met_late_as_the_row_loop(kind, neighbour):
+    rows = 10_000  # past the first rows the classes are looked for in
+    columns = {"s": LATE_COLUMNS[kind](rows)}
+    if NEIGHBOURS[neighbour]:
+        columns["z"] = NEIGHBOURS[neighbour](rows)
+    df = pd.DataFrame(columns)
+    for formula in ONE_COLUMN:
+        assert_as_row_loop(df, formula)
 
 
 # Floats written as the host writes them: shortest digits, the exponent form below 1e-4 and from 1e16 on.
