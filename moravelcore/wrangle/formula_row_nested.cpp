@@ -40,6 +40,9 @@ std::shared_ptr<ArrowText> arrow_texts(py::handle column) {
   return ArrowText::read(column.attr("array"), false);
 }
 
+// Arrow's validity bits read as words: bit k of byte m is row 8m + k.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // Calls f(row) for each missing row of the Arrow texts, in order, until it
 // answers false; false then.
 template <class F>
@@ -49,9 +52,14 @@ bool each_missing(const ArrowText& t, F&& f) {
     if (c.valid) {
       for (int64_t j = 0; j < c.length;) {
         const int64_t b = c.offset + j;
-        // Eight valid rows at a time where the bits line up.
-        if ((b & 7) == 0 && j + 8 <= c.length && c.valid[b >> 3] == 0xFF) {
-          j += 8;
+        // Where the bits line up, 64 rows at a time: the missing ones are
+        // the bits clear.
+        if (kLittleEndian && (b & 63) == 0 && j + 64 <= c.length) {
+          uint64_t w;
+          std::memcpy(&w, c.valid + (b >> 3), 8);
+          for (uint64_t gone = ~w; gone; gone &= gone - 1)
+            if (!f(at + j + __builtin_ctzll(gone))) return false;
+          j += 64;
           continue;
         }
         if (!c.is_valid(j) && !f(at + j)) return false;
@@ -127,8 +135,8 @@ py::object row_text_type(py::handle texts) {
 }
 
 // A column-wise twin whose values are the row form's for every text: the
-// lengths in code points, the host's white space stripped, the host's
-// slices; and the case changes, on Arrow texts by the row form's rules (the
+// lengths in code points, the host's white space (or a set) stripped, the
+// host's slices; and the case changes, on Arrow texts by the row form's rules (the
 // twin maps case there as Arrow does: "ß" stays one character), else on
 // objects, where the twin calls the host's own method. The twin's own
 // column, or empty.
@@ -146,6 +154,13 @@ py::object twin_call(py::handle fn, const std::string& name, const std::vector<p
     return c2.attr((name + "_fast").c_str())(engine, rows, col);
   if (n == 2 && name == "mvl_left" && exact_int(args[1]))
     return c2.attr("mvl_left_fast")(engine, rows, col, args[1]);
+  // MID's twin cuts the same slice of each text; LTRIM's and RTRIM's strip
+  // with the row form's own rule (the host's white space, or the set given).
+  if (n == 3 && name == "mvl_mid" && exact_int(args[1]) && exact_int(args[2]))
+    return c2.attr("mvl_mid_fast")(engine, rows, col, args[1], args[2]);
+  if (n == 2 && (name == "mvl_ltrim" || name == "mvl_rtrim") &&
+      (args[1].is_none() || PyUnicode_CheckExact(args[1].ptr())))
+    return c2.attr((name + "_fast").c_str())(engine, rows, col, args[1]);
   if (n == 1 &&
       (name == "mvl_upper" || name == "mvl_lower" || name == "mvl_proper" || name == "mvl_swapcase")) {
     if (!object_dtype(col))
