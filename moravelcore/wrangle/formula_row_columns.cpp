@@ -19,6 +19,60 @@ bool missing_value(PyObject* v) {
 
 namespace {
 
+// An array of n objects (each None) and its items.
+py::object object_results(Py_ssize_t n, PyObject**& items) {
+  py::object arr = mvl::attr("numpy", "empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));
+  py::tuple data = arr.attr("__array_interface__")["data"];
+  items = reinterpret_cast<PyObject**>(py::cast<uintptr_t>(data[0]));
+  return arr;
+}
+
+void put_item(PyObject** items, Py_ssize_t i, PyObject* v) {
+  PyObject* before = items[i];
+  items[i] = v;
+  Py_XDECREF(before);
+}
+
+// A categorical's items as its array gives them: one per code (a category,
+// or the missing value), asked of the array at the first row holding it.
+py::object categorical_items(py::handle arr) {
+  py::object codes = mvl::attr("numpy", "ascontiguousarray")(arr.attr("codes"), py::arg("dtype") = "int64");
+  py::tuple data = codes.attr("__array_interface__")["data"];
+  const auto* code = reinterpret_cast<const int64_t*>(py::cast<uintptr_t>(data[0]));
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(codes));
+  const int64_t count = static_cast<int64_t>(py::len(arr.attr("categories")));
+  std::vector<py::object> seen(static_cast<size_t>(count + 1));
+  PyObject** items = nullptr;
+  py::object out = object_results(n, items);
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    const int64_t c = code[i] + 1;
+    if (c < 0 || c > count) return {};
+    py::object& v = seen[(size_t)c];
+    if (!v) {
+      interrupts.tick();
+      v = mvl::steal(PySequence_GetItem(arr.ptr(), i));
+    }
+    put_item(items, i, Py_NewRef(v.ptr()));
+  }
+  return out;
+}
+
+// Any other array's items, one call of its own item access per row.
+py::object array_items(py::handle arr) {
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(arr));
+  PyObject** items = nullptr;
+  py::object out = object_results(n, items);
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupts.tick();
+    PyObject* v = PySequence_GetItem(arr.ptr(), i);
+    if (!v) throw py::error_already_set();
+    put_item(items, i, v);
+  }
+  return out;
+}
+
 // A column every row form reads as a text or a missing value: pandas' text
 // types, or objects that are exact texts or missing (a text of a subclass,
 // a number: the row form decides). False too when no row holds a text.
@@ -100,6 +154,22 @@ py::object object_column(py::handle values, py::handle index) {
 }
 
 }  // namespace
+
+bool extension_row_values(py::handle df, py::handle dtype, const std::vector<py::object>& keys,
+                          std::vector<py::object>& columns) {
+  // A row of several columns is an array made from their items again: for a
+  // categorical each item comes back as itself (its code is found again),
+  // for other types not always (a NaN of Float64 comes back missing).
+  const bool categorical = py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype"));
+  if (!categorical && py::len(df.attr("columns")) != 1) return false;
+  for (const py::object& k : keys) {
+    py::object arr = df[k].attr("array");
+    py::object items = categorical ? categorical_items(arr) : array_items(arr);
+    if (!items) return false;
+    columns.push_back(items);
+  }
+  return true;
+}
 
 py::object row_call_over_columns(py::handle fn, const std::vector<py::object>& args,
                                  const std::vector<bool>& is_column, py::handle index, py::handle texts) {

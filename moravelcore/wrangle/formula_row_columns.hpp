@@ -14,6 +14,15 @@ namespace mvl::wrangle {
 // (by type, without a call into pandas).
 bool missing_value(PyObject* v);
 
+// The values of the keys' columns as the frame's own row-wise apply shows
+// them, on a frame whose columns are all of one extension type (`dtype`):
+// each row is an array of that type, whose items are what the column's own
+// array gives for the row. Arrays of objects; false where only apply can
+// tell (several columns of a type other than a categorical's, which a row
+// makes anew from their values).
+bool extension_row_values(py::handle df, py::handle dtype, const std::vector<py::object>& keys,
+                          std::vector<py::object>& columns);
+
 // The call fn(*args) made for every row, where args[i] is a column of the
 // frame (is_column[i]) or a constant: the column of the row results as the
 // row loop would build it, with `index`; an empty handle where the loop

@@ -387,9 +387,11 @@ bool row_columns(py::handle df, const std::vector<py::object>& keys, std::vector
       return true;
     }
     py::object is_ext = mvl::attr("pandas.api.types", "is_extension_array_dtype");
-    if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 &&
-        truthy(is_ext(dtypes.attr("iloc")[py::int_(0)])))
-      return false;
+    if (py::cast<Py_ssize_t>(dtypes.attr("nunique")()) == 1 && truthy(is_ext(dtypes.attr("iloc")[py::int_(0)]))) {
+      // One extension type: each row is an array of that type.
+      objects = true;
+      return extension_row_values(df, dtypes.attr("iloc")[py::int_(0)], keys, columns);
+    }
     // Several column types: the values array has the frame's common type,
     // an extension one read as objects, and each column's values are its own
     // converted to that type, so only the columns read are converted.

@@ -258,3 +258,74 @@ def test_textjoin_writes_floats_as_the_host_does(neighbour):
     df = pd.DataFrame({"s": pd.Series(floats), "z": NEIGHBOURS[neighbour](len(floats))})
     assert_as_row_loop(df, 'TEXTJOIN(";", True, col[z], col[s])')
     assert_as_row_loop(df, 'TEXTJOIN(";", True, col[s], 1e16, -0.0, 0.0001, 2 ** 70)')
+
+
+def by_apply(df, row_form):
+    """The frame's own row-wise apply of the row form, a row that fails on a blank cell giving a missing
+    result, as the step's row evaluator does."""
+    def one(row):
+        try:
+            return row_form(row)
+        except (TypeError, ValueError):
+            if any(v is None or (not isinstance(v, str) and pd.isna(v) is True) for v in row.tolist()):
+                return None
+            raise
+    return df.apply(one, axis=1)
+
+
+# Frames whose columns are all of one extension type: each row the frame's apply shows is an array of
+# that type.
+ONE_EXTENSION_TYPE = {
+    "categorical of texts": lambda n: pd.DataFrame({"s": pd.Series(
+        pd.Categorical(cut(["b", None, "Ça 1", "12", ""], n), categories=["", "12", "b", "Ça 1", "unused"]))}),
+    "two categoricals of one type": lambda n: pd.DataFrame({
+        "s": pd.Series(cut(["b", None, "a"], n), dtype=pd.CategoricalDtype(["a", "b", "zz"])),
+        "t": pd.Series(cut(["a", "zz", None, "b"], n), dtype=pd.CategoricalDtype(["a", "b", "zz"]))}),
+    "categorical of numbers": lambda n: pd.DataFrame({"s": pd.Series(cut([2, None, 1.5], n), dtype="category")}),
+    "Int64": lambda n: pd.DataFrame({"s": pd.Series(cut([1, None, 3], n), dtype="Int64")}),
+    "two Int64": lambda n: pd.DataFrame({"s": pd.Series(cut([1, None, 3], n), dtype="Int64"),
+                                         "t": pd.Series(cut([None, 4], n), dtype="Int64")}),
+    "Float64 with a NaN beside NA": lambda n: pd.DataFrame(
+        {"s": pd.Series(cut([1.5, None, 0.0], n), dtype="Float64") / cut([1, 1, 0], n)}),
+    "two Float64, a NaN beside NA": lambda n: pd.DataFrame(
+        {"s": pd.Series(cut([1.5, None, 0.0], n), dtype="Float64") / cut([1, 1, 0], n),
+         "t": pd.Series(cut([0.5, None], n), dtype="Float64")}),
+    "Arrow texts": lambda n: pd.DataFrame({"s": pd.Series(cut(["xa", None, "ab"], n), dtype=pd.ArrowDtype(pa.string()))}),
+    "dates with a zone": lambda n: pd.DataFrame(
+        {"s": pd.Series(pd.to_datetime(cut(["2020-01-01", None], n)).tz_localize("UTC"))}),
+}
+
+ROW_FORMS = {
+    "RIGHT(col[s], 2)": lambda r: WrangleC2.mvl_right(r["s"], 2),
+    'SUBSTITUTE(col[s], "a", "X")': lambda r: WrangleC2.mvl_substitute(r["s"], "a", "X"),
+    "TYPE(col[s])": lambda r: WrangleC2.mvl_type(r["s"]),
+    "ISNONTEXT(col[s])": lambda r: WrangleC2.mvl_isnontext(r["s"]),
+    "CLEAN(col[s])": lambda r: WrangleC2.mvl_clean(r["s"]),
+    "CODE(col[s])": lambda r: WrangleC2.mvl_code(r["s"]),
+    "LEN(RIGHT(col[s], 1))": lambda r: WrangleC2.mvl_len(WrangleC2.mvl_right(r["s"], 1)),
+    'RIGHT(col[s], 1) + "x"': lambda r: WrangleC2.mvl_right(r["s"], 1) + "x",
+    'TEXTJOIN("-", True, col[s], 7)': lambda r: WrangleC2.mvl_textjoin("-", True, r["s"], 7),
+}
+
+
+def applied(df, row_form):
+    try:
+        out = by_apply(df, row_form)
+    except Exception as e:  # noqa: BLE001 - compared with the step's
+        return type(e), str(e)
+    return str(out.dtype), typed(out), list(out.index)
+
+
+@pytest.mark.parametrize("rows", [6, 1200])
+@pytest.mark.parametrize("kind", list(ONE_EXTENSION_TYPE))
+def test_frames_of_one_extension_type_as_their_apply(kind, rows):
+    df = ONE_EXTENSION_TYPE[kind](rows)
+    forms = dict(ROW_FORMS)
+    if "t" in df:
+        forms['TEXTJOIN(",", False, col[t], col[s])'] = lambda r: WrangleC2.mvl_textjoin(",", False, r["t"], r["s"])
+        forms["TYPE(col[t])"] = lambda r: WrangleC2.mvl_type(r["t"])
+    for formula, row_form in forms.items():
+        got, expected = step_result(df, formula), applied(df, row_form)
+        if isinstance(expected[0], type):  # the row form's error, the step's help after it
+            got = got[0], got[1].split("\n")[0]
+        assert got == expected, formula
