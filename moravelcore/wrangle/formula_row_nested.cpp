@@ -184,8 +184,10 @@ py::object as_row_column(py::handle column, py::handle index, py::handle texts) 
     py::object type = row_text_type(texts);
     if (mvl::str(type) == "object") {
       if (object_dtype(column)) return pd_series(column, py::arg("index") = index, py::arg("copy") = false);
-      return pd_series(object_values(column), py::arg("index") = index, py::arg("dtype") = "O",
-                       py::arg("copy") = false);
+      // pandas 2's Arrow texts made host texts from their bytes in one pass.
+      py::object values = mvl::loaded("moravelcore.wrangle2").attr("_row_columns")["object_texts"](column);
+      if (values.is_none()) values = object_values(column);
+      return pd_series(values, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
     }
     py::object out =
         mvl::eq(dtype, type) ? py::reinterpret_borrow<py::object>(column) : column.attr("astype")(type);

@@ -143,6 +143,19 @@ def test_a_row_the_row_form_refuses_fails_as_row_by_row(kind, formula):
     assert error is not None and got_error == error
 
 
+@pytest.mark.parametrize("formula", ["LEN(RIGHT(col[s], 3))", 'LOWER(SUBSTITUTE(col[s], "a", "B"))',
+                                     "T(CLEAN(col[s]))", "MID(RIGHT(col[s], 5), 2, 3)"])
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_columns_without_a_blank(kind, formula):
+    # No blank row: the calls' own columns become the step's.
+    df = frame(*KINDS[kind], 1200).dropna().reset_index(drop=True)
+    got, got_error = outcome(df, formula)
+    with row_by_row():
+        expected, error = outcome(df, formula)
+    assert got_error == error is None
+    assert got.dtype == expected.dtype and typed(got) == typed(expected)
+
+
 @pytest.mark.parametrize("blank", [None, np.nan])
 def test_a_column_without_text_and_blanks_everywhere(blank):
     # No row without a blank, and a column of mixed objects: the row loop decides.
