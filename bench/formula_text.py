@@ -17,7 +17,8 @@ memory a call allocates (tracemalloc) on Arrow input. Prints a markdown
 section; ratio = ours / pandas, and ours / the fastest reference (below 1
 is faster; 0.33 is three times as fast).
 
-Usage: formula_text.py [--rows 1000000]
+Usage: formula_text.py [--rows 1000000] [--repeat 5] [--only FIND,CONTAINS] [--no-extra]
+(--only: the cases whose name holds one of these; --no-extra: the first table only)
 """
 import io
 import os
@@ -233,10 +234,15 @@ def memory_rows():
     return rows
 
 
+def option(name, default):
+    return sys.argv[sys.argv.index(name) + 1] if name in sys.argv else default
+
+
 def main():
-    global N
-    if "--rows" in sys.argv:
-        N = int(sys.argv[sys.argv.index("--rows") + 1])
+    global N, REPEAT
+    N = int(option("--rows", N))
+    REPEAT = int(option("--repeat", REPEAT))
+    only = [o for o in option("--only", "").split(",") if o]
     rows = []
     data_sets = [("8000 distinct", False, WORDS, False), ("all distinct", True, WORDS, False),
                  ("all distinct, ASCII only", True, ASCII_WORDS, True)]
@@ -248,7 +254,8 @@ def main():
         # On pandas 3's StringDtype on Arrow the twins give what pandas gives
         # (its case mappings; False for a missing text's truth in `str`).
         reversed_texts = cols["object"].str[::-1]
-        expected = [theirs() for _, _, theirs in cases(cols["object"], reversed_texts)]
+        expected = [theirs() if not only or any(o in name for o in only) else None
+                    for name, _, theirs in cases(cols["object"], reversed_texts)]
         for kind, col in cols.items():
             if arrow_only and kind in ("object", "string"):
                 continue
@@ -257,6 +264,8 @@ def main():
                             and col.dtype.storage == "pyarrow")
             refs = references(col, other)
             for (name, ours, theirs), ref in zip(cases(col, other), expected):
+                if only and not any(o in name for o in only):
+                    continue
                 want = theirs() if pandas_rules else ref
                 got = ours()
                 assert same(got, want), (kind, name)
@@ -297,6 +306,8 @@ def main():
     for name, data, kind, o, t, r, ta, tl, fastest, rb in rows:
         print("| %s | %s | %s | %.1f | %.1f | %.2f | %s | %s | %s | %.2f |"
               % (name, data, kind, o, t, r, ms(ta), ms(tl), fastest, rb))
+    if "--no-extra" in sys.argv:
+        return
     print()
     print("### Freshly read columns")
     print()

@@ -38,7 +38,8 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
       PyErr_Clear();  // a lone surrogate: the loop below compares it
       break;
     }
-    Column c = column_of(col, Need::Text, /*in_place=*/true);
+    // Bytes compare whatever they hold: no scan for ASCII first.
+    Column c = column_of(col, Need::Text, /*in_place=*/true, /*ascii_scan=*/false);
     if (!c.arrow) break;
     if (c.nullable || c.str_type) {
       auto equal = [&](const Utf8& u) {
@@ -331,7 +332,8 @@ py::object countt(py::handle args, py::handle counts) {
 }
 
 py::object contains_fast(py::handle engine, py::handle row_count, py::handle col, py::handle pat) {
-  Column c = text_column(engine, row_count, col);
+  // The byte tests read no ASCII flag: the column is not scanned for one.
+  Column c = text_column(engine, row_count, col, true, /*ascii_scan=*/false);
   if (missing_scalar(pat)) return all_missing_bool(c);
   Pattern p(pat);
   if (p.bytes_ok || p.simple) {
@@ -369,7 +371,7 @@ py::object affix_row(py::handle t, py::handle affix, const char* method) {
 
 py::object affix_fast(py::handle engine, py::handle row_count, py::handle col, py::handle affix,
                       const char* method, int direction) {
-  Column c = text_column(engine, row_count, col);
+  Column c = text_column(engine, row_count, col, true, /*ascii_scan=*/false);
   if (missing_scalar(affix)) return all_missing_bool(c);
   if (PyUnicode_Check(affix.ptr())) {
     PyObject* x = affix.ptr();

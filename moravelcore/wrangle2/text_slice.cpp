@@ -2,6 +2,8 @@
 // counting characters, on the host's own slice rules.
 #include "text_slice.hpp"
 
+#include <algorithm>
+
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
 #include "row_columns.hpp"
@@ -210,14 +212,19 @@ struct SliceRepl {
   // The characters before `start`, repl, then those from `stop` on, or
   // from `start` where none lies between them.
   char* write(const Utf8& u, char* q) const {
-    Py_ssize_t a = utf8_at(u.p, u.n, from_char);
-    Py_ssize_t b = to_char > from_char ? a + utf8_at(u.p + a, u.n - a, to_char - from_char) : a;
-    std::memcpy(q, u.p, (size_t)a);
-    q += a;
+    Py_ssize_t a, b;
+    if (u.ascii) {
+      a = std::min(from_char, u.n);
+      b = to_char > from_char ? a + std::min(to_char - from_char, u.n - a) : a;
+    } else {
+      a = utf8_at(u.p, u.n, from_char);
+      b = to_char > from_char ? a + utf8_at(u.p + a, u.n - a, to_char - from_char) : a;
+    }
+    // Each piece written forward over the room the last one left past its end.
+    q = copy_text(q, u.p, (size_t)a, u.end);
     std::memcpy(q, repl_p, (size_t)repl_n);
     q += repl_n;
-    std::memcpy(q, u.p + b, (size_t)(u.n - b));
-    return q + (u.n - b);
+    return copy_text(q, u.p + b, (size_t)(u.n - b), u.end);
   }
   PyObject* operator()(PyObject* s) const {
     py::handle x(s);

@@ -350,7 +350,9 @@ def test_long_chunked_columns_keep_every_row_in_place():
     for name, args in (("left", [2]), ("mid", [2, 3]), ("slice", [-2, None, None]), ("trim", []),
                        ("rtrim", [" a"]), ("pad", [7, "both", "é"]), ("zfill", [5]), ("rept", [3]),
                        ("startswith", ["a"]), ("endswith", ["ß"]), ("exact", ["a"]), ("replace2", ["a", "b"]),
-                       ("replace2", [" ", "😀 ", None]), ("replace2", ["ß", "", 1])):
+                       ("replace2", [" ", "😀 ", None]), ("replace2", ["ß", "", 1]),
+                       ("slice_repl", [1, 3, "XY"]), ("slice_repl", [4, 1, "é"]), ("slice_repl", [0, 30, ""]),
+                       ("contains", ["a.$"]), ("contains", ["[^a-z ]"])):
         expected = plain(twin(name, len(obj), obj, *args))
         for col in cols:
             got = twin(name, len(col), col, *args)
