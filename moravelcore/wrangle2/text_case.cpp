@@ -187,14 +187,24 @@ struct CaseKernel {
   Ascii mode;
   // Upper, lower and casefold map each character on its own by the host's
   // full mappings, from the table of them (lower's one context rule, the
-  // final sigma, is the host's).
+  // final sigma, is the host's). Capitalize is lower after the first
+  // character, raised when it is ASCII (its title case is its upper case);
+  // the host maps any other first character.
   int mapped(const Utf8& u, ArrowTextBuilder& b) const {
+    const bool proper = mode == Ascii::Capitalize;
+    if (proper && u.n && (unsigned char)u.p[0] >= 0x80) return 0;
     size_t asked = (size_t)u.n * 6;
     char* q0 = b.open(asked);
     char* q = q0;
     CaseMap& table =
         CaseMap::of(mode == Ascii::Upper ? CaseKind::Upper : fold ? CaseKind::Fold : CaseKind::Lower);
-    for (Py_ssize_t i = 0; i < u.n;) {
+    Py_ssize_t i = 0;
+    if (proper && u.n) {
+      const unsigned char c = (unsigned char)u.p[0];
+      *q++ = (char)(c >= 'a' && c <= 'z' ? c ^ 0x20 : c);
+      i = 1;
+    }
+    while (i < u.n) {
       unsigned char c = (unsigned char)u.p[i];
       if (c < 0x80) {
         if (mode == Ascii::Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z')) c ^= 0x20;
@@ -203,7 +213,7 @@ struct CaseKernel {
         continue;
       }
       int32_t cp = utf8_decode(u.p, u.n, i);
-      if (cp < 0 || (mode == Ascii::Lower && cp == 0x3A3)) {
+      if (cp < 0 || ((mode == Ascii::Lower || proper) && cp == 0x3A3)) {
         b.abandon(asked);  // the host writes this element
         return 0;
       }
@@ -255,7 +265,7 @@ struct CaseKernel {
       b.abandon(room);
       return mapped(u, b);
     }
-    if (!all_ascii(u)) return 0;
+    if (!all_ascii(u)) return mode == Ascii::Capitalize ? mapped(u, b) : 0;
     char* q = b.open((size_t)u.n);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
     bool prev_cased = false;

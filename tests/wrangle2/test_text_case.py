@@ -69,12 +69,14 @@ def test_twin_matches_host_on_every_ascii_and_mixed_text():
 
 
 # Every code point on its own, then texts that put several through one call:
-# each page of 256 code points whole, the one-byte range, and the special
+# each page of 256 code points whole, and again after an ASCII letter (PROPER
+# lowers every character but the first), the one-byte range, and the special
 # cases (ß, ŉ, ΐ, ligatures, titlecase digraphs, dotted İ, final sigma).
 CODE_POINTS = [chr(c) for c in range(0x110000) if not 0xD800 <= c < 0xE000]
 PAGES = ["".join(CODE_POINTS[i:i + 256]) for i in range(0, len(CODE_POINTS), 256)]
+PAGES += ["a" + page for page in PAGES]
 SPECIAL = ["ǅǆ straße ﬃ ΐ ŉ", "".join(map(chr, range(0x80, 0x100))), "ab ÿµß", "ΟΔΟΣ Σ aΣb ὈΔΥΣΣΕΎΣ",
-           "İstanbul ıi", "x\U0001e922\U00010428 \u1f80\u1ff3", "ascii first, then ŉ"]
+           "İstanbul ıi", "x\U0001e922\U00010428 \u1f80\u1ff3", "ascii first, then ŉ", "aΟΔΟΣ ΣΑΣ xΣ"]
 CASE_METHODS = [("upper", str.upper), ("lower", str.lower), ("casefold", str.casefold),
                 ("proper", str.capitalize), ("title", str.title), ("swapcase", str.swapcase)]
 
