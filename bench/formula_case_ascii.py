@@ -5,7 +5,8 @@ texts' UTF-8 bytes copied into an array already allocated and touched: the
 least a pass that writes a new column of them can cost) and against the
 fastest a user has: pandas' own `.str` method, pyarrow.compute's ASCII and
 Unicode kernels with the conversion back to the column pandas gives (on
-object columns the conversion to Arrow too), and polars with the conversion
+object columns the conversion to Arrow too, and a list comprehension of
+the host's method), and polars with the conversion
 back where it is installed (skipped with a note otherwise). Every reference
 is checked to give the twin's values first; then rounds alternate the
 sides and the minimum of each is kept. Prints a markdown section; ratio =
@@ -89,6 +90,16 @@ def references(col, kind, name):
                "LEN": ["utf8_length"]}[name]
     for k in kernels:
         refs.append(("pyarrow " + k, via(getattr(pc, k))))
+    if obj:
+        # A list comprehension of the host's method over the cells.
+        method = len if name == "LEN" else getattr(str, pandas_method)
+        blank = np.nan if name == "LEN" else None
+
+        def comprehension(method=method, blank=blank):
+            cells = col.to_numpy()
+            out = [method(s) if isinstance(s, str) else (s if blank is None else blank) for s in cells]
+            return pd.Series(out, index=col.index, dtype=float if name == "LEN" else object)
+        refs.append(("list comprehension", comprehension))
     if pl is not None and name in ("UPPER", "LOWER", "LEN"):
         op = {"UPPER": lambda s: s.str.to_uppercase(), "LOWER": lambda s: s.str.to_lowercase(),
               "LEN": lambda s: s.str.len_chars()}[name]
@@ -152,8 +163,8 @@ def main():
           "(NaN in objects); minimum "
           "of %d alternating rounds. copy = ours / a warm NumPy copy of the texts' bytes; ratio = ours / the "
           "fastest reference that gives the same values and type (pyarrow with the conversion back, and on "
-          "object columns from objects too); a reference giving other values or another type is named "
-          "under 'left out'."
+          "object columns from objects too, and a list comprehension of the host's method); a reference "
+          "giving other values or another type is named under 'left out'."
           % (pd.__version__, pa.__version__, pa.default_memory_pool().backend_name,
              "polars %s" % pl.__version__ if pl is not None else "polars not installed (skipped)",
              "NumPy %s" % np.__version__, args.rounds))
