@@ -15,7 +15,8 @@ table; ratio = ours / the fastest reference (below 1 is faster).
     ROUNDS=1 python bench/formula_row_only.py 1e6
     ONLY=CLEAN,TYPE python bench/formula_row_only.py  # the formulas holding one of these
     KINDS=others python bench/formula_row_only.py     # only the columns of numbers, dates, truths,
-                                                      # ArrowDtype texts and categoricals (texts: the others)
+                                                      # ArrowDtype texts and categoricals, and a frame
+                                                      # of a categorical alone (texts: the others)
 """
 import os
 import sys
@@ -322,6 +323,54 @@ def kind_cases(n, rounds, w, only, rows):
                                                            fastest[0] * 1e3), file=sys.stderr)
 
 
+def per_category(df, f):
+    """The row form once per category, each row given its category's result (missing for a blank)."""
+    v = df["v"]
+    done = np.array([f(c) for c in v.cat.categories.to_numpy(dtype=object)] + [None], dtype=object)
+    return result_texts(done[v.cat.codes.to_numpy()], df.index)
+
+
+# A frame of one categorical column alone: the row loop reads what the frame's rows show.
+ALONE_CASES = [
+    ("RIGHT(col[v], 2)", lambda v: WrangleC2.mvl_right(v, 2), {
+        "pandas .str[-2:]": lambda df: result_texts(df["v"].str[-2:].astype(object), df.index),
+        "per category, taken by the codes": lambda df: per_category(df, lambda c: c[-2:]),
+    }),
+    ('SUBSTITUTE(col[v], "a", "X")', lambda v: WrangleC2.mvl_substitute(v, "a", "X"), {
+        "pandas .str.replace(regex=False)": lambda df: result_texts(
+            df["v"].str.replace("a", "X", regex=False).astype(object), df.index),
+        "per category, taken by the codes": lambda df: per_category(df, lambda c: c.replace("a", "X")),
+    }),
+]
+
+
+def alone_cases(n, rounds, w, only, rows):
+    rng = np.random.default_rng(17)
+    df = pd.DataFrame({"v": pd.Series(NAMES[rng.integers(0, len(NAMES), n)], dtype="category")})
+    for formula, f, refs in ALONE_CASES:
+        if only and not any(o in formula for o in only):
+            continue
+        st = step(formula)
+        out = w.run_step(df.copy(), st)["out"]
+        if n <= 10 ** 6:
+            expected = plain([None if pd.isna(v) else f(v) for v in df["v"].to_numpy(dtype=object)])
+            assert plain(out.tolist()) == expected, formula
+            for name, ref in refs.items():
+                assert plain(ref(df).tolist()) == expected, (formula, name)
+        del out
+        times = {"ours": []}
+        times.update({k: [] for k in refs})
+        for _ in range(rounds):
+            times["ours"].append(timing.best(lambda: w.run_step(df[["v"]], st), 1))
+            for name, ref in refs.items():
+                times[name].append(timing.best(lambda: ref(df), 1))
+        best = {k: min(t) for k, t in times.items()}
+        fastest = min((t, k) for k, t in best.items() if k != "ours")
+        rows.append((formula, "category of texts, alone", n, best, fastest))
+        print("  %s alone %d: ours %.0f ms, %s %.0f ms" % (formula, n, best["ours"] * 1e3, fastest[1],
+                                                         fastest[0] * 1e3), file=sys.stderr)
+
+
 def row_values(f, args, s):
     if args is None:  # the row form on the frame's two columns
         return plain([f(a, b) for a, b in zip(s["s"].to_numpy(dtype=object), s["t"].to_numpy(dtype=object))])
@@ -355,6 +404,7 @@ def main():
         rounds = int(os.environ.get("ROUNDS", 5 if n <= 10 ** 6 else 3))
         if os.environ.get("KINDS") != "texts":
             kind_cases(n, rounds, w, only, rows)
+            alone_cases(n, rounds, w, only, rows)
         if os.environ.get("KINDS") == "others":
             continue
         for kind in KINDS:

@@ -649,7 +649,10 @@ int64_t first_code(const Cell& c) {
   return utf8_decode(c.p, c.n, j);
 }
 
-enum class Fn : unsigned char { None, Clean, T, Code, IsText, IsNonText, Type, TextJoin };
+// Other: a row-only function read a categorical at a time (RIGHT,
+// SUBSTITUTE, REPLACE, ISERR, ISERROR), whose result follows from its
+// arguments alone.
+enum class Fn : unsigned char { None, Clean, T, Code, IsText, IsNonText, Type, TextJoin, Other };
 
 Fn which(const std::string& name) {
   if (name == "mvl_clean") return Fn::Clean;
@@ -659,6 +662,9 @@ Fn which(const std::string& name) {
   if (name == "mvl_isnontext") return Fn::IsNonText;
   if (name == "mvl_type") return Fn::Type;
   if (name == "mvl_textjoin") return Fn::TextJoin;
+  if (name == "mvl_right" || name == "mvl_substitute" || name == "mvl_replace" || name == "mvl_iserr" ||
+      name == "mvl_iserror")
+    return Fn::Other;
   return Fn::None;
 }
 
@@ -845,7 +851,20 @@ py::object text_join(const std::vector<py::object>& args, const std::vector<bool
         // when they are objects.
         std::vector<py::object> columns;
         bool objects = false;
-        if (!row_values(df, {args[k].attr("name")}, columns, objects) || !objects) return {};
+        if (!row_values(df, {args[k].attr("name")}, columns, objects)) return {};
+        if (!objects) {
+          // A frame of numbers alone: rows hold numpy's numbers, whose text
+          // forms are the host's of the same values for whole numbers,
+          // truths and 64-bit floats (not for narrower floats).
+          py::object dtype = columns[0].attr("dtype");
+          const std::string kind = mvl::str(dtype.attr("kind"));
+          if (!(kind == "i" || kind == "u" || kind == "b" ||
+                (kind == "f" && py::cast<int>(dtype.attr("itemsize")) == 8)))
+            return {};
+          columns[0] = mvl::attr("numpy", "ascontiguousarray")(
+              columns[0].attr("astype")(mvl::attr("builtins", "object")),
+              py::arg("dtype") = mvl::attr("builtins", "object"));
+        }
         s = Source::objects(columns[0]);
       }
       n = s->n;
@@ -1226,14 +1245,38 @@ py::list shown_values(py::handle df, py::handle key, const std::vector<Py_ssize_
   return shown;
 }
 
+// The row form's arguments: the column's value at `at` among constants.
+struct CallArgs {
+  std::vector<py::object> args;
+  size_t at = 0;
+  // A row whose value is a blank cell and which the row form refuses with
+  // TypeError or ValueError gives a missing result, as in the row loop.
+  bool blanks_missing = false;
+
+  // The row form on the value `v` (`blank_class`: of the missing cells).
+  py::object of(py::handle fn, py::handle v, bool blank_class) const {
+    std::vector<PyObject*> argv;
+    argv.reserve(std::max<size_t>(args.size(), 1));
+    if (args.empty()) argv.push_back(v.ptr());
+    for (size_t i = 0; i < args.size(); ++i) argv.push_back(i == at ? v.ptr() : args[i].ptr());
+    PyObject* r = PyObject_Vectorcall(fn.ptr(), argv.data(), argv.size(), nullptr);
+    if (r) return mvl::steal(r);
+    py::error_already_set e;
+    if (blanks_missing && blank_class && missing_value(v.ptr()) &&
+        (e.matches(PyExc_TypeError) || e.matches(PyExc_ValueError)))
+      return py::none();
+    throw e;
+  }
+};
+
 // A one-argument row form over a column whose classes of cells it answers
 // alike (ISTEXT, ISNONTEXT, TYPE and T of numbers, dates and truths; any of
 // them of a categorical): the row form called once on the value a row of
 // each class met shows, and each row given its class's result. Null where
 // the row loop must decide: a result neither a truth, an integer nor a text
 // (or missing), results of two kinds, a value the row form refuses.
-py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::handle index,
-                       py::handle texts) {
+py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::handle index, py::handle texts,
+                       const CallArgs& call) {
   Classes cls;
   if (!cls.of(col)) return {};
   // Of numbers these refuse every set cell; the row loop says so.
@@ -1255,9 +1298,9 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
     py::object v = shown[k];
     // A text of a column of numbers is the cell's own: no class answers for it.
     if (!cls.categorical() && f == Fn::T && PyUnicode_Check(v.ptr())) return {};
-    py::object r = mvl::steal(PyObject_CallOneArg(fn.ptr(), v.ptr()));
-    PyObject* o = r.ptr();
     const Py_ssize_t c = met[k];
+    py::object r = call.of(fn, v, c == 0);
+    PyObject* o = r.ptr();
     if (PyBool_Check(o)) {
       truths = true;
     } else if (o == Py_None) {
@@ -1385,7 +1428,8 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
 }  // namespace row_info
 
 py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
-                                 const std::vector<bool>& is_column, py::handle df, py::handle texts) {
+                                 const std::vector<bool>& is_column, py::handle df, py::handle texts,
+                                 bool blanks_missing) {
   using namespace row_info;
   // The package's own methods only: a function put in a method's place is
   // called row by row, as written.
@@ -1400,15 +1444,28 @@ py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& a
   py::object index = df.attr("index");
   try {
     if (f == Fn::TextJoin) return text_join(args, is_column, df, index, texts);
+    CallArgs call;
+    call.blanks_missing = blanks_missing;
+    if (f == Fn::Other) {
+      // One categorical among constants: the row form once per code.
+      size_t columns = 0;
+      for (size_t i = 0; i < args.size(); ++i)
+        if (is_column[i]) ++columns, call.at = i;
+      if (columns != 1 ||
+          !py::isinstance(args[call.at].attr("dtype"), mvl::attr("pandas", "CategoricalDtype")))
+        return {};
+      call.args = args;
+      return class_cells(f, fn, args[call.at], df, index, texts, call);
+    }
     if (args.size() != 1 || !is_column[0]) return {};
     const bool reads_kind = f == Fn::IsText || f == Fn::IsNonText || f == Fn::Type;
     py::object dtype = args[0].attr("dtype");
     // An Arrow array of texts is read as texts, but what its cells are
     // follows from their class.
     if ((reads_kind && arrow_texts(dtype)) || py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype")))
-      return class_cells(f, fn, args[0], df, index, texts);
+      return class_cells(f, fn, args[0], df, index, texts, call);
     auto src = Source::of(args[0]);
-    if (!src) return class_cells(f, fn, args[0], df, index, texts);
+    if (!src) return class_cells(f, fn, args[0], df, index, texts, call);
     if (reads_kind) return kind_cells(f, *src, args[0], df, index, texts);
     return text_cells(f, *src, index, texts);
   } catch (py::error_already_set& e) {

@@ -16,8 +16,11 @@ namespace mvl::wrangle {
 // the row loop would build it; an empty handle where the loop must decide
 // (another function, another kind of column or cell, a cell the row form
 // refuses). `texts`: the declared Arrow-backed text type of the results, if
-// any.
+// any. RIGHT, SUBSTITUTE, REPLACE, ISERR and ISERROR are computed here on a
+// categorical among constants; with `blanks_missing` a blank cell those
+// refuse gives a missing result, as the row loop gives it.
 py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
-                                 const std::vector<bool>& is_column, py::handle df, py::handle texts);
+                                 const std::vector<bool>& is_column, py::handle df, py::handle texts,
+                                 bool blanks_missing = false);
 
 }  // namespace mvl::wrangle

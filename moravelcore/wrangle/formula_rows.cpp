@@ -743,7 +743,8 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
       is_column.push_back(a.kind == CallPlan::Kind::Value);
       args.push_back(a.kind == CallPlan::Kind::Value ? py::object(df[rf.keys[a.value]]) : a.object);
     }
-    if (py::object column = row_info_over_columns(plan.object, args, is_column, df, texts)) return column;
+    if (py::object column = row_info_over_columns(plan.object, args, is_column, df, texts, blanks_missing))
+      return column;
     if (py::object column = row_call_over_columns(plan.object, args, is_column, df.attr("index"), texts))
       return column;
   }

@@ -177,6 +177,7 @@ OTHER_COLUMNS = {
     "categorical of texts, one unused": lambda n: pd.Series(pd.Categorical(cut(["b", None, "a"], n),
                                                                            categories=["a", "b", ""])),
     "categorical of numbers": lambda n: pd.Series(cut([2, None, 1.5], n), dtype="category"),
+    "categorical of texts and a number": lambda n: pd.Series(cut(["ab", None, "ab", 5], n), dtype="category"),
     "categorical without a blank": lambda n: pd.Series(cut(["x", "yz"], n), dtype="category"),
 }
 
@@ -191,6 +192,9 @@ NEIGHBOURS = {
 
 ONE_COLUMN = ["ISTEXT(col[s])", "ISNONTEXT(col[s])", "TYPE(col[s])", "T(col[s])", "CLEAN(col[s])",
               "CODE(col[s])", "UNICODE(col[s])"]
+# Row-only functions of a column among constants: a categorical's computed once per code.
+AMONG_CONSTANTS = ["RIGHT(col[s], 2)", 'SUBSTITUTE(col[s], "a", "X", 1)', 'REPLACE(col[s], 1, 1, "Z")',
+                   "ISERR(col[s])", "ISERROR(col[s])"]
 
 
 @pytest.mark.parametrize("rows", [6, 1200])
@@ -201,7 +205,7 @@ def test_columns_of_other_kinds_as_the_row_loop(kind, neighbour, rows):
     if NEIGHBOURS[neighbour]:
         columns["z"] = NEIGHBOURS[neighbour](rows)
     df = pd.DataFrame(columns)
-    for formula in ONE_COLUMN:
+    for formula in ONE_COLUMN + AMONG_CONSTANTS:
         assert_as_row_loop(df, formula)
     # Joined as the row form writes each value that is no text, missing ones skipped.
     assert_as_row_loop(df, 'TEXTJOIN(",", True, col[s])')
@@ -241,7 +245,7 @@ def test_classes_of_cells_met_late_as_the_row_loop(kind, neighbour):
     if NEIGHBOURS[neighbour]:
         columns["z"] = NEIGHBOURS[neighbour](rows)
     df = pd.DataFrame(columns)
-    for formula in ONE_COLUMN:
+    for formula in ONE_COLUMN + AMONG_CONSTANTS:
         assert_as_row_loop(df, formula)
 
 
@@ -297,6 +301,8 @@ ONE_EXTENSION_TYPE = {
 
 ROW_FORMS = {
     "RIGHT(col[s], 2)": lambda r: WrangleC2.mvl_right(r["s"], 2),
+    'REPLACE(col[s], 2, 1, "Q")': lambda r: WrangleC2.mvl_replace(r["s"], 2, 1, "Q"),
+    "ISERROR(col[s])": lambda r: WrangleC2.mvl_iserror(r["s"]),
     'SUBSTITUTE(col[s], "a", "X")': lambda r: WrangleC2.mvl_substitute(r["s"], "a", "X"),
     "TYPE(col[s])": lambda r: WrangleC2.mvl_type(r["s"]),
     "ISNONTEXT(col[s])": lambda r: WrangleC2.mvl_isnontext(r["s"]),
@@ -329,3 +335,23 @@ def test_frames_of_one_extension_type_as_their_apply(kind, rows):
         if isinstance(expected[0], type):  # the row form's error, the step's help after it
             got = got[0], got[1].split("\n")[0]
         assert got == expected, formula
+
+
+# Frames of numbers alone: each row holds numpy's numbers of the frame's common type.
+NUMBER_FRAMES = {
+    "whole numbers": lambda n: {"s": cut([3, -1, 0, 2 ** 62], n), "z": cut([7, 8], n)},
+    "whole numbers beside floats": lambda n: {"s": cut([3, -1, 0], n), "z": cut([0.5, np.nan, 1e16, -0.0], n)},
+    "truths": lambda n: {"s": cut([True, False, False], n), "z": cut([False, True], n)},
+    "unsigned past 2**63": lambda n: {"s": np.array(cut([2 ** 64 - 1, 0, 5], n), dtype="uint64"),
+                                      "z": np.array(cut([1, 2], n), dtype="uint64")},
+    "float32": lambda n: {"s": np.array(cut([0.1, np.nan, 3.0], n), dtype="float32"),
+                          "z": np.array(cut([1.5, 2.0], n), dtype="float32")},
+}
+
+
+@pytest.mark.parametrize("rows", [6, 1200])
+@pytest.mark.parametrize("kind", list(NUMBER_FRAMES))
+def test_textjoin_on_a_frame_of_numbers_as_the_row_loop(kind, rows):
+    df = pd.DataFrame(NUMBER_FRAMES[kind](rows))
+    assert_as_row_loop(df, 'TEXTJOIN(",", True, col[s], col[z])')
+    assert_as_row_loop(df, 'TEXTJOIN("-", False, col[z], 5, None, "", col[s])')
