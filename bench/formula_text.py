@@ -7,8 +7,8 @@ pd.ArrowDtype(pa.string()).
 Data sets: texts that repeat (8000 distinct values, as a column of names,
 codes or categories has), texts that are all different, and all-different
 ASCII-only texts (Arrow storages). Each case
-checks that both sides give the same values, then times the best of 5 runs of
-each. On Arrow-backed columns pyarrow.compute's kernel and polars' method run
+checks that both sides give the same values, then times the best of 5 rounds
+that alternate the sides. On Arrow-backed columns pyarrow.compute's kernel and polars' method run
 on the column's own Arrow array, converted back to the column type the twin
 gives, and count among the references where they give the twin's values and
 type. A second table times columns freshly read by read_csv before every run
@@ -52,6 +52,17 @@ ASCII_WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Strasse", "x", "sa
 
 def best(fn):
     return timing.best(fn, REPEAT)
+
+
+def timed(fns):
+    """The best time of each of fns over REPEAT rounds that alternate their
+    order, so a change in the machine's load hits every side."""
+    times = [[] for _ in fns]
+    for k in range(REPEAT):
+        order = range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))
+        for i in order:
+            times[i].append(timing.best(fns[i], 1))
+    return [min(t) for t in times]
 
 
 def make_values(distinct, vocabulary=WORDS):
@@ -116,6 +127,9 @@ def as_column(r, dtype, index):
         # pyarrow's own conversion, from its buffers (pd.array(r, dtype=...) goes cell by cell).
         r = r.cast(pa.int64()) if str(dtype) == "Int64" else r
         return pd.Series(r.to_pandas(types_mapper={r.type: dtype}.get).array, index=index, copy=False)
+    if dtype == object:
+        # Truths with missing entries as pandas 2 gives them on NaN-missing Arrow text.
+        return pd.Series(r.to_pandas().to_numpy(dtype=object), index=index, copy=False)
     if dtype == np.bool_:
         return pd.Series(pc.fill_null(r, False).to_numpy(zero_copy_only=False), index=index, copy=False)
     return pd.Series(r.cast(pa.from_numpy_dtype(dtype)).to_numpy(zero_copy_only=False), index=index, copy=False)
@@ -270,16 +284,18 @@ def main():
                 got = ours()
                 assert same(got, want), (kind, name)
                 note = "" if same(theirs(), ref) else " (pandas differs from the host)"
-                o, t = best(ours), best(theirs)
                 # A reference counts where it gives the twin's values in the twin's type.
-                others = {}
+                labels, fns = [], []
                 for label, raw in refs.get(name, []):
                     def fn(raw=raw):
                         return as_column(raw(), got.dtype, col.index)
                     r = fn()
                     if r.dtype == got.dtype and same(got, r):
-                        others[label] = best(fn)
+                        labels.append(label)
+                        fns.append(fn)
                     del r
+                o, t, *rest = timed([ours, theirs] + fns)
+                others = dict(zip(labels, rest))
                 fastest = min([("pandas", t)] + list(others.items()), key=lambda kv: kv[1])
                 rows.append((name + note, data, kind, o * 1e3, t * 1e3, o / t,
                              others.get("pyarrow"), others.get("polars"), fastest[0], o / fastest[1]))
@@ -287,7 +303,7 @@ def main():
     print("## Column-wise text functions (`mvl_<name>_fast` vs pandas `.str`)")
     print()
     print("%d rows, 5%% missing; mixed texts have a quarter of their rows beyond ASCII (Straße, ünïcode), "
-          "the ASCII-only set (Arrow storages only) none; best of %d runs; "
+          "the ASCII-only set (Arrow storages only) none; best of %d alternating rounds; "
           "ratio = ours / pandas (below 1 is faster). Literal CONTAINS is compared with "
           "`str.contains(..., regex=False)`. pandas on Arrow storage runs Arrow's own kernels: "
           "regular expressions there are RE2, not the host's `re` that the twins must use. "
