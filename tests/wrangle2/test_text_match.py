@@ -4,7 +4,7 @@ import re
 import pandas as pd
 import pytest
 
-from tests.wrangle2.text_logic_support import PANDAS3, as_list, check_both, row, twin
+from tests.wrangle2.text_logic_support import PANDAS3, as_list, check_both, nan_arrow_string, row, twin
 
 NAN = float("nan")
 
@@ -141,7 +141,7 @@ def test_contains_on_arrow_texts_reads_patterns_as_re(pattern, values):
     texts = (values + [None]) * 700
     want = [None if t is None else re.search(pattern, t) is not None for t in texts]
     for dtype in ("string[pyarrow]", pd.ArrowDtype(pa.string()), pd.ArrowDtype(pa.large_string()),
-                  pd.StringDtype("pyarrow", na_value=float("nan")) if PANDAS3 else "string[pyarrow_numpy]"):
+                  nan_arrow_string()):
         col = pd.Series(texts, dtype=dtype)
         got = twin("contains", len(col), col, pattern)
         if got.dtype == bool:  # pandas 3's `str`: False where the text is missing
