@@ -6,6 +6,7 @@ in turn, the other arguments columns or literals. A case whose formula fails
 on the same frame without the blank is about something else (a twin that
 takes a single value there, a value the function refuses) and is left out."""
 import math
+import re
 
 import numpy as np
 import pandas as pd
@@ -259,3 +260,203 @@ def test_a_formula_with_a_udf_keeps_its_failure_on_a_blank():
               StepParam.UDF_DEF_CODE_LIST: [udf]}
     with pytest.raises(TypeError):
         WrangleC().run_step(engine_frame(), Step(StepType.RUN_FORMULA, params))
+
+
+# The catalogue-wide table on Dask and Spark. Each case is checked against
+# the pandas table's own expectation: the rows without a blank give what
+# pandas gives for the frame without it, the blank row a missing result.
+# Cases are batched: many cases' columns side by side in one frame, one
+# step each, one compute; a batch that fails is halved until the failing
+# cases stand alone, so a fault is still told case by case.
+class Case:
+    def __init__(self, ident, category, name, blank, others, formula, df, whole, label, text_type):
+        self.ident, self.category, self.name, self.blank, self.others = ident, category, name, blank, others
+        self.formula, self.df, self.whole, self.label, self.text_type = formula, df, whole, label, text_type
+
+
+def expected_cases(rows, markers):
+    out = []
+    for param in cases():
+        category, name, values, blank, others = param.values
+        formula = formula_of(name, values, blank, others)
+        for label, marker, text_type in markers:
+            if text_type and not isinstance(values[blank][0], str):
+                continue
+            if marker is None and (name, blank) in NONE_IS_A_VALUE:
+                continue
+            df = frame(values, blank, marker, text_type)
+            whole = df.copy()
+            whole.iloc[1, blank] = whole.iloc[0, blank]
+            try:
+                whole = run(whole, formula, rows)
+            except Exception:  # noqa: BLE001 - fails without a blank on pandas: not the table's case
+                continue
+            out.append(Case(f"{param.id} {label}", category, name, blank, others, formula, df, list(whole), label,
+                            text_type))
+    return out
+
+
+def batch_frame(batch):
+    return pd.DataFrame({f"c{k}_{col}": case.df[col] for k, case in batch for col in case.df.columns})
+
+
+def batch_formula(k, case):
+    return re.sub(r"col\[(p\d+)\]", lambda m: f"col[c{k}_{m.group(1)}]", case.formula)
+
+
+def check_case(case, got, dtype, rows, own_type):
+    """What is wrong with the case's results (their values and the column's type), or None."""
+    if len(got) != 3:
+        return f"{len(got)} rows"
+    for i in (0, 2):
+        if not same(got[i], case.whole[i]):
+            return f"row {i} gives {got[i]!r}, without the blank {case.whole[i]!r}"
+    if keeps(case.category, case.name, case.blank):
+        return None
+    column = case.df.iloc[:, case.blank]
+    if isinstance(column.dtype, pd.StringDtype) and column.dtype.na_value is not pd.NA and dtype == bool:
+        return None if got[1] is np.False_ or got[1] is False else f"the blank row gives {got[1]!r}, not False"
+    if not pd.isna(got[1]):
+        return f"the blank row gives {got[1]!r}"
+    if rows and not case.text_type and dtype != own_type(got):
+        return f"the results are {dtype}, the engine's own frame of them {own_type(got)}"
+    return None
+
+
+def truths_type(values):
+    """Dask and Spark give truths beside a missing one as nullable truths
+    (where pandas has objects; Dask's own conversion would make texts of them)."""
+    if any(pd.isna(v) for v in values) and all(isinstance(v, (bool, np.bool_)) or pd.isna(v) for v in values):
+        return pd.BooleanDtype()
+    return None
+
+
+class Engine:
+    """How the table meets an engine: its frame of a pandas one, and the
+    results (values and type) of the steps made on it, in one compute."""
+
+    def __init__(self, frame_of, results, own_type, narrow):
+        self.frame_of, self.results, self.own_type, self.narrow = frame_of, results, own_type, narrow
+
+
+def run_batch(batch, engine, rows, problems):
+    """The batch's steps and one compute of their results; halved on a failure."""
+    engine_df = engine.frame_of(batch_frame(batch))
+    kept = []
+    for k, case in batch:
+        params = {StepParam.NEW_COLUMN_NAME: f"out{k}", StepParam.FORMULA_EXPRESSION: batch_formula(k, case)}
+        if rows:
+            params[StepParam.UDF_DEF_CODE_LIST] = [UDF]
+        # A narrow engine's cost per step grows with the frame's width: each
+        # step reads only its own case's columns.
+        read = engine_df[[f"c{k}_{col}" for col in case.df.columns]] if engine.narrow else engine_df
+        try:
+            made = WrangleC().run_step(read, Step(StepType.RUN_FORMULA, params))
+        except Exception as e:  # noqa: BLE001 - each failure is the table's finding
+            problems.append(f"{case.ident} {case.formula}: the step failed: {e!r}")
+            continue
+        kept.append((k, case, made))
+    if not kept:
+        return
+    try:
+        got = engine.results([(made, f"out{k}") for k, _, made in kept])
+    except Exception as e:  # noqa: BLE001 - halved until the failing case stands alone
+        if len(kept) == 1:
+            problems.append(f"{kept[0][1].ident} {kept[0][1].formula}: the compute failed: {e!r}")
+            return
+        half = len(kept) // 2
+        run_batch([(k, c) for k, c, _ in kept[:half]], engine, rows, problems)
+        run_batch([(k, c) for k, c, _ in kept[half:]], engine, rows, problems)
+        return
+    for (k, case, _), (values, dtype) in zip(kept, got):
+        wrong = check_case(case, values, dtype, rows, engine.own_type)
+        if wrong:
+            problems.append(f"{case.ident} {case.formula}: {wrong}")
+
+
+def run_table(engine, rows, markers, size, part, others=("columns", "literals"), left_out=()):
+    """The table's share `part` of 4 (so that the shares run side by side)."""
+    table = [case for case in expected_cases(rows, markers) if case.others in others and case.name not in left_out]
+    table = list(enumerate(table))[part::4]
+    problems = []
+    for start in range(0, len(table), size):
+        run_batch(table[start:start + size], engine, rows, problems)
+    assert not problems, "\n".join(problems)
+
+
+@pytest.mark.parametrize("part", range(4))
+@pytest.mark.parametrize("rows", [False, True], ids=["as chosen", "row by row"])
+@pytest.mark.parametrize("marker", MARKERS, ids=[m[0] for m in MARKERS])
+def test_the_table_on_dask(marker, rows, part):
+    dd = pytest.importorskip("dask.dataframe")
+    import dask
+
+    # Dask's own type for a column of such values: its texts become Arrow texts.
+    def own_type(values):
+        return truths_type(values) or dd.from_pandas(pd.Series(values), npartitions=1).dtype
+
+    def results(made):
+        columns = dask.compute(*[frame[name] for frame, name in made])
+        return [(list(c.sort_index()), c.dtype) for c in columns]
+
+    engine = Engine(lambda df: dd.from_pandas(df, npartitions=2), results, own_type, False)
+    run_table(engine, rows, [marker], 60, part)
+
+
+# On Spark: every function with a blank in each argument, the others
+# columns, the blank read_csv's NaN (pandas-on-Spark makes None, NaN and NA
+# of a text column the same null). A step there costs about a second, most
+# of it its Python on the workers, so the literal forms are left to pandas
+# and Dask.
+@pytest.mark.slow
+@pytest.mark.parametrize("rows", [False, True], ids=["as chosen", "row by row"])
+@pytest.mark.parametrize("part", range(4))
+def test_the_table_on_spark(spark, rows, part):
+    import os
+
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    env = spark.sparkContext.environment
+    if root not in env.get("PYTHONPATH", ""):
+        env["PYTHONPATH"] = os.pathsep.join(p for p in (root, env.get("PYTHONPATH")) if p)
+    import pyspark.pandas as ps
+
+    from pyspark.sql import functions as F
+
+    # Each step's frame is a few rows of its own; the results of one Spark
+    # type are read as one union, as the rows Spark gives (pandas-on-Spark's
+    # own conversion of each column to pandas would be a job per step).
+    def results(made):
+        groups = {}
+        for k, (frame, name) in enumerate(made):
+            read = frame[[name]].to_spark(index_col="i").select(F.lit(k).alias("k"), "i", F.col(name).alias("v"))
+            groups.setdefault(read.schema["v"].dataType.simpleString(), []).append(read)
+        got = [[] for _ in made]
+        for parts in groups.values():
+            union = parts[0]
+            for read in parts[1:]:
+                union = union.unionAll(read)
+            for row in union.collect():
+                got[row[0]].append((row[1], row[2]))
+        return [([v for _, v in sorted(values)], pandas_form(frame.dtypes[name], [v for _, v in values]))
+                for values, (frame, name) in zip(got, made)]
+
+    # The type pandas-on-Spark's frame gives a column in pandas: a long
+    # column with a missing entry is float64 there, truths with one objects.
+    def pandas_form(dtype, values):
+        if any(v is None for v in values):
+            if dtype.kind in "iu":
+                return np.dtype("float64")
+            if dtype == bool:
+                return np.dtype(object)
+        return dtype
+
+    def own_type(values):
+        return truths_type(values) or pd.Series(values).dtype
+
+    # One partition: a step's Python runs once for its three rows.
+    def frame_of(df):
+        return ps.from_pandas(df).spark.coalesce(1)
+
+    # N of a decimal column, blank or not, leaves its type to pyspark, whose
+    # advice on it is a warning: not this table's case.
+    run_table(Engine(frame_of, results, own_type, True), rows, MARKERS[:1], 200, part, ("columns",), {"N"})
