@@ -304,8 +304,9 @@ def batch_formula(k, case):
     return re.sub(r"col\[(p\d+)\]", lambda m: f"col[c{k}_{m.group(1)}]", case.formula)
 
 
-def check_case(case, got, dtype, rows, own_type):
+def check_case(case, got, dtype, rows, engine):
     """What is wrong with the case's results (their values and the column's type), or None."""
+    own_type = engine.own_type
     if len(got) != 3:
         return f"{len(got)} rows"
     for i in (0, 2):
@@ -313,8 +314,11 @@ def check_case(case, got, dtype, rows, own_type):
             return f"row {i} gives {got[i]!r}, without the blank {case.whole[i]!r}"
     if keeps(case.category, case.name, case.blank):
         return None
-    column = case.df.iloc[:, case.blank]
-    if isinstance(column.dtype, pd.StringDtype) and column.dtype.na_value is not pd.NA and dtype == bool:
+    # pandas 3's own truths of its `str` texts are false where a text is
+    # missing (Dask holds them as objects)
+    column = case.df.iloc[:, case.blank].dtype
+    if (isinstance(column, pd.StringDtype) and column.na_value is not pd.NA and
+            all(isinstance(v, (bool, np.bool_)) for v in got)):
         return None if got[1] is np.False_ or got[1] is False else f"the blank row gives {got[1]!r}, not False"
     if not pd.isna(got[1]):
         return f"the blank row gives {got[1]!r}"
@@ -369,7 +373,7 @@ def run_batch(batch, engine, rows, problems):
         run_batch([(k, c) for k, c, _ in kept[half:]], engine, rows, problems)
         return
     for (k, case, _), (values, dtype) in zip(kept, got):
-        wrong = check_case(case, values, dtype, rows, engine.own_type)
+        wrong = check_case(case, values, dtype, rows, engine)
         if wrong:
             problems.append(f"{case.ident} {case.formula}: {wrong}")
 
