@@ -83,7 +83,8 @@ def main():
                 listed = Step(StepType.HANDLE_MISSING, {StepParam.HANDLE_MISSING_TECHNIQUE: "custom",
                                                         StepParam.HANDLE_MISSING_CUSTOM_VALUE: "0",
                                                         StepParam.COLUMN_LIST: names})
-                repeat = 3 if rows * cols >= 10**6 else 5
+                # Small frames' times vary most from run to run: more rounds.
+                repeat = 3 if rows * cols >= 10**7 else 5 if rows * cols >= 10**6 else 15
 
                 def theirs_listed():
                     d = df.copy()

@@ -262,13 +262,55 @@ std::vector<TypeGroup> group_by_type(py::handle dtypes) {
   return groups;
 }
 
+// The columns of a frame of unique labels, by position. A label that is a
+// text or an integer is asked by name: pandas finds it in about half the
+// time of iloc's position (a twentieth on pandas 2). Other labels (a tuple
+// of levels, an object pandas would call) keep iloc.
+class Columns {
+ public:
+  explicit Columns(py::handle frame) {
+    py::object columns = frame.attr("columns");
+    if (!mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex")))
+      labels_ = columns.attr("tolist")();
+  }
+  py::object at(py::handle frame, py::handle i) const {
+    if (labels_) {
+      PyObject* label = PyList_GET_ITEM(labels_.ptr(), PyLong_AsSsize_t(i.ptr()));
+      if (PyUnicode_CheckExact(label) || PyLong_CheckExact(label)) return frame[py::handle(label)];
+    }
+    return frame.attr("iloc")[py::make_tuple(py::slice(py::none(), py::none(), py::none()), i)];
+  }
+
+ private:
+  py::object labels_;
+};
+
+// Whether a column holds a missing cell, asked as cheaply as its kind
+// allows: numpy's dates, durations and floats through their own array (no
+// copy), Arrow-backed texts by Arrow's count of nulls, any other kind by
+// pandas' hasnans (about 0.1 ms a column).
+bool has_missing(py::handle column, py::handle dtype) {
+  py::object np = mvl::loaded("numpy");
+  if (mvl::is_instance(dtype, np.attr("dtype"))) {
+    std::string kind = mvl::str(dtype.attr("kind"));
+    if (kind == "M" || kind == "m" || kind == "f") {
+      py::object cells = column.attr("to_numpy")();
+      return truthy(np.attr(kind == "f" ? "isnan" : "isnat")(cells).attr("any")());
+    }
+  } else if (mvl::is_instance(dtype, mvl::attr("pandas", "StringDtype")) &&
+             mvl::str(dtype.attr("storage")).rfind("pyarrow", 0) == 0) {
+    py::object cells = column.attr("array").attr("__arrow_array__")();
+    return py::cast<Py_ssize_t>(cells.attr("null_count")) > 0;
+  }
+  return truthy(column.attr("hasnans"));
+}
+
 // The positions among `at` whose column holds a missing cell, asked of each
 // column: a look at several columns together copies them first.
-py::list with_missing(py::handle frame, py::handle at) {
+py::list with_missing(py::handle frame, const Columns& columns, py::handle dtype, py::handle at) {
   py::list out;
-  py::object every = py::slice(py::none(), py::none(), py::none());
   for (py::handle i : at)
-    if (truthy(frame.attr("iloc")[py::make_tuple(every, i)].attr("hasnans"))) out.append(i);
+    if (has_missing(columns.at(frame, i), dtype)) out.append(i);
   return out;
 }
 
@@ -305,13 +347,14 @@ constexpr size_t kFewColumns = 8;
 // columns). Where `one_by_one` (make takes a column as well as a frame), a
 // few columns are made one at a time.
 template <class F>
-void replace_columns(py::object& out, py::handle frame, py::handle at, F make, bool one_by_one = false) {
+void replace_columns(py::object& out, py::handle frame, const Columns& columns, py::handle at, F make,
+                     bool one_by_one = false) {
   size_t n = py::len(at);
   if (!n) return;
   if (!out) out = frame.attr("copy")(py::arg("deep") = false);
   py::object every = py::slice(py::none(), py::none(), py::none());
   if (one_by_one && n <= kFewColumns) {
-    for (py::handle i : at) out.attr("isetitem")(i, make(out.attr("iloc")[py::make_tuple(every, i)]));
+    for (py::handle i : at) out.attr("isetitem")(i, make(columns.at(out, i)));
     return;
   }
   py::object made = make(out.attr("iloc")[py::make_tuple(every, at)]);
@@ -339,6 +382,25 @@ py::object fill_objects(py::handle part, py::handle value) {
   return filled.attr("infer_objects")();
 }
 
+// Whether every cell of an object column that is not missing is a text. On
+// pandas 2 such a column keeps its objects under any fill (a text and a
+// number together infer as objects), so fillna's own inference changes
+// nothing and gives no notice: the column is left to the frame's fillna,
+// which would otherwise infer it a second time. Not where pandas is asked
+// to infer texts as its string type.
+bool holds_texts_only(py::handle column) {
+  py::object option = mvl::attr("pandas", "get_option");
+  py::object infer_string = py::reinterpret_steal<py::object>(
+      PyObject_CallOneArg(option.ptr(), py::str("future.infer_string").ptr()));
+  if (!infer_string) {
+    mvl::clear_only();
+  } else if (truthy(infer_string)) {
+    return false;
+  }
+  py::object kind = mvl::attr("pandas.api.types", "infer_dtype")(column, py::arg("skipna") = true);
+  return mvl::eq(kind, py::str("string"));
+}
+
 // fill_each_column's result for a pandas frame of unique labels, with the
 // columns of one type looked at together: the type's answer is asked once,
 // its columns are cast at once, and the whole frame takes one fillna, block
@@ -352,27 +414,27 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
   py::object objects = mvl::attr("numpy", "dtype")("O");
   bool to_objects = pandas_at_least(2, 3);
   bool lazily = to_objects && pandas_copies_lazily();
-  py::object every = py::slice(py::none(), py::none(), py::none());
   try {
+    Columns columns(frame);
     py::object out;      // the frame with columns cast or filled before the fill
     py::list object_at;  // object columns, filled before the fill on pandas 2
     for (TypeGroup& g : group_by_type(dtypes)) {
       if (number && keeps_type(g.dtype)) continue;
       bool text_type = number && mvl::is_instance(g.dtype, string_type);
       if (to_objects && (text_type || (lazily && !fill_keeps_or_refuses(g.dtype, fill, string_type)))) {
-        py::list missing = with_missing(frame, g.at);
+        py::list missing = with_missing(frame, columns, g.dtype, g.at);
         if (py::len(missing)) {
           // A text type takes a number by becoming objects (pandas 3 warns as
           // it does so), and pandas 3 fills any other column that cannot
           // hold the value by making it objects, warning that it will
           // refuse to: the step casts first.
-          py::object target =
-              text_type || (number && is_numpy_time(g.dtype))
-                  ? objects
-                  : filled_type(frame.attr("iloc")[py::make_tuple(every, missing[py::int_(0)])], fill);
+          py::object target = text_type || (number && is_numpy_time(g.dtype))
+                                  ? objects
+                                  : filled_type(columns.at(frame, missing[py::int_(0)]), fill);
           if (!target.is_none() && !mvl::eq(target, g.dtype)) {
             replace_columns(
-                out, frame, missing, [&](py::handle part) { return part.attr("astype")(target); }, true);
+                out, frame, columns, missing, [&](py::handle part) { return part.attr("astype")(target); },
+                true);
             if (!lazily && mvl::eq(target, objects))
               for (py::handle at : missing) object_at.append(at);
           }
@@ -380,16 +442,18 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
       }
       if (lazily) continue;
       if (mvl::eq(g.dtype, objects)) {
-        for (py::handle at : g.at) object_at.append(at);
+        for (py::handle at : g.at)
+          if (!holds_texts_only(columns.at(frame, at))) object_at.append(at);
       } else if (text_type && !to_objects) {
         // pandas 2.2's texts refuse a number: they take its text.
         py::object text = py::str(fill);
         replace_columns(
-            out, frame, g.at, [&](py::handle part) { return part.attr("fillna")(py::arg("value") = text); },
-            true);
+            out, frame, columns, g.at,
+            [&](py::handle part) { return part.attr("fillna")(py::arg("value") = text); }, true);
       }
     }
-    replace_columns(out, frame, object_at, [&](py::handle part) { return fill_objects(part, fill); }, true);
+    replace_columns(
+        out, frame, columns, object_at, [&](py::handle part) { return fill_objects(part, fill); }, true);
     return (out ? out : py::reinterpret_borrow<py::object>(frame)).attr("fillna")(py::arg("value") = fill);
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
