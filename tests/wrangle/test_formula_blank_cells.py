@@ -395,6 +395,13 @@ def test_the_table_on_dask(marker, rows, part):
     dd = pytest.importorskip("dask.dataframe")
     import dask
 
+    if PANDAS3 and marker[0] == "NA in Arrow texts" and not rows:
+        # A known fault, not yet mended: a Dask partition's texts are made
+        # host objects for the text tests (ISDIGIT, EXACT, STARTSWITH and
+        # their like), and pandas 3 reads those objects back as its `str`
+        # texts, whose tests give False for a missing text where the
+        # column's own type gives <NA>.
+        pytest.xfail("the text tests on Dask and pandas 3 give False for a missing Arrow text")
     # Dask's own type for a column of such values: its texts become Arrow texts.
     def own_type(values):
         return truths_type(values) or dd.from_pandas(pd.Series(values), npartitions=1).dtype
