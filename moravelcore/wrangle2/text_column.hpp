@@ -802,6 +802,28 @@ py::object map_int_chunks(const Column& c, const K& k, bool whole = false) {
 // each valid element. Pandas' nullable booleans (missing where the text is),
 // or NumPy booleans false where the text is missing for `str`; null for the
 // other storages, whose missing rows keep their own marker.
+// The rows from..to of one chunk for map_bool_chunks. The chunk's fields are
+// copied to locals first: the truths are written through byte pointers,
+// which may alias anything, so the compiler read every field again per row
+// (a third of the time at 10^7 rows).
+template <class O, class T>
+void bool_rows(const ArrowChunk& ch, const O* off, size_t from, size_t to, const T& test, uint8_t* v,
+               uint8_t* m) {
+  const T t = test;
+  const uint8_t* valid = ch.valid;
+  const char *data = ch.data, *end = ch.data_end;
+  const bool ascii = ch.ascii;
+  const int64_t base = ch.offset;
+  off += base;
+  for (size_t j = from; j < to; ++j) {
+    const int64_t b = base + (int64_t)j;
+    const bool ok = !valid || ((valid[b >> 3] >> (b & 7)) & 1);
+    const int64_t a = off[j], e = off[j + 1];
+    v[j] = ok && t(Utf8{data + a, (Py_ssize_t)(e - a), ascii, end});
+    if (m) m[j] = !ok;
+  }
+}
+
 template <class T>
 py::object map_bool_chunks(const Column& c, const T& test) {
   if (!c.arrow || !(c.nullable || c.str_type)) return {};
@@ -812,11 +834,11 @@ py::object map_bool_chunks(const Column& c, const T& test) {
   int64_t at = 0;
   for (const ArrowChunk& ch : c.arrow->chunks) {
     auto rows = [&, at](size_t from, size_t to) {
-      for (size_t j = from; j < to; ++j) {
-        bool ok = ch.is_valid((int64_t)j);
-        v[at + (int64_t)j] = ok && test(ch.at((int64_t)j));
-        if (m) m[at + (int64_t)j] = !ok;
-      }
+      uint8_t* mk = m ? m + at : nullptr;
+      if (ch.off64)
+        bool_rows(ch, ch.off64, from, to, test, v + at, mk);
+      else
+        bool_rows(ch, ch.off32, from, to, test, v + at, mk);
     };
     if (c.n < 4096)
       rows(0, (size_t)ch.length);

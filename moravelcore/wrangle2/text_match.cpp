@@ -42,7 +42,8 @@ py::object exact_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handl
     Column c = column_of(col, Need::Text, /*in_place=*/true, /*ascii_scan=*/false);
     if (!c.arrow) break;
     if (c.nullable || c.str_type) {
-      auto equal = [&](const Utf8& u) {
+      // By value: a reference would be read again for every row.
+      auto equal = [m, bytes](const Utf8& u) {
         return u.n == m && (m == 0 || std::memcmp(u.p, bytes, (size_t)m) == 0);
       };
       if (py::object r = map_bool_chunks(c, equal)) return r;
@@ -383,7 +384,7 @@ py::object affix_fast(py::handle engine, py::handle row_count, py::handle col, p
       // Prefixes and suffixes of valid UTF-8 compare as bytes.
       const Py_ssize_t k = (Py_ssize_t)bytes.size();
       const char* b = bytes.data();
-      auto test = [&](const Utf8& u) {
+      auto test = [k, b, direction](const Utf8& u) {
         return k <= u.n && std::memcmp(direction < 0 ? u.p : u.p + u.n - k, b, (size_t)k) == 0;
       };
       if (py::object r = map_bool_chunks(c, test)) return r;
