@@ -1,6 +1,6 @@
 """Calls within calls of the functions without a column-wise form, blanks
 included: LEN(RIGHT(s, 3)), LOWER(SUBSTITUTE(s, "a", "b")), CODE(RIGHT(t, 1)),
-RIGHT(TRIM(s), 2) and T(CLEAN(s)) through `WrangleC.run_step` against the
+RIGHT(TRIM(s), 2), T(CLEAN(s)) and operators between calls through `WrangleC.run_step` against the
 fastest of what a careful user writes instead, with the conversion back to a
 pandas column: pandas' own method chain, pyarrow.compute's kernels in a row,
 and polars' expression chain.
@@ -77,11 +77,35 @@ CASES = [
         "pc.replace_substring_regex": lambda s: back(pc.replace_substring_regex(arrow_of(s), LETTERS, ""), s),
         "polars .str.replace_all": lambda s: polars_back(pl.from_arrow(arrow_of(s)).str.replace_all(LETTERS, ""), s),
     }),
+    # Operators between calls.
+    ("LEN(RIGHT(col[s], 1)) + 1", lambda v: W.mvl_len(W.mvl_right(v, 1)) + 1, "s", {
+        "pandas .str[-1:].str.len() + 1": lambda s: s.str[-1:].str.len() + 1,
+        "pc.add(utf8_length(utf8_slice_codeunits), 1)": lambda s: numbers_back(
+            pc.add(pc.utf8_length(pc.utf8_slice_codeunits(arrow_of(s), -1)), 1), s),
+        "polars .str.slice(-1).str.len_chars() + 1": lambda s: polars_numbers(
+            pl.from_arrow(arrow_of(s)).str.slice(-1).str.len_chars() + 1, s),
+    }),
+    ('RIGHT(col[s], 2) + "x"', lambda v: W.mvl_right(v, 2) + "x", "s", {
+        "pandas .str[-2:] + 'x'": lambda s: s.str[-2:] + "x",
+        "pc.binary_join_element_wise(utf8_slice_codeunits, 'x', '')": lambda s: back(
+            pc.binary_join_element_wise(pc.utf8_slice_codeunits(arrow_of(s), -2), "x", ""), s),
+        "polars .str.slice(-2) + 'x'": lambda s: polars_back(pl.from_arrow(arrow_of(s)).str.slice(-2) + "x", s),
+    }),
+    # A blank's RIGHT is missing, and missing equals no text: False, a column of truths.
+    ('RIGHT(col[s], 1) == "a"', lambda v: W.mvl_right(v, 1) == "a", "s", {
+        "pandas .str[-1:] == 'a'": lambda s: (s.str[-1:] == "a") if str(s.dtype) == "object" else (
+            (s.str[-1:] == "a").fillna(False).astype(bool)),
+        "pc.equal(utf8_slice_codeunits, 'a')": lambda s: pd.Series(
+            pc.fill_null(pc.equal(pc.utf8_slice_codeunits(arrow_of(s), -1), "a"), False).to_numpy(
+                zero_copy_only=False), index=s.index),
+        "polars .str.slice(-1) == 'a'": lambda s: pd.Series(
+            (pl.from_arrow(arrow_of(s)).str.slice(-1) == "a").fill_null(False).to_numpy(), index=s.index),
+    }, False),
 ]
 
 
-def row_values(f, s):
-    return plain([None if not isinstance(v, str) else f(v) for v in s.to_numpy(dtype=object)])
+def row_values(f, s, blank=None):
+    return plain([blank if not isinstance(v, str) else f(v) for v in s.to_numpy(dtype=object)])
 
 
 def main():
@@ -93,13 +117,13 @@ def main():
         rounds = int(os.environ.get("ROUNDS", 5 if n <= 10 ** 6 else 3))
         for kind in KINDS:
             df = frame(n, kind)
-            for formula, f, col, refs in CASES:
+            for formula, f, col, refs, *blank in CASES:
                 if only and not any(o in formula for o in only):
                     continue
                 refs = {k: v for k, v in refs.items() if pl is not None or not k.startswith("polars")}
                 st = step(formula)
                 on = df[col]
-                expected = row_values(f, on) if n <= 10 ** 6 else None
+                expected = row_values(f, on, *blank) if n <= 10 ** 6 else None
                 out = w.run_step(df.copy(), st)["out"]
                 if expected is not None:
                     assert plain(out.tolist()) == expected, (formula, kind)

@@ -301,18 +301,42 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
         args.push_back(df[keys[a.value]]);
         is_column.push_back(true);
         break;
-      case CallPlan::Kind::Call: {
+      case CallPlan::Kind::Call:
+      case CallPlan::Kind::Operator: {
         py::object column = call_column(a, keys, df, inner_texts(a, keys, df, texts), false, blanks);
-        if (!column || !(blanks ? texts_outside(column, blanks) : texts_alone(column))) return {};
+        if (!column) return {};
+        // An operator takes whole numbers as well as texts, and tells
+        // which of them it computes alike.
+        if (p.kind == CallPlan::Kind::Operator) {
+          args.push_back(column);
+          is_column.push_back(true);
+          break;
+        }
+        if (!(blanks ? texts_outside(column, blanks) : texts_alone(column))) return {};
         args.push_back(column);
         is_column.push_back(true);
         break;
       }
     }
   }
+  py::object index = df.attr("index");
+  if (p.kind == CallPlan::Kind::Operator) {
+    // With blanks, the blank rows' sides are not what a row would see:
+    // their values are left out, and the row loop's None put there.
+    if (args.size() != 2) return {};
+    py::object r;
+    try {
+      r = operator_over_columns(p.op, args[0], is_column[0], args[1], is_column[1], index, blanks);
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e);
+      return {};
+    }
+    if (!r || !root) return r;
+    if (blanks) return with_blank_rows(r, blanks, index, texts);
+    return mvl::str(r.attr("dtype")) == "bool" ? r : as_row_column(r, index, texts);
+  }
   const std::string name = function_name(p.object);
   if (name.empty()) return {};
-  py::object index = df.attr("index");
   py::object r;
   bool twin = false;
   try {
@@ -337,9 +361,12 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
 }  // namespace row_nested
 
 bool nested_call(const CallPlan& plan) {
-  if (plan.kind != CallPlan::Kind::Call) return false;
+  auto call = [](const CallPlan& p) {
+    return p.kind == CallPlan::Kind::Call || p.kind == CallPlan::Kind::Operator;
+  };
+  if (!call(plan)) return false;
   for (const CallPlan& a : plan.args)
-    if (a.kind == CallPlan::Kind::Call) return true;
+    if (call(a)) return true;
   return false;
 }
 

@@ -8,6 +8,8 @@
 #include <mvl/mvl.hpp>
 #include <vector>
 
+#include "formula_row_operators.hpp"
+
 namespace mvl::wrangle {
 
 // A formula that is nothing but calls of formula functions on constants and
@@ -15,14 +17,26 @@ namespace mvl::wrangle {
 // up once per step, and each row makes the same calls, in the same order
 // (arguments left to right, inner calls first), with the same values as the
 // expression would.
+// An operator between two of them (+, -, a comparison) is a call of the
+// host's operator function on its two sides.
 struct CallPlan {
-  enum class Kind { Constant, Value, Call } kind = Kind::Constant;
+  enum class Kind { Constant, Value, Call, Operator } kind = Kind::Constant;
   py::object object;  // the constant, or the function called
   size_t value = 0;   // index into the row's values
+  RowOperator op = RowOperator::Add;
   std::vector<CallPlan> args;
 };
 
-// A call with a call among its arguments.
+namespace row_nested {
+// A column of pandas' own text types (StringDtype, whatever its storage).
+bool string_dtype(py::handle column);
+// A column of exact texts alone, without a missing value.
+bool texts_alone(py::handle column);
+// Exact texts in every row outside `blanks` (a numpy bool array).
+bool texts_outside(py::handle column, py::handle blanks);
+}  // namespace row_nested
+
+// A call or operator with a call or operator among its arguments.
 bool nested_call(const CallPlan& plan);
 
 // The rows of `df` where a column the plan reads (keys[i] for a value i) is

@@ -131,6 +131,27 @@ bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
     out.value = std::stoul(id.substr(2));
     return true;
   }
+  // + and - and a single comparison: the host's operator function on the
+  // two sides, as the expression's own operator calls it.
+  if (k == "BinOp" || k == "Compare") {
+    const bool binary = k == "BinOp";
+    if (!binary && (py::len(node.attr("ops")) != 1 || py::len(node.attr("comparators")) != 1)) return false;
+    RowOperator op;
+    if (!row_operator(
+            mvl::type_name(binary ? py::object(node.attr("op")) : py::object(node.attr("ops")[py::int_(0)])),
+            op))
+      return false;
+    out.kind = CallPlan::Kind::Operator;
+    out.op = op;
+    out.object = row_operator_function(op);
+    py::object sides[2] = {node.attr("left"), binary ? py::object(node.attr("right"))
+                                                     : py::object(node.attr("comparators")[py::int_(0)])};
+    for (py::handle a : sides) {
+      out.args.emplace_back();
+      if (!plan_calls(a, c2, out.args.back(), depth + 1)) return false;
+    }
+    return true;
+  }
   if (k != "Call" || py::len(node.attr("keywords")) != 0) return false;
   py::object f = node.attr("func");
   if (mvl::type_name(f) != "Attribute") return false;

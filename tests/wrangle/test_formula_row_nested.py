@@ -82,6 +82,24 @@ FORMULAS = [
     'TEXTJOIN(",", True, TYPE(col[s]), RIGHT(col[s], 2))',  # a blank's own kind shows
     "LEN(SUBSTITUTE(col[s], col[t], \"x\"))",  # a column where the row form takes a text: row by row
     "RIGHT(col[s], LEN(col[t]))",
+    # Operators between calls: the host's own, over the calls' columns.
+    "LEN(RIGHT(col[s], 1)) + 1",
+    "1 - LEN(RIGHT(col[s], 3))",
+    "CODE(RIGHT(col[t], 1)) - LEN(TRIM(col[s]))",
+    'RIGHT(col[s], 2) + "x"',
+    '"ß" + RIGHT(TRIM(col[s]), 3)',
+    "RIGHT(col[s], 1) + col[t]",
+    'LEN(RIGHT(col[s], 2) + "é")',
+    'RIGHT(col[s], 1) == "a"',
+    'RIGHT(col[s], 2) != RIGHT(col[t], 1)',
+    'RIGHT(col[s], 1) < "c"',
+    'CLEAN(col[s]) >= col[t]',
+    "LEN(RIGHT(col[s], 3)) <= 2",
+    '"b" > RIGHT(col[s], 1) + col[t]',
+    "LEN(RIGHT(col[s], 1)) + 9223372036854775807",  # past 64 bits: the host's ints grow
+    "RIGHT(col[s], 1) == 1",  # a text and a number: never equal
+    "LEN(col[t]) < RIGHT(col[s], 1)",  # the host refuses to order them
+    "RIGHT(col[s], 1) + True",
 ]
 
 
@@ -176,3 +194,19 @@ def test_a_frame_with_an_index_of_its_own():
     with row_by_row():
         expected = WrangleC().run_step(df.copy(), step("LEN(RIGHT(col[s], 3))"))["out"]
     assert list(out.index) == list(df.index) and typed(out) == typed(expected)
+
+
+@pytest.mark.parametrize("op", ["+", "-", "==", "!=", "<", "<=", ">", ">="])
+@pytest.mark.parametrize("kind", ["objects, None", "arrow", *(["str"] if PANDAS3 else [])])
+def test_operators_are_the_hosts_own(kind, op):
+    # Row by row, the plan calls the operator too: the host's operator on the row values tells.
+    df = frame(*KINDS[kind], 1200).dropna().reset_index(drop=True)
+    texts = [v[-1:] for v in df["s"]]
+    sides = [("LEN(RIGHT(col[s], 3))", [len(v[-3:]) for v in df["s"]], "2", 2)]
+    if op != "-":
+        sides.append(("RIGHT(col[s], 1)", texts, '"c"', "c"))
+    for call, values, literal, constant in sides:
+        for formula, expected in ((f"{call} {op} {literal}", [eval(f"a {op} b", {"a": v, "b": constant}) for v in values]),
+                                  (f"{literal} {op} {call}", [eval(f"b {op} a", {"a": v, "b": constant}) for v in values])):
+            got = WrangleC().run_step(df.copy(), step(formula))["out"]
+            assert got.tolist() == expected, formula

@@ -1,0 +1,247 @@
+#include "formula_row_operators.hpp"
+
+#include <cstdint>
+#include <vector>
+
+#include "formula_row_nested.hpp"
+
+namespace mvl::wrangle {
+
+namespace row_operators {
+
+struct Names {
+  const char* ast;
+  const char* function;
+  int compare;  // the host's rich comparison, or -1
+};
+
+constexpr Names kNames[] = {{"Add", "add", -1},     {"Sub", "sub", -1},  {"Eq", "eq", Py_EQ},
+                            {"NotEq", "ne", Py_NE}, {"Lt", "lt", Py_LT}, {"LtE", "le", Py_LE},
+                            {"Gt", "gt", Py_GT},    {"GtE", "ge", Py_GE}};
+
+const Names& names(RowOperator op) { return kNames[static_cast<int>(op)]; }
+
+// One side of the operator: whole numbers as int64, or texts, each a
+// column or a constant.
+struct Operand {
+  enum class Kind { Ints, Texts } kind = Kind::Ints;
+  bool column = false;
+  bool string_type = false;  // texts in one of pandas' text types
+  py::object values;         // int64 array, the Series of texts, or the constant
+  int64_t constant = 0;
+};
+
+// Whole numbers of a column with a missing value or floats: every row
+// outside `blanks` a whole number a float holds exactly, as int64 (the
+// blank rows 0); empty otherwise.
+py::object whole_outside(py::handle v, py::handle blanks) {
+  py::object np = mvl::loaded("numpy");
+  py::object values = v.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = np.attr("nan"),
+                                         py::arg("copy") = true);
+  values.attr("__setitem__")(blanks, 0.0);
+  if (!truthy(np.attr("isfinite")(values).attr("all")())) return {};
+  if (!truthy(np.attr("array_equal")(np.attr("trunc")(values), values))) return {};
+  if (!truthy(np.attr("less_equal")(np.attr("abs")(values), 9007199254740992.0).attr("all")())) return {};
+  return values.attr("astype")("int64");
+}
+
+bool read_operand(py::handle v, bool column, Operand& out, py::handle blanks) {
+  out.column = column;
+  if (!column) {
+    if (PyUnicode_CheckExact(v.ptr())) {
+      out.kind = Operand::Kind::Texts;
+      out.values = py::reinterpret_borrow<py::object>(v);
+      return true;
+    }
+    // True and False are ints the host adds as such, but a row's 1 + True
+    // is rare enough to leave to the row loop.
+    if (!PyLong_CheckExact(v.ptr())) return false;
+    int overflow = 0;
+    out.constant = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+    if (overflow || (out.constant == -1 && PyErr_Occurred())) {
+      mvl::clear_only();
+      return false;
+    }
+    out.kind = Operand::Kind::Ints;
+    return true;
+  }
+  const std::string kind = mvl::str(v.attr("dtype"));
+  if (kind == "int64" || (kind == "Int64" && !truthy(v.attr("hasnans")))) {
+    out.kind = Operand::Kind::Ints;
+    out.values = mvl::attr("numpy", "ascontiguousarray")(v.attr("to_numpy")(py::arg("dtype") = "int64"));
+    return true;
+  }
+  if (blanks && (kind == "Int64" || kind == "float64" || kind == "Float64")) {
+    // A call's whole numbers beside its missing results in the blank rows.
+    out.kind = Operand::Kind::Ints;
+    out.values = whole_outside(v, blanks);
+    return static_cast<bool>(out.values);
+  }
+  if (!(blanks ? row_nested::texts_outside(v, blanks) : row_nested::texts_alone(v))) return false;
+  out.kind = Operand::Kind::Texts;
+  out.string_type = row_nested::string_dtype(v);
+  out.values = py::reinterpret_borrow<py::object>(v);
+  return true;
+}
+
+template <class T>
+T* data_of(py::handle array) {
+  py::tuple data = array.attr("__array_interface__")["data"];
+  return reinterpret_cast<T*>(py::cast<uintptr_t>(data[0]));
+}
+
+// Whole numbers: the host's exact ints, which fit in 64 bits unless a sum
+// passes them (then the row loop, whose ints grow).
+py::object over_ints(RowOperator op, const Operand& a, const Operand& b, Py_ssize_t n, py::handle index) {
+  py::object np = mvl::loaded("numpy");
+  const int64_t* av = a.column ? data_of<const int64_t>(a.values) : nullptr;
+  const int64_t* bv = b.column ? data_of<const int64_t>(b.values) : nullptr;
+  const bool arith = op == RowOperator::Add || op == RowOperator::Sub;
+  py::object out = np.attr("empty")(n, py::arg("dtype") = arith ? "int64" : "bool");
+  bool fits = true;
+  int64_t* sums = arith ? data_of<int64_t>(out) : nullptr;
+  bool* truths = arith ? nullptr : data_of<bool>(out);
+  {
+    py::gil_scoped_release free;
+    if (arith) {
+      int64_t* o = sums;
+      for (Py_ssize_t i = 0; i < n && fits; ++i) {
+        const int64_t x = av ? av[i] : a.constant, y = bv ? bv[i] : b.constant;
+        fits = op == RowOperator::Add ? !__builtin_add_overflow(x, y, &o[i])
+                                      : !__builtin_sub_overflow(x, y, &o[i]);
+      }
+    } else {
+      bool* o = truths;
+      for (Py_ssize_t i = 0; i < n; ++i) {
+        const int64_t x = av ? av[i] : a.constant, y = bv ? bv[i] : b.constant;
+        switch (op) {
+          case RowOperator::Eq:
+            o[i] = x == y;
+            break;
+          case RowOperator::NotEq:
+            o[i] = x != y;
+            break;
+          case RowOperator::Lt:
+            o[i] = x < y;
+            break;
+          case RowOperator::LtE:
+            o[i] = x <= y;
+            break;
+          case RowOperator::Gt:
+            o[i] = x > y;
+            break;
+          default:
+            o[i] = x >= y;
+            break;
+        }
+      }
+    }
+  }
+  if (!fits) return {};
+  return mvl::attr("pandas", "Series")(out, py::arg("index") = index, py::arg("copy") = false);
+}
+
+// Texts of pandas' own text types on both sides (or a constant): the
+// type's own operator, whose comparisons go by code point as the host's do
+// (Arrow's by UTF-8 bytes, which order alike) and whose + joins the same
+// characters.
+py::object over_text_arrays(RowOperator op, const Operand& a, const Operand& b, py::handle index) {
+  py::object x = a.column ? py::object(a.values.attr("array")) : a.values;
+  py::object y = b.column ? py::object(b.values.attr("array")) : b.values;
+  // The host's operator, so that a constant on the left is reflected as a row's would be.
+  py::object r = row_operator_function(op)(x, y);
+  py::object pd_series = mvl::attr("pandas", "Series");
+  if (op == RowOperator::Add) return pd_series(r, py::arg("index") = index, py::arg("copy") = false);
+  // A truth is missing only in a blank row, whose value is anything.
+  py::object truths = mvl::attr("pandas", "Series")(r).attr("to_numpy")(py::arg("dtype") = "bool",
+                                                                        py::arg("na_value") = false);
+  return pd_series(truths, py::arg("index") = index, py::arg("copy") = false);
+}
+
+// Any other texts, as host objects: the host's own operator, row by row
+// in a native loop.
+py::object over_text_objects(RowOperator op, const Operand& a, const Operand& b, Py_ssize_t n,
+                             py::handle index, const bool* skip) {
+  py::object object_type = mvl::attr("builtins", "object");
+  auto items = [&](const Operand& o) {
+    return o.column ? py::object(mvl::attr("numpy", "ascontiguousarray")(
+                          o.values.attr("to_numpy")(py::arg("dtype") = object_type),
+                          py::arg("dtype") = object_type))
+                    : py::object();
+  };
+  py::object ax = items(a), bx = items(b);
+  PyObject** av = a.column ? data_of<PyObject*>(ax) : nullptr;
+  PyObject** bv = b.column ? data_of<PyObject*>(bx) : nullptr;
+  const int compare = names(op).compare;
+  py::object np = mvl::loaded("numpy");
+  py::object out =
+      np.attr("empty")(n, py::arg("dtype") = compare < 0 ? object_type : py::object(py::str("bool")));
+  PyObject** texts = compare < 0 ? data_of<PyObject*>(out) : nullptr;
+  bool* truths = compare < 0 ? nullptr : data_of<bool>(out);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (skip && skip[i]) {
+      if (truths) truths[i] = false;
+      continue;  // the texts' items start as None
+    }
+    PyObject* x = av ? av[i] : a.values.ptr();
+    PyObject* y = bv ? bv[i] : b.values.ptr();
+    if (texts) {
+      PyObject* r = PyNumber_Add(x, y);
+      if (!r) throw py::error_already_set();
+      PyObject* before = texts[i];
+      texts[i] = r;
+      Py_XDECREF(before);
+    } else {
+      const int t = PyObject_RichCompareBool(x, y, compare);
+      if (t < 0) throw py::error_already_set();
+      truths[i] = t == 1;
+    }
+  }
+  return mvl::attr("pandas", "Series")(
+      out, py::arg("index") = index,
+      py::arg("dtype") = compare < 0 ? object_type : py::object(py::str("bool")), py::arg("copy") = false);
+}
+
+}  // namespace row_operators
+
+bool row_operator(const std::string& ast_name, RowOperator& out) {
+  for (size_t i = 0; i < std::size(row_operators::kNames); ++i)
+    if (ast_name == row_operators::kNames[i].ast) {
+      out = static_cast<RowOperator>(i);
+      return true;
+    }
+  return false;
+}
+
+py::object row_operator_function(RowOperator op) {
+  return mvl::attr("operator", row_operators::names(op).function);
+}
+
+py::object operator_over_columns(RowOperator op, py::handle a, bool a_column, py::handle b, bool b_column,
+                                 py::handle index, py::handle blanks) {
+  using row_operators::Operand;
+  if (!a_column && !b_column) return {};
+  Operand x, y;
+  if (!row_operators::read_operand(a, a_column, x, blanks) ||
+      !row_operators::read_operand(b, b_column, y, blanks))
+    return {};
+  // A number and a text: the host refuses + and orders, and == is false;
+  // the row loop tells which.
+  if (x.kind != y.kind) return {};
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(index));
+  if (x.kind == Operand::Kind::Ints) return row_operators::over_ints(op, x, y, n, index);
+  if (op == RowOperator::Sub) return {};
+  // Texts of one of pandas' types on every column side, of the same type.
+  bool arrays = (!x.column || x.string_type) && (!y.column || y.string_type);
+  if (arrays && x.column && y.column) arrays = mvl::eq(x.values.attr("dtype"), y.values.attr("dtype"));
+  if (arrays) return row_operators::over_text_arrays(op, x, y, index);
+  py::object flags;
+  const bool* skip = nullptr;
+  if (blanks) {
+    flags = mvl::attr("numpy", "ascontiguousarray")(blanks, py::arg("dtype") = "bool");
+    skip = row_operators::data_of<const bool>(flags);
+  }
+  return row_operators::over_text_objects(op, x, y, n, index, skip);
+}
+
+}  // namespace mvl::wrangle

@@ -1,0 +1,34 @@
+// The host's operators between the columns of nested calls: a row-by-row
+// formula such as LEN(RIGHT(s, 1)) + 1 or RIGHT(s, 2) == "ab" keeps each
+// row's value, computed over whole columns once its calls are.
+#pragma once
+
+#include <mvl/mvl.hpp>
+
+namespace mvl::wrangle {
+
+// The operators a call plan holds: + and - and the six comparisons, each
+// the host's own (the operator module's function of the same name is what
+// a row runs).
+enum class RowOperator { Add, Sub, Eq, NotEq, Lt, LtE, Gt, GtE };
+
+// The operator of a parsed node's operator name (ast's "Add", "Lt", ...);
+// false for any other.
+bool row_operator(const std::string& ast_name, RowOperator& out);
+
+// The operator module's function for op: op(a, b) is a op b.
+py::object row_operator_function(RowOperator op);
+
+// `a op b` for every row, where a and b are columns (a pandas Series with
+// `index`, their flag set) or constants: whole numbers (int64 columns,
+// exact ints) give int64 for + and -, texts (object columns of exact texts,
+// pandas' text types without a missing value, exact texts) give texts for
+// + and truths for the comparisons, as the host's operators do row by row.
+// Empty where a row could differ (other kinds, kinds that differ, a sum
+// past 64 bits), where the row loop decides. With `blanks` (a numpy bool
+// array) only the other rows are asked for: a blank row's value is
+// anything, and its sides may hold anything.
+py::object operator_over_columns(RowOperator op, py::handle a, bool a_column, py::handle b, bool b_column,
+                                 py::handle index, py::handle blanks = {});
+
+}  // namespace mvl::wrangle
