@@ -1276,7 +1276,7 @@ struct CallArgs {
 // the row loop must decide: a result neither a truth, an integer nor a text
 // (or missing), results of two kinds, a value the row form refuses.
 py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::handle index, py::handle texts,
-                       const CallArgs& call) {
+                       const CallArgs& call, bool* spread) {
   Classes cls;
   if (!cls.of(col)) return {};
   // Of numbers these refuse every set cell; the row loop says so.
@@ -1322,6 +1322,21 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
     result[c] = r;
   }
   if (truths + numbers + words != 1 || (truths && none)) return {};
+  // What pandas makes of the texts (asked once: it costs a column).
+  py::object type = words ? result_text_type(texts) : py::object();
+  if (spread && !met.empty()) {
+    // One result for every row met: the value itself, which setting the
+    // column spreads over the rows (a truth, or on pandas 2 a text, whose
+    // column of objects would otherwise be made and then copied whole).
+    py::object one = result[met[0]];
+    bool same = !none && (truths || (words && !type));
+    for (size_t k = 1; k < met.size() && same; ++k)
+      same = truths ? result[met[k]].ptr() == one.ptr() : utf8[met[k]] == utf8[met[0]];
+    if (same) {
+      *spread = true;
+      return one;
+    }
+  }
   SignalCheck interrupts(1);
   constexpr Py_ssize_t kBlock = Py_ssize_t(1) << 16;
   if (truths) {
@@ -1352,7 +1367,6 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
   }
   int64_t bytes = 0;
   for (size_t k = 0; k < met.size(); ++k) bytes = std::max<int64_t>(bytes, (int64_t)utf8[met[k]].size());
-  py::object type = result_text_type(texts);
   if (type) {
     // Arrow texts: the chunk's buffers written in one pass without the GIL.
     std::vector<unsigned char> missing(static_cast<size_t>(count), 0);
@@ -1425,11 +1439,23 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
   return out.column(index);
 }
 
+// A column whose cells no row shows as a text: numbers, truths, dates and
+// durations, numpy's or pandas' own (a frame of them and texts interleaves
+// them as objects, which keep their kind).
+bool never_texts(py::handle dtype) {
+  const bool known = py::isinstance(dtype, mvl::attr("numpy", "dtype")) ||
+                     py::isinstance(dtype, mvl::attr("pandas.core.dtypes.dtypes", "BaseMaskedDtype")) ||
+                     py::isinstance(dtype, mvl::attr("pandas", "DatetimeTZDtype"));
+  if (!known) return false;
+  std::string kind = mvl::str(dtype.attr("kind"));
+  return kind.size() == 1 && std::strchr("biufcmM", kind[0]);
+}
+
 }  // namespace row_info
 
 py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
                                  const std::vector<bool>& is_column, py::handle df, py::handle texts,
-                                 bool blanks_missing) {
+                                 bool blanks_missing, bool* spread) {
   using namespace row_info;
   // The package's own methods only: a function put in a method's place is
   // called row by row, as written.
@@ -1455,17 +1481,22 @@ py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& a
           !py::isinstance(args[call.at].attr("dtype"), mvl::attr("pandas", "CategoricalDtype")))
         return {};
       call.args = args;
-      return class_cells(f, fn, args[call.at], df, index, texts, call);
+      return class_cells(f, fn, args[call.at], df, index, texts, call, spread);
     }
     if (args.size() != 1 || !is_column[0]) return {};
     const bool reads_kind = f == Fn::IsText || f == Fn::IsNonText || f == Fn::Type;
     py::object dtype = args[0].attr("dtype");
+    // What a cell is needs no row where none shows a text.
+    if (spread && (f == Fn::IsText || f == Fn::IsNonText) && never_texts(dtype)) {
+      *spread = true;
+      return py::bool_(f == Fn::IsNonText);
+    }
     // An Arrow array of texts is read as texts, but what its cells are
     // follows from their class.
     if ((reads_kind && arrow_texts(dtype)) || py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype")))
-      return class_cells(f, fn, args[0], df, index, texts, call);
+      return class_cells(f, fn, args[0], df, index, texts, call, spread);
     auto src = Source::of(args[0]);
-    if (!src) return class_cells(f, fn, args[0], df, index, texts, call);
+    if (!src) return class_cells(f, fn, args[0], df, index, texts, call, spread);
     if (reads_kind) return kind_cells(f, *src, args[0], df, index, texts);
     return text_cells(f, *src, index, texts);
   } catch (py::error_already_set& e) {

@@ -18,9 +18,11 @@ namespace mvl::wrangle {
 // refuses). `texts`: the declared Arrow-backed text type of the results, if
 // any. RIGHT, SUBSTITUTE, REPLACE, ISERR and ISERROR are computed here on a
 // categorical among constants; with `blanks_missing` a blank cell those
-// refuse gives a missing result, as the row loop gives it.
+// refuse gives a missing result, as the row loop gives it. With `spread`, a
+// result the same in every row may come as that one value (and *spread
+// set), which setting the column spreads into the column the loop makes.
 py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
                                  const std::vector<bool>& is_column, py::handle df, py::handle texts,
-                                 bool blanks_missing = false);
+                                 bool blanks_missing = false, bool* spread = nullptr);
 
 }  // namespace mvl::wrangle

@@ -729,7 +729,7 @@ bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<
 // apply must handle. With `texts` (an Arrow-backed text type) values that are
 // all texts or missing come in that type.
 py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts,
-                       bool blanks_missing) {
+                       bool blanks_missing, bool* spread) {
   Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
   // apply() on no rows calls the function once on an empty row to guess the
   // result's shape, which a formula cannot survive; no rows give no values.
@@ -764,7 +764,8 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
       is_column.push_back(a.kind == CallPlan::Kind::Value);
       args.push_back(a.kind == CallPlan::Kind::Value ? py::object(df[rf.keys[a.value]]) : a.object);
     }
-    if (py::object column = row_info_over_columns(plan.object, args, is_column, df, texts, blanks_missing))
+    if (py::object column =
+            row_info_over_columns(plan.object, args, is_column, df, texts, blanks_missing, spread))
       return column;
     if (py::object column = row_call_over_columns(plan.object, args, is_column, df.attr("index"), texts))
       return column;

@@ -41,8 +41,10 @@ bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<
 // loop); an empty handle where the frame's own apply must run. With
 // `texts` (an Arrow-backed text type) values that are all texts or missing
 // come in that type. With `blanks_missing` (a formula without user-defined
-// functions) a row that fails on a blank cell gives a missing result.
+// functions) a row that fails on a blank cell gives a missing result. With
+// `spread`, a result the same in every row may come as that one value (and
+// *spread set), for the column's setter to spread over the rows.
 py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts = {},
-                       bool blanks_missing = false);
+                       bool blanks_missing = false, bool* spread = nullptr);
 
 }  // namespace mvl::wrangle

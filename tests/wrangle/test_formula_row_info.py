@@ -161,6 +161,7 @@ def cut(values, rows):
 OTHER_COLUMNS = {
     "int64": lambda n: pd.Series(cut([3, -1, 0, 2 ** 40], n)),
     "float64 with NaN": lambda n: pd.Series(cut([1.5, np.nan, -0.0, 3.0, np.inf], n)),
+    "complex": lambda n: pd.Series(cut([1 + 2j, 0j, complex("nan")], n)),
     "Int64": lambda n: pd.Series(cut([1, None, 3], n), dtype="Int64"),
     "Float64": lambda n: pd.Series(cut([1.5, None, 2.0], n), dtype="Float64"),
     "Float64 with a NaN beside NA": lambda n: pd.Series(cut([1.5, None, 0.0], n), dtype="Float64") / cut([1, 1, 0], n),
@@ -211,6 +212,15 @@ def test_columns_of_other_kinds_as_the_row_loop(kind, neighbour, rows):
     assert_as_row_loop(df, 'TEXTJOIN(",", True, col[s])')
     if "z" in df:
         assert_as_row_loop(df, 'TEXTJOIN("-", False, col[z], col[s], 5, None, 2.5, True, "")')
+
+
+# One result for every row, spread over the frame's own labels, into a column that stands already.
+@pytest.mark.parametrize("kind", ["int64", "bool", "complex", "float64 with NaN", "Int64", "dates with a zone",
+                                  "categorical without a blank"])
+def test_a_result_the_same_in_every_row_as_the_row_loop(kind):
+    df = pd.DataFrame({"s": OTHER_COLUMNS[kind](7), "out": list("abcdefg")}, index=[5, 3, 9, 0, 2, 8, 1])
+    for formula in ["ISTEXT(col[s])", "ISNONTEXT(col[s])", "TYPE(col[s])", "T(col[s])", "ISERR(col[s])"]:
+        assert_as_row_loop(df, formula)
 
 
 def late(values, rows, at, late_value):

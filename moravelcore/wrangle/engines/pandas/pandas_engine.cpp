@@ -41,7 +41,11 @@ class PandasEngine final : public FrameEngine {
   }
 
   py::object formula_rows(const FormulaRun& run) const override {
-    py::object result = native_rows(run.df, run.statement, run.globals, {}, !truthy(run.registration));
+    // A result the same in every row may be that value alone: the setter
+    // spreads it over the rows.
+    bool spread = false;
+    py::object result =
+        native_rows(run.df, run.statement, run.globals, {}, !truthy(run.registration), &spread);
     if (!result)
       result = run.df.attr("apply")(make_row_evaluator(run.statement, run.code, run.globals, run.registration),
                                     py::arg("axis") = 1);
