@@ -932,7 +932,8 @@ class Classes {
     py::object contiguous = mvl::attr("numpy", "ascontiguousarray");
     n_ = static_cast<Py_ssize_t>(py::len(col));
     if (py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype"))) {
-      codes_ = contiguous(col.attr("cat").attr("codes").attr("to_numpy")());
+      // The array's own codes (a view), without the Series .cat makes.
+      codes_ = contiguous(col.attr("array").attr("codes"));
       width_ = py::cast<int>(codes_.attr("dtype").attr("itemsize"));
       count_ = static_cast<Py_ssize_t>(py::len(dtype.attr("categories"))) + 1;
       if (width_ != 1 && width_ != 2 && width_ != 4 && width_ != 8) return false;
@@ -1245,6 +1246,14 @@ py::list shown_values(py::handle df, py::handle key, const std::vector<Py_ssize_
   return shown;
 }
 
+// Every category of the categorical `col` a text.
+bool text_categories(py::handle col) {
+  py::object categories = col.attr("dtype").attr("categories");
+  py::object type = categories.attr("dtype");
+  if (py::isinstance(type, mvl::attr("pandas", "StringDtype"))) return true;
+  return mvl::str(type) == "object" && mvl::str(categories.attr("inferred_type")) == "string";
+}
+
 // The row form's arguments: the column's value at `at` among constants.
 struct CallArgs {
   std::vector<py::object> args;
@@ -1287,7 +1296,16 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
   std::vector<Py_ssize_t> met, rows;
   for (Py_ssize_t c = 0; c < count; ++c)
     if (first[c] >= 0) met.push_back(c), rows.push_back(first[c]);
-  py::list shown = shown_values(df, col.attr("name"), rows);
+  py::list shown;
+  if ((f == Fn::IsText || f == Fn::IsNonText) && cls.categorical() && text_categories(col)) {
+    // Whether a row shows a text needs no row: every category is one, and
+    // a missing code shows NaN whatever the frame's other columns.
+    py::object categories = col.attr("dtype").attr("categories");
+    for (Py_ssize_t c : met)
+      shown.append(c == 0 ? py::object(py::float_(std::nan(""))) : py::object(categories[py::int_(c - 1)]));
+  } else {
+    shown = shown_values(df, col.attr("name"), rows);
+  }
   if (static_cast<size_t>(py::len(shown)) != met.size()) return {};
   std::vector<py::object> result(static_cast<size_t>(count));
   std::vector<std::string> utf8(static_cast<size_t>(count));
