@@ -229,11 +229,8 @@ py::object empty_array(Py_ssize_t n, const char* dtype) {
   return np().attr("empty")(n, py::arg("dtype") = dtype);
 }
 
-namespace {
-// Whether Arrow's default pool gives a freed large buffer's pages to the
-// next one without faulting them in again (see result_bytes): the mimalloc
-// of pyarrow 21 and later (mimalloc 2.2, then 3; measured on pyarrow 26),
-// not pyarrow 17's (2.0), nor jemalloc or the system's.
+// The mimalloc of pyarrow 21 and later (mimalloc 2.2, then 3; measured on
+// pyarrow 26), not pyarrow 17's (2.0), nor jemalloc or the system's.
 bool pool_keeps_pages() {
   static const int major = [] {
     std::string v = py::str(mvl::attr("pyarrow", "__version__")).cast<std::string>();
@@ -243,6 +240,8 @@ bool pool_keeps_pages() {
   py::object pool = mvl::attr("pyarrow", "default_memory_pool")();
   return py::str(pool.attr("backend_name")).cast<std::string>() == "mimalloc";
 }
+
+namespace {
 
 #if __has_include(<sys/mman.h>) && defined(MADV_HUGEPAGE)
 struct Mapping {
@@ -312,6 +311,65 @@ ResultBytes result_bytes(size_t n) {
   auto* data = static_cast<unsigned char*>(PyLong_AsVoidPtr(buffer.attr("address").ptr()));
   if (!data && PyErr_Occurred()) throw py::error_already_set();
   return {std::move(buffer), data};
+}
+
+namespace {
+void free_bytes(void* p) { std::free(p); }
+
+// A buffer of ours handed to pyarrow: freed when pyarrow lets it go.
+py::object owned_buffer(Buf&& b) {
+  const size_t n = b.size();
+  char* p = b.release();
+  py::capsule owner;
+  try {
+    owner = py::capsule(p, free_bytes);
+  } catch (...) {
+    std::free(p);
+    throw;
+  }
+  py::object address = py::reinterpret_steal<py::object>(PyLong_FromVoidPtr(p));
+  if (!address) throw py::error_already_set();
+  return mvl::attr("pyarrow", "foreign_buffer")(address, n, owner);
+}
+}  // namespace
+
+void TextChunkOut::take(size_t bytes, size_t rows, size_t width) {
+  offsets = result_bytes((rows + 1) * width);
+  asked = bytes;
+  if (pool_keeps_pages()) {
+    pooled = result_bytes(bytes);
+  } else {
+    data.grow(bytes);
+    huge_pages(data);
+  }
+}
+
+py::object text_chunks_of(bool large, const std::vector<ArrowChunk>& in, std::vector<TextChunkOut>& outs) {
+  py::object type = mvl::attr("pyarrow", large ? "large_string" : "string")();
+  py::object from_buffers = mvl::attr("pyarrow", "Array").attr("from_buffers");
+  py::list arrays;
+  for (size_t m = 0; m < in.size(); ++m) {
+    if (!in[m].length) continue;
+    TextChunkOut& o = outs[m];
+    py::list buffers;
+    buffers.append(o.nulls ? owned_buffer(std::move(o.valid)) : py::none());
+    buffers.append(o.offsets.buffer);
+    if (!o.pooled.data) {
+      o.data.shrink(o.data.size() - o.used);
+      buffers.append(owned_buffer(std::move(o.data)));
+    } else if (o.used * 2 < o.asked) {
+      // A result much shorter than its bound (a cut) keeps only its bytes;
+      // the large buffer goes back to the pool, warm for the next call.
+      ResultBytes exact = result_bytes(o.used);
+      if (o.used) std::memcpy(exact.data, o.pooled.data, o.used);
+      buffers.append(exact.buffer);
+      o.pooled = ResultBytes{py::object(), nullptr};
+    } else {
+      buffers.append(o.pooled.buffer.attr("slice")(0, o.used));
+    }
+    arrays.append(from_buffers(type, in[m].length, buffers, py::arg("null_count") = o.nulls));
+  }
+  return mvl::attr("pyarrow", "chunked_array")(arrays, py::arg("type") = type);
 }
 
 py::object wrap_like(const Column& like, py::handle values) {

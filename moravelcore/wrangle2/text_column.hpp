@@ -580,6 +580,53 @@ struct ResultBytes {
   unsigned char* data;
 };
 ResultBytes result_bytes(size_t n);
+// Whether Arrow's default pool gives a freed large buffer's pages to the
+// next one warm.
+bool pool_keeps_pages();
+
+// One result chunk of map_text_chunks. Its offsets come from result_bytes,
+// and its bytes too where Arrow's pool keeps a freed buffer's pages warm
+// (fresh pages cost the pass as much again to fault in); else its bytes are
+// ours, in huge pages, handed to Arrow at the end. Validity bits from bit 0,
+// empty when no element is missing.
+struct TextChunkOut {
+  ResultBytes offsets{py::object(), nullptr};
+  ResultBytes pooled{py::object(), nullptr};
+  size_t asked = 0, used = 0;
+  Buf data, valid;
+  int64_t nulls = 0;
+  void take(size_t bytes, size_t rows, size_t width);
+  char* bytes() { return pooled.data ? reinterpret_cast<char*>(pooled.data) : data.data(); }
+};
+// The result chunks (one per input chunk with rows) as a pyarrow
+// ChunkedArray of (large) strings; the buffers still ours are handed over.
+py::object text_chunks_of(bool large, const std::vector<ArrowChunk>& in, std::vector<TextChunkOut>& outs);
+
+// The rows from..to of one chunk for map_text_chunks: results written from
+// q (the chunk's results start at q0), their end offsets into `out`; the
+// end of the bytes written, or null when an element wants the host. The
+// chunk's fields are read into locals first: the results are written
+// through char pointers, which may alias anything, so the compiler read
+// every field of the chunk again per row.
+template <class OI, class OO, class K>
+char* text_rows(const ArrowChunk& ch, const OI* off, OO* out, int64_t from, int64_t to, const K& k, char* q0,
+                char* q) {
+  const uint8_t* valid = ch.valid;
+  const char *data = ch.data, *end = ch.data_end;
+  const bool ascii = ch.ascii;
+  const int64_t base = ch.offset;
+  off += base;
+  for (int64_t j = from; j < to; ++j) {
+    const int64_t b = base + j;
+    if (!valid || ((valid[b >> 3] >> (b & 7)) & 1)) {
+      const int64_t a = off[j], e = off[j + 1];
+      q = k.write(Utf8{data + a, (Py_ssize_t)(e - a), ascii, end}, q);
+      if (!q) return nullptr;
+    }
+    out[j + 1] = (OO)(q - q0);
+  }
+  return q;
+}
 
 // Text results of an Arrow column built a whole chunk at a time: each input
 // chunk gives one result chunk, its validity bits copied from the input's,
@@ -598,11 +645,9 @@ template <class K>
 py::object map_text_chunks(const Column& c, const K& k) {
   if (!c.arrow) return {};
   constexpr size_t kRoom = 16;
-  struct Out {
-    Buf data, offsets, valid;
-    int64_t nulls = 0;
-  };
+  using Out = TextChunkOut;
   const std::vector<ArrowChunk>& chunks = c.arrow->chunks;
+  const size_t width = c.large ? 8 : 4;
   std::vector<Out> outs(chunks.size());
   for (size_t m = 0; m < chunks.size(); ++m) {
     const ArrowChunk& ch = chunks[m];
@@ -610,43 +655,29 @@ py::object map_text_chunks(const Column& c, const K& k) {
     int64_t hi = ch.off64 ? ch.off64[ch.offset + ch.length] : ch.off32[ch.offset + ch.length];
     int64_t bound = k.bound(hi - lo, ch.length);
     if (bound < 0 || (!c.large && bound > (int64_t)INT32_MAX)) return {};
-    outs[m].data.grow((size_t)bound + kRoom);
-    outs[m].offsets.grow((size_t)(ch.length + 1) * (c.large ? 8 : 4));
-    huge_pages(outs[m].data);
-    huge_pages(outs[m].offsets);
+    outs[m].take((size_t)bound + kRoom, (size_t)ch.length, width);
   }
   bool ok = true;
   auto run_chunk = [&](const ArrowChunk& ch, Out& o, int64_t from, int64_t to, char*& q) {
-    char* q0 = o.data.data();
-    int64_t* o64 = c.large ? reinterpret_cast<int64_t*>(o.offsets.data()) : nullptr;
-    int32_t* o32 = c.large ? nullptr : reinterpret_cast<int32_t*>(o.offsets.data());
-    if (from == 0) {
-      if (o64)
-        o64[0] = 0;
-      else
-        o32[0] = 0;
-    }
-    const int64_t base = ch.offset;
-    for (int64_t j = from; j < to; ++j) {
-      if (ch.is_valid(j)) {
-        int64_t a = ch.off64 ? ch.off64[base + j] : ch.off32[base + j];
-        int64_t b = ch.off64 ? ch.off64[base + j + 1] : ch.off32[base + j + 1];
-        q = k.write(Utf8{ch.data + a, (Py_ssize_t)(b - a), ch.ascii, ch.data_end}, q);
-        if (!q) {
-          ok = false;
-          return;
-        }
-      }
-      if (o64)
-        o64[j + 1] = q - q0;
-      else
-        o32[j + 1] = (int32_t)(q - q0);
-    }
+    char* q0 = o.bytes();
+    void* offs = o.offsets.data;
+    if (from == 0) std::memset(offs, 0, width);
+    char* at = q;
+    if (ch.off64)
+      at = c.large ? text_rows(ch, ch.off64, static_cast<int64_t*>(offs), from, to, k, q0, at)
+                   : text_rows(ch, ch.off64, static_cast<int32_t*>(offs), from, to, k, q0, at);
+    else
+      at = c.large ? text_rows(ch, ch.off32, static_cast<int64_t*>(offs), from, to, k, q0, at)
+                   : text_rows(ch, ch.off32, static_cast<int32_t*>(offs), from, to, k, q0, at);
+    if (!at)
+      ok = false;
+    else
+      q = at;
   };
   for (size_t m = 0; m < chunks.size() && ok; ++m) {
     const ArrowChunk& ch = chunks[m];
     Out& o = outs[m];
-    char* q = o.data.data();
+    char* q = o.bytes();
     if (c.n < 4096) {
       run_chunk(ch, o, 0, ch.length, q);
     } else {
@@ -658,16 +689,11 @@ py::object map_text_chunks(const Column& c, const K& k) {
           size_t(1) << 16);
     }
     if (!ok) break;
-    o.data.shrink(o.data.size() - (size_t)(q - o.data.data()));
+    o.used = (size_t)(q - o.bytes());
     o.nulls = validity_of(ch, o.valid);
   }
   if (!ok) return {};
-  ArrowTextBuilder b(c.large, 0, 0);
-  for (size_t m = 0; m < chunks.size(); ++m)
-    if (chunks[m].length)
-      b.adopt(std::move(outs[m].data), std::move(outs[m].offsets), std::move(outs[m].valid), chunks[m].length,
-              outs[m].nulls);
-  return wrap_like(c, wrap_arrow(b.finish(), c.storage, c.dtype));
+  return wrap_like(c, wrap_arrow(text_chunks_of(c.large, chunks, outs), c.storage, c.dtype));
 }
 
 // Text results of an Arrow column whose texts are all ASCII, by a map that

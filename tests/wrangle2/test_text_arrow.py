@@ -428,3 +428,40 @@ def test_a_surrogate_in_a_literal_text():
             W.mvl_upper_fast("pandas", 2, text)
     else:
         assert W.mvl_upper_fast("pandas", 2, text).tolist() == [text.upper()] * 2
+
+
+@pytest.mark.parametrize("kind", ["string[pyarrow]", nan_arrow_string(), pd.ArrowDtype(pa.string())])
+def test_whole_chunk_results_stay_their_own_after_others_are_freed(kind):
+    # Cuts, trims and pads write whole result chunks into buffers that may be
+    # those of a result just freed (Arrow's pool), or a short copy of a much
+    # longer one: every result keeps its own bytes once its input and the
+    # results made after it are gone. About 12 MB of texts, more than the
+    # 8 MB from which a result's buffers may be mappings of their own.
+    import pyarrow.compute as pc
+    rng = np.random.default_rng(11)
+    words = np.array(["  alpha ", "Beta", "gamma delta", "x", "", "Straße \u3000", "ünïcode"], dtype=object)
+
+    def column(seed):
+        picks = np.random.default_rng(seed).integers(0, len(words), 1_000_000)
+        values = np.array(["%s %d" % (w, i) if w else "" for i, w in enumerate(words[picks])], dtype=object)
+        values[rng.random(len(values)) < 0.05] = None
+        return pd.Series(values, dtype=kind, name="c")
+
+    space = "".join(chr(c) for c in range(0x110000) if chr(c).isspace())
+    cases = {"trim": ([], lambda a: pc.utf8_trim(a, characters=space)),
+             "mid": ([2, 3], lambda a: pc.utf8_slice_codeunits(a, 1, 4)),
+             "left": ([9], lambda a: pc.utf8_slice_codeunits(a, 0, 9)),
+             "pad": ([16, "both", "é"], lambda a: pc.utf8_center(a, 16, "é"))}
+    kept, expected = [], []
+    for seed in (1, 2, 1):
+        col = column(seed)
+        arrow = pa.chunked_array(col.array.__arrow_array__().chunks)
+        for name, (args, kernel) in cases.items():
+            kept.append((name, twin(name, len(col), col, *args)))
+            expected.append(kernel(arrow).cast(arrow.type))
+        del col, arrow
+    for (name, got), want in zip(kept, expected):
+        result = pa.chunked_array(got.array.__arrow_array__().chunks)
+        result.validate(full=True)
+        assert got.dtype == kind and got.name == "c", name
+        assert result.equals(want), name
