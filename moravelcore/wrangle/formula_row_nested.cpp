@@ -143,12 +143,30 @@ py::object row_text_type(py::handle texts) {
 py::object twin_call(py::handle fn, const std::string& name, const std::vector<py::object>& args,
                      const std::vector<bool>& is_column, py::handle index) {
   const size_t n = args.size();
-  if (n == 0 || !is_column[0]) return {};
-  for (size_t i = 1; i < n; ++i)
-    if (is_column[i]) return {};
   py::object c2 = wrangle_c2();
   py::str engine("PANDAS");
   py::int_ rows(py::len(index));
+  // CONCAT and its kin join the same text form of each value (texts as
+  // they are, and a missing value missing) in the twin as in a row; any
+  // argument may be a column, each of texts and missing values alone.
+  if (name == "mvl_concat" || name == "mvl_concatenate" || name == "mvl_textconcat" ||
+      name == "mvl_textjoin2") {
+    bool any_column = false;
+    py::tuple values(n);
+    for (size_t i = 0; i < n; ++i) {
+      const py::object& v = args[i];
+      if (is_column[i] ? !(object_dtype(v) || string_dtype(v))
+                       : !(PyUnicode_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr())))
+        return {};
+      any_column = any_column || is_column[i];
+      values[i] = v;
+    }
+    if (!any_column) return {};
+    return c2.attr((name + "_fast").c_str())(engine, rows, *values);
+  }
+  if (n == 0 || !is_column[0]) return {};
+  for (size_t i = 1; i < n; ++i)
+    if (is_column[i]) return {};
   const py::object& col = args[0];
   if (n == 1 && (name == "mvl_len" || name == "mvl_trim"))
     return c2.attr((name + "_fast").c_str())(engine, rows, col);

@@ -131,6 +131,19 @@ bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
     out.value = std::stoul(id.substr(2));
     return true;
   }
+  // A signed number (MID(s, -2, 4)) is the number the expression makes of
+  // it: the host's own negation of the literal.
+  if (k == "UnaryOp") {
+    const std::string sign = mvl::type_name(node.attr("op"));
+    py::object operand = node.attr("operand");
+    if ((sign != "USub" && sign != "UAdd") || mvl::type_name(operand) != "Constant") return false;
+    py::object v = operand.attr("value");
+    if (!PyLong_CheckExact(v.ptr()) && !PyFloat_CheckExact(v.ptr())) return false;
+    out.kind = CallPlan::Kind::Constant;
+    out.object = sign == "USub" ? py::reinterpret_steal<py::object>(PyNumber_Negative(v.ptr())) : v;
+    if (!out.object) throw py::error_already_set();
+    return true;
+  }
   // + and - and a single comparison: the host's operator function on the
   // two sides, as the expression's own operator calls it.
   if (k == "BinOp" || k == "Compare") {

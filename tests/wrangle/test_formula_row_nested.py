@@ -100,6 +100,17 @@ FORMULAS = [
     "RIGHT(col[s], 1) == 1",  # a text and a number: never equal
     "LEN(col[t]) < RIGHT(col[s], 1)",  # the host refuses to order them
     "RIGHT(col[s], 1) + True",
+    # CONCAT and its kin inside calls: each value's own text, a blank missing.
+    'CONCAT(RIGHT(col[s], 1), "x")',
+    'LEN(CONCAT(RIGHT(col[s], 2), col[t]))',
+    'CONCATENATE(col[t], 1, RIGHT(col[s], 3))',
+    'UPPER(TEXTCONCAT(RIGHT(col[s], 1), "ß", col[t]))',
+    'RIGHT(TEXTJOIN2(col[s], col[t]), 2)',
+    'CONCAT(RIGHT(col[s], 1), 2.5)',  # a float's text is the row's own: row by row
+    # Signed numbers are the expression's own constants.
+    "MID(RIGHT(col[s], 4), -1, 3)",
+    "LEN(RIGHT(MID(col[s], -3, +5), 2)) - -1",
+    "RIGHT(col[s], 1) + MID(col[t], -2.0, 1)",  # MID refuses a float start as the row form does
 ]
 
 
@@ -210,3 +221,11 @@ def test_operators_are_the_hosts_own(kind, op):
                                   (f"{literal} {op} {call}", [eval(f"b {op} a", {"a": v, "b": constant}) for v in values])):
             got = WrangleC().run_step(df.copy(), step(formula))["out"]
             assert got.tolist() == expected, formula
+
+
+@pytest.mark.parametrize("kind", ["objects, None", "arrow"])
+def test_a_signed_number_is_the_expressions_own(kind):
+    # Row by row the plan reads the same constants: the row forms on the literal values tell.
+    df = frame(*KINDS[kind], 1200).dropna().reset_index(drop=True)
+    got = WrangleC().run_step(df.copy(), step("MID(RIGHT(col[s], 4), -1, +3)"))["out"]
+    assert got.tolist() == [WrangleC2.mvl_mid(WrangleC2.mvl_right(v, 4), -1, 3) for v in df["s"]]
