@@ -463,12 +463,156 @@ struct ArrowProper {
   }
 };
 
+// Arrow's title case of the characters of the Basic Multilingual Plane
+// beyond ASCII, read once from Arrow's own kernel. Its rule holds one bit of
+// context: a character after a cased one takes its form inside a word, any
+// other its form at a word's start, and whether it is cased starts the next
+// one's. Each character's two forms and its casedness are read from Arrow's
+// title of "xa" (its start form; the "a" after it stays small where it is
+// cased) and of "axa" (its inside form). A character whose two readings
+// disagree, or whose form is longer than four bytes, is left to Arrow.
+struct ArrowTitleTable {
+  struct Entry {
+    char start[4], inside[4];
+    unsigned char start_len = 0, inside_len = 0;  // 0: left to Arrow
+    bool cased = false;
+  };
+  std::vector<Entry> bmp = std::vector<Entry>(0x10000);
+
+  // Arrow's title of each text, by the code points they were made for.
+  template <class Make, class Read>
+  static void titles(const std::vector<Py_UCS4>& cps, Make&& make, Read&& read) {
+    ArrowTextBuilder in(true, (int64_t)cps.size(), (int64_t)cps.size() * 6);
+    for (Py_UCS4 cp : cps) {
+      char* q = in.open(8);
+      in.close((size_t)(make(q, cp) - q), 8);
+    }
+    py::object out = mvl::attr("pyarrow.compute", "utf8_title")(in.finish());
+    std::shared_ptr<ArrowText> t = ArrowText::read(pd().attr("arrays").attr("ArrowExtensionArray")(out));
+    if (!t || t->n != (int64_t)cps.size()) mvl::raise(PyExc_SystemError, "Arrow's title case gave no texts");
+    ArrowCursor cur(*t);
+    Utf8 u;
+    for (Py_UCS4 cp : cps)
+      if (cur.next(u)) read(cp, u);
+  }
+  ArrowTitleTable() {
+    std::vector<Py_UCS4> cps;
+    for (Py_UCS4 cp = 0x80; cp < 0x10000; ++cp)
+      if (cp < 0xD800 || cp > 0xDFFF) cps.push_back(cp);
+    std::vector<signed char> start_cased(0x10000, -1);
+    titles(
+        cps,
+        [](char* q, Py_UCS4 cp) {
+          q = utf8_encode(q, cp);
+          *q = 'a';
+          return q + 1;
+        },
+        [&](Py_UCS4 cp, const Utf8& u) {
+          if (u.n < 2 || u.n > 5 || (u.p[u.n - 1] | 0x20) != 'a') return;
+          Entry& e = bmp[cp];
+          std::memcpy(e.start, u.p, (size_t)u.n - 1);
+          e.start_len = (unsigned char)(u.n - 1);
+          start_cased[cp] = u.p[u.n - 1] == 'a';
+        });
+    titles(
+        cps,
+        [](char* q, Py_UCS4 cp) {
+          *q++ = 'a';
+          q = utf8_encode(q, cp);
+          *q = 'a';
+          return q + 1;
+        },
+        [&](Py_UCS4 cp, const Utf8& u) {
+          Entry& e = bmp[cp];
+          const bool cased = u.n >= 3 && u.p[u.n - 1] == 'a';
+          if (u.n < 3 || u.n > 6 || u.p[0] != 'A' || (u.p[u.n - 1] | 0x20) != 'a' ||
+              start_cased[cp] != cased) {
+            e.start_len = 0;
+            return;
+          }
+          std::memcpy(e.inside, u.p + 1, (size_t)u.n - 2);
+          e.inside_len = (unsigned char)(u.n - 2);
+          e.cased = cased;
+        });
+    for (Entry& e : bmp)
+      if (!e.inside_len) e.start_len = 0;
+  }
+  // Built on first use, with the GIL held, for the process.
+  static const ArrowTitleTable& get() {
+    static ArrowTitleTable* t = nullptr;
+    if (!t) t = new ArrowTitleTable();
+    return *t;
+  }
+};
+
+// TITLE on pandas 3's Arrow-backed StringDtype, by the chunk loop: ASCII
+// letters eight bytes at a time (a letter after a letter is lowered, any
+// other raised), other characters from Arrow's own table. A character beyond
+// the plane, or one the table leaves to Arrow, stops the loop: the column
+// then takes pandas' own method.
+struct ArrowTitle {
+  const ArrowTitleTable& table;
+  int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }  // 2 to 3 bytes map to at most 4
+  char* write(const Utf8& u, char* q) const {
+    constexpr uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    bool cased = false;  // the character before
+    Py_ssize_t i = 0;
+    while (i < u.n) {
+      const Py_ssize_t avail = u.n - i;
+      if (avail >= 8 || u.p + i + 8 <= u.end) {
+        // The ASCII bytes ahead of the first other one: each letter's
+        // casedness is the flag of the byte after it (carries of the letter
+        // tests run only towards later bytes, which are written over).
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (avail < 8) w &= ~0ULL >> (8 * (8 - avail));
+        const uint64_t high = w & high_bits;
+        Py_ssize_t k = high ? __builtin_ctzll(high) / 8 : 8;
+        if (k > avail) k = avail;
+        const uint64_t small = (w + ones * (0x80 - 'a')) & ~(w + ones * (0x80 - 'a' - 26)) & high_bits;
+        const uint64_t capital = (w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'A' - 26)) & high_bits;
+        const uint64_t letters = small | capital;
+        const uint64_t after = (letters << 8) | (cased ? 0x80 : 0);
+        w ^= ((small & ~after) | (capital & after)) >> 2;
+        std::memcpy(q, &w, 8);
+        if (k) cased = (letters >> (8 * k - 1)) & 1;
+        q += k, i += k;
+        if (k == 8 || i >= u.n) continue;
+      } else if (p[i] < 0x80) {
+        const unsigned char c = p[i];
+        const bool lo = (unsigned char)(c - 'a') < 26, up = (unsigned char)(c - 'A') < 26;
+        *q++ = (char)(c ^ ((cased ? up : lo) ? 0x20 : 0));
+        cased = lo || up;
+        ++i;
+        continue;
+      }
+      int32_t cp = utf8_decode(u.p, u.n, i);
+      if (cp < 0 || cp >= 0x10000) return nullptr;
+      const ArrowTitleTable::Entry& e = table.bmp[(size_t)cp];
+      if (!e.start_len) return nullptr;
+      if (cased) {
+        std::memcpy(q, e.inside, 4);
+        q += e.inside_len;
+      } else {
+        std::memcpy(q, e.start, 4);
+        q += e.start_len;
+      }
+      cased = e.cased;
+    }
+    return q;
+  }
+};
+
 py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method, int ascii) {
   // The ASCII test of an Arrow column is the byte loop's own.
   Column c = text_column(engine, row_count, col, true, false);
   const Ascii mode = ascii_mode(method);
   if (c.arrow) {
     if (py::object r = ascii_column(c, mode)) return r;
+    // Title needs the letter before: no ASCII scan, its loop reads words.
+    if (c.arrow_rules && mode == Ascii::Title)
+      if (py::object r = map_text_chunks(c, ArrowTitle{ArrowTitleTable::get()})) return r;
     c.arrow->scan_ascii();  // as the other loops expect it
   }
   if (c.arrow_rules && c.arrow && std::strcmp(method, "capitalize") == 0) {

@@ -381,11 +381,13 @@ def test_concat_of_columns_missing_on_other_rows_and_laid_out_otherwise():
 
 
 @pytest.mark.skipif(not PANDAS3, reason="pandas 3's Arrow-backed StringDtype maps case by Arrow's rules")
-@pytest.mark.parametrize("name", ["upper", "lower", "swapcase", "capitalize"])
+@pytest.mark.parametrize("name", ["upper", "lower", "swapcase", "capitalize", "title"])
 def test_case_of_every_character_is_pandas_own_on_its_arrow_strings(name):
     # Every character of the Basic Multilingual Plane first and among ASCII letters and
     # beside the ones whose mapping has another length in bytes, and a column
     # with a character beyond that plane: pandas' own values on both storages.
+    # (TITLE: each character at a word's start, inside one after a letter,
+    # and before a letter, which its casedness lowers or raises.)
     bmp = [chr(c) for c in range(0x80, 0x10000) if not 0xD800 <= c <= 0xDFFF]
     values = ["aB" + "".join(bmp[k:k + 5]) + "ıȿ zZ" * (k % 3) for k in range(0, len(bmp), 5)]
     values += [ch + "xY" + ch for ch in bmp]  # each one first, as PROPER's first character maps otherwise
