@@ -84,8 +84,26 @@ bool keeps_type(py::handle dtype) {
 
 bool is_number(py::handle fill) { return PyLong_CheckExact(fill.ptr()) || PyFloat_CheckExact(fill.ptr()); }
 
-// The frame's column types in order.
-py::list column_types(py::handle frame) { return frame.attr("dtypes").attr("tolist")(); }
+// The frame's column types in order. A plain pandas frame's own store of
+// columns gives them as the dtypes Series is made from, without making the
+// Series (most of a small frame's fill); any other frame, or a store that
+// cannot say, is asked for its dtypes.
+py::list column_types(py::handle frame) {
+  py::object frame_type = mvl::loaded("pandas").attr("DataFrame");
+  if (frame_type.ptr() == reinterpret_cast<PyObject*>(Py_TYPE(frame.ptr())))
+    if (py::object store = mvl::attr_or_null(frame, "_mgr"))
+      if (py::object get = mvl::attr_or_null(store, "get_dtypes")) {
+        py::object types = get();
+        Py_ssize_t n = PyObject_Length(frame.attr("columns").ptr());
+        if (n < 0) throw py::error_already_set();
+        if (mvl::is_instance(types, mvl::loaded("numpy").attr("ndarray")) &&
+            PyObject_Length(types.ptr()) == n) {
+          py::object listed = types.attr("tolist")();
+          if (PyList_CheckExact(listed.ptr())) return listed;
+        }
+      }
+  return frame.attr("dtypes").attr("tolist")();
+}
 
 // Whether every column of these types keeps its type under a number fill.
 bool keeps_every_type(py::handle dtypes) {
@@ -265,24 +283,57 @@ std::vector<TypeGroup> group_by_type(py::handle dtypes) {
 // The columns of a frame of unique labels, by position. A label that is a
 // text or an integer is asked by name: pandas finds it in about half the
 // time of iloc's position (a twentieth on pandas 2). Other labels (a tuple
-// of levels, an object pandas would call) keep iloc.
+// of levels, an object pandas would call) keep iloc. A column is made once
+// (making its Series is most of the cost, a few tens of microseconds on
+// pandas 3): the look before a cast and the cast take the same one.
 class Columns {
  public:
-  explicit Columns(py::handle frame) {
-    py::object columns = frame.attr("columns");
-    if (!mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex")))
-      labels_ = columns.attr("tolist")();
+  explicit Columns(py::handle frame) : frame_(frame) {
+    Py_ssize_t n = PyObject_Length(frame.attr("columns").ptr());
+    if (n < 0) throw py::error_already_set();
+    made_.resize(n);
+    replaced_.resize(n, false);
   }
-  py::object at(py::handle frame, py::handle i) const {
+  // The frame's column at position i.
+  py::object at(py::handle i) {
+    Py_ssize_t k = position(i);
+    if (!made_[k]) made_[k] = fetch(frame_, i);
+    return made_[k];
+  }
+  // The column at position i as `out` (the frame's copy being filled)
+  // holds it: the frame's own until it is replaced there.
+  py::object in(py::handle out, py::handle i) { return replaced_[position(i)] ? fetch(out, i) : at(i); }
+  void replaced(py::handle i) {
+    Py_ssize_t k = position(i);
+    replaced_[k] = true;
+    made_[k] = py::object();
+  }
+
+ private:
+  Py_ssize_t position(py::handle i) const {
+    Py_ssize_t k = PyLong_AsSsize_t(i.ptr());
+    if (k == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return k;
+  }
+  py::object fetch(py::handle frame, py::handle i) {
+    if (!asked_) {
+      asked_ = true;
+      py::object columns = frame_.attr("columns");
+      if (!mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex")))
+        labels_ = columns.attr("tolist")();
+    }
     if (labels_) {
-      PyObject* label = PyList_GET_ITEM(labels_.ptr(), PyLong_AsSsize_t(i.ptr()));
+      PyObject* label = PyList_GET_ITEM(labels_.ptr(), position(i));
       if (PyUnicode_CheckExact(label) || PyLong_CheckExact(label)) return frame[py::handle(label)];
     }
     return frame.attr("iloc")[py::make_tuple(py::slice(py::none(), py::none(), py::none()), i)];
   }
 
- private:
+  py::handle frame_;
+  bool asked_ = false;
   py::object labels_;
+  std::vector<py::object> made_;
+  std::vector<bool> replaced_;
 };
 
 // Whether a column holds a missing cell, asked as cheaply as its kind
@@ -307,10 +358,10 @@ bool has_missing(py::handle column, py::handle dtype) {
 
 // The positions among `at` whose column holds a missing cell, asked of each
 // column: a look at several columns together copies them first.
-py::list with_missing(py::handle frame, const Columns& columns, py::handle dtype, py::handle at) {
+py::list with_missing(Columns& columns, py::handle dtype, py::handle at) {
   py::list out;
   for (py::handle i : at)
-    if (has_missing(columns.at(frame, i), dtype)) out.append(i);
+    if (has_missing(columns.at(i), dtype)) out.append(i);
   return out;
 }
 
@@ -347,30 +398,63 @@ constexpr size_t kFewColumns = 8;
 // columns). Where `one_by_one` (make takes a column as well as a frame), a
 // few columns are made one at a time.
 template <class F>
-void replace_columns(py::object& out, py::handle frame, const Columns& columns, py::handle at, F make,
+void replace_columns(py::object& out, py::handle frame, Columns& columns, py::handle at, F make,
                      bool one_by_one = false) {
   size_t n = py::len(at);
   if (!n) return;
   if (!out) out = frame.attr("copy")(py::arg("deep") = false);
   py::object every = py::slice(py::none(), py::none(), py::none());
   if (one_by_one && n <= kFewColumns) {
-    for (py::handle i : at) out.attr("isetitem")(i, make(columns.at(out, i)));
+    for (py::handle i : at) {
+      out.attr("isetitem")(i, make(columns.in(out, i)));
+      columns.replaced(i);
+    }
     return;
   }
   py::object made = make(out.attr("iloc")[py::make_tuple(every, at)]);
   // Column by column: isetitem of several columns takes each by iloc, which
   // costs more than the frame's own walk over its columns.
   size_t k = 0;
-  for (py::handle pair : made.attr("items")()) out.attr("isetitem")(at[py::int_(k++)], pair[py::int_(1)]);
+  for (py::handle pair : made.attr("items")()) {
+    py::object i = at[py::int_(k++)];
+    out.attr("isetitem")(i, pair[py::int_(1)]);
+    columns.replaced(i);
+  }
 }
 
-// An object part's (a frame's or a column's) missing cells replaced by
-// `value` and each column's type inferred again, as pandas 2's fill of an
-// object column gives it (see fill_frame), without its notice.
-py::object fill_objects(py::handle part, py::handle value) {
+// make(frame.iloc[:, at]) column by column, kept in `done` with each
+// position: a few columns are made one at a time, from the frame's own.
+template <class F>
+void fill_into(std::vector<std::pair<py::object, py::object>>& done, py::handle frame, Columns& columns,
+               py::handle at, F make) {
+  size_t n = py::len(at);
+  if (!n) return;
+  if (n <= kFewColumns) {
+    for (py::handle i : at) done.emplace_back(py::reinterpret_borrow<py::object>(i), make(columns.at(i)));
+    return;
+  }
+  py::object every = py::slice(py::none(), py::none(), py::none());
+  py::object made = make(frame.attr("iloc")[py::make_tuple(every, at)]);
+  size_t k = 0;
+  for (py::handle pair : made.attr("items")()) done.emplace_back(at[py::int_(k++)], pair[py::int_(1)]);
+}
+
+// A part's (a frame's or a column's) cells as objects, its missing cells
+// replaced by `value`: pandas 3's fill of an object column, or with `infer`
+// each column's type inferred again, as pandas 2's fill of an object column
+// gives it (see fill_frame), without its notice. Where `cast`, a part of
+// another type is cast on the way, its missing cells found in its own type
+// (Arrow's nulls, numpy's NaT), which costs less than finding them among
+// objects; astype makes the objects (to_numpy makes a frame's dates one
+// element at a time).
+py::object fill_objects(py::handle part, py::handle value, bool infer = true, bool cast = false) {
   py::object objects = mvl::attr("numpy", "dtype")("O");
-  py::object values = part.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
-  py::object missing = part.attr("isna")().attr("to_numpy")();
+  // A column's own array says where its missing cells are without a Series.
+  py::object missing = py::isinstance(part, mvl::loaded("pandas").attr("Series"))
+                           ? part.attr("array").attr("isna")()
+                           : part.attr("isna")().attr("to_numpy")();
+  py::object cells = cast ? part.attr("astype")(objects) : py::reinterpret_borrow<py::object>(part);
+  py::object values = cells.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
   if (PyObject_SetItem(values.ptr(), missing.ptr(), value.ptr()) < 0) throw py::error_already_set();
   py::object filled =
       py::isinstance(part, mvl::loaded("pandas").attr("Series"))
@@ -379,7 +463,7 @@ py::object fill_objects(py::handle part, py::handle value) {
           : mvl::attr("pandas", "DataFrame")(values, py::arg("index") = part.attr("index"),
                                              py::arg("columns") = part.attr("columns"),
                                              py::arg("dtype") = objects);
-  return filled.attr("infer_objects")();
+  return infer ? filled.attr("infer_objects")() : filled;
 }
 
 // Whether every cell of an object column that is not missing is a text. On
@@ -388,15 +472,21 @@ py::object fill_objects(py::handle part, py::handle value) {
 // nothing and gives no notice: the column is left to the frame's fillna,
 // which would otherwise infer it a second time. Not where pandas is asked
 // to infer texts as its string type.
-bool holds_texts_only(py::handle column) {
+bool infers_strings() {
   py::object option = mvl::attr("pandas", "get_option");
   py::object infer_string = py::reinterpret_steal<py::object>(
       PyObject_CallOneArg(option.ptr(), py::str("future.infer_string").ptr()));
   if (!infer_string) {
     mvl::clear_only();
-  } else if (truthy(infer_string)) {
     return false;
   }
+  return truthy(infer_string);
+}
+
+// The option is read once per fill, by the first object column.
+bool holds_texts_only(py::handle column, int& infer_strings) {
+  if (infer_strings < 0) infer_strings = infers_strings();
+  if (infer_strings) return false;
   py::object kind = mvl::attr("pandas.api.types", "infer_dtype")(column, py::arg("skipna") = true);
   return mvl::eq(kind, py::str("string"));
 }
@@ -416,45 +506,61 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
   bool lazily = to_objects && pandas_copies_lazily();
   try {
     Columns columns(frame);
-    py::object out;      // the frame with columns cast or filled before the fill
+    py::object out;      // the frame with columns cast before the fill
     py::list object_at;  // object columns, filled before the fill on pandas 2
+    int infer_strings = -1;
+    // Columns the step fills itself, by position: the frame's fill skips
+    // them (its look for missing cells among objects, and pandas 2's
+    // inference after it, would be paid twice).
+    std::vector<std::pair<py::object, py::object>> done;
     for (TypeGroup& g : group_by_type(dtypes)) {
       if (number && keeps_type(g.dtype)) continue;
       bool text_type = number && mvl::is_instance(g.dtype, string_type);
       if (to_objects && (text_type || (lazily && !fill_keeps_or_refuses(g.dtype, fill, string_type)))) {
-        py::list missing = with_missing(frame, columns, g.dtype, g.at);
+        py::list missing = with_missing(columns, g.dtype, g.at);
         if (py::len(missing)) {
           // A text type takes a number by becoming objects (pandas 3 warns as
           // it does so), and pandas 3 fills any other column that cannot
           // hold the value by making it objects, warning that it will
-          // refuse to: the step casts first.
-          py::object target = text_type || (number && is_numpy_time(g.dtype))
-                                  ? objects
-                                  : filled_type(columns.at(frame, missing[py::int_(0)]), fill);
-          if (!target.is_none() && !mvl::eq(target, g.dtype)) {
+          // refuse to: the step casts first (texts and numpy's dates and
+          // durations filled as they are cast).
+          bool as_objects = text_type || (number && is_numpy_time(g.dtype));
+          py::object target = as_objects ? objects : filled_type(columns.at(missing[py::int_(0)]), fill);
+          if (as_objects) {
+            fill_into(done, frame, columns, missing,
+                      [&](py::handle part) { return fill_objects(part, fill, !lazily, true); });
+          } else if (!target.is_none() && !mvl::eq(target, g.dtype)) {
             replace_columns(
                 out, frame, columns, missing, [&](py::handle part) { return part.attr("astype")(target); },
                 true);
-            if (!lazily && mvl::eq(target, objects))
-              for (py::handle at : missing) object_at.append(at);
           }
         }
       }
       if (lazily) continue;
       if (mvl::eq(g.dtype, objects)) {
         for (py::handle at : g.at)
-          if (!holds_texts_only(columns.at(frame, at))) object_at.append(at);
+          if (!holds_texts_only(columns.at(at), infer_strings)) object_at.append(at);
       } else if (text_type && !to_objects) {
         // pandas 2.2's texts refuse a number: they take its text.
         py::object text = py::str(fill);
-        replace_columns(
-            out, frame, columns, g.at,
-            [&](py::handle part) { return part.attr("fillna")(py::arg("value") = text); }, true);
+        fill_into(done, frame, columns, g.at,
+                  [&](py::handle part) { return part.attr("fillna")(py::arg("value") = text); });
       }
     }
-    replace_columns(
-        out, frame, columns, object_at, [&](py::handle part) { return fill_objects(part, fill); }, true);
-    return (out ? out : py::reinterpret_borrow<py::object>(frame)).attr("fillna")(py::arg("value") = fill);
+    fill_into(done, frame, columns, object_at, [&](py::handle part) { return fill_objects(part, fill); });
+    if (!done.empty()) {
+      // The filled columns stand aside during the frame's fill: in their
+      // place, booleans, which hold no missing cell.
+      if (!out) out = frame.attr("copy")(py::arg("deep") = false);
+      Py_ssize_t rows = PyObject_Length(frame.ptr());
+      if (rows < 0) throw py::error_already_set();
+      py::object booleans = mvl::loaded("numpy").attr("zeros")(rows, py::arg("dtype") = "bool");
+      for (auto& [at, column] : done) out.attr("isetitem")(at, booleans);
+    }
+    py::object filled =
+        (out ? out : py::reinterpret_borrow<py::object>(frame)).attr("fillna")(py::arg("value") = fill);
+    for (auto& [at, column] : done) filled.attr("isetitem")(at, column);
+    return filled;
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);
     return py::object();

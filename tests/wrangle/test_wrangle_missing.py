@@ -154,11 +154,14 @@ def _kinds():
 
 @pytest.mark.parametrize("fill, value", [("0", 0), ("2.5", 2.5), ("abc", "abc"), ("x", "x")])
 @pytest.mark.parametrize("listed", [False, True])
-def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value, listed):
-    """The columns of one type are looked at and cast together: each column
+@pytest.mark.parametrize("copies", [1, 9])
+def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value, listed, copies):
+    """The columns of one type are looked at and cast together (one by one,
+    or as a part of the frame where a type has many columns): each column
     of the result is pandas' fillna of that column alone (a text type that
     refuses a number takes its text), and where a column refuses the fill,
-    the frame fails with that column's error. No warning either way."""
+    the frame fails with that column's error. No warning either way, and
+    the input keeps its missing cells."""
     import warnings
 
     def pandas_fill(column):
@@ -171,7 +174,7 @@ def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value
                     raise
                 return column.fillna(str(value))
 
-    kinds = _kinds()
+    kinds = {f"{name} {i}": column for i in range(copies) for name, column in _kinds().items()}
     alone, errors = {}, set()
     for name, column in kinds.items():
         try:
@@ -181,15 +184,19 @@ def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value
     params = {"HANDLE_MISSING_CUSTOM_VALUE": fill}
     if listed:
         params["COLUMN_LIST"] = list(kinds)
+    df = pd.DataFrame(kinds)
+    before = df.copy()
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         if errors:
             with pytest.raises((TypeError, ValueError)) as got:
-                wc.run_step(pd.DataFrame(kinds), missing("custom", **params))
+                wc.run_step(df, missing("custom", **params))
             assert (got.type, str(got.value)) in errors
             return
-        got = wc.run_step(pd.DataFrame(kinds), missing("custom", **params))
+        got = wc.run_step(df, missing("custom", **params))
     pd.testing.assert_frame_equal(got, pd.DataFrame(alone))
+    if not listed:
+        pd.testing.assert_frame_equal(df, before)
 
 
 def _float_frames():
