@@ -395,6 +395,11 @@ def plain(values):
     return [None if v is None or (not isinstance(v, str) and pd.isna(v)) else v for v in values]
 
 
+def ms(t):
+    """Milliseconds, with a decimal below 10 ms (a constant column takes a tenth of one)."""
+    return ("%.1f" if t < 0.01 else "%.0f") % (t * 1e3)
+
+
 def main():
     sizes = [int(float(a)) for a in sys.argv[1:]] or [10 ** 6, 10 ** 7]
     w = WrangleC()
@@ -450,9 +455,9 @@ def main():
     print("| formula | column | rows | ours (ms) | fastest reference | its ms | ratio | all references (ms) |")
     print("|---|---|---|---|---|---|---|---|")
     for formula, kind, n, best, (t, name) in rows:
-        others = ", ".join("%s %.0f" % (k, v * 1e3) for k, v in best.items() if k != "ours")
-        print("| `%s` | %s | 10^%d | %.0f | %s | %.0f | %.2f | %s |" % (
-            formula, kind, round(np.log10(n)), best["ours"] * 1e3, name, t * 1e3, best["ours"] / t, others))
+        others = ", ".join("%s %s" % (k, ms(v)) for k, v in best.items() if k != "ours")
+        print("| `%s` | %s | 10^%d | %s | %s | %s | %.2f | %s |" % (
+            formula, kind, round(np.log10(n)), ms(best["ours"]), name, ms(t), best["ours"] / t, others))
     print()
     print("Target: ours at most 1.0 of the fastest reference on every kind of column at 10^6 and 10^7 rows.")
 
