@@ -183,3 +183,18 @@ def test_create_indices_that_fails_leaves_the_frame_as_it_was(ps, awkward):
     with pytest.raises(TypeError, match="ufunc 'add'"):
         WrangleC().run_step(sdf, formula_step("CREATE_INDICES() + 'a'"))
     assert list(sdf.columns) == list(awkward.columns)
+
+
+# N of texts: neither the formula nor made-up rows tell its values' kind, so
+# the frame's first rows do, as pandas-on-Spark would learn it (its advice
+# on learning it is a warning, an error here). The type is the one pandas
+# gives those values: whole numbers stay integers.
+@pytest.mark.parametrize("texts", [["1", "2", "3"], ["1", None, "2.5"], ["ab", None, "fg"]],
+                         ids=["whole numbers", "a blank and a fraction", "no number"])
+def test_a_type_only_the_rows_tell_is_the_one_pandas_gives(ps, texts):
+    frame = pd.DataFrame({"t": texts})
+    expected = WrangleC().run_step(frame.copy(), formula_step("N(col[t])"))["out"]
+    sdf = WrangleC().run_step(ps.from_pandas(frame), formula_step("N(col[t])"))
+    out = sdf.to_pandas().sort_index()["out"]
+    assert sdf.dtypes["out"] == out.dtype
+    pd.testing.assert_series_equal(out, expected, check_names=False)

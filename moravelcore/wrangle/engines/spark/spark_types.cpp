@@ -1,7 +1,8 @@
 #include "engines/spark/spark_types.hpp"
 
-#include "engines/spark/spark_group_own.hpp"
+#include <mvl/client_rows.hpp>
 
+#include "engines/spark/spark_group_own.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -64,6 +65,30 @@ py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype) {
   // nanoseconds, and the column says so.
   py::object declared = buildable(made);
   return declared.is(made) ? out : out.attr("astype")(declared);
+}
+
+// pandas-on-Spark's own inference of a batch function's type, without its
+// advice that inference costs a job: `ev` on the frame's first rows (as many
+// as pandas-on-Spark reads for it), and the type pandas-on-Spark gives those
+// values. Texts, and values all missing (which Spark would hold as a column
+// of no type, that no file format writes), are texts. Empty where no
+// annotation names the type: pandas-on-Spark then infers it as before.
+// The annotation transform_batch_as takes.
+py::object spark_head_type(py::handle df, py::handle ev) {
+  py::object limit = mvl::attr("pyspark.pandas", "get_option")("compute.shortcut_limit");
+  py::object head = mvl::client_frame(df.attr("head")(limit + py::int_(1)));
+  py::object values = ev(head);
+  py::object dtype = values.attr("dtype");
+  if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) && mvl::str(dtype.attr("kind")) == "O") {
+    py::object spark = mvl::attr("pyspark.pandas", "from_pandas")(values).attr("spark").attr("data_type");
+    std::string name = mvl::str(spark.attr("typeName")());
+    if (name == "string" || name == "void") return mvl::attr("builtins", "str");
+    return {};
+  }
+  py::object understood =
+      mvl::attr("pyspark.pandas.typedef.typehints", "as_spark_type")(dtype, py::arg("raise_error") = false);
+  if (understood.is_none()) return {};
+  return dtype;
 }
 
 namespace {

@@ -15,6 +15,11 @@ py::object spark_empty(py::handle df);
 // (`dtype`) given as ev's return annotation, so Spark learns it without a job.
 py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype);
 
+// The type of ev's values on the frame's first rows, as pandas-on-Spark
+// would infer it for an unannotated transform_batch (without its advice),
+// in the form transform_batch_as takes; empty where no annotation names it.
+py::object spark_head_type(py::handle df, py::handle ev);
+
 // A change of type of one pandas-on-Spark column; `kind` is "text",
 // "integer", "number", "date-time" or "boolean". `type_text` is the step's
 // type text, for the errors.
