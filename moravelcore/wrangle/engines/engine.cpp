@@ -4,6 +4,7 @@
 
 #include <mvl/files.hpp>
 
+#include "engines/dask/dask_conversions.hpp"
 #include "filter_step.hpp"
 #include "formula_columnwise.hpp"
 #include "formula_rows.hpp"
@@ -81,10 +82,34 @@ py::object FrameEngine::change_type(py::handle column, py::handle, const std::st
       converted = converted.attr("where")(column.attr("notnull")(), column);
     return converted;
   }
-  if (kind == "integer") return column.attr("astype")(mvl::attr("builtins", "int"));
-  if (kind == "number") return mod.attr("to_numeric")(column);
+  // Dates as numbers are their nanoseconds, and pandas' NaT among them is
+  // the smallest integer: a missing date stays missing, and refuses an
+  // Integer column as any missing cell does.
+  const bool dates_missing =
+      truthy(mvl::attr("pandas.api.types", "is_datetime64_any_dtype")(column.attr("dtype"))) &&
+      truthy(column.attr("hasnans"));
+  if (kind == "integer") {
+    if (dates_missing) mvl::value_error("Cannot convert NaT values to integer");
+    return column.attr("astype")(mvl::attr("builtins", "int"));
+  }
+  if (kind == "number") {
+    py::object numbers = mod.attr("to_numeric")(column);
+    if (dates_missing) numbers = numbers.attr("astype")("Int64").attr("where")(column.attr("notna")());
+    return numbers;
+  }
   if (kind == "date-time") return mod.attr("to_datetime")(column, py::arg("errors") = "coerce");
-  if (kind == "boolean") return astype_lenient(column, "bool");
+  if (kind == "boolean") {
+    py::object truths = astype_lenient(column, "bool");
+    // pandas' nullable numbers refuse to be truths once a cell is missing;
+    // they are read as Dask reads them, instead of staying numbers.
+    py::object dtype = column.attr("dtype");
+    if (!truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(truths.attr("dtype"))) &&
+        truthy(mvl::attr("pandas.api.types", "is_extension_array_dtype")(dtype)) &&
+        truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype)) &&
+        !truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(dtype)))
+      truths = column_truths(column);
+    return truths;
+  }
   mvl::attribute_error("Unknown data type " + mvl::str(type) + " ");
 }
 
@@ -102,8 +127,17 @@ py::list FrameEngine::column_stats(py::handle df, py::handle cols, const char* s
   return values;
 }
 
-py::object FrameEngine::map_codes(py::handle column, py::handle keys, py::handle) const {
-  return column.attr("map")(keys);
+py::object FrameEngine::map_codes(py::handle column, py::handle keys, py::handle missing_code) const {
+  py::object codes = column.attr("map")(keys);
+  // pandas' map matches NaN to its key but not pandas' NA or None among
+  // numbers: the missing cells get the code the mapping gives them, and the
+  // codes the type they have without a missing cell.
+  if (!missing_code) return codes;
+  codes = codes.attr("fillna")(missing_code);
+  py::object dtype = codes.attr("dtype");
+  if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) && mvl::str(dtype.attr("kind")) == "f")
+    codes = codes.attr("astype")("int64");
+  return codes;
 }
 
 py::object FrameEngine::split_column(py::handle df, py::handle name, py::object pat, py::object n) const {

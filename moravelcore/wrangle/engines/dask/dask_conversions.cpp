@@ -66,6 +66,12 @@ py::object to_boolean(py::handle part) {
   return objects.attr("astype")(py::str("bool"));
 }
 
+}  // namespace
+
+py::object column_truths(py::handle part) { return to_boolean(part); }
+
+namespace {
+
 // "Date Time": pandas' to_datetime, whose unit in pandas 3 depends on the
 // cells (texts: seconds where none is a date, microseconds for dates,
 // nanoseconds for finer texts; numbers: seconds on no rows). Every partition
@@ -96,12 +102,25 @@ py::object to_number(py::handle part) {
   py::object dtype = part.attr("dtype");
   py::object out = mvl::attr("pandas", "to_numeric")(part);
   if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype)) return out;
+  // A date's number is its nanoseconds; pandas gives NaT the smallest
+  // integer, which is no date's: a missing date stays missing.
+  if (dtype_is("is_datetime64_any_dtype", dtype))
+    return out.attr("astype")(py::str("float64")).attr("where")(part.attr("notna")());
   bool nullable = dtype_is("is_extension_array_dtype", out.attr("dtype"));
   return out.attr("astype")(py::str(nullable ? "Float64" : "float64"));
 }
 
+// "Integer" of dates: their nanoseconds, refused where a date is missing
+// as pandas refuses any missing cell there (NaT would be the smallest
+// integer).
+py::object dates_to_integer(py::handle part) {
+  if (truthy(part.attr("hasnans"))) mvl::value_error("Cannot convert NaT values to integer");
+  return part.attr("astype")(mvl::attr("builtins", "int"));
+}
+
 py::object convert_part(py::handle self, py::handle part) {
   std::string kind = py::cast<std::string>(self.attr("_kind"));
+  if (kind == "integer") return dates_to_integer(part);
   if (kind == "text" || kind == "arrow-text") return to_text(part, kind == "arrow-text");
   if (kind == "boolean") return to_boolean(part);
   if (kind == "date-time") return to_date_time(part);
@@ -151,7 +170,11 @@ py::object dask_change_type(py::handle column, const std::string& kind) {
     bool arrow = truthy(mvl::attr("dask.dataframe.utils", "pyarrow_strings_enabled")());
     return dask_convert(column, arrow ? "arrow-text" : "text", true);
   }
-  if (kind == "integer") return column.attr("astype")(mvl::attr("builtins", "int"));
+  if (kind == "integer") {
+    if (dtype_is("is_datetime64_any_dtype", column.attr("dtype")))
+      return dask_convert(column, "integer", false);
+    return column.attr("astype")(mvl::attr("builtins", "int"));
+  }
   if (kind == "number") return dask_convert(column, "number", false);
   if (kind == "date-time") {
     // Each partition converted by pandas, declared as the empty column

@@ -1,0 +1,329 @@
+"""A blank cell in a column that a step reads: the step does not fail for it,
+the rows without a blank give what they give without it, and the blank row
+gives what pandas' own method gives for that column.
+
+Each step kind that reads a column's values runs on a column holding one
+blank, of every kind a column shows one: read_csv's NaN among texts and
+numbers, None among objects, pandas' NA in Arrow texts and nullable numbers
+and truths, NaT among dates, pandas 3's own missing text. The reference is
+pandas' own idiom, on the frame as the engine holds it (Dask makes its own
+texts of object columns); where the step's own rules decide (the codes of a
+map, a change of type), the same step on the column without the blank."""
+import io
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.req_base import InMemoryConnConf
+from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wrangle import WrangleC
+
+PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
+
+# Row 1 is the blank; row 3 repeats row 0, so groups and codes repeat too.
+CSV = "t,x,d\nab,1.5,2020-01-02\n,,\nc d,3.0,2021-03-04\nab,1.5,2020-01-02\n"
+
+
+def read_csv_column(name):
+    return pd.read_csv(io.StringIO(CSV), parse_dates=["d"])[name]
+
+
+def texts(blank, dtype):
+    return lambda: pd.Series(["ab", blank, "c d", "ab"], dtype=dtype)
+
+
+# (id, kind of values, the column with row 1 blank)
+COLUMNS = [
+    ("read_csv texts", "text", lambda: read_csv_column("t")),
+    ("None among texts", "text", texts(None, object)),
+    ("NA in Arrow texts", "text", texts(pd.NA, "string[pyarrow]")),
+    ("read_csv numbers", "number", lambda: read_csv_column("x")),
+    ("NA in Int64", "number", lambda: pd.Series([1, pd.NA, 3, 1], dtype="Int64")),
+    ("NA in Float64", "number", lambda: pd.Series([1.5, pd.NA, 3.0, 1.5], dtype="Float64")),
+    ("read_csv dates", "date", lambda: read_csv_column("d")),
+    ("NA in boolean", "truth", lambda: pd.Series([True, pd.NA, False, True], dtype="boolean")),
+]
+if PANDAS3:
+    COLUMNS.append(("pandas 3 str", "text", texts(np.nan, "str")))
+
+RIGHT = pd.DataFrame({"k": ["ab", "c d", "zz"], "w": [10, 20, 30]})
+RIGHT_KEY = "RIGHT"  # the idiom's right-hand frame, as the engine holds it
+
+
+def mk(kind, **params):
+    return Step(StepType[kind], {StepParam[k]: v for k, v in params.items()})
+
+
+def frame(column):
+    return pd.DataFrame({"c": column, "g": ["x", "y", "x", "y"], "n": [1, 2, 3, 4]})
+
+
+def held(mask):
+    """A mask's rows that hold: a missing truth holds for no row, as in a query."""
+    return np.array([False if pd.isna(v) else bool(v) for v in mask], dtype=bool)
+
+
+def flat(res):
+    res.columns = ["_".join(c) for c in res.columns]
+    return res.reset_index()
+
+
+# Steps whose result pandas' own idiom gives: (id, kinds, step, idiom).
+IDIOMS = [
+    ("sort", None, mk("SORT", COLUMN_LIST=["c"]), lambda df: df.sort_values("c")),
+    ("sort descending", None, mk("SORT", COLUMN_LIST=["c"], ASCENDING_LIST=[False]),
+     lambda df: df.sort_values("c", ascending=False)),
+    ("filter blank", None, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] == BLANK"), lambda df: df[df["c"].isna()]),
+    ("filter not blank", None, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] != BLANK"),
+     lambda df: df[df["c"].notna()]),
+    ("filter equal", {"text"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] == 'ab'"),
+     lambda df: df[held(df["c"] == "ab")]),
+    ("filter greater", {"text"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] > 'b'"),
+     lambda df: df[held(df["c"] > "b")]),
+    ("filter startswith", {"text"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c].startswith('a')"),
+     lambda df: df[held(df["c"].str.startswith("a"))]),
+    ("filter number", {"number"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] + 1 > 2"),
+     lambda df: df[held(df["c"] + 1 > 2)]),
+    ("filter date", {"date"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] > '2020-06-01'"),
+     lambda df: df[held(df["c"] > "2020-06-01")]),
+    ("group by it", None, mk("GROUP_BY", COLUMN_LIST=["c"], GROUP_BY_AGG_DICT={"n": ["sum", "count"]}),
+     lambda df: flat(df.groupby("c").agg({"n": ["sum", "count"]}))),
+    ("aggregate it", None,
+     mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["count", "nunique", "first", "last"]}),
+     lambda df: flat(df.groupby("g").agg({"c": ["count", "nunique", "first", "last"]}))),
+    ("sum it", {"number"},
+     mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["sum", "mean", "median", "std", "min", "idxmin"]}),
+     lambda df: flat(df.groupby("g").agg({"c": ["sum", "mean", "median", "std", "min", "idxmin"]}))),
+    ("date extremes", {"date"}, mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["min", "max"]}),
+     lambda df: flat(df.groupby("g").agg({"c": ["min", "max"]}))),
+    ("one-hot", None, mk("ONE_HOT", COLUMN_NAME="c", COLUMN_PREFIX="c"),
+     lambda df: df.join(pd.get_dummies(df["c"], prefix="c"))),
+    ("join left", {"text"},
+     mk("JOIN", CONN_CONF=InMemoryConnConf(df=RIGHT), LEFT_KEY_COLUMN_NAME="c", RIGHT_KEY_COLUMN_NAME="k",
+        JOIN_TECHNIQUE="left", JOIN_SUFFIX_FOR_OVERLAP="_r", JOIN_SUMMARY_COLUMN=False),
+     lambda df, right: df.merge(right, left_on="c", right_on="k", how="left")),
+    ("join inner", {"text"},
+     mk("JOIN", CONN_CONF=InMemoryConnConf(df=RIGHT), LEFT_KEY_COLUMN_NAME="c", RIGHT_KEY_COLUMN_NAME="k",
+        JOIN_TECHNIQUE="inner", JOIN_SUFFIX_FOR_OVERLAP="_r", JOIN_SUMMARY_COLUMN=False),
+     lambda df, right: df.merge(right, left_on="c", right_on="k", how="inner")),
+]
+
+# Steps whose values their own rules give, row by row: (id, kinds, step,
+# the columns it writes). Rows 0, 2 and 3 give what they give without the
+# blank; the blank row stays missing in every column written.
+ROWWISE = [
+    ("split", {"text"}, mk("SPLIT_COLUMN", COLUMN_NAME="c", SPLIT_USING=" "), ["c_1", "c_2"]),
+    ("split once", {"text"}, mk("SPLIT_COLUMN", COLUMN_NAME="c", SPLIT_USING=" ", NUMBER_OF_SPLITS=1),
+     ["c_1", "c_2"]),
+    ("replace a text", {"text"}, mk("UPDATE_VALUES", COLUMN_NAME="c", OLD_VALUE="ab", NEW_VALUE="X"), ["c"]),
+    ("replace a number", {"number"}, mk("UPDATE_VALUES", COLUMN_NAME="c", OLD_VALUE=1.5, NEW_VALUE=7), ["c"]),
+    ("replace a truth", {"truth"}, mk("UPDATE_VALUES", COLUMN_NAME="c", OLD_VALUE=True, NEW_VALUE=False), ["c"]),
+    ("as text", None, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Text"), ["c"]),
+    ("as decimal", {"number", "date"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Decimal"), ["c"]),
+    ("as date", {"date"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Date Time"), ["c"]),
+    # The blank's own truth is the type change's rule (pandas reads NaN as
+    # true); the column is truths all the same.
+    ("as truth", {"number", "truth"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean"), "truths"),
+]
+
+
+def table(entries):
+    out = []
+    for ident, kinds, st, extra in entries:
+        for label, kind, column in COLUMNS:
+            if kinds is None or kind in kinds:
+                out.append(pytest.param(st, extra, column, id=f"{ident}-{label}"))
+    return out
+
+
+class Pandas:
+    @staticmethod
+    def of(df):
+        return df
+
+    @staticmethod
+    def back(df):
+        return df
+
+
+class Dask:
+    @staticmethod
+    def of(df):
+        dd = pytest.importorskip("dask.dataframe")
+        return dd.from_pandas(df, npartitions=2)
+
+    @staticmethod
+    def back(df):
+        return df.compute()
+
+
+ENGINES = [pytest.param(Pandas, id="pandas"), pytest.param(Dask, id="dask")]
+
+
+def run(engine, df, st):
+    return engine.back(WrangleC().run_step(engine.of(df.copy()), st))
+
+
+def equal(a, b):
+    return (pd.isna(a) and pd.isna(b)) if pd.isna(a) or pd.isna(b) else bool(a == b)
+
+
+def same_frames(got, want):
+    got, want = got.reset_index(drop=True), want.reset_index(drop=True)
+    pd.testing.assert_frame_equal(got, want, check_dtype=True)
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("st, idiom, column", table(IDIOMS))
+def test_a_blank_cell_gives_what_pandas_own_method_gives(engine, st, idiom, column):
+    df = frame(column())
+    # The frames as the engine holds them: Dask makes Arrow texts of objects.
+    held = engine.back(engine.of(df.copy()))
+    got = run(engine, df, st)
+    if idiom.__code__.co_argcount == 2:
+        want = idiom(held.copy(), engine.back(engine.of(RIGHT.copy())))
+    else:
+        want = idiom(held.copy())
+    assert list(got.columns) == list(want.columns)
+    kind = st.step_type
+    if engine is Dask and kind in (StepType.SORT, StepType.GROUP_BY, StepType.JOIN):
+        # Dask orders neither equal keys nor groups as pandas does; where the
+        # blank goes is what counts here
+        if kind == StepType.SORT:
+            assert [equal(a, b) for a, b in zip(got["c"], want["c"])] == [True] * len(want)
+        by = list(want.columns[:1]) + (["n"] if "n" in want.columns else [])
+        got, want = got.sort_values(by, na_position="last"), want.sort_values(by, na_position="last")
+    same_frames(got, want)
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("st, written, column", table(ROWWISE))
+def test_a_blank_cell_keeps_the_other_rows_and_stays_blank(engine, st, written, column):
+    df = frame(column())
+    whole = df.copy()
+    whole.loc[1, "c"] = whole.loc[0, "c"]  # the same column, its blank row filled
+    got = run(engine, df, st)
+    without = run(engine, whole, st)
+    assert list(got.columns) == list(without.columns)
+    made = [c for c in got.columns if c not in ("g", "n")]
+    for c in made:
+        for i in (0, 2, 3):
+            assert equal(got[c].iloc[i], without[c].iloc[i]), (c, i, got[c].iloc[i], without[c].iloc[i])
+    if written == "truths":
+        assert pd.api.types.is_bool_dtype(got["c"].dtype), got["c"].dtype
+        return
+    for c in written:
+        assert pd.isna(got[c].iloc[1]), (c, got[c].iloc[1])
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("label, kind, column", COLUMNS, ids=[c[0] for c in COLUMNS])
+def test_a_blank_cell_has_a_code_of_its_own(engine, label, kind, column):
+    got = run(engine, frame(column()), mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code"))["c_code"]
+    codes = list(got)
+    # every row coded, in whole numbers; the blank's code is no value's
+    assert pd.api.types.is_integer_dtype(got.dtype), got.dtype
+    assert codes[0] == codes[3] and len({codes[0], codes[1], codes[2]}) == 3, codes
+    if engine is Pandas:  # codes in the order the values come
+        assert codes == [1, 2, 3, 1]
+
+
+def test_the_codes_of_a_blank_are_the_ones_the_mapping_says(capsys):
+    # pandas' map finds NaN's code but not NA's or None's among numbers: the
+    # blank row lost its code and the column became floats.
+    for column in (pd.Series([1, pd.NA, 3, 1], dtype="Int64"), pd.Series([1, None, 3, 1], dtype=object)):
+        got = WrangleC().run_step(frame(column), mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code"))
+        assert list(got["c_code"]) == [1, 2, 3, 1]
+        assert f"{column.iloc[1]!r}: 2" in capsys.readouterr().out
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_a_missing_date_is_no_integer(engine):
+    # A missing date's nanoseconds would be the smallest integer: refused as
+    # any missing cell is for an Integer column, and missing as a decimal.
+    df = frame(read_csv_column("d"))
+    with pytest.raises(ValueError, match="NaT"):
+        run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Integer"))
+    got = run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Decimal"))["c"]
+    # the dates' own unit: nanoseconds on pandas 2, as read on pandas 3
+    assert pd.isna(got.iloc[1]) and got.iloc[0] == pd.to_numeric(df["c"].dropna()).iloc[0]
+    if engine is Pandas:
+        with pytest.raises(ValueError, match="1 cell is missing, and an Integer column holds no missing cell"):
+            run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Integer"))
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("dtype", ["Int64", "Float64"])
+def test_nullable_numbers_with_a_blank_become_truths(engine, dtype):
+    # They refused pandas' astype(bool) and the step kept them numbers.
+    df = frame(pd.Series([1, pd.NA, 0, 1], dtype=dtype))
+    got = run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean"))["c"]
+    assert got.dtype == bool
+    assert [got.iloc[i] for i in (0, 2, 3)] == [True, False, True]
+
+
+# On Spark (a step costs about a second there): the columns as read_csv
+# gives them, each step's values as pandas gives them for the same frame.
+# pandas-on-Spark holds every blank as its null, and orders neither equal
+# keys nor groups: the rows are compared as sets, the sort's blank by place.
+SPARK_STEPS = [
+    ("sort", None, mk("SORT", COLUMN_LIST=["c"])),
+    ("filter blank", None, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] == BLANK")),
+    ("filter not blank", None, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] != BLANK")),
+    ("filter equal", {"text"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] == 'ab'")),
+    ("filter startswith", {"text"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c].startswith('a')")),
+    ("filter number", {"number"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] + 1 > 2")),
+    ("group by it", None, mk("GROUP_BY", COLUMN_LIST=["c"], GROUP_BY_AGG_DICT={"n": ["sum", "count"]})),
+    ("aggregate it", None, mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["count", "nunique"]})),
+    # (Spark maps no dates, with a blank or without: its map keeps their type)
+    ("map", {"text", "number"}, mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code")),
+    ("split", {"text"}, mk("SPLIT_COLUMN", COLUMN_NAME="c", SPLIT_USING=" ")),
+    ("replace a text", {"text"}, mk("UPDATE_VALUES", COLUMN_NAME="c", OLD_VALUE="ab", NEW_VALUE="X")),
+    ("as text", {"text", "number"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Text")),
+    ("as decimal", {"number"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Decimal")),
+]
+SPARK_COLUMNS = [c for c in COLUMNS if c[0].startswith("read_csv")]
+
+
+def cells(df):
+    """The frame's rows as plain values, a blank as None."""
+    return [tuple(None if pd.isna(v) else v.item() if hasattr(v, "item") else v for v in row)
+            for row in df.itertuples(index=False)]
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("label, kind, column", SPARK_COLUMNS, ids=[c[0] for c in SPARK_COLUMNS])
+def test_a_blank_cell_on_spark_gives_what_pandas_gives(spark, label, kind, column):
+    import os
+
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    env = spark.sparkContext.environment
+    if root not in env.get("PYTHONPATH", ""):
+        env["PYTHONPATH"] = os.pathsep.join(p for p in (root, env.get("PYTHONPATH")) if p)
+    import pyspark.pandas as ps
+
+    df = frame(column())
+    problems = []
+    for ident, kinds, st in SPARK_STEPS:
+        if kinds is not None and kind not in kinds:
+            continue
+        want = WrangleC().run_step(df.copy(), st)
+        try:
+            got = WrangleC().run_step(ps.from_pandas(df.copy()), st).to_pandas()
+        except Exception as e:  # noqa: BLE001 - each failure is the table's finding
+            problems.append(f"{ident}: the step failed: {e!r}")
+            continue
+        if list(got.columns) != list(want.columns):
+            problems.append(f"{ident}: columns {list(got.columns)}, pandas {list(want.columns)}")
+        elif st.step_type == StepType.SORT and [v is None for v in cells(got[["c"]])] != [
+                v is None for v in cells(want[["c"]])]:
+            problems.append(f"{ident}: the blank's place {cells(got[['c']])}, pandas {cells(want[['c']])}")
+        elif st.step_type == StepType.CATEGORICAL_MAP:
+            # Spark numbers the values in an order of its own: each its code
+            codes = list(got["c_code"])
+            if codes[0] != codes[3] or len({codes[0], codes[1], codes[2]}) != 3:
+                problems.append(f"{ident}: the codes {codes}")
+        elif sorted(cells(got), key=repr) != sorted(cells(want), key=repr):
+            problems.append(f"{ident}: {cells(got)}, pandas {cells(want)}")
+    assert not problems, "\n".join(problems)
