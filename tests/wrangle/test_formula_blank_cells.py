@@ -468,6 +468,4 @@ def test_the_table_on_spark(spark, rows, part):
     def frame_of(df):
         return ps.from_pandas(df).spark.coalesce(1)
 
-    # N of a decimal column, blank or not, leaves its type to pyspark, whose
-    # advice on it is a warning: not this table's case.
-    run_table(Engine(frame_of, results, own_type, True), rows, MARKERS[:1], 200, part, ("columns",), {"N"})
+    run_table(Engine(frame_of, results, own_type, True), rows, MARKERS[:1], 200, part, ("columns",))

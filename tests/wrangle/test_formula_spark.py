@@ -185,16 +185,29 @@ def test_create_indices_that_fails_leaves_the_frame_as_it_was(ps, awkward):
     assert list(sdf.columns) == list(awkward.columns)
 
 
-# N of texts: neither the formula nor made-up rows tell its values' kind, so
-# the frame's first rows do, as pandas-on-Spark would learn it (its advice
-# on learning it is a warning, an error here). The type is the one pandas
-# gives those values: whole numbers stay integers.
-@pytest.mark.parametrize("texts", [["1", "2", "3"], ["1", None, "2.5"], ["ab", None, "fg"]],
-                         ids=["whole numbers", "a blank and a fraction", "no number"])
-def test_a_type_only_the_rows_tell_is_the_one_pandas_gives(ps, texts):
+# N of texts, and UDFs: neither the formula nor made-up rows tell the
+# values' kind, so the frame's first rows do, as pandas-on-Spark would learn
+# it (its advice on learning it is a warning, an error here). The type is
+# the one pandas gives those values: whole numbers stay integers.
+UDF_FOO = "def udf_foo(x):\n    return None if x == 'foo' else len(x)\n"
+
+
+@pytest.mark.parametrize("formula, texts, udfs", [
+    ("N(col[t])", ["1", "2", "3"], []),
+    ("N(col[t])", ["1", None, "2.5"], []),
+    ("N(col[t])", ["ab", None, "fg"], []),
+    ("UDF_FOO(col[t])", ["ab", "c", "fg"], [UDF_FOO]),  # None on the made-up text 'foo'
+], ids=["whole numbers", "a blank and a fraction", "no number", "a UDF"])
+def test_a_type_only_the_rows_tell_is_the_one_pandas_gives(ps, formula, texts, udfs):
     frame = pd.DataFrame({"t": texts})
-    expected = WrangleC().run_step(frame.copy(), formula_step("N(col[t])"))["out"]
-    sdf = WrangleC().run_step(ps.from_pandas(frame), formula_step("N(col[t])"))
+    expected = WrangleC().run_step(frame.copy(), formula_step(formula, UDF_DEF_CODE_LIST=udfs))["out"]
+    sdf = WrangleC().run_step(ps.from_pandas(frame), formula_step(formula, UDF_DEF_CODE_LIST=udfs))
     out = sdf.to_pandas().sort_index()["out"]
     assert sdf.dtypes["out"] == out.dtype
     pd.testing.assert_series_equal(out, expected, check_names=False)
+
+
+def test_a_udf_that_fails_on_the_first_rows_raises_its_own_error(ps, frame):
+    udf = "def udf_bad(x):\n    return 1 / 0\n"
+    with pytest.raises(ZeroDivisionError):
+        WrangleC().run_step(ps.from_pandas(frame), formula_step("UDF_BAD(col[a])", UDF_DEF_CODE_LIST=[udf]))

@@ -180,7 +180,17 @@ def test_a_blank_cell_gives_what_pandas_own_method_gives(engine, st, idiom, colu
     df = frame(column())
     # The frames as the engine holds them: Dask makes Arrow texts of objects.
     held = engine.back(engine.of(df.copy()))
-    got = run(engine, df, st)
+    try:
+        got = run(engine, df, st)
+    except (UnboundLocalError, TypeError) as e:
+        # A known fault, not yet mended: Dask's divisions of a sort by
+        # nullable truths with a missing one fail in some runs (pandas 2.2:
+        # UnboundLocalError in a long run, not alone; pandas 3: "boolean
+        # value of NA is ambiguous" in its quantiles). The case is checked
+        # whenever it runs through.
+        if engine is Dask and st.step_type == StepType.SORT and isinstance(df["c"].dtype, pd.BooleanDtype):
+            pytest.xfail(f"Dask's sort divisions of nullable truths with a missing one: {e!r}")
+        raise
     if idiom.__code__.co_argcount == 2:
         want = idiom(held.copy(), engine.back(engine.of(RIGHT.copy())))
     else:
