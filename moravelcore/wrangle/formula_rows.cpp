@@ -641,6 +641,36 @@ const Py_ssize_t* positions(py::handle array) {
   return reinterpret_cast<const Py_ssize_t*>(py::cast<uintptr_t>(data[0]));
 }
 
+// The plan's truths over the whole columns (each blank row None there), the
+// blank rows then given the row loop's truths (`blank_results`, in the
+// order of `blanks`' set rows, whose positions `blank` holds once asked
+// for): a column of truths alone, as the row loop makes of them; empty
+// where the plan gives anything else.
+py::object truths_with_blank_rows(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                                  py::handle texts, py::handle blanks, py::object& blank,
+                                  py::handle blank_results) {
+  py::object whole = nested_over_columns(plan, keys, df, texts, blanks);
+  if (!whole || mvl::str(whole.attr("dtype")) != "object") return {};
+  py::object object_type = mvl::attr("builtins", "object");
+  py::object values = mvl::attr("numpy", "array")(whole.attr("to_numpy")(py::arg("dtype") = object_type),
+                                                  py::arg("dtype") = object_type);
+  if (!blank) blank = mvl::attr("numpy", "flatnonzero")(blanks);
+  const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank));
+  const Py_ssize_t* bp = positions(blank);
+  PyObject** out = object_items(values);
+  PyObject** from = object_items(blank_results);
+  for (Py_ssize_t i = 0; i < nb; ++i) {
+    PyObject* before = out[bp[i]];
+    out[bp[i]] = Py_NewRef(from[i]);
+    Py_XDECREF(before);
+  }
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (out[i] != Py_True && out[i] != Py_False) return {};
+  return mvl::attr("pandas", "Series")(values.attr("astype")("bool"), py::arg("index") = df.attr("index"),
+                                       py::arg("copy") = false);
+}
+
 // A tree of calls on text columns, each computed over a column: the rows
 // without a blank cell through the column loops, the few with one through
 // the row loop (what a blank gives depends on every call above it: a
@@ -700,6 +730,14 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   // columns through the calls, whatever they give at those rows.
   if (blank_none)
     if (py::object whole = nested_over_columns(plan, rf.keys, df, texts, blanks)) return whole;
+  // Every blank row a truth (a comparison with a call's missing result):
+  // the whole columns' truths, each blank row given its own.
+  bool blank_truths = !blank_none;
+  for (Py_ssize_t i = 0; i < nb && blank_truths; ++i)
+    blank_truths = blank_out[i] == Py_True || blank_out[i] == Py_False;
+  if (blank_truths)
+    if (py::object whole = truths_with_blank_rows(plan, rf.keys, df, texts, blanks, blank, blank_results))
+      return whole;
   py::object column = kept_rows();
   if (!column) return {};
   if (blank_none)
