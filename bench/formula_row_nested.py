@@ -19,6 +19,7 @@ import unicodedata
 
 import numpy as np
 import pandas as pd
+import pyarrow as pa
 import pyarrow.compute as pc
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,6 +38,11 @@ def numbers_back(arrow, like):
 
 def polars_numbers(out, like):
     return numbers_back(out.to_arrow(), like)
+
+
+def join_after(texts, tail):
+    """Arrow's join of each text and a constant, the constant of the texts' own type."""
+    return pc.binary_join_element_wise(texts, pa.scalar(tail, texts.type), pa.scalar("", texts.type))
 
 
 def clean_map(s):
@@ -88,7 +94,7 @@ CASES = [
     ('RIGHT(col[s], 2) + "x"', lambda v: W.mvl_right(v, 2) + "x", "s", {
         "pandas .str[-2:] + 'x'": lambda s: s.str[-2:] + "x",
         "pc.binary_join_element_wise(utf8_slice_codeunits, 'x', '')": lambda s: back(
-            pc.binary_join_element_wise(pc.utf8_slice_codeunits(arrow_of(s), -2), "x", ""), s),
+            join_after(pc.utf8_slice_codeunits(arrow_of(s), -2), "x"), s),
         "polars .str.slice(-2) + 'x'": lambda s: polars_back(pl.from_arrow(arrow_of(s)).str.slice(-2) + "x", s),
     }),
     # A blank's RIGHT is missing, and missing equals no text: False, a column of truths.
@@ -101,6 +107,18 @@ CASES = [
         "polars .str.slice(-1) == 'a'": lambda s: pd.Series(
             (pl.from_arrow(arrow_of(s)).str.slice(-1) == "a").fill_null(False).to_numpy(), index=s.index),
     }, False),
+    ('CONCAT(RIGHT(col[s], 2), "-")', lambda v: W.mvl_concat(W.mvl_right(v, 2), "-"), "s", {
+        "pandas .str[-2:] + '-'": lambda s: s.str[-2:] + "-",
+        "pc.binary_join_element_wise(utf8_slice_codeunits, '-', '')": lambda s: back(
+            join_after(pc.utf8_slice_codeunits(arrow_of(s), -2), "-"), s),
+        "polars .str.slice(-2) + '-'": lambda s: polars_back(pl.from_arrow(arrow_of(s)).str.slice(-2) + "-", s),
+    }),
+    # MID's start counts from 1, a negative one as a slice from the end does: s[-3:1] here.
+    ("RIGHT(MID(col[s], -2, 4), 1)", lambda v: W.mvl_right(W.mvl_mid(v, -2, 4), 1), "s", {
+        "pandas .str.slice(-3, 1).str[-1:]": lambda s: s.str.slice(-3, 1).str[-1:],
+        "pc.utf8_slice_codeunits(-3, 1) twice": lambda s: back(
+            pc.utf8_slice_codeunits(pc.utf8_slice_codeunits(arrow_of(s), -3, 1), -1), s),
+    }),
 ]
 
 
