@@ -33,14 +33,8 @@ py::object object_texts(py::handle part, const std::vector<py::object>& keys, bo
     bool objects = py::isinstance(dtype, np_dtype);
     if (objects ? !(objects_too && mvl::eq(dtype.attr("kind"), py::str("O"))) : !truthy(is_text(dtype))) continue;
     if (!out) out = part.attr("copy")(py::arg("deep") = false);
-    py::object object = mvl::attr("builtins", "object");
-    py::object values =
-        part[k].attr("to_numpy")(py::arg("dtype") = object, py::arg("na_value") = mvl::attr("numpy", "nan"));
-    // As a Series of objects: pandas 3 would read a bare array of texts as
-    // its `str` type, whose tests give False for a missing text where the
-    // objects give a missing result.
-    values = mvl::attr("pandas", "Series")(values, py::arg("index") = part.attr("index"),
-                                           py::arg("dtype") = object, py::arg("copy") = false);
+    py::object values = part[k].attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
+                                                 py::arg("na_value") = mvl::attr("numpy", "nan"));
     out.attr("isetitem")(columns.attr("get_loc")(k), values);
   }
   return out ? out : py::reinterpret_borrow<py::object>(part);

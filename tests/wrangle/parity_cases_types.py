@@ -59,17 +59,6 @@ def formula(expr, new="out", **extra):
     return mk("RUN_FORMULA", NEW_COLUMN_NAME=new, FORMULA_EXPRESSION=expr, **extra)
 
 
-TEXT_TESTS_WITH_MISSING = [
-    formula('col[city] == "Paris"', "paris"),
-    formula('IF(col[city] == "Paris", 1, 0)', "paris01"),
-    formula("IF(LEN(col[city]) > 5, 1, 0)", "long01"),
-    formula('STARTSWITH(col[city], "P")', "p"),
-    formula('IF(EXACT(col[city], "Paris"), "yes", "no")', "yes"),
-    formula("AND(LEN(col[city]) > 5, col[age] > 3)", "both"),
-    formula('col[flag] == "True"', "flag_true"),
-]
-
-
 # The right-hand frame of the joins: cities (one of them missing, as on the
 # left), with integer, boolean and text columns that gain missing cells
 # where a city has no match.
@@ -207,11 +196,15 @@ CASES = [
     # Text tests and counts on missing texts: false and NaN as in pandas,
     # not the missing values of Dask's Arrow texts; a test that gives a
     # missing value on a missing text gives objects in every partition.
-    # Dask reads the texts as pandas reads a file's into objects (NaN): a
-    # text test gives a missing text a missing result there, and IF reads
-    # it as true, where pandas 3's `str` texts give false.
-    Case("formula-text-tests-with-missing", TEXT_TESTS_WITH_MISSING,
-         reference={"dask": [as_read_from_file("city"), *TEXT_TESTS_WITH_MISSING]}),
+    Case("formula-text-tests-with-missing", [
+        formula('col[city] == "Paris"', "paris"),
+        formula('IF(col[city] == "Paris", 1, 0)', "paris01"),
+        formula("IF(LEN(col[city]) > 5, 1, 0)", "long01"),
+        formula('STARTSWITH(col[city], "P")', "p"),
+        formula('IF(EXACT(col[city], "Paris"), "yes", "no")', "yes"),
+        formula("AND(LEN(col[city]) > 5, col[age] > 3)", "both"),
+        formula('col[flag] == "True"', "flag_true"),
+    ]),
     Case("formula-rows-text-tests-with-missing", [
         formula('IF(MAX(col[age], 1) > 40, col[city] == "Paris", FALSE())', "old_paris"),
         formula('IF(MAX(col[age], 1) > 40, STARTSWITH(col[city], "P"), FALSE())', "old_p"),
