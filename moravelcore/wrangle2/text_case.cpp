@@ -297,6 +297,28 @@ struct CaseKernel {
   }
 };
 
+// The eight bytes of a text from p, `avail` of them its own (the word may
+// read on inside the chunk's bytes; those past the text read as zero), and
+// how many of its own come before the first byte beyond ASCII.
+struct AsciiWord {
+  uint64_t w;
+  Py_ssize_t k;
+};
+inline AsciiWord ascii_word(const unsigned char* p, Py_ssize_t avail) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if (avail < 8) w &= ~0ULL >> (8 * (8 - avail));
+  const uint64_t high = w & 0x8080808080808080ULL;
+  const Py_ssize_t k = high ? __builtin_ctzll(high) / 8 : 8;
+  return {w, k < avail ? k : avail};
+}
+// The high bit of each byte of w that is a letter from..from+25 (carries run
+// only towards later bytes, so a byte beyond ASCII may flag the ones after it).
+inline uint64_t letter_bits(uint64_t w, unsigned char from) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  return (w + ones * (0x80 - from)) & ~(w + ones * (0x80 - from - 26)) & 0x8080808080808080ULL;
+}
+
 // Arrow's upper- and lower-case mappings of the characters beyond ASCII,
 // taken once from Arrow's own kernels (which map each code point on its own,
 // without context): pandas 3's Arrow-backed StringDtype gives those
@@ -392,14 +414,9 @@ struct ArrowCase {
   mutable bool astral = false;
   int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }  // 2 to 4 bytes map to at most 4
   char* write(const Utf8& u, char* q) const {
-    // Letters of a word, as the high bit of their bytes: a-z and A-Z.
-    constexpr uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
     const bool small = mode != 0, capital = mode != 1;  // the letters whose case bit flips
     auto letters = [&](uint64_t w) {
-      uint64_t m = 0;
-      if (small) m |= (w + ones * (0x80 - 'a')) & ~(w + ones * (0x80 - 'a' - 26));
-      if (capital) m |= (w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'A' - 26));
-      return m & high_bits;
+      return (small ? letter_bits(w, 'a') : 0) | (capital ? letter_bits(w, 'A') : 0);
     };
     const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
     Py_ssize_t i = 0;
@@ -408,13 +425,8 @@ struct ArrowCase {
       if (avail >= 8 || u.p + i + 8 <= u.end) {
         // The ASCII bytes ahead of the first other one, a word at a time
         // (carries of the letter test run only towards later bytes, which
-        // are written over; the word may read on inside the chunk's bytes).
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (avail < 8) w &= ~0ULL >> (8 * (8 - avail));
-        const uint64_t high = w & 0x8080808080808080ULL;
-        Py_ssize_t k = high ? __builtin_ctzll(high) / 8 : 8;
-        if (k > avail) k = avail;
+        // are written over).
+        auto [w, k] = ascii_word(p + i, avail);
         w ^= letters(w) >> 2;
         std::memcpy(q, &w, 8);
         q += k, i += k;
@@ -554,7 +566,6 @@ struct ArrowTitle {
   const ArrowTitleTable& table;
   int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }  // 2 to 3 bytes map to at most 4
   char* write(const Utf8& u, char* q) const {
-    constexpr uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
     bool cased = false;  // the character before
     Py_ssize_t i = 0;
@@ -564,14 +575,8 @@ struct ArrowTitle {
         // The ASCII bytes ahead of the first other one: each letter's
         // casedness is the flag of the byte after it (carries of the letter
         // tests run only towards later bytes, which are written over).
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (avail < 8) w &= ~0ULL >> (8 * (8 - avail));
-        const uint64_t high = w & high_bits;
-        Py_ssize_t k = high ? __builtin_ctzll(high) / 8 : 8;
-        if (k > avail) k = avail;
-        const uint64_t small = (w + ones * (0x80 - 'a')) & ~(w + ones * (0x80 - 'a' - 26)) & high_bits;
-        const uint64_t capital = (w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'A' - 26)) & high_bits;
+        auto [w, k] = ascii_word(p + i, avail);
+        const uint64_t small = letter_bits(w, 'a'), capital = letter_bits(w, 'A');
         const uint64_t letters = small | capital;
         const uint64_t after = (letters << 8) | (cased ? 0x80 : 0);
         w ^= ((small & ~after) | (capital & after)) >> 2;

@@ -602,25 +602,44 @@ struct TextChunkOut {
 // ChunkedArray of (large) strings; the buffers still ours are handed over.
 py::object text_chunks_of(bool large, const std::vector<ArrowChunk>& in, std::vector<TextChunkOut>& outs);
 
+// A chunk's fields as a loop over its rows reads them, its offsets of one
+// width (`off`, either of the chunk's), held by value in the loop: results
+// written through byte pointers may alias anything, so the compiler read
+// every field of the chunk again per row (a third of the time at 10^7 rows).
+template <class O>
+struct ChunkRows {
+  const uint8_t* valid;
+  const O* off;
+  const char *data, *end;
+  int64_t base;
+  bool ascii;
+  ChunkRows(const ArrowChunk& ch, const O* o)
+      : valid(ch.valid),
+        off(o + ch.offset),
+        data(ch.data),
+        end(ch.data_end),
+        base(ch.offset),
+        ascii(ch.ascii) {}
+  bool valid_at(int64_t j) const {
+    const int64_t b = base + j;
+    return !valid || ((valid[b >> 3] >> (b & 7)) & 1);
+  }
+  Utf8 text(int64_t j) const {
+    const int64_t a = off[j], e = off[j + 1];
+    return Utf8{data + a, (Py_ssize_t)(e - a), ascii, end};
+  }
+};
+
 // The rows from..to of one chunk for map_text_chunks: results written from
 // q (the chunk's results start at q0), their end offsets into `out`; the
-// end of the bytes written, or null when an element wants the host. The
-// chunk's fields are read into locals first: the results are written
-// through char pointers, which may alias anything, so the compiler read
-// every field of the chunk again per row.
+// end of the bytes written, or null when an element wants the host.
 template <class OI, class OO, class K>
 char* text_rows(const ArrowChunk& ch, const OI* off, OO* out, int64_t from, int64_t to, const K& k, char* q0,
                 char* q) {
-  const uint8_t* valid = ch.valid;
-  const char *data = ch.data, *end = ch.data_end;
-  const bool ascii = ch.ascii;
-  const int64_t base = ch.offset;
-  off += base;
+  const ChunkRows<OI> r(ch, off);
   for (int64_t j = from; j < to; ++j) {
-    const int64_t b = base + j;
-    if (!valid || ((valid[b >> 3] >> (b & 7)) & 1)) {
-      const int64_t a = off[j], e = off[j + 1];
-      q = k.write(Utf8{data + a, (Py_ssize_t)(e - a), ascii, end}, q);
+    if (r.valid_at(j)) {
+      q = k.write(r.text(j), q);
       if (!q) return nullptr;
     }
     out[j + 1] = (OO)(q - q0);
@@ -828,24 +847,16 @@ py::object map_int_chunks(const Column& c, const K& k, bool whole = false) {
 // each valid element. Pandas' nullable booleans (missing where the text is),
 // or NumPy booleans false where the text is missing for `str`; null for the
 // other storages, whose missing rows keep their own marker.
-// The rows from..to of one chunk for map_bool_chunks. The chunk's fields are
-// copied to locals first: the truths are written through byte pointers,
-// which may alias anything, so the compiler read every field again per row
-// (a third of the time at 10^7 rows).
+// The rows from..to of one chunk for map_bool_chunks (the test copied too,
+// for the same aliasing reason as ChunkRows).
 template <class O, class T>
 void bool_rows(const ArrowChunk& ch, const O* off, size_t from, size_t to, const T& test, uint8_t* v,
                uint8_t* m) {
   const T t = test;
-  const uint8_t* valid = ch.valid;
-  const char *data = ch.data, *end = ch.data_end;
-  const bool ascii = ch.ascii;
-  const int64_t base = ch.offset;
-  off += base;
+  const ChunkRows<O> r(ch, off);
   for (size_t j = from; j < to; ++j) {
-    const int64_t b = base + (int64_t)j;
-    const bool ok = !valid || ((valid[b >> 3] >> (b & 7)) & 1);
-    const int64_t a = off[j], e = off[j + 1];
-    v[j] = ok && t(Utf8{data + a, (Py_ssize_t)(e - a), ascii, end});
+    const bool ok = r.valid_at((int64_t)j);
+    v[j] = ok && t(r.text((int64_t)j));
     if (m) m[j] = !ok;
   }
 }
