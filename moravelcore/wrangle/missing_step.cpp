@@ -1,5 +1,8 @@
 #include "missing_step.hpp"
 
+#include <cmath>
+#include <cstring>
+#include <mvl/client_rows.hpp>
 #include <vector>
 
 #include "choice_help.hpp"
@@ -29,6 +32,37 @@ bool is_numeric(py::handle column) {
   py::object is_bool = mvl::attr("pandas.api.types", "is_bool_dtype");
   py::object dtype = column.attr("dtype");
   return truthy(types(dtype)) && !truthy(is_bool(dtype));
+}
+
+// The float type of a nullable integer column's own family (pandas' Float64
+// for Int64 and its kin, Arrow's doubles for Arrow's integers), or null for
+// any other column.
+py::object nullable_float_type(py::handle dtype) {
+  py::object pandas = mvl::loaded("pandas");
+  if (mvl::is_instance(dtype, pandas.attr("ArrowDtype"))) {
+    if (!truthy(mvl::attr("pandas.api.types", "is_integer_dtype")(dtype))) return py::object();
+    return pandas.attr("ArrowDtype")(mvl::attr("pyarrow", "float64")());
+  }
+  for (const char* nullable : {"Int8Dtype", "Int16Dtype", "Int32Dtype", "Int64Dtype", "UInt8Dtype",
+                               "UInt16Dtype", "UInt32Dtype", "UInt64Dtype"})
+    if (Py_TYPE(dtype.ptr()) == reinterpret_cast<PyTypeObject*>(pandas.attr(nullable).ptr()))
+      return pandas.attr("Float64Dtype")();
+  return py::object();
+}
+
+// Whether an integer column of this type holds the fill as it is: a float
+// holds where it is whole and in the type's range, and a missing statistic
+// (NaN) fills nothing.
+bool integers_hold(py::handle dtype, py::handle fill) {
+  if (!PyFloat_Check(fill.ptr())) return true;
+  double d = PyFloat_AS_DOUBLE(fill.ptr());
+  if (std::isnan(d)) return true;
+  py::object ints = dtype.attr("numpy_dtype");
+  int bits = 8 * py::cast<int>(ints.attr("itemsize"));
+  bool is_unsigned = mvl::str(ints.attr("kind")) == "u";
+  double lo = is_unsigned ? 0.0 : -std::ldexp(1.0, bits - 1);
+  double hi = std::ldexp(1.0, is_unsigned ? bits : bits - 1);
+  return d == std::trunc(d) && d >= lo && d < hi;
 }
 
 // The type a Dask column takes where a missing cell beside a present one is
@@ -723,6 +757,13 @@ py::object handle_missing(py::object df, py::handle step) {
   // statistic would cost a pass over the column and fill nothing.
   std::vector<py::object> fills(py::len(cols));
   std::vector<bool> again(py::len(cols), false);
+  // A nullable integer column holding a missing cell cannot take a mean with
+  // a fraction: pandas refuses it (Int64 and its kin) or cuts the fraction
+  // off (Arrow's integers). Such a column becomes floats of its own family
+  // first, as astype("Float64").fillna(mean) gives it; one without a missing
+  // cell, or whose fill is whole, keeps its type.
+  bool widen = !frame_engine(df).widens_integers_by_fill();
+  std::vector<int> has_missing(py::len(cols), -1);  // -1: not yet asked
   if (stat) {
     py::list numbers;
     std::vector<size_t> at;
@@ -740,12 +781,34 @@ py::object handle_missing(py::object df, py::handle step) {
     }
     py::list values = frame_engine(df).column_stats(df, numbers, stat);
     for (size_t k = 0; k < at.size(); ++k) fills[at[k]] = values[k];
+    // Dask's means are yet to be computed: a nullable integer column's, with
+    // whether it holds a missing cell, are computed at once, for its type
+    // (below) is declared before any partition is filled.
+    if (widen && dask && !std::strcmp(stat, "mean")) {
+      py::list lazy;
+      std::vector<size_t> nullable;
+      for (size_t k = 0; k < at.size(); ++k) {
+        py::object column = df[numbers[k]];
+        if (!nullable_float_type(column.attr("dtype"))) continue;
+        nullable.push_back(at[k]);
+        lazy.append(fills[at[k]]);
+        lazy.append(column.attr("isna")().attr("any")());
+      }
+      if (!nullable.empty()) {
+        py::object got = on_cluster_of(df, [&] { return mvl::attr("dask", "compute")(*lazy); });
+        for (size_t k = 0; k < nullable.size(); ++k) {
+          fills[nullable[k]] = got[py::int_(2 * k)];
+          has_missing[nullable[k]] = truthy(got[py::int_(2 * k + 1)]) ? 1 : 0;
+        }
+      }
+    }
   }
   size_t i = 0;
   for (py::handle c : cols) {
     py::object column = df[c];
     py::object fill;
     bool repeated = again[i];
+    int missing = has_missing[i];
     py::object known = std::move(fills[i++]);
     if (is_numeric(column)) {
       if (known)
@@ -766,6 +829,11 @@ py::object handle_missing(py::object df, py::handle step) {
       fill = py::str("");
       if (dask) column = cast_for_fill(column, fill);
     }
+    if (fill && widen && stat)
+      if (py::object floats = nullable_float_type(column.attr("dtype")))
+        if (!integers_hold(column.attr("dtype"), fill) &&
+            (missing < 0 ? truthy(column.attr("hasnans")) : missing == 1))
+          column = column.attr("astype")(floats);
     if (fill) set_column(df, c, column.attr("fillna")(py::arg("value") = fill));
   }
   return df;

@@ -102,6 +102,55 @@ def test_nullable_integers_are_numeric(wc, frame):
     assert frame["i"].tolist() == [1, 4, 4, 4, 4] and str(frame["i"].dtype) == "Int64"
 
 
+# (type, cells, technique, type after, cells after): row 1 is the blank where
+# there is one; the other rows keep their values. No two cases share their
+# cells: Dask's token of a frame ignores a nullable type, and a frame of
+# the same cells would be taken for another's.
+NULLABLE_INTEGER_FILLS = [
+    # A mean with a fraction: the column becomes floats of its own family.
+    ("Int64", [1, None, 2, 2], "average", "Float64", [1.0, 5 / 3, 2.0, 2.0]),
+    ("Int32", [1, None, 1, 2], "average", "Float64", [1.0, 4 / 3, 1.0, 2.0]),
+    ("UInt8", [255, None, 254, 254], "average", "Float64", [255.0, 254 + 1 / 3, 254.0, 254.0]),
+    ("int64[pyarrow]", [2, None, 2, 1], "average", "double[pyarrow]", [2.0, 5 / 3, 2.0, 1.0]),
+    # A whole mean, no blank, no mean at all, or the extremes: the type stays.
+    ("Int64", [1, None, 3, 2], "average", "Int64", [1, 2, 3, 2]),
+    ("UInt8", [255, None, 0, 0], "average", "UInt8", [255, 85, 0, 0]),
+    ("Int64", [1, 2, 2, 2], "average", "Int64", [1, 2, 2, 2]),
+    ("Int64", [None] * 4, "average", "Int64", [None] * 4),
+    ("UInt8", [1, None, 2, 3], "minimum", "UInt8", [1, 1, 2, 3]),
+    ("Int32", [1, None, 2, 4], "maximum", "Int32", [1, 4, 2, 4]),
+    ("uint8[pyarrow]", [3, None, 1, 2], "average", "uint8[pyarrow]", [3, 2, 1, 2]),
+]
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("dtype, cells, technique, after, filled", NULLABLE_INTEGER_FILLS,
+                         ids=[f"{c[0]}-{c[2]}-{c[4][1]}" for c in NULLABLE_INTEGER_FILLS])
+def test_a_blank_in_nullable_integers_takes_the_statistic(wc, engine, dtype, cells, technique, after, filled):
+    """pandas refuses a mean with a fraction in Int64 and its kin, and Arrow's
+    integers cut its fraction off: the step fails or fills the wrong number.
+    Such a column holding a blank becomes floats; every other column, and a
+    column the fill fits, is what it was. On Dask the type is declared for
+    every partition, the one without a blank too."""
+    df = pd.DataFrame({"c": pd.array(cells, dtype=dtype), "f": [0.5, np.nan, 1.0, 1.0],
+                       "i": pd.array([1, None, 3, 3], dtype="Int64")})
+    step = missing(technique, COLUMN_LIST=["c", "f"])
+    if engine == "dask":
+        import dask
+        import dask.dataframe as dd
+
+        with dask.config.set(scheduler="synchronous"):
+            lazy = wc.run_step(dd.from_pandas(df, npartitions=2, sort=False), step)
+            got = lazy.compute()
+        assert list(lazy.dtypes) == list(got.dtypes)
+    else:
+        got = wc.run_step(df, step)
+    pd.testing.assert_series_equal(got["c"], pd.Series(filled, dtype=after, name="c"), check_exact=False)
+    stat = {"average": "mean", "minimum": "min", "maximum": "max"}[technique]
+    assert got["f"].dtype == np.float64 and got["f"].tolist()[1] == getattr(df["f"], stat)()
+    pd.testing.assert_series_equal(got["i"], df["i"])
+
+
 def test_booleans_are_not_averaged(wc):
     df = pd.DataFrame({"b": pd.array([True, None, False], dtype="boolean")})
     with pytest.raises(TypeError):  # filled with "" as a non-numeric column, which the boolean type refuses

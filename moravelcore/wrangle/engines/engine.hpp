@@ -106,6 +106,9 @@ class FrameEngine {
   virtual void check_fill(py::handle /*frame*/, py::handle /*cols*/, py::handle /*fill*/) const {}
   // A date column takes the empty text as a fill (and keeps its dates).
   virtual bool fills_dates_with_text() const { return true; }
+  // An integer column given a fill with a fraction becomes floats by
+  // itself; elsewhere a nullable integer column is cast to floats first.
+  virtual bool widens_integers_by_fill() const { return false; }
   // `stat` ("min", "mean" or "max") of each of the number columns `cols`, as
   // the column's own method gives it.
   virtual py::list column_stats(py::handle df, py::handle cols, const char* stat) const;

@@ -476,6 +476,8 @@ class SparkEngine final : public FrameEngine {
   // missing cells as they are; Spark's column holds one type and would turn
   // into the dates' texts.
   bool fills_dates_with_text() const override { return false; }
+  // Spark's fill of an integer column with a fraction gives doubles.
+  bool widens_integers_by_fill() const override { return true; }
 
   py::object group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const override {
     return spark_group_agg(df, keys, agg, flat).attr("reset_index")();
