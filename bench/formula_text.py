@@ -128,11 +128,28 @@ def as_column(r, dtype, index):
         r = r.cast(pa.int64()) if str(dtype) == "Int64" else r
         return pd.Series(r.to_pandas(types_mapper={r.type: dtype}.get).array, index=index, copy=False)
     if dtype == object:
-        # Truths with missing entries as pandas 2 gives them on NaN-missing Arrow text.
-        return pd.Series(r.to_pandas().to_numpy(dtype=object), index=index, copy=False)
+        # Truths with missing entries as pandas 2 gives them on NaN-missing
+        # Arrow text, and the twins on pandas 3's `str`: NaN in objects.
+        out = pc.fill_null(r, False).to_numpy(zero_copy_only=False).astype(object)
+        out[r.is_null().to_numpy(zero_copy_only=False)] = np.nan
+        return pd.Series(out, index=index, copy=False)
     if dtype == np.bool_:
         return pd.Series(pc.fill_null(r, False).to_numpy(zero_copy_only=False), index=index, copy=False)
     return pd.Series(r.cast(pa.from_numpy_dtype(dtype)).to_numpy(zero_copy_only=False), index=index, copy=False)
+
+
+def nan_truths(col, r):
+    """pandas 3's `str` truths as the twins give them beside a missing text
+    (objects holding NaN there, as pandas gives truths of objects): pandas'
+    own `.str` tests of `str` give False, and ignore `na=`."""
+    if r.dtype != np.bool_ or not isinstance(col.dtype, pd.StringDtype) or col.dtype.na_value is pd.NA:
+        return r
+    missing = col.isna().to_numpy()
+    if not missing.any():
+        return r
+    out = r.to_numpy().astype(object)
+    out[missing] = np.nan
+    return pd.Series(out, index=r.index, copy=False)
 
 
 def references(col, other):
@@ -266,7 +283,8 @@ def main():
         # operations). pandas on Arrow storage uses Arrow's kernels, which map
         # case by other rules (ß stays ß in UPPER); such rows are marked.
         # On pandas 3's StringDtype on Arrow the twins give what pandas gives
-        # (its case mappings; False for a missing text's truth in `str`).
+        # (its case mappings), but a missing text's truth in `str` is NaN in
+        # objects, as on objects: pandas' own test is given that conversion.
         reversed_texts = cols["object"].str[::-1]
         expected = [theirs() if not only or any(o in name for o in only) else None
                     for name, _, theirs in cases(cols["object"], reversed_texts)]
@@ -280,6 +298,7 @@ def main():
             for (name, ours, theirs), ref in zip(cases(col, other), expected):
                 if only and not any(o in name for o in only):
                     continue
+                theirs = (lambda own=theirs, col=col: nan_truths(col, own())) if pandas_rules else theirs
                 want = theirs() if pandas_rules else ref
                 got = ours()
                 assert same(got, want), (kind, name)

@@ -67,12 +67,33 @@ def back(col, res):
             if not nan_missing else pd.Series(res.cast(pa.large_string()), dtype=col.dtype, index=col.index)
     if pa.types.is_boolean(res.type):
         if nan_missing:
-            return pd.Series(pc.fill_null(res, False).to_numpy(zero_copy_only=False), index=col.index, copy=False)
+            return nan_truths(pc.fill_null(res, False).to_numpy(zero_copy_only=False), res.is_null(), col.index)
         return nullable(res, pd.BooleanDtype(), col.index)
     if nan_missing:
         values = res.to_numpy(zero_copy_only=False)
         return pd.Series(values if res.null_count else values.astype("int64"), index=col.index, copy=False)
     return nullable(res.cast(pa.int64()), pd.Int64Dtype(), col.index)
+
+
+def nan_truths(values, missing, index):
+    """Truths of a NaN-missing text column as pandas gives them for objects,
+    and the twins for pandas 3's `str`: NumPy booleans without a missing
+    text, else objects holding NaN where one is (`missing`: an Arrow or
+    NumPy mask)."""
+    missing = missing.to_numpy(zero_copy_only=False) if hasattr(missing, "to_pylist") else missing
+    if not missing.any():
+        return pd.Series(values, index=index, copy=False)
+    out = values.astype(object)
+    out[missing] = np.nan
+    return pd.Series(out, index=index, copy=False)
+
+
+def own_truths(col, r):
+    """pandas' own truths of pandas 3's `str` (False for a missing text; `na=`
+    is ignored there) in that form."""
+    if r.dtype != np.bool_ or col.dtype.na_value is pd.NA:
+        return r
+    return nan_truths(r.to_numpy(), col.isna().to_numpy(), r.index)
 
 
 def nullable(res, dtype, index):
@@ -196,6 +217,8 @@ def main():
             for name, ours, theirs, arrow, polar in cases(col, other, n):
                 if args.only and not any(o in name for o in args.only.split(",")):
                     continue
+                if kind == "str":
+                    theirs = (lambda own=theirs, col=col: own_truths(col, own()))
                 want = ours()
                 pandas_same = same(want, theirs())
                 fns, labels = [ours, theirs], ["pandas"]

@@ -16,7 +16,9 @@ namespace mvl::wrangle {
 // col[city] == "Paris" is false on a missing city and LEN gives NaN, in
 // Arrow both are missing, and an IF on them then gives a missing value. A
 // partition's text columns of those types that the formula reads become
-// objects holding a missing cell as NaN, as pandas reads texts from a file.
+// objects holding a missing cell as NaN, the missing text of a file's texts
+// as pandas reads them (objects on pandas 2; on pandas 3 its `str` type,
+// which marks a missing text with NaN too).
 // Spark's batches hold every missing text as None (`objects_too`): their
 // object columns read get NaN too.
 py::object object_texts(py::handle part, const std::vector<py::object>& keys, bool objects_too) {
@@ -33,8 +35,14 @@ py::object object_texts(py::handle part, const std::vector<py::object>& keys, bo
     bool objects = py::isinstance(dtype, np_dtype);
     if (objects ? !(objects_too && mvl::eq(dtype.attr("kind"), py::str("O"))) : !truthy(is_text(dtype))) continue;
     if (!out) out = part.attr("copy")(py::arg("deep") = false);
-    py::object values = part[k].attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
-                                                 py::arg("na_value") = mvl::attr("numpy", "nan"));
+    py::object object = mvl::attr("builtins", "object");
+    py::object values =
+        part[k].attr("to_numpy")(py::arg("dtype") = object, py::arg("na_value") = mvl::attr("numpy", "nan"));
+    // As a Series of objects, which shares the array: pandas 3 would read a
+    // bare array of texts back as its `str` type, and the formula is to read
+    // these columns as objects, as on pandas 2.
+    values = mvl::attr("pandas", "Series")(values, py::arg("index") = part.attr("index"),
+                                           py::arg("dtype") = object, py::arg("copy") = false);
     out.attr("isetitem")(columns.attr("get_loc")(k), values);
   }
   return out ? out : py::reinterpret_borrow<py::object>(part);

@@ -51,7 +51,11 @@ bool ascii_test(const std::string& m, const unsigned char* p, Py_ssize_t n) {
 
 py::object charclass_twin(py::handle engine, py::handle row_count, py::handle col, const char* method) {
   Column c = text_column(engine, row_count, col);
-  if (py::object r = pandas_str_method(c, method)) return r;
+  if (py::object r = pandas_str_method(c, method)) {
+    // pandas 3's own `str` tests give False for a missing text.
+    if (!c.str_type || !mvl::truthy(c.source.attr("hasnans"))) return r;
+    return str_truths(c, r.attr("to_numpy")(), c.source.attr("isna")().attr("to_numpy")());
+  }
   StrMethod test(method);
   std::string m(method);
   return map_bool(

@@ -77,9 +77,17 @@ py::object arrow_truths(const Column& c, py::handle truths) {
   if (!c.nullable && !c.str_type) return {};
   py::object vals = mvl::attr("pyarrow.compute", "fill_null")(truths, false)
                         .attr("to_numpy")(py::arg("zero_copy_only") = false);
-  if (c.str_type) return wrap_like(c, vals);
+  if (c.str_type && !mvl::truthy(truths.attr("null_count"))) return wrap_like(c, vals);
   py::object mask = truths.attr("is_null")().attr("to_numpy")(py::arg("zero_copy_only") = false);
+  if (c.str_type) return str_truths(c, vals, mask);
   return wrap_like(c, pd().attr("arrays").attr("BooleanArray")(vals, mask));
+}
+
+py::object str_truths(const Column& c, py::handle vals, py::handle missing) {
+  if (missing.is_none() || !mvl::truthy(missing.attr("any")())) return wrap_like(c, vals);
+  py::object obj = vals.attr("astype")("O");
+  obj.attr("__setitem__")(missing, np().attr("nan"));
+  return wrap_like(c, obj);
 }
 
 py::handle host_white_space() {
@@ -521,8 +529,9 @@ void BoolOut::missing(Py_ssize_t i, PyObject* marker) {
 
 py::object BoolOut::finish() {
   if (like_.nullable) return wrap_like(like_, pd().attr("arrays").attr("BooleanArray")(vals_arr_, mask_arr_));
-  if (markers_.empty() || like_.str_type) return wrap_like(like_, vals_arr_);
-  // Missing elements keep their own marker, as pandas does for object columns.
+  if (markers_.empty()) return wrap_like(like_, vals_arr_);
+  // Missing elements keep their own marker, as pandas does for object
+  // columns; pandas 3's `str` texts mark theirs with NaN (str_truths).
   py::object obj = vals_arr_.attr("astype")("O");
   PyObject** d = static_cast<PyObject**>(array_data(obj));
   for (auto& [i, m] : markers_) {

@@ -46,7 +46,8 @@ struct Column {
   bool series = false;     // a pandas Series (else a NumPy array)
   bool nullable = false;   // pandas extension dtype whose missing value is pd.NA
   // pandas 3's own text type, `str` (StringDtype with NaN for missing): its
-  // truth results are NumPy booleans, False where the text is missing.
+  // truth results are NumPy booleans, or objects holding NaN where a text
+  // is missing (str_truths).
   bool str_type = false;
   // pandas 3's StringDtype held in Arrow (`str`, "string"): pandas computes
   // its case mappings and character classes with Arrow's kernels, whose
@@ -80,10 +81,17 @@ py::object pandas_str_method(const Column& c, const char* method);
 py::object arrow_text_kernel(const Column& c, const char* fn, const py::dict& options);
 
 // Arrow truths (a ChunkedArray of booleans, null where the text is missing)
-// as a twin gives them on `c`: pandas' nullable booleans, or NumPy booleans
-// false where the text is missing for pandas 3's `str`; null for the other
-// storages, whose missing rows keep their own marker.
+// as a twin gives them on `c`: pandas' nullable booleans, or for pandas 3's
+// `str` as str_truths gives them; null for the other storages, whose
+// missing rows keep their own marker.
 py::object arrow_truths(const Column& c, py::handle truths);
+
+// Truths of pandas 3's `str` column `c`: `vals` (NumPy booleans) where no
+// row is `missing` (NumPy booleans, or None for none), else objects holding
+// NaN in the missing rows, as the same test gives a column of objects
+// holding NaN (pandas 2's texts read from a file): a missing text gives a
+// missing result, and a column without one keeps its booleans.
+py::object str_truths(const Column& c, py::handle vals, py::handle missing);
 
 // The characters the host counts as white space (str.isspace), as one text.
 py::handle host_white_space();
@@ -845,8 +853,8 @@ py::object map_int_chunks(const Column& c, const K& k, bool whole = false) {
 // Truths of an Arrow column of pandas' nullable type or pandas 3's `str`
 // straight into NumPy buffers with the GIL let go: `test(const Utf8&)` for
 // each valid element. Pandas' nullable booleans (missing where the text is),
-// or NumPy booleans false where the text is missing for `str`; null for the
-// other storages, whose missing rows keep their own marker.
+// or for `str` as str_truths gives them; null for the other storages, whose
+// missing rows keep their own marker.
 // The rows from..to of one chunk for map_bool_chunks (the test copied too,
 // for the same aliasing reason as ChunkRows).
 template <class O, class T>
@@ -864,10 +872,13 @@ void bool_rows(const ArrowChunk& ch, const O* off, size_t from, size_t to, const
 template <class T>
 py::object map_bool_chunks(const Column& c, const T& test) {
   if (!c.arrow || !(c.nullable || c.str_type)) return {};
+  // A `str` column's missing rows are marked only where a chunk can hold one.
+  bool masked = c.nullable;
+  for (const ArrowChunk& ch : c.arrow->chunks) masked |= ch.valid != nullptr;
   py::object vals = empty_array(c.n, "bool");
-  py::object mask = empty_array(c.nullable ? c.n : 0, "bool");
+  py::object mask = empty_array(masked ? c.n : 0, "bool");
   uint8_t* v = static_cast<uint8_t*>(array_data(vals));
-  uint8_t* m = c.nullable ? static_cast<uint8_t*>(array_data(mask)) : nullptr;
+  uint8_t* m = masked ? static_cast<uint8_t*>(array_data(mask)) : nullptr;
   int64_t at = 0;
   for (const ArrowChunk& ch : c.arrow->chunks) {
     auto rows = [&, at](size_t from, size_t to) {
@@ -883,7 +894,7 @@ py::object map_bool_chunks(const Column& c, const T& test) {
       SignalCheck::released((size_t)ch.length, rows, size_t(1) << 16);
     at += ch.length;
   }
-  if (c.str_type) return wrap_like(c, vals);
+  if (c.str_type) return str_truths(c, vals, masked ? py::handle(mask) : py::handle(Py_None));
   return wrap_like(c, pd().attr("arrays").attr("BooleanArray")(vals, mask));
 }
 

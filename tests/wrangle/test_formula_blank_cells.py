@@ -133,20 +133,15 @@ def same(a, b):
         return repr(a) == repr(b)
 
 
-def str_truths(column, out):
-    dtype = column.dtype
-    return (isinstance(dtype, pd.StringDtype) and dtype.na_value is not pd.NA and out.dtype == bool)
-
-
 def run(df, formula, rows):
     return WrangleC().run_step(df.copy(), step(formula, rows))["out"]
 
 
-@pytest.mark.parametrize("rows", [False, True], ids=["as chosen", "row by row"])
-@pytest.mark.parametrize("category, name, values, blank, others", cases())
-def test_a_blank_cell_gives_a_missing_result_for_its_row(category, name, values, blank, others, rows):
-    formula = formula_of(name, values, blank, others)
-    for label, marker, text_type in MARKERS:
+def blank_frames(name, values, blank, formula, rows, markers):
+    """For each marker that fits the blank argument: its label and text type,
+    the frame with the blank, and pandas' results for the frame without it.
+    A formula that fails without the blank is not the table's case."""
+    for label, marker, text_type in markers:
         if text_type and not isinstance(values[blank][0], str):
             continue  # text types hold texts only
         if marker is None and (name, blank) in NONE_IS_A_VALUE:
@@ -158,18 +153,25 @@ def test_a_blank_cell_gives_a_missing_result_for_its_row(category, name, values,
         whole.iloc[1, blank] = whole.iloc[0, blank]
         try:
             whole = run(whole, formula, rows)
-        except Exception:  # noqa: BLE001 - fails without a blank: not this test's case
+        except Exception:  # noqa: BLE001 - fails without a blank: not this case
             continue
+        yield label, text_type, df, whole
+
+
+@pytest.mark.parametrize("rows", [False, True], ids=["as chosen", "row by row"])
+@pytest.mark.parametrize("category, name, values, blank, others", cases())
+def test_a_blank_cell_gives_a_missing_result_for_its_row(category, name, values, blank, others, rows):
+    formula = formula_of(name, values, blank, others)
+    for label, text_type, df, whole in blank_frames(name, values, blank, formula, rows, MARKERS):
         out = run(df, formula, rows)
         assert len(out) == 3 and list(out.index) == list(df.index), (label, formula)
         for i in (0, 2):
             assert same(out.iloc[i], whole.iloc[i]), (label, formula, i, out.iloc[i], whole.iloc[i])
         if not keeps(category, name, blank):
-            if str_truths(df.iloc[:, blank], out):
-                # pandas 3's own truths of its `str` texts are false where a text is missing
-                assert out.iloc[1] is np.False_, (label, formula, out.iloc[1])
-                continue
             assert pd.isna(out.iloc[1]), (label, formula, out.iloc[1])
+            if not rows and text_type == "str" and isinstance(whole.iloc[0], (bool, np.bool_)):
+                # truths beside a missing one: objects, as of texts read from a file
+                assert out.dtype == object and isinstance(out.iloc[1], float), (label, formula, out.dtype)
             if rows and not text_type:
                 # the type pandas gives the row results, the missing one included
                 assert out.dtype == pd.Series(list(out)).dtype, (label, formula)
@@ -279,18 +281,7 @@ def expected_cases(rows, markers):
     for param in cases():
         category, name, values, blank, others = param.values
         formula = formula_of(name, values, blank, others)
-        for label, marker, text_type in markers:
-            if text_type and not isinstance(values[blank][0], str):
-                continue
-            if marker is None and (name, blank) in NONE_IS_A_VALUE:
-                continue
-            df = frame(values, blank, marker, text_type)
-            whole = df.copy()
-            whole.iloc[1, blank] = whole.iloc[0, blank]
-            try:
-                whole = run(whole, formula, rows)
-            except Exception:  # noqa: BLE001 - fails without a blank on pandas: not the table's case
-                continue
+        for label, text_type, df, whole in blank_frames(name, values, blank, formula, rows, markers):
             out.append(Case(f"{param.id} {label}", category, name, blank, others, formula, df, list(whole), label,
                             text_type))
     return out
@@ -314,12 +305,8 @@ def check_case(case, got, dtype, rows, engine):
             return f"row {i} gives {got[i]!r}, without the blank {case.whole[i]!r}"
     if keeps(case.category, case.name, case.blank):
         return None
-    # pandas 3's own truths of its `str` texts are false where a text is
-    # missing (Dask holds them as objects)
-    column = case.df.iloc[:, case.blank].dtype
-    if (isinstance(column, pd.StringDtype) and column.na_value is not pd.NA and
-            all(isinstance(v, (bool, np.bool_)) for v in got)):
-        return None if got[1] is np.False_ or got[1] is False else f"the blank row gives {got[1]!r}, not False"
+    # Dask holds pandas 3's `str` texts as its NA-missing ones: their tests
+    # give a missing result for a missing text, as Dask's own methods do.
     if not pd.isna(got[1]):
         return f"the blank row gives {got[1]!r}"
     if rows and not case.text_type and dtype != own_type(got):
@@ -395,13 +382,6 @@ def test_the_table_on_dask(marker, rows, part):
     dd = pytest.importorskip("dask.dataframe")
     import dask
 
-    if PANDAS3 and marker[0] == "NA in Arrow texts" and not rows:
-        # A known fault, not yet mended: a Dask partition's texts are made
-        # host objects for the text tests (ISDIGIT, EXACT, STARTSWITH and
-        # their like), and pandas 3 reads those objects back as its `str`
-        # texts, whose tests give False for a missing text where the
-        # column's own type gives <NA>.
-        pytest.xfail("the text tests on Dask and pandas 3 give False for a missing Arrow text")
     # Dask's own type for a column of such values: its texts become Arrow texts.
     def own_type(values):
         return truths_type(values) or dd.from_pandas(pd.Series(values), npartitions=1).dtype
@@ -412,6 +392,70 @@ def test_the_table_on_dask(marker, rows, part):
 
     engine = Engine(lambda df: dd.from_pandas(df, npartitions=2), results, own_type, False)
     run_table(engine, rows, [marker], 60, part)
+
+
+# The text tests of a blank text, column-wise, on pandas and Dask and in each
+# text type: the blank row a missing result, the others their truths. pandas
+# gives truths beside a missing one the type of such a column: objects
+# holding NaN for objects and pandas 3's `str` (whose own `.str` tests would
+# give False), pandas' nullable truths for Arrow texts; without a blank the
+# booleans stay. Dask reads a partition's texts as objects, and every
+# partition gives the type it declares.
+TEXT_TESTS = [("ISDIGIT(col[s])", [False, True, True]), ("ISSPACE(col[s])", [False, False, False]),
+              ('EXACT(col[s], "ab")', [True, False, False]), ('EXACT("12", col[s])', [False, True, False]),
+              ('STARTSWITH(col[s], "a")', [True, False, False]), ('ENDSWITH(col[s], "2")', [False, True, False]),
+              ('CONTAINS(col[s], "b")', [True, False, False])]
+TEXT_TYPES = ["object", "string[pyarrow]"] + (["str"] if PANDAS3 else [])
+# pandas' type of the truths: without a blank, with one.
+PANDAS_TRUTHS = {"object": ("bool", "object"), "string[pyarrow]": ("boolean", "boolean"), "str": ("bool", "object")}
+
+
+def text_frame(text_type, blank):
+    texts = pd.Series(["ab", "12", "3"], dtype=text_type)
+    if blank is not None:
+        texts[blank] = np.nan  # read_csv's blank
+    return pd.DataFrame({"s": texts})
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("text_type", TEXT_TYPES)
+@pytest.mark.parametrize("formula, truths", TEXT_TESTS)
+def test_text_tests_of_a_blank_text(formula, truths, text_type, engine):
+    for blank in (None, 1):
+        df = text_frame(text_type, blank)
+        if engine == "pandas":
+            out = run(df, formula, False)
+            assert out.dtype == PANDAS_TRUTHS[text_type][blank is not None], (formula, blank, out.dtype)
+        else:
+            dd = pytest.importorskip("dask.dataframe")
+            made = WrangleC().run_step(dd.from_pandas(df, npartitions=2), step(formula, False))["out"]
+            out = made.compute().sort_index()
+            assert out.dtype == made.dtype, (formula, blank)
+        for i, truth in enumerate(truths):
+            if i == blank:
+                assert pd.isna(out.iloc[i]), (formula, list(out))
+                if out.dtype == object:
+                    assert isinstance(out.iloc[i], float), (formula, list(out))  # NaN, as objects hold it
+            else:
+                assert out.iloc[i] == truth and isinstance(out.iloc[i], (bool, np.bool_)), (formula, list(out))
+
+
+# IF and NOT keep their own rules for a missing truth in objects (NaN reads
+# as true): the same on pandas 3's `str` texts as on objects, on pandas and
+# Dask alike.
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("text_type", ["object"] + (["str"] if PANDAS3 else []))
+@pytest.mark.parametrize("formula, expected", [("IF(ISDIGIT(col[s]), 1, 0)", [0, 1, 1]),
+                                               ("NOT(ISDIGIT(col[s]))", [True, False, False]),
+                                               ('IF(EXACT(col[s], "ab"), "yes", "no")', ["yes", "yes", "no"])])
+def test_logic_of_a_blank_texts_truth(formula, expected, text_type, engine):
+    df = text_frame(text_type, 1)
+    if engine == "pandas":
+        out = run(df, formula, False)
+    else:
+        dd = pytest.importorskip("dask.dataframe")
+        out = WrangleC().run_step(dd.from_pandas(df, npartitions=2), step(formula, False))["out"].compute()
+    assert list(out.sort_index()) == expected, (formula, list(out))
 
 
 # On Spark: every function with a blank in each argument, the others

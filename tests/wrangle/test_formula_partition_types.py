@@ -42,9 +42,10 @@ def scheduler(request):
         yield request.param
 
 
-# On pandas 3 Dask declares objects where pandas gives its `str` texts or, for a text test on `str`, truths
-# (the type Dask holds pandas 3's text results in, not a partition's own type): values compared there.
-PANDAS3_TEXT_TYPES = {"ISALPHA(col[t])", "STR(ISALPHA(col[t]))", "STR(INT2(col[x]))"}
+# On pandas 3 Dask declares objects where pandas gives its `str` texts (the type Dask holds pandas 3's text
+# results in, not a partition's own type): values compared there. A text test of a `str` column with a
+# missing text gives objects on both.
+PANDAS3_TEXT_TYPES = {"STR(INT2(col[x]))"}
 
 
 def assert_like_pandas(frame, ddf_out, formula):

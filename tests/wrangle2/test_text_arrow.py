@@ -122,13 +122,12 @@ def test_arrow_storages_give_the_object_values(data, name, args):
         assert isinstance(r, pd.Series) and r.index.equals(col.index) and r.name == "c", kind
         want = expected
         if pandas_rules(col) and name in PANDAS_METHODS:
-            want = plain(getattr(col.str, PANDAS_METHODS[name])())
+            # pandas' own values, but a missing text's: pandas 3's `str` tests give it False.
+            want = [None if m else v for v, m in zip(plain(getattr(col.str, PANDAS_METHODS[name])()), col.isna())]
         numpy_semantics = kind == "NaN for missing"
-        if numpy_semantics and PANDAS3 and isinstance(first, bool):
-            # pandas 3's `str`: NumPy booleans, False where the text is missing.
-            assert r.dtype == bool, (kind, r.dtype)
-            want = [False if v is None else v for v in want]
-        elif isinstance(first, bool):
+        if isinstance(first, bool):
+            # Truths beside a missing text: objects where the column's missing
+            # text is NaN (pandas 3's `str` as well), else nullable ones.
             assert r.dtype == (object if numpy_semantics else "boolean"), (kind, r.dtype)
         assert plain(r) == want, (name, args, kind)
         if isinstance(first, str):

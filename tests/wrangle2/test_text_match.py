@@ -4,7 +4,7 @@ import re
 import pandas as pd
 import pytest
 
-from tests.wrangle2.text_logic_support import PANDAS3, as_list, check_both, nan_arrow_string, row, twin
+from tests.wrangle2.text_logic_support import as_list, check_both, nan_arrow_string, row, twin
 
 NAN = float("nan")
 
@@ -89,10 +89,9 @@ def test_twin_tables():
     r = twin("contains", 3, "abc", "b")
     assert r.tolist() == [True] * 3 and list(r.index) == [0, 1, 2]
     assert twin("countt", 2, pd.Series(["ab", "bb"]), "b").tolist() == [1, 2]
-    # A missing pattern: missing in every row, False in pandas 3's `str`, whose
-    # truth results are NumPy booleans.
-    missing = False if PANDAS3 else None
-    assert as_list(twin("contains", 2, pd.Series(["a", "b"]), None)) == [missing, missing]
+    # A missing pattern: missing in every row, on pandas 3's `str` too.
+    r = twin("contains", 2, pd.Series(["a", "b"]), None)
+    assert as_list(r) == [None, None] and r.dtype == object
     with pytest.raises(TypeError, match="startswith"):
         twin("startswith", 1, pd.Series(["a"]), 5)
 
@@ -144,7 +143,4 @@ def test_contains_on_arrow_texts_reads_patterns_as_re(pattern, values):
                   nan_arrow_string()):
         col = pd.Series(texts, dtype=dtype)
         got = twin("contains", len(col), col, pattern)
-        if got.dtype == bool:  # pandas 3's `str`: False where the text is missing
-            assert got.tolist() == [bool(w) for w in want], dtype
-        else:
-            assert as_list(got) == want, dtype
+        assert as_list(got) == want, dtype

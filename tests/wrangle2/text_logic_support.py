@@ -80,12 +80,6 @@ def numpy_semantics(kind):
     return kind in ("object", "nan_pyarrow")
 
 
-def pandas_str(kind):
-    """pandas 3's own text type, `str`: truth results are NumPy booleans
-    (False where the text is missing), as its methods give them."""
-    return PANDAS3 and kind == "nan_pyarrow"
-
-
 def pandas_rules(col):
     """pandas 3's StringDtype held in Arrow (`str`, and "string" where
     pyarrow is installed): the values of the functions in PANDAS_METHODS come
@@ -136,10 +130,10 @@ def check_both(name, args, expected, pos=0):
             first = int(first) if first == int(first) else first
         want = expected_on(col, name, expected)
         assert first == want and type(first) is type(want), (name, kind, args, vals)
-        if pandas_str(kind) and isinstance(expected, bool):
-            assert r.dtype == bool and vals[1:] == [False, False], (name, kind, r.dtype, vals)
-        else:
-            assert vals[1:] == [None, None], (name, kind, vals)
+        assert vals[1:] == [None, None], (name, kind, vals)
+        if numpy_semantics(kind) and isinstance(expected, bool):
+            # Truths beside missing texts: objects holding them, pandas 3's `str` as pandas 2's texts.
+            assert r.dtype == object, (name, kind, r.dtype)
         if kind != "object" and isinstance(expected, str):
             # Text results keep the input's dtype and storage.
             assert r.dtype == col.dtype, (name, kind, r.dtype)
