@@ -123,7 +123,8 @@ ROWWISE = [
     ("as decimal", {"number", "date"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Decimal"), ["c"]),
     ("as date", {"date"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Date Time"), ["c"]),
     # The blank's own truth is the type change's rule (pandas reads NaN as
-    # true); the column is truths all the same.
+    # true; nullable numbers keep it missing, see below); the column is
+    # truths all the same.
     ("as truth", {"number", "truth"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean"), "truths"),
 ]
 
@@ -162,7 +163,13 @@ ENGINES = [pytest.param(Pandas, id="pandas"), pytest.param(Dask, id="dask")]
 
 
 def run(engine, df, st):
-    return engine.back(WrangleC().run_step(engine.of(df.copy()), st))
+    res = WrangleC().run_step(engine.of(df.copy()), st)
+    if engine is Dask and st.step_type == StepType.SORT:
+        # A sort's bounds, which Dask reads from its key's quantiles when
+        # anything asks for them: a later concat or merge, or the step itself
+        # while a distributed scheduler runs in this process.
+        assert len(res.divisions) == res.npartitions + 1
+    return engine.back(res)
 
 
 def equal(a, b):
@@ -180,17 +187,7 @@ def test_a_blank_cell_gives_what_pandas_own_method_gives(engine, st, idiom, colu
     df = frame(column())
     # The frames as the engine holds them: Dask makes Arrow texts of objects.
     held = engine.back(engine.of(df.copy()))
-    try:
-        got = run(engine, df, st)
-    except (UnboundLocalError, TypeError) as e:
-        # A known fault, not yet mended: Dask's divisions of a sort by
-        # nullable truths with a missing one fail in some runs (pandas 2.2:
-        # UnboundLocalError in a long run, not alone; pandas 3: "boolean
-        # value of NA is ambiguous" in its quantiles). The case is checked
-        # whenever it runs through.
-        if engine is Dask and st.step_type == StepType.SORT and isinstance(df["c"].dtype, pd.BooleanDtype):
-            pytest.xfail(f"Dask's sort divisions of nullable truths with a missing one: {e!r}")
-        raise
+    got = run(engine, df, st)
     if idiom.__code__.co_argcount == 2:
         want = idiom(held.copy(), engine.back(engine.of(RIGHT.copy())))
     else:
@@ -205,6 +202,24 @@ def test_a_blank_cell_gives_what_pandas_own_method_gives(engine, st, idiom, colu
         by = list(want.columns[:1]) + (["n"] if "n" in want.columns else [])
         got, want = got.sort_values(by, na_position="last"), want.sort_values(by, na_position="last")
     same_frames(got, want)
+
+
+@pytest.mark.parametrize("label, kind, column", COLUMNS, ids=[c[0] for c in COLUMNS])
+def test_a_dask_sort_has_bounds_with_a_blank_key(label, kind, column):
+    # A partition a row: the blank's holds no present key. Dask's quantiles
+    # of nullable numbers and truths failed on their NA (truths' in every
+    # partition, numbers' where a partition holds only the blank).
+    dd = pytest.importorskip("dask.dataframe")
+    df = frame(column())
+    held = dd.from_pandas(df.copy(), npartitions=4).compute()
+    for ascending in (True, False):
+        res = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=4),
+                                  mk("SORT", COLUMN_LIST=["c"], ASCENDING_LIST=[ascending]))
+        assert len(res.divisions) == res.npartitions + 1
+        got, want = res.compute(), held.sort_values("c", ascending=ascending)
+        assert got["c"].dtype == want["c"].dtype
+        assert [equal(a, b) for a, b in zip(got["c"], want["c"])] == [True] * len(want), (ascending, got)
+        assert sorted(got["n"]) == [1, 2, 3, 4]
 
 
 @pytest.mark.parametrize("engine", ENGINES)
@@ -264,13 +279,20 @@ def test_a_missing_date_is_no_integer(engine):
 
 
 @pytest.mark.parametrize("engine", ENGINES)
-@pytest.mark.parametrize("dtype", ["Int64", "Float64"])
+@pytest.mark.parametrize("dtype", ["Int64", "Float64", "UInt8", "int64[pyarrow]"])
 def test_nullable_numbers_with_a_blank_become_truths(engine, dtype):
-    # They refused pandas' astype(bool) and the step kept them numbers.
-    df = frame(pd.Series([1, pd.NA, 0, 1], dtype=dtype))
-    got = run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean"))["c"]
-    assert got.dtype == bool
-    assert [got.iloc[i] for i in (0, 2, 3)] == [True, False, True]
+    # They refused pandas' astype(bool): the step kept them numbers, then
+    # read the blank as pandas' own missing text (False on pandas 2, True on
+    # 3). The blank stays missing, in pandas' nullable truths; without one
+    # the pandas engine gives plain truths, as astype(bool) does, and Dask
+    # declares its type before it reads a cell: nullable truths either way.
+    step = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean")
+    got = run(engine, frame(pd.Series([2, pd.NA, 0, 1], dtype=dtype)), step)["c"]
+    assert got.dtype == "boolean"
+    assert [None if pd.isna(v) else bool(v) for v in got] == [True, None, False, True]
+    whole = run(engine, frame(pd.Series([2, 3, 0, 1], dtype=dtype)), step)["c"]
+    assert whole.dtype == (bool if engine is Pandas else "boolean")
+    assert list(whole) == [True, True, False, True]
 
 
 # On Spark (a step costs about a second there): the columns as read_csv
@@ -286,8 +308,7 @@ SPARK_STEPS = [
     ("filter number", {"number"}, mk("RUN_FILTER", FILTER_EXPRESSION="col[c] + 1 > 2")),
     ("group by it", None, mk("GROUP_BY", COLUMN_LIST=["c"], GROUP_BY_AGG_DICT={"n": ["sum", "count"]})),
     ("aggregate it", None, mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["count", "nunique"]})),
-    # (Spark maps no dates, with a blank or without: its map keeps their type)
-    ("map", {"text", "number"}, mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code")),
+    ("map", None, mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code")),
     ("split", {"text"}, mk("SPLIT_COLUMN", COLUMN_NAME="c", SPLIT_USING=" ")),
     ("replace a text", {"text"}, mk("UPDATE_VALUES", COLUMN_NAME="c", OLD_VALUE="ab", NEW_VALUE="X")),
     ("as text", {"text", "number"}, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Text")),

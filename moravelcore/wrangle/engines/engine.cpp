@@ -101,7 +101,9 @@ py::object FrameEngine::change_type(py::handle column, py::handle, const std::st
   if (kind == "boolean") {
     py::object truths = astype_lenient(column, "bool");
     // pandas' nullable numbers refuse to be truths once a cell is missing;
-    // they are read as Dask reads them, instead of staying numbers.
+    // they are read as Dask reads them (pandas' nullable truths, the missing
+    // cell kept missing), instead of staying numbers. Without a missing cell
+    // they are plain truths, as pandas makes them.
     py::object dtype = column.attr("dtype");
     if (!truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(truths.attr("dtype"))) &&
         truthy(mvl::attr("pandas.api.types", "is_extension_array_dtype")(dtype)) &&

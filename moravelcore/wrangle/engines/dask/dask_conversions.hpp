@@ -11,7 +11,8 @@ namespace mvl::wrangle {
 // in the one type the frame declares.
 py::object dask_change_type(py::handle column, const std::string& kind);
 // A pandas column's truths as a "Boolean" change reads them on every engine
-// (a missing cell as the running pandas' own missing text).
+// (a missing text as the running pandas' own missing text; nullable numbers
+// as pandas' nullable truths, a missing one kept missing).
 py::object column_truths(py::handle part);
 // The partition callable, as WrangleC._ColumnConversion.
 void add_dask_conversion_class(mvl::ClassBuilder& cb);

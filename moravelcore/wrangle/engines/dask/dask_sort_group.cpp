@@ -104,11 +104,33 @@ bool lowering_may_wait() {
 #endif
 }
 
+// A label for a column of the sort's own, not one of the frame's.
+py::str own_label(py::handle df, std::string label) {
+  while (df.attr("columns").contains(py::str(label))) label += "_";
+  return py::str(label);
+}
+
+// The numpy type that holds a nullable number's or truth's present values
+// exactly (truths as 0 and 1), or None where there is none.
+py::object plain_key_type(py::handle dtype) {
+  py::object plain = py::getattr(dtype, "numpy_dtype", py::none());
+  if (plain.is_none()) return plain;
+  std::string kind = py::cast<std::string>(plain.attr("kind"));
+  if (kind == "b") return mvl::attr("numpy", "dtype")(py::str("uint8"));
+  if (kind == "i" || kind == "u" || kind == "f") return plain;
+  return py::none();
+}
+
 // Dask's quantiles of a text key compare its values and fail on a missing
-// one (pd.NA has no truth value) on some partitions. Only the rows that have
-// the first key are sorted by Dask; the rows missing it follow, in the order
-// of the next keys, as pandas puts missing keys last in both directions.
-// Numbers and their NaN sort as they are.
+// one (pd.NA has no truth value) on some partitions; so do those of
+// nullable numbers and truths, whose missing one is pd.NA too (a partition
+// of only NA; truths' quantiles, which Dask takes row by row). Only the rows
+// that have the first key are sorted by Dask; the rows missing it follow, in
+// the order of the next keys, as pandas puts missing keys last in both
+// directions. Nullable numbers and truths that are present sort by their
+// numpy values, a column of the sort's own: Dask's bounds of a partition
+// left without rows are NA otherwise, and its fill of them warns on pandas
+// 2. numpy's numbers and their NaN sort as they are.
 py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   auto settled = [lower](py::object sorted) { return lower ? lowered(sorted) : sorted; };
   py::object key = df[by[0]];
@@ -116,21 +138,35 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   // pandas 3.1 deprecates (a warning at every compute): they sort by their
   // times in UTC, a column of the sort's own, in the same order.
   if (py::isinstance(key.attr("dtype"), mvl::attr("pandas", "DatetimeTZDtype"))) {
-    std::string label = "__mvl_utc__";
-    while (df.attr("columns").contains(py::str(label))) label += "_";
+    py::str label = own_label(df, "__mvl_utc__");
     py::dict utc;
-    utc[py::str(label)] = key.attr("dt").attr("tz_convert")(py::none());
+    utc[label] = key.attr("dt").attr("tz_convert")(py::none());
     py::list keys;
-    keys.append(py::str(label));
+    keys.append(label);
     for (py::handle k : tail_of(by)) keys.append(k);
     py::object sorted = dask_sort(df.attr("assign")(**utc), keys, asc, lower);
-    return sorted.attr("drop")(py::arg("columns") = py::str(label));
+    return sorted.attr("drop")(py::arg("columns") = label);
   }
-  if (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(key.attr("dtype"))))
+  py::object dtype = key.attr("dtype");
+  if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) &&
+      truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype)))
     return settled(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   py::object missing = key.attr("isna")();
   py::object present = df[missing.attr("__invert__")()];
-  present = settled(present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
+  py::object plain = plain_key_type(dtype);
+  if (plain.is_none()) {
+    present = settled(present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
+  } else {
+    py::str label = own_label(df, "__mvl_key__");
+    py::dict values;
+    values[label] = present[by[0]].attr("astype")(plain);
+    py::list keys;
+    keys.append(label);
+    for (py::handle k : tail_of(by)) keys.append(k);
+    present = settled(present.attr("assign")(**values).attr("sort_values")(py::arg("by") = keys,
+                                                                           py::arg("ascending") = asc));
+    present = present.attr("drop")(py::arg("columns") = label);
+  }
   py::object rest = df[missing];
   if (py::len(by) > 1) rest = dask_sort(rest, tail_of(by), tail_of(asc), lower);
   py::list both;
@@ -299,7 +335,6 @@ py::object dask_group_by(py::handle df, py::handle keys, py::handle agg, py::han
   return res.attr("map_partitions")(mvl::attr("pandas", "DataFrame").attr("reset_index"),
                                     py::arg("meta") = res.attr("_meta").attr("reset_index")());
 }
-
 
 }  // namespace
 

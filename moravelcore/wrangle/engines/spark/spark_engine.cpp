@@ -400,11 +400,29 @@ class SparkEngine final : public FrameEngine {
   py::list distinct_values(py::handle column) const override { return column.attr("unique")().attr("to_list")(); }
 
   // pandas-on-Spark's map matches no missing key, and keeps the column's
-  // own type (codes would come back as texts on a text column).
+  // own type (codes would come back as texts on a text column): its CASE's
+  // default is a missing cell of that type. Dates mix with no integer code
+  // (a timestamp beside integers), and their NaT is no literal Spark can
+  // compare: they map their present values, and every other row (only the
+  // missing ones) takes the missing cells' code as the CASE's default.
   py::object map_codes(py::handle column, py::handle keys, py::handle missing_code) const override {
-    py::object codes = column.attr("map")(keys);
-    if (missing_code) codes = codes.attr("fillna")(missing_code);
-    return codes.attr("astype")("int64");
+    py::object dtype = column.attr("dtype");
+    if (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype)) ||
+        truthy(mvl::attr("pandas.api.types", "is_string_dtype")(dtype))) {
+      py::object codes = column.attr("map")(keys);
+      if (missing_code) codes = codes.attr("fillna")(missing_code);
+      return codes.attr("astype")("int64");
+    }
+    py::object code =
+        missing_code ? py::reinterpret_borrow<py::object>(missing_code) : py::object(py::int_(0));
+    py::object present =
+        mvl::attr("collections", "defaultdict")(mvl::attr("itertools", "repeat")(code).attr("__next__"));
+    py::object isna = mvl::attr("pandas", "isna");
+    for (py::handle item : keys.attr("items")()) {
+      py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+      if (!truthy(isna(kv[0]))) present[kv[0]] = kv[1];
+    }
+    return column.attr("map")(present).attr("astype")("int64");
   }
 
   py::object one_hot(py::object df, py::handle col, py::handle prefix) const override {
