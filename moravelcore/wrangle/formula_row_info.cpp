@@ -8,6 +8,7 @@
 #include <memory>
 #include <mvl/arrow_text.hpp>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "formula_row_columns.hpp"
@@ -989,7 +990,9 @@ class Classes {
 
   // The first row of each class, -1 for a class no row has; the scan ends
   // once every class is met. False for a categorical code out of range.
-  bool first_rows(std::vector<Py_ssize_t>& first) const {
+  // `defer_range`: a categorical's codes past the scan are left for
+  // truths() to check as it reads them (range_unchecked()), one pass.
+  bool first_rows(std::vector<Py_ssize_t>& first, bool defer_range = false) {
     first.assign(static_cast<size_t>(count_), -1);
     if (n_ == 0) return true;
     if (all_set_) {
@@ -1029,9 +1032,15 @@ class Classes {
     }
     if (bad) return false;
     // A categorical's every code in range, where the scan ended early.
-    if (width_ && left == 0) return codes_in_range();
+    if (width_ && left == 0) {
+      if (!defer_range) return codes_in_range();
+      unchecked_ = true;
+    }
     return true;
   }
+  // A categorical's codes not yet checked in range past first_rows' scan.
+  bool range_unchecked() const { return unchecked_; }
+  bool codes_in_range() const { return in_range(0, n_); }
 
   // f(i, class of row i) for the rows [from, to).
   template <class F>
@@ -1071,8 +1080,10 @@ class Classes {
   // v[i] = truth[class of row i] for the rows [from, to), where `met` says
   // which classes occur (without the GIL). A truth that is the same for
   // every class met, or that only tells a missing cell from a set one, is
-  // written without a look-up per row.
-  void truths(bool* v, Py_ssize_t from, Py_ssize_t to, const std::vector<unsigned char>& truth,
+  // written without a look-up per row. False for a code out of range met
+  // in the same pass (range_unchecked()): the truths are then not to be
+  // used.
+  bool truths(bool* v, Py_ssize_t from, Py_ssize_t to, const std::vector<unsigned char>& truth,
               const std::vector<unsigned char>& met) const {
     // The one truth the classes from `from_class` on give, -1 where they
     // give two.
@@ -1088,7 +1099,7 @@ class Classes {
     const int all = alike(0);
     if (all >= 0) {
       std::memset(v + from, all, (size_t)(to - from));
-      return;
+      return !unchecked_ || in_range(from, to);
     }
     // Set cells alike, missing ones the other way.
     const int set = alike(1);
@@ -1096,27 +1107,38 @@ class Classes {
       const unsigned char flip = set > 0 ? 1 : 0;
       if (floats_) {
         for (Py_ssize_t i = from; i < to; ++i) v[i] = ((unsigned char)(floats_[i] != floats_[i]) ^ flip) != 0;
-        return;
+        return true;
       }
       if (times_) {
         for (Py_ssize_t i = from; i < to; ++i) v[i] = ((unsigned char)(times_[i] == INT64_MIN) ^ flip) != 0;
-        return;
+        return true;
       }
-      switch (width_) {
-        case 0:
-          return bytes_flipped(v, static_cast<const unsigned char*>(p_), from, to, flip, 0);
-        case 1:
-          // A missing code is -1: its sign bit set.
-          return bytes_flipped(v, static_cast<const unsigned char*>(p_), from, to, flip, 7);
-        case 2:
-          return set_or_missing<int16_t>(v, from, to, flip);
-        case 4:
-          return set_or_missing<int32_t>(v, from, to, flip);
-        default:
-          return set_or_missing<int64_t>(v, from, to, flip);
+      if (width_ == 0) {
+        bytes_flipped(v, static_cast<const unsigned char*>(p_), from, to, flip, 0);
+        return true;
       }
+      if (!unchecked_) {
+        flipped_codes(v, from, to, flip);
+        return true;
+      }
+      // The codes checked a block at a time just before the block's truths
+      // are written from them, while it is in cache: memory is read once.
+      bool ok = true;
+      for (Py_ssize_t at = from; at < to; at += kScan) {
+        const Py_ssize_t end = std::min(to, at + kScan);
+        ok = in_range(at, end) && ok;
+        flipped_codes(v, at, end, flip);
+      }
+      return ok;
     }
-    each(from, to, [&](Py_ssize_t i, Py_ssize_t c) { v[i] = truth[c] != 0; });
+    bool ok = true;
+    each(from, to, [&](Py_ssize_t i, Py_ssize_t c) {
+      if (c < 0 || c >= count_)
+        ok = false;
+      else
+        v[i] = truth[c] != 0;
+    });
+    return ok;
   }
 
  private:
@@ -1140,28 +1162,46 @@ class Classes {
     }
     for (; i < to; ++i) v[i] = (((b[i] >> shift) & 1) ^ flip) != 0;
   }
+  // The truths of the codes [from, to): a missing one (-1) `flip`.
+  void flipped_codes(bool* v, Py_ssize_t from, Py_ssize_t to, unsigned char flip) const {
+    switch (width_) {
+      case 1:
+        // A missing code is -1: its sign bit set.
+        return bytes_flipped(v, static_cast<const unsigned char*>(p_), from, to, flip, 7);
+      case 2:
+        return set_or_missing<int16_t>(v, from, to, flip);
+      case 4:
+        return set_or_missing<int32_t>(v, from, to, flip);
+      default:
+        return set_or_missing<int64_t>(v, from, to, flip);
+    }
+  }
   template <class T>
   void set_or_missing(bool* v, Py_ssize_t from, Py_ssize_t to, unsigned char set) const {
     const T* c = static_cast<const T*>(p_);
     for (Py_ssize_t i = from; i < to; ++i) v[i] = ((unsigned char)(c[i] >= 0) ^ set ^ 1) != 0;
   }
+  // A code is -1 or a category's exactly where code + 1, unsigned, is below
+  // the count of classes: one maximum (which vectorises) says it for all.
   template <class T>
-  bool in_range() const {
-    const T* c = static_cast<const T*>(p_);
-    T lo = 0, hi = 0;
-    for (Py_ssize_t i = 0; i < n_; ++i) lo = std::min(lo, c[i]), hi = std::max(hi, c[i]);
-    return lo >= -1 && static_cast<int64_t>(hi) < static_cast<int64_t>(count_ - 1);
+  bool in_range_of(Py_ssize_t from, Py_ssize_t to) const {
+    using U = std::make_unsigned_t<T>;
+    const U* c = static_cast<const U*>(p_);
+    U top = 0;
+    for (Py_ssize_t i = from; i < to; ++i) top = std::max<U>(top, (U)(c[i] + 1));
+    return static_cast<uint64_t>(top) < static_cast<uint64_t>(count_);
   }
-  bool codes_in_range() const {
+  // Every code of the rows [from, to) -1 or a category's.
+  bool in_range(Py_ssize_t from, Py_ssize_t to) const {
     switch (width_) {
       case 1:
-        return in_range<int8_t>();
+        return in_range_of<int8_t>(from, to);
       case 2:
-        return in_range<int16_t>();
+        return in_range_of<int16_t>(from, to);
       case 4:
-        return in_range<int32_t>();
+        return in_range_of<int32_t>(from, to);
       default:
-        return in_range<int64_t>();
+        return in_range_of<int64_t>(from, to);
     }
   }
   // Whether a row in [from, to) of a column read in place is missing.
@@ -1199,7 +1239,7 @@ class Classes {
   const int64_t* times_ = nullptr;
   const double* nan_ = nullptr;
   int width_ = 0;
-  bool all_set_ = false;
+  bool all_set_ = false, unchecked_ = false;
   Py_ssize_t count_ = 0, n_ = 0;
 };
 
@@ -1292,7 +1332,9 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
   if (!cls.categorical() && (f == Fn::Clean || f == Fn::Code)) return {};
   const Py_ssize_t n = cls.n(), count = cls.count();
   std::vector<Py_ssize_t> first;
-  if (!cls.first_rows(first)) return {};
+  // A categorical's truths check its codes as they are read: one pass.
+  const bool truths_only = f == Fn::IsText || f == Fn::IsNonText;
+  if (!cls.first_rows(first, truths_only)) return {};
   std::vector<Py_ssize_t> met, rows;
   for (Py_ssize_t c = 0; c < count; ++c)
     if (first[c] >= 0) met.push_back(c), rows.push_back(first[c]);
@@ -1300,9 +1342,12 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
   if ((f == Fn::IsText || f == Fn::IsNonText) && cls.categorical() && text_categories(col)) {
     // Whether a row shows a text needs no row: every category is one, and
     // a missing code shows NaN whatever the frame's other columns.
-    py::object categories = col.attr("dtype").attr("categories");
+    // The categories as the host's objects in one call (an item each
+    // would be one of pandas' lookups per category).
+    py::list categories = col.attr("dtype").attr("categories").attr("tolist")();
+    if (static_cast<Py_ssize_t>(py::len(categories)) != count - 1) return {};
     for (Py_ssize_t c : met)
-      shown.append(c == 0 ? py::object(py::float_(std::nan(""))) : py::object(categories[py::int_(c - 1)]));
+      shown.append(c == 0 ? py::object(py::float_(std::nan(""))) : py::object(categories[(size_t)(c - 1)]));
   } else {
     shown = shown_values(df, col.attr("name"), rows);
   }
@@ -1351,10 +1396,12 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
     for (size_t k = 1; k < met.size() && same; ++k)
       same = truths ? result[met[k]].ptr() == one.ptr() : utf8[met[k]] == utf8[met[0]];
     if (same) {
+      if (cls.range_unchecked() && !cls.codes_in_range()) return {};
       *spread = true;
       return one;
     }
   }
+  if (cls.range_unchecked() && !truths && !cls.codes_in_range()) return {};
   SignalCheck interrupts(1);
   constexpr Py_ssize_t kBlock = Py_ssize_t(1) << 16;
   if (truths) {
@@ -1365,9 +1412,11 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
       truth[c] = result[c] && result[c].ptr() == Py_True;
       occurs[c] = first[c] >= 0;
     }
+    bool in_range = true;
     SignalCheck::released((size_t)n, [&](size_t from, size_t to) {
-      cls.truths(v, (Py_ssize_t)from, (Py_ssize_t)to, truth, occurs);
+      in_range = cls.truths(v, (Py_ssize_t)from, (Py_ssize_t)to, truth, occurs) && in_range;
     });
+    if (!in_range) return {};
     return out.column(index);
   }
   if (numbers) {
