@@ -8,8 +8,12 @@ polars' (when it is installed).
 
 Each case first checks that every path gives the row form's values (missing
 where a cell is blank), then takes the best of several rounds, all paths
-interleaved so a change in the machine's load hits all. Prints a markdown
-table; ratio = ours / the fastest reference (below 1 is faster).
+interleaved so a change in the machine's load hits all. The step's result is
+the frame with the new column, so each reference is timed as a user gets the
+same: its column assigned to a frame of the same columns (`frame["out"] = ...`,
+which on pandas 2 copies a column of objects as the step's own set does); the
+column alone is timed too. Prints a markdown table; ratio = ours / the fastest
+reference (below 1 is faster).
 
     python bench/formula_row_only.py [rows ...]      # default 10^6 and 10^7
     ROUNDS=1 python bench/formula_row_only.py 1e6
@@ -60,6 +64,29 @@ def arrow_of(s):
 
 def polars_back(out, like):
     return back(out.to_arrow(), like)
+
+
+def reference_times(refs, arg, frame, rounds, ours, times, bare):
+    """Each round: ours, then each reference assigned to `frame` (which holds "out" already, as the step's
+    frame does after its first run) and alone."""
+    def assigned(ref):
+        def run():
+            frame["out"] = ref(arg)
+        return run
+
+    for _ in range(rounds):
+        times["ours"].append(timing.best(ours, 1))
+        for name, ref in refs.items():
+            times[name].append(timing.best(assigned(ref), 1))
+            if not name.startswith(ONE_VALUE):  # no column made alone
+                bare[name].append(timing.best(lambda: ref(arg), 1))
+
+
+def settled(times, bare):
+    best = {k: min(t) for k, t in times.items()}
+    alone = {k: min(t) for k, t in bare.items() if t}
+    fastest = min((t, k) for k, t in best.items() if k != "ours")
+    return best, fastest, min(alone.values())
 
 
 CASES = [
@@ -232,6 +259,10 @@ def texts_back(arrow, index):
     return result_texts(pd.array(arrow, dtype="str") if PANDAS3 else arrow.to_numpy(zero_copy_only=False), index)
 
 
+# A reference for columns without texts only: the constant itself assigned
+# (`frame["out"] = False`), which pandas spreads over the rows.
+ONE_VALUE = "one value assigned:"
+
 # (formula, the row form on v's values (and s's), kinds, references on the frame)
 KIND_CASES = [
     ("ISTEXT(col[v])", lambda v, s: WrangleC2.mvl_istext(v), None, {
@@ -240,10 +271,12 @@ KIND_CASES = [
         "pc.is_valid of texts, else False": lambda df: (
             pd.Series(pc.is_valid(arrow_texts(df["v"])).to_numpy(zero_copy_only=False), index=df.index)
             if df.attrs["texts"] else pd.Series(np.zeros(len(df), bool), index=df.index)),
+        ONE_VALUE + " False": lambda df: False,
     }),
     ("ISNONTEXT(col[v])", lambda v, s: WrangleC2.mvl_isnontext(v), None, {
         "pandas isna of texts, else True": lambda df: (
             df["v"].isna() if df.attrs["texts"] else pd.Series(True, index=df.index)),
+        ONE_VALUE + " True": lambda df: True,
     }),
     ("TYPE(col[v])", lambda v, s: WrangleC2.mvl_type(v), None, {
         "pandas mask of two names": lambda df: constant_where(df, *df.attrs["names"]),
@@ -286,7 +319,8 @@ def kind_cases(n, rounds, w, only, rows):
             if (only and not any(o in formula for o in only)) or (
                     kinds == "numbers" and kind in TEXT_KINDS) or (kinds not in (None, "numbers") and kind not in kinds):
                 continue
-            refs = {k: r for k, r in refs.items() if pl is not None or not k.startswith("polars")}
+            refs = {k: r for k, r in refs.items() if (pl is not None or not k.startswith("polars")) and not (
+                k.startswith(ONE_VALUE) and df.attrs["texts"])}
             st = step(formula)
             base = df[["s", "v"]]
             out = w.run_step(base.copy(), st)["out"]
@@ -296,6 +330,8 @@ def kind_cases(n, rounds, w, only, rows):
                 assert plain(out.tolist()) == expected, (formula, kind)
                 for name, ref in list(refs.items()):
                     got = ref(df)
+                    if name.startswith(ONE_VALUE):
+                        got = pd.Series(got, index=df.index)
                     if plain(got.tolist()) != expected:
                         print("  %s %s: %s differs from the row form, left out" % (formula, kind, name),
                               file=sys.stderr)
@@ -308,17 +344,17 @@ def kind_cases(n, rounds, w, only, rows):
             def ours():
                 w.run_step(base, st)
 
+            if not refs:
+                continue
             times = {"ours": []}
             times.update({k: [] for k in refs})
-            for _ in range(rounds):
-                times["ours"].append(timing.best(ours, 1))
-                for name, ref in refs.items():
-                    times[name].append(timing.best(lambda: ref(df), 1))
-            best = {k: min(t) for k, t in times.items()}
-            if len(best) < 2:
-                continue
-            fastest = min((t, k) for k, t in best.items() if k != "ours")
-            rows.append((formula, kind, n, best, fastest))
+            bare = {k: [] for k in refs}
+            target = base.copy()
+            target["out"] = w.run_step(base, st)["out"]
+            reference_times(refs, df, target, rounds, ours, times, bare)
+            del target
+            best, fastest, alone = settled(times, bare)
+            rows.append((formula, kind, n, best, fastest, alone))
             print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
                                                            fastest[0] * 1e3), file=sys.stderr)
 
@@ -357,16 +393,15 @@ def alone_cases(n, rounds, w, only, rows):
             assert plain(out.tolist()) == expected, formula
             for name, ref in refs.items():
                 assert plain(ref(df).tolist()) == expected, (formula, name)
-        del out
         times = {"ours": []}
         times.update({k: [] for k in refs})
-        for _ in range(rounds):
-            times["ours"].append(timing.best(lambda: w.run_step(df[["v"]], st), 1))
-            for name, ref in refs.items():
-                times[name].append(timing.best(lambda: ref(df), 1))
-        best = {k: min(t) for k, t in times.items()}
-        fastest = min((t, k) for k, t in best.items() if k != "ours")
-        rows.append((formula, "category of texts, alone", n, best, fastest))
+        bare = {k: [] for k in refs}
+        target = df[["v"]].copy()
+        target["out"] = out
+        reference_times(refs, df, target, rounds, lambda: w.run_step(df[["v"]], st), times, bare)
+        del target
+        best, fastest, alone = settled(times, bare)
+        rows.append((formula, "category of texts, alone", n, best, fastest, alone))
         print("  %s alone %d: ours %.0f ms, %s %.0f ms" % (formula, n, best["ours"] * 1e3, fastest[1],
                                                          fastest[0] * 1e3), file=sys.stderr)
 
@@ -433,13 +468,13 @@ def main():
 
                 times = {"ours": []}
                 times.update({k: [] for k in refs})
-                for _ in range(rounds):
-                    times["ours"].append(timing.best(ours, 1))
-                    for name, ref in refs.items():
-                        times[name].append(timing.best(lambda: ref(on), 1))
-                best = {k: min(v) for k, v in times.items()}
-                fastest = min((v, k) for k, v in best.items() if k != "ours")
-                rows.append((formula, kind, n, best, fastest))
+                bare = {k: [] for k in refs}
+                target = df[["s", "t"]].copy()
+                target["out"] = ours()["out"]
+                reference_times(refs, on, target, rounds, ours, times, bare)
+                del target
+                best, fastest, alone = settled(times, bare)
+                rows.append((formula, kind, n, best, fastest, alone))
                 print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
                                                                fastest[0] * 1e3), file=sys.stderr)
                 df = df[["s", "t"]]
@@ -449,15 +484,18 @@ def main():
     print()
     rounds = os.environ.get("ROUNDS") or "5 (3 at 10^7)"
     print("Best of %s rounds, interleaved; one row in ten blank; ratio = ours / the fastest reference, each with "
-          "the conversion back to a pandas column of the input's kind%s." % (
+          "the conversion back to a pandas column of the input's kind and assigned to a frame as the step's "
+          "column is; the last ratio against the fastest reference's column alone%s." % (
               rounds, "" if pl is not None else "; polars is not installed"))
     print()
-    print("| formula | column | rows | ours (ms) | fastest reference | its ms | ratio | all references (ms) |")
-    print("|---|---|---|---|---|---|---|---|")
-    for formula, kind, n, best, (t, name) in rows:
+    print("| formula | column | rows | ours (ms) | fastest reference | its ms | ratio | all references (ms) "
+          "| column alone (ms) | ratio to it |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for formula, kind, n, best, (t, name), alone in rows:
         others = ", ".join("%s %s" % (k, ms(v)) for k, v in best.items() if k != "ours")
-        print("| `%s` | %s | 10^%d | %s | %s | %s | %.2f | %s |" % (
-            formula, kind, round(np.log10(n)), ms(best["ours"]), name, ms(t), best["ours"] / t, others))
+        print("| `%s` | %s | 10^%d | %s | %s | %s | %.2f | %s | %s | %.2f |" % (
+            formula, kind, round(np.log10(n)), ms(best["ours"]), name, ms(t), best["ours"] / t, others, ms(alone),
+            best["ours"] / alone))
     print()
     print("Target: ours at most 1.0 of the fastest reference on every kind of column at 10^6 and 10^7 rows.")
 
