@@ -426,6 +426,16 @@ py::object nested_over_columns(const CallPlan& plan, const std::vector<py::objec
   return row_nested::call_column(plan, keys, df, texts, true, blanks);
 }
 
+py::object truths_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                               py::handle texts, py::handle blanks) {
+  if (!nested_call(plan)) return {};
+  // Not the root's form: its own column, before blank rows are made None.
+  // No column twin gives truths, so a bool column is the row form's.
+  py::object r = row_nested::call_column(plan, keys, df, texts, false, blanks);
+  if (!r || mvl::str(r.attr("dtype")) != "bool") return {};
+  return r;
+}
+
 bool row_objects(py::handle column, PyObject** out) {
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(column));
   py::object values;

@@ -5,6 +5,8 @@
 // next call reads.
 #pragma once
 
+#include <memory>
+#include <mvl/arrow_text.hpp>
 #include <mvl/mvl.hpp>
 #include <vector>
 
@@ -34,6 +36,9 @@ bool string_dtype(py::handle column);
 bool texts_alone(py::handle column);
 // Exact texts in every row outside `blanks` (a numpy bool array).
 bool texts_outside(py::handle column, py::handle blanks);
+// The Arrow texts of a column of pandas' Arrow-backed text types, read in
+// place; null for any other column.
+std::shared_ptr<ArrowText> arrow_texts(py::handle column);
 }  // namespace row_nested
 
 // A call or operator with a call or operator among its arguments.
@@ -56,6 +61,12 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
 // declared Arrow-backed text type of the results, if any.
 py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
                                py::handle texts, py::handle blanks = {});
+
+// The plan's truths over the whole columns of `df` as the calls give them,
+// a bool Series whose rows in `blanks` hold anything (the row loop decides
+// those); empty where the root's column is not truths alone.
+py::object truths_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                               py::handle texts, py::handle blanks);
 
 // The values of such a result column as the row form's objects, into
 // `out` (new references, none where false): texts, ints or truths,

@@ -1,6 +1,10 @@
 #include "formula_row_operators.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mvl/arrow_text.hpp>
 #include <vector>
 
 #include "formula_row_nested.hpp"
@@ -158,6 +162,104 @@ py::object over_text_arrays(RowOperator op, const Operand& a, const Operand& b, 
   return pd_series(truths, py::arg("index") = index, py::arg("copy") = false);
 }
 
+// Comparisons of Arrow texts read in place (a column against a text, or
+// two columns): UTF-8 bytes order as the host's code points do, so the
+// common bytes and then the lengths tell, without the GIL. A missing text
+// (a blank row's, whose value is anything) gives False. Empty where a side
+// is not read so, or the text has no UTF-8 form (a lone surrogate).
+py::object over_arrow_truths(RowOperator op, const Operand& a, const Operand& b, Py_ssize_t n,
+                             py::handle index) {
+  std::shared_ptr<ArrowText> at, bt;
+  const char* constant = nullptr;
+  Py_ssize_t constant_n = 0;
+  for (const Operand* o : {&a, &b}) {
+    if (o->column) {
+      std::shared_ptr<ArrowText> t = row_nested::arrow_texts(o->values);
+      if (!t || t->n != n) return {};
+      (o == &a ? at : bt) = std::move(t);
+    } else {
+      constant = PyUnicode_AsUTF8AndSize(o->values.ptr(), &constant_n);
+      if (!constant) {
+        mvl::clear_only();
+        return {};
+      }
+    }
+  }
+  py::object out = mvl::loaded("numpy").attr("empty")(n, py::arg("dtype") = "bool");
+  bool* truths = data_of<bool>(out);
+  // The order of x against y, as the host's: -1, 0 or 1 by sign.
+  auto order = [](const char* x, size_t xn, const char* y, size_t yn) {
+    const size_t common = std::min(xn, yn);
+    const int c = common ? std::memcmp(x, y, common) : 0;
+    return c ? c : (xn > yn) - (xn < yn);
+  };
+  auto truth = [op](int c) {
+    switch (op) {
+      case RowOperator::Eq:
+        return c == 0;
+      case RowOperator::NotEq:
+        return c != 0;
+      case RowOperator::Lt:
+        return c < 0;
+      case RowOperator::LtE:
+        return c <= 0;
+      case RowOperator::Gt:
+        return c > 0;
+      default:
+        return c >= 0;
+    }
+  };
+  if (at && bt) {
+    ArrowCursor ac(*at), bc(*bt);
+    SignalCheck::released(static_cast<size_t>(n), [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) {
+        Utf8 x{}, y{};
+        const bool both = ac.next(x) & bc.next(y);
+        truths[i] = both && truth(order(x.p, x.n, y.p, y.n));
+      }
+    });
+  } else {
+    // One column against the text, chunk by chunk through its offsets; the
+    // column on the right reverses the order.
+    const ArrowText& t = at ? *at : *bt;
+    const bool left = static_cast<bool>(at);
+    const size_t cn = static_cast<size_t>(constant_n);
+    const bool equality = op == RowOperator::Eq || op == RowOperator::NotEq;
+    auto rows = [&](const ArrowChunk& c, bool* o, auto offsets) {
+      for (int64_t j = 0; j < c.length; ++j) {
+        const int64_t k = c.offset + j;
+        const char* p = c.data + offsets[k];
+        const size_t pn = static_cast<size_t>(offsets[k + 1] - offsets[k]);
+        if (equality) {
+          const bool same = pn == cn && (cn == 0 || std::memcmp(p, constant, cn) == 0);
+          o[j] = same == (op == RowOperator::Eq);
+        } else {
+          o[j] = truth(left ? order(p, pn, constant, cn) : order(constant, cn, p, pn));
+        }
+      }
+      if (c.valid)
+        for (int64_t j = 0; j < c.length; ++j)
+          if (!c.is_valid(j)) o[j] = false;
+    };
+    SignalCheck::released(
+        t.chunks.size(),
+        [&](size_t from, size_t to) {
+          int64_t base = 0;
+          for (size_t k = 0; k < from; ++k) base += t.chunks[k].length;
+          for (size_t k = from; k < to; ++k) {
+            const ArrowChunk& c = t.chunks[k];
+            if (c.off64)
+              rows(c, truths + base, c.off64);
+            else
+              rows(c, truths + base, c.off32);
+            base += c.length;
+          }
+        },
+        1);
+  }
+  return mvl::attr("pandas", "Series")(out, py::arg("index") = index, py::arg("copy") = false);
+}
+
 // Any other texts, as host objects: the host's own operator, row by row
 // in a native loop.
 py::object over_text_objects(RowOperator op, const Operand& a, const Operand& b, Py_ssize_t n,
@@ -234,6 +336,8 @@ py::object operator_over_columns(RowOperator op, py::handle a, bool a_column, py
   // Texts of one of pandas' types on every column side, of the same type.
   bool arrays = (!x.column || x.string_type) && (!y.column || y.string_type);
   if (arrays && x.column && y.column) arrays = mvl::eq(x.values.attr("dtype"), y.values.attr("dtype"));
+  if (arrays && op != RowOperator::Add)
+    if (py::object r = row_operators::over_arrow_truths(op, x, y, n, index)) return r;
   if (arrays) return row_operators::over_text_arrays(op, x, y, index);
   py::object flags;
   const bool* skip = nullptr;

@@ -641,34 +641,26 @@ const Py_ssize_t* positions(py::handle array) {
   return reinterpret_cast<const Py_ssize_t*>(py::cast<uintptr_t>(data[0]));
 }
 
-// The plan's truths over the whole columns (each blank row None there), the
-// blank rows then given the row loop's truths (`blank_results`, in the
-// order of `blanks`' set rows, whose positions `blank` holds once asked
-// for): a column of truths alone, as the row loop makes of them; empty
+// The plan's truths over the whole columns, the blank rows then given the
+// row loop's truths (`blank_results`, each True or False, in the order of
+// `blanks`' set rows, whose positions `blank` holds once asked for): the
+// column of truths the row loop makes, built as truths throughout; empty
 // where the plan gives anything else.
 py::object truths_with_blank_rows(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
                                   py::handle texts, py::handle blanks, py::object& blank,
                                   py::handle blank_results) {
-  py::object whole = nested_over_columns(plan, keys, df, texts, blanks);
-  if (!whole || mvl::str(whole.attr("dtype")) != "object") return {};
-  py::object object_type = mvl::attr("builtins", "object");
-  py::object values = mvl::attr("numpy", "array")(whole.attr("to_numpy")(py::arg("dtype") = object_type),
-                                                  py::arg("dtype") = object_type);
+  py::object whole = truths_over_columns(plan, keys, df, texts, blanks);
+  if (!whole) return {};
+  // A copy of its own: the calls' column may be a view of another.
+  py::object values = mvl::attr("numpy", "array")(whole.attr("to_numpy")(), py::arg("dtype") = "bool");
   if (!blank) blank = mvl::attr("numpy", "flatnonzero")(blanks);
   const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank));
   const Py_ssize_t* bp = positions(blank);
-  PyObject** out = object_items(values);
+  py::tuple data = values.attr("__array_interface__")["data"];
+  bool* out = reinterpret_cast<bool*>(py::cast<uintptr_t>(data[0]));
   PyObject** from = object_items(blank_results);
-  for (Py_ssize_t i = 0; i < nb; ++i) {
-    PyObject* before = out[bp[i]];
-    out[bp[i]] = Py_NewRef(from[i]);
-    Py_XDECREF(before);
-  }
-  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
-  for (Py_ssize_t i = 0; i < n; ++i)
-    if (out[i] != Py_True && out[i] != Py_False) return {};
-  return mvl::attr("pandas", "Series")(values.attr("astype")("bool"), py::arg("index") = df.attr("index"),
-                                       py::arg("copy") = false);
+  for (Py_ssize_t i = 0; i < nb; ++i) out[bp[i]] = from[i] == Py_True;
+  return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"), py::arg("copy") = false);
 }
 
 // A tree of calls on text columns, each computed over a column: the rows

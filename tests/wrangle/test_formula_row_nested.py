@@ -93,6 +93,11 @@ FORMULAS = [
     'RIGHT(col[s], 1) == "a"',
     'RIGHT(col[s], 2) != RIGHT(col[t], 1)',
     'RIGHT(col[s], 1) < "c"',
+    # Texts order by code point: past U+FFFF too, where UTF-16 units would order otherwise.
+    '"\uffff" < RIGHT(col[t], 1)',
+    'RIGHT(col[s], 2) >= "ß"',
+    'RIGHT(col[s], 1) == ""',
+    'RIGHT(col[s], 3) != "aaa"',
     'CLEAN(col[s]) >= col[t]',
     "LEN(RIGHT(col[s], 3)) <= 2",
     '"b" > RIGHT(col[s], 1) + col[t]',
