@@ -7,6 +7,7 @@
 
 #include "formula_row_case.hpp"
 #include "formula_row_columns.hpp"
+#include "formula_row_cuts.hpp"
 #include "formula_row_info.hpp"
 #include "formula_scope.hpp"
 
@@ -309,6 +310,11 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
                        py::handle texts, bool root, py::handle blanks) {
   std::vector<py::object> args;
   std::vector<bool> is_column;
+  const std::string name = p.kind == CallPlan::Kind::Call ? function_name(p.object) : std::string();
+  if (p.kind == CallPlan::Kind::Call && name.empty()) return {};
+  // A count given by a call or an operator (RIGHT(s, LEN(t) - 1)): its whole
+  // numbers, cut by below.
+  bool by_numbers = false;
   for (const CallPlan& a : p.args) {
     switch (a.kind) {
       case CallPlan::Kind::Constant:
@@ -330,7 +336,10 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
           is_column.push_back(true);
           break;
         }
-        if (!(blanks ? texts_outside(column, blanks) : texts_alone(column))) return {};
+        if (!(blanks ? texts_outside(column, blanks) : texts_alone(column))) {
+          if (!cut_by_numbers(name, args.size()) || object_dtype(column) || string_dtype(column)) return {};
+          by_numbers = true;
+        }
         args.push_back(column);
         is_column.push_back(true);
         break;
@@ -341,10 +350,12 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
   if (p.kind == CallPlan::Kind::Operator) {
     // With blanks, the blank rows' sides are not what a row would see:
     // their values are left out, and the row loop's None put there.
-    if (args.size() != 2) return {};
+    if (args.size() != 2 && !(args.size() == 1 && is_column[0])) return {};
     py::object r;
     try {
-      r = operator_over_columns(p.op, args[0], is_column[0], args[1], is_column[1], index, blanks);
+      r = args.size() == 1
+              ? unary_over_columns(p.op, args[0], index, blanks)
+              : operator_over_columns(p.op, args[0], is_column[0], args[1], is_column[1], index, blanks);
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
       return {};
@@ -353,14 +364,18 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
     if (blanks) return with_blank_rows(r, blanks, index, texts);
     return mvl::str(r.attr("dtype")) == "bool" ? r : as_row_column(r, index, texts);
   }
-  const std::string name = function_name(p.object);
   if (name.empty()) return {};
   py::object r;
   bool twin = false;
   try {
-    r = row_info_over_columns(p.object, args, is_column, df, texts);
-    if (!r) r = row_call_over_columns(p.object, args, is_column, index, texts);
-    if (!r) {
+    if (by_numbers) {
+      // The host's own texts: made the row's text type at the root.
+      r = cut_over_columns(name, args, is_column, index, blanks);
+      twin = true;
+    }
+    if (!r && !by_numbers) r = row_info_over_columns(p.object, args, is_column, df, texts);
+    if (!r && !by_numbers) r = row_call_over_columns(p.object, args, is_column, index, texts);
+    if (!r && !by_numbers) {
       r = twin_call(p.object, name, args, is_column, index);
       twin = true;
     }

@@ -19,9 +19,10 @@ struct Names {
   int compare;  // the host's rich comparison, or -1
 };
 
-constexpr Names kNames[] = {{"Add", "add", -1},     {"Sub", "sub", -1},  {"Eq", "eq", Py_EQ},
-                            {"NotEq", "ne", Py_NE}, {"Lt", "lt", Py_LT}, {"LtE", "le", Py_LE},
-                            {"Gt", "gt", Py_GT},    {"GtE", "ge", Py_GE}};
+constexpr Names kNames[] = {{"Add", "add", -1},     {"Sub", "sub", -1},   {"Eq", "eq", Py_EQ},
+                            {"NotEq", "ne", Py_NE}, {"Lt", "lt", Py_LT},  {"LtE", "le", Py_LE},
+                            {"Gt", "gt", Py_GT},    {"GtE", "ge", Py_GE}, {"USub", "neg", -1},
+                            {"UAdd", "pos", -1}};
 
 const Names& names(RowOperator op) { return kNames[static_cast<int>(op)]; }
 
@@ -346,6 +347,34 @@ py::object operator_over_columns(RowOperator op, py::handle a, bool a_column, py
     skip = row_operators::data_of<const bool>(flags);
   }
   return row_operators::over_text_objects(op, x, y, n, index, skip);
+}
+
+py::object whole_number_column(py::handle v, py::handle blanks) {
+  row_operators::Operand x;
+  if (!row_operators::read_operand(v, true, x, blanks) || x.kind != row_operators::Operand::Kind::Ints)
+    return {};
+  return x.values;
+}
+
+py::object unary_over_columns(RowOperator op, py::handle a, py::handle index, py::handle blanks) {
+  using row_operators::Operand;
+  if (op != RowOperator::Neg && op != RowOperator::Pos) return {};
+  Operand x;
+  if (!row_operators::read_operand(a, true, x, blanks) || x.kind != Operand::Kind::Ints) return {};
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(index));
+  py::object out = mvl::loaded("numpy").attr("empty")(n, py::arg("dtype") = "int64");
+  const int64_t* v = row_operators::data_of<const int64_t>(x.values);
+  int64_t* o = row_operators::data_of<int64_t>(out);
+  bool fits = true;
+  {
+    py::gil_scoped_release free;
+    if (op == RowOperator::Pos)
+      std::copy(v, v + n, o);
+    else
+      for (Py_ssize_t i = 0; i < n && fits; ++i) fits = !__builtin_sub_overflow(int64_t{0}, v[i], &o[i]);
+  }
+  if (!fits) return {};
+  return mvl::attr("pandas", "Series")(out, py::arg("index") = index, py::arg("copy") = false);
 }
 
 }  // namespace mvl::wrangle

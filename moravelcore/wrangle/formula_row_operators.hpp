@@ -7,13 +7,13 @@
 
 namespace mvl::wrangle {
 
-// The operators a call plan holds: + and - and the six comparisons, each
-// the host's own (the operator module's function of the same name is what
-// a row runs).
-enum class RowOperator { Add, Sub, Eq, NotEq, Lt, LtE, Gt, GtE };
+// The operators a call plan holds: + and - and the six comparisons, and
+// the unary - and +, each the host's own (the operator module's function of
+// the same name is what a row runs).
+enum class RowOperator { Add, Sub, Eq, NotEq, Lt, LtE, Gt, GtE, Neg, Pos };
 
-// The operator of a parsed node's operator name (ast's "Add", "Lt", ...);
-// false for any other.
+// The operator of a parsed node's operator name (ast's "Add", "Lt",
+// "USub", ...); false for any other.
 bool row_operator(const std::string& ast_name, RowOperator& out);
 
 // The operator module's function for op: op(a, b) is a op b.
@@ -30,5 +30,16 @@ py::object row_operator_function(RowOperator op);
 // anything, and its sides may hold anything.
 py::object operator_over_columns(RowOperator op, py::handle a, bool a_column, py::handle b, bool b_column,
                                  py::handle index, py::handle blanks = {});
+
+// The whole numbers of a column as int64 (an int64 column, Int64 without a
+// missing value, or with `blanks` any number column whose rows outside them
+// are whole numbers a float holds exactly, the blank rows 0); empty for any
+// other column.
+py::object whole_number_column(py::handle v, py::handle blanks = {});
+
+// `op a` (Neg or Pos) for every row of a column of whole numbers: int64,
+// as the host's ints give; empty for any other column, or where a row's
+// value passes 64 bits (the row loop's ints grow). With `blanks`, as above.
+py::object unary_over_columns(RowOperator op, py::handle a, py::handle index, py::handle blanks = {});
 
 }  // namespace mvl::wrangle

@@ -136,7 +136,15 @@ bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
   if (k == "UnaryOp") {
     const std::string sign = mvl::type_name(node.attr("op"));
     py::object operand = node.attr("operand");
-    if ((sign != "USub" && sign != "UAdd") || mvl::type_name(operand) != "Constant") return false;
+    if (sign != "USub" && sign != "UAdd") return false;
+    // Of anything else (-LEN(s)): the host's operator function on it.
+    if (mvl::type_name(operand) != "Constant") {
+      out.kind = CallPlan::Kind::Operator;
+      row_operator(sign, out.op);
+      out.object = row_operator_function(out.op);
+      out.args.emplace_back();
+      return plan_calls(operand, c2, out.args.back(), depth + 1);
+    }
     py::object v = operand.attr("value");
     if (!PyLong_CheckExact(v.ptr()) && !PyFloat_CheckExact(v.ptr())) return false;
     out.kind = CallPlan::Kind::Constant;

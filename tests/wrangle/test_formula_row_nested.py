@@ -82,6 +82,21 @@ FORMULAS = [
     'TEXTJOIN(",", True, TYPE(col[s]), RIGHT(col[s], 2))',  # a blank's own kind shows
     "LEN(SUBSTITUTE(col[s], col[t], \"x\"))",  # a column where the row form takes a text: row by row
     "RIGHT(col[s], LEN(col[t]))",
+    # A count or start an inner call or operator gives, row by row: negative, zero and past the text too.
+    "RIGHT(col[s], LEN(col[t]) - 1)",
+    "LEFT(RIGHT(col[s], 6), LEN(col[s]) - 2)",
+    "MID(CLEAN(col[s]), LEN(col[t]) - 1, 3)",
+    "MID(T(col[s]), 2, LEN(col[s]) - 3)",
+    "LEN(RIGHT(TRIM(col[s]), 1 - LEN(col[t])))",
+    "RIGHT(col[s], LEN(CLEAN(col[t])) - LEN(TRIM(col[s])))",
+    "LEFT(T(col[s]), LEN(col[t]) + 9223372036854775800)",  # a slice past 64 bits cuts as its end does
+    "RIGHT(col[s], LEN(col[t]) + 0.5)",  # the row form refuses a float count: row by row
+    # The unary minus and plus of a call: the host's own, over the call's whole numbers.
+    "-LEN(RIGHT(col[s], 3))",
+    "-LEN(RIGHT(col[s], 2)) + 1",
+    "+LEN(CLEAN(col[t]))",
+    "-RIGHT(col[s], 1)",  # the host refuses it: row by row
+    "-(LEN(RIGHT(col[s], 9)) - 9223372036854775807 - 1)",  # past 64 bits: the host's ints grow
     # Operators between calls: the host's own, over the calls' columns.
     "LEN(RIGHT(col[s], 1)) + 1",
     "1 - LEN(RIGHT(col[s], 3))",
@@ -210,6 +225,22 @@ def test_a_frame_with_an_index_of_its_own():
     with row_by_row():
         expected = WrangleC().run_step(df.copy(), step("LEN(RIGHT(col[s], 3))"))["out"]
     assert list(out.index) == list(df.index) and typed(out) == typed(expected)
+
+
+@pytest.mark.parametrize("kind", ["objects, None", "arrow"])
+def test_a_sign_and_a_count_of_a_call_are_the_expressions_own(kind):
+    # Row by row the plan calls the host's negation and the row forms too: the host on the row values tells.
+    df = frame(*KINDS[kind], 1200).dropna().reset_index(drop=True)
+    pairs = list(zip(df["s"], df["t"]))
+    cases = {
+        "-LEN(RIGHT(col[s], 99))": [-len(s) for s, _ in pairs],
+        "+LEN(RIGHT(col[t], 99))": [len(t) for _, t in pairs],
+        "RIGHT(col[s], LEN(col[t]) - 1)": [s[-(len(t) - 1):] for s, t in pairs],
+        "LEFT(RIGHT(col[s], 99), 1 - LEN(col[t]))": [s[:1 - len(t)] for s, t in pairs],
+        "MID(RIGHT(col[s], 99), LEN(col[t]) - 1, LEN(col[t]))": [s[len(t) - 2:2 * len(t) - 2] for s, t in pairs],
+    }
+    for formula, expected in cases.items():
+        assert WrangleC().run_step(df.copy(), step(formula))["out"].tolist() == expected, formula
 
 
 @pytest.mark.parametrize("op", ["+", "-", "==", "!=", "<", "<=", ">", ">="])

@@ -1,0 +1,117 @@
+#include "formula_row_cuts.hpp"
+
+#include <cstdint>
+
+#include "formula_row_nested.hpp"
+#include "formula_row_operators.hpp"
+
+namespace mvl::wrangle {
+
+namespace row_cuts {
+
+template <class T>
+T* data_of(py::handle array) {
+  py::tuple data = array.attr("__array_interface__")["data"];
+  return reinterpret_cast<T*>(py::cast<uintptr_t>(data[0]));
+}
+
+// A bound of the host's slice of a 64-bit sum, held in its range: past
+// either end it cuts as the end does.
+Py_ssize_t bound(__int128 v) {
+  if (v > PY_SSIZE_T_MAX) return PY_SSIZE_T_MAX;
+  if (v < PY_SSIZE_T_MIN) return PY_SSIZE_T_MIN;
+  return static_cast<Py_ssize_t>(v);
+}
+
+// One argument's whole numbers: a column's, or an exact int the size of
+// every row; false for anything else.
+struct Numbers {
+  py::object values;              // int64 array, or none
+  const int64_t* data = nullptr;  // its items
+  int64_t constant = 0;
+  int64_t at(Py_ssize_t i) const { return data ? data[i] : constant; }
+};
+
+bool read_numbers(py::handle v, bool column, py::handle blanks, Numbers& out) {
+  if (column) {
+    out.values = whole_number_column(v, blanks);
+    if (!out.values) return false;
+    out.values = mvl::attr("numpy", "ascontiguousarray")(out.values, py::arg("dtype") = "int64");
+    out.data = data_of<const int64_t>(out.values);
+    return true;
+  }
+  if (!PyLong_CheckExact(v.ptr())) return false;
+  int overflow = 0;
+  out.constant = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+  if (overflow || (out.constant == -1 && PyErr_Occurred())) {
+    mvl::clear_only();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace row_cuts
+
+bool cut_by_numbers(const std::string& name, size_t position) {
+  if (name == "mvl_right" || name == "mvl_left") return position == 1;
+  return name == "mvl_mid" && (position == 1 || position == 2);
+}
+
+py::object cut_over_columns(const std::string& name, const std::vector<py::object>& args,
+                            const std::vector<bool>& is_column, py::handle index, py::handle blanks) {
+  using row_cuts::bound;
+  const size_t n_args = args.size();
+  const bool right = name == "mvl_right", left = name == "mvl_left", mid = name == "mvl_mid";
+  if (!((right || left) && n_args == 2) && !(mid && n_args == 3)) return {};
+  if (!is_column[0]) return {};
+  bool any_numbers = false;
+  for (size_t i = 1; i < n_args; ++i) any_numbers = any_numbers || is_column[i];
+  if (!any_numbers) return {};
+  const py::object& col = args[0];
+  if (!(blanks ? row_nested::texts_outside(col, blanks) : row_nested::texts_alone(col))) return {};
+  row_cuts::Numbers a, b;
+  if (!row_cuts::read_numbers(args[1], is_column[1], blanks, a)) return {};
+  if (mid && !row_cuts::read_numbers(args[2], is_column[2], blanks, b)) return {};
+  py::object object_type = mvl::attr("builtins", "object");
+  py::object texts = mvl::attr("numpy", "ascontiguousarray")(
+      col.attr("to_numpy")(py::arg("dtype") = object_type), py::arg("dtype") = object_type);
+  PyObject** in = row_cuts::data_of<PyObject*>(texts);
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(index));
+  if (static_cast<Py_ssize_t>(py::len(texts)) != n) return {};
+  py::object flags;
+  const bool* skip = nullptr;
+  if (blanks) {
+    flags = mvl::attr("numpy", "ascontiguousarray")(blanks, py::arg("dtype") = "bool");
+    skip = row_cuts::data_of<const bool>(flags);
+  }
+  // Its items start as None, which the blank rows keep.
+  py::object out = mvl::attr("numpy", "empty")(n, py::arg("dtype") = object_type);
+  PyObject** o = row_cuts::data_of<PyObject*>(out);
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupts.tick();
+    if (skip && skip[i]) continue;
+    PyObject* t = in[i];
+    // The row form's slices: t[-c:], t[:c], t[start - 1:start + count - 1].
+    Py_ssize_t from = 0, to = PY_SSIZE_T_MAX;
+    const __int128 x = a.at(i);
+    if (right) {
+      from = bound(-x);
+    } else if (left) {
+      to = bound(x);
+    } else {
+      from = bound(x - 1);
+      to = bound(x + b.at(i) - 1);
+    }
+    PySlice_AdjustIndices(PyUnicode_GET_LENGTH(t), &from, &to, 1);
+    PyObject* r = PyUnicode_Substring(t, from, to < from ? from : to);
+    if (!r) throw py::error_already_set();
+    PyObject* before = o[i];
+    o[i] = r;
+    Py_XDECREF(before);
+  }
+  return mvl::attr("pandas", "Series")(out, py::arg("index") = index, py::arg("dtype") = "O",
+                                       py::arg("copy") = false);
+}
+
+}  // namespace mvl::wrangle
