@@ -1,6 +1,7 @@
 """Calls within calls of the functions without a column-wise form, blanks
 included: LEN(RIGHT(s, 3)), LOWER(SUBSTITUTE(s, "a", "b")), CODE(RIGHT(t, 1)),
-RIGHT(TRIM(s), 2), T(CLEAN(s)) and operators between calls through `WrangleC.run_step` against the
+RIGHT(TRIM(s), 2), T(CLEAN(s)), operators between calls, a unary minus
+of a call and a count a call gives each row through `WrangleC.run_step` against the
 fastest of what a careful user writes instead, with the conversion back to a
 pandas column: pandas' own method chain, pyarrow.compute's kernels in a row,
 and polars' expression chain.
@@ -112,6 +113,24 @@ CASES = [
         "pc.binary_join_element_wise(utf8_slice_codeunits, '-', '')": lambda s: back(
             join_after(pc.utf8_slice_codeunits(arrow_of(s), -2), "-"), s),
         "polars .str.slice(-2) + '-'": lambda s: polars_back(pl.from_arrow(arrow_of(s)).str.slice(-2) + "-", s),
+    }),
+    # The unary minus of a call, and a count that a call and an operator give each row.
+    ("-LEN(RIGHT(col[s], 3))", lambda v: -W.mvl_len(W.mvl_right(v, 3)), "s", {
+        "pandas -.str[-3:].str.len()": lambda s: -s.str[-3:].str.len(),
+        "pc.negate(utf8_length(utf8_slice_codeunits))": lambda s: numbers_back(
+            pc.negate(pc.utf8_length(pc.utf8_slice_codeunits(arrow_of(s), -3))), s),
+        "polars -.str.slice(-3).str.len_chars()": lambda s: polars_numbers(
+            -pl.from_arrow(arrow_of(s)).str.slice(-3).str.len_chars().cast(pl.Int64), s),
+    }),
+    # t[-(len(t) - 2):]: no kernel slices by a count per row but polars' expressions, so the
+    # comprehension is pandas' idiom (a count of 0 keeps the whole text, as the row form's slice does).
+    ("RIGHT(col[s], LEN(col[s]) - 2)", lambda v: W.mvl_right(v, W.mvl_len(v) - 2), "s", {
+        "comprehension t[-(len(t) - 2):]": lambda s: pd.Series(
+            [t[-(len(t) - 2):] if isinstance(t, str) else None for t in s.to_numpy(dtype=object)],
+            index=s.index, dtype=s.dtype),
+        "polars .str.slice(-(len_chars() - 2))": lambda s: polars_back(
+            pl.DataFrame({"s": pl.from_arrow(arrow_of(s))}).select(
+                pl.col("s").str.slice(-(pl.col("s").str.len_chars().cast(pl.Int64) - 2))).to_series(), s),
     }),
     # MID's start counts from 1, a negative one as a slice from the end does: s[-3:1] here.
     ("RIGHT(MID(col[s], -2, 4), 1)", lambda v: W.mvl_right(W.mvl_mid(v, -2, 4), 1), "s", {
