@@ -8,8 +8,15 @@ results are checked equal. Mixed frames of the same sizes (ints, floats,
 nullable integers, bools, objects, texts, dates, one kind a column in turn;
 pandas 3 reads the texts as `str`; a categorical refuses the fill 0) are
 timed and checked the same way: their text and date columns become objects
-holding the 0, on either side. Prints a markdown section.
+holding the 0, on either side. Each timed call starts after a full garbage
+collection, outside its time: a mixed fill makes some 300,000 objects the
+collector tracks (the dates become Timestamps), so a call pays one or two
+full collections of the process (50 to 85 ms each at 10^4 x 100, a fifth of
+the call) as the previous calls left the collector's counts, and the best of
+a few rounds then told which side was lucky rather than which is faster.
+Prints a markdown section.
 """
+import gc
 import os
 import sys
 import time
@@ -56,6 +63,7 @@ def mixed(rows, cols):
 def timed(fn, repeat):
     best, out = float("inf"), None
     for _ in range(repeat):
+        gc.collect()
         t0 = time.perf_counter()
         out = fn()
         best = min(best, time.perf_counter() - t0)
@@ -88,12 +96,14 @@ def main():
 
                 def theirs_listed():
                     d = df.copy()
+                    gc.collect()
                     t0 = time.perf_counter()
                     d[names] = d[names].fillna(0)
                     return time.perf_counter() - t0, d
 
                 def ours_listed():
                     d = df.copy()
+                    gc.collect()
                     t0 = time.perf_counter()
                     d = wc.run_step(d, listed)
                     return time.perf_counter() - t0, d

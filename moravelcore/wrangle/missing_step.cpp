@@ -221,6 +221,8 @@ py::object fill_frame(py::handle frame, py::handle value, bool infer) {
   return fill_frame_at(frame, values, infer);
 }
 
+bool has_missing(py::handle column, py::handle dtype);
+
 // fillna over the columns. pandas' text types (`str`, `string`) take a
 // number from pandas 2.3 on by becoming object columns, and pandas 3 warns
 // as it does so: a pandas column with a missing cell is cast to objects
@@ -255,8 +257,8 @@ py::object fill_each_column(py::object frame, py::handle cols, py::object fill) 
       py::object v = fill;
       bool text_type = number && mvl::is_instance(dtype, string_type);
       if (text_type && to_objects) {
-        if (truthy(column.attr("hasnans"))) object_casts[c] = objects;
-      } else if (to_objects && !dask && pandas_copies_lazily() && truthy(column.attr("hasnans"))) {
+        if (has_missing(column, dtype)) object_casts[c] = objects;
+      } else if (to_objects && !dask && pandas_copies_lazily() && has_missing(column, dtype)) {
         // pandas 3 fills a column that cannot hold the value by making it
         // objects, and warns that it will refuse to: the step casts first.
         py::object target = filled_type(column, v);
@@ -657,7 +659,7 @@ py::object fill_repeated_labels(py::handle frame, py::handle dtypes, py::handle 
     bool text_type = number && mvl::is_instance(dtype, string_type);
     if (!text_type && !(to_objects && lazily)) continue;
     py::object column = out.attr("iloc")[py::make_tuple(every, py::int_(i))];
-    if (to_objects && truthy(column.attr("hasnans"))) {
+    if (to_objects && has_missing(column, dtype)) {
       py::object target = text_type ? objects : filled_type(column, fill);
       if (!target.is_none() && !mvl::eq(target, dtype))
         out.attr("isetitem")(py::int_(i), column.attr("astype")(target));
