@@ -76,7 +76,18 @@ bool read_operand(py::handle v, bool column, Operand& out, py::handle blanks) {
     out.values = mvl::attr("numpy", "ascontiguousarray")(v.attr("to_numpy")(py::arg("dtype") = "int64"));
     return true;
   }
-  if (blanks && (kind == "Int64" || kind == "float64" || kind == "Float64")) {
+  if (blanks && kind == "Int64") {
+    // A call's whole numbers beside its missing results (LEN's): one check
+    // that they are missing in the blank rows alone, then the values as
+    // they are, not through floats.
+    py::object missing = v.attr("array").attr("isna")();
+    if (truthy(missing.attr("__gt__")(blanks).attr("any")())) return false;
+    out.kind = Operand::Kind::Ints;
+    out.values = mvl::attr("numpy", "ascontiguousarray")(
+        v.attr("to_numpy")(py::arg("dtype") = "int64", py::arg("na_value") = 0));
+    return true;
+  }
+  if (blanks && (kind == "float64" || kind == "Float64")) {
     // A call's whole numbers beside its missing results in the blank rows.
     out.kind = Operand::Kind::Ints;
     out.values = whole_outside(v, blanks);
