@@ -220,10 +220,12 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   py::object statement = self.attr("_statement");
   py::object globals = self.attr("_globals");
   bool pandas_frame = py::isinstance(part, mvl::attr("pandas", "DataFrame"));
+  py::object declared = self.attr("_dtype");
+  const bool kinds = PyUnicode_Check(declared.ptr()) && mvl::str(declared) == kValuesKind;
   // No rows give no values, in the declared type.
   if (pandas_frame && py::len(part) == 0)
     return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = part.attr("index"),
-                                         py::arg("dtype") = self.attr("_dtype"));
+                                         py::arg("dtype") = kinds ? py::object(py::str("object")) : declared);
   py::object result;
   py::object frame = py::reinterpret_borrow<py::object>(part);
   std::optional<HostContext> quiet;
@@ -237,13 +239,19 @@ py::object eval_row_batch(py::handle self, py::handle part) {
     frame = object_texts(frame, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys,
                          truthy(self.attr("_spark")));
     result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals,
-                         arrow_text_type(self.attr("_dtype")), !truthy(self.attr("_registration_code")));
+                         kinds ? py::object() : arrow_text_type(declared),
+                         !truthy(self.attr("_registration_code")));
   }
   if (!result) {
     py::object ev =
         make_row_evaluator(statement, self.attr("_code"), globals, self.attr("_registration_code"));
     result = frame.attr("apply")(ev, py::arg("axis") = 1);
   }
+  // Spark's batches asked what kind of values the rows give, for the
+  // column's type.
+  if (kinds)
+    return mvl::attr("pandas", "Series")(py::str(spark_values_kind(result)),
+                                         py::arg("index") = part.attr("index"), py::arg("dtype") = "object");
   // Each partition infers its values' type (integers here, floats where a
   // row is missing); all take the one the frame declares.
   py::object dtype = self.attr("_dtype");

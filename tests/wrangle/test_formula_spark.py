@@ -1,5 +1,6 @@
 """RUN_FORMULA steps on pandas-on-Spark frames (local mode)."""
 import os
+import warnings
 
 import pandas as pd
 import pytest
@@ -211,3 +212,54 @@ def test_a_udf_that_fails_on_the_first_rows_raises_its_own_error(ps, frame):
     udf = "def udf_bad(x):\n    return 1 / 0\n"
     with pytest.raises(ZeroDivisionError):
         WrangleC().run_step(ps.from_pandas(frame), formula_step("UDF_BAD(col[a])", UDF_DEF_CODE_LIST=[udf]))
+
+
+# Values of more than one kind: a Spark column holds one type, so the rows
+# give pandas' values as texts (missing ones stay missing).
+@pytest.mark.parametrize("formula", ["IF(col[p1] > 0, N(col[p0]), col[p0])", "IF(col[p1] > 0, N(col[p0]), 'no')"])
+def test_rows_of_numbers_and_texts_give_texts(ps, formula):
+    frame = pd.DataFrame({"p0": ["1", "2.5", "7", "8"], "p1": [1, -1, 2, -3]})
+    expected = WrangleC().run_step(frame.copy(), formula_step(formula))["out"]
+    assert {type(v) for v in expected if not pd.isna(v)} == {int, str}  # pandas mixes them
+    out = WrangleC().run_step(ps.from_pandas(frame), formula_step(formula)).to_pandas().sort_index()["out"]
+    assert out.tolist() == [None if pd.isna(v) else str(v) for v in expected]
+
+
+# Rows past the first ones pandas-on-Spark reads for a type (here 3, so that
+# a few rows show it) giving other values: the type is decided from every
+# row. Before, a fraction after whole numbers was declared an integer (cut to
+# 2 or failing the job), and texts after numbers failed the job.
+UDF_SOME = "def udf_some(x):\n    return None if x == 'foo' else int(x) if x.isdigit() else x\n"
+
+
+@pytest.mark.parametrize("formula, texts, udfs, declared", [
+    ("N(col[t])", ["1", "2", "3", "4", "2.5"], [], "float64"),
+    ("N(col[t])", ["1", "2", "3", "4", "ab"], [], "float64"),  # a blank: pandas' floats
+    ("N(col[t])", ["ab", "cd", "ef", "gh", "5"], [], "float64"),
+    ("N(col[t])", ["1", "2", "3", "4", "5"], [], "int64"),
+    ("UDF_SOME(col[t])", ["1", "2", "3", "4", "ab"], [UDF_SOME], "texts"),
+], ids=["a fraction late", "a blank late", "a number late", "whole numbers", "a text late"])
+def test_a_type_read_from_every_row(ps, formula, texts, udfs, declared):
+    frame = pd.DataFrame({"t": texts})
+    expected = WrangleC().run_step(frame.copy(), formula_step(formula, UDF_DEF_CODE_LIST=udfs))["out"]
+    with ps.option_context("compute.shortcut_limit", 2):
+        sdf = WrangleC().run_step(ps.from_pandas(frame), formula_step(formula, UDF_DEF_CODE_LIST=udfs))
+    out = sdf.to_pandas().sort_index()["out"]
+    if declared == "texts":
+        assert out.tolist() == [None if pd.isna(v) else str(v) for v in expected]
+    else:
+        assert str(sdf.dtypes["out"]) == declared
+        pd.testing.assert_series_equal(out, expected, check_names=False)
+
+
+def test_a_udf_failing_past_the_first_rows_raises_its_own_error_alone(ps):
+    # The failing batch meets the step's own job, which reads no rows through
+    # Arrow: pyspark's notice of a failed Arrow conversion does not come first.
+    udf = "def udf_late(x):\n    return None if x == 'foo' else 1 // 0 if x == 'z' else len(x)\n"
+    sdf = ps.from_pandas(pd.DataFrame({"t": ["ab", "c", "de", "f", "z"]}))
+    with ps.option_context("compute.shortcut_limit", 2), warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        with pytest.raises(ZeroDivisionError):
+            WrangleC().run_step(sdf, formula_step("UDF_LATE(col[t])", UDF_DEF_CODE_LIST=[udf]))
+    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
+    assert list(sdf.columns) == ["t"]

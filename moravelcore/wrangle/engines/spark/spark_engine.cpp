@@ -356,13 +356,16 @@ class SparkEngine final : public FrameEngine {
     py::object result;
     // The batches' missing texts are None: the evaluator reads them as NaN.
     if (dtype.empty()) {
-      // The type the frame's first rows give, learnt here as Spark would
-      // learn it, and handed to Spark as the evaluator's annotation.
-      py::object ev = make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration,
-                                               run.new_column, py::none(), true);
-      py::object head = spark_head_type(read, ev);
-      result = head ? transform_batch_as(read, ev, head)
-                    : read.attr("pandas_on_spark").attr("transform_batch")(ev);
+      // The type the rows give, learnt here, and handed to Spark as the
+      // evaluator's annotation.
+      auto evaluator = [&](py::handle type) {
+        return make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column,
+                                        type, true);
+      };
+      SparkRowsType rows = spark_rows_type(read, evaluator);
+      py::object ev = evaluator(rows.dtype ? rows.dtype : py::none());
+      result = rows.annotation ? transform_batch_as(read, ev, rows.annotation)
+                               : read.attr("pandas_on_spark").attr("transform_batch")(ev);
     } else
       result = transform_batch_as(
           read,

@@ -1,6 +1,9 @@
 #include "engines/spark/spark_types.hpp"
 
+#include <algorithm>
 #include <mvl/client_rows.hpp>
+#include <set>
+#include <string>
 
 #include "engines/spark/spark_group_own.hpp"
 #include "step_access.hpp"
@@ -67,28 +70,128 @@ py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype) {
   return declared.is(made) ? out : out.attr("astype")(declared);
 }
 
-// pandas-on-Spark's own inference of a batch function's type, without its
-// advice that inference costs a job: `ev` on the frame's first rows (as many
-// as pandas-on-Spark reads for it), and the type pandas-on-Spark gives those
-// values. Texts, and values all missing (which Spark would hold as a column
-// of no type, that no file format writes), are texts. Empty where no
-// annotation names the type: pandas-on-Spark then infers it as before.
-// The annotation transform_batch_as takes.
-py::object spark_head_type(py::handle df, py::handle ev) {
+std::string spark_values_kind(py::handle values) {
+  py::object dtype = values.attr("dtype");
+  auto missing = [&] { return truthy(values.attr("isna")().attr("any")()); };
+  if (py::isinstance(dtype, mvl::attr("numpy", "dtype"))) {
+    std::string kind = mvl::str(dtype.attr("kind"));
+    if (kind == "i" || kind == "u") return "i";
+    if (kind == "f" || kind == "c") return "f";
+    if (kind == "b" || kind == "M" || kind == "m") return kind;
+    if (kind == "O") {
+      std::string inferred =
+          mvl::str(mvl::attr("pandas.api.types", "infer_dtype")(values, py::arg("skipna") = true));
+      if (inferred == "empty") return "";
+      if (inferred == "string") return "T";
+      if (inferred == "integer") return missing() ? "f" : "i";
+      if (inferred == "floating" || inferred == "mixed-integer-float") return "f";
+      if (inferred == "boolean") return missing() ? "B" : "b";
+      if (inferred == "mixed" || inferred == "mixed-integer") return "X";
+      return "O:" + inferred;
+    }
+    return "O:" + mvl::str(dtype);
+  }
+  if (dtype_is("is_bool_dtype", dtype)) return missing() ? "B" : "b";
+  if (dtype_is("is_integer_dtype", dtype)) return missing() ? "f" : "i";
+  if (dtype_is("is_float_dtype", dtype)) return "f";
+  if (dtype_is("is_string_dtype", dtype)) return "T";
+  return "O:" + mvl::str(dtype);
+}
+
+namespace {
+
+// The kinds of ev's values in every row of `df`: a job of its own, whose
+// batches give their kind in place of their values, and Spark's distinct
+// kinds collected as rows (no Arrow conversion to warn of a failing batch).
+std::set<std::string> kinds_of_every_row(py::handle df,
+                                         const std::function<py::object(py::handle)>& evaluator) {
+  py::object kinds = transform_batch_as(df, evaluator(py::str(kValuesKind)), mvl::attr("builtins", "str"));
+  std::set<std::string> out;
+  for (py::handle row :
+       kinds.attr("drop_duplicates")().attr("to_frame")().attr("spark").attr("frame")().attr("collect")())
+    out.insert(mvl::str(row[py::int_(0)]));
+  return out;
+}
+
+// A name for each kind, for the error of values no Spark column holds.
+std::string kind_name(const std::string& kind) {
+  if (kind == "i" || kind == "f") return "numbers";
+  if (kind == "b" || kind == "B") return "truths";
+  if (kind == "T") return "texts";
+  if (kind == "X") return "texts beside other values";
+  if (kind == "M") return "dates";
+  if (kind == "m") return "durations";
+  return kind.substr(kind.rfind(':') + 1);
+}
+
+}  // namespace
+
+// pandas-on-Spark would learn the type from the frame's first rows (as many
+// as compute.shortcut_limit + 1), with its advice that this costs a job:
+// the evaluator runs on those rows here, read through the toolkit's quiet
+// conversion. Later rows may give other kinds (numbers after texts, a
+// fraction after whole numbers), which a type read from the first rows would
+// fail on or cut: where the first rows are not the whole frame, every row's
+// kind is read (a job of its own) unless texts are already the answer.
+// Kinds that mix take texts, as a Spark column holds one type (the rows'
+// values as texts, as the column-wise form gives); numbers are integers
+// only where every row gives a whole number.
+SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator) {
   py::object limit = mvl::attr("pyspark.pandas", "get_option")("compute.shortcut_limit");
   py::object head = mvl::client_frame(df.attr("head")(limit + py::int_(1)));
-  py::object values = ev(head);
-  py::object dtype = values.attr("dtype");
-  if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) && mvl::str(dtype.attr("kind")) == "O") {
+  py::object values = evaluator(py::none())(head);
+  const bool whole = py::len(head) <= py::cast<size_t>(limit);
+  const std::string first = spark_values_kind(values);
+  const py::object str = mvl::attr("builtins", "str");
+  const py::object texts = py::str("string");
+  if (first == "T" || first == "X") return {str, first == "T" && whole ? py::object(py::none()) : texts};
+  if (first.rfind("O:", 0) == 0) {
+    // Other objects: pandas-on-Spark's own reading of them, as before.
     py::object spark = mvl::attr("pyspark.pandas", "from_pandas")(values).attr("spark").attr("data_type");
     std::string name = mvl::str(spark.attr("typeName")());
-    if (name == "string" || name == "void") return mvl::attr("builtins", "str");
+    if (name == "string" || name == "void") return {str, py::none()};
     return {};
   }
-  py::object understood =
-      mvl::attr("pyspark.pandas.typedef.typehints", "as_spark_type")(dtype, py::arg("raise_error") = false);
-  if (understood.is_none()) return {};
-  return dtype;
+  std::set<std::string> kinds;
+  if (whole)
+    kinds.insert(first);
+  else
+    kinds = kinds_of_every_row(df, evaluator);
+  // A batch of rows all missing: integers elsewhere are pandas' floats.
+  const bool blank = kinds.erase("") > 0;
+  auto only = [&](std::initializer_list<const char*> allowed) {
+    for (const std::string& k : kinds)
+      if (std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }) ==
+          allowed.end())
+        return false;
+    return true;
+  };
+  // One kind in every row, of a numpy type: the first rows' type, as
+  // pandas-on-Spark would read it.
+  py::object dtype = values.attr("dtype");
+  if (!blank && kinds == std::set<std::string>{first} && py::isinstance(dtype, mvl::attr("numpy", "dtype")) &&
+      mvl::str(dtype.attr("kind")) != "O") {
+    if (mvl::attr("pyspark.pandas.typedef.typehints", "as_spark_type")(dtype, py::arg("raise_error") = false)
+            .is_none())
+      return {};
+    return {dtype, py::none()};
+  }
+  py::object pandas_dtype = mvl::attr("pandas.api.types", "pandas_dtype");
+  // No row gives a value: texts (Spark's column of no type is one no file
+  // format writes).
+  if (kinds.empty()) return {str, py::none()};
+  if (!blank && kinds == std::set<std::string>{"i"}) return {pandas_dtype("int64"), py::none()};
+  if (only({"i", "f"})) return {pandas_dtype("float64"), py::str("float64")};
+  if (only({"b", "B"})) return {pandas_dtype("boolean"), py::str("boolean")};
+  if (kinds == std::set<std::string>{"M"}) return {pandas_dtype("datetime64[ns]"), py::str("datetime64[ns]")};
+  if (only({"i", "f", "b", "B", "T", "X", "M", "m"})) return {str, texts};
+  std::string names;
+  std::set<std::string> named;
+  for (const std::string& k : kinds)
+    if (named.insert(kind_name(k)).second) names += (names.empty() ? "" : ", ") + kind_name(k);
+  mvl::type_error(
+      "The formula's rows give " + names +
+      ", which no one Spark column holds; give the step a formula whose rows give one kind of value");
 }
 
 namespace {
@@ -147,17 +250,19 @@ bool naive_dates(py::handle dtype) {
 // none), which a batch would otherwise infer from its own first text.
 py::object date_time_batch(py::handle part, py::handle format, py::handle name, py::handle type_text) {
   py::object to_datetime = mvl::attr("pandas", "to_datetime");
-  py::object out = format.is_none() ? to_datetime(part, py::arg("errors") = "coerce")
-                                    : to_datetime(part, py::arg("errors") = "coerce", py::arg("format") = format);
+  py::object out = format.is_none()
+                       ? to_datetime(part, py::arg("errors") = "coerce")
+                       : to_datetime(part, py::arg("errors") = "coerce", py::arg("format") = format);
   py::object dtype = out.attr("dtype");
   if (!naive_dates(dtype)) refuse_zoned(name, type_text, py::none());
   if (!mvl::eq(dtype, py::str("datetime64[ns]"))) out = out.attr("astype")(py::str("datetime64[ns]"));
   // Spark's timestamps hold microseconds: a finer date (a number is read
   // as nanoseconds since 1970) would lose its nanoseconds without a word.
   if (truthy(out.attr("dt").attr("nanosecond").attr("gt")(0).attr("any")()))
-    mvl::value_error("CHANGE_COLUMN_TYPE to " + mvl::repr(type_text) + " of column " + mvl::repr(name) +
-                     " on the Spark engine: the dates have nanoseconds (a number is read as nanoseconds since "
-                     "1970), which Spark's timestamps cannot hold (they hold microseconds)");
+    mvl::value_error(
+        "CHANGE_COLUMN_TYPE to " + mvl::repr(type_text) + " of column " + mvl::repr(name) +
+        " on the Spark engine: the dates have nanoseconds (a number is read as nanoseconds since "
+        "1970), which Spark's timestamps cannot hold (they hold microseconds)");
   return out;
 }
 
@@ -168,7 +273,8 @@ py::object first_text(py::handle column) {
   py::object frame = column.attr("to_frame")().attr("spark").attr("frame")().attr("toDF")("v");
   py::object v = f.attr("col")("v");
   py::list skipped;
-  for (const char* t : {"", "NaT", "nat", "NAT", "nan", "NaN", "NAN", "now", "today"}) skipped.append(py::str(t));
+  for (const char* t : {"", "NaT", "nat", "NAT", "nan", "NaN", "NAN", "now", "today"})
+    skipped.append(py::str(t));
   py::object keep = v.attr("isNotNull")().attr("__and__")(v.attr("isin")(skipped).attr("__invert__")());
   py::object row = frame.attr("where")(keep).attr("first")();
   return row.is_none() ? py::none() : py::object(row[py::int_(0)]);
@@ -185,13 +291,14 @@ py::object to_date_time(py::handle column, py::handle name, py::handle type_text
       py::list one;
       one.append(first);
       py::object probe = mvl::attr("pandas", "Series")(one, py::arg("dtype") = "object");
-      probe = mvl::attr("pandas", "to_datetime")(probe, py::arg("errors") = "coerce", py::arg("format") = format);
+      probe =
+          mvl::attr("pandas", "to_datetime")(probe, py::arg("errors") = "coerce", py::arg("format") = format);
       if (!naive_dates(probe.attr("dtype"))) refuse_zoned(name, type_text, first);
     }
   }
-  py::object bound = mvl::attr("functools", "partial")(this_module()("WrangleC").attr("_spark_date_time_batch"),
-                                                       py::arg("format") = format, py::arg("name") = name,
-                                                       py::arg("type_text") = type_text);
+  py::object bound = mvl::attr("functools", "partial")(
+      this_module()("WrangleC").attr("_spark_date_time_batch"), py::arg("format") = format,
+      py::arg("name") = name, py::arg("type_text") = type_text);
   return transform_batch_as(column, bound, mvl::attr("numpy", "dtype")("datetime64[ns]"));
 }
 
@@ -261,7 +368,8 @@ py::object spark_group_agg(py::handle df, py::handle keys, py::handle agg, py::h
         dtype_is("is_bool_dtype", df.attr("dtypes")[kv[0]]))
       as_numbers[kv[0]] = py::str("int64");
   }
-  py::object frame = py::len(as_numbers) ? df.attr("astype")(as_numbers) : py::reinterpret_borrow<py::object>(df);
+  py::object frame =
+      py::len(as_numbers) ? df.attr("astype")(as_numbers) : py::reinterpret_borrow<py::object>(df);
   py::object res = frame.attr("groupby")(keys).attr("agg")(mapped);
   res.attr("columns") = flat;
   if (!py::len(as_numbers)) return res;

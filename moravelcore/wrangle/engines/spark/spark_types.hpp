@@ -3,6 +3,7 @@
 // make Spark give pandas' values where Spark's own types differ from pandas'.
 #pragma once
 
+#include <functional>
 #include <mvl/mvl.hpp>
 #include <string>
 
@@ -15,10 +16,25 @@ py::object spark_empty(py::handle df);
 // (`dtype`) given as ev's return annotation, so Spark learns it without a job.
 py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype);
 
-// The type of ev's values on the frame's first rows, as pandas-on-Spark
-// would infer it for an unannotated transform_batch (without its advice),
-// in the form transform_batch_as takes; empty where no annotation names it.
-py::object spark_head_type(py::handle df, py::handle ev);
+// The type of a row formula's values where neither the formula nor made-up
+// rows tell it: `annotation` in the form transform_batch_as takes (empty
+// where no annotation names it), and the type the evaluator declares
+// (`dtype`, None for the values as they come). Decided from every row.
+struct SparkRowsType {
+  py::object annotation;
+  py::object dtype;
+};
+// `evaluator(dtype)` makes the formula's batch evaluator of that type.
+SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator);
+
+// The evaluator's type that makes each batch give the kind of its values
+// (spark_values_kind) in every row, in place of the values.
+inline constexpr const char* kValuesKind = "kind of the values";
+// The kind of one batch's values: "i" whole numbers, "f" other numbers (or
+// whole ones beside a missing one), "b" truths, "B" truths beside a missing
+// one, "T" texts, "M" dates, "m" durations, "X" texts beside other kinds,
+// "" none present, "O:<what pandas infers>" other objects.
+std::string spark_values_kind(py::handle values);
 
 // A change of type of one pandas-on-Spark column; `kind` is "text",
 // "integer", "number", "date-time" or "boolean". `type_text` is the step's
