@@ -125,7 +125,7 @@ py::object join_step_join(py::handle df, py::handle step) {
   } else {
     kw("how", how)("left_on", left_key)("right_on", right_key);
   }
-  py::object res = call_kw(df.attr("merge"), py::make_tuple(right), kw);
+  py::object res = call_kw(df.attr("merge"), py::make_tuple(eng.join_right(right)), kw);
   res = eng.declare_merged(res, df, right, how, left_key, right_key, suffix);
   if (indicator && truthy(summary)) {
     py::dict m;

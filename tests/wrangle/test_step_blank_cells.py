@@ -278,19 +278,37 @@ def test_a_missing_date_is_no_integer(engine):
             run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Integer"))
 
 
+# (dtype, cells with row 1 blank, the pandas engine's type of them)
+NULLABLE_TRUTH_SOURCES = [
+    ("Int64", [2, pd.NA, 0, 1], "boolean"),
+    ("Float64", [2, pd.NA, 0, 1], "boolean"),
+    ("UInt8", [2, pd.NA, 0, 1], "boolean"),
+    ("int64[pyarrow]", [2, pd.NA, 0, 1], "boolean"),
+    ("boolean", [True, pd.NA, False, True], "boolean"),
+    # pandas' astype(bool) refuses the blank and the step keeps the column
+    ("bool[pyarrow]", [True, pd.NA, False, True], "bool[pyarrow]"),
+]
+
+
 @pytest.mark.parametrize("engine", ENGINES)
-@pytest.mark.parametrize("dtype", ["Int64", "Float64", "UInt8", "int64[pyarrow]"])
-def test_nullable_numbers_with_a_blank_become_truths(engine, dtype):
-    # They refused pandas' astype(bool): the step kept them numbers, then
-    # read the blank as pandas' own missing text (False on pandas 2, True on
-    # 3). The blank stays missing, in pandas' nullable truths; without one
-    # the pandas engine gives plain truths, as astype(bool) does, and Dask
-    # declares its type before it reads a cell: nullable truths either way.
+@pytest.mark.parametrize("dtype, cells, pandas_type", NULLABLE_TRUTH_SOURCES,
+                         ids=[c[0] for c in NULLABLE_TRUTH_SOURCES])
+def test_nullable_numbers_and_truths_with_a_blank_become_truths(engine, dtype, cells, pandas_type):
+    # Dask read the blank as pandas' own missing text (False on pandas 2,
+    # True on 3); numbers' blank did so on pandas too, which kept them
+    # numbers. The blank stays missing, in pandas' nullable truths; without
+    # one the pandas engine gives plain truths, as astype(bool) does, and
+    # Dask declares its type before it reads a cell: nullable truths either
+    # way, each partition computing the declared type.
     step = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean")
-    got = run(engine, frame(pd.Series([2, pd.NA, 0, 1], dtype=dtype)), step)["c"]
-    assert got.dtype == "boolean"
+    blank = engine.of(frame(pd.Series(cells, dtype=dtype)).copy())
+    res = WrangleC().run_step(blank, step)
+    got = engine.back(res)["c"]
+    assert got.dtype == (pandas_type if engine is Pandas else "boolean")
+    if engine is Dask:
+        assert res["c"].dtype == got.dtype
     assert [None if pd.isna(v) else bool(v) for v in got] == [True, None, False, True]
-    whole = run(engine, frame(pd.Series([2, 3, 0, 1], dtype=dtype)), step)["c"]
+    whole = run(engine, frame(pd.Series([cells[0], cells[0], cells[2], cells[3]], dtype=dtype)), step)["c"]
     assert whole.dtype == (bool if engine is Pandas else "boolean")
     assert list(whole) == [True, True, False, True]
 
@@ -358,3 +376,55 @@ def test_a_blank_cell_on_spark_gives_what_pandas_gives(spark, label, kind, colum
         elif sorted(cells(got), key=repr) != sorted(cells(want), key=repr):
             problems.append(f"{ident}: {cells(got)}, pandas {cells(want)}")
     assert not problems, "\n".join(problems)
+
+
+def test_dask_joins_of_frames_alike_but_for_their_nullable_types():
+    # Dask names a pandas frame by a token that reads nullable cells as
+    # objects: the second join's right-hand frame was the first one's, its
+    # types and values with it (Float64's 1.5 came back as UInt8's 1).
+    dd = pytest.importorskip("dask.dataframe")
+    left = dd.from_pandas(pd.DataFrame({"c": ["ab", "c d", "zz"], "n": [1, 2, 3]}), npartitions=2)
+    joined = []
+    for dtype in ("UInt8", "Int32", "Float64"):
+        right = pd.DataFrame({"k": ["ab", "zz"], "w": pd.array([1, pd.NA], dtype=dtype)})
+        st = mk("JOIN", CONN_CONF=InMemoryConnConf(df=right), LEFT_KEY_COLUMN_NAME="c", RIGHT_KEY_COLUMN_NAME="k",
+                JOIN_TECHNIQUE="inner", JOIN_SUFFIX_FOR_OVERLAP="_r", JOIN_SUMMARY_COLUMN=False)
+        joined.append((dtype, right, WrangleC().run_step(left, st)))  # all kept alive
+    for dtype, right, res in joined:
+        assert list(right.columns) == ["k", "w"]
+        got = res.compute().sort_values("c")
+        assert list(res.columns) == ["c", "n", "k", "w"]
+        assert res["w"].dtype == dtype and got["w"].dtype == dtype
+        assert [None if pd.isna(v) else v for v in got["w"]] == [1, None]
+
+
+OBJECT_CELLS = [
+    ("numbers with None", [1, None, 0, 2]),
+    ("numbers", [1, 3, 0, 2]),
+    ("floats with NaN", [1.5, 0.0, np.nan, 2.0]),
+    ("truths with None", [True, None, False, True]),
+    ("truths", [True, False, False, True]),
+    ("texts with None", ["a", None, "", "0"]),
+    ("mixed", [1, "a", False, None, 0.0, "", True, 0]),
+]
+
+
+@pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")
+@pytest.mark.parametrize("cells", [c[1] for c in OBJECT_CELLS], ids=[c[0] for c in OBJECT_CELLS])
+def test_dask_truths_of_objects_are_pandas_truths(cells):
+    # Dask's from_pandas makes Arrow texts of object columns (its
+    # "dataframe.convert-string"), and a text "0" or "False" is true as
+    # pandas reads texts. A frame that keeps its objects gives what the
+    # pandas engine gives for them, partition by partition, None false.
+    dask = pytest.importorskip("dask")
+    dd = pytest.importorskip("dask.dataframe")
+    df = pd.DataFrame({"c": pd.Series(cells, dtype=object), "n": range(len(cells))})
+    step = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean")
+    want = WrangleC().run_step(df.copy(), step)["c"]
+    with dask.config.set({"dataframe.convert-string": False}):
+        ddf = dd.from_pandas(df.copy(), npartitions=2)
+    assert ddf["c"].dtype == object
+    res = WrangleC().run_step(ddf, step)
+    got = res.compute()["c"]
+    assert res["c"].dtype == got.dtype == want.dtype == bool
+    assert list(got) == list(want)

@@ -123,6 +123,8 @@ class FrameEngine {
   virtual bool merge_indicator() const { return true; }
   // A cross join is experimental here.
   virtual bool cross_join_experimental() const { return false; }
+  // The right-hand frame as the merge is handed it.
+  virtual py::object join_right(py::handle right) const { return py::reinterpret_borrow<py::object>(right); }
   // The merged frame declared as its computed rows are.
   virtual py::object declare_merged(py::object res, py::handle /*df*/, py::handle /*right*/, py::handle /*how*/,
                                     py::handle /*left_key*/, py::handle /*right_key*/,

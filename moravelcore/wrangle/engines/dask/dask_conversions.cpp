@@ -49,15 +49,21 @@ py::object own_missing_text() {
 // they stand for, a missing one as the running pandas' own missing text.
 // pandas' nullable numbers (Int64, Float64, Arrow's) are truths by their
 // number (0 false, any other true) in pandas' nullable truths, their
-// missing cells kept missing: Dask declares that type before it reads a
-// cell, so with a missing cell or without. Types pandas cannot read as
-// truths at all (dates, ...) fail on the frame's declared type, before any
-// partition runs, and the column stays.
+// missing cells kept missing; pandas' nullable truths (`boolean`, Arrow's)
+// stay those truths, a missing one missing, as pandas keeps them. Dask
+// declares that type before it reads a cell, so with a missing cell or
+// without. Types pandas cannot read as truths at all (dates, ...) fail on
+// the frame's declared type, before any partition runs, and the column
+// stays.
 py::object to_boolean(py::handle part) {
   py::object dtype = part.attr("dtype");
   if (dtype_is("is_extension_array_dtype", dtype) && dtype_is("is_numeric_dtype", dtype) &&
       !dtype_is("is_bool_dtype", dtype))
     return part.attr("ne")(py::int_(0)).attr("astype")(py::str("boolean"));
+  // By name: a categorical of truths is a bool type to pandas as well, and
+  // keeps the objects' reading below.
+  const std::string name = mvl::str(dtype);
+  if (name == "boolean" || name == "bool[pyarrow]") return part.attr("astype")(py::str("boolean"));
   bool cells = dtype_is("is_object_dtype", dtype) || dtype_is("is_string_dtype", dtype) ||
                dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype);
   if (!cells || !dtype_is("is_extension_array_dtype", dtype)) {

@@ -362,6 +362,25 @@ class DaskEngine final : public FrameEngine {
   }
 
   bool cross_join_experimental() const override { return true; }
+  // Dask names a frame made from pandas' by a token of its cells, which reads
+  // nullable cells as objects whatever their type (UInt8 [1, NA] and Float64
+  // [1, NA] alike), and hands back the frame it already made under that name:
+  // the merge's own conversion of a right-hand frame gave one join the other's
+  // types. The frame goes to Dask with a column whose label names every type,
+  // dropped again before the merge.
+  py::object join_right(py::handle right) const override {
+    if (!py::isinstance(right, mvl::attr("pandas", "DataFrame")))
+      return py::reinterpret_borrow<py::object>(right);
+    py::list types;
+    for (py::handle t : right.attr("dtypes")) types.append(py::str(t));
+    types.append(py::str(right.attr("index").attr("dtype")));
+    std::string label = "__mvl_types_" + mvl::str(mvl::attr("dask.base", "tokenize")(types));
+    while (right.attr("columns").contains(py::str(label))) label += "_";
+    py::object tagged = right.attr("copy")(py::arg("deep") = false);
+    tagged.attr("insert")(py::len(right.attr("columns")), py::str(label), py::int_(0));
+    py::object dask_right = mvl::attr("dask.dataframe", "from_pandas")(tagged, py::arg("npartitions") = 1);
+    return dask_right.attr("drop")(py::arg("columns") = py::str(label));
+  }
   py::object declare_merged(py::object res, py::handle df, py::handle right, py::handle how, py::handle left_key,
                             py::handle right_key, py::handle suffix) const override {
     return declare_missing(res, df, right, how, left_key, right_key, suffix);
