@@ -252,14 +252,27 @@ def test_a_type_read_from_every_row(ps, formula, texts, udfs, declared):
         pd.testing.assert_series_equal(out, expected, check_names=False)
 
 
-def test_a_udf_failing_past_the_first_rows_raises_its_own_error_alone(ps):
-    # The failing batch meets the step's own job, which reads no rows through
-    # Arrow: pyspark's notice of a failed Arrow conversion does not come first.
-    udf = "def udf_late(x):\n    return None if x == 'foo' else 1 // 0 if x == 'z' else len(x)\n"
+UDF_LATE = "def udf_late(x):\n    return None if x == 'foo' else 1 // 0 if x == 'z' else len(x)\n"
+
+
+@pytest.mark.parametrize("first, then, error", [
+    # a UDF failing past the first rows: the job reading every row's kind
+    (None, formula_step("UDF_LATE(col[t])", UDF_DEF_CODE_LIST=[UDF_LATE]), ZeroDivisionError),
+    # an earlier step's values failing when the first rows are read
+    (formula_step("col[t] * 2**31"), Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "o2",
+                                                                  StepParam.FORMULA_EXPRESSION: "N(col[out])"}),
+     OverflowError),
+], ids=["late row", "earlier step"])
+def test_a_failing_batch_raises_its_own_error_alone(ps, first, then, error):
+    # pyspark's conversion to pandas warns of a failed Arrow conversion before
+    # it raises: the step's own jobs read no rows through it.
     sdf = ps.from_pandas(pd.DataFrame({"t": ["ab", "c", "de", "f", "z"]}))
     with ps.option_context("compute.shortcut_limit", 2), warnings.catch_warnings(record=True) as seen:
         warnings.simplefilter("always")
-        with pytest.raises(ZeroDivisionError):
-            WrangleC().run_step(sdf, formula_step("UDF_LATE(col[t])", UDF_DEF_CODE_LIST=[udf]))
+        if first:
+            sdf = WrangleC().run_step(sdf, first)
+        before = list(sdf.columns)
+        with pytest.raises(error):
+            WrangleC().run_step(sdf, then)
     assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
-    assert list(sdf.columns) == ["t"]
+    assert list(sdf.columns) == before

@@ -211,9 +211,8 @@ def ps(spark):
 @pytest.mark.parametrize("extra", [{}, {"UDF_DEF_CODE_LIST": [UDF_ID]}], ids=["column-wise", "udf"])
 def test_spark(ps, formula, message, extra):
     sdf = ps.from_pandas(frame()[["a", "s"]])
-    with pytest.raises(Exception, match=message), warnings.catch_warnings():
-        # A refused first batch leaves pandas-on-Spark to say it cannot learn the type.
-        warnings.filterwarnings("ignore", "If the type hints is not specified", module="pyspark")
+    # The step tells pandas-on-Spark the values' type: no advice on learning it.
+    with pytest.raises(Exception, match=message):
         WrangleC().run_step(sdf, formula_step(formula, **extra)).to_pandas()
 
 
@@ -391,8 +390,7 @@ def test_dask_filters_test_arrow_texts_with_arrows_engine(dask_frame):
 def test_spark_patterns(ps, entry):
     # Spark's Python workers keep the default limit.
     sdf = ps.from_pandas(pd.DataFrame({"r": ["ab", "a" * 60 + "b"]}))
-    with pytest.raises(Exception, match="took more than 5 seconds on one text"), warnings.catch_warnings():
-        warnings.filterwarnings("ignore", "If the type hints is not specified", module="pyspark")
+    with pytest.raises(Exception, match="took more than 5 seconds on one text"):
         out = WrangleC().run_step(sdf, PATTERN_ENTRIES[entry](BACKTRACKS))
         out.to_pandas()
 

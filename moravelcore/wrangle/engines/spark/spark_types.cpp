@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mvl/client_rows.hpp>
+#include <mvl/worker_errors.hpp>
 #include <set>
 #include <string>
 
@@ -126,6 +127,28 @@ std::string kind_name(const std::string& kind) {
 
 }  // namespace
 
+namespace {
+
+// A failing batch of the rows (an earlier step's values) raised as the
+// worker raised it, from a job whose one value passes no Arrow conversion:
+// pyspark's conversion to pandas warns before it raises such an error. A
+// frame Spark cannot hash is left to the conversion.
+void raise_failed_batches(py::handle df) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  py::object sdf = df.attr("spark").attr("frame")();
+  py::list columns;
+  for (py::handle name : sdf.attr("columns")) columns.append(sdf[name]);
+  if (!py::len(columns)) return;
+  try {
+    sdf.attr("select")(f.attr("max")(f.attr("hash")(*columns))).attr("collect")();
+  } catch (py::error_already_set& e) {
+    mvl::raise_worker_python_error(e);
+    mvl::catch_only(e);
+  }
+}
+
+}  // namespace
+
 // pandas-on-Spark would learn the type from the frame's first rows (as many
 // as compute.shortcut_limit + 1), with its advice that this costs a job:
 // the evaluator runs on those rows here, read through the toolkit's quiet
@@ -138,7 +161,9 @@ std::string kind_name(const std::string& kind) {
 // only where every row gives a whole number.
 SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator) {
   py::object limit = mvl::attr("pyspark.pandas", "get_option")("compute.shortcut_limit");
-  py::object head = mvl::client_frame(df.attr("head")(limit + py::int_(1)));
+  py::object first_rows = df.attr("head")(limit + py::int_(1));
+  raise_failed_batches(first_rows);
+  py::object head = mvl::client_frame(first_rows);
   py::object values = evaluator(py::none())(head);
   const bool whole = py::len(head) <= py::cast<size_t>(limit);
   const std::string first = spark_values_kind(values);
