@@ -6,13 +6,13 @@ is installed, else skipped with a note. On object columns, the twin against
 the pandas `.str` call as well.
 
 Texts: 8000 distinct words with a number (names, codes, categories), a
-quarter beyond ASCII, 5% missing. Each case checks that every side gives the
+quarter beyond ASCII (with --ascii none), 5% missing. Each case checks that every side gives the
 twin's values first; then rounds alternate the sides, and the minimum of each
 is kept. Prints a markdown section; ratio = ours / the fastest reference
 (below 1 is faster).
 
 Usage: formula_text_arrow.py [--rows 1000000,10000000] [--rounds 5] [--only LEN,TRIM]
-       [--dtypes object,str,string[pyarrow]]
+       [--dtypes object,str,string[pyarrow]] [--ascii]
 """
 import argparse
 import os
@@ -39,9 +39,17 @@ WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Straße", "x", "sample t
 HOST_SPACE = "".join(chr(c) for c in range(0x110000) if chr(c).isspace())
 
 
-def make_values(n):
+CHARACTER_TESTS = [("IS%s" % m[2:].upper(), m, "utf8_" + m[:2] + "_" + m[2:])
+                   for m in ("isalnum", "isalpha", "isdigit", "isspace", "islower", "isupper", "istitle",
+                             "isnumeric", "isdecimal")]
+
+
+ASCII_WORDS = ["alpha", "Beta", "gamma delta", "  padded  ", "Strasse", "x", "sample text", "unicode"]
+
+
+def make_values(n, vocabulary=WORDS):
     rng = np.random.default_rng(3)
-    words = np.array(["%s %d" % (WORDS[i % len(WORDS)], i) for i in range(8000)], dtype=object)
+    words = np.array(["%s %d" % (vocabulary[i % len(vocabulary)], i) for i in range(8000)], dtype=object)
     values = words[rng.integers(0, len(words), n)]
     values[rng.random(n) < 0.05] = None
     return values
@@ -171,6 +179,20 @@ def cases(col, other, n):
         ("ENDSWITH(\"5\")", lambda: W.mvl_endswith_fast(e, n, col, "5"), lambda: col.str.endswith("5"),
          lambda: back(col, pc.ends_with(a, "5")),
          pol(lambda p: p.str.ends_with("5"))),
+        ("CONTAINS(\"ta\")", lambda: W.mvl_contains_fast(e, n, col, "ta"),
+         lambda: col.str.contains("ta", regex=False),
+         lambda: back(col, pc.match_substring(a, "ta")),
+         pol(lambda p: p.str.contains("ta", literal=True))),
+        ("CONTAINS(\"t.x\") regex", lambda: W.mvl_contains_fast(e, n, col, "t.x"), lambda: col.str.contains("t.x"),
+         lambda: back(col, pc.match_substring_regex(a, "t.x")),
+         pol(lambda p: p.str.contains("t.x"))),
+    ] + [
+        # The character tests: pandas' method and Arrow's kernel of the same
+        # name (polars has none with the host's classes).
+        (name, lambda m=method: getattr(W, "mvl_%s_fast" % m)(e, n, col), lambda m=method: getattr(col.str, m)(),
+         lambda k=kernel: back(col, getattr(pc, k)(a)), None)
+        for name, method, kernel in CHARACTER_TESTS
+    ] + [
         ("PROPER", lambda: W.mvl_proper_fast(e, n, col), lambda: col.str.capitalize(),
          lambda: back(col, pc.utf8_capitalize(a)), None),
         ("TITLE", lambda: W.mvl_title_fast(e, n, col), lambda: col.str.title(),
@@ -205,10 +227,11 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--only", default="")
     ap.add_argument("--dtypes", default="", help="the column kinds to time, e.g. string[pyarrow],str")
+    ap.add_argument("--ascii", action="store_true", help="texts without a character beyond ASCII")
     args = ap.parse_args()
     rows = []
     for n in (int(v) for v in args.rows.split(",")):
-        values = make_values(n)
+        values = make_values(n, ASCII_WORDS if args.ascii else WORDS)
         cols = columns(values)
         for kind, col in cols.items():
             if args.dtypes and kind not in args.dtypes.split(","):
@@ -242,14 +265,14 @@ def main():
     print("## Column-wise text functions on Arrow-backed columns (`mvl_<name>_fast`) vs pandas, pyarrow.compute "
           "and polars")
     print()
-    print("pandas %s, pyarrow %s, %s; 8000 distinct texts, 5%% missing; minimum of %d alternating rounds. "
+    print("pandas %s, pyarrow %s, %s; 8000 distinct texts (%s), 5%% missing; minimum of %d alternating rounds. "
           "A reference that gives other values than the twin is left out of the fastest (pandas' own strip on "
           "Arrow trims Arrow's white space, not the host's; pandas' case mappings on object columns are the "
           "host's). pyarrow's TRIM is `utf8_trim` with the host's white space as the characters. ratio = ours / "
           "the fastest reference that gives the same values."
           % (pd.__version__, pa.__version__,
              "polars %s" % pl.__version__ if pl is not None else "polars not installed (skipped)",
-             args.rounds))
+             "all ASCII" if args.ascii else "a quarter beyond ASCII", args.rounds))
     print()
     print("| rows | function | dtype | ours (ms) | pandas (ms) | pyarrow (ms) | polars (ms) | fastest | ratio |")
     print("|---:|---|---|---:|---:|---:|---:|---|---:|")

@@ -1,8 +1,10 @@
 """The nine character-class tests in both forms."""
+import numpy as np
 import pandas as pd
+import pyarrow as pa
 import pytest
 
-from tests.wrangle2.text_logic_support import W, as_list, check_both, row, twin
+from tests.wrangle2.text_logic_support import PANDAS3, W, as_list, check_both, row, twin
 
 TESTS = ["isalnum", "isalpha", "isdigit", "isspace", "islower", "isupper", "istitle", "isnumeric", "isdecimal"]
 
@@ -70,3 +72,42 @@ def test_errors_and_missing(test):
     assert as_list(twin(test, 2, None)) == [None, None]
     with pytest.raises(AttributeError):
         twin(test, 2, pd.Series([1, 2]))
+
+
+def _ascii_texts():
+    """Every ASCII text of one or two characters, and longer ones whose
+    answer turns on a late character (a small letter after capitals, a
+    capital inside a word)."""
+    chars = [chr(c) for c in range(128)]
+    longer = ["ABC d", "abc D", "AB1c", "Ab Cd", "Ab CD", "A1 b", "12 3", " \t\x1f ", "x" * 40 + "Y", "Y" * 40 + "x"]
+    return [""] + chars + [a + b for a in chars for b in chars] + longer
+
+
+def _with_blanks(texts):
+    return [None if k % 97 == 5 else t for k, t in enumerate(texts)]
+
+
+@pytest.mark.skipif(not PANDAS3, reason="pandas 3's Arrow texts follow pandas' own tests")
+@pytest.mark.parametrize("dtype", ["str", "string[pyarrow]"])
+@pytest.mark.parametrize("shape", ["whole", "sliced", "chunked"])
+def test_ascii_arrow_texts_give_pandas_own_truths(dtype, shape):
+    texts = _with_blanks(_ascii_texts())
+    col = pd.Series(texts, dtype=dtype)
+    if shape == "sliced":
+        col = col.iloc[131:-7]
+    elif shape == "chunked":
+        arrow = pa.chunked_array([pa.array(texts[:5000], pa.large_string()), pa.array([], pa.large_string()),
+                                  pa.array(texts[5000:], pa.large_string())])
+        col = pd.Series(pd.array(arrow, dtype=dtype))
+    missing = col.isna().to_numpy()
+    for test in TESTS:
+        got = twin(test, len(col), col)
+        want = getattr(col.str, test)()
+        if dtype == "str":
+            # A blank's truth on `str` is NaN in objects.
+            want = want.astype(object).where(~missing, np.nan)
+            assert got.dtype == object
+        else:
+            assert str(got.dtype) == "boolean"
+        assert as_list(got) == as_list(want), test
+        assert list(got.index) == list(col.index)
