@@ -230,6 +230,7 @@ def test_rows_of_numbers_and_texts_give_texts(ps, formula):
 # row. Before, a fraction after whole numbers was declared an integer (cut to
 # 2 or failing the job), and texts after numbers failed the job.
 UDF_SOME = "def udf_some(x):\n    return None if x == 'foo' else int(x) if x.isdigit() else x\n"
+UDF_TRUTH = "def udf_truth(x):\n    return x == 'y' if x in 'yn' else None\n"
 
 
 @pytest.mark.parametrize("formula, texts, udfs, declared", [
@@ -238,7 +239,9 @@ UDF_SOME = "def udf_some(x):\n    return None if x == 'foo' else int(x) if x.isd
     ("N(col[t])", ["ab", "cd", "ef", "gh", "5"], [], "float64"),
     ("N(col[t])", ["1", "2", "3", "4", "5"], [], "int64"),
     ("UDF_SOME(col[t])", ["1", "2", "3", "4", "ab"], [UDF_SOME], "texts"),
-], ids=["a fraction late", "a blank late", "a number late", "whole numbers", "a text late"])
+    # truths beside a missing one: nullable truths (pyspark could not type them)
+    ("UDF_TRUTH(col[t])", ["y", "n", "y", "n", "q"], [UDF_TRUTH], "boolean"),
+], ids=["a fraction late", "a blank late", "a number late", "whole numbers", "a text late", "truths"])
 def test_a_type_read_from_every_row(ps, formula, texts, udfs, declared):
     frame = pd.DataFrame({"t": texts})
     expected = WrangleC().run_step(frame.copy(), formula_step(formula, UDF_DEF_CODE_LIST=udfs))["out"]
@@ -249,7 +252,7 @@ def test_a_type_read_from_every_row(ps, formula, texts, udfs, declared):
         assert out.tolist() == [None if pd.isna(v) else str(v) for v in expected]
     else:
         assert str(sdf.dtypes["out"]) == declared
-        pd.testing.assert_series_equal(out, expected, check_names=False)
+        pd.testing.assert_series_equal(out, expected.astype(declared), check_names=False)
 
 
 UDF_LATE = "def udf_late(x):\n    return None if x == 'foo' else 1 // 0 if x == 'z' else len(x)\n"
