@@ -135,6 +135,20 @@ py::object row_text_type(py::handle texts) {
   return mvl::attr("pandas", "Series")(probe).attr("dtype");
 }
 
+// CONCAT and its kin: each value joined as its own text.
+bool joins_texts(const std::string& name) {
+  return name == "mvl_concat" || name == "mvl_concatenate" || name == "mvl_textconcat" ||
+         name == "mvl_textjoin2";
+}
+
+// A column of numbers or truths whose rows a text column beside them shows
+// as the host's ints, floats and truths.
+bool row_numbers(py::handle column) {
+  const std::string kind = mvl::str(column.attr("dtype"));
+  return kind == "int64" || kind == "float64" || kind == "bool" || kind == "Int64" || kind == "Float64" ||
+         kind == "boolean";
+}
+
 // A column-wise twin whose values are the row form's for every text: the
 // lengths in code points, the host's white space (or a set) stripped, the
 // host's slices; and the case changes, on Arrow texts by the row form's rules (the
@@ -150,13 +164,12 @@ py::object twin_call(py::handle fn, const std::string& name, const std::vector<p
   // CONCAT and its kin join the same text form of each value (texts as
   // they are, and a missing value missing) in the twin as in a row; any
   // argument may be a column, each of texts and missing values alone.
-  if (name == "mvl_concat" || name == "mvl_concatenate" || name == "mvl_textconcat" ||
-      name == "mvl_textjoin2") {
+  if (joins_texts(name)) {
     bool any_column = false;
     py::tuple values(n);
     for (size_t i = 0; i < n; ++i) {
       const py::object& v = args[i];
-      if (is_column[i] ? !(object_dtype(v) || string_dtype(v))
+      if (is_column[i] ? !(object_dtype(v) || string_dtype(v) || row_numbers(v))
                        : !(PyUnicode_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr())))
         return {};
       any_column = any_column || is_column[i];
@@ -315,33 +328,50 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
   // A count given by a call or an operator (RIGHT(s, LEN(t) - 1)): its whole
   // numbers, cut by below.
   bool by_numbers = false;
+  std::vector<OperandSide> sides;
   for (const CallPlan& a : p.args) {
     switch (a.kind) {
       case CallPlan::Kind::Constant:
         args.push_back(a.object);
         is_column.push_back(false);
+        sides.push_back(OperandSide::Constant);
         break;
-      case CallPlan::Kind::Value:
-        args.push_back(df[keys[a.value]]);
+      case CallPlan::Kind::Value: {
+        py::object column = df[keys[a.value]];
+        // A column of numbers or truths: an operator takes each row's as
+        // the host holds it, and CONCAT and its kin their texts; other
+        // calls are asked of texts alone.
+        if (p.kind == CallPlan::Kind::Call && !object_dtype(column) && !string_dtype(column) &&
+            !joins_texts(name))
+          return {};
+        args.push_back(column);
         is_column.push_back(true);
+        sides.push_back(OperandSide::Values);
         break;
+      }
       case CallPlan::Kind::Call:
       case CallPlan::Kind::Operator: {
         py::object column = call_column(a, keys, df, inner_texts(a, keys, df, texts), false, blanks);
         if (!column) return {};
         // An operator takes whole numbers as well as texts, and tells
         // which of them it computes alike.
+        // An operator's own results are the host's values (its floats too).
+        const bool values = a.kind == CallPlan::Kind::Operator;
         if (p.kind == CallPlan::Kind::Operator) {
           args.push_back(column);
           is_column.push_back(true);
+          sides.push_back(values ? OperandSide::Values : OperandSide::Results);
           break;
         }
+        // A call's count of floats is refused row by row.
+        if (values && mvl::str(column.attr("dtype")) == "float64") return {};
         if (!(blanks ? texts_outside(column, blanks) : texts_alone(column))) {
           if (!cut_by_numbers(name, args.size()) || object_dtype(column) || string_dtype(column)) return {};
           by_numbers = true;
         }
         args.push_back(column);
         is_column.push_back(true);
+        sides.push_back(OperandSide::Results);
         break;
       }
     }
@@ -353,16 +383,17 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
     if (args.size() != 2 && !(args.size() == 1 && is_column[0])) return {};
     py::object r;
     try {
-      r = args.size() == 1
-              ? unary_over_columns(p.op, args[0], index, blanks)
-              : operator_over_columns(p.op, args[0], is_column[0], args[1], is_column[1], index, blanks);
+      r = args.size() == 1 ? unary_over_columns(p.op, args[0], sides[0], index, blanks)
+                           : operator_over_columns(p.op, args[0], sides[0], args[1], sides[1], index, blanks);
     } catch (py::error_already_set& e) {
       mvl::catch_only(e);
       return {};
     }
     if (!r || !root) return r;
     if (blanks) return with_blank_rows(r, blanks, index, texts);
-    return mvl::str(r.attr("dtype")) == "bool" ? r : as_row_column(r, index, texts);
+    // Truths and floats as the host's are what pandas makes of the rows'.
+    const std::string kind = mvl::str(r.attr("dtype"));
+    return kind == "bool" || kind == "float64" ? r : as_row_column(r, index, texts);
   }
   if (name.empty()) return {};
   py::object r;
@@ -409,10 +440,18 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
   row_nested::columns_read(plan, read);
   blanks = py::none();
   py::object any_blank;
+  bool any_text = false, any_numbers = false;
   for (size_t v : read) {
     py::object column = df[keys[v]];
     py::object mask;
-    if (row_nested::string_dtype(column)) {
+    const bool text = row_nested::string_dtype(column) || row_nested::object_dtype(column);
+    any_text = any_text || text;
+    if (!text && row_nested::row_numbers(column)) {
+      any_numbers = true;
+      const std::string kind = mvl::str(column.attr("dtype"));
+      if (kind != "int64" && kind != "bool")
+        mask = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+    } else if (row_nested::string_dtype(column)) {
       mask = row_nested::missing_rows(column);
     } else if (row_nested::object_dtype(column)) {
       py::object values = row_nested::object_values(column);
@@ -430,6 +469,15 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
     }
     if (!mask || !truthy(mask.attr("any")())) continue;
     any_blank = any_blank ? py::object(any_blank.attr("__or__")(mask)) : mask;
+  }
+  if (any_numbers) {
+    // Beside a text column a row holds each number as the host's own (the
+    // frame's values are objects), bar a sparse column, whose values
+    // pandas interleaves otherwise.
+    if (!any_text) return false;
+    py::object sparse = mvl::attr("pandas", "SparseDtype");
+    for (py::handle t : py::list(df.attr("dtypes").attr("tolist")()))
+      if (py::isinstance(t, sparse)) return false;
   }
   if (any_blank) blanks = any_blank;
   return true;

@@ -26,14 +26,16 @@ constexpr Names kNames[] = {{"Add", "add", -1},     {"Sub", "sub", -1},   {"Eq",
 
 const Names& names(RowOperator op) { return kNames[static_cast<int>(op)]; }
 
-// One side of the operator: whole numbers as int64, or texts, each a
-// column or a constant.
+// One side of the operator: whole numbers as int64 (truths as 0 and 1,
+// which the host adds and orders as such), the host's floats as float64,
+// or texts, each a column or a constant.
 struct Operand {
-  enum class Kind { Ints, Texts } kind = Kind::Ints;
+  enum class Kind { Ints, Floats, Texts } kind = Kind::Ints;
   bool column = false;
   bool string_type = false;  // texts in one of pandas' text types
-  py::object values;         // int64 array, the Series of texts, or the constant
+  py::object values;         // int64 or float64 array, the Series of texts, or the constant
   int64_t constant = 0;
+  double real = 0;
 };
 
 // Whole numbers of a column with a missing value or floats: every row
@@ -50,12 +52,18 @@ py::object whole_outside(py::handle v, py::handle blanks) {
   return values.attr("astype")("int64");
 }
 
-bool read_operand(py::handle v, bool column, Operand& out, py::handle blanks) {
+bool read_operand(py::handle v, OperandSide side, Operand& out, py::handle blanks) {
+  const bool column = side != OperandSide::Constant;
   out.column = column;
   if (!column) {
     if (PyUnicode_CheckExact(v.ptr())) {
       out.kind = Operand::Kind::Texts;
       out.values = py::reinterpret_borrow<py::object>(v);
+      return true;
+    }
+    if (PyFloat_CheckExact(v.ptr())) {
+      out.kind = Operand::Kind::Floats;
+      out.real = PyFloat_AS_DOUBLE(v.ptr());
       return true;
     }
     // True and False are ints the host adds as such, but a row's 1 + True
@@ -71,6 +79,22 @@ bool read_operand(py::handle v, bool column, Operand& out, py::handle blanks) {
     return true;
   }
   const std::string kind = mvl::str(v.attr("dtype"));
+  if (kind == "bool") {
+    out.kind = Operand::Kind::Ints;
+    out.values = v.attr("to_numpy")(py::arg("dtype") = "int64");
+    return true;
+  }
+  // A frame's own numbers are what each row holds: its floats stay floats
+  // (a call's whole numbers come as floats only beside its missing ones).
+  if (side == OperandSide::Values && (kind == "float64" || kind == "Float64" || kind == "boolean")) {
+    const bool truths = kind == "boolean";
+    out.kind = truths ? Operand::Kind::Ints : Operand::Kind::Floats;
+    py::object values = truths ? v.attr("to_numpy")(py::arg("dtype") = "int64", py::arg("na_value") = 0)
+                               : v.attr("to_numpy")(py::arg("dtype") = "float64",
+                                                    py::arg("na_value") = mvl::attr("numpy", "nan"));
+    out.values = mvl::attr("numpy", "ascontiguousarray")(values);
+    return true;
+  }
   if (kind == "int64" || (kind == "Int64" && !truthy(v.attr("hasnans")))) {
     out.kind = Operand::Kind::Ints;
     out.values = mvl::attr("numpy", "ascontiguousarray")(v.attr("to_numpy")(py::arg("dtype") = "int64"));
@@ -154,6 +178,80 @@ py::object over_ints(RowOperator op, const Operand& a, const Operand& b, Py_ssiz
     }
   }
   if (!fits) return {};
+  return mvl::attr("pandas", "Series")(out, py::arg("index") = index, py::arg("copy") = false);
+}
+
+// The host's floats on a side, or beside its ints: an int within 2^53 is
+// the float the host makes of it, and orders against a float as that float
+// does (past 2^53 the host compares exactly: the row loop then). IEEE sums
+// and orders are the host's own.
+py::object over_floats(RowOperator op, const Operand& a, const Operand& b, Py_ssize_t n, py::handle index) {
+  py::object np = mvl::loaded("numpy");
+  struct Side {
+    const double* reals = nullptr;
+    const int64_t* ints = nullptr;
+    double constant = 0;
+    bool exact = true;
+  } sides[2];
+  const Operand* operands[2] = {&a, &b};
+  for (int k = 0; k < 2; ++k) {
+    const Operand& o = *operands[k];
+    Side& side = sides[k];
+    if (o.kind == Operand::Kind::Floats)
+      o.column ? void(side.reals = data_of<const double>(o.values)) : void(side.constant = o.real);
+    else if (o.column)
+      side.ints = data_of<const int64_t>(o.values);
+    else {
+      side.exact = o.constant >= -(int64_t{1} << 53) && o.constant <= (int64_t{1} << 53);
+      side.constant = static_cast<double>(o.constant);
+    }
+    if (!side.exact) return {};
+  }
+  const bool arith = op == RowOperator::Add || op == RowOperator::Sub;
+  py::object out = np.attr("empty")(n, py::arg("dtype") = arith ? "float64" : "bool");
+  double* sums = arith ? data_of<double>(out) : nullptr;
+  bool* truths = arith ? nullptr : data_of<bool>(out);
+  bool exact = true;
+  {
+    py::gil_scoped_release free;
+    auto value = [&exact](const Side& side, Py_ssize_t i) {
+      if (side.reals) return side.reals[i];
+      if (!side.ints) return side.constant;
+      const int64_t v = side.ints[i];
+      exact = exact && v >= -(int64_t{1} << 53) && v <= (int64_t{1} << 53);
+      return static_cast<double>(v);
+    };
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      const double x = value(sides[0], i), y = value(sides[1], i);
+      switch (op) {
+        case RowOperator::Add:
+          sums[i] = x + y;
+          break;
+        case RowOperator::Sub:
+          sums[i] = x - y;
+          break;
+        case RowOperator::Eq:
+          truths[i] = x == y;
+          break;
+        case RowOperator::NotEq:
+          truths[i] = x != y;
+          break;
+        case RowOperator::Lt:
+          truths[i] = x < y;
+          break;
+        case RowOperator::LtE:
+          truths[i] = x <= y;
+          break;
+        case RowOperator::Gt:
+          truths[i] = x > y;
+          break;
+        default:
+          truths[i] = x >= y;
+          break;
+      }
+    }
+  }
+  if (!exact) return {};
   return mvl::attr("pandas", "Series")(out, py::arg("index") = index, py::arg("copy") = false);
 }
 
@@ -331,19 +429,22 @@ py::object row_operator_function(RowOperator op) {
   return mvl::attr("operator", row_operators::names(op).function);
 }
 
-py::object operator_over_columns(RowOperator op, py::handle a, bool a_column, py::handle b, bool b_column,
-                                 py::handle index, py::handle blanks) {
+py::object operator_over_columns(RowOperator op, py::handle a, OperandSide a_side, py::handle b,
+                                 OperandSide b_side, py::handle index, py::handle blanks) {
   using row_operators::Operand;
-  if (!a_column && !b_column) return {};
+  if (a_side == OperandSide::Constant && b_side == OperandSide::Constant) return {};
   Operand x, y;
-  if (!row_operators::read_operand(a, a_column, x, blanks) ||
-      !row_operators::read_operand(b, b_column, y, blanks))
+  if (!row_operators::read_operand(a, a_side, x, blanks) ||
+      !row_operators::read_operand(b, b_side, y, blanks))
     return {};
   // A number and a text: the host refuses + and orders, and == is false;
   // the row loop tells which.
-  if (x.kind != y.kind) return {};
+  const bool x_text = x.kind == Operand::Kind::Texts, y_text = y.kind == Operand::Kind::Texts;
+  if (x_text != y_text) return {};
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(index));
-  if (x.kind == Operand::Kind::Ints) return row_operators::over_ints(op, x, y, n, index);
+  if (x.kind == Operand::Kind::Ints && y.kind == Operand::Kind::Ints)
+    return row_operators::over_ints(op, x, y, n, index);
+  if (!x_text) return row_operators::over_floats(op, x, y, n, index);
   if (op == RowOperator::Sub) return {};
   // Texts of one of pandas' types on every column side, of the same type.
   bool arrays = (!x.column || x.string_type) && (!y.column || y.string_type);
@@ -362,17 +463,24 @@ py::object operator_over_columns(RowOperator op, py::handle a, bool a_column, py
 
 py::object whole_number_column(py::handle v, py::handle blanks) {
   row_operators::Operand x;
-  if (!row_operators::read_operand(v, true, x, blanks) || x.kind != row_operators::Operand::Kind::Ints)
+  if (!row_operators::read_operand(v, OperandSide::Results, x, blanks) ||
+      x.kind != row_operators::Operand::Kind::Ints)
     return {};
   return x.values;
 }
 
-py::object unary_over_columns(RowOperator op, py::handle a, py::handle index, py::handle blanks) {
+py::object unary_over_columns(RowOperator op, py::handle a, OperandSide side, py::handle index,
+                              py::handle blanks) {
   using row_operators::Operand;
   if (op != RowOperator::Neg && op != RowOperator::Pos) return {};
   Operand x;
-  if (!row_operators::read_operand(a, true, x, blanks) || x.kind != Operand::Kind::Ints) return {};
+  if (!row_operators::read_operand(a, side, x, blanks) || x.kind == Operand::Kind::Texts) return {};
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(index));
+  if (x.kind == Operand::Kind::Floats) {
+    // The host's negation of a float flips its sign, zero and NaN too.
+    py::object r = op == RowOperator::Neg ? py::object(x.values.attr("__neg__")()) : x.values.attr("copy")();
+    return mvl::attr("pandas", "Series")(r, py::arg("index") = index, py::arg("copy") = false);
+  }
   py::object out = mvl::loaded("numpy").attr("empty")(n, py::arg("dtype") = "int64");
   const int64_t* v = row_operators::data_of<const int64_t>(x.values);
   int64_t* o = row_operators::data_of<int64_t>(out);

@@ -727,9 +727,18 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   bool blank_none = true;
   for (Py_ssize_t i = 0; i < nb && blank_none; ++i) blank_none = blank_out[i] == Py_None;
   // Every blank row None (a call failed on it, or gave None): the whole
-  // columns through the calls, whatever they give at those rows.
+  // columns through the calls, whatever they give at those rows. A number
+  // column's NaN gives NaN through an operator, which pandas makes the
+  // same missing number as None.
+  bool blank_missing = true;
+  for (Py_ssize_t i = 0; i < nb && blank_missing; ++i)
+    blank_missing = blank_out[i] == Py_None ||
+                    (PyFloat_CheckExact(blank_out[i]) && std::isnan(PyFloat_AS_DOUBLE(blank_out[i])));
   if (blank_none)
     if (py::object whole = nested_over_columns(plan, rf.keys, df, texts, blanks)) return whole;
+  if (blank_missing && !blank_none)
+    if (py::object whole = nested_over_columns(plan, rf.keys, df, texts, blanks))
+      if (mvl::str(whole.attr("dtype")) == "float64") return whole;
   // Every blank row a truth (a comparison with a call's missing result):
   // the whole columns' truths, each blank row given its own.
   bool blank_truths = !blank_none;

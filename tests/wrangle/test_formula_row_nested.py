@@ -181,6 +181,84 @@ def test_nested_calls_give_what_row_by_row_gives(kind, formula, rows):
         assert list(got.index) == list(df.index)
 
 
+# Numbers and truths beside the texts: a row holds each as the host's own int, float or bool (the
+# frame's values are objects), a blank number as NaN or NA. 2^53 + 1 and 2^63 - 1 are where a float
+# or a 64-bit sum would part from the host's ints. d: whole floats, as a delay read from a file.
+N = [3, -2, 0, 9007199254740993, 7, 1, -5, 2, 100, 4, 9223372036854775807, 6, 1, -9007199254740993]
+F = [0.5, None, -0.0, 9007199254740992.0, 3.0, np.inf, 2.5, None, -1.25, 7.0, 1e-300, 4.0, -np.inf, 2.0]
+D = [2.0, -3.0, None, 0.0, 15.0, 1.0, None, -1.0, 4.0, 0.0, 8.0, 3.0, 1.0, 2.0]
+B = [True, False, None, True, False, True, True, False, None, True, False, False, True, True]
+
+NUMBERS = {
+    "numpy numbers": ("int64", "float64", "bool"),
+    "nullable numbers": ("Int64", "Float64", "boolean"),
+}
+
+
+def numbers_frame(kind, numbers, rows):
+    df = frame(*KINDS[kind], rows)
+    copies = len(df) // len(N)
+    ints, floats, truths = NUMBERS[numbers]
+    df["n"] = pd.Series(N * copies, dtype=ints)
+    df["f"] = pd.Series([np.nan if v is None else v for v in F] * copies, dtype=floats)
+    df["d"] = pd.Series([np.nan if v is None else v for v in D] * copies, dtype=floats)
+    df["b"] = pd.Series([(v is not None and v) if truths == "bool" else v for v in B] * copies, dtype=truths)
+    return df
+
+
+NUMBER_FORMULAS = [
+    # A number's or a truth's own text joined to a call's.
+    'CONCAT(RIGHT(col[s], 3), "-", col[n])',
+    "CONCAT(RIGHT(col[s], 2), col[f])",
+    "CONCATENATE(col[b], RIGHT(col[t], 1))",
+    "LEN(TEXTCONCAT(col[n], RIGHT(col[s], 2), col[f]))",
+    "CONCAT(LEFT(col[n], 2), RIGHT(col[s], 1))",  # another call of a number: row by row
+    # Operators between a call and numbers or truths: ints grow past 64 bits, an int and a float order exactly.
+    "LEN(RIGHT(col[s], 1)) + col[n]",
+    "col[n] - LEN(TRIM(col[t]))",
+    "LEN(RIGHT(col[s], 3)) < col[n]",
+    "LEN(RIGHT(col[s], 1)) + col[f]",
+    "col[f] - CODE(RIGHT(col[t], 1))",
+    "LEN(RIGHT(col[s], 2)) > col[f]",
+    "col[f] < LEN(RIGHT(col[s], 3))",
+    "col[n] <= col[f] - LEN(LEFT(col[s], 0))",
+    "LEN(RIGHT(col[s], 1)) + col[d]",
+    "-(col[d] - LEN(LEFT(col[t], 0)))",
+    "RIGHT(col[s], LEN(col[t]) + col[d])",  # whole floats are floats still: refused row by row
+    "col[f] <= CODE(RIGHT(col[t], 1))",
+    "LEN(RIGHT(col[s], 1)) + col[n] - col[f]",
+    "col[n] == col[f] + LEN(CLEAN(col[s]))",
+    "LEN(RIGHT(col[s], 1)) + 0.5",
+    "0.25 - LEN(RIGHT(col[s], 1)) >= -1.5",
+    "-(LEN(RIGHT(col[s], 1)) - col[f])",
+    "-(col[n] + LEN(RIGHT(col[s], 1)))",
+    "LEN(RIGHT(col[s], 1)) - col[b]",
+    '(RIGHT(col[s], 1) == "a") + col[b]',
+    '(RIGHT(col[s], 1) == "a") == col[b]',
+    "-(LEN(RIGHT(col[t], 1)) > col[f])",
+    "RIGHT(col[s], LEN(col[t]) + col[n])",
+    "RIGHT(col[s], LEN(col[t]) + col[f])",  # a float count, refused row by row
+    "RIGHT(col[s], 1) + col[b]",  # the host refuses it
+    "RIGHT(col[s], 1) == col[n]",  # a text and a number: never equal
+    "LEN(CONCAT(col[n], col[f])) + col[n]",  # no text column read: row by row
+]
+
+
+@pytest.mark.parametrize("rows", [14, 1400])
+@pytest.mark.parametrize("formula", NUMBER_FORMULAS)
+@pytest.mark.parametrize("numbers", list(NUMBERS))
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_nested_calls_reading_numbers_give_what_row_by_row_gives(kind, numbers, formula, rows):
+    df = numbers_frame(kind, numbers, rows)
+    got, got_error = outcome(df, formula)
+    with row_by_row():
+        expected, error = outcome(df, formula)
+    assert got_error == error
+    if error is None:
+        assert got.dtype == expected.dtype
+        assert typed(got) == typed(expected)
+
+
 @pytest.mark.parametrize("formula", ["CODE(RIGHT(col[s], 0))", "RIGHT(RIGHT(col[s], 2), 2.5)",
                                      'SUBSTITUTE(RIGHT(col[s], 2), "a", "o", 2.0)'])
 @pytest.mark.parametrize("kind", list(KINDS))
