@@ -141,6 +141,66 @@ CASES = [
 ]
 
 
+# A call beside a column of whole numbers (as a flight's number): (formula, the row forms on a text
+# and a number, references on the two columns).
+NUMBER_CASES = [
+    ("LEN(RIGHT(col[s], 1)) + col[n]", lambda v, k: W.mvl_len(W.mvl_right(v, 1)) + k, {
+        "pandas .str[-1:].str.len() + n": lambda s, n: s.str[-1:].str.len() + n,
+        "pc.add(utf8_length(utf8_slice_codeunits), n)": lambda s, n: numbers_back(
+            pc.add(pc.utf8_length(pc.utf8_slice_codeunits(arrow_of(s), -1)), pa.array(n.to_numpy())), s),
+        "polars .str.slice(-1).str.len_chars() + n": lambda s, n: polars_numbers(
+            pl.from_arrow(arrow_of(s)).str.slice(-1).str.len_chars().cast(pl.Int64) + pl.Series(n.to_numpy()),
+            s),
+    }),
+    ('CONCAT(RIGHT(col[s], 3), "-", col[n])', lambda v, k: W.mvl_concat(W.mvl_right(v, 3), "-", k), {
+        "pandas .str[-3:] + '-' + n.astype(str)": lambda s, n: s.str[-3:] + "-" + n.astype(str).astype(s.dtype),
+        "pc.binary_join_element_wise(utf8_slice_codeunits, '-', n cast)": lambda s, n: back(
+            pc.binary_join_element_wise(pc.cast(pc.utf8_slice_codeunits(arrow_of(s), -3), pa.large_string()),
+                                        pc.cast(pa.array(n.to_numpy()), pa.large_string()),
+                                        pa.scalar("-", pa.large_string())), s),
+        "polars .str.slice(-3) + '-' + n.cast(Utf8)": lambda s, n: polars_back(
+            pl.from_arrow(arrow_of(s)).str.slice(-3) + "-" + pl.Series(n.to_numpy()).cast(pl.Utf8),
+            s),
+    }),
+]
+
+
+def number_rows(n, kind, w, rounds, rows, only):
+    """The NUMBER_CASES on a frame of texts (one in ten blank) and whole numbers."""
+    df = frame(n, kind)
+    df["n"] = np.random.default_rng(7).integers(-50, 5000, len(df))
+    s, k = df["s"], df["n"]
+    for formula, f, refs in NUMBER_CASES:
+        if only and not any(o in formula for o in only):
+            continue
+        refs = {name: r for name, r in refs.items() if pl is not None or not name.startswith("polars")}
+        st = step(formula)
+        out = w.run_step(df.copy(), st)["out"]
+        if n <= 10 ** 6:
+            expected = plain([None if not isinstance(v, str) else f(v, int(x))
+                              for v, x in zip(s.to_numpy(dtype=object), k.to_numpy())])
+            assert plain(out.tolist()) == expected, (formula, kind)
+            for name, ref in refs.items():
+                assert plain(ref(s, k).tolist()) == expected, (formula, kind, name)
+        del out
+
+        def ours():
+            w.run_step(df, st)
+
+        times = {"ours": []}
+        times.update({name: [] for name in refs})
+        for _ in range(rounds):
+            times["ours"].append(timing.best(ours, 1))
+            for name, ref in refs.items():
+                times[name].append(timing.best(lambda: ref(s, k), 1))
+        best = {name: min(v) for name, v in times.items()}
+        fastest = min((v, name) for name, v in best.items() if name != "ours")
+        rows.append((formula, kind, n, best, fastest))
+        print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
+                                                       fastest[0] * 1e3), file=sys.stderr)
+        df = df[["s", "t", "n"]]
+
+
 def row_values(f, s, blank=None):
     return plain([blank if not isinstance(v, str) else f(v) for v in s.to_numpy(dtype=object)])
 
@@ -184,6 +244,7 @@ def main():
                                                                fastest[0] * 1e3), file=sys.stderr)
                 df = df[["s", "t"]]
             del df
+            number_rows(n, kind, w, rounds, rows, only)
     print("## Calls within calls of the functions without a column-wise form, blanks included (pandas %s)" %
           pd.__version__)
     print()

@@ -221,9 +221,9 @@ NUMBER_FORMULAS = [
     "col[f] - CODE(RIGHT(col[t], 1))",
     "LEN(RIGHT(col[s], 2)) > col[f]",
     "col[f] < LEN(RIGHT(col[s], 3))",
-    "col[n] <= col[f] - LEN(LEFT(col[s], 0))",
+    "col[n] <= col[f] + (LEN(RIGHT(col[s], 1)) - LEN(RIGHT(col[s], 1)))",
     "LEN(RIGHT(col[s], 1)) + col[d]",
-    "-(col[d] - LEN(LEFT(col[t], 0)))",
+    "-(col[d] - (LEN(RIGHT(col[t], 1)) - LEN(RIGHT(col[t], 1))))",
     "RIGHT(col[s], LEN(col[t]) + col[d])",  # whole floats are floats still: refused row by row
     "col[f] <= CODE(RIGHT(col[t], 1))",
     "LEN(RIGHT(col[s], 1)) + col[n] - col[f]",
