@@ -159,7 +159,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     run.registration = registration;
     if (use_fast) return eng.formula_columns(run);
     run.globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
-    if (has_udf) return eng.formula_rows(run);
+    if (has_udf || eng.quiets_own_rows()) return eng.formula_rows(run);
     HostContext quiet(numpy_quiet());
     return eng.formula_rows(run);
   } catch (py::error_already_set& e) {

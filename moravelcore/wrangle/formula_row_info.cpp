@@ -1518,21 +1518,37 @@ bool never_texts(py::handle dtype) {
   return kind.size() == 1 && std::strchr("biufcmM", kind[0]);
 }
 
+// The function a package method is, by its name; None for anything else
+// (a function put in a method's place is called row by row, as written).
+Fn package_fn(py::handle fn) {
+  if (!mvl::is_func(fn)) return Fn::None;
+  PyObject* name_obj = PyObject_GetAttrString(fn.ptr(), "__name__");
+  if (!name_obj) {
+    mvl::clear_only();
+    return Fn::None;
+  }
+  return which(mvl::str(py::reinterpret_steal<py::object>(name_obj)));
+}
+
 }  // namespace row_info
+
+py::object row_info_one_value(py::handle fn, const std::vector<py::object>& args,
+                              const std::vector<bool>& is_column) {
+  using namespace row_info;
+  if (args.size() != 1 || !is_column[0]) return {};
+  const Fn f = package_fn(fn);
+  if (f != Fn::IsText && f != Fn::IsNonText) return {};
+  // What a cell is needs no row where none shows a text.
+  if (never_texts(args[0].attr("dtype"))) return py::bool_(f == Fn::IsNonText);
+  return {};
+}
 
 py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
                                  const std::vector<bool>& is_column, py::handle df, py::handle texts,
                                  bool blanks_missing, bool* spread) {
   using namespace row_info;
-  // The package's own methods only: a function put in a method's place is
-  // called row by row, as written.
-  if (!mvl::is_func(fn)) return {};
-  PyObject* name_obj = PyObject_GetAttrString(fn.ptr(), "__name__");
-  if (!name_obj) {
-    mvl::clear_only();
-    return {};
-  }
-  const Fn f = which(mvl::str(py::reinterpret_steal<py::object>(name_obj)));
+  // The package's own methods only.
+  const Fn f = package_fn(fn);
   if (f == Fn::None) return {};
   py::object index = df.attr("index");
   try {
@@ -1553,11 +1569,11 @@ py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& a
     if (args.size() != 1 || !is_column[0]) return {};
     const bool reads_kind = f == Fn::IsText || f == Fn::IsNonText || f == Fn::Type;
     py::object dtype = args[0].attr("dtype");
-    // What a cell is needs no row where none shows a text.
-    if (spread && (f == Fn::IsText || f == Fn::IsNonText) && never_texts(dtype)) {
-      *spread = true;
-      return py::bool_(f == Fn::IsNonText);
-    }
+    if (spread)
+      if (py::object one = row_info_one_value(fn, args, is_column)) {
+        *spread = true;
+        return one;
+      }
     // An Arrow array of texts is read as texts, but what its cells are
     // follows from their class.
     if ((reads_kind && arrow_texts(dtype)) || py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype")))

@@ -25,4 +25,10 @@ py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& a
                                  const std::vector<bool>& is_column, py::handle df, py::handle texts,
                                  bool blanks_missing = false, bool* spread = nullptr);
 
+// The one result every row of such a call gives, known from the column's
+// type alone: ISTEXT and ISNONTEXT of a column whose cells no row shows as a
+// text (numbers, truths, dates). An empty handle for any other call.
+py::object row_info_one_value(py::handle fn, const std::vector<py::object>& args,
+                              const std::vector<bool>& is_column);
+
 }  // namespace mvl::wrangle

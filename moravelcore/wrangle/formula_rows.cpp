@@ -789,7 +789,7 @@ bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<
 // apply must handle. With `texts` (an Arrow-backed text type) values that are
 // all texts or missing come in that type.
 py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts,
-                       bool blanks_missing, bool* spread) {
+                       bool blanks_missing, bool* spread, const std::function<void()>& before_calls) {
   Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
   // apply() on no rows calls the function once on an empty row to guess the
   // result's shape, which a formula cannot survive; no rows give no values.
@@ -802,9 +802,10 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   // Labels that are objects or texts (pandas 3's `str`) are looked up by
   // equality alone, as the keys are; others (dates, numbers) match texts of
   // their own kinds that only the frame's rows resolve.
+  // (numpy's type by its kind: its text form is Python code on numpy 1.)
   py::object label_type = cols.attr("dtype");
   if (!truthy(cols.attr("is_unique")) || py::cast<int>(cols.attr("nlevels")) != 1 ||
-      !(mvl::str(label_type) == "object" || py::isinstance(label_type, mvl::attr("pandas", "StringDtype"))))
+      !(is_numpy_kind(label_type, "O") || py::isinstance(label_type, mvl::attr("pandas", "StringDtype"))))
     return {};
   RowFunction rf = make_row_function(statement, globals);
   for (const py::object& k : rf.keys)
@@ -812,8 +813,12 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   py::object c2 = wrangle_c2();
   CallPlan plan;
   const bool direct = plan_calls(rf.body, c2, plan);
+  auto calls = [&] {
+    if (before_calls) before_calls();
+  };
   if (direct && nested_call(plan)) {
     // Calls within calls: each computed over a column when every one can be.
+    calls();
     if (py::object column = nested_rows(df, rf, plan, texts, blanks_missing)) return column;
   } else if (direct && plan.kind == CallPlan::Kind::Call) {
     // One call on columns and constants: a row-only function may compute
@@ -824,12 +829,19 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
       is_column.push_back(a.kind == CallPlan::Kind::Value);
       args.push_back(a.kind == CallPlan::Kind::Value ? py::object(df[rf.keys[a.value]]) : a.object);
     }
+    if (spread)
+      if (py::object one = row_info_one_value(plan.object, args, is_column)) {
+        *spread = true;
+        return one;
+      }
+    calls();
     if (py::object column =
             row_info_over_columns(plan.object, args, is_column, df, texts, blanks_missing, spread))
       return column;
     if (py::object column = row_call_over_columns(plan.object, args, is_column, df.attr("index"), texts))
       return column;
   }
+  calls();
   // The results, an array of objects (its items start as None) the loop
   // fills in place: pandas makes its column of texts without a copy.
   py::object results = mvl::attr("numpy", "empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));

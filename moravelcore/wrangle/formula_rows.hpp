@@ -2,6 +2,7 @@
 // loop over a pandas frame, and the row evaluator class.
 #pragma once
 
+#include <functional>
 #include <mvl/mvl.hpp>
 #include <vector>
 
@@ -44,7 +45,10 @@ bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<
 // functions) a row that fails on a blank cell gives a missing result. With
 // `spread`, a result the same in every row may come as that one value (and
 // *spread set), for the column's setter to spread over the rows.
+// `before_calls`, if given, runs before the first call of the formula's
+// functions (a spread result known from the column's type makes none).
 py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts = {},
-                       bool blanks_missing = false, bool* spread = nullptr);
+                       bool blanks_missing = false, bool* spread = nullptr,
+                       const std::function<void()>& before_calls = {});
 
 }  // namespace mvl::wrangle

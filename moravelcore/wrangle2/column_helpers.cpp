@@ -10,8 +10,12 @@ py::module_ pd() { return py::reinterpret_borrow<py::module_>(mvl::loaded("panda
 py::object get_pdx(py::handle) { return pd(); }
 
 int pandas_major() {
-  std::string v = py::str(pd().attr("__version__")).cast<std::string>();
-  return std::atoi(v.c_str());
+  // Read once: a process cannot load another pandas once one is loaded.
+  static const int major = [] {
+    std::string v = py::str(pd().attr("__version__")).cast<std::string>();
+    return std::atoi(v.c_str());
+  }();
+  return major;
 }
 
 namespace {

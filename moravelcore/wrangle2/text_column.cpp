@@ -245,8 +245,15 @@ bool pool_keeps_pages() {
     return std::atoi(v.c_str());
   }();
   if (major < 21) return false;
-  py::object pool = mvl::attr("pyarrow", "default_memory_pool")();
-  return py::str(pool.attr("backend_name")).cast<std::string>() == "mimalloc";
+  // The pool's allocator, read once per process as pyarrow's version is:
+  // asked for every result, it cost two calls into pyarrow each time. A
+  // pool set later only changes where large results are made, never what
+  // they hold.
+  static const bool mimalloc = [] {
+    py::object pool = mvl::attr("pyarrow", "default_memory_pool")();
+    return py::str(pool.attr("backend_name")).cast<std::string>() == "mimalloc";
+  }();
+  return mimalloc;
 }
 
 namespace {

@@ -54,6 +54,9 @@ class FrameEngine {
   virtual py::object formula_columns(const FormulaRun& run) const;
   // The frame with the row-by-row formula's column.
   virtual py::object formula_rows(const FormulaRun& run) const;
+  // formula_rows enters numpy's errstate itself for a formula without UDFs
+  // (otherwise the step enters it around the call).
+  virtual bool quiets_own_rows() const { return false; }
   // `eval(frame)` of a column-wise statement on the frame's rows as
   // positions 0..n-1 (where constant columns put their values); a result of
   // the frame's length gets the frame's own row labels back.

@@ -1,16 +1,17 @@
 // pandas: the engine whose frame API the others mirror. Its own rules: rows
 // set back on their labels without a copy, the native row loop, and the
 // text forms a pandas partition of a larger frame is read in.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "encoding_steps.hpp"
 #include "engines/engine.hpp"
+#include "formula_ast.hpp"
 #include "formula_columnwise.hpp"
 #include "formula_rows.hpp"
 #include "formula_texts.hpp"
 #include "step_access.hpp"
-#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -40,15 +41,26 @@ class PandasEngine final : public FrameEngine {
         });
   }
 
+  // numpy's errstate is entered only once a call is to be made: a result
+  // known from a column's type makes none, and entering costs more than the
+  // rest of such a step's own work.
+  bool quiets_own_rows() const override { return true; }
+
   py::object formula_rows(const FormulaRun& run) const override {
+    const bool bare = !truthy(run.registration);
+    std::optional<HostContext> quiet;
+    auto calls = [&] {
+      if (bare && !quiet) quiet.emplace(numpy_quiet());
+    };
     // A result the same in every row may be that value alone: the setter
     // spreads it over the rows.
     bool spread = false;
-    py::object result =
-        native_rows(run.df, run.statement, run.globals, {}, !truthy(run.registration), &spread);
-    if (!result)
+    py::object result = native_rows(run.df, run.statement, run.globals, {}, bare, &spread, calls);
+    if (!result) {
+      calls();
       result = run.df.attr("apply")(make_row_evaluator(run.statement, run.code, run.globals, run.registration),
                                     py::arg("axis") = 1);
+    }
     set_column(run.df, run.new_column, result);
     return py::reinterpret_borrow<py::object>(run.df);
   }
