@@ -16,6 +16,13 @@ in it against pandas.
   stays Dask's own expression there (no compute at the step). Left out where
   distributed is not installed; MVL_BENCH_REMOTE=0 leaves it out too.
 
+- The SORT step by pandas' nullable keys (Int64 and boolean, with and without a
+  missing key; 10^6 rows in memory, 8 partitions) against Dask's own
+  `sort_values("c")` of the same key where that works, and of the same
+  values as float64 (a missing key NaN) where it does not: Dask's bounds of a
+  nullable key with a missing one fail (reported, no target in the issue
+  beyond Dask's own sort). MVL_BENCH_ONLY_KEYS=1 runs these cases alone.
+
 Every case checks that both sides give the same rows in the same order, then
 runs ours and theirs in turns (each round in the other order than the one
 before) and takes the minimum of each side in one process. Prints a markdown
@@ -37,6 +44,7 @@ from moravelcore.steps import Step, StepParam, StepType  # noqa: E402
 from moravelcore.wrangle import WrangleC  # noqa: E402
 
 REMOTE = os.environ.get("MVL_BENCH_REMOTE", "1") != "0"
+ONLY_KEYS = os.environ.get("MVL_BENCH_ONLY_KEYS", "0") == "1"
 
 N = int(os.environ.get("MVL_BENCH_ROWS", 1_000_000))
 PARTS = 8
@@ -111,10 +119,74 @@ def same_rows(x, y):
             assert x[c].astype(object).tolist() == y[c].astype(object).tolist(), c
 
 
+def key_frames(n):
+    """(case, our frame, the references' frames: the same key, and its values as float64)."""
+    rng = np.random.default_rng(23)
+    base = {"x": rng.random(n), "k": rng.integers(0, 1000, n)}
+    ints = rng.integers(-10**6, 10**6, n)
+    truths = rng.random(n) < 0.5
+    blank = rng.random(n) < 0.05
+    out = []
+    for label, values, dtype in (("Int64", ints, "Int64"), ("boolean", truths, "boolean")):
+        whole = pd.Series(values, dtype=dtype)
+        out.append((f"{label} without a missing key", whole))
+        holed = whole.copy()
+        holed[blank] = pd.NA
+        out.append((f"{label} with 5% missing keys", holed))
+    out.append(("int64 (numpy)", pd.Series(ints)))
+    return [(case, pd.DataFrame({"c": key, **base}),
+             [("the same key", pd.DataFrame({"c": key, **base})),
+              ("the key as float64 (missing: NaN)", pd.DataFrame({"c": key.astype("float64"), **base}))])
+            for case, key in out]
+
+
+def same_keys(ours, theirs):
+    a, b = ours["c"].reset_index(drop=True), theirs["c"].reset_index(drop=True)
+    assert len(a) == len(b) and (a.isna() == b.isna()).all()
+    assert (a[a.notna()].astype("float64") == b[b.notna()].astype("float64")).all()
+
+
+def key_rows(w):
+    """Dask's own sort of a nullable key works on a plain compute only while
+    nothing reads its bounds (with a missing key they fail); a reference
+    that fails or gives other rows is left out and said so."""
+    rows = []
+    for case, ours, references in key_frames(N):
+        ours_d = dd.from_pandas(ours, npartitions=PARTS)
+
+        def ours_sort():
+            return w.run_step(ours_d, step("SORT", COLUMN_LIST=["c"])).compute()
+
+        mine = ours_sort()
+        for label, theirs in references:
+            theirs_d = dd.from_pandas(theirs, npartitions=PARTS)
+
+            def dask_sort():
+                return theirs_d.sort_values("c").compute()
+
+            against = "Dask's `sort_values('c')` of %s" % label
+            try:
+                same_keys(mine, dask_sort())
+            except Exception as e:  # noqa: BLE001 - the reference's own failure is reported
+                rows.append(("SORT by %s, in memory, + compute" % case, against + " (fails: %s)"
+                             % type(e).__name__, "-", float("nan"), float("nan")))
+                continue
+            rows.append(("SORT by %s, in memory, + compute" % case, against, "-")
+                        + interleaved_min(ours_sort, dask_sort))
+            if case.startswith("int64"):
+                break
+    return rows
+
+
 def main():
     load = os.getloadavg()
     w = WrangleC()
     rows = []
+    if ONLY_KEYS:
+        with dask.config.set(scheduler="threads"):
+            rows += key_rows(w)
+        report(load, rows, None)
+        return
     with tempfile.TemporaryDirectory() as tmp:
         csv = os.path.join(tmp, "data.csv")
         frame(N).to_csv(csv, index=False)
@@ -154,6 +226,7 @@ def main():
             rows.append(("SORT after the worksheet's 5 other steps, + compute",
                          "the same 5 steps, then Dask's `sort_values`", "<= 1.05")
                         + interleaved_min(ours_after, dask_after))
+            rows += key_rows(w)
 
         def hand_sheet():
             return by_hand(read()).compute()
@@ -173,6 +246,10 @@ def main():
                 rows.append(("6-step worksheet ending in SORT, remote scheduler + 2 worker processes",
                              "the same 6 steps by hand in Dask, same cluster", "<= 1.10")
                             + interleaved_min(ours_sheet, hand_sheet))
+    report(load, rows, remote)
+
+
+def report(load, rows, remote):
     end = os.getloadavg()
     print("## The SORT step on Dask (%d rows, %d partitions, threads; dask %s, pandas %s, Python %s)"
           % (N, PARTS, dask.__version__, pd.__version__, sys.version.split()[0]))

@@ -428,3 +428,29 @@ def test_dask_truths_of_objects_are_pandas_truths(cells):
     got = res.compute()["c"]
     assert res["c"].dtype == got.dtype == want.dtype == bool
     assert list(got) == list(want)
+
+
+BIG = 2**53  # float64 holds BIG and BIG + 2, not BIG + 1 or BIG + 3
+SORT_KEYS = [
+    ("Int64 beyond float64", pd.array([BIG + 3, pd.NA, BIG + 1, BIG, BIG + 2, -5], dtype="Int64")),
+    ("UInt64 beyond float64", pd.array([BIG + 3, BIG + 1, pd.NA, BIG, BIG + 2, 7], dtype="UInt64")),
+    ("int64[pyarrow]", pd.array([3, pd.NA, 1, -2, pd.NA, 1], dtype="int64[pyarrow]")),
+    ("boolean", pd.array([True, pd.NA, False, True, pd.NA, False], dtype="boolean")),
+]
+
+
+@pytest.mark.parametrize("ascending", [[True, False], [False, True]], ids=["up-down", "down-up"])
+@pytest.mark.parametrize("key", [k[1] for k in SORT_KEYS], ids=[k[0] for k in SORT_KEYS])
+def test_a_dask_sort_by_a_nullable_key_and_another_is_pandas_order(key, ascending):
+    # The bounds come from the key as float64, each partition sorted by the
+    # keys themselves: integers float64 makes equal keep their order, a
+    # missing key goes last both ways, ties follow the second key.
+    dd = pytest.importorskip("dask.dataframe")
+    df = pd.DataFrame({"c": key, "n": [1, 2, 3, 4, 5, 6]})
+    st = mk("SORT", COLUMN_LIST=["c", "n"], ASCENDING_LIST=ascending)
+    want = df.sort_values(["c", "n"], ascending=ascending)
+    res = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=6), st)
+    assert len(res.divisions) == res.npartitions + 1
+    got = res.compute()
+    assert list(got.columns) == ["c", "n"] and got["c"].dtype == key.dtype
+    assert list(got["n"]) == list(want["n"]), (ascending, got)

@@ -110,8 +110,8 @@ py::str own_label(py::handle df, std::string label) {
   return py::str(label);
 }
 
-// The numpy type that holds a nullable number's or truth's present values
-// exactly (truths as 0 and 1), or None where there is none.
+// The numpy type of a nullable number's or truth's present values (truths as
+// 0 and 1), or None where there is none.
 py::object plain_key_type(py::handle dtype) {
   py::object plain = py::getattr(dtype, "numpy_dtype", py::none());
   if (plain.is_none()) return plain;
@@ -124,13 +124,20 @@ py::object plain_key_type(py::handle dtype) {
 // Dask's quantiles of a text key compare its values and fail on a missing
 // one (pd.NA has no truth value) on some partitions; so do those of
 // nullable numbers and truths, whose missing one is pd.NA too (a partition
-// of only NA; truths' quantiles, which Dask takes row by row). Only the rows
-// that have the first key are sorted by Dask; the rows missing it follow, in
-// the order of the next keys, as pandas puts missing keys last in both
-// directions. Nullable numbers and truths that are present sort by their
-// numpy values, a column of the sort's own: Dask's bounds of a partition
-// left without rows are NA otherwise, and its fill of them warns on pandas
-// 2. numpy's numbers and their NaN sort as they are.
+// of only NA; truths' quantiles, which Dask takes row by row).
+// Nullable integers and truths sort in one Dask sort: its bounds are those
+// of their values as float64, NaN for a missing one (a column of the sort's
+// own), and each partition is sorted by the step's own keys, as pandas sorts
+// them, a missing key last. float64's rounding keeps the order (a larger
+// integer never becomes a smaller float, and equal floats share a
+// partition), and NaN goes to the last partition in both directions.
+// Otherwise only the rows that have the first key are sorted by Dask, and
+// the rows missing it follow, in the order of the next keys: texts, and
+// nullable floats (whose NaN, a value pandas sorts before their missing
+// ones, would be missing as float64), which sort by their numpy values, a
+// column of the sort's own: Dask's bounds of a partition left without rows
+// are NA otherwise, and its fill of them warns on pandas 2. numpy's numbers
+// and their NaN sort as they are.
 py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   auto settled = [lower](py::object sorted) { return lower ? lowered(sorted) : sorted; };
   py::object key = df[by[0]];
@@ -151,9 +158,22 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) &&
       truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype)))
     return settled(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
+  py::object plain = plain_key_type(dtype);
+  const std::string kind = plain.is_none() ? std::string() : py::cast<std::string>(plain.attr("kind"));
+  if (kind == "i" || kind == "u") {
+    py::str label = own_label(df, "__mvl_key__");
+    py::dict values;
+    values[label] = key.attr("astype")(py::str("float64"));
+    py::dict each;
+    each["by"] = by;
+    each["ascending"] = asc;
+    py::object sorted = settled(df.attr("assign")(**values).attr("sort_values")(
+        py::arg("by") = label, py::arg("ascending") = py::bool_(truthy(asc[0])),
+        py::arg("sort_function_kwargs") = each));
+    return sorted.attr("drop")(py::arg("columns") = label);
+  }
   py::object missing = key.attr("isna")();
   py::object present = df[missing.attr("__invert__")()];
-  py::object plain = plain_key_type(dtype);
   if (plain.is_none()) {
     present = settled(present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   } else {
