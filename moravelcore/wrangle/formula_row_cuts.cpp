@@ -40,14 +40,7 @@ bool read_numbers(py::handle v, bool column, py::handle blanks, Numbers& out) {
     out.data = data_of<const int64_t>(out.values);
     return true;
   }
-  if (!PyLong_CheckExact(v.ptr())) return false;
-  int overflow = 0;
-  out.constant = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
-  if (overflow || (out.constant == -1 && PyErr_Occurred())) {
-    mvl::clear_only();
-    return false;
-  }
-  return true;
+  return exact_int64(v, out.constant);
 }
 
 }  // namespace row_cuts

@@ -68,13 +68,7 @@ bool read_operand(py::handle v, OperandSide side, Operand& out, py::handle blank
     }
     // True and False are ints the host adds as such, but a row's 1 + True
     // is rare enough to leave to the row loop.
-    if (!PyLong_CheckExact(v.ptr())) return false;
-    int overflow = 0;
-    out.constant = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
-    if (overflow || (out.constant == -1 && PyErr_Occurred())) {
-      mvl::clear_only();
-      return false;
-    }
+    if (!exact_int64(v, out.constant)) return false;
     out.kind = Operand::Kind::Ints;
     return true;
   }
@@ -459,6 +453,18 @@ py::object operator_over_columns(RowOperator op, py::handle a, OperandSide a_sid
     skip = row_operators::data_of<const bool>(flags);
   }
   return row_operators::over_text_objects(op, x, y, n, index, skip);
+}
+
+bool exact_int64(py::handle v, int64_t& out) {
+  if (!PyLong_CheckExact(v.ptr())) return false;
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+  if (overflow || (value == -1 && PyErr_Occurred())) {
+    mvl::clear_only();
+    return false;
+  }
+  out = static_cast<int64_t>(value);
+  return true;
 }
 
 py::object whole_number_column(py::handle v, py::handle blanks) {

@@ -3,6 +3,7 @@
 // row's value, computed over whole columns once its calls are.
 #pragma once
 
+#include <cstdint>
 #include <mvl/mvl.hpp>
 
 namespace mvl::wrangle {
@@ -44,6 +45,10 @@ py::object operator_over_columns(RowOperator op, py::handle a, OperandSide a_sid
 // are whole numbers a float holds exactly, the blank rows 0); empty for any
 // other column.
 py::object whole_number_column(py::handle v, py::handle blanks = {});
+
+// An exact int (not a bool) that fits in 64 bits, into out; false for any
+// other value, the host's error cleared.
+bool exact_int64(py::handle v, int64_t& out);
 
 // `op a` (Neg or Pos) for every row of a column of numbers: int64 of whole
 // numbers, float64 of floats, as the host's numbers give; empty for any
