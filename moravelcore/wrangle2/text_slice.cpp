@@ -3,6 +3,8 @@
 #include "text_slice.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
@@ -100,12 +102,181 @@ struct Cut {
   }
 };
 
+// A count or start of LEFT or MID that differs by row: a column of whole
+// numbers (another twin's too, whose floats stand for whole numbers beside
+// its missing rows), or any other value, which the row form reads itself.
+struct RowNumbers {
+  py::object values, blanks, objects;
+  const int64_t* ints = nullptr;
+  const bool* missing = nullptr;
+  PyObject** items = nullptr;
+  py::handle constant;
+  bool constant_int = false;
+  int64_t constant_value = 0;
+
+  RowNumbers(py::handle v, Py_ssize_t n) {
+    if (!is_column(v)) {
+      constant = v;
+      if (PyLong_Check(v.ptr())) {
+        int overflow = 0;
+        const long long x = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+        if (x == -1 && PyErr_Occurred()) throw py::error_already_set();
+        constant_int = !overflow;
+        constant_value = x;
+      }
+      return;
+    }
+    if (static_cast<Py_ssize_t>(py::len(v)) != n)
+      mvl::raise(PyExc_ValueError, "a count or start column must have as many rows as the text column");
+    py::object types = mvl::attr("pandas", "api").attr("types");
+    py::object dtype = v.attr("dtype");
+    py::object np = mvl::loaded("numpy");
+    const bool ints_or_truths =
+        truthy(types.attr("is_integer_dtype")(dtype)) || truthy(types.attr("is_bool_dtype")(dtype));
+    const bool floats = !ints_or_truths && truthy(types.attr("is_float_dtype")(dtype));
+    // Unsigned 64-bit numbers past int64 are read as the host's ints.
+    const bool wide = ints_or_truths && mvl::str(dtype).find("uint64") != std::string::npos;
+    if ((ints_or_truths && !wide) || floats) {
+      py::object series = mvl::attr("pandas", "Series")(v, py::arg("copy") = false);
+      py::object isna =
+          np.attr("ascontiguousarray")(series.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool"));
+      const bool any_missing = truthy(isna.attr("any")());
+      if (floats) {
+        // Floats are how a twin gives whole numbers beside a missing one (and
+        // Dask in every partition of such a column), which no float column
+        // can be told from: whole floats count as the numbers they hold, any
+        // other float is the row form's to refuse.
+        py::object f = series.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = 0.0);
+        if (!truthy(np.attr("array_equal")(np.attr("trunc")(f), f)) ||
+            !truthy(np.attr("less_equal")(np.attr("abs")(f), 9007199254740992.0).attr("all")())) {
+          read_objects(v);
+          return;
+        }
+        values = np.attr("ascontiguousarray")(f.attr("astype")("int64"));
+      } else {
+        values = np.attr("ascontiguousarray")(
+            series.attr("to_numpy")(py::arg("dtype") = "int64", py::arg("na_value") = 0));
+      }
+      ints = static_cast<const int64_t*>(array_data(values));
+      if (any_missing) {
+        blanks = isna;
+        missing = static_cast<const bool*>(array_data(blanks));
+      }
+      return;
+    }
+    read_objects(v);
+  }
+
+  void read_objects(py::handle v) {
+    py::object object_type = mvl::attr("builtins", "object");
+    objects = mvl::loaded("numpy").attr("ascontiguousarray")(
+        mvl::attr("pandas", "Series")(v, py::arg("copy") = false)
+            .attr("to_numpy")(py::arg("dtype") = object_type),
+        py::arg("dtype") = object_type);
+    items = static_cast<PyObject**>(array_data(objects));
+  }
+
+  // Row i's number: 1 a whole number in `out`, 0 missing, -1 another value
+  // (in `other`, borrowed) for the row form to read.
+  int at(Py_ssize_t i, int64_t& out, PyObject*& other) const {
+    if (ints) {
+      if (missing && missing[i]) return 0;
+      out = ints[i];
+      return 1;
+    }
+    PyObject* x = items ? items[i] : constant.ptr();
+    if (!items && constant_int) {
+      out = constant_value;
+      return 1;
+    }
+    if (items) {
+      if (PyLong_Check(x)) {
+        int overflow = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(x, &overflow);
+        if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+        if (!overflow) {
+          out = v;
+          return 1;
+        }
+      } else if (missing_scalar(x)) {
+        return 0;
+      }
+    }
+    other = x;
+    return -1;
+  }
+};
+
+// A bound of the host's slice of a 64-bit sum, held in its range: past
+// either end it cuts as the end does.
+Py_ssize_t slice_bound(__int128 v) {
+  if (v > PY_SSIZE_T_MAX) return PY_SSIZE_T_MAX;
+  if (v < PY_SSIZE_T_MIN) return PY_SSIZE_T_MIN;
+  return static_cast<Py_ssize_t>(v);
+}
+
+PyObject* row_left(PyObject* t, PyObject* chars);
+PyObject* row_mid(PyObject* t, PyObject* start, PyObject* how_many);
+
+// LEFT (no `second`) or MID of every row where a count or start is a
+// column: each text cut as the row form cuts it for the row's numbers, a
+// row missing its text, count or start missing.
+py::object cut_by_rows(py::handle engine, py::handle row_count, py::handle col, py::handle first,
+                       py::handle second, bool is_mid) {
+  Column c = text_column(engine, row_count, col, false);
+  RowNumbers a(first, c.n);
+  std::unique_ptr<RowNumbers> b;
+  if (is_mid) b = std::make_unique<RowNumbers>(second, c.n);
+  TextOut out(c);
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < c.n; ++i) {
+    interrupts.tick();
+    PyObject* x = c[i];
+    if (!PyUnicode_Check(x)) {
+      out.missing(i, c.missing(x) ? x : not_text_na());
+      continue;
+    }
+    int64_t u = 0, w = 0;
+    PyObject *ou = nullptr, *ow = nullptr;
+    const int ku = a.at(i, u, ou);
+    const int kw = is_mid ? b->at(i, w, ow) : 1;
+    if (ku == 0 || kw == 0) {
+      out.missing(i, not_text_na());
+      continue;
+    }
+    PyObject* r;
+    if (ku < 0 || kw < 0) {
+      // Any other value: the row form's own reading, and its error.
+      py::object hu = ou ? py::reinterpret_borrow<py::object>(ou) : py::int_(u);
+      if (!is_mid) {
+        r = row_left(x, hu.ptr());
+      } else {
+        py::object hw = ow ? py::reinterpret_borrow<py::object>(ow) : py::int_(w);
+        r = row_mid(x, hu.ptr(), hw.ptr());
+      }
+    } else {
+      // t[:count] and t[start - 1:start + count - 1], with the host's clamping.
+      Py_ssize_t from = 0, to = slice_bound(u);
+      if (is_mid) {
+        from = slice_bound(static_cast<__int128>(u) - 1);
+        to = slice_bound(static_cast<__int128>(u) + w - 1);
+      }
+      PySlice_AdjustIndices(PyUnicode_GET_LENGTH(x), &from, &to, 1);
+      r = PyUnicode_Substring(x, from, to < from ? from : to);
+    }
+    if (!r) throw py::error_already_set();
+    out.put(i, r);
+  }
+  return out.finish();
+}
+
 py::object left(py::handle t, py::handle chars) {
   if (text_none(t, "t")) return py::none();
   return cut(t, make_slice(py::none(), chars));
 }
 
 py::object left_fast(py::handle engine, py::handle row_count, py::handle col, py::handle chars) {
+  if (is_column(chars)) return cut_by_rows(engine, row_count, col, chars, py::none(), false);
   Column c = text_column(engine, row_count, col);
   Cut f(make_slice(py::none(), chars));
   if (py::object r = map_text_chunks(c, f)) return r;
@@ -131,8 +302,16 @@ py::object mid(py::handle s, py::handle start, py::handle how_many) {
   return cut(s, mid_bounds(start, how_many));
 }
 
+PyObject* row_left(PyObject* t, PyObject* chars) { return left(t, chars).release().ptr(); }
+
+PyObject* row_mid(PyObject* t, PyObject* start, PyObject* how_many) {
+  return mid(t, start, how_many).release().ptr();
+}
+
 py::object mid_fast(py::handle engine, py::handle row_count, py::handle s, py::handle start,
                     py::handle how_many) {
+  if (is_column(start) || is_column(how_many))
+    return cut_by_rows(engine, row_count, s, start, how_many, true);
   Column c = text_column(engine, row_count, s);
   Cut f(mid_bounds(start, how_many));
   if (py::object r = map_text_chunks(c, f)) return r;

@@ -343,3 +343,90 @@ def test_a_signed_number_is_the_expressions_own(kind):
     df = frame(*KINDS[kind], 1200).dropna().reset_index(drop=True)
     got = WrangleC().run_step(df.copy(), step("MID(RIGHT(col[s], 4), -1, +3)"))["out"]
     assert got.tolist() == [WrangleC2.mvl_mid(WrangleC2.mvl_right(v, 4), -1, 3) for v in df["s"]]
+
+
+@contextlib.contextmanager
+def without_twins():
+    """The catalogue's column forms hidden: every formula runs row by row."""
+    names = [k for k in vars(WrangleC2) if k.startswith("mvl_") and k.endswith("_fast")]
+    kept = {k: WrangleC2.__dict__[k] for k in names}
+    for k in names:
+        delattr(WrangleC2, k)
+    try:
+        yield
+    finally:
+        for k in names:
+            setattr(WrangleC2, k, kept[k])
+
+
+# Counts and starts read from a column, each kind with a blank where it can hold one.
+COUNTS = {
+    "int64": [2, -1, 0, 5, 1, 3, 9223372036854775807, -9223372036854775807, 1, 2, 4, 0, 3, 1],
+    "Int64": pd.array([2, None, 0, 5, 1, -3, 2, None, 1, 2, 4, 0, 3, 1], dtype="Int64"),
+    "bool": [True, False, True, True, False, True, True, False, True, True, False, True, True, False],
+    "objects": [2, None, 0, True, 1, np.nan, -2, 4, 1, pd.NA, 4, 0, 3, 1],
+    # Whole floats, as an integer column with a blank is read: the numbers they hold (the row form
+    # refuses a float; a twin's whole numbers beside a missing one are floats too).
+    "float64": [2.0, np.nan, 0.0, 5.0, 1.0, -3.0, 2.0, np.nan, 1.0, 2.0, 4.0, 0.0, 3.0, 1.0],
+}
+
+CUTS = ["LEFT(col[s], col[n])", "MID(col[s], col[n], 2)", "MID(col[s], 2, col[n])", "MID(col[s], col[n], col[n])",
+        "RIGHT(col[s], col[n])", "LEFT(col[s], LEN(col[t]))", "MID(col[s], LEN(col[t]), LEN(col[s]) )",
+        "LEFT(MID(col[s], 2, 9), LEN(col[t]))", "LEN(LEFT(col[s], col[n]))"]
+
+
+@pytest.mark.parametrize("formula", CUTS)
+@pytest.mark.parametrize("count", list(COUNTS))
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_a_count_from_a_column_cuts_each_row_as_its_row_form(kind, count, formula):
+    # The row loop is the reference, but a missing count or start gives a missing result (the row
+    # form reads None as no count); the type is the one a constant count gives the same column.
+    df = frame(*KINDS[kind], 14)
+    df["n"] = pd.Series(COUNTS[count], dtype=None if count != "objects" else object)
+    fn = formula.split("(")[0]
+    got, got_error = outcome(df, formula)
+    with without_twins():
+        # RIGHT, row by row only, refuses floats as its row form does.
+        whole = count == "float64" and fn != "RIGHT"
+        expected, error = outcome(df.astype({"n": "Int64"}) if whole else df, formula)
+    assert got_error == error
+    if error is not None:
+        assert count == "float64" and fn == "RIGHT"
+        return
+    n_missing = np.zeros(len(df), bool)
+    for column in ("n", "t"):
+        if f"col[{column}]" in formula:
+            n_missing |= df[column].isna().to_numpy()
+    like, _ = outcome(df.assign(n=1), formula.replace("col[n]", "1").replace("LEN(col[t])", "1"))
+    if fn != "RIGHT":
+        assert got.dtype == like.dtype
+    for v, e, blank in zip(got, expected, n_missing):
+        if blank or pd.isna(e):
+            assert pd.isna(v)
+        else:
+            assert isinstance(v, str) == isinstance(e, str) and v == e  # an outer LEN's numbers are its own type
+
+
+@pytest.mark.parametrize("formula", ["LEFT(col[s], col[n])", "MID(col[s], 1, col[n])", "RIGHT(col[s], col[n])"])
+@pytest.mark.parametrize("n", [[1, 2.5] * 7, [1, "2"] * 7, [1, float("inf")] * 7])
+@pytest.mark.parametrize("kind", ["objects, None", "arrow", *(["str"] if PANDAS3 else [])])
+def test_a_count_the_row_form_refuses_fails_as_row_by_row(kind, n, formula):
+    df = frame(*KINDS[kind], 14)
+    df["n"] = n
+    got, got_error = outcome(df, formula)
+    with without_twins():
+        expected, error = outcome(df, formula)
+    assert error is not None and got_error[0] == error[0] and got_error[1].split("\n")[0] == error[1].split("\n")[0]
+
+
+@pytest.mark.parametrize("formula", ["LEFT(col[s], LEN(col[t]))", "MID(col[s], col[n], LEN(col[t]))"])
+@pytest.mark.parametrize("kind", ["objects, NaN", "arrow"])
+def test_a_count_from_a_column_on_dask(kind, formula):
+    # Partition by partition, a twin's counts read as one type for the whole column (floats
+    # where one partition holds a blank): the values pandas gives.
+    dd = pytest.importorskip("dask.dataframe")
+    df = frame(*KINDS[kind], 14)
+    df["n"] = COUNTS["Int64"]
+    expected = WrangleC().run_step(df.copy(), step(formula))["out"]
+    got = WrangleC().run_step(dd.from_pandas(df, npartitions=3), step(formula)).compute()["out"]
+    assert [None if pd.isna(v) else v for v in got] == [None if pd.isna(v) else v for v in expected]
