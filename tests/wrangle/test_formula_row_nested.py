@@ -347,15 +347,22 @@ def test_a_signed_number_is_the_expressions_own(kind):
 
 @contextlib.contextmanager
 def without_twins():
-    """The catalogue's column forms hidden: every formula runs row by row."""
-    names = [k for k in vars(WrangleC2) if k.startswith("mvl_") and k.endswith("_fast")]
-    kept = {k: WrangleC2.__dict__[k] for k in names}
-    for k in names:
+    """The catalogue's column forms hidden: every formula runs row by row.
+    Then each method goes back where it stood: the class keeps the
+    catalogue's order, which other tests read."""
+    members = [k for k in vars(WrangleC2) if k.startswith("mvl_")]
+    kept = {k: WrangleC2.__dict__[k] for k in members}
+    twins = [k for k in members if k.endswith("_fast")]
+    for k in twins:
         delattr(WrangleC2, k)
     try:
         yield
     finally:
-        for k in names:
+        after = members[members.index(twins[0]):]
+        for k in after:
+            if k in vars(WrangleC2):
+                delattr(WrangleC2, k)
+        for k in after:
             setattr(WrangleC2, k, kept[k])
 
 
@@ -372,7 +379,8 @@ COUNTS = {
 
 CUTS = ["LEFT(col[s], col[n])", "MID(col[s], col[n], 2)", "MID(col[s], 2, col[n])", "MID(col[s], col[n], col[n])",
         "RIGHT(col[s], col[n])", "LEFT(col[s], LEN(col[t]))", "MID(col[s], LEN(col[t]), LEN(col[s]) )",
-        "LEFT(MID(col[s], 2, 9), LEN(col[t]))", "LEN(LEFT(col[s], col[n]))"]
+        "LEFT(MID(col[s], 2, 9), LEN(col[t]))", "LEN(LEFT(col[s], col[n]))", "RIGHT(TRIM(col[s]), col[n])",
+        "MID(CLEAN(col[s]), col[n], 2)", "LEN(RIGHT(col[s], col[n])) + col[n]"]
 
 
 @pytest.mark.parametrize("formula", CUTS)
@@ -383,23 +391,26 @@ def test_a_count_from_a_column_cuts_each_row_as_its_row_form(kind, count, formul
     # form reads None as no count); the type is the one a constant count gives the same column.
     df = frame(*KINDS[kind], 14)
     df["n"] = pd.Series(COUNTS[count], dtype=None if count != "objects" else object)
-    fn = formula.split("(")[0]
+    row_only = "RIGHT" in formula or "CLEAN" in formula  # functions without a column form
     got, got_error = outcome(df, formula)
-    with without_twins():
-        # RIGHT, row by row only, refuses floats as its row form does.
-        whole = count == "float64" and fn != "RIGHT"
+    with without_twins(), row_by_row():
+        # Row by row only, a float count is refused as its row form refuses it.
+        whole = count == "float64" and not row_only
         expected, error = outcome(df.astype({"n": "Int64"}) if whole else df, formula)
     assert got_error == error
     if error is not None:
-        assert count == "float64" and fn == "RIGHT"
+        assert count == "float64" and row_only
+        return
+    if row_only:
+        # Row-only functions: the row loop's own values and type, blank rows included.
+        assert got.dtype == expected.dtype and typed(got) == typed(expected)
         return
     n_missing = np.zeros(len(df), bool)
     for column in ("n", "t"):
         if f"col[{column}]" in formula:
             n_missing |= df[column].isna().to_numpy()
     like, _ = outcome(df.assign(n=1), formula.replace("col[n]", "1").replace("LEN(col[t])", "1"))
-    if fn != "RIGHT":
-        assert got.dtype == like.dtype
+    assert got.dtype == like.dtype
     for v, e, blank in zip(got, expected, n_missing):
         if blank or pd.isna(e):
             assert pd.isna(v)
