@@ -255,7 +255,11 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   // Each partition infers its values' type (integers here, floats where a
   // row is missing); all take the one the frame declares.
   py::object dtype = self.attr("_dtype");
-  if (PyUnicode_Check(dtype.ptr()) && is_cast_type(py::cast<std::string>(dtype)) &&
+  // Spark's durations are declared only where every batch gives durations
+  // or none present.
+  if (PyUnicode_Check(dtype.ptr()) &&
+      (is_cast_type(py::cast<std::string>(dtype)) ||
+       (truthy(self.attr("_spark")) && py::cast<std::string>(dtype) == "timedelta64[ns]")) &&
       py::isinstance(result, mvl::attr("pandas", "Series"))) {
     check_fits(result, py::cast<std::string>(dtype), self.attr("_name"));
     if (!mvl::eq(result.attr("dtype"), dtype)) result = as_declared(result, dtype);

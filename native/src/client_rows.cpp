@@ -126,6 +126,28 @@ bool rows_elsewhere(py::handle df) {
   return starts(m, "dask") || starts(m, "cudf") || starts(m, "pyspark");
 }
 
+namespace {
+
+// A failing batch of a Spark frame's rows (an earlier step's values) raised
+// as the worker raised it, from a job whose one value (the hash of the rows)
+// passes no Arrow conversion: pyspark's conversion to pandas warns of its
+// failed Arrow conversion before it raises such an error. Any other failure
+// (a frame Spark cannot hash) is left to the conversion, which raises it.
+void raise_failed_batches(py::handle sdf) {
+  py::module_ f = imp("pyspark.sql.functions");
+  py::list columns;
+  for (py::handle name : sdf.attr("columns")) columns.append(sdf[name]);
+  if (!py::len(columns)) return;
+  try {
+    sdf.attr("select")(f.attr("max")(f.attr("hash")(*columns))).attr("collect")();
+  } catch (py::error_already_set& e) {
+    raise_worker_python_error(e);
+    catch_only(e);
+  }
+}
+
+}  // namespace
+
 py::object client_frame(py::handle df) {
   const std::string m = module_of(df);
   if (starts(m, "pandas")) return py::reinterpret_borrow<py::object>(df);
@@ -139,15 +161,26 @@ py::object client_frame(py::handle df) {
   if (starts(m, "pyspark.pandas")) {
     // The rows are asked for here: pandas-on-Spark's own conversion without
     // its advice that they come to the driver (no process-wide filter). A
-    // batch's Python error is raised as the worker raised it.
+    // batch's Python error is raised as the worker raised it, alone.
     return on_spark([&] {
-      return worker_errors_as_raised(
-          [&] { return has_attr(df, "_to_pandas") ? df.attr("_to_pandas")() : df.attr("to_pandas")(); });
+      return worker_errors_as_raised([&] {
+        // The rows read: a column's own, not its frame's other columns.
+        py::object frame = is_instance(df, attr("pyspark.pandas", "Series"))
+                               ? df.attr("to_frame")()
+                               : py::reinterpret_borrow<py::object>(df);
+        raise_failed_batches(frame.attr("spark").attr("frame")());
+        return has_attr(df, "_to_pandas") ? df.attr("_to_pandas")() : df.attr("to_pandas")();
+      });
     });
   }
   if (starts(m, "cudf")) return df.attr("to_pandas")();
   if (starts(m, "pyspark"))
-    return on_spark([&] { return worker_errors_as_raised([&] { return df.attr("toPandas")(); }); });
+    return on_spark([&] {
+      return worker_errors_as_raised([&] {
+        raise_failed_batches(df);
+        return df.attr("toPandas")();
+      });
+    });
   return py::reinterpret_borrow<py::object>(df);
 }
 

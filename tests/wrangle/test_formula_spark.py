@@ -6,7 +6,9 @@ import pandas as pd
 import pytest
 
 from moravelcore.steps import Step, StepParam, StepType
+from moravelcore.wbkm import WorksheetManager
 from moravelcore.wrangle import WrangleC
+from tests.wrangle.wrangle_helpers import mk
 
 pytestmark = pytest.mark.slow
 
@@ -231,6 +233,7 @@ def test_rows_of_numbers_and_texts_give_texts(ps, formula):
 # 2 or failing the job), and texts after numbers failed the job.
 UDF_SOME = "def udf_some(x):\n    return None if x == 'foo' else int(x) if x.isdigit() else x\n"
 UDF_TRUTH = "def udf_truth(x):\n    return x == 'y' if x in 'yn' else None\n"
+UDF_DAYS = "def udf_days(x):\n    import datetime\n    return None if x in ('foo', 'z') else datetime.timedelta(days=len(x))\n"
 
 
 @pytest.mark.parametrize("formula, texts, udfs, declared", [
@@ -241,7 +244,9 @@ UDF_TRUTH = "def udf_truth(x):\n    return x == 'y' if x in 'yn' else None\n"
     ("UDF_SOME(col[t])", ["1", "2", "3", "4", "ab"], [UDF_SOME], "texts"),
     # truths beside a missing one: nullable truths (pyspark could not type them)
     ("UDF_TRUTH(col[t])", ["y", "n", "y", "n", "q"], [UDF_TRUTH], "boolean"),
-], ids=["a fraction late", "a blank late", "a number late", "whole numbers", "a text late", "truths"])
+    # durations beside a batch of missing ones: durations (they were texts)
+    ("UDF_DAYS(col[t])", ["z", "z", "z", "ab", "c"], [UDF_DAYS], "timedelta64[ns]"),
+], ids=["a fraction late", "a blank late", "a number late", "whole numbers", "a text late", "truths", "durations"])
 def test_a_type_read_from_every_row(ps, formula, texts, udfs, declared):
     frame = pd.DataFrame({"t": texts})
     expected = WrangleC().run_step(frame.copy(), formula_step(formula, UDF_DEF_CODE_LIST=udfs))["out"]
@@ -279,3 +284,31 @@ def test_a_failing_batch_raises_its_own_error_alone(ps, first, then, error):
             WrangleC().run_step(sdf, then)
     assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
     assert list(sdf.columns) == before
+
+
+def _export(sdf, tmp_path):
+    m = WorksheetManager()
+    m.load_df(sdf)
+    r = m.export_to_csv(str(tmp_path / "out.csv"))
+    assert r.status != "success"
+    raise ValueError(r.msg)
+
+
+# An earlier step's values failing (CODE of an empty text, computed when a
+# later read needs them), then each read of every row: the worker's error
+# alone, without pyspark's warning of a failed Arrow conversion before it.
+@pytest.mark.parametrize("read", [
+    lambda sdf, _: WrangleC().run_step(sdf, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
+                                               COLUMN_LIST=["out"])),
+    lambda sdf, _: WrangleC().run_step(sdf, mk("CATEGORICAL_MAP", COLUMN_NAME="out", COLUMN_SUFFIX="c")),
+    _export,
+], ids=["a fill's average", "a map's distinct values", "an export"])
+def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, read):
+    sdf = ps.from_pandas(pd.DataFrame({"t": ["a", "b", "c", "d", ""]}))
+    with ps.option_context("compute.shortcut_limit", 2), warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        sdf = WrangleC().run_step(sdf, formula_step("CODE(col[t])"))
+        with pytest.raises(ValueError, match="only single character"):
+            read(sdf, tmp_path)
+    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
+    assert list(tmp_path.iterdir()) == []

@@ -16,8 +16,10 @@ namespace py = pybind11;
 bool rows_elsewhere(py::handle df);
 
 // The frame's rows as a pandas frame in this process (a Dask frame computed
-// by its scheduler, a pandas-on-Spark or cuDF frame taken to pandas); a
-// pandas frame is given back as it is.
+// by its scheduler, a pandas-on-Spark or cuDF frame taken to pandas, a
+// pandas-on-Spark column to a pandas one); a pandas frame is given back as it
+// is. A Spark batch's Python error is raised as the worker raised it, with
+// no warning before it (the rows are first read in a job of one value).
 py::object client_frame(py::handle df);
 
 // The dask.distributed Client that a Dask frame's computation goes to (the

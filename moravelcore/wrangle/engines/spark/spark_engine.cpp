@@ -253,12 +253,25 @@ class SparkEngine final : public FrameEngine {
       // column, and a batch of one branch only would give another type.
       py::object empty = spark_empty(df);
       py::object made_up = made_up_row(empty);
+      // The integer columns' least and greatest values, in one job whose
+      // row comes as a row.
       auto extremes = [&](py::list cols) {
-        py::list which;
-        which.append("min");
-        which.append("max");
-        py::object agg = mvl::on_spark([&] { return df[cols].attr("agg")(which).attr("to_pandas")(); });
-        return seen_extremes(agg.attr("iloc")[py::int_(0)], agg.attr("iloc")[py::int_(1)]);
+        py::module_ f = mvl::imp("pyspark.sql.functions");
+        py::list exprs;
+        for (py::handle c : cols) {
+          py::object scol = df[c].attr("spark").attr("column");
+          exprs.append(f.attr("min")(scol));
+          exprs.append(f.attr("max")(scol));
+        }
+        py::tuple row = spark_collect(df.attr("_internal").attr("spark_frame").attr("select")(*exprs))[0];
+        py::list lows, highs;
+        for (size_t i = 0; i < py::len(cols); ++i) {
+          lows.append(row[2 * i]);
+          highs.append(row[2 * i + 1]);
+        }
+        py::object series = mvl::attr("pandas", "Series");
+        return seen_extremes(series(lows, py::arg("dtype") = "object"),
+                             series(highs, py::arg("dtype") = "object"));
       };
       py::object types = decide_call_types(formula, new_column, true, positions, made_up, keys, extremes);
       auto batch = [&](py::handle declared) {
@@ -399,8 +412,22 @@ class SparkEngine final : public FrameEngine {
   // cell is null.
   bool widens_removed_cells() const override { return true; }
 
-  // A pandas-on-Spark column cannot be iterated.
-  py::list distinct_values(py::handle column) const override { return column.attr("unique")().attr("to_list")(); }
+  // A pandas-on-Spark column cannot be iterated. Its distinct values come
+  // as rows, read as its own type reads them (a missing number is NaN, a
+  // date a Timestamp).
+  py::list distinct_values(py::handle column) const override {
+    py::object distinct = column.attr("unique")();
+    py::list values;
+    for (py::handle row : spark_collect(distinct.attr("to_frame")().attr("spark").attr("frame")()))
+      values.append(py::reinterpret_borrow<py::tuple>(row)[0]);
+    py::object out = mvl::attr("pandas", "Series")(values, py::arg("dtype") = "object");
+    py::object dtype = column.attr("dtype");
+    if (py::isinstance(dtype, mvl::attr("numpy", "dtype"))) {
+      const std::string kind = mvl::str(dtype.attr("kind"));
+      if (kind == "f" || kind == "M" || kind == "m") out = out.attr("astype")(dtype);
+    }
+    return out.attr("tolist")();
+  }
 
   // pandas-on-Spark's map matches no missing key, and keeps the column's
   // own type (codes would come back as texts on a text column): its CASE's
@@ -481,14 +508,15 @@ class SparkEngine final : public FrameEngine {
     py::object fn = mvl::attr("pyspark.sql.functions", stat);
     py::list exprs;
     for (py::handle c : cols) exprs.append(fn(df[c].attr("spark").attr("column")));
-    py::object sdf = df.attr("_internal").attr("spark_frame").attr("select")(*exprs);
-    py::object got = mvl::on_spark([&] { return sdf.attr("toPandas")(); });
+    // The row comes as a row (one job); a date as pandas gives it.
+    py::tuple row = spark_collect(df.attr("_internal").attr("spark_frame").attr("select")(*exprs))[0];
     py::object nan = mvl::attr("numpy", "nan");
-    py::object every = py::slice(py::none(), py::none(), py::none());
+    py::object datetime = mvl::attr("datetime", "datetime");
     for (size_t i = 0; i < py::len(cols); ++i) {
-      py::object column = got.attr("iloc")[py::make_tuple(every, py::int_(i))];
-      py::object v = mvl::attr("builtins", "next")(mvl::attr("builtins", "iter")(column));
-      values.append(v.is_none() ? nan : v);
+      py::object v = row[i];
+      values.append(v.is_none()                     ? nan
+                    : mvl::is_instance(v, datetime) ? mvl::attr("pandas", "Timestamp")(v)
+                                                    : v);
     }
     return values;
   }

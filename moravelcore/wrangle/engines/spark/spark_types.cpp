@@ -71,6 +71,10 @@ py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype) {
   return declared.is(made) ? out : out.attr("astype")(declared);
 }
 
+py::list spark_collect(py::handle sdf) {
+  return mvl::on_spark([&] { return mvl::worker_errors_as_raised([&] { return sdf.attr("collect")(); }); });
+}
+
 std::string spark_values_kind(py::handle values) {
   py::object dtype = values.attr("dtype");
   auto missing = [&] { return truthy(values.attr("isna")().attr("any")()); };
@@ -127,28 +131,6 @@ std::string kind_name(const std::string& kind) {
 
 }  // namespace
 
-namespace {
-
-// A failing batch of the rows (an earlier step's values) raised as the
-// worker raised it, from a job whose one value passes no Arrow conversion:
-// pyspark's conversion to pandas warns before it raises such an error. A
-// frame Spark cannot hash is left to the conversion.
-void raise_failed_batches(py::handle df) {
-  py::module_ f = mvl::imp("pyspark.sql.functions");
-  py::object sdf = df.attr("spark").attr("frame")();
-  py::list columns;
-  for (py::handle name : sdf.attr("columns")) columns.append(sdf[name]);
-  if (!py::len(columns)) return;
-  try {
-    sdf.attr("select")(f.attr("max")(f.attr("hash")(*columns))).attr("collect")();
-  } catch (py::error_already_set& e) {
-    mvl::raise_worker_python_error(e);
-    mvl::catch_only(e);
-  }
-}
-
-}  // namespace
-
 // pandas-on-Spark would learn the type from the frame's first rows (as many
 // as compute.shortcut_limit + 1), with its advice that this costs a job:
 // the evaluator runs on those rows here, read through the toolkit's quiet
@@ -161,9 +143,7 @@ void raise_failed_batches(py::handle df) {
 // only where every row gives a whole number.
 SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator) {
   py::object limit = mvl::attr("pyspark.pandas", "get_option")("compute.shortcut_limit");
-  py::object first_rows = df.attr("head")(limit + py::int_(1));
-  raise_failed_batches(first_rows);
-  py::object head = mvl::client_frame(first_rows);
+  py::object head = mvl::client_frame(df.attr("head")(limit + py::int_(1)));
   py::object values = evaluator(py::none())(head);
   const bool whole = py::len(head) <= py::cast<size_t>(limit);
   const std::string first = spark_values_kind(values);
@@ -209,6 +189,10 @@ SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::
   if (only({"i", "f"})) return {pandas_dtype("float64"), py::str("float64")};
   if (only({"b", "B"})) return {pandas_dtype("boolean"), py::str("boolean")};
   if (kinds == std::set<std::string>{"M"}) return {pandas_dtype("datetime64[ns]"), py::str("datetime64[ns]")};
+  // Durations beside a batch of missing ones: durations, with NaT, as pandas
+  // gives them (the batch of none present holds objects).
+  if (kinds == std::set<std::string>{"m"})
+    return {pandas_dtype("timedelta64[ns]"), py::str("timedelta64[ns]")};
   if (only({"i", "f", "b", "B", "T", "X", "M", "m"})) return {str, texts};
   std::string names;
   std::set<std::string> named;

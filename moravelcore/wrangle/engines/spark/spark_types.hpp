@@ -36,6 +36,12 @@ inline constexpr const char* kValuesKind = "kind of the values";
 // "" none present, "O:<what pandas infers>" other objects.
 std::string spark_values_kind(py::handle values);
 
+// The rows of a small Spark result (a frame's aggregates, a column's
+// distinct values), collected as rows in one job: a failing batch's Python
+// error (an earlier step's values) is raised as the worker raised it, alone
+// (pyspark's Arrow conversion to pandas warns before such an error).
+py::list spark_collect(py::handle sdf);
+
 // A change of type of one pandas-on-Spark column; `kind` is "text",
 // "integer", "number", "date-time" or "boolean". `type_text` is the step's
 // type text, for the errors.
