@@ -362,12 +362,17 @@ py::object change_column_type(py::object df, py::handle step) {
   } catch (py::error_already_set& e) {
     // The conversions that fail on a cell say so in pandas' words, without
     // the column: the message names it, and the first cells refused.
-    if (kind != "integer" && kind != "number") throw;
+    if (kind == "date-time") throw;
     mvl::catch_only(e, {PyExc_ValueError, PyExc_TypeError});
     py::object exc_type = e.type();
     std::string cause = mvl::str(e.value());
+    // A codec's error is made from its five parts, not from a message.
+    if (PyErr_GivenExceptionMatches(exc_type.ptr(), PyExc_UnicodeError)) {
+      exc_type = py::reinterpret_borrow<py::object>(PyExc_ValueError);
+      cause += " (pandas' text type holds no text that UTF-8 cannot encode)";
+    }
     std::string cells;
-    if (pandas) {
+    if (pandas && (kind == "integer" || kind == "number")) {
       mvl::Handling h(e);
       cells = mvl::try_host([&] { return cells_refused(column, kind); },
                             [](py::error_already_set&) { return std::string(); });

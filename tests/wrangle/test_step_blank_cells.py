@@ -278,39 +278,73 @@ def test_a_missing_date_is_no_integer(engine):
             run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Integer"))
 
 
-# (dtype, cells with row 1 blank, the pandas engine's type of them)
+# (id, dtype, cells with row 1 blank, the pandas engine's type of them,
+# their truths, how Dask reads them: "nullable" as pandas' nullable truths,
+# "texts" as its own texts, None where its texts are not these cells)
 NULLABLE_TRUTH_SOURCES = [
-    ("Int64", [2, pd.NA, 0, 1], "boolean"),
-    ("Float64", [2, pd.NA, 0, 1], "boolean"),
-    ("UInt8", [2, pd.NA, 0, 1], "boolean"),
-    ("int64[pyarrow]", [2, pd.NA, 0, 1], "boolean"),
-    ("boolean", [True, pd.NA, False, True], "boolean"),
+    ("Int64", "Int64", [2, pd.NA, 0, 1], "boolean", [True, None, False, True], "nullable"),
+    ("Float64", "Float64", [2, pd.NA, 0, 1], "boolean", [True, None, False, True], "nullable"),
+    ("UInt8", "UInt8", [2, pd.NA, 0, 1], "boolean", [True, None, False, True], "nullable"),
+    ("int64[pyarrow]", "int64[pyarrow]", [2, pd.NA, 0, 1], "boolean", [True, None, False, True], "nullable"),
+    ("boolean", "boolean", [True, pd.NA, False, True], "boolean", [True, None, False, True], "nullable"),
     # pandas' astype(bool) refuses the blank and the step keeps the column
-    ("bool[pyarrow]", [True, pd.NA, False, True], "bool[pyarrow]"),
+    ("bool[pyarrow]", "bool[pyarrow]", [True, pd.NA, False, True], "bool[pyarrow]", [True, None, False, True],
+     "nullable"),
+    # Texts beside pandas' NA: astype(bool) refused the column, which the
+    # step left as it was, saying it succeeded.
+    ("string", "string[python]", ["a", pd.NA, "", "0"], "boolean", [True, None, False, True], "texts"),
+    ("string[pyarrow]", "string[pyarrow]", ["a", pd.NA, "", "0"], "boolean", [True, None, False, True], "texts"),
+    ("Arrow large_string", "large_string[pyarrow]", ["a", pd.NA, "", "0"], "boolean", [True, None, False, True],
+     "texts"),
+    ("objects with NA", object, ["a", pd.NA, "", "0"], "boolean", [True, None, False, True], "texts"),
+    # The other cells as astype(bool) reads them without the NA: None
+    # false, NaN true.
+    ("objects with NA, None and NaN", object, [7, pd.NA, 0, None, np.nan, "", "x"], "boolean",
+     [True, None, False, False, True, False, True], None),
 ]
+if PANDAS3:
+    # pandas' own truths: its missing text is NaN, which is true
+    NULLABLE_TRUTH_SOURCES.append(("str", "str", ["a", np.nan, "", "0"], bool, [True, True, False, True], "texts"))
 
 
-@pytest.mark.parametrize("engine", ENGINES)
-@pytest.mark.parametrize("dtype, cells, pandas_type", NULLABLE_TRUTH_SOURCES,
-                         ids=[c[0] for c in NULLABLE_TRUTH_SOURCES])
-def test_nullable_numbers_and_truths_with_a_blank_become_truths(engine, dtype, cells, pandas_type):
+def truth_cases():
+    for label, dtype, cells, pandas_type, truths, dask in NULLABLE_TRUTH_SOURCES:
+        for engine in ENGINES:
+            if engine.values[0] is Pandas or dask is not None:
+                yield pytest.param(engine.values[0], dtype, cells, pandas_type, truths, dask,
+                                   id=f"{engine.id}-{label}")
+
+
+@pytest.mark.filterwarnings("ignore::moravelcore.wrangle.StepChangeWarning")  # texts' truths: said elsewhere
+@pytest.mark.parametrize("engine, dtype, cells, pandas_type, truths, dask", list(truth_cases()))
+def test_nullable_numbers_and_truths_with_a_blank_become_truths(engine, dtype, cells, pandas_type, truths, dask):
     # Dask read the blank as pandas' own missing text (False on pandas 2,
     # True on 3); numbers' blank did so on pandas too, which kept them
     # numbers. The blank stays missing, in pandas' nullable truths; without
     # one the pandas engine gives plain truths, as astype(bool) does, and
     # Dask declares its type before it reads a cell: nullable truths either
-    # way, each partition computing the declared type.
+    # way, each partition computing the declared type. Dask's texts are its
+    # own Arrow ones whatever the frame held: their blank is the running
+    # pandas' own missing text (the README lists it).
     step = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean")
-    blank = engine.of(frame(pd.Series(cells, dtype=dtype)).copy())
+    n = len(cells)
+    df = pd.DataFrame({"c": pd.Series(cells, dtype=dtype), "g": ["x", "y"] * (n // 2) + ["x"] * (n % 2),
+                       "n": range(n)})
+    blank = engine.of(df.copy())
     res = WrangleC().run_step(blank, step)
     got = engine.back(res)["c"]
-    assert got.dtype == (pandas_type if engine is Pandas else "boolean")
     if engine is Dask:
         assert res["c"].dtype == got.dtype
-    assert [None if pd.isna(v) else bool(v) for v in got] == [True, None, False, True]
-    whole = run(engine, frame(pd.Series([cells[0], cells[0], cells[2], cells[3]], dtype=dtype)), step)["c"]
-    assert whole.dtype == (bool if engine is Pandas else "boolean")
-    assert list(whole) == [True, True, False, True]
+    if engine is Dask and dask == "texts":
+        assert got.dtype == bool
+        truths = [PANDAS3 if t is None else t for t in truths]
+    else:
+        assert got.dtype == (pandas_type if engine is Pandas else "boolean")
+    assert [None if pd.isna(v) else bool(v) for v in got] == truths
+    present = [c for c in cells if not (c is pd.NA or c is None or c is np.nan)]
+    whole = run(engine, frame(pd.Series([present[0], present[0], present[1], present[2]], dtype=dtype)), step)["c"]
+    assert whole.dtype == (bool if engine is Pandas or dask == "texts" else "boolean")
+    assert list(whole) == [truths[0], truths[0], truths[2], truths[3]]
 
 
 # On Spark (a step costs about a second there): the columns as read_csv

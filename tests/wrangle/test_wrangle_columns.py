@@ -70,6 +70,35 @@ def test_conversion_failures(wc):
                             "Double, Date Time, DateTime and Boolean)")
 
 
+class NoText:
+    def __str__(self):
+        raise ValueError("no text here")
+
+
+PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
+
+# (type, cells, the step's error): pandas' astype refuses the column for a
+# cell that is not missing, and the step fails, the column as it was (they
+# were left as they were and the step said it succeeded).
+REFUSED = [
+    ("Boolean", [np.array([1, 2]), pd.NA], "setting an array element with a sequence"),
+    ("Boolean", [np.array([1, 2]), "a"], "setting an array element with a sequence"),
+    ("Text", [NoText(), None], "no text here"),
+]
+if PANDAS3:  # its `str` texts are UTF-8
+    REFUSED.append(("Text", ["a\ud800", None], "surrogates not allowed \\(pandas' text type holds no text that "
+                                                 "UTF-8 cannot encode\\)"))
+
+
+@pytest.mark.parametrize("to, cells, error", REFUSED)
+def test_refused_conversions_fail_the_step(wc, to, cells, error):
+    column = pd.Series(cells, dtype=object)
+    df = pd.DataFrame({"c": column.copy()})
+    with pytest.raises(ValueError, match=f"^CHANGE_COLUMN_TYPE to {to} of the column 'c': .*{error}"):
+        wc.run_step(df, change("c", to))
+    assert df["c"].dtype == object and df["c"].tolist()[0] is column[0]
+
+
 @pytest.mark.parametrize(
     "values, old, new, expected",
     [

@@ -72,16 +72,15 @@ py::object FrameEngine::astype_lenient(py::handle column, const char* dtype) con
   }
 }
 
+py::object texts_keep_missing(py::handle column, py::object texts) {
+  // pandas 3's `str` keeps them missing itself, and stays that type.
+  if (mvl::is_instance(texts.attr("dtype"), mvl::attr("pandas", "StringDtype"))) return texts;
+  return texts.attr("where")(column.attr("notnull")(), column);
+}
+
 py::object FrameEngine::change_type(py::handle column, py::handle, const std::string& kind, py::handle type) const {
   py::module_ mod = mvl::imp(module_name());
-  if (kind == "text") {
-    py::object converted = astype_lenient(column, "str");
-    // Missing cells stay missing instead of becoming the text "nan".
-    // pandas 3's `str` keeps them missing itself, and stays that type.
-    if (!mvl::is_instance(converted.attr("dtype"), mvl::attr("pandas", "StringDtype")))
-      converted = converted.attr("where")(column.attr("notnull")(), column);
-    return converted;
-  }
+  if (kind == "text") return texts_keep_missing(column, astype_lenient(column, "str"));
   // Dates as numbers are their nanoseconds, and pandas' NaT among them is
   // the smallest integer: a missing date stays missing, and refuses an
   // Integer column as any missing cell does.

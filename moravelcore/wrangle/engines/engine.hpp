@@ -144,6 +144,10 @@ class FrameEngine {
   virtual void to_csv(py::handle df, py::handle path) const;
 };
 
+// `texts` (the column's astype("str")) with the column's missing cells kept
+// missing instead of the text "nan".
+py::object texts_keep_missing(py::handle column, py::object texts);
+
 // The engine of a frame (WrangleC.get_eng); unknown frames are refused.
 const FrameEngine& frame_engine(py::handle df);
 // The engine of an MVLEng member or its text; null for any other.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encoding_steps.hpp"
+#include "engines/dask/dask_conversions.hpp"
 #include "engines/engine.hpp"
 #include "formula_ast.hpp"
 #include "formula_columnwise.hpp"
@@ -21,6 +22,63 @@ namespace {
 py::object set_axis_uncopied(py::handle obj, py::handle labels) {
   if (pandas_copies_lazily()) return obj.attr("set_axis")(labels, py::arg("axis") = 0);
   return obj.attr("set_axis")(labels, py::arg("axis") = 0, py::arg("copy") = false);
+}
+
+// "Boolean" of a column that holds pandas' NA among other cells (objects,
+// pandas' string types, Arrow's): astype(bool) refuses the whole column for
+// it. Each other cell is read as astype(bool) reads it (None false, NaN
+// true, as in a column without NA), and the NA cells stay missing, in
+// pandas' nullable truths. Null where no cell is NA: the refusal was for
+// another cell.
+py::object truths_beside_na(py::handle column) {
+  py::object na = mvl::attr("pandas", "NA");
+  py::list cells = column.attr("to_numpy")(py::arg("dtype") = "object").attr("tolist")();
+  const Py_ssize_t n = PyList_GET_SIZE(cells.ptr());
+  std::string missing((size_t)n, '\0');
+  bool any = false;
+  mvl::SignalCheck signals;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    signals.tick();
+    if (PyList_GET_ITEM(cells.ptr(), i) != na.ptr()) continue;
+    Py_INCREF(Py_False);
+    PyList_SetItem(cells.ptr(), i, Py_False);  // steals; drops the NA
+    missing[(size_t)i] = 1;
+    any = true;
+  }
+  if (!any) return py::object();
+  py::object pd = mvl::imp("pandas");
+  py::object np = mvl::imp("numpy");
+  // The other cells' truths are pandas' own reading of them.
+  py::object filled = pd.attr("Series")(cells, py::arg("dtype") = "object").attr("astype")("bool");
+  py::object mask = np.attr("frombuffer")(py::bytes(missing), py::arg("dtype") = "bool").attr("copy")();
+  py::object truths = pd.attr("arrays").attr("BooleanArray")(filled.attr("to_numpy")(), mask);
+  return pd.attr("Series")(truths, py::arg("index") = column.attr("index"),
+                           py::arg("name") = column.attr("name"));
+}
+
+py::object pandas_truths(py::handle column) {
+  try {
+    return column.attr("astype")("bool");
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, {PyExc_ValueError, PyExc_TypeError});
+    py::object dtype = column.attr("dtype");
+    auto dtype_is = [&](const char* test) { return truthy(mvl::attr("pandas.api.types", test)(dtype)); };
+    // pandas' nullable truths with a missing cell are truths already, the
+    // missing one kept missing.
+    if (dtype_is("is_bool_dtype")) return py::reinterpret_borrow<py::object>(column);
+    // pandas' nullable numbers refuse to be truths once a cell is missing;
+    // they are read as Dask reads them (pandas' nullable truths, the missing
+    // cell kept missing). Without a missing cell they are plain truths, as
+    // pandas makes them.
+    if (dtype_is("is_extension_array_dtype") && dtype_is("is_numeric_dtype")) return column_truths(column);
+    py::object truths;
+    {
+      mvl::Handling h(e);
+      truths = truths_beside_na(column);
+    }
+    if (!truths) throw;
+    return truths;
+  }
 }
 
 class PandasEngine final : public FrameEngine {
@@ -95,8 +153,13 @@ class PandasEngine final : public FrameEngine {
     return frame;
   }
 
-  py::object astype_lenient(py::handle column, const char* dtype) const override {
-    return column.attr("astype")(dtype, py::arg("errors") = "ignore");
+  // "Text" and "Boolean" fail as pandas' astype fails, but for the missing
+  // cells "Boolean" keeps missing.
+  py::object change_type(py::handle column, py::handle name, const std::string& kind,
+                         py::handle type) const override {
+    if (kind == "text") return texts_keep_missing(column, column.attr("astype")("str"));
+    if (kind == "boolean") return pandas_truths(column);
+    return FrameEngine::change_type(column, name, kind, type);
   }
 
   py::object one_hot(py::object df, py::handle col, py::handle prefix) const override {
