@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
@@ -23,6 +26,16 @@ enum class Ascii : unsigned char { Upper, Lower, Capitalize, Title, Swap };
 // bytes at a time. PROPER lowers every byte, then raises the first of each
 // text.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__)
+#define MVL_CASE_AVX2 1
+// Whether this core runs AVX2, asked once.
+inline bool avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+#define MVL_CASE_AVX2 0
+#endif
 // PROPER's texts a stretch at a time: the bytes just written are still in
 // the core's cache when their first bytes are raised (a stretch of 65,536
 // texts was not: 2.1 times a copy, against 1.7).
@@ -49,6 +62,9 @@ struct AsciiBytes {
   // Plain stores: the pool's pages of the last result are warm, and stores
   // past the cache measured 5 to 15% slower, on fresh pages too.
   bool bytes(const unsigned char* s, unsigned char* d, size_t n) const {
+#if MVL_CASE_AVX2
+    if (n >= 128 && avx2()) return bytes_avx2(s, d, n);
+#endif
     size_t i = 0;
     Bytes16 seen{};
     for (; i + 64 <= n; i += 64) {
@@ -76,6 +92,42 @@ struct AsciiBytes {
     std::memcpy(w, &seen, 16);
     return !((w[0] | w[1]) & 0x8080808080808080ULL);
   }
+#if MVL_CASE_AVX2
+  // The same map 128 bytes at a time where the core has AVX2 (the package
+  // is built for every x86-64, so the choice is made when it runs): at 10^6
+  // rows the texts and the result fit the shared cache, and the pass is
+  // bound by its instructions as much as by the memory.
+  __attribute__((target("avx2"))) static __m256i map32(__m256i v) {
+    const __m256i bit = _mm256_set1_epi8(0x20);
+    __m256i t = M == Ascii::Swap ? _mm256_or_si256(v, bit) : v;
+    t = _mm256_sub_epi8(t, _mm256_set1_epi8((char)kFrom));
+    const __m256i letter = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(25)), t);
+    return _mm256_xor_si256(v, _mm256_and_si256(letter, bit));
+  }
+  __attribute__((target("avx2"))) static bool bytes_avx2(const unsigned char* s, unsigned char* d, size_t n) {
+    __m256i seen = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+      __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+      __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+      __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 64));
+      __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 96));
+      seen = _mm256_or_si256(seen, _mm256_or_si256(_mm256_or_si256(v0, v1), _mm256_or_si256(v2, v3)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), map32(v0));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), map32(v1));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 64), map32(v2));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 96), map32(v3));
+    }
+    for (; i + 32 <= n; i += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+      seen = _mm256_or_si256(seen, v);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), map32(v));
+    }
+    unsigned char high = 0;
+    for (; i < n; ++i) d[i] = one(s[i]), high |= s[i];
+    return !(_mm256_movemask_epi8(seen) | (high & 0x80));
+  }
+#endif
   // The texts from..to of a column (their offsets into s and d), as
   // map_ascii_bytes asks; false when a byte is beyond ASCII.
   template <class T>

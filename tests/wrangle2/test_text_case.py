@@ -283,6 +283,33 @@ def test_proper_raises_each_first_byte_at_every_stretch_of_rows():
         assert plain(got) == [None if v is None else v.capitalize() for v in plain(col)], kind
 
 
+@pytest.mark.parametrize("name", ["upper", "lower", "proper", "swapcase"])
+def test_every_ascii_text_of_one_and_two_characters(name):
+    # Every such text, each empty text and blank among them, in a seeded
+    # order (so the texts' starts fall at every place of the byte blocks),
+    # then in code order, with a text longer than a stretch's marks between.
+    texts = [chr(a) for a in range(128)] + [chr(a) + chr(b) for a in range(128) for b in range(128)]
+    mixed = texts + [""] * 500 + [None] * 500
+    random.Random(7).shuffle(mixed)
+    values = mixed + texts + ["aB" * 70000] + texts[::-1]
+    method = dict(CASE_METHODS)[name]
+    for kind, col in text_storages(values).items():
+        assert plain(twin(name, len(col), col)) == [None if v is None else method(v) for v in plain(col)], kind
+
+
+@pytest.mark.parametrize("name", ["upper", "lower", "proper", "swapcase"])
+def test_one_character_beyond_ascii_anywhere_in_a_long_run(name):
+    # The byte pass works 128, 32 and then single bytes at a time: a "é" in
+    # each of those parts of a column's bytes sends it to the path that
+    # maps every character.
+    for at in (0, 70, 127, 128, 150, 159, 160, 165):
+        values = ["x" * 40, None, "a" * at + "é" + "Q" * (165 - at), "tail"]
+        for kind in ("object", "string[pyarrow]", "ArrowDtype(large_string)"):
+            col = text_storages(values)[kind]
+            got = twin(name, len(col), col)
+            assert plain(got) == expected_of(name, col, plain(col)), (kind, at)
+
+
 def large_ascii_column(kind, rows=1_000_000):
     """About 11 MB of ASCII texts (more than the 8 MB from which a result's
     bytes may come from a mapping of their own), blanks and empty texts
