@@ -8,6 +8,7 @@
 #include <memory>
 #include <mvl/arrow_text.hpp>
 #include <mvl/mvl.hpp>
+#include <string>
 #include <vector>
 
 #include "formula_row_operators.hpp"
@@ -39,6 +40,10 @@ bool texts_outside(py::handle column, py::handle blanks);
 // The Arrow texts of a column of pandas' Arrow-backed text types, read in
 // place; null for any other column.
 std::shared_ptr<ArrowText> arrow_texts(py::handle column);
+// The name of one of the package's own functions; empty for any other.
+std::string function_name(py::handle fn);
+// CONCAT and its kin, by their methods' names.
+bool joins_texts(const std::string& name);
 }  // namespace row_nested
 
 // A call or operator with a call or operator among its arguments.

@@ -124,6 +124,25 @@ T* data_of(py::handle array) {
   return reinterpret_cast<T*>(py::cast<uintptr_t>(data[0]));
 }
 
+// One of the six comparisons, of ints or of floats alike.
+template <class T>
+bool compare(RowOperator op, T x, T y) {
+  switch (op) {
+    case RowOperator::Eq:
+      return x == y;
+    case RowOperator::NotEq:
+      return x != y;
+    case RowOperator::Lt:
+      return x < y;
+    case RowOperator::LtE:
+      return x <= y;
+    case RowOperator::Gt:
+      return x > y;
+    default:
+      return x >= y;
+  }
+}
+
 // Whole numbers: the host's exact ints, which fit in 64 bits unless a sum
 // passes them (then the row loop, whose ints grow).
 py::object over_ints(RowOperator op, const Operand& a, const Operand& b, Py_ssize_t n, py::handle index) {
@@ -148,26 +167,7 @@ py::object over_ints(RowOperator op, const Operand& a, const Operand& b, Py_ssiz
       bool* o = truths;
       for (Py_ssize_t i = 0; i < n; ++i) {
         const int64_t x = av ? av[i] : a.constant, y = bv ? bv[i] : b.constant;
-        switch (op) {
-          case RowOperator::Eq:
-            o[i] = x == y;
-            break;
-          case RowOperator::NotEq:
-            o[i] = x != y;
-            break;
-          case RowOperator::Lt:
-            o[i] = x < y;
-            break;
-          case RowOperator::LtE:
-            o[i] = x <= y;
-            break;
-          case RowOperator::Gt:
-            o[i] = x > y;
-            break;
-          default:
-            o[i] = x >= y;
-            break;
-        }
+        o[i] = compare(op, x, y);
       }
     }
   }
@@ -217,32 +217,12 @@ py::object over_floats(RowOperator op, const Operand& a, const Operand& b, Py_ss
     };
     for (Py_ssize_t i = 0; i < n; ++i) {
       const double x = value(sides[0], i), y = value(sides[1], i);
-      switch (op) {
-        case RowOperator::Add:
-          sums[i] = x + y;
-          break;
-        case RowOperator::Sub:
-          sums[i] = x - y;
-          break;
-        case RowOperator::Eq:
-          truths[i] = x == y;
-          break;
-        case RowOperator::NotEq:
-          truths[i] = x != y;
-          break;
-        case RowOperator::Lt:
-          truths[i] = x < y;
-          break;
-        case RowOperator::LtE:
-          truths[i] = x <= y;
-          break;
-        case RowOperator::Gt:
-          truths[i] = x > y;
-          break;
-        default:
-          truths[i] = x >= y;
-          break;
-      }
+      if (op == RowOperator::Add)
+        sums[i] = x + y;
+      else if (op == RowOperator::Sub)
+        sums[i] = x - y;
+      else
+        truths[i] = compare(op, x, y);
     }
   }
   if (!exact) return {};

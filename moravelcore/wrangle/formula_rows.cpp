@@ -557,32 +557,135 @@ py::object results_column(py::handle results, Py_ssize_t n, py::handle index, co
   return mvl::attr("pandas", "Series")(results.attr("tolist")(), py::arg("index") = index);
 }
 
-// A row of blank cells alone by the kind of each (None, NaN, pandas' NA or
-// NaT), 1 to 4 in a digit of base 5; 0 for any other row.
-uint64_t blank_row_key(PyObject* const* values, size_t width) {
-  if (width > 27) return 0;
+// A cell of a blank row by its kind: a blank (None, NaN, pandas' NA or NaT)
+// 1 to 4, the host's exact ints (of 64 bits), floats, truths and texts 5 to
+// 8; 0 for anything else.
+int cell_kind(PyObject* v) {
   static PyObject* na = mvl::attr("pandas", "NA").release().ptr();
   static PyObject* nat = mvl::attr("pandas", "NaT").release().ptr();
-  uint64_t key = 0;
-  for (size_t c = 0; c < width; ++c) {
-    PyObject* v = values[c];
-    uint64_t code = v == Py_None                                                  ? 1
-                    : PyFloat_CheckExact(v) && std::isnan(PyFloat_AS_DOUBLE(v)) ? 2
-                    : v == na                                                    ? 3
-                    : v == nat                                                   ? 4
-                                                                                 : 0;
-    if (code == 0) return 0;
-    key = key * 5 + code;
+  if (v == Py_None) return 1;
+  if (PyFloat_CheckExact(v)) return std::isnan(PyFloat_AS_DOUBLE(v)) ? 2 : 6;
+  if (v == na) return 3;
+  if (v == nat) return 4;
+  if (PyBool_Check(v)) return 7;
+  if (PyUnicode_CheckExact(v)) return 8;
+  if (PyLong_CheckExact(v)) {
+    int overflow = 0;
+    PyLong_AsLongLongAndOverflow(v, &overflow);
+    return overflow ? 0 : 5;
   }
-  return key;
+  return 0;
+}
+
+constexpr int kBlankKinds = 4;
+
+// A row's cells by kind, a digit of base 9 each; 0 for a row holding a
+// cell of another kind, or no blank.
+uint64_t blank_pattern_key(PyObject* const* values, size_t width) {
+  if (width > 20) return 0;
+  uint64_t key = 0;
+  bool any_blank = false;
+  for (size_t c = 0; c < width; ++c) {
+    const int kind = cell_kind(values[c]);
+    if (kind == 0) return 0;
+    any_blank = any_blank || kind <= kBlankKinds;
+    key = key * 9 + static_cast<uint64_t>(kind);
+  }
+  return any_blank ? key : 0;
+}
+
+// What a node of the plan gives every row of one blank pattern: one value
+// (`fixed`), the row's own value (`varies`: a cell of the host's ints,
+// floats, truths or texts), a type or value error (`raises`: the row's
+// result is then missing), or what only the row tells (`unknown`).
+struct BlankOutcome {
+  enum class Kind { Fixed, Varies, Raises, Unknown } kind = Kind::Unknown;
+  py::object value;  // fixed: the value; varies: one row's value
+};
+
+using OutKind = BlankOutcome::Kind;
+
+bool none_or_nan(PyObject* v) {
+  return v == Py_None || (PyFloat_CheckExact(v) && std::isnan(PyFloat_AS_DOUBLE(v)));
+}
+
+// The node called once on these values, as a row calls it.
+BlankOutcome call_once(py::handle fn, const std::vector<BlankOutcome>& args) {
+  std::vector<PyObject*> argv;
+  for (const BlankOutcome& a : args) argv.push_back(a.value.ptr());
+  PyObject* r = PyObject_Vectorcall(fn.ptr(), argv.data(), argv.size(), nullptr);
+  if (r) return {OutKind::Fixed, py::reinterpret_steal<py::object>(r)};
+  const bool type_or_value =
+      PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_ValueError);
+  mvl::clear_only();
+  return {type_or_value ? OutKind::Raises : OutKind::Unknown, {}};
+}
+
+// The node over the rows of one pattern, `values` one such row's. A call
+// of constants and blank cells gives one value (the package's functions
+// give the same result for the same values). A row's own int, float,
+// truth or text beside None or NaN gives one outcome whatever its value:
+// the host's operators refuse None beside any of them (== and != compare
+// it as unequal), and NaN's sums are NaN, its orders false; CONCAT and its
+// kin give a missing result at the first missing value, the values before
+// it only written as texts. Anything else: the row loop.
+BlankOutcome blank_outcome(const CallPlan& p, PyObject* const* values) {
+  switch (p.kind) {
+    case CallPlan::Kind::Constant:
+      return {OutKind::Fixed, p.object};
+    case CallPlan::Kind::Value: {
+      PyObject* v = values[p.value];
+      return {cell_kind(v) <= kBlankKinds ? OutKind::Fixed : OutKind::Varies,
+              py::reinterpret_borrow<py::object>(v)};
+    }
+    default:
+      break;
+  }
+  if (p.kind == CallPlan::Kind::Call && !mvl::is_func(p.object)) return {};
+  std::vector<BlankOutcome> args;
+  size_t varies = 0;
+  for (const CallPlan& a : p.args) {
+    BlankOutcome o = blank_outcome(a, values);
+    // The arguments before it are computed alike in every row, without an
+    // error: the row stops at this one's.
+    if (o.kind == OutKind::Raises || o.kind == OutKind::Unknown) return o;
+    varies += o.kind == OutKind::Varies;
+    args.push_back(std::move(o));
+  }
+  if (varies == 0) return call_once(p.object, args);
+  if (p.kind == CallPlan::Kind::Operator) {
+    if (args.size() != 2 || varies != 1) return {};
+    const BlankOutcome& fixed = args[0].kind == OutKind::Fixed ? args[0] : args[1];
+    if (!none_or_nan(fixed.value.ptr())) return {};
+    return call_once(p.object, args);
+  }
+  if (!row_nested::joins_texts(row_nested::function_name(p.object))) return {};
+  for (const BlankOutcome& a : args) {
+    if (a.kind == OutKind::Fixed && none_or_nan(a.value.ptr())) {
+      BlankOutcome o = call_once(p.object, args);
+      return o.kind == OutKind::Fixed && o.value.is_none() ? o : BlankOutcome{};
+    }
+    // Another missing value, or a value whose text may fail, comes first.
+    if (a.kind == OutKind::Fixed && cell_kind(a.value.ptr()) <= kBlankKinds) return {};
+  }
+  return {};
+}
+
+// The result every row of a blank pattern gets, or null where each row's
+// own run decides.
+py::object blank_pattern_result(const CallPlan& plan, PyObject* const* values, bool blanks_missing) {
+  BlankOutcome o = blank_outcome(plan, values);
+  if (o.kind == OutKind::Fixed) return o.value;
+  if (o.kind == OutKind::Raises && blanks_missing) return py::none();
+  return {};
 }
 
 // Each row of `df` through the plan (`direct`) or the row function, its
 // result into out[i] (which holds a reference) and `arrow_results`, if any.
 // With `memo_blanks` (a plan of the package's own functions, whose result
-// is the same for the same values) a row of blank cells alone of the kinds
-// an earlier one had takes that row's result. False when the frame is one
-// apply must handle.
+// is the same for the same values) a row with a blank cell whose pattern
+// gives every such row one result takes it without a run. False when the
+// frame is one apply must handle.
 bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool direct, bool blanks_missing,
                PyObject** out, ArrowResults* arrow_results, bool memo_blanks = false) {
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
@@ -598,7 +701,7 @@ bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool 
   std::vector<PyObject**> items(width, nullptr);
   if (objects)
     for (size_t c = 0; c < width; ++c) items[c] = object_items(columns[c]);
-  std::map<uint64_t, py::object> memo;
+  std::map<uint64_t, py::object> memo;  // a null result: each row runs
   SignalCheck interrupts;
   for (Py_ssize_t i = 0; i < n; ++i) {
     interrupts.tick();
@@ -615,11 +718,13 @@ bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool 
         argv[c + 1] = v;
       }
     }
-    const uint64_t key = memo_blanks ? blank_row_key(argv.data() + 1, width) : 0;
+    const uint64_t key = memo_blanks && direct ? blank_pattern_key(argv.data() + 1, width) : 0;
     PyObject* r = nullptr;
     if (key) {
       auto hit = memo.find(key);
-      if (hit != memo.end()) r = Py_NewRef(hit->second.ptr());
+      if (hit == memo.end())
+        hit = memo.emplace(key, blank_pattern_result(plan, argv.data() + 1, blanks_missing)).first;
+      if (hit->second) r = Py_NewRef(hit->second.ptr());
     }
     if (!r) {
       r = direct ? run_plan(plan, argv.data() + 1)
@@ -632,7 +737,6 @@ bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool 
         }
         r = Py_NewRef(Py_None);
       }
-      if (key) memo.emplace(key, py::reinterpret_borrow<py::object>(r));
     }
     for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
     PyObject* before = out[i];

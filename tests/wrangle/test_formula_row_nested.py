@@ -166,11 +166,8 @@ def typed(values):
     return [(type(v), repr(v)) for v in values]
 
 
-@pytest.mark.parametrize("rows", [12, 1200])  # on many rows texts are built as pandas' text type
-@pytest.mark.parametrize("formula", FORMULAS)
-@pytest.mark.parametrize("kind", list(KINDS))
-def test_nested_calls_give_what_row_by_row_gives(kind, formula, rows):
-    df = frame(*KINDS[kind], rows)
+def assert_as_row_by_row(df, formula):
+    """The step's values, type, index and failure are the forced row loop's."""
     got, got_error = outcome(df, formula)
     with row_by_row():
         expected, error = outcome(df, formula)
@@ -179,6 +176,13 @@ def test_nested_calls_give_what_row_by_row_gives(kind, formula, rows):
         assert got.dtype == expected.dtype
         assert typed(got) == typed(expected)
         assert list(got.index) == list(df.index)
+
+
+@pytest.mark.parametrize("rows", [12, 1200])  # on many rows texts are built as pandas' text type
+@pytest.mark.parametrize("formula", FORMULAS)
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_nested_calls_give_what_row_by_row_gives(kind, formula, rows):
+    assert_as_row_by_row(frame(*KINDS[kind], rows), formula)
 
 
 # Numbers and truths beside the texts: a row holds each as the host's own int, float or bool (the
@@ -199,10 +203,15 @@ def numbers_frame(kind, numbers, rows):
     df = frame(*KINDS[kind], rows)
     copies = len(df) // len(N)
     ints, floats, truths = NUMBERS[numbers]
-    df["n"] = pd.Series(N * copies, dtype=ints)
-    df["f"] = pd.Series([np.nan if v is None else v for v in F] * copies, dtype=floats)
-    df["d"] = pd.Series([np.nan if v is None else v for v in D] * copies, dtype=floats)
-    df["b"] = pd.Series([(v is not None and v) if truths == "bool" else v for v in B] * copies, dtype=truths)
+
+    def turned(values):
+        # Each copy turned by one place: a blank text meets every number and truth.
+        return [values[(i + c) % len(values)] for c in range(copies) for i in range(len(values))]
+
+    df["n"] = pd.Series(turned(N), dtype=ints)
+    df["f"] = pd.Series([np.nan if v is None else v for v in turned(F)], dtype=floats)
+    df["d"] = pd.Series([np.nan if v is None else v for v in turned(D)], dtype=floats)
+    df["b"] = pd.Series([(v is not None and v) if truths == "bool" else v for v in turned(B)], dtype=truths)
     return df
 
 
@@ -241,6 +250,16 @@ NUMBER_FORMULAS = [
     "RIGHT(col[s], 1) + col[b]",  # the host refuses it
     "RIGHT(col[s], 1) == col[n]",  # a text and a number: never equal
     "LEN(CONCAT(col[n], col[f])) + col[n]",  # no text column read: row by row
+    # A blank beside present cells: what every such row gives, or each row's own where the cells tell.
+    "LEN(RIGHT(col[s], 1)) + LEN(RIGHT(col[t], 1))",
+    "CONCAT(col[n], RIGHT(col[s], 1), col[b])",
+    "CONCAT(ISTEXT(RIGHT(col[s], 1)), col[n])",  # no missing value reaches CONCAT: each row's own
+    "RIGHT(col[s], 1) != col[t]",
+    "col[t] < RIGHT(col[s], 1)",
+    "LEN(RIGHT(col[s], 1)) + (col[f] - col[n])",
+    "(col[f] < col[n]) + LEN(RIGHT(col[s], 1))",
+    "(RIGHT(col[s], 1) == col[n]) + col[b]",
+    "-col[n] + LEN(RIGHT(col[s], 1))",
 ]
 
 
@@ -249,14 +268,7 @@ NUMBER_FORMULAS = [
 @pytest.mark.parametrize("numbers", list(NUMBERS))
 @pytest.mark.parametrize("kind", list(KINDS))
 def test_nested_calls_reading_numbers_give_what_row_by_row_gives(kind, numbers, formula, rows):
-    df = numbers_frame(kind, numbers, rows)
-    got, got_error = outcome(df, formula)
-    with row_by_row():
-        expected, error = outcome(df, formula)
-    assert got_error == error
-    if error is None:
-        assert got.dtype == expected.dtype
-        assert typed(got) == typed(expected)
+    assert_as_row_by_row(numbers_frame(kind, numbers, rows), formula)
 
 
 @pytest.mark.parametrize("formula", ["CODE(RIGHT(col[s], 0))", "RIGHT(RIGHT(col[s], 2), 2.5)",
