@@ -13,6 +13,7 @@
 #include "engines/dask/dask_date_time.hpp"
 #include "engines/engine.hpp"
 #include "engines/spark/spark_types.hpp"
+#include "missing_step.hpp"
 #include "step_access.hpp"
 #include "step_notes.hpp"
 
@@ -427,6 +428,105 @@ py::object convert_value(py::object v, ValueKind k) {
   return v;
 }
 
+// A plain value of the host's own (a text, a number or a truth), as a step
+// gives a cell's old and new value.
+bool host_scalar(py::handle v) {
+  return PyUnicode_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) || PyFloat_CheckExact(v.ptr()) ||
+         PyBool_Check(v.ptr());
+}
+
+// pandas 2's replace and fillna of an object column convert the objects of
+// their result (infer_objects) and warn, from our call, that they will stop
+// doing so (pandas 3 has). Such a change is made here from the cells pandas
+// changes, and the conversion asked for as the warning says, so the result
+// is pandas' own without the warning. `option_is_true`: pandas reads its
+// opt-out of the conversion as `is True` for replace, as truthy for fillna.
+bool converts_objects_silently(py::handle column, bool option_is_true) {
+  // A pandas column only: Dask's and Spark's run their own calls.
+  if (pandas_at_least(3, 0) || !mvl::is_instance(column, mvl::attr("pandas", "Series"))) return false;
+  py::object dtype = column.attr("dtype");
+  // numpy's objects only: pandas' string types (kind "O" too) convert nothing.
+  if (!mvl::is_instance(dtype, mvl::attr("numpy", "dtype")) || !mvl::eq(dtype.attr("kind"), py::str("O")))
+    return false;
+  py::object opt = mvl::attr("pandas", "get_option")(py::str("future.no_silent_downcasting"));
+  return option_is_true ? !opt.is(py::bool_(true)) : !truthy(opt);
+}
+
+// The column's objects with the cells `marked` holds true (numpy truths)
+// set to `value`, converted as pandas 2's replace and fillna convert them.
+py::object objects_set(py::handle column, py::handle marked, py::handle value) {
+  py::object cells = column.attr("to_numpy")(py::arg("dtype") = "object", py::arg("copy") = true);
+  cells.attr("__setitem__")(marked, value);
+  py::object out =
+      mvl::attr("pandas", "Series")(cells, py::arg("index") = column.attr("index"),
+                                    py::arg("name") = column.attr("name"), py::arg("dtype") = "object");
+  return out.attr("infer_objects")();
+}
+
+// column.replace(old, value) on an object column, as pandas 2 gives it
+// (see above): the cells pandas replaces are those it replaces with a
+// marker object, which no conversion changes.
+py::object replace_objects(py::handle column, py::handle old_v, py::handle value) {
+  py::object marker = mvl::attr("builtins", "object")();
+  py::object marked = column.attr("replace")(old_v, marker);
+  py::object cells = marked.attr("to_numpy")(py::arg("dtype") = "object");
+  const Py_ssize_t n = (Py_ssize_t)py::len(cells);
+  std::string hit((size_t)n, '\0');
+  bool any = false;
+  mvl::SignalCheck signals;
+  Py_ssize_t i = 0;
+  for (py::handle v : cells) {
+    signals.tick();
+    if (v.is(marker)) hit[(size_t)i] = 1, any = true;
+    ++i;
+  }
+  // Nothing replaced: pandas converts nothing either.
+  if (!any) return marked;
+  py::object np = mvl::imp("numpy");
+  return objects_set(column, np.attr("frombuffer")(py::bytes(hit), py::arg("dtype") = "bool"), value);
+}
+
+// pandas 2's replace in a categorical column changes its categories and
+// warns, from our call, that it will stop doing so (pandas 3 refuses a new
+// category). Its own steps, with pandas' public calls and without the
+// warning: a missing value removes the old category; the categories are
+// replaced as a column of their own, the changed ones keep their place, a
+// repeated one its first place, and each cell takes the code of its value.
+bool replaces_categories_with_warning(py::handle column) {
+  return !pandas_at_least(3, 0) && mvl::is_instance(column, mvl::attr("pandas", "Series")) &&
+         mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "CategoricalDtype"));
+}
+
+py::object replace_categories(py::handle column, py::handle old_v, py::handle value) {
+  py::object pd = mvl::imp("pandas");
+  py::object np = mvl::imp("numpy");
+  py::object cat = column.attr("cat");
+  if (truthy(pd.attr("isna")(value))) {
+    py::list old;
+    old.append(old_v);
+    py::object cats = cat.attr("categories");
+    cat = cat.attr("remove_categories")(cats[cats.attr("isin")(old)]).attr("cat");
+  }
+  py::object cats = cat.attr("categories");
+  py::object codes = cat.attr("codes").attr("to_numpy")();
+  py::object ser = cats.attr("to_series")();
+  ser = converts_objects_silently(ser, true) ? replace_objects(ser, old_v, value)
+                                             : ser.attr("replace")(old_v, value);
+  py::object all_values = pd.attr("Index")(ser);
+  py::object at = cats.attr("get_indexer_for")(all_values);
+  py::object locs =
+      np.attr("where")(at.attr("__eq__")(-1), np.attr("arange")(py::len(ser)), at).attr("argsort")();
+  py::object new_cats =
+      pd.attr("Index")(ser.attr("take")(locs).attr("drop_duplicates")(py::arg("keep") = "first"));
+  py::object to_new = new_cats.attr("get_indexer_for")(all_values);
+  py::object new_codes = np.attr("where")(codes.attr("__eq__")(-1), -1, to_new.attr("take")(codes));
+  py::object values = pd.attr("Categorical")
+                          .attr("from_codes")(new_codes, py::arg("categories") = new_cats,
+                                              py::arg("ordered") = cat.attr("ordered"));
+  return pd.attr("Series")(values, py::arg("index") = column.attr("index"),
+                           py::arg("name") = column.attr("name"));
+}
+
 py::object update_values(py::object df, py::handle step) {
   py::object name = param(step, "COLUMN_NAME");
   py::object old_v = param(step, "OLD_VALUE");
@@ -438,11 +538,20 @@ py::object update_values(py::object df, py::handle step) {
   new_v = convert_value(new_v, k);
   py::object column = df[name];
   py::object changed;
+  const bool objects = !old_v.is_none() && host_scalar(old_v) && (new_v.is_none() || host_scalar(new_v)) &&
+                       converts_objects_silently(column, true);
+  const bool categories = !old_v.is_none() && host_scalar(old_v) && (new_v.is_none() || host_scalar(new_v)) &&
+                          replaces_categories_with_warning(column);
   if (!old_v.is_none() && !new_v.is_none()) {
-    changed = column.attr("replace")(old_v, new_v);
+    changed = objects      ? replace_objects(column, old_v, new_v)
+              : categories ? replace_categories(column, old_v, new_v)
+                           : column.attr("replace")(old_v, new_v);
   } else if (!old_v.is_none()) {
     const FrameEngine& eng = frame_engine(df);
-    changed = column.attr("replace")(old_v, eng.removed_cell());
+    py::object removed = eng.removed_cell();
+    changed = objects && !removed.is_none()      ? replace_objects(column, old_v, removed)
+              : categories && !removed.is_none() ? replace_categories(column, old_v, removed)
+                                                 : column.attr("replace")(old_v, removed);
     // Each Dask partition takes the type of the cells it holds (integers
     // where it matched nothing, floats where it did), and pandas-on-Spark
     // keeps declaring integers that compute as floats once a cell is null;
@@ -453,7 +562,18 @@ py::object update_values(py::object df, py::handle step) {
       if (k == ValueKind::Integer) changed = changed.attr("astype")(py::str("float64"));
       if (k == ValueKind::Boolean) changed = changed.attr("astype")(py::str("boolean"));
     }
+  } else if (host_scalar(new_v) && converts_objects_silently(column, false)) {
+    // pandas 2 converts the objects whether a cell was filled or not.
+    changed = objects_set(column, column.attr("isna")().attr("to_numpy")(), new_v);
   } else {
+    // pandas 3 fills a column that cannot hold the value by making it of the
+    // type that can, and warns that it will refuse to: cast first, as the
+    // warning asks, for pandas' own result without it.
+    if (host_scalar(new_v) && pandas_at_least(3, 0) &&
+        mvl::is_instance(column, mvl::attr("pandas", "Series")) && column_has_missing(column)) {
+      py::object target = fill_target_type(column, new_v);
+      if (!target.is_none() && !mvl::eq(target, column.attr("dtype"))) column = column.attr("astype")(target);
+    }
     changed = column.attr("fillna")(py::arg("value") = new_v);
   }
   set_column(df, name, changed);

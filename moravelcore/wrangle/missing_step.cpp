@@ -843,6 +843,9 @@ py::object handle_missing(py::object df, py::handle step) {
 
 }  // namespace
 
+py::object fill_target_type(py::handle column, py::handle value) { return filled_type(column, value); }
+bool column_has_missing(py::handle column) { return has_missing(column, column.attr("dtype")); }
+
 void add_missing_step(mvl::ClassBuilder& cb) {
   cb.static_method("_step_handle_missing", {"df", "step"}, impl<&handle_missing>);
   cb.static_method("_fill_partition", {"part", "value", "casts"}, impl<&fill_partition>);

@@ -99,6 +99,17 @@ def test_refused_conversions_fail_the_step(wc, to, cells, error):
     assert df["c"].dtype == object and df["c"].tolist()[0] is column[0]
 
 
+def test_dask_text_of_a_cell_with_no_text_fails_the_compute(wc):
+    # Each partition kept such a cell as it was, in a column declared texts.
+    dask = pytest.importorskip("dask")
+    dd = pytest.importorskip("dask.dataframe")
+    with dask.config.set({"dataframe.convert-string": False}):  # it would write the texts itself
+        ddf = dd.from_pandas(pd.DataFrame({"c": pd.Series(["a", NoText()], dtype=object)}), npartitions=2)
+        res = wc.run_step(ddf, change("c", "Text"))
+        with pytest.raises(ValueError, match="no text here"):
+            res.compute()
+
+
 @pytest.mark.parametrize(
     "values, old, new, expected",
     [
@@ -114,6 +125,62 @@ def test_update_values(wc, values, old, new, expected):
     df = pd.DataFrame({"c": values})
     assert wc.run_step(df, update("c", old, new)) is df
     assert df["c"].tolist() == expected
+
+
+# Column kinds for UPDATE_VALUES against pandas' own replace and fillna.
+UPDATE_COLUMNS = {
+    "int": [1, 2, 1],
+    "float": [1.0, 2.0, np.nan],
+    "float32": pd.Series([1.0, 2.0, np.nan], dtype="float32"),
+    "texts": pd.Series(["a", "b", None], dtype=object),
+    "mixed objects": pd.Series([1, "x", 2.5], dtype=object),
+    "numbers as objects": pd.Series([1, 2, None], dtype=object),
+    "truths as objects": pd.Series([True, False, None], dtype=object),
+    "objects of one number": pd.Series([1, 2], dtype=object),
+    "string": pd.Series(["a", "b", None], dtype="string"),
+    "Int64": pd.Series([1, 2, None], dtype="Int64"),
+    "boolean": pd.Series([True, False, None], dtype="boolean"),
+    "dates": pd.Series(pd.to_datetime(["2020-01-01", None])),
+    "categories": pd.Series(["a", "b", "a", None], dtype="category"),
+    "number categories": pd.Series([1, 2, 1], dtype="category"),
+    "ordered categories": pd.Series(pd.Categorical(["b", "a", "x"], categories=["x", "b", "a"], ordered=True)),
+}
+if PANDAS3:
+    UPDATE_COLUMNS["str"] = pd.Series(["a", "b", None], dtype="str")
+UPDATE_VALUES = [("x", 3), ("x", "y"), ("a", 1), ("a", "b"), ("a", "z"), ("b", "x"), ("a", None), (1, "z"), (1, 5), (2, True), (True, False), (None, 0),
+                 (None, "b"), (None, 2.5), (None, True)]
+
+
+def as_the_step_reads(column, value):
+    """The step's reading of a value for a column of numpy numbers."""
+    if value is None:
+        return value
+    return {np.dtype(np.float64): float, np.dtype(np.int64): int}.get(column.dtype, lambda v: v)(value)
+
+
+@pytest.mark.parametrize("old, new", UPDATE_VALUES, ids=repr)
+@pytest.mark.parametrize("kind", UPDATE_COLUMNS)
+def test_update_values_gives_pandas_own_result_without_its_warning(wc, kind, old, new):
+    # pandas 2 converted object columns after a replace or fill (1 for "x":
+    # floats) with a FutureWarning, and pandas 3 warns that it will refuse a
+    # fill a column cannot hold, each from the step's own call. The values
+    # and types are still pandas' own (pandas 3's: no conversion); the
+    # suite's warnings filter makes any warning an error.
+    import warnings
+
+    column = pd.Series(UPDATE_COLUMNS[kind])
+    df = pd.DataFrame({"c": column.copy()})
+    try:
+        o, n = as_the_step_reads(column, old), as_the_step_reads(column, new)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # pandas' own call's warnings: the step must not give them
+            want = column.fillna(value=n) if o is None else column.replace(o, np.nan if n is None else n)
+    except (TypeError, ValueError) as e:
+        with pytest.raises(type(e)):
+            wc.run_step(df, update("c", old, new))
+        return
+    got = wc.run_step(df, update("c", old, new))["c"]
+    pd.testing.assert_series_equal(got, want.rename("c"))
 
 
 def test_update_values_on_float32_compares_the_raw_value(wc):

@@ -26,7 +26,9 @@ constexpr const char* kConversion = "_ColumnConversion";
 // partitions, not the whole frame), so a frame declaring objects would not
 // be the frame its partitions make.
 py::object to_text(py::handle part, bool arrow) {
-  py::object text = part.attr("astype")("str", py::arg("errors") = "ignore");
+  // A cell pandas cannot write as a text fails the compute, as it fails
+  // the step on pandas (the partition kept its cells, declared texts).
+  py::object text = part.attr("astype")("str");
   text = text.attr("where")(part.attr("notnull")(), part);
   return text.attr("astype")(py::str(arrow ? "string[pyarrow]" : "object"));
 }
