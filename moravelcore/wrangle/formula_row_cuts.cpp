@@ -1,6 +1,8 @@
 #include "formula_row_cuts.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <mvl/arrow_text.hpp>
 
 #include "formula_row_nested.hpp"
 #include "formula_row_operators.hpp"
@@ -43,6 +45,52 @@ bool read_numbers(py::handle v, bool column, py::handle blanks, Numbers& out) {
   return exact_int64(v, out.constant);
 }
 
+// Row i's slice as the row form cuts it: t[-c:] (RIGHT), t[:c] (LEFT) or
+// t[start - 1:start + count - 1] (MID).
+void slice_of(bool right, bool left, const Numbers& a, const Numbers& b, Py_ssize_t i, Py_ssize_t& start,
+              Py_ssize_t& stop) {
+  start = 0, stop = PY_SSIZE_T_MAX;
+  const __int128 x = a.at(i);
+  if (right) {
+    start = bound(-x);
+  } else if (left) {
+    stop = bound(x);
+  } else {
+    start = bound(x - 1);
+    stop = bound(x + b.at(i) - 1);
+  }
+}
+
+// The row form's slice of each row's text in its UTF-8 bytes, code points
+// counted there, the GIL let go: Arrow texts of the column's own type,
+// missing in the blank rows. No host text is made.
+py::object cut_arrow(const ArrowText& t, py::handle dtype, bool right, bool left, const Numbers& a,
+                     const Numbers& b, const bool* skip, py::handle index) {
+  ArrowTextBuilder out(true, t.n, t.bytes);
+  size_t k = 0;   // the chunk of the next row
+  int64_t j = 0;  // and its place there
+  SignalCheck::released(static_cast<size_t>(t.n), [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      while (j >= t.chunks[k].length) ++k, j = 0;
+      const ArrowChunk& c = t.chunks[k];
+      const int64_t at = j++;
+      if ((skip && skip[i]) || !c.is_valid(at)) {
+        out.null();
+        continue;
+      }
+      Py_ssize_t start, stop;
+      slice_of(right, left, a, b, static_cast<Py_ssize_t>(i), start, stop);
+      const Utf8 u = c.at(at);
+      Py_ssize_t p = 0, q = 0;
+      utf8_span(u, start, stop, p, q);
+      out.append_part(u, p, q);
+    }
+  });
+  py::object values = dtype.attr("construct_array_type")()(out.finish());
+  if (!mvl::eq(values.attr("dtype"), dtype)) values = values.attr("astype")(dtype);
+  return mvl::attr("pandas", "Series")(values, py::arg("index") = index, py::arg("copy") = false);
+}
+
 }  // namespace row_cuts
 
 bool cut_by_numbers(const std::string& name, size_t position) {
@@ -52,7 +100,6 @@ bool cut_by_numbers(const std::string& name, size_t position) {
 
 py::object cut_over_columns(const std::string& name, const std::vector<py::object>& args,
                             const std::vector<bool>& is_column, py::handle index, py::handle blanks) {
-  using row_cuts::bound;
   const size_t n_args = args.size();
   const bool right = name == "mvl_right", left = name == "mvl_left", mid = name == "mvl_mid";
   if (!((right || left) && n_args == 2) && !(mid && n_args == 3)) return {};
@@ -65,18 +112,22 @@ py::object cut_over_columns(const std::string& name, const std::vector<py::objec
   row_cuts::Numbers a, b;
   if (!row_cuts::read_numbers(args[1], is_column[1], blanks, a)) return {};
   if (mid && !row_cuts::read_numbers(args[2], is_column[2], blanks, b)) return {};
-  py::object object_type = mvl::attr("builtins", "object");
-  py::object texts = mvl::attr("numpy", "ascontiguousarray")(
-      col.attr("to_numpy")(py::arg("dtype") = object_type), py::arg("dtype") = object_type);
-  PyObject** in = row_cuts::data_of<PyObject*>(texts);
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(index));
-  if (static_cast<Py_ssize_t>(py::len(texts)) != n) return {};
   py::object flags;
   const bool* skip = nullptr;
   if (blanks) {
     flags = mvl::attr("numpy", "ascontiguousarray")(blanks, py::arg("dtype") = "bool");
     skip = row_cuts::data_of<const bool>(flags);
   }
+  if (std::shared_ptr<ArrowText> t = row_nested::arrow_texts(col)) {
+    if (t->n != n) return {};
+    return row_cuts::cut_arrow(*t, col.attr("dtype"), right, left, a, b, skip, index);
+  }
+  py::object object_type = mvl::attr("builtins", "object");
+  py::object texts = mvl::attr("numpy", "ascontiguousarray")(
+      col.attr("to_numpy")(py::arg("dtype") = object_type), py::arg("dtype") = object_type);
+  PyObject** in = row_cuts::data_of<PyObject*>(texts);
+  if (static_cast<Py_ssize_t>(py::len(texts)) != n) return {};
   // Its items start as None, which the blank rows keep.
   py::object out = mvl::attr("numpy", "empty")(n, py::arg("dtype") = object_type);
   PyObject** o = row_cuts::data_of<PyObject*>(out);
@@ -85,17 +136,8 @@ py::object cut_over_columns(const std::string& name, const std::vector<py::objec
     interrupts.tick();
     if (skip && skip[i]) continue;
     PyObject* t = in[i];
-    // The row form's slices: t[-c:], t[:c], t[start - 1:start + count - 1].
-    Py_ssize_t from = 0, to = PY_SSIZE_T_MAX;
-    const __int128 x = a.at(i);
-    if (right) {
-      from = bound(-x);
-    } else if (left) {
-      to = bound(x);
-    } else {
-      from = bound(x - 1);
-      to = bound(x + b.at(i) - 1);
-    }
+    Py_ssize_t from, to;
+    row_cuts::slice_of(right, left, a, b, i, from, to);
     PySlice_AdjustIndices(PyUnicode_GET_LENGTH(t), &from, &to, 1);
     PyObject* r = PyUnicode_Substring(t, from, to < from ? from : to);
     if (!r) throw py::error_already_set();

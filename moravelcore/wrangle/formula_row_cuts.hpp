@@ -1,7 +1,8 @@
 // Slices of texts by counts that differ from row to row: RIGHT(s, LEN(t) - 1),
 // LEFT(s, LEN(s) - 2) or MID(s, 2, LEN(s) - 2) inside a row-by-row formula,
 // where an inner call or operator gives each row's count as a column of
-// whole numbers, cut by the host's own slice of each text in one native loop.
+// whole numbers, cut by the host's own slice of each text in one native loop
+// (of Arrow texts, the same slice of their UTF-8 bytes).
 #pragma once
 
 #include <mvl/mvl.hpp>
@@ -18,7 +19,8 @@ bool cut_by_numbers(const std::string& name, size_t position);
 // texts in every row outside `blanks`, a numpy bool array, if any) and each
 // other argument a column of whole numbers (int64, Int64, or whole floats
 // outside the blanks) or an exact int: an object column of the row form's
-// texts, None in the blank rows; empty where the row loop decides.
+// texts, None in the blank rows (of Arrow texts, texts of the column's type,
+// missing there); empty where the row loop decides.
 py::object cut_over_columns(const std::string& name, const std::vector<py::object>& args,
                             const std::vector<bool>& is_column, py::handle index, py::handle blanks);
 

@@ -50,46 +50,6 @@ inline Py_ssize_t find_bytes(const char* p, Py_ssize_t n, Py_ssize_t from, const
   return -1;
 }
 
-// Code points in valid UTF-8: every byte that does not continue a sequence.
-inline Py_ssize_t utf8_chars(const char* p, Py_ssize_t n) {
-  Py_ssize_t cont = 0, i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    // Continuation bytes: top bit set, the next one clear.
-    uint64_t m = (w & ~(w << 1) & 0x8080808080808080ULL) >> 7;
-    cont += (Py_ssize_t)((m * 0x0101010101010101ULL) >> 56);
-  }
-  for (; i < n; ++i) cont += ((unsigned char)p[i] & 0xC0) == 0x80;
-  return n - cont;
-}
-
-// The same for an element, reading whole words up to the chunk's end (the
-// bytes past the element are masked off): no byte loop at the tail.
-inline Py_ssize_t utf8_chars_in(const Utf8& u) {
-  Py_ssize_t cont = 0, i = 0;
-  for (; i < u.n; i += 8) {
-    uint64_t w;
-    if (u.p + i + 8 > u.end) return i - cont + utf8_chars(u.p + i, u.n - i);
-    std::memcpy(&w, u.p + i, 8);
-    if (u.n - i < 8) w &= ~0ULL >> (8 * (8 - (u.n - i)));
-    uint64_t m = (w & ~(w << 1) & 0x8080808080808080ULL) >> 7;
-    cont += (Py_ssize_t)((m * 0x0101010101010101ULL) >> 56);
-  }
-  return u.n - cont;
-}
-
-// Byte position of code point `k` (0..chars) in valid UTF-8.
-inline Py_ssize_t utf8_at(const char* p, Py_ssize_t n, Py_ssize_t k) {
-  Py_ssize_t i = 0;
-  while (k > 0 && i < n) {
-    ++i;
-    while (i < n && ((unsigned char)p[i] & 0xC0) == 0x80) ++i;
-    --k;
-  }
-  return i;
-}
-
 // A ChunkedArray of Arrow texts wrapped as a pandas array of the storage
 // asked for (a string[pyarrow], string[pyarrow_numpy] or ArrowDtype array).
 py::object wrap_arrow(py::handle chunked, Storage storage, py::handle dtype);

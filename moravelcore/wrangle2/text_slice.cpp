@@ -20,19 +20,6 @@ py::object make_slice(py::handle start, py::handle stop, py::handle step = py::n
 
 py::object cut(py::handle t, py::handle slice) { return steal(PyObject_GetItem(t.ptr(), slice.ptr())); }
 
-// True when the first `n` bytes of an element are ASCII: short heads as two
-// words read on inside the chunk's bytes, the bytes past them masked off.
-inline bool ascii_head(const Utf8& u, Py_ssize_t n) {
-  if (n > 16 || u.p + 16 > u.end) return ascii_bytes(u.p, n);
-  uint64_t w[2];
-  std::memcpy(w, u.p, 16);
-  if (n < 8)
-    w[0] &= ~(~0ULL << (8 * n)), w[1] = 0;
-  else if (n < 16)
-    w[1] &= ~(~0ULL << (8 * (n - 8)));
-  return !((w[0] | w[1]) & 0x8080808080808080ULL);
-}
-
 // A slice resolved once and applied to every element.
 struct Cut {
   static constexpr bool kBytesOnly = true;  // the byte form below
@@ -49,43 +36,7 @@ struct Cut {
   }
   // On UTF-8 bytes: the same bounds counted in code points, as byte
   // positions of the element.
-  void span(const Utf8& u, Py_ssize_t& from, Py_ssize_t& to) const {
-    if (!u.ascii && start >= 0 && stop >= 0) {
-      // Bounds from the start. Where the bytes up to the far bound are
-      // ASCII, characters are bytes there; else walk to them.
-      const Py_ssize_t reach = std::min(u.n, std::max(start, stop));
-      if (ascii_head(u, reach)) {
-        from = std::min(start, u.n);
-        to = std::max(from, std::min(stop, u.n));
-        return;
-      }
-      from = utf8_at(u.p, u.n, start);
-      to = stop > start ? from + utf8_at(u.p + from, u.n - from, stop - start) : from;
-      return;
-    }
-    if (!u.ascii && start < 0 && stop == PY_SSIZE_T_MAX) {
-      // The last characters: walked back from the end, no count needed.
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
-      from = u.n;
-      for (Py_ssize_t k = start; k < 0 && from > 0; ++k) {
-        --from;
-        while (from > 0 && (p[from] & 0xC0) == 0x80) --from;
-      }
-      to = u.n;
-      return;
-    }
-    Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
-    Py_ssize_t a = start, b = stop;
-    if (PySlice_AdjustIndices(n, &a, &b, 1) <= 0) {
-      from = to = 0;
-      return;
-    }
-    from = a, to = b;
-    if (!u.ascii) {
-      from = utf8_at(u.p, u.n, a);
-      to = from + utf8_at(u.p + from, u.n - from, b - a);
-    }
-  }
+  void span(const Utf8& u, Py_ssize_t& from, Py_ssize_t& to) const { utf8_span(u, start, stop, from, to); }
   int operator()(const Utf8& u, ArrowTextBuilder& out) const {
     if (step != 1) return 0;
     Py_ssize_t from, to;

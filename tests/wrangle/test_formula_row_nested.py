@@ -453,3 +453,22 @@ def test_a_count_from_a_column_on_dask(kind, formula):
     expected = WrangleC().run_step(df.copy(), step(formula))["out"]
     got = WrangleC().run_step(dd.from_pandas(df, npartitions=3), step(formula)).compute()["out"]
     assert [None if pd.isna(v) else v for v in got] == [None if pd.isna(v) else v for v in expected]
+
+
+@pytest.mark.parametrize("formula", ["RIGHT(col[s], LEN(col[s]) - 2)", "LEFT(RIGHT(col[t], 6), LEN(col[s]) - 1)",
+                                     "MID(T(col[s]), LEN(col[t]) - 1, LEN(col[s]) - 3)",
+                                     "LEN(RIGHT(col[t], 1 - LEN(col[s])))"])
+@pytest.mark.parametrize("kind", ["arrow", "objects and arrow", *(["str"] if PANDAS3 else [])])
+def test_cuts_of_arrow_texts_over_chunks_and_from_inside_one(kind, formula):
+    # Arrow texts are cut in their bytes: a frame's rows cut from a start begin inside the array, and
+    # frames joined hold several chunks, an empty one among them.
+    df = frame(*KINDS[kind], 140)
+    joined = pd.concat([df.iloc[3:], df.iloc[:0], df.iloc[7:60]], ignore_index=True)
+    assert joined["t"].array.__arrow_array__().num_chunks > 1
+    for part in (df.iloc[5:], joined):
+        got, got_error = outcome(part, formula)
+        with row_by_row():
+            expected, error = outcome(part, formula)
+        assert got_error == error is None
+        assert got.dtype == expected.dtype and typed(got) == typed(expected)
+        assert list(got.index) == list(part.index)

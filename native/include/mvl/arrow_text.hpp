@@ -86,6 +86,109 @@ inline bool ascii_bytes(const char* p, Py_ssize_t n) {
 
 inline bool all_ascii(const Utf8& u) { return u.ascii || ascii_bytes(u.p, u.n); }
 
+// Code points in valid UTF-8: every byte that does not continue a sequence.
+inline Py_ssize_t utf8_chars(const char* p, Py_ssize_t n) {
+  Py_ssize_t cont = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // Continuation bytes: top bit set, the next one clear.
+    uint64_t m = (w & ~(w << 1) & 0x8080808080808080ULL) >> 7;
+    cont += (Py_ssize_t)((m * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < n; ++i) cont += ((unsigned char)p[i] & 0xC0) == 0x80;
+  return n - cont;
+}
+
+// The same for an element, reading whole words up to the chunk's end (the
+// bytes past the element are masked off): no byte loop at the tail.
+inline Py_ssize_t utf8_chars_in(const Utf8& u) {
+  Py_ssize_t cont = 0, i = 0;
+  for (; i < u.n; i += 8) {
+    uint64_t w;
+    if (u.p + i + 8 > u.end) return i - cont + utf8_chars(u.p + i, u.n - i);
+    std::memcpy(&w, u.p + i, 8);
+    if (u.n - i < 8) w &= ~0ULL >> (8 * (8 - (u.n - i)));
+    uint64_t m = (w & ~(w << 1) & 0x8080808080808080ULL) >> 7;
+    cont += (Py_ssize_t)((m * 0x0101010101010101ULL) >> 56);
+  }
+  return u.n - cont;
+}
+
+// Byte position of code point `k` (0..chars) in valid UTF-8.
+inline Py_ssize_t utf8_at(const char* p, Py_ssize_t n, Py_ssize_t k) {
+  Py_ssize_t i = 0;
+  while (k > 0 && i < n) {
+    ++i;
+    while (i < n && ((unsigned char)p[i] & 0xC0) == 0x80) ++i;
+    --k;
+  }
+  return i;
+}
+
+// True when the first `n` bytes of an element are ASCII: short heads as two
+// words read on inside the chunk's bytes, the bytes past them masked off.
+inline bool ascii_head(const Utf8& u, Py_ssize_t n) {
+  if (n > 16 || u.p + 16 > u.end) return ascii_bytes(u.p, n);
+  uint64_t w[2];
+  std::memcpy(w, u.p, 16);
+  if (n < 8)
+    w[0] &= ~(~0ULL << (8 * n)), w[1] = 0;
+  else if (n < 16)
+    w[1] &= ~(~0ULL << (8 * (n - 8)));
+  return !((w[0] | w[1]) & 0x8080808080808080ULL);
+}
+
+// The host's text slice [start:stop] (step 1, bounds as PySlice_Unpack gives
+// them, PY_SSIZE_T_MAX for an open stop) of an element's code points, as its
+// byte positions [from, to). Touches no host object.
+inline void utf8_span(const Utf8& u, Py_ssize_t start, Py_ssize_t stop, Py_ssize_t& from, Py_ssize_t& to) {
+  if (!u.ascii && start >= 0 && stop >= 0) {
+    // Bounds from the start. Where the bytes up to the far bound are
+    // ASCII, characters are bytes there; else walk to them.
+    const Py_ssize_t reach = std::min(u.n, std::max(start, stop));
+    if (ascii_head(u, reach)) {
+      from = std::min(start, u.n);
+      to = std::max(from, std::min(stop, u.n));
+      return;
+    }
+    from = utf8_at(u.p, u.n, start);
+    to = stop > start ? from + utf8_at(u.p + from, u.n - from, stop - start) : from;
+    return;
+  }
+  if (!u.ascii && start < 0 && stop == PY_SSIZE_T_MAX) {
+    // The last characters: walked back from the end, no count needed.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    from = u.n;
+    for (Py_ssize_t k = start; k < 0 && from > 0; ++k) {
+      --from;
+      while (from > 0 && (p[from] & 0xC0) == 0x80) --from;
+    }
+    to = u.n;
+    return;
+  }
+  const Py_ssize_t n = u.ascii ? u.n : utf8_chars(u.p, u.n);
+  // PySlice_AdjustIndices for a step of 1.
+  Py_ssize_t a = start, b = stop;
+  if (a < 0)
+    a = a + n < 0 ? 0 : a + n;
+  else if (a > n)
+    a = n;
+  if (b < 0)
+    b = b + n < 0 ? 0 : b + n;
+  else if (b > n)
+    b = n;
+  if (b <= a) {
+    from = to = 0;
+    return;
+  }
+  from = a, to = b;
+  if (!u.ascii) {
+    from = utf8_at(u.p, u.n, a);
+    to = from + utf8_at(u.p + from, u.n - from, b - a);
+  }
+}
+
 // The code point at p[i] (a lead byte); -1 for a malformed sequence.
 inline int32_t utf8_decode(const char* s, Py_ssize_t n, Py_ssize_t& i) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
