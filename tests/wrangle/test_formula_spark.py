@@ -297,17 +297,20 @@ def _export(sdf, tmp_path):
 # An earlier step's values failing (CODE of an empty text, computed when a
 # later read needs them), then each read of every row: the worker's error
 # alone, without pyspark's warning of a failed Arrow conversion before it.
-@pytest.mark.parametrize("read", [
-    lambda sdf, _: WrangleC().run_step(sdf, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
-                                               COLUMN_LIST=["out"])),
-    lambda sdf, _: WrangleC().run_step(sdf, mk("CATEGORICAL_MAP", COLUMN_NAME="out", COLUMN_SUFFIX="c")),
-    _export,
-], ids=["a fill's average", "a map's distinct values", "an export"])
-def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, read):
+@pytest.mark.parametrize("first, read", [
+    ("CODE(col[t])", lambda sdf, _: WrangleC().run_step(sdf, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
+                                                                COLUMN_LIST=["out"]))),
+    ("CODE(col[t])", lambda sdf, _: WrangleC().run_step(sdf, mk("CATEGORICAL_MAP", COLUMN_NAME="out",
+                                                                COLUMN_SUFFIX="c"))),
+    ("IF(CODE(col[t]) > 0, col[t], 'x')",
+     lambda sdf, _: WrangleC().run_step(sdf, mk("SPLIT_COLUMN", COLUMN_NAME="out", SPLIT_USING=","))),
+    ("CODE(col[t])", _export),
+], ids=["a fill's average", "a map's distinct values", "a split's most separators", "an export"])
+def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, first, read):
     sdf = ps.from_pandas(pd.DataFrame({"t": ["a", "b", "c", "d", ""]}))
     with ps.option_context("compute.shortcut_limit", 2), warnings.catch_warnings(record=True) as seen:
         warnings.simplefilter("always")
-        sdf = WrangleC().run_step(sdf, formula_step("CODE(col[t])"))
+        sdf = WrangleC().run_step(sdf, formula_step(first))
         with pytest.raises(ValueError, match="only single character"):
             read(sdf, tmp_path)
     assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []

@@ -263,7 +263,7 @@ class SparkEngine final : public FrameEngine {
           exprs.append(f.attr("min")(scol));
           exprs.append(f.attr("max")(scol));
         }
-        py::tuple row = spark_collect(df.attr("_internal").attr("spark_frame").attr("select")(*exprs))[0];
+        py::tuple row = spark_aggregates(df, exprs);
         py::list lows, highs;
         for (size_t i = 0; i < py::len(cols); ++i) {
           lows.append(row[2 * i]);
@@ -472,7 +472,12 @@ class SparkEngine final : public FrameEngine {
     bool one = false;
     if (py::isinstance<py::str>(pat) && py::len(pat) == 1) pat = mvl::attr("re", "escape")(pat);
     if (mvl::eq(n, py::int_(-1))) {
-      py::object most = df[name].attr("str").attr("count")(pat).attr("max")();
+      // The most separators of a row, in one job whose row comes as a row
+      // (None where no row holds a text).
+      py::list most_of;
+      most_of.append(mvl::attr("pyspark.sql.functions",
+                               "max")(df[name].attr("str").attr("count")(pat).attr("spark").attr("column")));
+      py::object most = spark_aggregates(df, most_of)[0];
       n = py::int_(1);
       if (!truthy(mvl::attr("pandas", "isna")(most))) {
         if (most > py::int_(1)) n = mvl::attr("builtins", "int")(most);
@@ -509,7 +514,7 @@ class SparkEngine final : public FrameEngine {
     py::list exprs;
     for (py::handle c : cols) exprs.append(fn(df[c].attr("spark").attr("column")));
     // The row comes as a row (one job); a date as pandas gives it.
-    py::tuple row = spark_collect(df.attr("_internal").attr("spark_frame").attr("select")(*exprs))[0];
+    py::tuple row = spark_aggregates(df, exprs);
     py::object nan = mvl::attr("numpy", "nan");
     py::object datetime = mvl::attr("datetime", "datetime");
     for (size_t i = 0; i < py::len(cols); ++i) {

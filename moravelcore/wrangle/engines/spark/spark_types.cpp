@@ -75,6 +75,10 @@ py::list spark_collect(py::handle sdf) {
   return mvl::on_spark([&] { return mvl::worker_errors_as_raised([&] { return sdf.attr("collect")(); }); });
 }
 
+py::tuple spark_aggregates(py::handle df, const py::list& exprs) {
+  return spark_collect(df.attr("_internal").attr("spark_frame").attr("select")(*exprs))[0];
+}
+
 std::string spark_values_kind(py::handle values) {
   py::object dtype = values.attr("dtype");
   auto missing = [&] { return truthy(values.attr("isna")().attr("any")()); };

@@ -41,6 +41,9 @@ std::string spark_values_kind(py::handle values);
 // error (an earlier step's values) is raised as the worker raised it, alone
 // (pyspark's Arrow conversion to pandas warns before such an error).
 py::list spark_collect(py::handle sdf);
+// The one row of the aggregates `exprs` (Spark columns of the frame's own)
+// of a pandas-on-Spark frame, collected so.
+py::tuple spark_aggregates(py::handle df, const py::list& exprs);
 
 // A change of type of one pandas-on-Spark column; `kind` is "text",
 // "integer", "number", "date-time" or "boolean". `type_text` is the step's
