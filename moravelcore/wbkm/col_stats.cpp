@@ -27,9 +27,20 @@ py::object get_col_stats(py::handle self, py::handle col_name) {
     py::object col = column(self, col_name);
     const bool is_bool = text(col.attr("dtype")).rfind("bool", 0) == 0;
     if (is_bool) {
-      // Only this one column is copied, as integers (True 1, False 0).
+      // Only this one column is copied, as integers (True 1, False 0); with
+      // a missing cell (pandas' nullable truths) as floats, the missing one
+      // NaN, which the statistics and the histogram leave out. The column was
+      // kept as truths: statistics of another kind, a histogram of truths
+      // with numpy's warning, or none for Arrow's.
       py::object frame = this_module()("pd").attr("DataFrame")();
-      frame[col_name] = col.attr("astype")("int", py::arg("errors") = "ignore");
+      py::object numbers;
+      try {
+        numbers = col.attr("astype")("int");
+      } catch (py::error_already_set& e) {
+        catch_only(e, {PyExc_ValueError, PyExc_TypeError});
+        numbers = col.attr("astype")("float64");
+      }
+      frame[col_name] = numbers;
       col = frame[col_name];
     }
     py::object stats = col.attr("describe")();

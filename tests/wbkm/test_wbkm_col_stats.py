@@ -37,6 +37,17 @@ def test_boolean_column(stats_mgr):
     assert df["flag"].dtype == bool and stats_mgr.wbk.df is df
 
 
+@pytest.mark.parametrize("dtype", ["boolean", "bool[pyarrow]"])
+def test_boolean_column_with_a_missing_cell(mgr, dtype):
+    # Kept as truths: statistics of another kind and numpy's warning on a
+    # histogram of truths (boolean), no statistics at all (Arrow's).
+    mgr.load_df(pd.DataFrame({"flag": pd.array([True, None, False, True], dtype=dtype)}))
+    s = mgr.get_col_stats("flag")
+    assert s.is_boolean_field is True and s.stats["count"] == 3 and s.stats["mean"] == pytest.approx(2 / 3)
+    assert (s.bin_edges[0], s.bin_edges[-1]) == (0, 1) and s.hist_values.sum() == 3
+    assert mgr.wbk.df["flag"].dtype == dtype
+
+
 def test_all_missing_gives_the_empty_histogram(stats_mgr):
     s = stats_mgr.get_col_stats("empty")
     assert s.hist_values.tolist() == [0] * 10 and (s.bin_edges[0], s.bin_edges[-1]) == (0, 1)
