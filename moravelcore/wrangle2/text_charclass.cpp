@@ -1,6 +1,9 @@
 // ISALNUM, ISAlPHA, ISDIGIT, ISSPACE, ISLOWER, ISUPPER, ISTITLE, ISNUMERIC
 // and ISDECIMAL: the host's character-class tests of str.
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "fn_registry.hpp"
 #include "text_column.hpp"
@@ -24,6 +27,9 @@ Class class_of(const std::string& m) {
   if (m == "isupper") return Class::Upper;
   return Class::Title;
 }
+
+// The table's bit of a test.
+uint16_t class_bit(const std::string& m);
 
 // The host's tests on an ASCII text, character by character; Arrow's
 // kernels, which pandas 3's Arrow texts use, agree with them on every ASCII
@@ -77,6 +83,170 @@ bool ascii_test(Class k, const unsigned char* p, Py_ssize_t n) {
   return cased;
 }
 
+// Arrow's character classes of each code point: pandas 3's Arrow texts are
+// tested by Arrow's kernels, whose classes are not the host's (they differ
+// on some 27,000 code points for ISALNUM alone). Read once from the kernels
+// themselves: each class test on texts of one code point, and for the case
+// tests on the code point after "a" or "A" and between "A" and "a", which
+// tell the rules of a whole text apart. The Basic Multilingual Plane first;
+// each plane beyond it only once a column holds one of its characters.
+struct ArrowClassTable {
+  enum : uint16_t {
+    Alnum = 1,
+    Alpha = 2,
+    Digit = 4,
+    Space = 8,
+    Numeric = 16,
+    Decimal = 32,
+    Lower = 64,         // a small letter (ISLOWER of it alone)
+    LowerOk = 128,      // no capital (ISLOWER of "a" and it)
+    Upper = 256,        // a capital (ISUPPER of it alone)
+    UpperOk = 512,      // no small letter (ISUPPER of "A" and it)
+    TitleCap = 1024,    // starts a word (ISTITLE of it alone)
+    TitleSmall = 2048,  // goes on a word (ISTITLE of "A", it and "a")
+  };
+  // The classes of each plane of 65,536 code points, once read; never
+  // written after. Loops of other threads read the table with the GIL let go.
+  std::atomic<const uint16_t*> planes[17] = {};
+
+  static void read(Py_UCS4 from, Py_UCS4 to, uint16_t* out) {
+    struct Probe {
+      const char *kernel, *before, *after;
+      uint16_t bit;
+    };
+    static const Probe probes[] = {
+        {"utf8_is_alnum", "", "", Alnum},     {"utf8_is_alpha", "", "", Alpha},
+        {"utf8_is_digit", "", "", Digit},     {"utf8_is_space", "", "", Space},
+        {"utf8_is_numeric", "", "", Numeric}, {"utf8_is_decimal", "", "", Decimal},
+        {"utf8_is_lower", "", "", Lower},     {"utf8_is_lower", "a", "", LowerOk},
+        {"utf8_is_upper", "", "", Upper},     {"utf8_is_upper", "A", "", UpperOk},
+        {"utf8_is_title", "", "", TitleCap},  {"utf8_is_title", "A", "a", TitleSmall},
+    };
+    std::vector<Py_UCS4> cps;
+    for (Py_UCS4 cp = from; cp < to; ++cp)
+      if (cp < 0xD800 || cp > 0xDFFF) cps.push_back(cp);
+    for (const Probe& pr : probes) {
+      const size_t lb = std::strlen(pr.before), la = std::strlen(pr.after);
+      ArrowTextBuilder in(true, (int64_t)cps.size(), (int64_t)cps.size() * (int64_t)(4 + lb + la));
+      for (Py_UCS4 cp : cps) {
+        char* q0 = in.open(4 + lb + la);
+        char* q = q0;
+        std::memcpy(q, pr.before, lb);
+        q = utf8_encode(q + lb, cp);
+        std::memcpy(q, pr.after, la);
+        in.close((size_t)(q + la - q0), 4 + lb + la);
+      }
+      py::object truths = mvl::attr("pyarrow.compute", pr.kernel)(in.finish());
+      py::object vals = np().attr("ascontiguousarray")(truths.attr("to_numpy")(), py::arg("dtype") = "bool");
+      if ((size_t)py::len(vals) != cps.size())
+        mvl::raise(PyExc_SystemError, "Arrow's class test gave no truths");
+      const uint8_t* v = static_cast<const uint8_t*>(array_data(vals));
+      for (size_t i = 0; i < cps.size(); ++i)
+        if (v[i]) out[cps[i] - from] |= pr.bit;
+    }
+  }
+  ArrowClassTable() { read_plane(0); }
+  // With the GIL held; Arrow's kernels may let it go, so another thread can
+  // read the plane at the same time: the first to finish publishes it.
+  void read_plane(unsigned plane) {
+    if (planes[plane].load(std::memory_order_acquire)) return;
+    auto* t = new uint16_t[0x10000]();
+    try {
+      read((Py_UCS4)plane << 16, ((Py_UCS4)plane + 1) << 16, t);
+    } catch (...) {
+      delete[] t;
+      throw;
+    }
+    const uint16_t* none = nullptr;
+    if (!planes[plane].compare_exchange_strong(none, t, std::memory_order_acq_rel)) delete[] t;
+  }
+  // Built on first use, with the GIL held, for the process (the classes of
+  // the pyarrow loaded, which stays the same in a process).
+  static ArrowClassTable& get() {
+    static ArrowClassTable* t = nullptr;
+    if (!t) t = new ArrowClassTable();
+    return *t;
+  }
+};
+
+uint16_t class_bit(const std::string& m) {
+  using T = ArrowClassTable;
+  if (m == "isalnum") return T::Alnum;
+  if (m == "isalpha") return T::Alpha;
+  if (m == "isdigit") return T::Digit;
+  if (m == "isspace") return T::Space;
+  if (m == "isnumeric") return T::Numeric;
+  if (m == "isdecimal") return T::Decimal;
+  if (m == "islower") return T::Lower;
+  if (m == "isupper") return T::Upper;
+  return T::TitleCap;
+}
+
+// The test of one text by Arrow's rules from the table: every character
+// of the class (and at least one); ISLOWER and ISUPPER: no letter of the
+// other case and at least one of theirs; ISTITLE: capitals start words,
+// small letters go on them, and at least one of either. A text that holds
+// a malformed sequence, or a character of a plane the table has not read,
+// marks it in `wanted` (the values are then not used).
+struct ArrowClassTest {
+  const ArrowClassTable& table;
+  Class k;
+  uint16_t bit;
+  const uint16_t* bmp;
+  uint32_t* wanted;  // the planes not yet read that texts hold (bit 17: a malformed text)
+  uint16_t at(const unsigned char* p, Py_ssize_t n, Py_ssize_t& i) const {
+    if (p[i] < 0x80) return bmp[p[i++]];
+    const int32_t cp = utf8_decode(reinterpret_cast<const char*>(p), n, i);
+    if (cp >= 0 && cp < 0x10000) return bmp[cp];
+    const uint16_t* plane = cp < 0 ? nullptr : table.planes[cp >> 16].load(std::memory_order_acquire);
+    if (!plane) {
+      *wanted |= cp < 0 ? 1u << 17 : 1u << (cp >> 16);
+      i = n;
+      return 0;
+    }
+    return plane[cp & 0xFFFF];
+  }
+  bool operator()(const Utf8& u) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
+    const Py_ssize_t n = u.n;
+    if (n == 0) return false;
+    Py_ssize_t i = 0;
+    switch (k) {
+      case Class::Lower:
+      case Class::Upper: {
+        const uint16_t ok = k == Class::Lower ? ArrowClassTable::LowerOk : ArrowClassTable::UpperOk;
+        uint16_t any = 0;
+        while (i < n) {
+          const uint16_t c = at(p, n, i);
+          if (!(c & ok)) return false;
+          any |= c;
+        }
+        return any & bit;
+      }
+      case Class::Title: {
+        bool cased = false, any = false;
+        while (i < n) {
+          const uint16_t c = at(p, n, i);
+          if (c & ArrowClassTable::TitleSmall) {
+            if (!cased) return false;
+            any = true;
+          } else if (c & ArrowClassTable::TitleCap) {
+            if (cased) return false;
+            cased = any = true;
+          } else {
+            cased = false;
+          }
+        }
+        return any;
+      }
+      default:
+        while (i < n)
+          if (!(at(p, n, i) & bit)) return false;
+        return true;
+    }
+  }
+};
+
 // Whether every chunk of an Arrow column is known to hold only ASCII.
 bool ascii_chunks(const Column& c) {
   if (!c.arrow || !c.arrow->scanned) return false;
@@ -104,6 +274,22 @@ py::object charclass_twin(py::handle engine, py::handle row_count, py::handle co
           return ascii_test(k, reinterpret_cast<const unsigned char*>(u.p), u.n);
         }))
       return r;
+  // Other characters: Arrow's classes from the table (pandas' own method
+  // gives the same values; a malformed text is left to it).
+  if (c.arrow_rules && c.arrow) {
+    ArrowClassTable& table = ArrowClassTable::get();
+    uint32_t wanted = 0;
+    const ArrowClassTest test{table, k, class_bit(method), table.planes[0].load(), &wanted};
+    py::object r = map_bool_chunks(c, test);
+    if (r && wanted && !(wanted >> 17)) {
+      // The planes beyond the first that the column holds, read once.
+      for (unsigned plane = 1; plane < 17; ++plane)
+        if (wanted >> plane & 1) table.read_plane(plane);
+      wanted = 0;
+      r = map_bool_chunks(c, test);
+    }
+    if (r && !wanted) return r;
+  }
   if (py::object r = pandas_str_method(c, method)) {
     // pandas 3's own `str` tests give False for a missing text.
     if (!c.str_type || !has_missing(c)) return r;

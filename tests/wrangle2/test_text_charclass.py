@@ -87,6 +87,15 @@ def _with_blanks(texts):
     return [None if k % 97 == 5 else t for k, t in enumerate(texts)]
 
 
+def _pandas_own(col, test):
+    """pandas' own test of an Arrow text column in the twin's form: on `str`
+    a blank's truth is NaN in objects."""
+    want = getattr(col.str, test)()
+    if col.dtype.na_value is not pd.NA:
+        want = want.astype(object).where(col.notna().to_numpy(), np.nan)
+    return want
+
+
 @pytest.mark.skipif(not PANDAS3, reason="pandas 3's Arrow texts follow pandas' own tests")
 @pytest.mark.parametrize("dtype", ["str", "string[pyarrow]"])
 @pytest.mark.parametrize("shape", ["whole", "sliced", "chunked"])
@@ -99,15 +108,45 @@ def test_ascii_arrow_texts_give_pandas_own_truths(dtype, shape):
         arrow = pa.chunked_array([pa.array(texts[:5000], pa.large_string()), pa.array([], pa.large_string()),
                                   pa.array(texts[5000:], pa.large_string())])
         col = pd.Series(pd.array(arrow, dtype=dtype))
-    missing = col.isna().to_numpy()
     for test in TESTS:
         got = twin(test, len(col), col)
-        want = getattr(col.str, test)()
-        if dtype == "str":
-            # A blank's truth on `str` is NaN in objects.
-            want = want.astype(object).where(~missing, np.nan)
-            assert got.dtype == object
-        else:
-            assert str(got.dtype) == "boolean"
-        assert as_list(got) == as_list(want), test
+        assert got.dtype == (object if dtype == "str" else "boolean")
+        assert as_list(got) == as_list(_pandas_own(col, test)), test
         assert list(got.index) == list(col.index)
+
+
+def _every_code_point():
+    """Every code point but the surrogates, alone; and after "a", after "A",
+    between "A" and "a" and before "a" (the case tests' rules turn on a
+    character's neighbours); then seeded random texts of up to six
+    characters, most of them cased ones or ones the classes set apart."""
+    chars = [chr(c) for c in range(0x110000) if not 0xD800 <= c <= 0xDFFF]
+    texts = chars + ["a" + c for c in chars] + ["A" + c for c in chars] + ["A" + c + "a" for c in chars]
+    texts += [c + "a" for c in chars[:0x10000]]
+    rng = np.random.default_rng(17)
+    pool = np.array(["A", "a", "1", " ", "\u01c5", "\u01c6", "\u2160", "\u2170", "\u24b6", "\u00aa", "\u02b0", "\u0345",
+                     "\u00bd", "\u0663", "\u00a0", "\u1fbc", "\u03a3", "\U00010400", "\U00010428", "\U0001d400",
+                     "\U0001f130", "\u0301", "'", "\u4e09", "\u00c9", "\u00e9"], dtype=object)
+    picks = pool[rng.integers(0, len(pool), (60000, 6))]
+    lengths = rng.integers(0, 7, 60000)
+    texts += ["".join(row[:k]) for row, k in zip(picks, lengths)]
+    return _with_blanks(texts)
+
+
+@pytest.mark.skipif(not PANDAS3, reason="pandas 3's Arrow texts follow pandas' own tests")
+def test_every_code_point_gives_pandas_own_truths():
+    # Texts beyond ASCII are tested from a table of Arrow's classes, read
+    # from Arrow's kernels (which pandas' own tests are, and whose classes
+    # are not the host's): every code point, in the places that tell the
+    # rules of a text apart, gives pandas' own truth.
+    texts = _every_code_point()
+    for dtype in ("str", "string[pyarrow]"):
+        col = pd.Series(texts, dtype=dtype) if dtype == "str" else pd.Series(texts[-70000:], dtype=dtype)
+        missing = col.isna().to_numpy()
+        for test in TESTS:
+            got, want = twin(test, len(col), col), _pandas_own(col, test)
+            assert got.dtype == want.dtype, (dtype, test)
+            assert (got.isna().to_numpy() == missing).all() and (want.isna().to_numpy() == missing).all()
+            truths = [s.to_numpy(dtype=object)[~missing].astype(bool) for s in (got, want)]
+            bad = np.flatnonzero(truths[0] != truths[1])
+            assert not len(bad), (dtype, test, [ascii(t) for t in col[~missing].iloc[bad[:5]]])
