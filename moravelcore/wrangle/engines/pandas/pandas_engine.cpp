@@ -74,7 +74,12 @@ py::object pandas_truths(py::handle column) {
     py::object truths;
     {
       mvl::Handling h(e);
-      truths = truths_beside_na(column);
+      // A text is true where it is not empty: pandas' own lengths, a
+      // missing text's missing, without a host object a cell.
+      if (dtype_is("is_string_dtype") && !dtype_is("is_object_dtype"))
+        truths = column.attr("str").attr("len")().attr("gt")(0).attr("astype")("boolean");
+      else
+        truths = truths_beside_na(column);
     }
     if (!truths) throw;
     return truths;
