@@ -148,7 +148,11 @@ void raise_failed_batches(py::handle sdf) {
 
 }  // namespace
 
-py::object client_frame(py::handle df) {
+namespace {
+
+// The rows of a frame of any engine; `alone`: a Spark batch's Python error
+// comes without pyspark's warning before it, for one more job over the rows.
+py::object frame_rows(py::handle df, bool alone) {
   const std::string m = module_of(df);
   if (starts(m, "pandas")) return py::reinterpret_borrow<py::object>(df);
   if (starts(m, "dask")) {
@@ -161,14 +165,16 @@ py::object client_frame(py::handle df) {
   if (starts(m, "pyspark.pandas")) {
     // The rows are asked for here: pandas-on-Spark's own conversion without
     // its advice that they come to the driver (no process-wide filter). A
-    // batch's Python error is raised as the worker raised it, alone.
+    // batch's Python error is raised as the worker raised it.
     return on_spark([&] {
       return worker_errors_as_raised([&] {
-        // The rows read: a column's own, not its frame's other columns.
-        py::object frame = is_instance(df, attr("pyspark.pandas", "Series"))
-                               ? df.attr("to_frame")()
-                               : py::reinterpret_borrow<py::object>(df);
-        raise_failed_batches(frame.attr("spark").attr("frame")());
+        if (alone) {
+          // The rows read: a column's own, not its frame's other columns.
+          py::object frame = is_instance(df, attr("pyspark.pandas", "Series"))
+                                 ? df.attr("to_frame")()
+                                 : py::reinterpret_borrow<py::object>(df);
+          raise_failed_batches(frame.attr("spark").attr("frame")());
+        }
         return has_attr(df, "_to_pandas") ? df.attr("_to_pandas")() : df.attr("to_pandas")();
       });
     });
@@ -177,12 +183,18 @@ py::object client_frame(py::handle df) {
   if (starts(m, "pyspark"))
     return on_spark([&] {
       return worker_errors_as_raised([&] {
-        raise_failed_batches(df);
+        if (alone) raise_failed_batches(df);
         return df.attr("toPandas")();
       });
     });
   return py::reinterpret_borrow<py::object>(df);
 }
+
+}  // namespace
+
+py::object client_frame(py::handle df) { return frame_rows(df, false); }
+
+py::object client_head(py::handle df) { return frame_rows(df, true); }
 
 py::object dask_cluster_client(py::handle df) {
   if (!starts(module_of(df), "dask")) return py::object();

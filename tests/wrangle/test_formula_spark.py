@@ -296,7 +296,9 @@ def _export(sdf, tmp_path):
 
 # An earlier step's values failing (CODE of an empty text, computed when a
 # later read needs them), then each read of every row: the worker's error
-# alone, without pyspark's warning of a failed Arrow conversion before it.
+# alone, without pyspark's warning of a failed Arrow conversion before it,
+# but for an export, whose rows are not read twice for it: the error, after
+# pyspark's warning.
 @pytest.mark.parametrize("first, read", [
     ("CODE(col[t])", lambda sdf, _: WrangleC().run_step(sdf, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
                                                                 COLUMN_LIST=["out"]))),
@@ -313,5 +315,9 @@ def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, first, read
         sdf = WrangleC().run_step(sdf, formula_step(first))
         with pytest.raises(ValueError, match="only single character"):
             read(sdf, tmp_path)
-    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
+    shown = [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))]
+    if read is _export:
+        assert all(m.startswith("toPandas attempted Arrow optimization") for m in shown)
+    else:
+        assert shown == []
     assert list(tmp_path.iterdir()) == []

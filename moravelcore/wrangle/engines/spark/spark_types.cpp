@@ -147,7 +147,7 @@ std::string kind_name(const std::string& kind) {
 // only where every row gives a whole number.
 SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator) {
   py::object limit = mvl::attr("pyspark.pandas", "get_option")("compute.shortcut_limit");
-  py::object head = mvl::client_frame(df.attr("head")(limit + py::int_(1)));
+  py::object head = mvl::client_head(df.attr("head")(limit + py::int_(1)));
   py::object values = evaluator(py::none())(head);
   const bool whole = py::len(head) <= py::cast<size_t>(limit);
   const std::string first = spark_values_kind(values);
