@@ -11,9 +11,11 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "formula_kinds.hpp"
 #include "formula_row_columns.hpp"
 #include "formula_rows.hpp"
 #include "formula_texts.hpp"
+#include "step_access.hpp"
 
 namespace mvl::wrangle {
 
@@ -481,6 +483,7 @@ class BoolResults {
             PyLong_AsVoidPtr(py::tuple(arr_.attr("__array_interface__")["data"])[0].ptr()))) {}
   void put(Py_ssize_t i, bool v) { v_[i] = v; }
   bool* data() { return v_; }
+  const py::object& array() const { return arr_; }
   py::object column(py::handle index) {
     return mvl::attr("pandas", "Series")(arr_, py::arg("index") = index, py::arg("copy") = false);
   }
@@ -1286,12 +1289,73 @@ py::list shown_values(py::handle df, py::handle key, const std::vector<Py_ssize_
   return shown;
 }
 
-// Every category of the categorical `col` a text.
-bool text_categories(py::handle col) {
-  py::object categories = col.attr("dtype").attr("categories");
+// Every category of a categorical of this type a text.
+bool text_categories_of(py::handle dtype) {
+  py::object categories = dtype.attr("categories");
   py::object type = categories.attr("dtype");
   if (py::isinstance(type, mvl::attr("pandas", "StringDtype"))) return true;
-  return mvl::str(type) == "object" && mvl::str(categories.attr("inferred_type")) == "string";
+  return is_numpy_kind(type, "O") && mvl::str(categories.attr("inferred_type")) == "string";
+}
+
+// Every category of the categorical `col` a text.
+bool text_categories(py::handle col) { return text_categories_of(col.attr("dtype")); }
+
+// v[i] = whether code i shows a text (`text`) or not, for the codes
+// [from, to); false where a code is neither -1 nor a category's (of
+// `count`). One pass: the range is the maximum of code + 1, unsigned.
+template <class T>
+bool code_truths(const void* p, unsigned char* v, Py_ssize_t from, Py_ssize_t to, Py_ssize_t count,
+                 bool text) {
+  using U = std::make_unsigned_t<T>;
+  const T* c = static_cast<const T*>(p);
+  const unsigned char flip = text ? 0 : 1;
+  U top = 0;
+  for (Py_ssize_t i = from; i < to; ++i) {
+    top = std::max<U>(top, static_cast<U>(static_cast<U>(c[i]) + 1));
+    v[i] = static_cast<unsigned char>(static_cast<unsigned char>(c[i] >= 0) ^ flip);
+  }
+  return static_cast<uint64_t>(top) <= static_cast<uint64_t>(count);
+}
+
+// ISTEXT (`text`) or ISNONTEXT of a categorical whose categories are all
+// texts, from its codes alone: a row shows its category, a text, or NaN for
+// a missing code, whatever the frame's other columns. The rows' truths as
+// an array; null for other categoricals and for a code out of range.
+py::object category_truths(bool text, py::handle values, py::handle dtype) {
+  if (!text_categories_of(dtype)) return {};
+  py::object codes = mvl::attr_or_null(values, "codes");
+  if (!codes) return {};
+  Py_buffer view;
+  if (PyObject_GetBuffer(codes.ptr(), &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) {
+    mvl::clear_only();
+    return {};
+  }
+  struct Release {
+    Py_buffer* v;
+    ~Release() { PyBuffer_Release(v); }
+  } release{&view};
+  const Py_ssize_t width = view.itemsize;
+  const std::string format = view.format ? view.format : "";
+  // Signed whole numbers of numpy's native order, as pandas keeps codes.
+  if (view.ndim != 1 || format.size() != 1 || !std::strchr("bhilq", format[0]) ||
+      (width != 1 && width != 2 && width != 4 && width != 8))
+    return {};
+  const Py_ssize_t n = view.shape[0];
+  const Py_ssize_t count = static_cast<Py_ssize_t>(py::len(dtype.attr("categories")));
+  BoolResults out(n);
+  auto* v = reinterpret_cast<unsigned char*>(out.data());
+  const void* p = view.buf;
+  bool in_range = true;
+  SignalCheck::released((size_t)n, [&](size_t from, size_t to) {
+    const auto a = (Py_ssize_t)from, b = (Py_ssize_t)to;
+    bool ok = width == 1   ? code_truths<int8_t>(p, v, a, b, count, text)
+              : width == 2 ? code_truths<int16_t>(p, v, a, b, count, text)
+              : width == 4 ? code_truths<int32_t>(p, v, a, b, count, text)
+                           : code_truths<int64_t>(p, v, a, b, count, text);
+    in_range = ok && in_range;
+  });
+  if (!in_range) return {};
+  return out.array();
 }
 
 // The row form's arguments: the column's value at `at` among constants.
@@ -1543,6 +1607,25 @@ py::object row_info_one_value(py::handle fn, const std::vector<py::object>& args
   return {};
 }
 
+py::object row_info_from_store(py::handle fn, py::handle df, py::handle key, bool* spread, bool& type_read) {
+  using namespace row_info;
+  type_read = false;
+  const Fn f = package_fn(fn);
+  if (f != Fn::IsText && f != Fn::IsNonText) return {};
+  py::object values = column_values(df, key);
+  py::object dtype = values ? mvl::attr_or_null(values, "dtype") : py::object();
+  if (!dtype) return {};
+  type_read = true;
+  // What a cell is needs no row where none shows a text.
+  if (never_texts(dtype)) {
+    *spread = true;
+    return py::bool_(f == Fn::IsNonText);
+  }
+  if (py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype")))
+    return category_truths(f == Fn::IsText, values, dtype);
+  return {};
+}
+
 py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
                                  const std::vector<bool>& is_column, py::handle df, py::handle texts,
                                  bool blanks_missing, bool* spread) {
@@ -1569,11 +1652,6 @@ py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& a
     if (args.size() != 1 || !is_column[0]) return {};
     const bool reads_kind = f == Fn::IsText || f == Fn::IsNonText || f == Fn::Type;
     py::object dtype = args[0].attr("dtype");
-    if (spread)
-      if (py::object one = row_info_one_value(fn, args, is_column)) {
-        *spread = true;
-        return one;
-      }
     // An Arrow array of texts is read as texts, but what its cells are
     // follows from their class.
     if ((reads_kind && arrow_texts(dtype)) || py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype")))

@@ -19,6 +19,7 @@
 #include "formula_row_nested.hpp"
 #include "formula_scope.hpp"
 #include "formula_texts.hpp"
+#include "step_access.hpp"
 
 namespace mvl::wrangle {
 
@@ -927,13 +928,18 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   } else if (direct && plan.kind == CallPlan::Kind::Call) {
     // One call on columns and constants: a row-only function may compute
     // the whole column at once, with the row form's values and type.
+    bool type_read = false;
+    if (spread && plan.args.size() == 1 && plan.args[0].kind == CallPlan::Kind::Value)
+      if (py::object answer =
+              row_info_from_store(plan.object, df, rf.keys[plan.args[0].value], spread, type_read))
+        return answer;
     std::vector<py::object> args;
     std::vector<bool> is_column;
     for (const CallPlan& a : plan.args) {
       is_column.push_back(a.kind == CallPlan::Kind::Value);
       args.push_back(a.kind == CallPlan::Kind::Value ? py::object(df[rf.keys[a.value]]) : a.object);
     }
-    if (spread)
+    if (spread && !type_read)
       if (py::object one = row_info_one_value(plan.object, args, is_column)) {
         *spread = true;
         return one;

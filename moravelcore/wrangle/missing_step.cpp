@@ -118,27 +118,6 @@ bool keeps_type(py::handle dtype) {
 
 bool is_number(py::handle fill) { return PyLong_CheckExact(fill.ptr()) || PyFloat_CheckExact(fill.ptr()); }
 
-// The frame's column types in order. A plain pandas frame's own store of
-// columns gives them as the dtypes Series is made from, without making the
-// Series (most of a small frame's fill); any other frame, or a store that
-// cannot say, is asked for its dtypes.
-py::list column_types(py::handle frame) {
-  py::object frame_type = mvl::loaded("pandas").attr("DataFrame");
-  if (frame_type.ptr() == reinterpret_cast<PyObject*>(Py_TYPE(frame.ptr())))
-    if (py::object store = mvl::attr_or_null(frame, "_mgr"))
-      if (py::object get = mvl::attr_or_null(store, "get_dtypes")) {
-        py::object types = get();
-        Py_ssize_t n = PyObject_Length(frame.attr("columns").ptr());
-        if (n < 0) throw py::error_already_set();
-        if (mvl::is_instance(types, mvl::loaded("numpy").attr("ndarray")) &&
-            PyObject_Length(types.ptr()) == n) {
-          py::object listed = types.attr("tolist")();
-          if (PyList_CheckExact(listed.ptr())) return listed;
-        }
-      }
-  return frame.attr("dtypes").attr("tolist")();
-}
-
 // Whether every column of these types keeps its type under a number fill.
 bool keeps_every_type(py::handle dtypes) {
   py::object last;

@@ -191,6 +191,45 @@ void set_column(py::handle df, py::handle key, py::handle value_arg) {
   if (PyObject_SetItem(df.ptr(), k.ptr(), value_arg.ptr()) < 0) throw py::error_already_set();
 }
 
+py::list column_types(py::handle frame) {
+  py::object frame_type = mvl::loaded("pandas").attr("DataFrame");
+  if (frame_type.ptr() == reinterpret_cast<PyObject*>(Py_TYPE(frame.ptr())))
+    if (py::object store = mvl::attr_or_null(frame, "_mgr"))
+      if (py::object get = mvl::attr_or_null(store, "get_dtypes")) {
+        py::object types = get();
+        Py_ssize_t n = PyObject_Length(frame.attr("columns").ptr());
+        if (n < 0) throw py::error_already_set();
+        if (mvl::is_instance(types, mvl::loaded("numpy").attr("ndarray")) &&
+            PyObject_Length(types.ptr()) == n) {
+          py::object listed = types.attr("tolist")();
+          if (PyList_CheckExact(listed.ptr())) return listed;
+        }
+      }
+  return frame.attr("dtypes").attr("tolist")();
+}
+
+py::object column_values(py::handle df, py::handle key) {
+  py::object pandas = mvl::loaded("pandas");
+  if (pandas.attr("DataFrame").ptr() != reinterpret_cast<PyObject*>(Py_TYPE(df.ptr()))) return {};
+  py::object store = mvl::attr_or_null(df, "_mgr");
+  py::object values_at = store ? mvl::attr_or_null(store, "iget_values") : py::object();
+  if (!values_at) return {};
+  PyObject* found = PyObject_CallMethod(df.attr("columns").ptr(), "get_loc", "O", key.ptr());
+  if (!found) {
+    // A label pandas cannot find alone is left to the column's own read.
+    mvl::clear_only();
+    return {};
+  }
+  py::object at = mvl::steal(found);
+  if (!PyLong_CheckExact(at.ptr())) return {};
+  return values_at(at);
+}
+
+py::object column_type(py::handle df, py::handle key) {
+  py::object values = column_values(df, key);
+  return values ? mvl::attr_or_null(values, "dtype") : py::object();
+}
+
 py::object own_frame(py::object rows) {
   if (pandas_copies_lazily() || !is_pandas_frame(rows)) return rows;
   return rows.attr("copy")(py::arg("deep") = false);

@@ -80,6 +80,20 @@ void set_column(py::handle df, py::handle key, py::handle value);
 // chained-assignment option says. The record goes; no data is copied.
 py::object own_frame(py::object rows);
 
+// The frame's column types in order. A plain pandas frame's own store of
+// columns gives them as the dtypes Series is made from, without making the
+// Series (most of a small frame's fill); any other frame, or a store that
+// cannot say, is asked for its dtypes.
+py::list column_types(py::handle frame);
+// The values (numpy's array or pandas' extension array) of the column `key`
+// of a plain pandas frame whose labels are unique, as the frame's store
+// holds them, without making the column (after a set, pandas makes its
+// Series anew: most of a small step's cost). A view, to be read only; null
+// where the frame cannot say so cheaply.
+py::object column_values(py::handle df, py::handle key);
+// column_values' type.
+py::object column_type(py::handle df, py::handle key);
+
 // A partitioned frame (Dask, Dask on RAPIDS). The class answers, not the
 // instance, so a pandas column of that name does not count.
 bool is_partitioned(py::handle df);

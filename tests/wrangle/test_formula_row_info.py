@@ -8,6 +8,7 @@ import pandas as pd
 import pyarrow as pa
 import pytest
 
+from moravelcore.steps import Step, StepParam, StepType
 from moravelcore.wrangle import WrangleC
 from moravelcore.wrangle2 import WrangleC2
 from tests.wrangle.test_formula_rows import PANDAS3, TEXT_FRAMES, as_written, formula_step, typed
@@ -221,6 +222,26 @@ def test_a_result_the_same_in_every_row_as_the_row_loop(kind):
     df = pd.DataFrame({"s": OTHER_COLUMNS[kind](7), "out": list("abcdefg")}, index=[5, 3, 9, 0, 2, 8, 1])
     for formula in ["ISTEXT(col[s])", "ISNONTEXT(col[s])", "TYPE(col[s])", "T(col[s])", "ISERR(col[s])"]:
         assert_as_row_loop(df, formula)
+
+
+# The answer known from the column's type is the type of the column read, as the frame holds it now: among
+# columns of other types, after an earlier set replaced it (texts over numbers, numbers over texts), in a
+# frame whose one block holds several columns.
+def test_istext_from_the_type_of_the_column_read_as_it_stands():
+    n = 5
+    df = pd.DataFrame({"a": range(n), "s": cut(["x", None], n), "b": np.linspace(0, 1, n), "c": range(n)})
+    for formula in ["ISTEXT(col[s])", "ISNONTEXT(col[s])", "ISTEXT(col[c])", "ISNONTEXT(col[b])"]:
+        assert_as_row_loop(df, formula)
+    wc = WrangleC()
+
+    def into(column, formula):
+        return Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: column, StepParam.FORMULA_EXPRESSION: formula})
+
+    df = wc.run_step(df, into("c", 'CONCAT("t", col[a])'))
+    df = wc.run_step(df, into("s", "col[b] + 1"))
+    for formula in ["ISTEXT(col[c])", "ISNONTEXT(col[c])", "ISTEXT(col[s])", "ISTEXT(col[a])"]:
+        assert_as_row_loop(df, formula)
+    assert list(wc.run_step(df, formula_step("ISTEXT(col[c])"))["out"]) == [True] * n
 
 
 def late(values, rows, at, late_value):
