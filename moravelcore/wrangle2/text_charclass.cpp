@@ -163,9 +163,14 @@ struct ArrowClassTable {
   // Built on first use, with the GIL held, for the process (the classes of
   // the pyarrow loaded, which stays the same in a process).
   static ArrowClassTable& get() {
-    static ArrowClassTable* t = nullptr;
+    ArrowClassTable*& t = slot();
     if (!t) t = new ArrowClassTable();
     return *t;
+  }
+  static bool built() { return slot() != nullptr; }
+  static ArrowClassTable*& slot() {
+    static ArrowClassTable* t = nullptr;
+    return t;
   }
 };
 
@@ -264,6 +269,8 @@ bool has_missing(const Column& c) {
   return false;
 }
 
+constexpr Py_ssize_t kClassTableRows = Py_ssize_t(1) << 19;
+
 py::object charclass_twin(py::handle engine, py::handle row_count, py::handle col, const char* method) {
   Column c = text_column(engine, row_count, col);
   const Class k = class_of(method);
@@ -276,12 +283,16 @@ py::object charclass_twin(py::handle engine, py::handle row_count, py::handle co
       return r;
   // Other characters: Arrow's classes from the table (pandas' own method
   // gives the same values; a malformed text is left to it).
-  if (c.arrow_rules && c.arrow) {
+  // A plane's classes cost 47 to 77 ms to read, what pandas' method takes
+  // over some 500,000 such texts: a smaller column is left to that method
+  // unless they are read already.
+  const bool large = c.n >= kClassTableRows;
+  if (c.arrow_rules && c.arrow && (large || ArrowClassTable::built())) {
     ArrowClassTable& table = ArrowClassTable::get();
     uint32_t wanted = 0;
     const ArrowClassTest test{table, k, class_bit(method), table.planes[0].load(), &wanted};
     py::object r = map_bool_chunks(c, test);
-    if (r && wanted && !(wanted >> 17)) {
+    if (r && wanted && !(wanted >> 17) && large) {
       // The planes beyond the first that the column holds, read once.
       for (unsigned plane = 1; plane < 17; ++plane)
         if (wanted >> plane & 1) table.read_plane(plane);
