@@ -489,6 +489,17 @@ py::object nested_over_columns(const CallPlan& plan, const std::vector<py::objec
   return row_nested::call_column(plan, keys, df, texts, true, blanks);
 }
 
+py::object call_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df) {
+  if (plan.kind != CallPlan::Kind::Call && plan.kind != CallPlan::Kind::Operator) return {};
+  py::object r = row_nested::call_column(plan, keys, df, {}, false, {});
+  if (!r) return {};
+  const std::string kind = mvl::str(r.attr("dtype"));
+  if (kind == "int64" || kind == "float64" || kind == "bool") return r;
+  if ((kind == "Int64" || kind == "Float64" || kind == "boolean") && !truthy(r.attr("hasnans"))) return r;
+  if ((row_nested::object_dtype(r) || row_nested::string_dtype(r)) && row_nested::texts_alone(r)) return r;
+  return {};
+}
+
 py::object truths_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
                                py::handle texts, py::handle blanks) {
   if (!nested_call(plan)) return {};

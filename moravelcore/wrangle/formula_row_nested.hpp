@@ -67,6 +67,12 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
 py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
                                py::handle texts, py::handle blanks = {});
 
+// A call's column over `df` as the calls give it, where no cell it reads is
+// blank: each row's value the row form's, of the row form's kind (texts,
+// whole numbers, floats or truths); an empty handle where a call cannot be
+// computed so or a row's value is of another kind.
+py::object call_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df);
+
 // The plan's truths over the whole columns of `df` as the calls give them,
 // a bool Series whose rows in `blanks` hold anything (the row loop decides
 // those); empty where the root's column is not truths alone.

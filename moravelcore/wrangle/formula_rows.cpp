@@ -4,6 +4,7 @@
 // workers.
 #include "formula_rows.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -597,11 +598,15 @@ uint64_t blank_pattern_key(PyObject* const* values, size_t width) {
 
 // What a node of the plan gives every row of one blank pattern: one value
 // (`fixed`), the row's own value (`varies`: a cell of the host's ints,
-// floats, truths or texts), a type or value error (`raises`: the row's
-// result is then missing), or what only the row tells (`unknown`).
+// floats, truths or texts), a call of present cells alone (`computed`), a
+// type or value error (`raises`: the row's result is then missing), that
+// error unless the call `on` fails or gives a value of another kind
+// (`depends`), or what only the row tells (`unknown`).
 struct BlankOutcome {
-  enum class Kind { Fixed, Varies, Raises, Unknown } kind = Kind::Unknown;
-  py::object value;  // fixed: the value; varies: one row's value
+  enum class Kind { Fixed, Varies, Computed, Raises, Depends, Unknown } kind = Kind::Unknown;
+  py::object value;              // fixed: the value; varies: one row's value
+  bool of_blank = false;         // fixed: made of a blank cell
+  const CallPlan* on = nullptr;  // computed, depends: the call
 };
 
 using OutKind = BlankOutcome::Kind;
@@ -613,13 +618,22 @@ bool none_or_nan(PyObject* v) {
 // The node called once on these values, as a row calls it.
 BlankOutcome call_once(py::handle fn, const std::vector<BlankOutcome>& args) {
   std::vector<PyObject*> argv;
-  for (const BlankOutcome& a : args) argv.push_back(a.value.ptr());
+  bool of_blank = false;
+  for (const BlankOutcome& a : args) {
+    argv.push_back(a.value.ptr());
+    of_blank = of_blank || a.of_blank;
+  }
   PyObject* r = PyObject_Vectorcall(fn.ptr(), argv.data(), argv.size(), nullptr);
-  if (r) return {OutKind::Fixed, py::reinterpret_steal<py::object>(r)};
+  if (r) return {OutKind::Fixed, py::reinterpret_steal<py::object>(r), of_blank};
   const bool type_or_value =
       PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_ValueError);
   mvl::clear_only();
   return {type_or_value ? OutKind::Raises : OutKind::Unknown, {}};
+}
+
+bool orders_or_adds(RowOperator op) {
+  return op == RowOperator::Add || op == RowOperator::Sub || op == RowOperator::Lt ||
+         op == RowOperator::LtE || op == RowOperator::Gt || op == RowOperator::GtE;
 }
 
 // The node over the rows of one pattern, `values` one such row's. A call
@@ -627,17 +641,18 @@ BlankOutcome call_once(py::handle fn, const std::vector<BlankOutcome>& args) {
 // give the same result for the same values). A row's own int, float,
 // truth or text beside None or NaN gives one outcome whatever its value:
 // the host's operators refuse None beside any of them (== and != compare
-// it as unequal), and NaN's sums are NaN, its orders false; CONCAT and its
-// kin give a missing result at the first missing value, the values before
-// it only written as texts. Anything else: the row loop.
+// it as unequal), and NaN's sums are NaN, its orders false; so does a
+// call's value of those kinds beside None under + - and the orders.
+// CONCAT and its kin give a missing result at the first missing value,
+// the values before it only written as texts. Anything else: the row loop.
 BlankOutcome blank_outcome(const CallPlan& p, PyObject* const* values) {
   switch (p.kind) {
     case CallPlan::Kind::Constant:
       return {OutKind::Fixed, p.object};
     case CallPlan::Kind::Value: {
       PyObject* v = values[p.value];
-      return {cell_kind(v) <= kBlankKinds ? OutKind::Fixed : OutKind::Varies,
-              py::reinterpret_borrow<py::object>(v)};
+      const bool blank = cell_kind(v) <= kBlankKinds;
+      return {blank ? OutKind::Fixed : OutKind::Varies, py::reinterpret_borrow<py::object>(v), blank};
     }
     default:
       break;
@@ -645,22 +660,33 @@ BlankOutcome blank_outcome(const CallPlan& p, PyObject* const* values) {
   if (p.kind == CallPlan::Kind::Call && !mvl::is_func(p.object)) return {};
   std::vector<BlankOutcome> args;
   size_t varies = 0;
+  bool any_computed = false, any_blank = false;
   for (const CallPlan& a : p.args) {
     BlankOutcome o = blank_outcome(a, values);
     // The arguments before it are computed alike in every row, without an
-    // error: the row stops at this one's.
-    if (o.kind == OutKind::Raises || o.kind == OutKind::Unknown) return o;
-    varies += o.kind == OutKind::Varies;
+    // error: the row stops at this one's. A call of present cells before it
+    // may fail in a row of its own.
+    if (o.kind == OutKind::Raises || o.kind == OutKind::Depends || o.kind == OutKind::Unknown)
+      return any_computed ? BlankOutcome{} : o;
+    varies += o.kind == OutKind::Varies || o.kind == OutKind::Computed;
+    any_computed = any_computed || o.kind == OutKind::Computed;
+    any_blank = any_blank || o.of_blank;
     args.push_back(std::move(o));
   }
   if (varies == 0) return call_once(p.object, args);
+  // Over the present cells alone, the calls' columns give each row's value.
+  const BlankOutcome computed = any_blank ? BlankOutcome{} : BlankOutcome{OutKind::Computed, {}, false, &p};
   if (p.kind == CallPlan::Kind::Operator) {
-    if (args.size() != 2 || varies != 1) return {};
-    const BlankOutcome& fixed = args[0].kind == OutKind::Fixed ? args[0] : args[1];
-    if (!none_or_nan(fixed.value.ptr())) return {};
-    return call_once(p.object, args);
+    if (args.size() != 2 || varies != 1) return computed;
+    const bool left_fixed = args[0].kind == OutKind::Fixed;
+    const BlankOutcome& fixed = left_fixed ? args[0] : args[1];
+    const BlankOutcome& other = left_fixed ? args[1] : args[0];
+    if (!none_or_nan(fixed.value.ptr())) return computed;
+    if (other.kind == OutKind::Varies) return call_once(p.object, args);
+    if (fixed.value.is_none() && orders_or_adds(p.op)) return {OutKind::Depends, {}, false, other.on};
+    return {};
   }
-  if (!row_nested::joins_texts(row_nested::function_name(p.object))) return {};
+  if (any_computed || !row_nested::joins_texts(row_nested::function_name(p.object))) return computed;
   for (const BlankOutcome& a : args) {
     if (a.kind == OutKind::Fixed && none_or_nan(a.value.ptr())) {
       BlankOutcome o = call_once(p.object, args);
@@ -669,15 +695,24 @@ BlankOutcome blank_outcome(const CallPlan& p, PyObject* const* values) {
     // Another missing value, or a value whose text may fail, comes first.
     if (a.kind == OutKind::Fixed && cell_kind(a.value.ptr()) <= kBlankKinds) return {};
   }
-  return {};
+  return computed;
 }
 
-// The result every row of a blank pattern gets, or null where each row's
-// own run decides.
-py::object blank_pattern_result(const CallPlan& plan, PyObject* const* values, bool blanks_missing) {
+// What every row of a blank pattern gets: one result (`value`), the
+// missing result unless the call `depends` on its rows' cells fails over
+// them or gives values of another kind, or (neither) each row's own run.
+struct PatternResult {
+  py::object value;
+  const CallPlan* depends = nullptr;
+  std::vector<Py_ssize_t> rows;  // depends: the rows waiting on the call
+};
+
+PatternResult blank_pattern_result(const CallPlan& plan, PyObject* const* values, bool blanks_missing) {
   BlankOutcome o = blank_outcome(plan, values);
-  if (o.kind == OutKind::Fixed) return o.value;
-  if (o.kind == OutKind::Raises && blanks_missing) return py::none();
+  if (o.kind == OutKind::Fixed) return {o.value};
+  if (!blanks_missing) return {};
+  if (o.kind == OutKind::Raises) return {py::none()};
+  if (o.kind == OutKind::Depends) return {{}, o.on};
   return {};
 }
 
@@ -702,49 +737,106 @@ bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool 
   std::vector<PyObject**> items(width, nullptr);
   if (objects)
     for (size_t c = 0; c < width; ++c) items[c] = object_items(columns[c]);
-  std::map<uint64_t, py::object> memo;  // a null result: each row runs
-  SignalCheck interrupts;
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    interrupts.tick();
+  auto read_row = [&](Py_ssize_t i) {
     if (objects) {
       // Held for the call: an array may be a view of the frame's own.
       for (size_t c = 0; c < width; ++c) argv[c + 1] = Py_NewRef(items[c][i]);
-    } else {
-      for (size_t c = 0; c < width; ++c) {
-        PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
-        if (!v) {
-          for (size_t d = 0; d < c; ++d) Py_DECREF(argv[d + 1]);
-          throw py::error_already_set();
-        }
-        argv[c + 1] = v;
-      }
+      return;
     }
-    const uint64_t key = memo_blanks && direct ? blank_pattern_key(argv.data() + 1, width) : 0;
+    for (size_t c = 0; c < width; ++c) {
+      PyObject* v = PySequence_GetItem(columns[c].ptr(), i);
+      if (!v) {
+        for (size_t d = 0; d < c; ++d) Py_DECREF(argv[d + 1]);
+        throw py::error_already_set();
+      }
+      argv[c + 1] = v;
+    }
+  };
+  auto release_row = [&] {
+    for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
+  };
+  // The row run as written (its values read); a new reference.
+  auto run_row = [&]() -> PyObject* {
+    PyObject* r = direct ? run_plan(plan, argv.data() + 1)
+                         : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
+    if (!r) {
+      py::error_already_set e;
+      if (!blanks_missing || !failed_on_blank(e, argv.data() + 1, width)) {
+        release_row();
+        throw e;
+      }
+      r = Py_NewRef(Py_None);
+    }
+    return r;
+  };
+  auto put = [&](Py_ssize_t i, PyObject* r) {
+    PyObject* before = out[i];
+    out[i] = r;
+    Py_XDECREF(before);
+  };
+  std::map<uint64_t, PatternResult> memo;
+  // Rows waiting on a call, run as written, in their order, wherever the
+  // call cannot vouch for them: before a later row's error, or after.
+  auto run_waiting = [&](bool all) {
+    std::vector<Py_ssize_t> rows;
+    py::object take = df.attr("take");
+    for (auto& [key, pattern] : memo) {
+      if (pattern.rows.empty()) continue;
+      bool vouched = false;
+      if (!all) {
+        py::list at;
+        for (Py_ssize_t i : pattern.rows) at.append(py::int_(i));
+        try {
+          vouched = static_cast<bool>(call_over_columns(*pattern.depends, rf.keys, take(at)));
+        } catch (py::error_already_set& e) {
+          mvl::catch_only(e);
+        }
+      }
+      if (!vouched) rows.insert(rows.end(), pattern.rows.begin(), pattern.rows.end());
+      pattern.rows.clear();
+    }
+    std::sort(rows.begin(), rows.end());
+    SignalCheck interrupts;
+    for (Py_ssize_t i : rows) {
+      interrupts.tick();
+      read_row(i);
+      PyObject* r = run_row();
+      release_row();
+      put(i, r);
+    }
+  };
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupts.tick();
+    read_row(i);
+    const uint64_t key =
+        memo_blanks && direct && !arrow_results ? blank_pattern_key(argv.data() + 1, width) : 0;
     PyObject* r = nullptr;
     if (key) {
       auto hit = memo.find(key);
       if (hit == memo.end())
         hit = memo.emplace(key, blank_pattern_result(plan, argv.data() + 1, blanks_missing)).first;
-      if (hit->second) r = Py_NewRef(hit->second.ptr());
-    }
-    if (!r) {
-      r = direct ? run_plan(plan, argv.data() + 1)
-                 : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
-      if (!r) {
-        py::error_already_set e;
-        if (!blanks_missing || !failed_on_blank(e, argv.data() + 1, width)) {
-          for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
-          throw e;
-        }
+      PatternResult& pattern = hit->second;
+      if (pattern.value) r = Py_NewRef(pattern.value.ptr());
+      if (pattern.depends) {
+        pattern.rows.push_back(i);
         r = Py_NewRef(Py_None);
       }
     }
-    for (size_t c = 0; c < width; ++c) Py_DECREF(argv[c + 1]);
-    PyObject* before = out[i];
-    out[i] = r;
-    Py_XDECREF(before);
+    if (!r) {
+      try {
+        r = run_row();
+      } catch (py::error_already_set&) {
+        // An earlier waiting row's own error comes first.
+        run_waiting(true);
+        throw;
+      }
+    }
+    release_row();
+    put(i, r);
     if (arrow_results) arrow_results->add(r);
   }
+  run_waiting(false);
   return true;
 }
 

@@ -271,6 +271,18 @@ def test_nested_calls_reading_numbers_give_what_row_by_row_gives(kind, numbers, 
     assert_as_row_by_row(numbers_frame(kind, numbers, rows), formula)
 
 
+@pytest.mark.parametrize("n", [[1, 2, -2 ** 63, 1, 3, 0], [1, 2, -2, 1, 3, 0], [1.0, 2.0, 2.5, 1.0, 3.0, 0.5],
+                               [1.0, 2.5, 2.0, 1.0, 3.0, 0.0]])
+@pytest.mark.parametrize("kind", ["objects, None", "arrow", *(["str"] if PANDAS3 else [])])
+def test_blank_rows_beside_a_call_of_present_cells(kind, n):
+    # A blank text beside a call of present cells: missing where the call gives a number or a text,
+    # also where it refuses a count (2.5) in a blank row; a present row that refuses one fails the step.
+    s_type, t_type, blank = KINDS[kind]
+    df = pd.DataFrame({"s": pd.Series([blank, "ab", blank, "cd", blank, blank], dtype=s_type),
+                       "t": pd.Series(["xy", "z", "q", "w", "ab", "k"], dtype=t_type), "n": n})
+    assert_as_row_by_row(df, "LEN(RIGHT(col[s], 1)) + LEN(RIGHT(col[t], col[n]))")
+
+
 @pytest.mark.parametrize("formula", ["CODE(RIGHT(col[s], 0))", "RIGHT(RIGHT(col[s], 2), 2.5)",
                                      'SUBSTITUTE(RIGHT(col[s], 2), "a", "o", 2.0)'])
 @pytest.mark.parametrize("kind", list(KINDS))
