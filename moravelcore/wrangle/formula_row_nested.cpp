@@ -342,8 +342,15 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
         // the host holds it, and CONCAT and its kin their texts; other
         // calls are asked of texts alone.
         if (p.kind == CallPlan::Kind::Call && !object_dtype(column) && !string_dtype(column) &&
-            !joins_texts(name))
-          return {};
+            !joins_texts(name)) {
+          // A cut's count or start: a row holds a column's ints and truths
+          // as the host's, which the cut reads as whole numbers; it refuses
+          // floats (the row loop raises that).
+          const std::string kind = mvl::str(column.attr("dtype"));
+          if (!cut_by_numbers(name, args.size()) || !(kind == "int64" || kind == "Int64" || kind == "bool"))
+            return {};
+          by_numbers = true;
+        }
         args.push_back(column);
         is_column.push_back(true);
         sides.push_back(OperandSide::Values);
@@ -431,6 +438,12 @@ bool nested_call(const CallPlan& plan) {
   if (!call(plan)) return false;
   for (const CallPlan& a : plan.args)
     if (call(a)) return true;
+  // A cut whose count or start is a column (RIGHT(s, col[n])): the same
+  // loop as a count a call gives each row.
+  if (plan.kind != CallPlan::Kind::Call) return false;
+  const std::string name = row_nested::function_name(plan.object);
+  for (size_t i = 1; i < plan.args.size(); ++i)
+    if (plan.args[i].kind == CallPlan::Kind::Value && cut_by_numbers(name, i)) return true;
   return false;
 }
 

@@ -46,7 +46,8 @@ std::string function_name(py::handle fn);
 bool joins_texts(const std::string& name);
 }  // namespace row_nested
 
-// A call or operator with a call or operator among its arguments.
+// A call or operator with a call or operator among its arguments, or a cut
+// (RIGHT, LEFT, MID) whose count or start is a column.
 bool nested_call(const CallPlan& plan);
 
 // The rows of `df` where a column the plan reads (keys[i] for a value i) is

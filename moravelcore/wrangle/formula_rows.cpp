@@ -16,6 +16,7 @@
 #include "formula_bounds.hpp"
 #include "formula_kinds.hpp"
 #include "formula_row_columns.hpp"
+#include "formula_row_cuts.hpp"
 #include "formula_row_info.hpp"
 #include "formula_row_nested.hpp"
 #include "formula_scope.hpp"
@@ -674,6 +675,11 @@ BlankOutcome blank_outcome(const CallPlan& p, PyObject* const* values) {
     args.push_back(std::move(o));
   }
   if (varies == 0) return call_once(p.object, args);
+  // A cut of a blank text: the row form checks its text before it reads a
+  // count or start, so every row's count gives the same outcome.
+  if (p.kind == CallPlan::Kind::Call && !any_computed && args[0].kind == OutKind::Fixed &&
+      cell_kind(args[0].value.ptr()) <= kBlankKinds && cut_by_numbers(row_nested::function_name(p.object), 1))
+    return call_once(p.object, args);
   // Over the present cells alone, the calls' columns give each row's value.
   const BlankOutcome computed = any_blank ? BlankOutcome{} : BlankOutcome{OutKind::Computed, {}, false, &p};
   if (p.kind == CallPlan::Kind::Operator) {

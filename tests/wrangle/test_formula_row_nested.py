@@ -247,6 +247,11 @@ NUMBER_FORMULAS = [
     "-(LEN(RIGHT(col[t], 1)) > col[f])",
     "RIGHT(col[s], LEN(col[t]) + col[n])",
     "RIGHT(col[s], LEN(col[t]) + col[f])",  # a float count, refused row by row
+    # A count read from a column: the frame's ints and truths as the row holds them, floats refused.
+    "RIGHT(col[s], col[n])",
+    "RIGHT(col[t], col[b])",
+    "LEN(RIGHT(col[s], col[n])) - col[n]",
+    "RIGHT(col[s], col[d])",
     "RIGHT(col[s], 1) + col[b]",  # the host refuses it
     "RIGHT(col[s], 1) == col[n]",  # a text and a number: never equal
     "LEN(CONCAT(col[n], col[f])) + col[n]",  # no text column read: row by row
