@@ -165,6 +165,18 @@ NUMBER_CASES = [
 ]
 
 
+# t[-n:] of a count from a column: no kernel slices by a count per row but polars' expressions.
+NUMBER_CASES.append(("RIGHT(col[s], col[n])", lambda v, k: W.mvl_right(v, k), {
+    "comprehension t[-n:]": lambda s, n: pd.Series(
+        [t[-k:] if isinstance(t, str) else None for t, k in zip(s.to_numpy(dtype=object), n.tolist())],
+        index=s.index, dtype=s.dtype),
+    "polars .str.slice(-n)": lambda s, n: polars_back(
+        pl.DataFrame({"s": pl.from_arrow(arrow_of(s)), "n": n.to_numpy()}).select(
+            pl.when(pl.col("n") == 0).then(pl.col("s")).otherwise(
+                pl.col("s").str.slice(-pl.col("n")))).to_series(), s),
+}))
+
+
 def number_rows(n, kind, w, rounds, rows, only):
     """The NUMBER_CASES on a frame of texts (one in ten blank) and whole numbers."""
     df = frame(n, kind)
