@@ -2,6 +2,8 @@
 // frame, on the row positions its constant columns are built on.
 #include "formula_columnwise.hpp"
 
+#include <optional>
+
 #include "engines/engine.hpp"
 #include "formula_scope.hpp"
 #include "step_access.hpp"
@@ -15,6 +17,18 @@ bool is_default_range(py::handle index, Py_ssize_t n) {
   if (!py::isinstance(index, range_index)) return false;
   return py::cast<Py_ssize_t>(index.attr("start")) == 0 && py::cast<Py_ssize_t>(index.attr("step")) == 1 &&
          py::len(index) == static_cast<size_t>(n);
+}
+
+// Whether the code reads any name, itself or in code it holds (a lambda's).
+bool names_anything(py::handle code) {
+  if (!PyCode_Check(code.ptr())) return true;
+  py::object names = code.attr("co_names");
+  if (!PyTuple_Check(names.ptr()) || PyTuple_GET_SIZE(names.ptr()) != 0) return true;
+  py::object consts = code.attr("co_consts");
+  if (!PyTuple_Check(consts.ptr())) return true;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(consts.ptr()); ++i)
+    if (PyCode_Check(PyTuple_GET_ITEM(consts.ptr(), i))) return true;
+  return false;
 }
 
 }  // namespace
@@ -47,7 +61,10 @@ py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle 
     locals["df"] = frame;
     locals["WrangleC2"] = wrangle_c2();
     for (auto kv : extra) locals[kv.first] = kv.second;
-    HostContext quiet(numpy_quiet());
+    // A statement that names nothing (a constant) reaches no numpy: it
+    // needs no errstate, whose entry costs more than such a step's work.
+    std::optional<HostContext> quiet;
+    if (names_anything(code)) quiet.emplace(numpy_quiet());
     return eval_code(code, bare_globals(), locals);
   });
 }

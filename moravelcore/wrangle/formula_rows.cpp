@@ -117,9 +117,9 @@ RowFunctionCode row_function_code(const py::str& statement) {
 
 namespace {
 
-// False when the tree has another shape, or a function is missing (the
-// expression then runs as written and fails as it always has).
-bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
+// The plan's shape, read from the expression tree: false when the tree has
+// another shape. A call holds its method's name, looked up on each step.
+bool shape_calls(py::handle node, CallPlan& out, int depth = 0) {
   if (depth > 50) return false;
   std::string k = mvl::type_name(node);
   if (k == "Constant") {
@@ -144,9 +144,8 @@ bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
     if (mvl::type_name(operand) != "Constant") {
       out.kind = CallPlan::Kind::Operator;
       row_operator(sign, out.op);
-      out.object = row_operator_function(out.op);
       out.args.emplace_back();
-      return plan_calls(operand, c2, out.args.back(), depth + 1);
+      return shape_calls(operand, out.args.back(), depth + 1);
     }
     py::object v = operand.attr("value");
     if (!PyLong_CheckExact(v.ptr()) && !PyFloat_CheckExact(v.ptr())) return false;
@@ -167,12 +166,11 @@ bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
       return false;
     out.kind = CallPlan::Kind::Operator;
     out.op = op;
-    out.object = row_operator_function(op);
     py::object sides[2] = {node.attr("left"), binary ? py::object(node.attr("right"))
                                                      : py::object(node.attr("comparators")[py::int_(0)])};
     for (py::handle a : sides) {
       out.args.emplace_back();
-      if (!plan_calls(a, c2, out.args.back(), depth + 1)) return false;
+      if (!shape_calls(a, out.args.back(), depth + 1)) return false;
     }
     return true;
   }
@@ -181,18 +179,70 @@ bool plan_calls(py::handle node, py::handle c2, CallPlan& out, int depth = 0) {
   if (mvl::type_name(f) != "Attribute") return false;
   py::object owner = f.attr("value");
   if (mvl::type_name(owner) != "Name" || py::cast<std::string>(owner.attr("id")) != "WrangleC2") return false;
-  PyObject* fn = PyObject_GetAttr(c2.ptr(), f.attr("attr").ptr());
-  if (!fn) {
-    mvl::clear_only();
-    return false;
-  }
   out.kind = CallPlan::Kind::Call;
-  out.object = py::reinterpret_steal<py::object>(fn);
+  out.object = f.attr("attr");
   for (py::handle a : node.attr("args")) {
     out.args.emplace_back();
-    if (!plan_calls(a, c2, out.args.back(), depth + 1)) return false;
+    if (!shape_calls(a, out.args.back(), depth + 1)) return false;
   }
   return true;
+}
+
+// The shape with its functions: each method looked up on the class as the
+// expression would look it up, so one replaced since the last step is the
+// one called. False when a method is missing (the expression then runs as
+// written and fails as it always has).
+bool bind_calls(const CallPlan& shape, py::handle c2, CallPlan& out) {
+  out.kind = shape.kind;
+  out.value = shape.value;
+  out.op = shape.op;
+  if (shape.kind == CallPlan::Kind::Call) {
+    PyObject* fn = PyObject_GetAttr(c2.ptr(), shape.object.ptr());
+    if (!fn) {
+      mvl::clear_only();
+      return false;
+    }
+    out.object = py::reinterpret_steal<py::object>(fn);
+  } else if (shape.kind == CallPlan::Kind::Operator) {
+    out.object = row_operator_function(shape.op);
+  } else {
+    out.object = shape.object;
+  }
+  out.args.reserve(shape.args.size());
+  for (const CallPlan& a : shape.args) {
+    out.args.emplace_back();
+    if (!bind_calls(a, c2, out.args.back())) return false;
+  }
+  return true;
+}
+
+// Statement text -> its plan's shape (null where the tree has another
+// shape): walking the tree costs more than a small step's own work. A plain
+// bound, as for the row functions.
+struct PlanShape {
+  bool direct = false;
+  CallPlan plan;
+};
+
+py::dict& kept_shapes() {
+  static py::dict* d = new py::dict();
+  return *d;
+}
+
+const PlanShape& plan_shape(const py::str& statement, py::handle body) {
+  constexpr const char* kName = "mvl.wrangle.PlanShape";
+  PyObject* hit = PyDict_GetItemWithError(kept_shapes().ptr(), statement.ptr());  // borrowed
+  if (hit) return *static_cast<const PlanShape*>(PyCapsule_GetPointer(hit, kName));
+  if (PyErr_Occurred()) throw py::error_already_set();
+  auto made = std::make_unique<PlanShape>();
+  made->direct = shape_calls(body, made->plan);
+  py::object capsule = mvl::steal(PyCapsule_New(made.get(), kName, [](PyObject* c) {
+    delete static_cast<PlanShape*>(PyCapsule_GetPointer(c, "mvl.wrangle.PlanShape"));
+  }));
+  const PlanShape* shape = made.release();
+  if (PyDict_Size(kept_shapes().ptr()) >= 512) PyDict_Clear(kept_shapes().ptr());
+  if (PyDict_SetItem(kept_shapes().ptr(), statement.ptr(), capsule.ptr()) < 0) throw py::error_already_set();
+  return *shape;
 }
 
 // A new reference, or null with the host's error set.
@@ -1015,7 +1065,8 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return {};
   py::object c2 = wrangle_c2();
   CallPlan plan;
-  const bool direct = plan_calls(rf.body, c2, plan);
+  const PlanShape& shape = plan_shape(statement, rf.body);
+  const bool direct = shape.direct && bind_calls(shape.plan, c2, plan);
   auto calls = [&] {
     if (before_calls) before_calls();
   };

@@ -479,6 +479,33 @@ py::object find_f(py::handle name) {
   return mvl::loaded("moravelcore.base_def").attr("MVLFunction")(found);
 }
 
+namespace {
+
+// hasattr(cls, name) for a class of the plain metaclass, read from the
+// classes' own tables base by base: most names asked have no twin, and the
+// AttributeError getattr raises for each costs more than the question.
+// Only a metaclass adds attributes of its own; another one is asked as
+// hasattr asks it.
+bool class_has(py::handle cls, const char* name) {
+  if (!PyType_Check(cls.ptr()) || Py_TYPE(cls.ptr()) != &PyType_Type) return mvl::has_attr(cls, name);
+  PyObject* mro = reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_mro;
+  if (!mro || !PyTuple_Check(mro)) return mvl::has_attr(cls, name);
+  py::str key(name);
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
+    auto* t = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i));
+    // object's attributes cannot be set, and it has none of these names.
+    if (t == &PyBaseObject_Type) continue;
+    PyObject* dict = t->tp_dict;
+    if (!dict || !PyDict_Check(dict)) return mvl::has_attr(cls, name);
+    PyObject* hit = PyDict_GetItemWithError(dict, key.ptr());  // borrowed
+    if (hit) return true;
+    if (PyErr_Occurred()) throw py::error_already_set();
+  }
+  return false;
+}
+
+}  // namespace
+
 bool has_fast_f(py::handle name) {
   require_text(name, "f_name");
   std::string method;
@@ -492,7 +519,7 @@ bool has_fast_f(py::handle name) {
     py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
     method = "mvl_" + mvl::str(stem) + "_fast";
   }
-  return mvl::has_attr(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
+  return class_has(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
 }
 
 py::tuple catalogue_calls(py::handle formula) {

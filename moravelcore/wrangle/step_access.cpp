@@ -76,8 +76,9 @@ bool pandas_at_least(int major, int minor) {
 // A new column of a frame whose columns have several levels: pandas puts a
 // name of one level on the first and leaves the others empty, and pandas 3
 // deprecates being given less than a full key. The full key says the same.
-py::object full_key(py::handle df, py::handle key) {
-  py::object columns = df.attr("columns");
+namespace {
+
+py::object full_key_in(py::handle columns, py::handle key) {
   if (py::isinstance<py::tuple>(key) || !mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex")) ||
       PySequence_Contains(columns.ptr(), key.ptr()) != 0)
     return py::reinterpret_borrow<py::object>(key);
@@ -86,6 +87,10 @@ py::object full_key(py::handle df, py::handle key) {
   for (long i = 1; i < py::cast<long>(columns.attr("nlevels")); ++i) parts.append(py::str(""));
   return py::tuple(parts);
 }
+
+}  // namespace
+
+py::object full_key(py::handle df, py::handle key) { return full_key_in(df.attr("columns"), key); }
 
 namespace {
 
@@ -157,12 +162,13 @@ py::object as_own_column(py::handle df, py::handle value) {
 }  // namespace
 
 void set_column(py::handle df, py::handle key, py::handle value_arg) {
-  py::object k = full_key(df, key);
+  // The labels read once: each read is a call of pandas' property.
+  py::object columns = df.attr("columns");
+  py::object k = full_key_in(columns, key);
   if (is_pandas_frame(df)) {
     py::object frame = mvl::loaded("pandas").attr("DataFrame");
     if (!mvl::is_instance(value_arg, frame)) {
       py::object value = as_own_column(df, value_arg);
-      py::object columns = df.attr("columns");
       Py_ssize_t at = one_column_at(columns, k);
       if (at != kNotOne) return set_one(df, columns, at, k, value);
     }

@@ -244,6 +244,27 @@ def test_istext_from_the_type_of_the_column_read_as_it_stands():
     assert list(wc.run_step(df, formula_step("ISTEXT(col[c])"))["out"]) == [True] * n
 
 
+# What a formula's text keeps between steps is its shape alone: the same text over columns of other types
+# reads each column as it is, and a function replaced on the class between steps is the one called (also
+# inside a call, and where the column's type alone would have answered).
+def test_a_formula_text_kept_between_steps_reads_each_frame_and_function_anew(monkeypatch):
+    n = 6
+    frames = [pd.DataFrame({"v": pd.Series(cut(values, n), dtype=dtype)}) for values, dtype in [
+        ([1, 2], "int64"), (["x", None], object), (["x", None], "category"), ([1.5, np.nan], "float64"),
+        (["x", 2], object)]]
+    formulas = ["ISTEXT(col[v])", "ISNONTEXT(col[v])", "TYPE(col[v])", "LEN(T(col[v]))"]
+    for df in frames + frames[::-1]:
+        for formula in formulas:
+            assert_as_row_loop(df, formula)
+    wc = WrangleC()
+    assert wc.run_step(frames[0].copy(), formula_step("ISTEXT(col[v])"))["out"].tolist() == [False] * n
+    monkeypatch.setattr(WrangleC2, "mvl_istext", staticmethod(lambda t: "patched"))
+    monkeypatch.setattr(WrangleC2, "mvl_t", staticmethod(lambda t: "xyz"))
+    for df in frames:
+        assert wc.run_step(df.copy(), formula_step("ISTEXT(col[v])"))["out"].tolist() == ["patched"] * n
+        assert wc.run_step(df.copy(), formula_step("LEN(T(col[v]))"))["out"].tolist() == [3] * n
+
+
 def late(values, rows, at, late_value):
     """`values` over `rows` rows, with `late_value` first met at row `at`."""
     column = cut(values, rows)
