@@ -9,6 +9,7 @@ and truths, NaT among dates, pandas 3's own missing text. The reference is
 pandas' own idiom, on the frame as the engine holds it (Dask makes its own
 texts of object columns); where the step's own rules decide (the codes of a
 map, a change of type), the same step on the column without the blank."""
+import importlib.util
 import io
 
 import numpy as np
@@ -488,3 +489,61 @@ def test_a_dask_sort_by_a_nullable_key_and_another_is_pandas_order(key, ascendin
     got = res.compute()
     assert list(got.columns) == ["c", "n"] and got["c"].dtype == key.dtype
     assert list(got["n"]) == list(want["n"]), (ascending, got)
+
+
+NA = pd.NA
+# (key, partitions, rows kept by a filter before the sort: None keeps all)
+KEY_FRAMES = [
+    ("Int64 all missing", pd.array([NA] * 6, dtype="Int64"), 3, None),
+    ("Int64, a partition of missing keys", pd.array([NA, NA, 3, 1, 2, 3], dtype="Int64"), 3, None),
+    ("boolean with missing keys", pd.array([True, NA, False, True, NA, False], dtype="boolean"), 3, None),
+    ("bool[pyarrow] with missing keys", pd.array([True, NA, False, NA, True, False], dtype="bool[pyarrow]"), 2, None),
+    ("Int64, empty partitions after a filter", pd.array([4, 1, NA, 2, 9, 2], dtype="Int64"), 3, 3),
+    ("UInt64 in one partition", pd.array([BIG + 3, NA, BIG + 1, BIG, BIG + 2, 7], dtype="UInt64"), 1, None),
+]
+
+
+def sorted_through(res, through):
+    """The sorted frame computed straight (Dask gathers a sort's rows into
+    one partition), or partition by partition as a later step reads it."""
+    dask = pytest.importorskip("dask")
+    if through == "compute":
+        return res.compute()
+    parts = dask.compute(*res.to_delayed())
+    assert len(parts) == res.npartitions
+    return pd.concat(parts)
+
+
+@pytest.mark.parametrize("through", ["compute", "partitions"])
+@pytest.mark.parametrize("ascending", [[True, False], [False, True]], ids=["up-down", "down-up"])
+@pytest.mark.parametrize("key,parts,kept", [k[1:] for k in KEY_FRAMES], ids=[k[0] for k in KEY_FRAMES])
+def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kept, ascending, through):
+    # Dask's own bounds of these keys fail (a partition of missing keys, a
+    # missing truth); read straight or by partitions, the rows come in
+    # pandas' order, a missing key last both ways, the types kept.
+    dd = pytest.importorskip("dask.dataframe")
+    df = pd.DataFrame({"c": key, "n": [1, 2, 3, 4, 5, 6]})
+    st = mk("SORT", COLUMN_LIST=["c", "n"], ASCENDING_LIST=ascending)
+    frame = dd.from_pandas(df.copy(), npartitions=parts)
+    if kept is not None:
+        frame, df = frame[frame["n"] > kept], df[df["n"] > kept]
+    want = df.sort_values(["c", "n"], ascending=ascending)
+    res = WrangleC().run_step(frame, st)
+    assert len(res.divisions) == res.npartitions + 1
+    got = sorted_through(res, through)
+    assert list(got.columns) == ["c", "n"] and got["c"].dtype == key.dtype
+    assert list(got["n"]) == list(want["n"]), (ascending, got)
+
+
+@pytest.mark.parametrize("key", [pd.array([2, 1, NA, 2, 1, NA, 2, 1], dtype="Int64"),
+                                 pd.array([True, False, NA, True, False, NA, True, False], dtype="boolean")],
+                         ids=["Int64", "boolean"])
+def test_a_computed_dask_sort_by_a_nullable_key_keeps_equal_keys_in_pandas_order(key):
+    # A compute of the sort sorts the gathered rows once, as pandas does.
+    dd = pytest.importorskip("dask.dataframe")
+    if importlib.util.find_spec("dask._expr") is None:
+        pytest.skip("Dask before 2025 shuffles such a sort; equal keys come in its order")
+    df = pd.DataFrame({"c": key, "n": range(8)})
+    want = df.sort_values("c", kind="stable")
+    got = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=4), mk("SORT", COLUMN_LIST=["c"])).compute()
+    assert list(got.index) == list(want.index) and got["c"].dtype == key.dtype

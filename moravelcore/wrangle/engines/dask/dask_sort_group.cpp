@@ -3,6 +3,7 @@
 // partition by partition.
 #include "engines/dask/dask_sort_group.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "sampling.hpp"
@@ -121,23 +122,111 @@ py::object plain_key_type(py::handle dtype) {
   return py::none();
 }
 
+// Nullable integers and truths sort in one Dask sort: its bounds are those
+// of their values as float64 (a column of the sort's own), and each
+// partition is sorted by the step's own keys, as pandas sorts them, a
+// missing key last. float64's rounding keeps the order (a larger integer
+// never becomes a smaller float, and equal floats share a partition), and a
+// missing key goes to the last partition both ways.
+py::object float_bounds_sort(py::handle df, py::list by, py::list asc, bool lower) {
+  py::str label = own_label(df, "__mvl_key__");
+  py::dict values;
+  // A missing key's bound is 2^65, beyond every 64-bit integer, on the side
+  // the direction ends on: Dask's bounds of a partition of NaN alone (or of
+  // infinities) leave out the least keys of the others, which then go to
+  // the last partition.
+  const bool up = truthy(asc[0]);
+  py::float_ last(std::ldexp(up ? 1.0 : -1.0, 65));
+  values[label] = df[by[0]].attr("astype")(py::str("float64")).attr("fillna")(last);
+  py::dict each;
+  each["by"] = by;
+  each["ascending"] = asc;
+  py::object sorted = df.attr("assign")(**values).attr("sort_values")(
+      py::arg("by") = label, py::arg("ascending") = py::bool_(up), py::arg("sort_function_kwargs") = each);
+  if (lower) sorted = lowered(sorted);
+  return sorted.attr("drop")(py::arg("columns") = label);
+}
+
+// That sort ends in a drop of its own column, so a compute of the step's
+// result shuffles the rows, where a compute of Dask's own sort gathers them
+// into one partition and sorts them once (Dask moves the compute's
+// repartition below a sort, not below the drop). So the step's result is
+// Dask's own sort expression by the step's keys, of a class whose bounds and
+// whose lowering over several partitions are those of the float64 sort:
+// Dask's own bounds of such a key fail on a partition of missing keys, and
+// on any missing truth. Where Dask gathers the frame into one partition
+// first (the compute's path), the class is Dask's own sort: pandas sorts
+// the rows once, as the pandas engine does.
+constexpr const char* kKeySort = "_DaskKeySort";
+
+py::object dask_frame(py::handle expr) { return mvl::attr("dask.dataframe", "DataFrame")(expr); }
+
+py::object key_sort_bounded(py::handle self) {
+  py::object frame = dask_frame(self.attr("frame"));
+  py::list by(self.attr("by"));
+  py::list asc(self.attr("ascending"));
+  return float_bounds_sort(frame, by, asc, false).attr("expr");
+}
+
+bool one_partition(py::handle self) { return mvl::eq(self.attr("frame").attr("npartitions"), py::int_(1)); }
+
+py::object key_sort_divisions(py::handle self) {
+  if (one_partition(self)) return py::type::of(self).attr("__bases__")[py::int_(0)].attr("_divisions")(self);
+  return key_sort_bounded(self).attr("_divisions")();
+}
+
+py::object key_sort_lower(py::handle self) {
+  if (one_partition(self)) return py::type::of(self).attr("__bases__")[py::int_(0)].attr("_lower")(self);
+  return key_sort_bounded(self);
+}
+
+// The class, made once per Dask sort class (WrangleC keeps it, so an
+// expression of it pickles by name). Dask before 2025 tells its own
+// expressions from other collections by their module's name and would
+// build the graph of an expression of another module unlowered: there the
+// step keeps the float64 sort as it is (None).
+py::object key_sort_class(py::handle own) {
+  try {
+    if (!py::isinstance(own, mvl::attr("dask._expr", "Expr"))) return py::none();
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_ImportError);  // Dask before 2025: no dask._expr
+    return py::none();
+  }
+  py::object base = py::type::of(own);
+  py::object holder = this_module()("WrangleC");
+  py::object made = py::getattr(holder, kKeySort, py::none());
+  if (!made.is_none() && mvl::eq(made.attr("__bases__"), py::make_tuple(base))) return made;
+  mvl::ClassBuilder cb(kKeySort, "moravelcore.wrangle");
+  cb.qualname(std::string("WrangleC.") + kKeySort);
+  cb.doc("Dask's sort by a nullable integer or truth key, bounded by the key as float64.");
+  cb.base(base);
+  cb.method("_divisions", {"self"}, impl<&key_sort_divisions>);
+  cb.method("_lower", {"self"}, impl<&key_sort_lower>);
+  made = cb.build();
+  py::setattr(holder, kKeySort, made);
+  return made;
+}
+
+// Dask's own sort of the frame by the step's keys, as that class, or None.
+py::object key_sort(py::handle df, py::list by, py::list asc) {
+  py::object own = df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc).attr("expr");
+  py::object cls = key_sort_class(own);
+  if (cls.is_none()) return cls;
+  return dask_frame(cls(*own.attr("operands")));
+}
+
 // Dask's quantiles of a text key compare its values and fail on a missing
 // one (pd.NA has no truth value) on some partitions; so do those of
 // nullable numbers and truths, whose missing one is pd.NA too (a partition
-// of only NA; truths' quantiles, which Dask takes row by row).
-// Nullable integers and truths sort in one Dask sort: its bounds are those
-// of their values as float64, NaN for a missing one (a column of the sort's
-// own), and each partition is sorted by the step's own keys, as pandas sorts
-// them, a missing key last. float64's rounding keeps the order (a larger
-// integer never becomes a smaller float, and equal floats share a
-// partition), and NaN goes to the last partition in both directions.
-// Otherwise only the rows that have the first key are sorted by Dask, and
-// the rows missing it follow, in the order of the next keys: texts, and
-// nullable floats (whose NaN, a value pandas sorts before their missing
-// ones, would be missing as float64), which sort by their numpy values, a
-// column of the sort's own: Dask's bounds of a partition left without rows
-// are NA otherwise, and its fill of them warns on pandas 2. numpy's numbers
-// and their NaN sort as they are.
+// of only NA; truths' quantiles, which Dask takes row by row). Nullable
+// integers and truths: see float_bounds_sort and key_sort. Otherwise only
+// the rows that have the first key are sorted by Dask, and the rows missing
+// it follow, in the order of the next keys: texts, and nullable floats
+// (whose NaN, a value pandas sorts before their missing ones, would be
+// missing as float64), which sort by their numpy values, a column of the
+// sort's own: Dask's bounds of a partition left without rows are NA
+// otherwise, and its fill of them warns on pandas 2. numpy's numbers and
+// their NaN sort as they are.
 py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   auto settled = [lower](py::object sorted) { return lower ? lowered(sorted) : sorted; };
   py::object key = df[by[0]];
@@ -161,16 +250,11 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   py::object plain = plain_key_type(dtype);
   const std::string kind = plain.is_none() ? std::string() : py::cast<std::string>(plain.attr("kind"));
   if (kind == "i" || kind == "u") {
-    py::str label = own_label(df, "__mvl_key__");
-    py::dict values;
-    values[label] = key.attr("astype")(py::str("float64"));
-    py::dict each;
-    each["by"] = by;
-    each["ascending"] = asc;
-    py::object sorted = settled(df.attr("assign")(**values).attr("sort_values")(
-        py::arg("by") = label, py::arg("ascending") = py::bool_(truthy(asc[0])),
-        py::arg("sort_function_kwargs") = each));
-    return sorted.attr("drop")(py::arg("columns") = label);
+    if (!lower) {
+      py::object own = key_sort(df, by, asc);
+      if (!own.is_none()) return own;
+    }
+    return float_bounds_sort(df, by, asc, lower);
   }
   py::object missing = key.attr("isna")();
   py::object present = df[missing.attr("__invert__")()];
