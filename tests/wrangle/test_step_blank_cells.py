@@ -11,6 +11,7 @@ texts of object columns); where the step's own rules decide (the codes of a
 map, a change of type), the same step on the column without the blank."""
 import importlib.util
 import io
+import json
 
 import numpy as np
 import pandas as pd
@@ -19,6 +20,8 @@ import pytest
 from moravelcore.req_base import InMemoryConnConf
 from moravelcore.steps import Step, StepParam, StepType
 from moravelcore.wrangle import WrangleC
+
+from tests.support.fresh import run_fresh
 
 PANDAS3 = int(pd.__version__.split(".")[0]) >= 3
 
@@ -535,15 +538,27 @@ def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kep
     assert list(got["n"]) == list(want["n"]), (ascending, got)
 
 
-@pytest.mark.parametrize("key", [pd.array([2, 1, NA, 2, 1, NA, 2, 1], dtype="Int64"),
-                                 pd.array([True, False, NA, True, False, NA, True, False], dtype="boolean")],
-                         ids=["Int64", "boolean"])
-def test_a_computed_dask_sort_by_a_nullable_key_keeps_equal_keys_in_pandas_order(key):
-    # A compute of the sort sorts the gathered rows once, as pandas does.
-    dd = pytest.importorskip("dask.dataframe")
-    if importlib.util.find_spec("dask._expr") is None:
-        pytest.skip("Dask before 2025 shuffles such a sort; equal keys come in its order")
+def equal_keys_order(dtype):
+    """In a fresh interpreter (a distributed Client another test left open
+    would rightly make the step lower the sort): whether a compute of the
+    sort keeps equal keys in pandas' stable order, in the key's type."""
+    import dask.dataframe as dd
+
+    key = pd.array([2, 1, NA, 2, 1, NA, 2, 1], dtype="Int64")
+    if dtype == "boolean":
+        key = pd.array([True, False, NA, True, False, NA, True, False], dtype="boolean")
     df = pd.DataFrame({"c": key, "n": range(8)})
     want = df.sort_values("c", kind="stable")
     got = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=4), mk("SORT", COLUMN_LIST=["c"])).compute()
-    assert list(got.index) == list(want.index) and got["c"].dtype == key.dtype
+    print(json.dumps([list(got.index) == list(want.index), str(got["c"].dtype) == dtype]))
+
+
+@pytest.mark.parametrize("dtype", ["Int64", "boolean"])
+def test_a_computed_dask_sort_by_a_nullable_key_keeps_equal_keys_in_pandas_order(dtype, tmp_path):
+    # A compute of the sort sorts the gathered rows once, as pandas does.
+    pytest.importorskip("dask.dataframe")
+    if importlib.util.find_spec("dask._expr") is None:
+        pytest.skip("Dask before 2025 shuffles such a sort; equal keys come in its order")
+    r = run_fresh(f"from {__name__} import equal_keys_order; equal_keys_order({dtype!r})", home=str(tmp_path))
+    assert r.returncode == 0, r.stderr[-3000:]
+    assert json.loads(r.stdout.strip().splitlines()[-1]) == [True, True]
