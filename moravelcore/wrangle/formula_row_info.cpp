@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mvl/arrow_text.hpp>
+#include <mvl/float_text.hpp>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -59,42 +60,6 @@ struct Cell {
   Py_ssize_t n = 0;
   PyObject* obj = nullptr;
 };
-
-// The host's repr() of a float (its shortest round-trip digits; exponent
-// form below 1e-4 and from 1e16 on).
-void float_repr(double x, std::string& out) {
-  out.clear();
-  if (std::isinf(x)) {
-    out = x < 0 ? "-inf" : "inf";
-    return;
-  }
-  char buf[64];
-  const char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific).ptr;
-  const char* p = buf;
-  if (*p == '-') out.push_back(*p++);
-  const char* e = std::find(p, end, 'e');
-  std::string digits;
-  for (const char* q = p; q < e; ++q)
-    if (*q != '.') digits.push_back(*q);
-  // "e", a sign, then the exponent's digits up to `end`.
-  int exp = 0;
-  std::from_chars(e + 2, end, exp);
-  if (e[1] == '-') exp = -exp;
-  const int point = exp + 1, nd = static_cast<int>(digits.size());
-  if (point <= -4 || point > 16) {
-    out.push_back(digits[0]);
-    if (nd > 1) out.append(".").append(digits, 1, std::string::npos);
-    out.append(exp < 0 ? "e-" : "e+");
-    if (std::abs(exp) < 10) out.push_back('0');
-    out.append(std::to_string(std::abs(exp)));
-  } else if (point <= 0) {
-    out.append("0.").append((size_t)-point, '0').append(digits);
-  } else if (point >= nd) {
-    out.append(digits).append((size_t)(point - nd), '0').append(".0");
-  } else {
-    out.append(digits, 0, (size_t)point).append(".").append(digits, (size_t)point, std::string::npos);
-  }
-}
 
 // pandas' type of an Arrow array of texts (ArrowDtype of string or
 // large_string).
@@ -200,7 +165,7 @@ class Source {
     } else if (PyFloat_CheckExact(v)) {
       double d = PyFloat_AS_DOUBLE(v);
       if (std::isnan(d)) return CellKind::Missing;
-      float_repr(d, form_);
+      mvl::float_text(d, form_);
     } else if (PyLong_CheckExact(v)) {
       int overflow = 0;
       long long x = PyLong_AsLongLongAndOverflow(v, &overflow);

@@ -1,6 +1,8 @@
 // TEXTJOIN, TEXTJOIN2, TEXTCONCAT, CONCAT and CONCATENATE: joining the text
 // forms of values, one row at a time or column by column.
+#include <cmath>
 #include <cstring>
+#include <mvl/float_text.hpp>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,70 @@ struct JoinParts {
     return true;
   }
 };
+
+// A column of numbers or truths joined as the host's str writes each row's
+// int, float or bool (a row holds them so), without a host object per row:
+// int64, float64 and bool arrays and pandas' nullable kinds of them. A
+// missing row (pd.NA, or a float's NaN) is missing, as the row's value is.
+struct NumberColumn {
+  enum class Kind { Ints, Floats, Truths } kind = Kind::Ints;
+  py::object values, mask;
+  const void* data = nullptr;
+  const bool* missing = nullptr;  // the nullable kinds' missing rows
+  Py_ssize_t n = 0;
+  bool nullable = false;
+  // Row i's text into `out` (kNumberTextRoom bytes): its length, or -1 where
+  // the row is missing.
+  int text(Py_ssize_t i, char* out) const {
+    if (missing && missing[i]) return -1;
+    switch (kind) {
+      case Kind::Ints:
+        return (int)mvl::int_text(static_cast<const int64_t*>(data)[i], out);
+      case Kind::Floats: {
+        const double x = static_cast<const double*>(data)[i];
+        return std::isnan(x) ? -1 : (int)mvl::float_text(x, out);
+      }
+      default:
+        if (static_cast<const bool*>(data)[i]) return std::memcpy(out, "True", 4), 4;
+        return std::memcpy(out, "False", 5), 5;
+    }
+  }
+  // What a row's missing value is: NaN, or pandas' NA of the nullable kinds.
+  PyObject* marker() const {
+    static PyObject* nan = PyFloat_FromDouble(NAN);
+    static PyObject* na = mvl::attr("pandas", "NA").release().ptr();
+    return nullable ? na : nan;
+  }
+};
+
+// False for any other value.
+bool number_column(py::handle h, NumberColumn& out) {
+  if (!is_series(h)) return false;
+  const std::string kind = mvl::str(h.attr("dtype"));
+  using K = NumberColumn::Kind;
+  const char* as = nullptr;
+  if (kind == "int64" || kind == "Int64") {
+    out.kind = K::Ints, as = "int64";
+  } else if (kind == "float64" || kind == "Float64") {
+    out.kind = K::Floats, as = "float64";
+  } else if (kind == "bool" || kind == "boolean") {
+    out.kind = K::Truths, as = "bool";
+  } else {
+    return false;
+  }
+  out.nullable = kind == "Int64" || kind == "Float64" || kind == "boolean";
+  py::object ascontiguous = np().attr("ascontiguousarray");
+  if (out.nullable) {
+    out.values = ascontiguous(h.attr("to_numpy")(py::arg("dtype") = as, py::arg("na_value") = 0));
+    out.mask = ascontiguous(h.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool"));
+    out.missing = static_cast<const bool*>(array_data(out.mask));
+  } else {
+    out.values = ascontiguous(h.attr("to_numpy")());
+  }
+  out.data = array_data(out.values);
+  out.n = static_cast<Py_ssize_t>(py::len(out.values));
+  return true;
+}
 
 [[noreturn]] void no_values() { mvl::raise(PyExc_IndexError, "tuple index out of range"); }
 
@@ -214,13 +280,23 @@ py::object concat_chunks(const std::vector<Column>& cols, const std::vector<std:
 
 py::object concat_arrow(const std::vector<py::handle>& hs) {
   std::vector<Column> cols;
+  std::vector<NumberColumn> nums;
   std::vector<std::string> texts(hs.size());
+  // Each value's column: texts (k), numbers (-2 - k), or -1 for a single value.
   std::vector<int> which(hs.size(), -1);
   bool none = false;
   const Column* like = nullptr;
   for (size_t k = 0; k < hs.size(); ++k) {
     py::handle h = hs[k];
     if (is_column(h)) {
+      // Numbers after the first column of texts, whose type the result takes.
+      NumberColumn number;
+      if (!cols.empty() && number_column(h, number)) {
+        if (number.n != cols.front().n) return {};  // the general path words the error
+        nums.push_back(std::move(number));
+        which[k] = -2 - ((int)nums.size() - 1);
+        continue;
+      }
       if (!is_series(h) || !is_arrow(storage_of(h.attr("dtype")))) return {};
       cols.push_back(column_of(h, Need::Any, true));
       if (!cols.back().arrow) return concat_arrow_kernel(hs);
@@ -240,45 +316,61 @@ py::object concat_arrow(const std::vector<py::handle>& hs) {
     }
   }
   like = &cols.front();
-  if (!none)
-    if (py::object r = concat_chunks(cols, texts, which)) return r;
-  if (py::object r = concat_arrow_kernel(hs)) return r;
+  if (nums.empty()) {
+    if (!none)
+      if (py::object r = concat_chunks(cols, texts, which)) return r;
+    if (py::object r = concat_arrow_kernel(hs)) return r;
+  }
   TextOut out(*like);
   ArrowTextBuilder& b = *out.arrow();
   std::vector<ArrowCursor> cur;
   cur.reserve(cols.size());
   for (const Column& c : cols) cur.emplace_back(*c.arrow);
   std::vector<Utf8> row(cols.size());
-  SignalCheck interrupts;
-  for (Py_ssize_t i = 0; i < like->n; ++i) {
-    interrupts.tick();
-    bool miss = none;
-    size_t size = 0;
-    for (size_t j = 0; j < cols.size(); ++j) {
-      if (!cur[j].next(row[j]))
-        miss = true;
-      else
-        size += (size_t)row[j].n;
-    }
-    if (miss) {
-      b.null();
-      continue;
-    }
-    for (size_t k = 0; k < hs.size(); ++k)
-      if (which[k] < 0) size += texts[k].size();
-    char* q = b.open(size);
-    for (size_t k = 0; k < hs.size(); ++k) {
-      if (which[k] < 0) {
-        std::memcpy(q, texts[k].data(), texts[k].size());
-        q += texts[k].size();
-      } else {
-        const Utf8& u = row[(size_t)which[k]];
-        std::memcpy(q, u.p, (size_t)u.n);
-        q += u.n;
+  std::vector<char> written(nums.size() * kNumberTextRoom);
+  std::vector<int> sizes(nums.size());
+  // Row by row in order (the cursors and the builder go forward), the GIL
+  // let go: nothing here is a host object.
+  auto rows = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      bool miss = none;
+      size_t size = 0;
+      for (size_t j = 0; j < cols.size(); ++j) {
+        if (!cur[j].next(row[j]))
+          miss = true;
+        else
+          size += (size_t)row[j].n;
       }
+      for (size_t j = 0; j < nums.size() && !miss; ++j) {
+        sizes[j] = nums[j].text((Py_ssize_t)i, written.data() + j * kNumberTextRoom);
+        miss = sizes[j] < 0;
+        size += (size_t)sizes[j];
+      }
+      if (miss) {
+        b.null();
+        continue;
+      }
+      for (size_t k = 0; k < hs.size(); ++k)
+        if (which[k] == -1) size += texts[k].size();
+      char* q = b.open(size);
+      for (size_t k = 0; k < hs.size(); ++k) {
+        if (which[k] == -1) {
+          std::memcpy(q, texts[k].data(), texts[k].size());
+          q += texts[k].size();
+        } else if (which[k] < -1) {
+          const size_t j = (size_t)(-2 - which[k]);
+          std::memcpy(q, written.data() + j * kNumberTextRoom, (size_t)sizes[j]);
+          q += sizes[j];
+        } else {
+          const Utf8& u = row[(size_t)which[k]];
+          std::memcpy(q, u.p, (size_t)u.n);
+          q += u.n;
+        }
+      }
+      b.close();
     }
-    b.close();
-  }
+  };
+  SignalCheck::released((size_t)like->n, rows, size_t(1) << 16);
   return out.finish();
 }
 
@@ -291,7 +383,28 @@ py::object concat_twin(py::handle /*engine*/, py::handle /*row_count*/, Args& a)
   if (!any_col) return concat_row(values);
   py::object joined = concat_arrow(hs);
   if (joined) return joined;
-  Operands o = operands_of(hs, Need::Any, "concat");
+  // Columns of numbers after the first column (whose type the result
+  // takes) are written by their digits, not made host objects first.
+  std::vector<py::handle> values_read = hs;
+  std::vector<NumberColumn> nums(hs.size());
+  std::vector<bool> by_digits(hs.size(), false);
+  py::str stand_in("");
+  Py_ssize_t first_n = -1;
+  for (size_t k = 0; k < hs.size(); ++k) {
+    if (!is_column(hs[k])) continue;
+    if (first_n < 0) {
+      if (!is_series(hs[k])) break;
+      first_n = static_cast<Py_ssize_t>(py::len(hs[k]));
+      continue;
+    }
+    if (number_column(hs[k], nums[k]) && nums[k].n == first_n) {
+      by_digits[k] = true;
+      values_read[k] = stand_in;
+    }
+  }
+  Operands o = operands_of(values_read, Need::Any, "concat");
+  for (size_t k = 0; k < hs.size(); ++k)
+    if (by_digits[k] && nums[k].nullable) o.any_nullable = true;
   Column shape = *o.like;
   shape.nullable = o.any_nullable;
   if (shape.nullable && !shape.dtype) shape.dtype = py::none();
@@ -303,8 +416,21 @@ py::object concat_twin(py::handle /*engine*/, py::handle /*row_count*/, Args& a)
     interrupts.tick();
     parts.clear();
     PyObject* miss = nullptr;
-    for (const Operand& op : o.ops) {
-      PyObject* x = op.at(i);
+    for (size_t k = 0; k < o.ops.size(); ++k) {
+      if (by_digits[k]) {
+        char digits[kNumberTextRoom];
+        const int size = nums[k].text(i, digits);
+        if (size < 0) {
+          miss = nums[k].marker();
+          break;
+        }
+        PyObject* t = PyUnicode_New(size, 127);
+        if (!t) throw py::error_already_set();
+        std::memcpy(PyUnicode_1BYTE_DATA(t), digits, (size_t)size);
+        parts.p.push_back(t);
+        continue;
+      }
+      PyObject* x = o.ops[k].at(i);
       if (PyUnicode_CheckExact(x)) {
         Py_INCREF(x);
         parts.p.push_back(x);

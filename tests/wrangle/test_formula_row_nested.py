@@ -189,7 +189,8 @@ def test_nested_calls_give_what_row_by_row_gives(kind, formula, rows):
 # frame's values are objects), a blank number as NaN or NA. 2^53 + 1 and 2^63 - 1 are where a float
 # or a 64-bit sum would part from the host's ints. d: whole floats, as a delay read from a file.
 N = [3, -2, 0, 9007199254740993, 7, 1, -5, 2, 100, 4, 9223372036854775807, 6, 1, -9007199254740993]
-F = [0.5, None, -0.0, 9007199254740992.0, 3.0, np.inf, 2.5, None, -1.25, 7.0, 1e-300, 4.0, -np.inf, 2.0]
+# f's texts part where the host writes a float's exponent (1e16, 1e-05) or its shortest digits (0.1 + 0.2).
+F = [0.5, None, -0.0, 9007199254740992.0, 1e-05, np.inf, 2.5, None, -1.25, 1e16, 1e-300, 0.1 + 0.2, -np.inf, 2.0]
 D = [2.0, -3.0, None, 0.0, 15.0, 1.0, None, -1.0, 4.0, 0.0, 8.0, 3.0, 1.0, 2.0]
 B = [True, False, None, True, False, True, True, False, None, True, False, False, True, True]
 
@@ -220,6 +221,7 @@ NUMBER_FORMULAS = [
     'CONCAT(RIGHT(col[s], 3), "-", col[n])',
     "CONCAT(RIGHT(col[s], 2), col[f])",
     "CONCATENATE(col[b], RIGHT(col[t], 1))",
+    'CONCAT(RIGHT(col[t], 1), col[b], "/", col[d], col[n])',
     "LEN(TEXTCONCAT(col[n], RIGHT(col[s], 2), col[f]))",
     "CONCAT(LEFT(col[n], 2), RIGHT(col[s], 1))",  # another call of a number: row by row
     # Operators between a call and numbers or truths: ints grow past 64 bits, an int and a float order exactly.

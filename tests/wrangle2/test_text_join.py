@@ -85,3 +85,37 @@ def test_twin_with_one_column_returns_a_new_column():
 def test_twin_columns_of_different_lengths():
     with pytest.raises(ValueError, match="different lengths"):
         twin("concat", 2, pd.Series(["a"]), pd.Series(["a", "b"]))
+
+
+def float_cases():
+    """Floats where the host's text takes each of its forms: exponents from 1e16 and below 1e-4, the
+    shortest digits that read back (0.1 + 0.2), signed zero, infinities, subnormals, whole numbers, and
+    seeded random bit patterns."""
+    edges = [1e16, 9999999999999998.0, 1e15, 1e-4, 9.999e-5, 1e-05, 0.1 + 0.2, -0.0, 0.0, np.inf, -np.inf, 5e-324,
+             2.2250738585072014e-308, 1.7976931348623157e308, 123456789012345678.0, 1.0, -100.0, 1e22, 0.5]
+    bits = np.random.default_rng(91).integers(0, 2 ** 64, 4000, dtype=np.uint64).view(np.float64)
+    return np.array(edges + [v for v in bits.tolist() if v == v])
+
+
+NUMBER_COLUMNS = {
+    "int64": lambda: pd.Series([0, -1, 2 ** 63 - 1, -2 ** 63, 42, 7] * 4),
+    "float64": lambda: pd.Series(np.concatenate([float_cases(), [np.nan]])),
+    "bool": lambda: pd.Series([True, False, True]),
+    "Int64": lambda: pd.Series([5, None, -2 ** 63, 0], dtype="Int64"),
+    "Float64": lambda: pd.Series([0.1 + 0.2, None, 1e16, -0.0], dtype="Float64"),
+    "boolean": lambda: pd.Series([True, None, False], dtype="boolean"),
+}
+
+
+@pytest.mark.parametrize("texts", ["object", "string[pyarrow]", "string[python]"])
+@pytest.mark.parametrize("numbers", list(NUMBER_COLUMNS))
+def test_concat_writes_numbers_as_the_row_form_does(numbers, texts):
+    # A column of numbers after a column of texts is written by its digits: each row as the row form
+    # writes the row's value (the host's str; a missing number missing), the result in the texts' type.
+    n = NUMBER_COLUMNS[numbers]()
+    s = pd.Series(["ab", None, "ß"] * (len(n) // 3) + ["x"] * (len(n) % 3), dtype=texts)
+    r = twin("concat", len(n), s, "-", n)
+    row_values = n.astype(object).where(n.notna(), None)
+    assert as_list(r) == [row("concat", a, "-", b) for a, b in zip(s.astype(object).where(s.notna(), None), row_values)]
+    nullable = numbers[0].isupper() or numbers == "boolean"
+    assert r.dtype == (s.dtype if texts != "object" else pd.StringDtype() if nullable else object)
