@@ -1522,17 +1522,35 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
     out.builder().adopt(std::move(data), std::move(offsets), std::move(valid), n, nulls);
     return out.column(index);
   }
-  TextResults out(type, n, bytes * n);
+  // Objects: each row its class's text (None where missing) written over
+  // the None numpy fills the array with. Counting each reference as it is
+  // written chains every row through a few objects' counts (half the step
+  // at 10^6 rows), so a block's rows are counted per class and the counts
+  // added after it: the array's references are whole at every Ctrl-C check.
+  py::object arr = mvl::attr("numpy", "empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));
+  PyObject** items = object_items(arr);
+  std::vector<PyObject*> shown_as(static_cast<size_t>(count), Py_None);
+  for (Py_ssize_t c = 0; c < count; ++c)
+    if (result[c]) shown_as[c] = result[c].ptr();
+  std::vector<Py_ssize_t> uses(static_cast<size_t>(count));
+  PyObject* const* as = shown_as.data();
+  Py_ssize_t* used = uses.data();
   for (Py_ssize_t at = 0; at < n; at += kBlock) {
-    cls.each(at, std::min(n, at + kBlock), [&](Py_ssize_t, Py_ssize_t c) {
-      if (result[c].ptr() == Py_None)
-        out.missing();
-      else
-        out.text(result[c].ptr(), utf8[c]);
+    const Py_ssize_t end = std::min(n, at + kBlock);
+    std::fill(uses.begin(), uses.end(), 0);
+    cls.each(at, end, [items, as, used](Py_ssize_t i, Py_ssize_t c) {
+      items[i] = as[c];
+      ++used[c];
     });
+    // In one write each, as that many calls would leave them (an immortal
+    // object's count stays as it is); None keeps the fill's other rows.
+    for (Py_ssize_t c = 0; c < count; ++c)
+      if (used[c]) Py_SET_REFCNT(as[c], Py_REFCNT(as[c]) + used[c]);
+    Py_SET_REFCNT(Py_None, Py_REFCNT(Py_None) - (end - at));
     interrupts.tick(kBlock);
   }
-  return out.column(index);
+  return mvl::attr("pandas", "Series")(arr, py::arg("index") = index, py::arg("dtype") = "O",
+                                       py::arg("copy") = false);
 }
 
 // A column whose cells no row shows as a text: numbers, truths, dates and

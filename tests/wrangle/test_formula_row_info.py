@@ -2,6 +2,7 @@
 row form's values and the row loop's type, for every kind of text column and of cell."""
 import contextlib
 import datetime
+import sys
 
 import numpy as np
 import pandas as pd
@@ -407,3 +408,25 @@ def test_textjoin_on_a_frame_of_numbers_as_the_row_loop(kind, rows):
     df = pd.DataFrame(NUMBER_FRAMES[kind](rows))
     assert_as_row_loop(df, 'TEXTJOIN(",", True, col[s], col[z])')
     assert_as_row_loop(df, 'TEXTJOIN("-", False, col[z], 5, None, "", col[s])')
+
+
+# A categorical's results made objects (pandas 2) hold one reference a row, over several blocks of rows:
+# each text lives as long as the column that shows it, and no longer.
+def test_objects_per_category_hold_a_reference_a_row():
+    words = ["".join(["w", str(i)]) for i in range(3)]  # made here: no other holder
+    rows = 140_000
+    df = pd.DataFrame({"s": pd.Categorical.from_codes(np.arange(rows) % 4 - 1, categories=words)})
+    step = formula_step("RIGHT(col[s], 5)")
+
+    def counts():
+        return [sys.getrefcount(w) for w in words]
+
+    WrangleC().run_step(df.copy(), step)  # the categories' own lookups hold one each from then on
+    before = counts()
+    values = WrangleC().run_step(df.copy(), step).pop("out").to_numpy()
+    held = [int(np.sum([v is w for v in values])) for w in words]
+    added = [a - b for a, b in zip(counts(), before)]
+    assert added == held and (PANDAS3 or held == [rows // 4] * 3)
+    assert [v if isinstance(v, str) else None for v in values] == [None, *words] * (rows // 4)
+    del values
+    assert counts() == before
