@@ -159,6 +159,47 @@ py::object as_own_column(py::handle df, py::handle value) {
   return mvl::loaded("pandas").attr("Series")(value, py::arg("index") = index, py::arg("copy") = false);
 }
 
+// A frame's columns set under a list of labels that the frame already has,
+// each found by one get_indexer over the columns read once, where asking
+// each label (a look and a get_loc, twice) cost a wide listed fill a few
+// microseconds a label. Only one level of unique labels of texts or
+// integers (the labels files give; an index of dates reads a text as a
+// range of them), every label found: none is inserted, so no position
+// moves, and each column is set where the label-by-label set puts it.
+// False, with nothing set, for any other frame or list (or a value of a
+// subclass, whose columns may not be pandas' own).
+bool set_found_columns(py::handle df, py::handle labels, py::handle value) {
+  py::object pandas = mvl::loaded("pandas");
+  if (Py_TYPE(value.ptr()) != reinterpret_cast<PyTypeObject*>(pandas.attr("DataFrame").ptr())) return false;
+  py::object columns = df.attr("columns");
+  PyTypeObject* kind = Py_TYPE(columns.ptr());
+  if (kind != reinterpret_cast<PyTypeObject*>(pandas.attr("Index").ptr()) &&
+      kind != reinterpret_cast<PyTypeObject*>(pandas.attr("RangeIndex").ptr()))
+    return false;
+  std::string of = mvl::str(columns.attr("dtype").attr("kind"));
+  if (of != "O" && of != "i" && of != "u" &&
+      !mvl::is_instance(columns.attr("dtype"), pandas.attr("StringDtype")))
+    return false;
+  if (!truthy(columns.attr("is_unique"))) return false;
+  Py_ssize_t n = PyList_GET_SIZE(labels.ptr());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* label = PyList_GET_ITEM(labels.ptr(), i);
+    if (!PyUnicode_CheckExact(label) && !PyLong_CheckExact(label)) return false;
+  }
+  py::list at = columns.attr("get_indexer")(labels).attr("tolist")();
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (PyLong_AsSsize_t(PyList_GET_ITEM(at.ptr(), i)) < 0) return false;
+  // The frame's columns by position (its labels are unique): a fifth less
+  // than asking each by its label.
+  py::object iset = df.attr("isetitem");
+  Py_ssize_t i = 0;
+  for (py::handle pair : value.attr("items")()) {
+    if (i == n) break;
+    iset(py::handle(PyList_GET_ITEM(at.ptr(), i++)), py::handle(PyTuple_GET_ITEM(pair.ptr(), 1)));
+  }
+  return true;
+}
+
 }  // namespace
 
 void set_column(py::handle df, py::handle key, py::handle value_arg) {
@@ -177,6 +218,7 @@ void set_column(py::handle df, py::handle key, py::handle value_arg) {
     // pairs them.
     if (py::isinstance<py::list>(k) && mvl::is_instance(value, frame) &&
         truthy(value.attr("columns").attr("is_unique")) && py::len(value.attr("columns")) == py::len(k)) {
+      if (set_found_columns(df, k, value)) return;
       py::list labels;
       for (py::handle label : k) labels.append(full_key(df, label));
       bool simple = true;
