@@ -1,6 +1,7 @@
 #include "mvl/client_rows.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "mvl/host.hpp"
 #include "mvl/worker_errors.hpp"
@@ -146,13 +147,100 @@ void raise_failed_batches(py::handle sdf) {
   }
 }
 
+// A line of a Spark plan's tree text whose node runs Python for its rows:
+// a UDF's or a pandas UDF's evaluation, batches mapped or grouped in pandas
+// or Arrow (ArrowEvalPython, BatchEvalPython, MapInPandas, MapInArrow,
+// FlatMapGroupsInPandas, ...). The node's name opens the line, after the
+// tree's branches and a generated stage's "*(2) "; what follows it (column
+// names, literals) is not read.
+bool python_node(std::string_view line) {
+  size_t at = line.find_first_not_of(" :+-");
+  if (at == std::string_view::npos) return false;
+  line.remove_prefix(at);
+  if (line.starts_with("*(")) {
+    size_t close = line.find(") ");
+    if (close == std::string_view::npos) return false;
+    line.remove_prefix(close + 2);
+  }
+  std::string_view name = line.substr(0, line.find_first_of(" [(,"));
+  for (std::string_view part : {"Python", "Pandas", "InArrow"})
+    if (name.find(part) != std::string_view::npos) return true;
+  return false;
+}
+
+// Whether Spark runs Python for the rows of the classic frame `sdf`: its
+// physical plan, planned here once, which the frame's own read then reuses.
+// A frame without a plan in this process (Spark Connect) is read as it is.
+bool runs_python(py::handle sdf) {
+  py::object jdf = attr_or_null(sdf, "_jdf");
+  if (!jdf) return false;
+  const std::string plan = utf8(jdf.attr("queryExecution")().attr("executedPlan")().attr("toString")());
+  std::string_view rest(plan);
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    if (python_node(rest.substr(0, end))) return true;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+// The rows of the pandas-on-Spark frame `df` as its own conversion `own`
+// gives them, a failing batch's Python error (an earlier step's values)
+// raised alone: pyspark's conversion to pandas warns of its failed Arrow
+// conversion before such an error. Where Spark runs no Python for the rows,
+// no batch fails so, and the frame reads them. Otherwise Spark first
+// computes and keeps them (a local checkpoint: a job that passes no Arrow
+// conversion, where a failing batch raises), the frame's conversion reads
+// the kept rows in place of its Spark frame, and they are let go: the rows
+// are computed once, as by the conversion alone. Any other failure of that
+// job is left to the conversion, which raises it.
+py::object frame_rows_alone(py::handle df, const std::function<py::object(py::handle)>& own) {
+  py::object inner = df.attr("_internal");
+  // Rows read before are kept on the inner frame: given again, with no job.
+  if (has_attr(inner, "_lazy_to_pandas_frame")) return own(df);
+  py::object sdf = inner.attr("to_internal_spark_frame");
+  if (!runs_python(sdf)) return own(df);
+  py::object kept;
+  try {
+    kept = sdf.attr("localCheckpoint")(py::arg("eager") = true);
+  } catch (py::error_already_set& e) {
+    raise_worker_python_error(e);
+    catch_only(e);
+    return own(df);
+  }
+  // The kept rows' blocks, let go now rather than when the JVM collects them.
+  py::object blocks = kept.attr("_jdf").attr("queryExecution")().attr("analyzed")().attr("rdd")();
+  // The inner frame's Spark frame, which its conversion reads.
+  const char* spark_frame = "_lazy_to_internal_spark_frame";
+  auto release = [&] {
+    try {
+      inner.attr(spark_frame) = sdf;
+      blocks.attr("unpersist")(false);
+    } catch (py::error_already_set& e) {
+      catch_only(e);  // the conversion's own error, or its rows, matter more
+    }
+  };
+  py::object rows;
+  try {
+    inner.attr(spark_frame) = kept;
+    rows = own(df);
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  return rows;
+}
+
 }  // namespace
 
 namespace {
 
-// The rows of a frame of any engine; `alone`: a Spark batch's Python error
-// comes without pyspark's warning before it, for one more job over the rows.
-py::object frame_rows(py::handle df, bool alone) {
+// The rows of a frame of any engine; `head`: a few first rows, whose Python
+// batches are computed once more, in a job of one value, so that a failing
+// one's error comes alone.
+py::object frame_rows(py::handle df, bool head) {
   const std::string m = module_of(df);
   if (starts(m, "pandas")) return py::reinterpret_borrow<py::object>(df);
   if (starts(m, "dask")) {
@@ -166,16 +254,22 @@ py::object frame_rows(py::handle df, bool alone) {
     // The rows are asked for here: pandas-on-Spark's own conversion without
     // its advice that they come to the driver (no process-wide filter). A
     // batch's Python error is raised as the worker raised it.
+    auto own = [](py::handle frame) {
+      return has_attr(frame, "_to_pandas") ? frame.attr("_to_pandas")() : frame.attr("to_pandas")();
+    };
     return on_spark([&] {
       return worker_errors_as_raised([&] {
-        if (alone) {
+        if (head) {
           // The rows read: a column's own, not its frame's other columns.
           py::object frame = is_instance(df, attr("pyspark.pandas", "Series"))
                                  ? df.attr("to_frame")()
                                  : py::reinterpret_borrow<py::object>(df);
           raise_failed_batches(frame.attr("spark").attr("frame")());
+          return own(df);
         }
-        return has_attr(df, "_to_pandas") ? df.attr("_to_pandas")() : df.attr("to_pandas")();
+        // A column reads its frame's rows.
+        if (!is_instance(df, attr("pyspark.pandas", "DataFrame"))) return own(df);
+        return frame_rows_alone(df, own);
       });
     });
   }
@@ -183,7 +277,7 @@ py::object frame_rows(py::handle df, bool alone) {
   if (starts(m, "pyspark"))
     return on_spark([&] {
       return worker_errors_as_raised([&] {
-        if (alone) raise_failed_batches(df);
+        if (head) raise_failed_batches(df);
         return df.attr("toPandas")();
       });
     });

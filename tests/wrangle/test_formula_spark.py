@@ -296,9 +296,7 @@ def _export(sdf, tmp_path):
 
 # An earlier step's values failing (CODE of an empty text, computed when a
 # later read needs them), then each read of every row: the worker's error
-# alone, without pyspark's warning of a failed Arrow conversion before it,
-# but for an export, whose rows are not read twice for it: the error, after
-# pyspark's warning.
+# alone, without pyspark's warning of a failed Arrow conversion before it.
 @pytest.mark.parametrize("first, read", [
     ("CODE(col[t])", lambda sdf, _: WrangleC().run_step(sdf, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
                                                                 COLUMN_LIST=["out"]))),
@@ -315,9 +313,36 @@ def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, first, read
         sdf = WrangleC().run_step(sdf, formula_step(first))
         with pytest.raises(ValueError, match="only single character"):
             read(sdf, tmp_path)
-    shown = [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))]
-    if read is _export:
-        assert all(m.startswith("toPandas attempted Arrow optimization") for m in shown)
-    else:
-        assert shown == []
+    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
     assert list(tmp_path.iterdir()) == []
+
+
+def test_an_export_of_rows_computed_in_python_keeps_no_rows_in_spark(ps, spark, tmp_path):
+    # Spark keeps the rows while they are checked and read, then lets them
+    # go; a frame the user keeps stays kept. The rows read once are read
+    # again without a job, as pandas-on-Spark keeps them.
+    from pyspark import StorageLevel
+
+    frame = pd.DataFrame({"t": ["a", "b", "c"]})
+    cached = ps.from_pandas(frame).spark.cache()
+    assert len(cached) == 3  # kept from here on
+    level = cached.spark.storage_level
+    sdf = WrangleC().run_step(cached, formula_step("CODE(col[t]) / 2"))
+    persistent = spark.sparkContext._jsc.getPersistentRDDs
+    texts = []
+    for df in (WrangleC().run_step(frame, formula_step("CODE(col[t]) / 2")), sdf):
+        m = WorksheetManager()
+        m.load_df(df)
+        before = persistent().size()
+        r = m.export_to_csv(str(tmp_path / "out.csv"))
+        assert r.status == "success", r.msg
+        assert persistent().size() == before
+        texts.append((tmp_path / "out.csv").read_text())
+    assert texts[1] == texts[0]
+    scheduler = spark.sparkContext._jsc.sc().dagScheduler()
+    start = scheduler.numTotalJobs()
+    assert m.export_to_csv(str(tmp_path / "out.csv")).status == "success"
+    assert scheduler.numTotalJobs() == start
+    assert (tmp_path / "out.csv").read_text() == texts[0]
+    assert cached.spark.storage_level == level != StorageLevel.NONE
+    cached.spark.unpersist()

@@ -18,15 +18,15 @@ bool rows_elsewhere(py::handle df);
 // The frame's rows as a pandas frame in this process (a Dask frame computed
 // by its scheduler, a pandas-on-Spark or cuDF frame taken to pandas, a
 // pandas-on-Spark column to a pandas one); a pandas frame is given back as it
-// is. A Spark batch's Python error is raised as the worker raised it; pyspark
-// warns of its failed Arrow conversion before it.
+// is. A Spark batch's Python error is raised as the worker raised it. For a
+// pandas-on-Spark frame it comes alone (pyspark's conversion warns of its
+// failed Arrow conversion before such an error): where Spark runs Python for
+// the rows, Spark first computes and keeps them in a job without that
+// conversion, and they are read from there, computed once.
 py::object client_frame(py::handle df);
 
-// client_frame for a few rows (a frame's first rows): a Spark batch's Python
-// error comes alone, the rows first read in a job of one value. That job
-// computes the rows once more, which a whole frame's read (an export) would
-// pay in full: about 1.5 to 1.8 times the read of a frame with a
-// row-by-row formula.
+// client_frame for a few rows (a frame's first rows), first read in a job
+// of one value, which computes them once more.
 py::object client_head(py::handle df);
 
 // The dask.distributed Client that a Dask frame's computation goes to (the
