@@ -13,6 +13,7 @@ interleaved. Prints a markdown table; ratio = ours / the fastest reference.
     python bench/formula_row_nested.py [rows ...]      # default 10^6 and 10^7
     ROUNDS=1 python bench/formula_row_nested.py 1e7
     ONLY=LEN,TRIM python bench/formula_row_nested.py   # the formulas holding one of these
+    ONLY='LEN(col[s]) - 2;MID(' python bench/formula_row_nested.py  # with a ";": split there (a formula holds commas)
 """
 import os
 import sys
@@ -221,7 +222,8 @@ def main():
     sizes = [int(float(a)) for a in sys.argv[1:]] or [10 ** 6, 10 ** 7]
     w = WrangleC()
     rows = []
-    only = [o for o in os.environ.get("ONLY", "").split(",") if o]
+    only = os.environ.get("ONLY", "")
+    only = [o for o in only.split(";" if ";" in only else ",") if o]
     for n in sizes:
         rounds = int(os.environ.get("ROUNDS", 5 if n <= 10 ** 6 else 3))
         for kind in KINDS:

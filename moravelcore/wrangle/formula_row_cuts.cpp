@@ -61,6 +61,13 @@ void slice_of(bool right, bool left, const Numbers& a, const Numbers& b, Py_ssiz
   }
 }
 
+// The texts built, as a column of `dtype`.
+py::object arrow_series(ArrowTextBuilder& out, py::handle dtype, py::handle index) {
+  py::object values = dtype.attr("construct_array_type")()(out.finish());
+  if (!mvl::eq(values.attr("dtype"), dtype)) values = values.attr("astype")(dtype);
+  return mvl::attr("pandas", "Series")(values, py::arg("index") = index, py::arg("copy") = false);
+}
+
 // The row form's slice of each row's text in its UTF-8 bytes, code points
 // counted there, the GIL let go: Arrow texts of the column's own type,
 // missing in the blank rows. No host text is made.
@@ -86,9 +93,63 @@ py::object cut_arrow(const ArrowText& t, py::handle dtype, bool right, bool left
       out.append_part(u, p, q);
     }
   });
-  py::object values = dtype.attr("construct_array_type")()(out.finish());
-  if (!mvl::eq(values.attr("dtype"), dtype)) values = values.attr("astype")(dtype);
-  return mvl::attr("pandas", "Series")(values, py::arg("index") = index, py::arg("copy") = false);
+  return arrow_series(out, dtype, index);
+}
+
+// The code points [from, to) of a host text of `kind`, none ASCII known, as
+// UTF-8; false (nothing written) at a lone surrogate, which UTF-8 cannot hold.
+template <class Unit>
+bool append_units(ArrowTextBuilder& out, const Unit* units, Py_ssize_t from, Py_ssize_t to) {
+  const size_t asked = static_cast<size_t>(to - from) * (sizeof(Unit) == 1 ? 2 : sizeof(Unit) == 2 ? 3 : 4);
+  char* start = out.open(asked);
+  char* q = start;
+  for (Py_ssize_t k = from; k < to; ++k) {
+    const uint32_t c = units[k];
+    if (sizeof(Unit) > 1 && c >= 0xD800 && c <= 0xDFFF) {
+      out.abandon(asked);
+      return false;
+    }
+    q = utf8_encode(q, c);
+  }
+  out.close(static_cast<size_t>(q - start), asked);
+  return true;
+}
+
+bool append_cut(ArrowTextBuilder& out, PyObject* t, Py_ssize_t from, Py_ssize_t to) {
+  if (PyUnicode_IS_ASCII(t)) {
+    out.append(reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(t)) + from, static_cast<size_t>(to - from));
+    return true;
+  }
+  switch (PyUnicode_KIND(t)) {
+    case PyUnicode_1BYTE_KIND:
+      return append_units(out, PyUnicode_1BYTE_DATA(t), from, to);
+    case PyUnicode_2BYTE_KIND:
+      return append_units(out, PyUnicode_2BYTE_DATA(t), from, to);
+    default:
+      return append_units(out, PyUnicode_4BYTE_DATA(t), from, to);
+  }
+}
+
+// The host texts' cuts written straight into Arrow texts of `dtype` (the
+// root's type): no host text made per row, nor the column of them cast
+// after. Empty at a lone surrogate, whose text only the host holds.
+py::object cut_objects_to_arrow(PyObject** in, Py_ssize_t n, py::handle dtype, bool right, bool left,
+                                const Numbers& a, const Numbers& b, const bool* skip, py::handle index) {
+  ArrowTextBuilder out(true, n, n * 8);
+  SignalCheck interrupts;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupts.tick();
+    if (skip && skip[i]) {
+      out.null();
+      continue;
+    }
+    PyObject* t = in[i];
+    Py_ssize_t from, to;
+    slice_of(right, left, a, b, i, from, to);
+    PySlice_AdjustIndices(PyUnicode_GET_LENGTH(t), &from, &to, 1);
+    if (!append_cut(out, t, from, to < from ? from : to)) return {};
+  }
+  return arrow_series(out, dtype, index);
 }
 
 }  // namespace row_cuts
@@ -99,7 +160,8 @@ bool cut_by_numbers(const std::string& name, size_t position) {
 }
 
 py::object cut_over_columns(const std::string& name, const std::vector<py::object>& args,
-                            const std::vector<bool>& is_column, py::handle index, py::handle blanks) {
+                            const std::vector<bool>& is_column, py::handle index, py::handle blanks,
+                            py::handle arrow_type) {
   const size_t n_args = args.size();
   const bool right = name == "mvl_right", left = name == "mvl_left", mid = name == "mvl_mid";
   if (!((right || left) && n_args == 2) && !(mid && n_args == 3)) return {};
@@ -128,6 +190,9 @@ py::object cut_over_columns(const std::string& name, const std::vector<py::objec
       col.attr("to_numpy")(py::arg("dtype") = object_type), py::arg("dtype") = object_type);
   PyObject** in = row_cuts::data_of<PyObject*>(texts);
   if (static_cast<Py_ssize_t>(py::len(texts)) != n) return {};
+  if (arrow_type)
+    if (py::object r = row_cuts::cut_objects_to_arrow(in, n, arrow_type, right, left, a, b, skip, index))
+      return r;
   // Its items start as None, which the blank rows keep.
   py::object out = mvl::attr("numpy", "empty")(n, py::arg("dtype") = object_type);
   PyObject** o = row_cuts::data_of<PyObject*>(out);

@@ -20,8 +20,10 @@ bool cut_by_numbers(const std::string& name, size_t position);
 // other argument a column of whole numbers (int64, Int64, or whole floats
 // outside the blanks) or an exact int: an object column of the row form's
 // texts, None in the blank rows (of Arrow texts, texts of the column's type,
-// missing there); empty where the row loop decides.
+// missing there); empty where the row loop decides. With `arrow_type` (an
+// Arrow-backed text type), objects' cuts are texts of that type too.
 py::object cut_over_columns(const std::string& name, const std::vector<py::object>& args,
-                            const std::vector<bool>& is_column, py::handle index, py::handle blanks);
+                            const std::vector<bool>& is_column, py::handle index, py::handle blanks,
+                            py::handle arrow_type = {});
 
 }  // namespace mvl::wrangle

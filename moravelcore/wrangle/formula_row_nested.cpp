@@ -10,6 +10,7 @@
 #include "formula_row_cuts.hpp"
 #include "formula_row_info.hpp"
 #include "formula_scope.hpp"
+#include "formula_texts.hpp"
 
 namespace mvl::wrangle {
 
@@ -407,8 +408,10 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
   bool twin = false;
   try {
     if (by_numbers) {
-      // The host's own texts: made the row's text type at the root.
-      r = cut_over_columns(name, args, is_column, index, blanks);
+      // The host's own texts: made the row's text type at the root, where
+      // objects' cuts go straight into it if it is Arrow's.
+      py::object arrow_type = root ? arrow_text_type(row_text_type(texts)) : py::object();
+      r = cut_over_columns(name, args, is_column, index, blanks, arrow_type);
       twin = true;
     }
     if (!r && !by_numbers) r = row_info_over_columns(p.object, args, is_column, df, texts);

@@ -491,3 +491,20 @@ def test_cuts_of_arrow_texts_over_chunks_and_from_inside_one(kind, formula):
         assert got_error == error is None
         assert got.dtype == expected.dtype and typed(got) == typed(expected)
         assert list(got.index) == list(part.index)
+
+
+@pytest.mark.parametrize("formula", ["RIGHT(col[s], LEN(col[s]) - 2)", "LEFT(T(col[s]), LEN(col[t]))",
+                                     "MID(T(col[s]), LEN(col[t]) + 1, 2)"])
+@pytest.mark.parametrize("s", [["ab\\ud800cd", "xyz", None, "q\\udfffr"], ["abc\\ud800", "xyz", "ok", "\\udfff"]])
+def test_cuts_of_a_lone_surrogate(s, formula):
+    # A text no Arrow type holds: the cut is the host's own, and pandas 3's texts refuse it as the row
+    # loop's column refuses it. Compared as ascii(): a report holding a lone surrogate cannot be sent
+    # between test workers.
+    texts = [None if v is None else v.encode("ascii").decode("unicode_escape") for v in s] * 3
+    df = pd.DataFrame({"s": pd.Series(texts, dtype=object), "t": ["a", "bb", "ccc", "dddd"] * 3})
+    got, got_error = outcome(df, formula)
+    with row_by_row():
+        expected, error = outcome(df, formula)
+    assert ascii(got_error) == ascii(error)
+    if error is None:
+        assert got.dtype == expected.dtype and ascii(typed(got)) == ascii(typed(expected))
