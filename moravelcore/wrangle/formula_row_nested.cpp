@@ -275,9 +275,10 @@ py::object with_blank_rows(py::handle column, py::handle blanks, py::handle inde
       if (string_dtype(column))
         values = mvl::loaded("moravelcore.wrangle2").attr("_row_columns")["object_texts"](column);
       // A new array either way (wrangle2 makes its own): the blank rows are
-      // set in place.
+      // set in place. Every other row holds a text, so no missing value is
+      // looked for (pandas' own look at objects took a quarter of the step).
       if (!values || values.is_none())
-        values = column.attr("to_numpy")(py::arg("dtype") = object_type, py::arg("na_value") = py::none());
+        values = column.attr("to_numpy")(py::arg("dtype") = object_type, py::arg("copy") = true);
       values.attr("__setitem__")(blanks, py::none());
       return pd_series(values, py::arg("index") = index, py::arg("dtype") = "O", py::arg("copy") = false);
     }
