@@ -13,7 +13,7 @@ namespace mvl::wrangle {
 
 // A numpy type of one of the kinds ("iu": integers).
 bool is_numpy_kind(py::handle dtype, const char* kinds) {
-  if (!py::isinstance(dtype, mvl::attr("numpy", "dtype"))) return false;
+  if (!py::isinstance(dtype, mvl::loaded("numpy").attr("dtype"))) return false;
   std::string kind = mvl::str(dtype.attr("kind"));
   return kind.size() == 1 && std::string(kinds).find(kind[0]) != std::string::npos;
 }

@@ -443,14 +443,14 @@ class IntResults {
 class BoolResults {
  public:
   explicit BoolResults(Py_ssize_t n)
-      : arr_(mvl::attr("numpy", "empty")(n, py::arg("dtype") = "bool")),
+      : arr_(mvl::loaded("numpy").attr("empty")(n, py::arg("dtype") = "bool")),
         v_(static_cast<bool*>(
             PyLong_AsVoidPtr(py::tuple(arr_.attr("__array_interface__")["data"])[0].ptr()))) {}
   void put(Py_ssize_t i, bool v) { v_[i] = v; }
   bool* data() { return v_; }
   const py::object& array() const { return arr_; }
   py::object column(py::handle index) {
-    return mvl::attr("pandas", "Series")(arr_, py::arg("index") = index, py::arg("copy") = false);
+    return mvl::loaded("pandas").attr("Series")(arr_, py::arg("index") = index, py::arg("copy") = false);
   }
 
  private:
@@ -1258,7 +1258,7 @@ py::list shown_values(py::handle df, py::handle key, const std::vector<Py_ssize_
 bool text_categories_of(py::handle dtype) {
   py::object categories = dtype.attr("categories");
   py::object type = categories.attr("dtype");
-  if (py::isinstance(type, mvl::attr("pandas", "StringDtype"))) return true;
+  if (py::isinstance(type, mvl::loaded("pandas").attr("StringDtype"))) return true;
   return is_numpy_kind(type, "O") && mvl::str(categories.attr("inferred_type")) == "string";
 }
 
@@ -1267,20 +1267,45 @@ bool text_categories(py::handle col) { return text_categories_of(col.attr("dtype
 
 // v[i] = whether code i shows a text (`text`) or not, for the codes
 // [from, to); false where a code is neither -1 nor a category's (of
-// `count`). One pass: the range is the maximum of code + 1, unsigned.
+// `count`). One pass: the range is the codes' least and greatest, kept
+// beside the truths (the pointers apart, so the loop is one of vectors).
 template <class T>
-bool code_truths(const void* p, unsigned char* v, Py_ssize_t from, Py_ssize_t to, Py_ssize_t count,
-                 bool text) {
-  using U = std::make_unsigned_t<T>;
-  const T* c = static_cast<const T*>(p);
-  const unsigned char flip = text ? 0 : 1;
-  U top = 0;
-  for (Py_ssize_t i = from; i < to; ++i) {
-    top = std::max<U>(top, static_cast<U>(static_cast<U>(c[i]) + 1));
-    v[i] = static_cast<unsigned char>(static_cast<unsigned char>(c[i] >= 0) ^ flip);
-  }
-  return static_cast<uint64_t>(top) <= static_cast<uint64_t>(count);
+inline __attribute__((always_inline)) bool code_truths_of(const T* __restrict c, unsigned char* __restrict v,
+                                                          Py_ssize_t from, Py_ssize_t to, Py_ssize_t count,
+                                                          bool text) {
+  T lo = -1, hi = -1;
+  if (text)
+    for (Py_ssize_t i = from; i < to; ++i) {
+      lo = std::min(lo, c[i]);
+      hi = std::max(hi, c[i]);
+      v[i] = c[i] >= 0;
+    }
+  else
+    for (Py_ssize_t i = from; i < to; ++i) {
+      lo = std::min(lo, c[i]);
+      hi = std::max(hi, c[i]);
+      v[i] = c[i] < 0;
+    }
+  return lo >= -1 && static_cast<int64_t>(hi) < static_cast<int64_t>(count);
 }
+
+// Built for each vector unit, as numpy's own comparisons are (the
+// reference's one pass over the codes is numpy's AVX2 loop).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define MVL_CODE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MVL_CODE_CLONES
+#endif
+#define MVL_CODE_TRUTHS(T)                                                                              \
+  MVL_CODE_CLONES bool code_truths_##T(const void* p, unsigned char* v, Py_ssize_t from, Py_ssize_t to, \
+                                       Py_ssize_t count, bool text) {                                   \
+    return code_truths_of(static_cast<const T*>(p), v, from, to, count, text);                          \
+  }
+MVL_CODE_TRUTHS(int8_t)
+MVL_CODE_TRUTHS(int16_t)
+MVL_CODE_TRUTHS(int32_t)
+MVL_CODE_TRUTHS(int64_t)
+#undef MVL_CODE_TRUTHS
 
 // ISTEXT (`text`) or ISNONTEXT of a categorical whose categories are all
 // texts, from its codes alone: a row shows its category, a text, or NaN for
@@ -1313,10 +1338,10 @@ py::object category_truths(bool text, py::handle values, py::handle dtype) {
   bool in_range = true;
   SignalCheck::released((size_t)n, [&](size_t from, size_t to) {
     const auto a = (Py_ssize_t)from, b = (Py_ssize_t)to;
-    bool ok = width == 1   ? code_truths<int8_t>(p, v, a, b, count, text)
-              : width == 2 ? code_truths<int16_t>(p, v, a, b, count, text)
-              : width == 4 ? code_truths<int32_t>(p, v, a, b, count, text)
-                           : code_truths<int64_t>(p, v, a, b, count, text);
+    bool ok = width == 1   ? code_truths_int8_t(p, v, a, b, count, text)
+              : width == 2 ? code_truths_int16_t(p, v, a, b, count, text)
+              : width == 4 ? code_truths_int32_t(p, v, a, b, count, text)
+                           : code_truths_int64_t(p, v, a, b, count, text);
     in_range = ok && in_range;
   });
   if (!in_range) return {};
@@ -1557,9 +1582,10 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
 // durations, numpy's or pandas' own (a frame of them and texts interleaves
 // them as objects, which keep their kind).
 bool never_texts(py::handle dtype) {
-  const bool known = py::isinstance(dtype, mvl::attr("numpy", "dtype")) ||
-                     py::isinstance(dtype, mvl::attr("pandas.core.dtypes.dtypes", "BaseMaskedDtype")) ||
-                     py::isinstance(dtype, mvl::attr("pandas", "DatetimeTZDtype"));
+  const bool known =
+      py::isinstance(dtype, mvl::loaded("numpy").attr("dtype")) ||
+      py::isinstance(dtype, mvl::loaded("pandas.core.dtypes.dtypes").attr("BaseMaskedDtype")) ||
+      py::isinstance(dtype, mvl::loaded("pandas").attr("DatetimeTZDtype"));
   if (!known) return false;
   std::string kind = mvl::str(dtype.attr("kind"));
   return kind.size() == 1 && std::strchr("biufcmM", kind[0]);
@@ -1604,7 +1630,7 @@ py::object row_info_from_store(py::handle fn, py::handle df, py::handle key, boo
     *spread = true;
     return py::bool_(f == Fn::IsNonText);
   }
-  if (py::isinstance(dtype, mvl::attr("pandas", "CategoricalDtype")))
+  if (py::isinstance(dtype, mvl::loaded("pandas").attr("CategoricalDtype")))
     return category_truths(f == Fn::IsText, values, dtype);
   return {};
 }
