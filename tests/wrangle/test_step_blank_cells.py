@@ -503,6 +503,8 @@ KEY_FRAMES = [
     ("bool[pyarrow] with missing keys", pd.array([True, NA, False, NA, True, False], dtype="bool[pyarrow]"), 2, None),
     ("Int64, empty partitions after a filter", pd.array([4, 1, NA, 2, 9, 2], dtype="Int64"), 3, 3),
     ("UInt64 in one partition", pd.array([BIG + 3, NA, BIG + 1, BIG, BIG + 2, 7], dtype="UInt64"), 1, None),
+    ("float64, a partition of NaN", np.array([np.nan, np.nan, 3, 1, 2, 3]), 3, None),
+    ("float32 with infinities", np.array([np.inf, 5, np.nan, 1, -np.inf, 2], dtype="float32"), 3, None),
 ]
 
 
@@ -522,9 +524,12 @@ def sorted_through(res, through):
 @pytest.mark.parametrize("key,parts,kept", [k[1:] for k in KEY_FRAMES], ids=[k[0] for k in KEY_FRAMES])
 def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kept, ascending, through):
     # Dask's own bounds of these keys fail (a partition of missing keys, a
-    # missing truth); read straight or by partitions, the rows come in
-    # pandas' order, a missing key last both ways, the types kept.
+    # missing truth) or misplace rows (a partition of NaN, infinities); read
+    # straight or by partitions, the rows come in pandas' order, a missing
+    # key last both ways, the types kept.
     dd = pytest.importorskip("dask.dataframe")
+    if key.dtype.kind == "f" and importlib.util.find_spec("dask._expr") is None:
+        pytest.skip("Dask before 2025: the step keeps Dask's own sort of floats, whose bounds misplace these")
     df = pd.DataFrame({"c": key, "n": [1, 2, 3, 4, 5, 6]})
     st = mk("SORT", COLUMN_LIST=["c", "n"], ASCENDING_LIST=ascending)
     frame = dd.from_pandas(df.copy(), npartitions=parts)

@@ -108,7 +108,8 @@ def run_chains_remote(client, engine):
     frame = dd.from_pandas(pd.DataFrame({"spend": [3.0, None, 1.0, 2.0], "city": ["b", None, "a", "b"]}),
                            npartitions=2)
     for step in (SORT_NUMBER, SORT_TEXT):
-        kinds = {type(e).__name__ for e in WrangleC().run_step(frame, step).expr.walk()}
+        # A sort by floats is of a class of Dask's sort (its bounds are the step's).
+        kinds = {c.__name__ for e in WrangleC().run_step(frame, step).expr.walk() for c in type(e).__mro__}
         assert "SortValues" in kinds and "FromDelayed" not in kinds, kinds
     for name in REMOTE_CHAINS:
         check_case(CHAINS[name], engine, _Request(client))

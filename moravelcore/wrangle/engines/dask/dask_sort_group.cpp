@@ -131,13 +131,17 @@ py::object plain_key_type(py::handle dtype) {
 py::object float_bounds_sort(py::handle df, py::list by, py::list asc, bool lower) {
   py::str label = own_label(df, "__mvl_key__");
   py::dict values;
-  // A missing key's bound is 2^65, beyond every 64-bit integer, on the side
-  // the direction ends on: Dask's bounds of a partition of NaN alone (or of
-  // infinities) leave out the least keys of the others, which then go to
-  // the last partition.
+  // Dask's bounds of a partition of NaN alone, or of infinities, leave out
+  // the least keys of the others, which then go to the last partition. So
+  // the bounds of keys beyond 2^1000 are 2^1000 (they share a partition),
+  // and a missing key's is 2^1001 on the side the direction ends on: every
+  // bound and their differences are finite.
   const bool up = truthy(asc[0]);
-  py::float_ last(std::ldexp(up ? 1.0 : -1.0, 65));
-  values[label] = df[by[0]].attr("astype")(py::str("float64")).attr("fillna")(last);
+  py::float_ most(std::ldexp(1.0, 1000)), last(std::ldexp(up ? 1.0 : -1.0, 1001));
+  values[label] = df[by[0]]
+                      .attr("astype")(py::str("float64"))
+                      .attr("clip")(py::arg("lower") = -most.cast<double>(), py::arg("upper") = most)
+                      .attr("fillna")(last);
   py::dict each;
   each["by"] = by;
   each["ascending"] = asc;
@@ -154,9 +158,9 @@ py::object float_bounds_sort(py::handle df, py::list by, py::list asc, bool lowe
 // Dask's own sort expression by the step's keys, of a class whose bounds and
 // whose lowering over several partitions are those of the float64 sort:
 // Dask's own bounds of such a key fail on a partition of missing keys, and
-// on any missing truth. Where Dask gathers the frame into one partition
-// first (the compute's path), the class is Dask's own sort: pandas sorts
-// the rows once, as the pandas engine does.
+// on any missing truth (floats: see dask_sort). Where Dask gathers the
+// frame into one partition first (the compute's path), the class is Dask's
+// own sort: pandas sorts the rows once, as the pandas engine does.
 constexpr const char* kKeySort = "_DaskKeySort";
 
 py::object dask_frame(py::handle expr) { return mvl::attr("dask.dataframe", "DataFrame")(expr); }
@@ -198,7 +202,7 @@ py::object key_sort_class(py::handle own) {
   if (!made.is_none() && mvl::eq(made.attr("__bases__"), py::make_tuple(base))) return made;
   mvl::ClassBuilder cb(kKeySort, "moravelcore.wrangle");
   cb.qualname(std::string("WrangleC.") + kKeySort);
-  cb.doc("Dask's sort by a nullable integer or truth key, bounded by the key as float64.");
+  cb.doc("Dask's sort of a frame, bounded by its first key as float64.");
   cb.base(base);
   cb.method("_divisions", {"self"}, impl<&key_sort_divisions>);
   cb.method("_lower", {"self"}, impl<&key_sort_lower>);
@@ -225,8 +229,8 @@ py::object key_sort(py::handle df, py::list by, py::list asc) {
 // (whose NaN, a value pandas sorts before their missing ones, would be
 // missing as float64), which sort by their numpy values, a column of the
 // sort's own: Dask's bounds of a partition left without rows are NA
-// otherwise, and its fill of them warns on pandas 2. numpy's numbers and
-// their NaN sort as they are.
+// otherwise, and its fill of them warns on pandas 2. numpy's integers sort
+// as they are, their floats by key_sort.
 py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   auto settled = [lower](py::object sorted) { return lower ? lowered(sorted) : sorted; };
   py::object key = df[by[0]];
@@ -245,8 +249,18 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   }
   py::object dtype = key.attr("dtype");
   if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) &&
-      truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype)))
+      truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype))) {
+    // Floats' NaN and infinities meet Dask's bounds as above; where its
+    // sort class cannot be ours (Dask before 2025) a compute of Dask's own
+    // sort still gathers the rows, and a partition of NaN alone misplaces
+    // rows only where a later step reads the partitions.
+    if (py::cast<std::string>(dtype.attr("kind")) == "f") {
+      if (lower) return float_bounds_sort(df, by, asc, true);
+      py::object own = key_sort(df, by, asc);
+      if (!own.is_none()) return own;
+    }
     return settled(df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
+  }
   py::object plain = plain_key_type(dtype);
   const std::string kind = plain.is_none() ? std::string() : py::cast<std::string>(plain.attr("kind"));
   if (kind == "i" || kind == "u") {
