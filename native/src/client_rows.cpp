@@ -168,10 +168,9 @@ bool python_node(std::string_view line) {
   return false;
 }
 
-// Whether Spark runs Python for the rows of the classic frame `sdf`: its
-// physical plan, planned here once, which the frame's own read then reuses.
-// A frame without a plan in this process (Spark Connect) is read as it is.
-bool runs_python(py::handle sdf) {
+}  // namespace
+
+bool spark_runs_python(py::handle sdf) {
   py::object jdf = attr_or_null(sdf, "_jdf");
   if (!jdf) return false;
   const std::string plan = utf8(jdf.attr("queryExecution")().attr("executedPlan")().attr("toString")());
@@ -184,6 +183,8 @@ bool runs_python(py::handle sdf) {
   }
   return false;
 }
+
+namespace {
 
 // The rows of the pandas-on-Spark frame `df` as its own conversion `own`
 // gives them, a failing batch's Python error (an earlier step's values)
@@ -200,7 +201,7 @@ py::object frame_rows_alone(py::handle df, const std::function<py::object(py::ha
   // Rows read before are kept on the inner frame: given again, with no job.
   if (has_attr(inner, "_lazy_to_pandas_frame")) return own(df);
   py::object sdf = inner.attr("to_internal_spark_frame");
-  if (!runs_python(sdf)) return own(df);
+  if (!spark_runs_python(sdf)) return own(df);
   py::object kept;
   try {
     kept = sdf.attr("localCheckpoint")(py::arg("eager") = true);

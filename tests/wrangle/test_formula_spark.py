@@ -304,8 +304,10 @@ def _export(sdf, tmp_path):
                                                                 COLUMN_SUFFIX="c"))),
     ("IF(CODE(col[t]) > 0, col[t], 'x')",
      lambda sdf, _: WrangleC().run_step(sdf, mk("SPLIT_COLUMN", COLUMN_NAME="out", SPLIT_USING=","))),
+    ("CODE(col[t])", lambda sdf, _: WrangleC().run_step(sdf, mk("ONE_HOT", COLUMN_NAME="out", COLUMN_PREFIX="c"))),
     ("CODE(col[t])", _export),
-], ids=["a fill's average", "a map's distinct values", "a split's most separators", "an export"])
+], ids=["a fill's average", "a map's distinct values", "a split's most separators", "a one-hot's values",
+        "an export"])
 def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, first, read):
     sdf = ps.from_pandas(pd.DataFrame({"t": ["a", "b", "c", "d", ""]}))
     with ps.option_context("compute.shortcut_limit", 2), warnings.catch_warnings(record=True) as seen:

@@ -29,6 +29,12 @@ py::object client_frame(py::handle df);
 // of one value, which computes them once more.
 py::object client_head(py::handle df);
 
+// Whether Spark runs Python for the rows of the classic Spark frame `sdf` (a
+// node of its physical plan evaluates a UDF or maps pandas or Arrow
+// batches), planned here once, as its own read would plan it. False for a
+// frame whose plan this process cannot read (Spark Connect).
+bool spark_runs_python(py::handle sdf);
+
 // The dask.distributed Client that a Dask frame's computation goes to (the
 // scheduler Dask's settings or the current client give), or a null object
 // where it runs in this process (threads, processes, synchronous).

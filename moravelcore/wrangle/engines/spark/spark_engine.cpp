@@ -460,6 +460,17 @@ class SparkEngine final : public FrameEngine {
       py::object uniq = df[col].attr("unique")();
       return df.attr("one_hot_encoding")(col, prefix, uniq);
     }
+    // get_dummies reads the column's distinct values through pyspark's Arrow
+    // conversion, which warns before a failing batch's error (an earlier
+    // step's values). Where Spark runs Python for the column, the values are
+    // first read as rows (the column computed once more), so that such an
+    // error comes alone.
+    py::object column = df[col];
+    if (mvl::is_instance(column, mvl::attr("pyspark.pandas", "Series"))) {
+      py::object distinct = df.attr("_internal").attr("spark_frame").attr("select")(
+          mvl::attr("pyspark.sql.functions", "collect_set")(column.attr("spark").attr("column")));
+      if (mvl::spark_runs_python(distinct)) spark_collect(distinct);
+    }
     return dummies_join(df, col, prefix, "pyspark.pandas", *this);
   }
 
