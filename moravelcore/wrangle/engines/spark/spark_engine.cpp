@@ -467,8 +467,9 @@ class SparkEngine final : public FrameEngine {
     // error comes alone.
     py::object column = df[col];
     if (mvl::is_instance(column, mvl::attr("pyspark.pandas", "Series"))) {
-      py::object distinct = df.attr("_internal").attr("spark_frame").attr("select")(
-          mvl::attr("pyspark.sql.functions", "collect_set")(column.attr("spark").attr("column")));
+      py::object values =
+          mvl::attr("pyspark.sql.functions", "collect_set")(column.attr("spark").attr("column"));
+      py::object distinct = df.attr("_internal").attr("spark_frame").attr("select")(values);
       if (mvl::spark_runs_python(distinct)) spark_collect(distinct);
     }
     return dummies_join(df, col, prefix, "pyspark.pandas", *this);
