@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mvl/client_rows.hpp>
 #include <mvl/suggest.hpp>
 #include <string_view>
 #include <string>
@@ -453,20 +454,21 @@ bool converts_objects_silently(py::handle column, bool option_is_true) {
 }
 
 // The column's objects with the cells `marked` holds true (numpy truths)
-// set to `value`, converted as pandas 2's replace and fillna convert them.
-py::object objects_set(py::handle column, py::handle marked, py::handle value) {
+// set to `value`, converted as pandas 2's replace and fillna convert them,
+// or, without `infer`, kept objects as pandas 3 keeps them.
+py::object objects_set(py::handle column, py::handle marked, py::handle value, bool infer = true) {
   py::object cells = column.attr("to_numpy")(py::arg("dtype") = "object", py::arg("copy") = true);
   cells.attr("__setitem__")(marked, value);
   py::object out =
       mvl::attr("pandas", "Series")(cells, py::arg("index") = column.attr("index"),
                                     py::arg("name") = column.attr("name"), py::arg("dtype") = "object");
-  return out.attr("infer_objects")();
+  return infer ? out.attr("infer_objects")() : out;
 }
 
 // column.replace(old, value) on an object column, as pandas 2 gives it
 // (see above): the cells pandas replaces are those it replaces with a
 // marker object, which no conversion changes.
-py::object replace_objects(py::handle column, py::handle old_v, py::handle value) {
+py::object replace_objects(py::handle column, py::handle old_v, py::handle value, bool infer = true) {
   py::object marker = mvl::attr("builtins", "object")();
   py::object marked = column.attr("replace")(old_v, marker);
   py::object cells = marked.attr("to_numpy")(py::arg("dtype") = "object");
@@ -483,7 +485,7 @@ py::object replace_objects(py::handle column, py::handle old_v, py::handle value
   // Nothing replaced: pandas converts nothing either.
   if (!any) return marked;
   py::object np = mvl::imp("numpy");
-  return objects_set(column, np.attr("frombuffer")(py::bytes(hit), py::arg("dtype") = "bool"), value);
+  return objects_set(column, np.attr("frombuffer")(py::bytes(hit), py::arg("dtype") = "bool"), value, infer);
 }
 
 // pandas 2's replace in a categorical column changes its categories and
@@ -527,6 +529,57 @@ py::object replace_categories(py::handle column, py::handle old_v, py::handle va
                            py::arg("name") = column.attr("name"));
 }
 
+// One Dask partition of a column whose change pandas 2 makes with a
+// notice from our call (Dask runs pandas' own call on each partition and
+// on its sample): an object column's cells replaced or filled as pandas
+// finds them, kept objects, the type Dask declares for every partition
+// (pandas 2 would convert each partition by the cells it holds: one of
+// whole numbers becomes integers, another floats or stays objects), and a
+// categorical's categories replaced by pandas' own steps. `old` null:
+// the missing cells filled with `value`.
+py::object update_partition(py::handle part, py::handle old_v, py::handle value) {
+  if (old_v.is_none()) {
+    if (converts_objects_silently(part, false))
+      return objects_set(part, part.attr("isna")().attr("to_numpy")(), value, false);
+    return part.attr("fillna")(py::arg("value") = value);
+  }
+  if (converts_objects_silently(part, true)) return replace_objects(part, old_v, value, false);
+  if (replaces_categories_with_warning(part)) return replace_categories(part, old_v, value);
+  return part.attr("replace")(old_v, value);
+}
+
+// Whether a Dask column's change goes through update_partition: pandas 2's
+// object columns and categoricals, given host values. Other columns take
+// Dask's own call, which gives no notice.
+bool updates_by_partition(py::handle column, py::handle old_v, py::handle value) {
+  if (pandas_at_least(3, 0) || !host_scalar(value) || !(old_v.is_none() || host_scalar(old_v))) return false;
+  py::object meta = column.attr("_meta");
+  if (old_v.is_none()) return converts_objects_silently(meta, false);
+  return converts_objects_silently(meta, true) || replaces_categories_with_warning(meta);
+}
+
+// pandas fills a column that cannot hold the value by making it of the
+// type that can (pandas 3 with a notice from our call), on each Dask
+// partition that has a missing cell, while the others keep their type,
+// under the one type Dask declares. As on pandas, a column with a missing
+// cell is cast first to that type, every partition, and one without keeps
+// its type: whether it has one is computed, once, only where the fill
+// would change the type. A type that refuses the value keeps Dask's own
+// fill, which fails as pandas' does.
+py::object cast_dask_for_fill(py::handle df, py::object column, py::handle value) {
+  py::object target;
+  try {
+    target = fill_target_type(column, value);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, {PyExc_TypeError, PyExc_ValueError});
+    return column;
+  }
+  if (target.is_none() || mvl::eq(target, column.attr("dtype"))) return column;
+  py::object any = column.attr("isna")().attr("any")();
+  if (!truthy(on_cluster_of(df, [&] { return any.attr("compute")(); }))) return column;
+  return cast_partitions_for_fill(column, value);
+}
+
 py::object update_values(py::object df, py::handle step) {
   py::object name = param(step, "COLUMN_NAME");
   py::object old_v = param(step, "OLD_VALUE");
@@ -542,16 +595,26 @@ py::object update_values(py::object df, py::handle step) {
                        converts_objects_silently(column, true);
   const bool categories = !old_v.is_none() && host_scalar(old_v) && (new_v.is_none() || host_scalar(new_v)) &&
                           replaces_categories_with_warning(column);
+  const bool by_partition = is_partitioned(column) && frame_engine(df).fills_by_partition();
+  // A Dask column that pandas 2 would change with a notice: each partition
+  // through update_partition, its type found from the sample as Dask finds
+  // it for its own call.
+  auto partition_call = [&](py::handle old_p, py::handle value) {
+    if (!by_partition || !updates_by_partition(column, old_p, value)) return py::object();
+    return column.attr("map_partitions")(this_module()("WrangleC").attr("_update_partition"), old_p, value);
+  };
   if (!old_v.is_none() && !new_v.is_none()) {
-    changed = objects      ? replace_objects(column, old_v, new_v)
-              : categories ? replace_categories(column, old_v, new_v)
-                           : column.attr("replace")(old_v, new_v);
+    if (!(changed = partition_call(old_v, new_v)))
+      changed = objects      ? replace_objects(column, old_v, new_v)
+                : categories ? replace_categories(column, old_v, new_v)
+                             : column.attr("replace")(old_v, new_v);
   } else if (!old_v.is_none()) {
     const FrameEngine& eng = frame_engine(df);
     py::object removed = eng.removed_cell();
-    changed = objects && !removed.is_none()      ? replace_objects(column, old_v, removed)
-              : categories && !removed.is_none() ? replace_categories(column, old_v, removed)
-                                                 : column.attr("replace")(old_v, removed);
+    if (!(changed = partition_call(old_v, removed)))
+      changed = objects && !removed.is_none()      ? replace_objects(column, old_v, removed)
+                : categories && !removed.is_none() ? replace_categories(column, old_v, removed)
+                                                   : column.attr("replace")(old_v, removed);
     // Each Dask partition takes the type of the cells it holds (integers
     // where it matched nothing, floats where it did), and pandas-on-Spark
     // keeps declaring integers that compute as floats once a cell is null;
@@ -565,6 +628,9 @@ py::object update_values(py::object df, py::handle step) {
   } else if (host_scalar(new_v) && converts_objects_silently(column, false)) {
     // pandas 2 converts the objects whether a cell was filled or not.
     changed = objects_set(column, column.attr("isna")().attr("to_numpy")(), new_v);
+  } else if (by_partition && host_scalar(new_v)) {
+    column = cast_dask_for_fill(df, column, new_v);
+    if (!(changed = partition_call(old_v, new_v))) changed = column.attr("fillna")(py::arg("value") = new_v);
   } else {
     // pandas 3 fills a column that cannot hold the value by making it of the
     // type that can, and warns that it will refuse to: cast first, as the
@@ -593,6 +659,7 @@ void add_column_edit_steps(mvl::ClassBuilder& cb) {
 
 void add_update_values(mvl::ClassBuilder& cb) {
   cb.static_method("_step_update_values", {"df", "step"}, impl<&update_values>);
+  cb.static_method("_update_partition", {"part", "old", "value"}, impl<&update_partition>);
 }
 
 }  // namespace mvl::wrangle

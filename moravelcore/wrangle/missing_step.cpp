@@ -202,6 +202,14 @@ py::object fill_frame(py::handle frame, py::handle value, bool infer) {
 
 bool has_missing(py::handle column, py::handle dtype);
 
+// Whether any column of a pandas frame holds numpy's objects.
+bool holds_objects(py::handle frame) {
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  for (py::handle dtype : column_types(frame))
+    if (mvl::is_instance(dtype, mvl::attr("numpy", "dtype")) && mvl::eq(dtype, objects)) return true;
+  return false;
+}
+
 // fillna over the columns. pandas' text types (`str`, `string`) take a
 // number from pandas 2.3 on by becoming object columns, and pandas 3 warns
 // as it does so: a pandas column with a missing cell is cast to objects
@@ -253,13 +261,18 @@ py::object fill_each_column(py::object frame, py::handle cols, py::object fill) 
       }
     }
   if (py::len(object_casts)) frame = frame.attr("astype")(object_casts);
-  if (!py::len(casts)) {
+  // pandas 2's fill of an object column converts it by the cells it holds,
+  // with a notice from our call: Dask's partitions (each would convert by
+  // its own cells, under the objects Dask declares) are filled by
+  // fill_partition, which keeps the objects.
+  bool objects_kept = dask && !pandas_at_least(3, 0) && holds_objects(frame.attr("_meta"));
+  if (!py::len(casts) && !objects_kept) {
     py::object v = per_column ? py::object(values) : fill;
     if (pandas_frame && !pandas_at_least(3, 0))
       return keeps_all ? frame.attr("fillna")(py::arg("value") = v) : fill_frame(frame, v, true);
     return frame.attr("fillna")(py::arg("value") = v);
   }
-  frame = partition_astype(frame, "DataFrame", casts);
+  if (py::len(casts)) frame = partition_astype(frame, "DataFrame", casts);
   return frame.attr("map_partitions")(this_module()("WrangleC").attr("_fill_partition"),
                                       per_column ? py::object(values) : fill, casts,
                                       py::arg("meta") = frame.attr("_meta"));
@@ -667,8 +680,9 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
 
 // One Dask partition of columns cast for their fill; it keeps the types cast.
 py::object fill_partition(py::handle part, py::handle value, py::handle casts) {
-  if (pandas_at_least(3, 0)) return part.attr("fillna")(py::arg("value") = value).attr("astype")(casts);
-  return fill_frame(part, value, false).attr("astype")(casts);
+  py::object filled =
+      pandas_at_least(3, 0) ? part.attr("fillna")(py::arg("value") = value) : fill_frame(part, value, false);
+  return py::len(casts) ? filled.attr("astype")(casts) : filled;
 }
 
 // Interpolating fits the polynomial over the whole column in row order; on a
@@ -824,6 +838,9 @@ py::object handle_missing(py::object df, py::handle step) {
 
 py::object fill_target_type(py::handle column, py::handle value) { return filled_type(column, value); }
 bool column_has_missing(py::handle column) { return has_missing(column, column.attr("dtype")); }
+py::object cast_partitions_for_fill(py::object column, py::handle value) {
+  return cast_for_fill(column, value);
+}
 
 void add_missing_step(mvl::ClassBuilder& cb) {
   cb.static_method("_step_handle_missing", {"df", "step"}, impl<&handle_missing>);

@@ -13,5 +13,9 @@ void add_missing_step(mvl::ClassBuilder& cb);
 py::object fill_target_type(py::handle column, py::handle value);
 // Whether the column holds a missing cell.
 bool column_has_missing(py::handle column);
+// A Dask column cast, every partition, to the type its fill with `value`
+// gives (fill_target_type), so each partition, with or without a missing
+// cell, has the type declared; the column itself where that is its type.
+py::object cast_partitions_for_fill(py::object column, py::handle value);
 
 }  // namespace mvl::wrangle

@@ -237,3 +237,81 @@ def test_a_row_by_row_formula_of_some_columns_sees_rows_as_the_whole_frame_shows
     assert computed.dtypes.to_dict() == got.dtypes.to_dict()
     pd.testing.assert_series_equal(computed["n"], want["n"], check_dtype=False)
     assert list(computed.columns) == list(want.columns)
+
+
+def _changed_kinds():
+    """Columns whose change pandas makes with a notice of its own on some
+    version: objects (pandas 2 converts them by their cells), a categorical
+    (pandas 2 replaces its categories), and types that cannot hold every
+    fill (pandas 3 makes them objects). The first partition holds the
+    missing cell, the second none; the full ones hold none at all."""
+    import numpy as np
+
+    return {
+        "object ints": pd.Series([None, 1, 2, 3], dtype=object),
+        "object mixed": pd.Series(["a", None, 1, 2.5], dtype=object),
+        "object texts": pd.Series(["a", None, "b", "a"], dtype=object),
+        "all None": pd.Series([None] * 4, dtype=object),
+        "category": pd.Series(pd.Categorical(["a", None, "b", "a"])),
+        "float32": pd.Series([np.nan, 1, 2, 3], dtype="float32"),
+        "float32 full": pd.Series([0, 1, 2, 3], dtype="float32"),
+        "dates": pd.to_datetime(pd.Series([None, "2024-01-02", "2024-01-03", "2024-01-02"])),
+        "dates full": pd.to_datetime(pd.Series(["2024-01-02"] * 4)),
+        "string": pd.Series([None, "a", "b", "a"], dtype="string"),
+    }
+
+
+def _same_cells(got, want):
+    return len(got) == len(want) and all(
+        (pd.isna(g) and pd.isna(w)) if pd.isna(g) or pd.isna(w) else g == w for g, w in zip(got, want))
+
+
+def _dask_step_without_notice(wc, source, step):
+    """The step on Dask and on pandas (the same cells, as Dask holds them):
+    no warning reaches the caller, the type Dask declares is the type
+    every partition computes, and the cells are pandas'. pandas 2 converts
+    an object column by its cells; Dask's partitions keep the objects it
+    declares (as pandas 3 does)."""
+    import warnings
+
+    ddf = dd.from_pandas(source, npartitions=2)
+    start = ddf.compute()
+    try:
+        want = wc.run_step(start.copy(), step)
+    except (TypeError, ValueError) as e:
+        with pytest.raises(type(e)):
+            wc.run_step(ddf, step).compute()
+        return
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        out = wc.run_step(ddf, step)
+        parts = [out.partitions[i].compute() for i in range(out.npartitions)]
+        got = out.compute()
+    assert [str(w.message) for w in caught] == []
+    declared = out.dtypes["x"]
+    assert [p["x"].dtype for p in parts] == [declared] * len(parts) and got["x"].dtype == declared
+    kept_objects = start["x"].dtype == object and int(pd.__version__.split(".")[0]) < 3
+    assert declared == (object if kept_objects else want["x"].dtype)
+    assert _same_cells(got["x"].tolist(), want["x"].tolist())
+
+
+@pytest.mark.parametrize("convert_string", [True, False])
+@pytest.mark.parametrize("name", list(_changed_kinds()))
+@pytest.mark.parametrize("old, new", [("a", "z"), ("a", None), (1, 5), (1, None), (None, 0), (None, "z"),
+                                      (None, 2.5)])
+def test_update_values_on_dask_gives_pandas_cells_without_notices(wc, convert_string, name, old, new):
+    source = pd.DataFrame({"x": _changed_kinds()[name], "y": range(4)})
+    with dask.config.set({"dataframe.convert-string": convert_string}):
+        _dask_step_without_notice(wc, source, mk("UPDATE_VALUES", COLUMN_NAME="x", OLD_VALUE=old, NEW_VALUE=new))
+
+
+@pytest.mark.parametrize("name", ["object ints", "object mixed", "object texts", "all None"])
+@pytest.mark.parametrize("fill", ["0", "2.5", "abc"])
+@pytest.mark.parametrize("listed", [False, True])
+def test_a_custom_fill_of_dask_objects_gives_pandas_cells_without_notices(wc, name, fill, listed):
+    source = pd.DataFrame({"x": _changed_kinds()[name], "y": range(4)})
+    params = {"HANDLE_MISSING_CUSTOM_VALUE": fill}
+    if listed:
+        params["COLUMN_LIST"] = ["x"]
+    with dask.config.set({"dataframe.convert-string": False}):  # Dask keeps the objects as they are
+        _dask_step_without_notice(wc, source, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", **params))
