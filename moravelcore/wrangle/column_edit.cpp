@@ -634,13 +634,21 @@ py::object update_values(py::object df, py::handle step) {
   } else {
     // pandas 3 fills a column that cannot hold the value by making it of the
     // type that can, and warns that it will refuse to: cast first, as the
-    // warning asks, for pandas' own result without it.
-    if (host_scalar(new_v) && pandas_at_least(3, 0) &&
-        mvl::is_instance(column, mvl::attr("pandas", "Series")) && column_has_missing(column)) {
-      py::object target = fill_target_type(column, new_v);
+    // warning asks, for pandas' own result without it. pandas 2.3's texts
+    // take a number by becoming objects, which its fill then converts, with
+    // pandas 2's notice where the type changes (a column of missing texts
+    // filled with 0 becomes integers): cast first, then the objects' fill.
+    bool series = mvl::is_instance(column, mvl::attr("pandas", "Series"));
+    bool texts_cast = series && !pandas_at_least(3, 0) && pandas_at_least(2, 3) && !PyUnicode_Check(new_v.ptr()) &&
+                      mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "StringDtype"));
+    if (host_scalar(new_v) && (pandas_at_least(3, 0) || texts_cast) && series && column_has_missing(column)) {
+      py::object target = texts_cast ? py::str("object") : fill_target_type(column, new_v);
       if (!target.is_none() && !mvl::eq(target, column.attr("dtype"))) column = column.attr("astype")(target);
     }
-    changed = column.attr("fillna")(py::arg("value") = new_v);
+    if (host_scalar(new_v) && converts_objects_silently(column, false))
+      changed = objects_set(column, column.attr("isna")().attr("to_numpy")(), new_v);
+    else
+      changed = column.attr("fillna")(py::arg("value") = new_v);
   }
   set_column(df, name, changed);
   return df;

@@ -258,6 +258,7 @@ def _changed_kinds():
         "dates": pd.to_datetime(pd.Series([None, "2024-01-02", "2024-01-03", "2024-01-02"])),
         "dates full": pd.to_datetime(pd.Series(["2024-01-02"] * 4)),
         "string": pd.Series([None, "a", "b", "a"], dtype="string"),
+        "missing texts": pd.Series([None] * 4, dtype="string"),  # pandas 2.3 fills them as objects
     }
 
 
@@ -270,8 +271,9 @@ def _dask_step_without_notice(wc, source, step):
     """The step on Dask and on pandas (the same cells, as Dask holds them):
     no warning reaches the caller, the type Dask declares is the type
     every partition computes, and the cells are pandas'. pandas 2 converts
-    an object column by its cells; Dask's partitions keep the objects it
-    declares (as pandas 3 does)."""
+    an object column by its cells (and a text column a number made
+    objects); Dask's partitions keep the objects it declares (as pandas 3
+    does)."""
     import warnings
 
     ddf = dd.from_pandas(source, npartitions=2)
@@ -290,8 +292,10 @@ def _dask_step_without_notice(wc, source, step):
     assert [str(w.message) for w in caught] == []
     declared = out.dtypes["x"]
     assert [p["x"].dtype for p in parts] == [declared] * len(parts) and got["x"].dtype == declared
-    kept_objects = start["x"].dtype == object and int(pd.__version__.split(".")[0]) < 3
-    assert declared == (object if kept_objects else want["x"].dtype)
+    if declared == object and int(pd.__version__.split(".")[0]) < 3:
+        assert want["x"].dtype in (object, got["x"].infer_objects().dtype)  # the objects pandas 2 would convert
+    else:
+        assert declared == want["x"].dtype
     assert _same_cells(got["x"].tolist(), want["x"].tolist())
 
 
