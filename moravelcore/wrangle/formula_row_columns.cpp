@@ -73,6 +73,29 @@ py::object array_items(py::handle arr) {
   return out;
 }
 
+}  // namespace
+
+py::object texts_with_none(py::handle column) {
+  py::object object_type = mvl::attr("builtins", "object");
+  py::object values =
+      mvl::attr("numpy", "ascontiguousarray")(column.attr("to_numpy")(), py::arg("dtype") = object_type);
+  py::tuple data = values.attr("__array_interface__")["data"];
+  PyObject* const* from = reinterpret_cast<PyObject* const*>(py::cast<uintptr_t>(data[0]));
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
+  PyObject** items = nullptr;
+  py::object out = object_results(n, items);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* v = from[i];
+    if (PyUnicode_CheckExact(v))
+      put_item(items, i, Py_NewRef(v));
+    else if (!missing_value(v))
+      return {};  // the items start as None
+  }
+  return out;
+}
+
+namespace {
+
 // A column every row form reads as a text or a missing value: pandas' text
 // types, or objects that are exact texts or missing (a text of a subclass,
 // a number: the row form decides). False too when no row holds a text.
@@ -130,7 +153,7 @@ py::object as_row_texts(py::handle column, py::handle index, py::handle texts) {
   py::object pd_series = mvl::attr("pandas", "Series");
   if (mvl::str(type) == "object") {
     py::object values;
-    if (!is_object_dtype(column)) values = row_loop("object_texts")(column);
+    values = is_object_dtype(column) ? texts_with_none(column) : row_loop("object_texts")(column);
     if (!values || values.is_none())
       values = column.attr("to_numpy")(py::arg("dtype") = mvl::attr("builtins", "object"),
                                        py::arg("na_value") = py::none());

@@ -14,6 +14,12 @@ namespace mvl::wrangle {
 // (by type, without a call into pandas).
 bool missing_value(PyObject* v);
 
+// An object column's items in a new array, each missing value (None, NaN,
+// pandas' NA, NaT) made None, as to_numpy(dtype=object, na_value=None)
+// gives them, without pandas' test of every item; null where an item is
+// neither an exact text nor such a value.
+py::object texts_with_none(py::handle column);
+
 // The values of the keys' columns as the frame's own row-wise apply shows
 // them, on a frame whose columns are all of one extension type (`dtype`):
 // each row is an array of that type, whose items are what the column's own

@@ -274,6 +274,8 @@ py::object with_blank_rows(py::handle column, py::handle blanks, py::handle inde
       py::object values;
       if (string_dtype(column))
         values = mvl::loaded("moravelcore.wrangle2").attr("_row_columns")["object_texts"](column);
+      else
+        values = texts_with_none(column);
       // A new array either way (wrangle2 makes its own): the blank rows are
       // set in place. Every other row holds a text, so no missing value is
       // looked for (pandas' own look at objects took a quarter of the step).
@@ -474,13 +476,18 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
       py::object values = row_nested::object_values(column);
       PyObject** items = row_nested::items_of(values);
       const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
-      bool any = false;
+      // The blank rows as pandas' isna finds them, in the same pass.
+      bool* m = nullptr;
       for (Py_ssize_t i = 0; i < n; ++i) {
         if (PyUnicode_CheckExact(items[i])) continue;
         if (!missing_value(items[i])) return false;
-        any = true;
+        if (!m) {
+          mask = mvl::attr("numpy", "zeros")(n, py::arg("dtype") = "bool");
+          py::tuple data = mask.attr("__array_interface__")["data"];
+          m = reinterpret_cast<bool*>(py::cast<uintptr_t>(data[0]));
+        }
+        m[i] = true;
       }
-      if (any) mask = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
     } else {
       return false;
     }

@@ -924,6 +924,39 @@ py::object truths_with_blank_rows(const CallPlan& plan, const std::vector<py::ob
   return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"), py::arg("copy") = false);
 }
 
+// Whether every blank row shows the same cells but for numbers or truths of
+// one kind: one column of pandas' text types (whose blank rows show its one
+// missing value) beside int64 and bool columns alone (never blank).
+bool one_text_beside_numbers(py::handle df, const std::vector<py::object>& keys) {
+  if (keys.size() < 2) return false;
+  size_t texts = 0;
+  for (const py::object& k : keys) {
+    py::object dtype = df[k].attr("dtype");
+    const std::string kind = mvl::str(dtype);
+    if (py::isinstance(dtype, mvl::attr("pandas", "StringDtype")))
+      ++texts;
+    else if (kind != "int64" && kind != "bool")
+      return false;
+  }
+  return texts == 1;
+}
+
+// The one result of such blank rows, the first of which is `row` (a frame
+// of that row): its pattern's, where the outcome is the same whatever the
+// numbers beside the blank; empty otherwise.
+py::object one_pattern_result(py::handle row, const RowFunction& rf, const CallPlan& plan,
+                              bool blanks_missing) {
+  bool objects = false;
+  std::vector<py::object> columns;
+  if (!row_columns(row, rf.keys, columns, objects) || !objects) return {};
+  std::vector<PyObject*> values;
+  for (const py::object& c : columns) values.push_back(object_items(c)[0]);
+  if (!blank_pattern_key(values.data(), values.size())) return {};
+  PatternResult p = blank_pattern_result(plan, values.data(), blanks_missing);
+  if (!p.value || p.depends) return {};
+  return p.value;
+}
+
 // A tree of calls on text columns, each computed over a column: the rows
 // without a blank cell through the column loops, the few with one through
 // the row loop (what a blank gives depends on every call above it: a
@@ -955,15 +988,29 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   // every blank row: one of them tells them all.
   const bool one_kind = rf.keys.size() == 1 &&
                         py::isinstance(df[rf.keys[0]].attr("dtype"), mvl::attr("pandas", "StringDtype"));
+  // Or beside numbers whose values cannot change the outcome: the first
+  // row's pattern tells them all.
+  py::object one_result;
+  if (!one_kind && one_text_beside_numbers(df, rf.keys)) {
+    py::list first;
+    first.append(blanks.attr("argmax")());
+    one_result = one_pattern_result(df.attr("take")(first), rf, plan, blanks_missing);
+  }
   // The blank rows' positions, only where more than the first is asked for.
   py::object blank;
   try {
     py::list first;
     if (one_kind) first.append(blanks.attr("argmax")());
-    if (!one_kind) blank = flat(blanks);
-    py::object rows = one_kind ? py::object(first) : blank;
-    if (!loop_rows(df.attr("take")(rows), rf, plan, true, blanks_missing, blank_out, nullptr, true)) return {};
-    for (Py_ssize_t i = 1; one_kind && i < nb; ++i) {
+    if (!one_kind && !one_result) blank = flat(blanks);
+    if (one_result) {
+      PyObject* before = blank_out[0];
+      blank_out[0] = Py_NewRef(one_result.ptr());
+      Py_XDECREF(before);
+    } else if (!loop_rows(df.attr("take")(one_kind ? py::object(first) : blank), rf, plan, true,
+                          blanks_missing, blank_out, nullptr, true)) {
+      return {};
+    }
+    for (Py_ssize_t i = 1; (one_kind || one_result) && i < nb; ++i) {
       PyObject* before = blank_out[i];
       blank_out[i] = Py_NewRef(blank_out[0]);
       Py_XDECREF(before);

@@ -228,6 +228,7 @@ NUMBER_FORMULAS = [
     "LEN(RIGHT(col[s], 1)) + col[n]",
     "col[n] - LEN(TRIM(col[t]))",
     "LEN(RIGHT(col[s], 3)) < col[n]",
+    "LEN(RIGHT(col[s], 2)) == col[n]",  # a blank's None equals no number: False, whatever the number
     "LEN(RIGHT(col[s], 1)) + col[f]",
     "col[f] - CODE(RIGHT(col[t], 1))",
     "LEN(RIGHT(col[s], 2)) > col[f]",
