@@ -30,7 +30,7 @@ py::object rename_column(py::handle df, py::handle step) {
   py::dict m;
   py::object from = param(step, "FROM_COLUMN_NAME");
   m[from] = param(step, "TO_COLUMN_NAME");
-  // The frame is left as it was, as the Part's rename does; the user hears
+  // The frame is left as it was, as a rename of an absent column always has; the user hears
   // that nothing was renamed.
   py::object columns = df.attr("columns");
   int has = PySequence_Contains(columns.ptr(), from.ptr());

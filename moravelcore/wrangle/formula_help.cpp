@@ -727,7 +727,7 @@ void explain_failure(py::error_already_set& e, py::handle formula, py::handle df
       add_help(exc, help, false);
       return;
     }
-    // The guard's refusals and the Part's own name errors carry their help.
+    // The guard's refusals and the formula language's own name errors carry their help.
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exc.ptr()));
     if (type == PyExc_RuntimeError || e.matches(PyExc_NameError) || !e.matches(PyExc_Exception)) return;
     py::object tree = parse_source(statement, "<formula>", "eval");
