@@ -192,14 +192,18 @@ namespace {
 // conversion before such an error. Where Spark runs no Python for the rows,
 // no batch fails so, and the frame reads them. Otherwise Spark first
 // computes and keeps them (a local checkpoint: a job that passes no Arrow
-// conversion, where a failing batch raises), the frame's conversion reads
-// the kept rows in place of its Spark frame, and they are let go: the rows
-// are computed once, as by the conversion alone. Any other failure of that
-// job is left to the conversion, which raises it.
+// conversion, where a failing batch raises), a frame of their own over the
+// kept rows reads them through the same conversion, and they are let go:
+// the rows are computed once, as by the conversion alone. The user's frame
+// is not touched while they are read (another thread may read it at the
+// same time, each its own kept rows). Any other failure of that job is left
+// to the conversion, which raises it.
 py::object frame_rows_alone(py::handle df, const std::function<py::object(py::handle)>& own) {
+  // pandas-on-Spark keeps the rows it read on the inner frame.
+  const char* read_rows = "_lazy_to_pandas_frame";
   py::object inner = df.attr("_internal");
-  // Rows read before are kept on the inner frame: given again, with no job.
-  if (has_attr(inner, "_lazy_to_pandas_frame")) return own(df);
+  // Rows read before: given again, with no job.
+  if (has_attr(inner, read_rows)) return own(df);
   py::object sdf = inner.attr("to_internal_spark_frame");
   if (!spark_runs_python(sdf)) return own(df);
   py::object kept;
@@ -212,11 +216,8 @@ py::object frame_rows_alone(py::handle df, const std::function<py::object(py::ha
   }
   // The kept rows' blocks, let go now rather than when the JVM collects them.
   py::object blocks = kept.attr("_jdf").attr("queryExecution")().attr("analyzed")().attr("rdd")();
-  // The inner frame's Spark frame, which its conversion reads.
-  const char* spark_frame = "_lazy_to_internal_spark_frame";
   auto release = [&] {
     try {
-      inner.attr(spark_frame) = sdf;
       blocks.attr("unpersist")(false);
     } catch (py::error_already_set& e) {
       catch_only(e);  // the conversion's own error, or its rows, matter more
@@ -224,8 +225,11 @@ py::object frame_rows_alone(py::handle df, const std::function<py::object(py::ha
   };
   py::object rows;
   try {
-    inner.attr(spark_frame) = kept;
-    rows = own(df);
+    py::object over = inner.attr("with_new_sdf")(kept);
+    rows = own(attr("pyspark.pandas", "DataFrame")(over));
+    // The user's frame keeps them as its own read would: a whole value, set
+    // once, which a read from another thread takes or computes for itself.
+    if (py::object got = attr_or_null(over, read_rows)) inner.attr(read_rows) = got;
   } catch (...) {
     release();
     throw;

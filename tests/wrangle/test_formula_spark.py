@@ -348,3 +348,47 @@ def test_an_export_of_rows_computed_in_python_keeps_no_rows_in_spark(ps, spark, 
     assert (tmp_path / "out.csv").read_text() == texts[0]
     assert cached.spark.storage_level == level != StorageLevel.NONE
     cached.spark.unpersist()
+
+
+
+
+def test_reads_of_one_frame_from_many_threads_each_read_its_rows(ps, spark, tmp_path):
+    # Exports of one frame whose rows run Python, all at once: each reads
+    # the rows Spark computed and kept for it, none let go by another read,
+    # and the frame the user holds is left as it is meanwhile; against the
+    # export of a frame of the same step read alone.
+    import threading
+    import time
+
+    def made():
+        frame = pd.DataFrame({"t": list("abcdefgh"), "n": range(8)})
+        return WrangleC().run_step(ps.from_pandas(frame).spark.coalesce(1), formula_step("CODE(col[t]) - col[n]"))
+
+    def export(sdf, name, start=None):
+        m = WorksheetManager()
+        m.load_df(sdf)
+        if start:
+            start.wait(60)
+        r = m.export_to_csv(str(tmp_path / f"{name}.csv"))
+        assert r.status == "success", r.msg
+        return (tmp_path / f"{name}.csv").read_text()
+
+    persistent = spark.sparkContext._jsc.getPersistentRDDs
+    before = persistent().size()
+    sdf, start, texts = made(), threading.Barrier(8), {}
+    # The Spark frame pandas-on-Spark reads the rows from, planned once.
+    inner = sdf._internal
+    planned = inner.to_internal_spark_frame
+    threads = [threading.Thread(target=lambda i=i: texts.update({i: export(sdf, i, start)})) for i in range(8)]
+    for t in threads:
+        t.start()
+    seen = set()
+    while any(t.is_alive() for t in threads):
+        seen.add(id(vars(inner).get("_lazy_to_internal_spark_frame")))
+        time.sleep(0.001)
+    seen.add(id(vars(inner).get("_lazy_to_internal_spark_frame")))
+    alone = export(made(), "alone")
+    assert alone.splitlines()[1:4] == ["a,0,97.0", "b,1,97.0", "c,2,97.0"]
+    assert texts == dict.fromkeys(range(8), alone)
+    assert seen == {id(planned)}
+    assert persistent().size() == before
