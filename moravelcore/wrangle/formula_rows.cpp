@@ -229,10 +229,20 @@ py::dict& kept_shapes() {
   return *d;
 }
 
-const PlanShape& plan_shape(const py::str& statement, py::handle body) {
+// The shape with the capsule that owns it: the table may be cleared by
+// another step (a nested one run from a method lookup, or another thread)
+// while this step still reads the shape.
+struct HeldShape {
+  py::object owner;
+  const PlanShape* shape;
+};
+
+HeldShape plan_shape(const py::str& statement, py::handle body) {
   constexpr const char* kName = "mvl.wrangle.PlanShape";
   PyObject* hit = PyDict_GetItemWithError(kept_shapes().ptr(), statement.ptr());  // borrowed
-  if (hit) return *static_cast<const PlanShape*>(PyCapsule_GetPointer(hit, kName));
+  if (hit)
+    return {py::reinterpret_borrow<py::object>(hit),
+            static_cast<const PlanShape*>(PyCapsule_GetPointer(hit, kName))};
   if (PyErr_Occurred()) throw py::error_already_set();
   auto made = std::make_unique<PlanShape>();
   made->direct = shape_calls(body, made->plan);
@@ -242,7 +252,7 @@ const PlanShape& plan_shape(const py::str& statement, py::handle body) {
   const PlanShape* shape = made.release();
   if (PyDict_Size(kept_shapes().ptr()) >= 512) PyDict_Clear(kept_shapes().ptr());
   if (PyDict_SetItem(kept_shapes().ptr(), statement.ptr(), capsule.ptr()) < 0) throw py::error_already_set();
-  return *shape;
+  return {std::move(capsule), shape};
 }
 
 // A new reference, or null with the host's error set.
@@ -1112,8 +1122,8 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return {};
   py::object c2 = wrangle_c2();
   CallPlan plan;
-  const PlanShape& shape = plan_shape(statement, rf.body);
-  const bool direct = shape.direct && bind_calls(shape.plan, c2, plan);
+  const HeldShape held = plan_shape(statement, rf.body);
+  const bool direct = held.shape->direct && bind_calls(held.shape->plan, c2, plan);
   auto calls = [&] {
     if (before_calls) before_calls();
   };

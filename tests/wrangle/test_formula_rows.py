@@ -315,3 +315,56 @@ def test_what_is_kept_of_a_formula_never_outlives_what_it_read():
     for _ in range(2):
         with pytest.raises(RuntimeError, match="private members"):
             WrangleC().run_step(small.copy(), formula_step("ABS(col[a]).__class__"))
+
+
+# More texts than the tables of kept formulas hold (512), so each is cleared
+# while steps run.
+MANY_TEXTS = ["CODE(col[s]) + %d" % k for k in range(520)]
+
+
+class _StepsOnLookup:
+    """A method whose first lookup on the class runs steps of many new texts, as a user's descriptor may."""
+
+    def __init__(self, method, df):
+        self.method, self.df, self.ran = method, df, 0
+
+    def __get__(self, obj, owner=None):
+        if not self.ran:
+            self.ran = 1
+            for text in MANY_TEXTS:
+                WrangleC().run_step(self.df.copy(), formula_step(text))
+        return self.method.__get__(obj, owner)
+
+
+def test_a_step_keeps_its_formula_plan_while_other_steps_clear_the_kept_ones(monkeypatch):
+    # the lookup of RIGHT runs the other steps between the plan's read and
+    # the binding of RIGHT's arguments
+    df = FRAMES["mixed"]
+    formula = "RIGHT(LEFT(col[s], 3), 2)"
+    expected = typed(WrangleC().run_step(df.copy(), formula_step(formula))["out"])
+    lookup = _StepsOnLookup(WrangleC2.__dict__["mvl_right"], df)
+    monkeypatch.setattr(WrangleC2, "mvl_right", lookup)
+    assert typed(WrangleC().run_step(df.copy(), formula_step(formula))["out"]) == expected
+    assert lookup.ran == 1
+
+
+def test_steps_on_threads_while_the_kept_formulas_are_cleared_give_the_serial_results():
+    import threading
+
+    df = FRAMES["mixed"]
+    serial = [typed(WrangleC().run_step(df.copy(), formula_step(t))["out"]) for t in MANY_TEXTS]
+    got, failures = [None] * len(MANY_TEXTS), []
+
+    def run(part):
+        try:
+            for i in range(part, len(MANY_TEXTS), 4):
+                got[i] = typed(WrangleC().run_step(df.copy(), formula_step(MANY_TEXTS[i]))["out"])
+        except Exception as e:  # reported below, with the thread's text
+            failures.append((part, repr(e)))
+
+    threads = [threading.Thread(target=run, args=(p,)) for p in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == [] and got == serial
