@@ -44,6 +44,7 @@ constexpr size_t kProperStretch = 8192;
 template <Ascii M>
 struct AsciiBytes {
   static_assert(M != Ascii::Title, "a title needs the letter before");
+  static constexpr bool kAsciiOnly = true;
   static constexpr bool kFirst = M == Ascii::Capitalize;
   // The letters whose case bit flips start here (SWAPCASE: both cases,
   // read as small letters).
@@ -129,7 +130,7 @@ struct AsciiBytes {
   }
 #endif
   // The texts from..to of a column (their offsets into s and d), as
-  // map_ascii_bytes asks; false when a byte is beyond ASCII.
+  // map_bytes_in_place asks; false when a byte is beyond ASCII.
   template <class T>
   bool rows(const T* off, size_t from, size_t to, const unsigned char* s, unsigned char* d) const {
     if (!kFirst) return bytes(s + off[from], d + off[from], (size_t)(off[to] - off[from]));
@@ -215,13 +216,13 @@ struct CaseOp {
 py::object ascii_column(const Column& c, Ascii mode) {
   switch (mode) {
     case Ascii::Upper:
-      return map_ascii_bytes(c, AsciiBytes<Ascii::Upper>{});
+      return map_bytes_in_place(c, AsciiBytes<Ascii::Upper>{});
     case Ascii::Lower:
-      return map_ascii_bytes(c, AsciiBytes<Ascii::Lower>{});
+      return map_bytes_in_place(c, AsciiBytes<Ascii::Lower>{});
     case Ascii::Capitalize:
-      return map_ascii_bytes(c, AsciiBytes<Ascii::Capitalize>{});
+      return map_bytes_in_place(c, AsciiBytes<Ascii::Capitalize>{});
     case Ascii::Swap:
-      return map_ascii_bytes(c, AsciiBytes<Ascii::Swap>{});
+      return map_bytes_in_place(c, AsciiBytes<Ascii::Swap>{});
     case Ascii::Title:
       break;
   }
@@ -384,6 +385,10 @@ struct ArrowCaseTable {
   };
   const char* kernel;
   std::vector<Entry> bmp = std::vector<Entry>(0x10000);
+  // Whether no mapping read takes more than half as many bytes again as
+  // its character (Arrow's do not): the results' bound, which, twice the
+  // texts' bytes, had every result copied into a buffer of its size.
+  bool half_more = true;
   std::vector<std::pair<uint32_t, Entry>> astral;  // the mapped ones, in order
   // Set once `astral` is complete; never written after. Loops of other
   // threads read the table with the GIL let go.
@@ -412,6 +417,8 @@ struct ArrowCaseTable {
       Entry e{};
       std::memcpy(e.b, u.p, (size_t)u.n);
       e.len = (unsigned char)u.n;
+      const int own = cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+      if (2 * e.len > 3 * own) half_more = false;
       put(cp, e);
     }
   }
@@ -447,11 +454,18 @@ struct ArrowCaseTable {
   static ArrowCaseTable& of(int mode) {
     // Built on first use, with the GIL held, for the process (the mappings
     // of the pyarrow loaded, which stays the same in a process).
-    static ArrowCaseTable* tables[3] = {nullptr, nullptr, nullptr};
     static const char* const kernels[3] = {"utf8_lower", "utf8_upper", "utf8_swapcase"};
-    ArrowCaseTable*& t = tables[mode];
+    ArrowCaseTable*& t = slot(mode);
     if (!t) t = new ArrowCaseTable(kernels[mode]);
     return *t;
+  }
+  // With the GIL held: whether of(mode) is read already.
+  static bool built(int mode) { return slot(mode) != nullptr; }
+
+ private:
+  static ArrowCaseTable*& slot(int mode) {
+    static ArrowCaseTable* tables[3] = {nullptr, nullptr, nullptr};
+    return tables[mode];
   }
 };
 
@@ -464,7 +478,9 @@ struct ArrowCase {
   const ArrowCaseTable& table;
   int mode;  // as ArrowCaseTable::of
   mutable bool astral = false;
-  int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }  // 2 to 4 bytes map to at most 4
+  // 2 to 4 bytes map to at most 4 (the planes beyond the first, read later,
+  // to as many as they take).
+  int64_t bound(int64_t bytes, int64_t) const { return table.half_more ? bytes + bytes / 2 + 4 : 2 * bytes; }
   char* write(const Utf8& u, char* q) const {
     const bool small = mode != 0, capital = mode != 1;  // the letters whose case bit flips
     auto letters = [&](uint64_t w) {
@@ -517,7 +533,9 @@ struct ArrowCase {
 // its lower-case one, each on its own.
 struct ArrowProper {
   ArrowCase first, rest;
-  int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }
+  int64_t bound(int64_t bytes, int64_t rows) const {
+    return std::max(first.bound(bytes, rows), rest.bound(bytes, rows));
+  }
   char* write(const Utf8& u, char* q) const {
     if (u.n == 0) return q;
     Py_ssize_t i = 0;
@@ -661,12 +679,181 @@ struct ArrowTitle {
   }
 };
 
+// The mappings of the characters beyond ASCII for the pass in place: each
+// writes the mapping of `cp` (`len` bytes of UTF-8) at d where it takes as
+// many bytes, else answers false. Arrow's, from its table: a character the
+// table holds no mapping of is left to the chunk loop, as are those beyond
+// the first plane before the table holds them (that loop reads them).
+struct ArrowChars {
+  const ArrowCaseTable* table;
+  bool operator()(int32_t cp, Py_ssize_t len, unsigned char* d) const {
+    if (cp >= 0x10000 && !table->astral_read.load(std::memory_order_acquire)) return false;
+    char own[4];
+    const ArrowCaseTable::Entry* e = table->find((uint32_t)cp, own);
+    if (!e) {
+      // Not mapped: the character itself (PROPER's first character is
+      // written over the lower case of it).
+      if (cp < 0x10000) return false;
+      std::memcpy(d, own, 4);
+      return true;
+    }
+    if (e->len != len) return false;
+    std::memcpy(d, e->b, (size_t)len);
+    return true;
+  }
+};
+
+// The host's full mappings, from its table (a character mapping to several,
+// ß to SS, too). The final sigma of lower, which depends on the characters
+// around it, is left to the host's own pass.
+struct HostChars {
+  CaseMap* table;
+  bool sigma;
+  bool operator()(int32_t cp, Py_ssize_t len, unsigned char* d) const {
+    if (sigma && cp == 0x3A3) return false;
+    const CaseEntry* e = table->find((Py_UCS4)cp);
+    if (!e || !e->len) return false;  // a host error is the caller's to raise
+    char out[12];
+    char* q = out;
+    for (int j = 0; j < e->len; ++j) q = utf8_encode(q, e->to[j]);
+    if (q - out != len) return false;
+    std::memcpy(d, out, (size_t)len);
+    return true;
+  }
+};
+
+// UPPER, LOWER, SWAPCASE and PROPER of texts beyond ASCII whose every
+// character maps to as many UTF-8 bytes (ü to Ü, ß to SS: most texts), in
+// place of the input's bytes as for ASCII texts (map_bytes_in_place: the
+// input's offsets and validity bits shared, none written). A stretch of
+// texts is mapped by the ASCII pass first, which leaves the other bytes as
+// they are, then each character beyond ASCII from `rest`; PROPER's first
+// characters from `first`. False where a character maps to another length
+// or wants the host, or a text begins inside a character (its bytes are no
+// UTF-8 text of its own): the caller takes the chunk loop, which decides.
+template <Ascii M, class Chars>
+struct InPlace {
+  static constexpr bool kAsciiOnly = false;
+  static constexpr bool kFirst = M == Ascii::Capitalize;
+  Chars rest, first;
+
+  // The characters beyond ASCII of s[0, n), mapped into d.
+  bool beyond(const unsigned char* s, unsigned char* d, size_t n) const {
+    size_t i = 0;
+    while (i < n) {
+      if (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        const uint64_t high = w & 0x8080808080808080ULL;
+        if (!high) {
+          i += 8;
+          continue;
+        }
+        i += (size_t)__builtin_ctzll(high) / 8;
+      } else if (s[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      Py_ssize_t at = (Py_ssize_t)i;
+      const int32_t cp = utf8_decode(reinterpret_cast<const char*>(s), (Py_ssize_t)n, at);
+      if (cp < 0 || !rest(cp, at - (Py_ssize_t)i, d + i)) return false;
+      i = (size_t)at;
+    }
+    return true;
+  }
+
+  template <class T>
+  bool rows(const T* off, size_t from, size_t to, const unsigned char* s, unsigned char* d) const {
+    const char* text = reinterpret_cast<const char*>(s);
+    for (size_t at = from; at < to; at += kProperStretch) {
+      const size_t end = std::min(to, at + kProperStretch);
+      const int64_t a0 = off[at], a1 = off[end];
+      const bool ascii = AsciiBytes<M>{}.bytes(s + a0, d + a0, (size_t)(a1 - a0));
+      if (!ascii && !beyond(s + a0, d + a0, (size_t)(a1 - a0))) return false;
+      if (!kFirst) {
+        if (!ascii)
+          for (size_t j = at; j < end; ++j)
+            if (off[j] < a1 && (s[off[j]] & 0xC0) == 0x80) return false;
+        continue;
+      }
+      // As AsciiBytes' rows: an empty text's first byte is the next one's.
+      size_t last = end;
+      while (last > at && off[last - 1] >= a1) --last;
+      for (size_t j = at; j < last; ++j) {
+        const unsigned char c = s[off[j]];
+        if (c < 0x80) {
+          d[off[j]] = AsciiBytes<Ascii::Upper>::one(c);
+          continue;
+        }
+        Py_ssize_t k = (Py_ssize_t)off[j];
+        const int32_t cp = utf8_decode(text, (Py_ssize_t)a1, k);
+        if (cp < 0 || !first(cp, k - (Py_ssize_t)off[j], d + off[j])) return false;
+      }
+    }
+    return true;
+  }
+};
+
+template <Ascii M, class Chars>
+py::object in_place(const Column& c, Chars rest, Chars first = {}) {
+  return map_bytes_in_place(c, InPlace<M, Chars>{rest, first});
+}
+
+// UPPER, LOWER, SWAPCASE and PROPER of an Arrow column in place of its bytes
+// (null where that cannot be): a column of ASCII texts by the ASCII pass
+// without the tables of the other characters, which are read only once a
+// column holds one (Arrow's take a tenth of a second); then by the rules the
+// column takes: Arrow's on pandas 3's Arrow-backed StringDtype, else the
+// host's (its swapcase, which tells upper from lower case, keeps the host).
+py::object in_place_column(const Column& c, Ascii mode, bool fold) {
+  if (mode == Ascii::Title) return {};
+  if (fold) return ascii_column(c, mode);
+  if (c.arrow_rules) {
+    const int kind = mode == Ascii::Upper ? 1 : mode == Ascii::Swap ? 2 : 0;
+    if (!ArrowCaseTable::built(kind) || (mode == Ascii::Capitalize && !ArrowCaseTable::built(1)))
+      if (py::object r = ascii_column(c, mode)) return r;
+    const ArrowChars rest{&ArrowCaseTable::of(kind)};
+    switch (mode) {
+      case Ascii::Upper:
+        return in_place<Ascii::Upper>(c, rest);
+      case Ascii::Lower:
+        return in_place<Ascii::Lower>(c, rest);
+      case Ascii::Swap:
+        return in_place<Ascii::Swap>(c, rest);
+      case Ascii::Capitalize:
+        return in_place<Ascii::Capitalize>(c, rest, ArrowChars{&ArrowCaseTable::of(1)});
+      case Ascii::Title:
+        break;
+    }
+    return {};
+  }
+  py::object r;
+  switch (mode) {
+    case Ascii::Upper:
+      r = in_place<Ascii::Upper>(c, HostChars{&CaseMap::of(CaseKind::Upper), false});
+      break;
+    case Ascii::Lower:
+      r = in_place<Ascii::Lower>(c, HostChars{&CaseMap::of(CaseKind::Lower), true});
+      break;
+    case Ascii::Capitalize:
+      r = in_place<Ascii::Capitalize>(c, HostChars{&CaseMap::of(CaseKind::Lower), true},
+                                      HostChars{&CaseMap::of(CaseKind::Title), false});
+      break;
+    case Ascii::Swap:
+      return ascii_column(c, mode);
+    case Ascii::Title:
+      break;
+  }
+  if (!r && CaseMap::take_host_error()) throw py::error_already_set();
+  return r;
+}
+
 py::object twin(py::handle engine, py::handle row_count, py::handle col, const char* method, int ascii) {
   // The ASCII test of an Arrow column is the byte loop's own.
   Column c = text_column(engine, row_count, col, true, false);
   const Ascii mode = ascii_mode(method);
   if (c.arrow) {
-    if (py::object r = ascii_column(c, mode)) return r;
+    if (py::object r = in_place_column(c, mode, std::strcmp(method, "casefold") == 0)) return r;
     // Title needs the letter before: no ASCII scan, its loop reads words.
     if (c.arrow_rules && mode == Ascii::Title)
       if (py::object r = map_text_chunks(c, ArrowTitle{ArrowTitleTable::get()})) return r;

@@ -723,19 +723,20 @@ py::object map_text_chunks(const Column& c, const K& k) {
   return wrap_like(c, wrap_arrow(text_chunks_of(c.large, chunks, outs), c.storage, c.dtype));
 }
 
-// Text results of an Arrow column whose texts are all ASCII, by a map that
-// keeps every byte in its place (ASCII case changes): each result chunk is
-// the input chunk's validity bits and offsets, shared as Arrow's own kernels
-// share them, beside a new data buffer (result_bytes), written a block of
-// rows at a time with the GIL let go. The kernel: `bool rows(const T*
-// offsets, size_t from, size_t to, const unsigned char* src, unsigned char*
-// dst)` writes the bytes of the texts from..to (offsets of either width, into
-// both buffers), false when one is beyond ASCII (a column read without its
-// ASCII scan is tested so, in the same pass). Null when a chunk holds another
-// character or the layout is not the one read here: the caller takes its
-// general path.
+// Text results of an Arrow column by a map that keeps every byte in its
+// place (case changes that keep each character's length): each result chunk
+// is the input chunk's validity bits and offsets, shared as Arrow's own
+// kernels share them, beside a new data buffer (result_bytes), written a
+// block of rows at a time with the GIL let go. The kernel: `bool rows(const
+// T* offsets, size_t from, size_t to, const unsigned char* src, unsigned
+// char* dst)` writes the bytes of the texts from..to (offsets of either
+// width, into both buffers), false when it cannot keep them in place (for a
+// kernel of ASCII texts, `kAsciiOnly`, a byte beyond ASCII: a column read
+// without its ASCII scan is tested so, in the same pass). Null when a chunk
+// cannot be kept in place or the layout is not the one read here: the
+// caller takes its general path.
 template <class K>
-py::object map_ascii_bytes(const Column& c, const K& k) {
+py::object map_bytes_in_place(const Column& c, const K& k) {
   if (!c.arrow || !c.source) return {};
   const std::vector<ArrowChunk>& chunks = c.arrow->chunks;
   auto off = [](const ArrowChunk& ch, int64_t j) {
@@ -743,7 +744,7 @@ py::object map_ascii_bytes(const Column& c, const K& k) {
   };
   for (const ArrowChunk& ch : chunks) {
     if (!ch.length) continue;
-    if ((c.arrow->scanned && !ch.ascii) || (bool)ch.off64 != c.large) return {};
+    if ((K::kAsciiOnly && c.arrow->scanned && !ch.ascii) || (bool)ch.off64 != c.large) return {};
     // The new buffer keeps the input's byte positions: bytes before the
     // chunk's first text (a slice) are zeroed, so only as many as it holds.
     if (off(ch, 0) > off(ch, ch.length) - off(ch, 0)) return {};
@@ -765,18 +766,18 @@ py::object map_ascii_bytes(const Column& c, const K& k) {
     ResultBytes data = result_bytes((size_t)hi);
     unsigned char* dst = data.data;
     const auto* src = reinterpret_cast<const unsigned char*>(ch.data);
-    bool ascii = true;
+    bool kept = true;
     auto rows = [&](size_t from, size_t to) {
-      if (ascii)
-        ascii = ch.off64 ? k.rows(ch.off64 + ch.offset, from, to, src, dst)
-                         : k.rows(ch.off32 + ch.offset, from, to, src, dst);
+      if (kept)
+        kept = ch.off64 ? k.rows(ch.off64 + ch.offset, from, to, src, dst)
+                        : k.rows(ch.off32 + ch.offset, from, to, src, dst);
     };
     if (lo) std::memset(dst, 0, (size_t)lo);
     if (c.n < 4096)
       rows(0, (size_t)ch.length);
     else
       SignalCheck::released((size_t)ch.length, rows, size_t(1) << 16);
-    if (!ascii) return {};
+    if (!kept) return {};
     py::list buffers = a.attr("buffers")();
     buffers[2] = data.buffer;
     out.append(from_buffers(a.attr("type"), ch.length, buffers, py::arg("null_count") = a.attr("null_count"),

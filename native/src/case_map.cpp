@@ -8,8 +8,18 @@
 namespace mvl {
 
 CaseMap& CaseMap::of(CaseKind kind) {
-  static CaseMap upper("upper"), lower("lower"), fold("casefold");
-  return kind == CaseKind::Upper ? upper : kind == CaseKind::Lower ? lower : fold;
+  static CaseMap upper("upper"), lower("lower"), fold("casefold"), title("title");
+  switch (kind) {
+    case CaseKind::Upper:
+      return upper;
+    case CaseKind::Lower:
+      return lower;
+    case CaseKind::Fold:
+      return fold;
+    case CaseKind::Title:
+      break;
+  }
+  return title;
 }
 
 // One host call per code point: each character's own mapping, with none of

@@ -10,8 +10,8 @@ import pyarrow as pa
 import pyarrow.compute as pc
 import pytest
 
-from tests.wrangle2.text_logic_support import (PANDAS_METHODS, as_list, check_both, nan_arrow_string, pandas_rules,
-                                               row, twin)
+from tests.wrangle2.text_logic_support import (PANDAS3, PANDAS_METHODS, as_list, check_both, nan_arrow_string,
+                                               pandas_rules, row, twin)
 
 BOTH = [
     ("upper", "straße", "STRASSE"),
@@ -84,9 +84,9 @@ CASE_METHODS = [("upper", str.upper), ("lower", str.lower), ("casefold", str.cas
 def arrow_mismatches(got, want):
     """Rows where two Arrow-backed columns differ (compared inside Arrow: a
     million rows through tolist() would take seconds)."""
-    got, want = pa.array(got), pa.array(want, pa.string())
-    differ = pc.invert(pc.fill_null(pc.equal(got.cast(pa.string()), want), False))
-    return pc.filter(pa.StructArray.from_arrays([want, got.cast(pa.string())], ["want", "got"]), differ)
+    got, want = pa.array(got).cast(pa.string()), pa.array(want, pa.string())
+    differ = pc.invert(pc.fill_null(pc.equal(got, want), pc.and_(got.is_null(), want.is_null())))
+    return pc.filter(pa.StructArray.from_arrays([want, got], ["want", "got"]), differ)
 
 
 @pytest.mark.parametrize("storage", ["object", "arrow"])
@@ -360,3 +360,84 @@ def test_large_ascii_results_stay_valid_and_are_given_back(kind):
         for name in kernels:
             twin(name, len(col), col)
     assert resident_bytes() - before < 4 * data_bytes
+
+
+def keeps_length(mappings, c):
+    return all(len(m.encode()) == len(c.encode()) for m in mappings)
+
+
+@pytest.fixture(scope="module")
+def length_keeping_storages():
+    """Columns of the characters beyond ASCII whose mappings take as many
+    UTF-8 bytes as they do (by the rules each column takes: Arrow's on
+    pandas 3's Arrow strings, the host's elsewhere): all of the first plane
+    and two cased scripts beyond it, eight to a text between ASCII letters,
+    and each first in a text of its own (PROPER raises it); blanks, empty
+    texts and ASCII texts among them, more than one block of rows."""
+    cps = [c for c in range(0x80, 0x10000) if not 0xD800 <= c < 0xE000]
+    cps += list(range(0x10400, 0x10450)) + list(range(0x1E900, 0x1E944)) + [0x1F600]
+    chars = pa.array([chr(c) for c in cps])
+    arrow_maps = [pc.utf8_upper(chars).to_pylist(), pc.utf8_lower(chars).to_pylist(),
+                  pc.utf8_swapcase(chars).to_pylist()]
+    out = {}
+    for arrow_rules in (False, True):
+        keep = [chr(c) for k, c in enumerate(cps)
+                if (keeps_length([m[k] for m in arrow_maps], chr(c)) if arrow_rules else
+                    c != 0x3A3 and keeps_length([f(chr(c)) for f in (str.upper, str.lower, str.swapcase, str.title)],
+                                                chr(c)))]
+        values = ["a".join(keep[i:i + 8]) + " Zq" for i in range(0, len(keep), 8)]
+        values += [c + "aB c" for c in keep] + ["", None, "plain ASCII", "", None] * 200
+        random.Random(13).shuffle(values)
+        cols = text_storages(values)
+        out.update({kind: col for kind, col in cols.items()
+                    if kind not in ("object", "string") and pandas_rules(col) == arrow_rules})
+    return out
+
+
+@pytest.mark.parametrize("name", ["upper", "lower", "proper", "swapcase"])
+def test_texts_beyond_ascii_of_the_same_length_give_todays_values(name, length_keeping_storages):
+    # Such a column is mapped in place of its bytes beside the input's own
+    # offsets (each text as long as it was): the values are the host's, or
+    # pandas' own where the column takes Arrow's rules.
+    assert len(length_keeping_storages) >= 5
+    for kind, col in length_keeping_storages.items():
+        got = twin(name, len(col), col)
+        assert got.dtype == col.dtype and got.index.equals(col.index) and got.name == "c", kind
+        bad = arrow_mismatches(pa.array(got.array), expected_of(name, col, plain(col)))
+        assert len(bad) == 0, (kind, len(bad), bad[:5].to_pylist())
+    if name != "swapcase" or PANDAS3:  # the host's swapcase of such texts keeps the host
+        col = length_keeping_storages["string[pyarrow]"]
+        offsets = [chunk.buffers()[1].address for chunk in col.array.__arrow_array__().chunks]
+        got = twin(name, len(col), col).array.__arrow_array__()
+        assert [chunk.buffers()[1].address for chunk in got.chunks] == offsets
+
+
+# Characters whose mapping takes another number of bytes by one rule or both
+# (ß to ẞ by Arrow's upper, İ to i̇ by the host's lower, ŉ to ʼN, ẞ to ß,
+# ı to I), and the final sigma, whose lower case depends on its neighbours.
+OTHER_LENGTHS = ["Straße", "İstanbul", "ŉ", "ẞ", "ı", "ΟΔΟΣ", "aΣ b", "\U0001e922x"]
+
+
+@pytest.mark.parametrize("late", OTHER_LENGTHS)
+@pytest.mark.parametrize("name", ["upper", "lower", "proper", "swapcase"])
+def test_a_character_of_another_length_after_the_first_blocks(name, late, length_keeping_storages):
+    # After the first block of rows has been written in place.
+    for kind in ("string[pyarrow]", "ArrowDtype(large_string)"):
+        values = plain(length_keeping_storages[kind])[:66000]
+        values[-3] = late
+        col = pd.Series(pd.array(values, dtype=length_keeping_storages[kind].dtype), name="c")
+        got = twin(name, len(col), col)
+        assert got.dtype == col.dtype, kind
+        assert plain(got) == expected_of(name, col, values), (kind, late)
+
+
+def test_a_text_ending_inside_a_character_is_refused_as_today():
+    # UTF-8 bytes that hold "é" across two texts: neither is a text of its
+    # own. Mapped as one run of bytes they would pass; each text is not.
+    data = b"ab\xc3\xa9cd" + "xé".encode() * 5000
+    offsets = np.array([0, 3, 6] + [6 + 3 * (k + 1) for k in range(5000)], np.int64)
+    arr = pa.Array.from_buffers(pa.large_string(), 5002, [None, pa.py_buffer(offsets.tobytes()), pa.py_buffer(data)])
+    for col in (pd.Series(pd.arrays.ArrowStringArray(arr)), pd.Series(pd.arrays.ArrowExtensionArray(arr))):
+        for name in ("upper", "lower", "proper", "swapcase"):
+            with pytest.raises((UnicodeDecodeError, pa.ArrowInvalid)):
+                twin(name, len(col), col)

@@ -1,5 +1,6 @@
 // The host's per-character case mappings (str.upper, str.lower,
-// str.casefold of a one-character text) as a table, so native loops map
+// str.casefold and str.title of a one-character text; title is the mapping
+// capitalize gives a text's first character) as a table, so native loops map
 // characters without a host call each and stay exact on whatever Unicode
 // version the running interpreter carries. The table is filled from the
 // host's own str methods, one page of 256 code points at a time on first
@@ -12,7 +13,7 @@
 
 namespace mvl {
 
-enum class CaseKind : unsigned char { Upper, Lower, Fold };
+enum class CaseKind : unsigned char { Upper, Lower, Fold, Title };
 
 // One character's mapping: `len` code points (1 to 3). len 0 marks a mapping
 // longer than the table holds; the caller leaves that text to the host.
