@@ -505,6 +505,8 @@ KEY_FRAMES = [
     ("UInt64 in one partition", pd.array([BIG + 3, NA, BIG + 1, BIG, BIG + 2, 7], dtype="UInt64"), 1, None),
     ("float64, a partition of NaN", np.array([np.nan, np.nan, 3, 1, 2, 3]), 3, None),
     ("float32 with infinities", np.array([np.inf, 5, np.nan, 1, -np.inf, 2], dtype="float32"), 3, None),
+    ("Float64 with infinities", pd.array([np.inf, 5, NA, 1, -np.inf, 2], dtype="Float64"), 3, None),
+    ("double[pyarrow] with infinities", pd.array([-np.inf, NA, 4, np.inf, 1, 2], dtype="double[pyarrow]"), 3, None),
 ]
 
 
@@ -528,7 +530,7 @@ def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kep
     # straight or by partitions, the rows come in pandas' order, a missing
     # key last both ways, the types kept.
     dd = pytest.importorskip("dask.dataframe")
-    if key.dtype.kind == "f" and importlib.util.find_spec("dask._expr") is None:
+    if isinstance(key.dtype, np.dtype) and key.dtype.kind == "f" and importlib.util.find_spec("dask._expr") is None:
         pytest.skip("Dask before 2025: the step keeps Dask's own sort of floats, whose bounds misplace these")
     df = pd.DataFrame({"c": key, "n": [1, 2, 3, 4, 5, 6]})
     st = mk("SORT", COLUMN_LIST=["c", "n"], ASCENDING_LIST=ascending)

@@ -145,8 +145,17 @@ py::object float_bounds_sort(py::handle df, py::list by, py::list asc, bool lowe
   py::dict each;
   each["by"] = by;
   each["ascending"] = asc;
+  // Dask keeps only the columns its own keys name through a later drop, not
+  // those the partitions sort by: both are its keys, the bounds' first.
+  py::list keys, flags;
+  keys.append(label);
+  flags.append(py::bool_(up));
+  for (size_t i = 0; i < py::len(by); ++i) {
+    keys.append(by[i]);
+    flags.append(asc[i]);
+  }
   py::object sorted = df.attr("assign")(**values).attr("sort_values")(
-      py::arg("by") = label, py::arg("ascending") = py::bool_(up), py::arg("sort_function_kwargs") = each);
+      py::arg("by") = keys, py::arg("ascending") = flags, py::arg("sort_function_kwargs") = each);
   if (lower) sorted = lowered(sorted);
   return sorted.attr("drop")(py::arg("columns") = label);
 }
@@ -281,8 +290,9 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
     py::list keys;
     keys.append(label);
     for (py::handle k : tail_of(by)) keys.append(k);
-    present = settled(present.attr("assign")(**values).attr("sort_values")(py::arg("by") = keys,
-                                                                           py::arg("ascending") = asc));
+    // Their values are floats (a NaN among them, infinities): bounded as
+    // numpy's floats are (float_bounds_sort).
+    present = float_bounds_sort(present.attr("assign")(**values), keys, asc, lower);
     present = present.attr("drop")(py::arg("columns") = label);
   }
   py::object rest = df[missing];
