@@ -84,7 +84,7 @@ py::object group_by(py::handle df, py::handle step) {
 void add_sort_group_steps(mvl::ClassBuilder& cb) {
   cb.static_method("_step_sort", {"df", "step"}, impl<&sort>);
   cb.static_method("_step_group_by", {"df", "step"}, impl<&group_by>);
-  add_dask_group_agg_class(cb);
+  add_dask_classes(cb);
 }
 
 }  // namespace mvl::wrangle

@@ -9,7 +9,6 @@ and truths, NaT among dates, pandas 3's own missing text. The reference is
 pandas' own idiom, on the frame as the engine holds it (Dask makes its own
 texts of object columns); where the step's own rules decide (the codes of a
 map, a change of type), the same step on the column without the blank."""
-import importlib.util
 import io
 import json
 
@@ -512,16 +511,19 @@ KEY_FRAMES = [
 
 def sorted_through(res, through):
     """The sorted frame computed straight (Dask gathers a sort's rows into
-    one partition), or partition by partition as a later step reads it."""
+    one partition), or partition by partition as a later step reads it, or
+    as the user's own map over its partitions reads them."""
     dask = pytest.importorskip("dask")
     if through == "compute":
         return res.compute()
+    if through == "map_partitions":
+        res = res.map_partitions(pd.DataFrame.copy)
     parts = dask.compute(*res.to_delayed())
     assert len(parts) == res.npartitions
     return pd.concat(parts)
 
 
-@pytest.mark.parametrize("through", ["compute", "partitions"])
+@pytest.mark.parametrize("through", ["compute", "partitions", "map_partitions"])
 @pytest.mark.parametrize("ascending", [[True, False], [False, True]], ids=["up-down", "down-up"])
 @pytest.mark.parametrize("key,parts,kept", [k[1:] for k in KEY_FRAMES], ids=[k[0] for k in KEY_FRAMES])
 def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kept, ascending, through):
@@ -530,8 +532,6 @@ def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kep
     # straight or by partitions, the rows come in pandas' order, a missing
     # key last both ways, the types kept.
     dd = pytest.importorskip("dask.dataframe")
-    if isinstance(key.dtype, np.dtype) and key.dtype.kind == "f" and importlib.util.find_spec("dask._expr") is None:
-        pytest.skip("Dask before 2025: the step keeps Dask's own sort of floats, whose bounds misplace these")
     df = pd.DataFrame({"c": key, "n": [1, 2, 3, 4, 5, 6]})
     st = mk("SORT", COLUMN_LIST=["c", "n"], ASCENDING_LIST=ascending)
     frame = dd.from_pandas(df.copy(), npartitions=parts)
@@ -564,8 +564,35 @@ def equal_keys_order(dtype):
 def test_a_computed_dask_sort_by_a_nullable_key_keeps_equal_keys_in_pandas_order(dtype, tmp_path):
     # A compute of the sort sorts the gathered rows once, as pandas does.
     pytest.importorskip("dask.dataframe")
-    if importlib.util.find_spec("dask._expr") is None:
-        pytest.skip("Dask before 2025 shuffles such a sort; equal keys come in its order")
     r = run_fresh(f"from {__name__} import equal_keys_order; equal_keys_order({dtype!r})", home=str(tmp_path))
     assert r.returncode == 0, r.stderr[-3000:]
     assert json.loads(r.stdout.strip().splitlines()[-1]) == [True, True]
+
+
+def sorted_from_pickle(path):
+    """In a fresh interpreter, which has sorted nothing: the pickled sorted
+    frame's rows, straight and by partitions."""
+    import pickle
+
+    import dask
+
+    with open(path, "rb") as f:
+        res = pickle.load(f)
+    parts = pd.concat(dask.compute(*res.to_delayed()))
+    print(json.dumps([list(res.compute()["n"]), list(parts["n"])]))
+
+
+def test_a_pickled_dask_sort_computes_in_a_process_that_sorted_nothing(tmp_path):
+    # Dask ships frames by pickle; the sort's expression class is made at
+    # the first sort of a process, so the receiving one makes it too.
+    import pickle
+
+    dd = pytest.importorskip("dask.dataframe")
+    df = pd.DataFrame({"c": pd.array([NA, NA, 3, 1, 2, 3], dtype="Int64"), "n": range(6)})
+    res = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=3), mk("SORT", COLUMN_LIST=["c", "n"]))
+    path = tmp_path / "sorted.pickle"
+    path.write_bytes(pickle.dumps(res))
+    r = run_fresh(f"from {__name__} import sorted_from_pickle; sorted_from_pickle({str(path)!r})", home=str(tmp_path))
+    assert r.returncode == 0, r.stderr[-3000:]
+    want = list(df.sort_values(["c", "n"])["n"])
+    assert json.loads(r.stdout.strip().splitlines()[-1]) == [want, want]

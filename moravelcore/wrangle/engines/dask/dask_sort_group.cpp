@@ -193,31 +193,84 @@ py::object key_sort_lower(py::handle self) {
   return key_sort_bounded(self);
 }
 
-// The class, made once per Dask sort class (WrangleC keeps it, so an
-// expression of it pickles by name). Dask before 2025 tells its own
-// expressions from other collections by their module's name and would
-// build the graph of an expression of another module unlowered: there the
-// step keeps the float64 sort as it is (None).
-py::object key_sort_class(py::handle own) {
-  try {
-    if (!py::isinstance(own, mvl::attr("dask._expr", "Expr"))) return py::none();
-  } catch (py::error_already_set& e) {
-    mvl::catch_only(e, PyExc_ImportError);  // Dask before 2025: no dask._expr
-    return py::none();
+// An expression of the class pickles as WrangleC._DaskKeySort(*operands):
+// the slot makes the class in a process that has not sorted yet.
+py::object key_sort_reduce(py::handle self) {
+  py::list call;
+  call.append(py::str(kKeySort));
+  for (py::handle o : self.attr("operands")) call.append(o);
+  py::object caller = mvl::attr("operator", "methodcaller")(*py::tuple(call));
+  return py::make_tuple(caller, py::make_tuple(this_module()("WrangleC")));
+}
+
+// Dask's expressions: dask._expr's from 2025, dask-expr's before.
+bool dask_expression(py::handle own) {
+  for (const char* mod : {"dask._expr", "dask_expr._core"}) {
+    try {
+      return py::isinstance(own, mvl::attr(mod, "Expr"));
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e, PyExc_ImportError);
+    }
   }
-  py::object base = py::type::of(own);
-  py::object holder = this_module()("WrangleC");
-  py::object made = py::getattr(holder, kKeySort, py::none());
-  if (!made.is_none() && mvl::eq(made.attr("__bases__"), py::make_tuple(base))) return made;
+  return false;
+}
+
+// The class, made once per Dask sort class and kept by WrangleC's
+// `_DaskKeySort` slot (below). Dask before 2025 tells its own expressions
+// from other collections by the first name of their class's module and
+// builds the graph of an unlowered expression of another module (to see
+// that it is a collection, and fails): there the class names its base's
+// module, and an expression of it pickles through WrangleC, not by the
+// class's name.
+py::object make_key_sort_class(py::handle base) {
   mvl::ClassBuilder cb(kKeySort, "moravelcore.wrangle");
   cb.qualname(std::string("WrangleC.") + kKeySort);
   cb.doc("Dask's sort of a frame, bounded by its first key as float64.");
   cb.base(base);
   cb.method("_divisions", {"self"}, impl<&key_sort_divisions>);
   cb.method("_lower", {"self"}, impl<&key_sort_lower>);
-  made = cb.build();
-  py::setattr(holder, kKeySort, made);
+  cb.method("__reduce__", {"self"}, impl<&key_sort_reduce>);
+  py::object made = cb.build();
+  py::str module = base.attr("__module__");
+  if (py::cast<std::string>(module).rfind("dask_expr.", 0) == 0) made.attr("__module__") = module;
   return made;
+}
+
+py::object key_sort_class(py::handle own) {
+  if (!dask_expression(own)) return py::none();
+  py::object slot = this_module()("WrangleC").attr("__dict__")[kKeySort];
+  py::object base = py::type::of(own);
+  py::object made = py::getattr(slot, "_made", py::none());
+  if (made.is_none() || !mvl::eq(made.attr("__bases__"), py::make_tuple(base))) {
+    made = make_key_sort_class(base);
+    slot.attr("_made") = made;
+  }
+  return made;
+}
+
+// WrangleC's `_DaskKeySort`: the class, made where Dask is loaded and
+// sorts by expressions; otherwise no such attribute. It is made here only
+// where dask.dataframe is loaded already (a look over WrangleC's members
+// loads no Dask).
+py::object key_sort_slot_get(py::handle self, py::handle, py::handle) {
+  py::object made = py::getattr(self, "_made", py::none());
+  if (made.is_none() && mvl::attr("sys", "modules").contains("dask.dataframe")) {
+    py::dict one;
+    one["k"] = py::make_tuple(0);
+    py::object tiny = mvl::attr("pandas", "DataFrame")(one);
+    py::object own =
+        mvl::attr("dask.dataframe", "from_pandas")(tiny, py::arg("npartitions") = 1).attr("sort_values")("k");
+    made = key_sort_class(own.attr("expr"));
+  }
+  if (made.is_none()) mvl::attribute_error(kKeySort);
+  return made;
+}
+
+py::object key_sort_slot() {
+  mvl::ClassBuilder cb("_DaskKeySortSlot", "moravelcore.wrangle");
+  cb.doc("Makes WrangleC._DaskKeySort where Dask sorts by expressions.");
+  cb.method("__get__", {"self", "obj", mvl::Param("owner").def(py::none())}, impl<&key_sort_slot_get>);
+  return cb.build()();
 }
 
 // Dask's own sort of the frame by the step's keys, as that class, or None.
@@ -259,10 +312,7 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   py::object dtype = key.attr("dtype");
   if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) &&
       truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype))) {
-    // Floats' NaN and infinities meet Dask's bounds as above; where its
-    // sort class cannot be ours (Dask before 2025) a compute of Dask's own
-    // sort still gathers the rows, and a partition of NaN alone misplaces
-    // rows only where a later step reads the partitions.
+    // Floats' NaN and infinities meet Dask's bounds as above.
     if (py::cast<std::string>(dtype.attr("kind")) == "f") {
       if (lower) return float_bounds_sort(df, by, asc, true);
       py::object own = key_sort(df, by, asc);
@@ -483,6 +533,9 @@ py::object dask_grouped(py::handle df, py::handle keys, py::handle agg, py::hand
   return dask_group_by(df, keys, agg, flat);
 }
 
-void add_dask_group_agg_class(mvl::ClassBuilder& cb) { cb.attr(kGroupAgg, build_group_agg_class()); }
+void add_dask_classes(mvl::ClassBuilder& cb) {
+  cb.attr(kGroupAgg, build_group_agg_class());
+  cb.attr(kKeySort, key_sort_slot());
+}
 
 }  // namespace mvl::wrangle

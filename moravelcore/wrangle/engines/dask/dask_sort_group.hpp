@@ -9,7 +9,8 @@ namespace mvl::wrangle {
 py::object dask_sorted(py::handle df, py::handle by, py::handle asc);
 // The GROUP BY step on a Dask frame, under the flattened names, reset.
 py::object dask_grouped(py::handle df, py::handle keys, py::handle agg, py::handle flat);
-// The partition callable, as WrangleC._GroupAggregation.
-void add_dask_group_agg_class(mvl::ClassBuilder& cb);
+// The group-by's partition callable (WrangleC._GroupAggregation) and the
+// sort's expression class (WrangleC._DaskKeySort).
+void add_dask_classes(mvl::ClassBuilder& cb);
 
 }  // namespace mvl::wrangle
