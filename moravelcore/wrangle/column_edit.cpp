@@ -558,28 +558,6 @@ bool updates_by_partition(py::handle column, py::handle old_v, py::handle value)
   return converts_objects_silently(meta, true) || replaces_categories_with_warning(meta);
 }
 
-// pandas fills a column that cannot hold the value by making it of the
-// type that can (pandas 3 with a notice from our call), on each Dask
-// partition that has a missing cell, while the others keep their type,
-// under the one type Dask declares. As on pandas, a column with a missing
-// cell is cast first to that type, every partition, and one without keeps
-// its type: whether it has one is computed, once, only where the fill
-// would change the type. A type that refuses the value keeps Dask's own
-// fill, which fails as pandas' does.
-py::object cast_dask_for_fill(py::handle df, py::object column, py::handle value) {
-  py::object target;
-  try {
-    target = fill_target_type(column, value);
-  } catch (py::error_already_set& e) {
-    mvl::catch_only(e, {PyExc_TypeError, PyExc_ValueError});
-    return column;
-  }
-  if (target.is_none() || mvl::eq(target, column.attr("dtype"))) return column;
-  py::object any = column.attr("isna")().attr("any")();
-  if (!truthy(on_cluster_of(df, [&] { return any.attr("compute")(); }))) return column;
-  return cast_partitions_for_fill(column, value);
-}
-
 py::object update_values(py::object df, py::handle step) {
   py::object name = param(step, "COLUMN_NAME");
   py::object old_v = param(step, "OLD_VALUE");

@@ -75,6 +75,12 @@ py::object filled_type(py::handle column, py::handle value) {
   if (mvl::is_instance(dtype, mvl::attr("numpy", "dtype")) &&
       std::string("iub").find(mvl::str(dtype.attr("kind"))) != std::string::npos)
     return py::none();
+  // pandas reads the empty text as a missing date or duration (NaT): the
+  // column keeps its type, without the notice NumPy 2.5 gives on the parse.
+  if (mvl::is_instance(dtype, mvl::attr("numpy", "dtype")) &&
+      std::string("Mm").find(mvl::str(dtype.attr("kind"))) != std::string::npos &&
+      PyUnicode_Check(value.ptr()) && PyUnicode_GET_LENGTH(value.ptr()) == 0)
+    return dtype;
   py::object rows =
       is_partitioned(column) ? column.attr("_meta_nonempty") : py::reinterpret_borrow<py::object>(column);
   py::object sample = rows.attr("iloc")[py::slice(0, 1, 1)];
@@ -95,10 +101,25 @@ py::object partition_astype(py::handle part, const char* kind, py::handle target
                                      py::arg("meta") = meta);
 }
 
-py::object cast_for_fill(py::object column, py::handle value) {
-  py::object dtype = column.attr("dtype");
-  py::object target = filled_type(column, value);
-  if (target.is_none() || mvl::eq(target, dtype)) return column;
+// pandas fills a column that cannot hold the value by making it of the
+// type that can (pandas 3 with a notice from our call), on each Dask
+// partition that has a missing cell, while the others keep their type,
+// under the one type Dask declares. As on pandas, a column with a missing
+// cell is cast first to that type, every partition, and one without keeps
+// its type: whether it has one is computed, once, only where the fill
+// would change the type. A type that refuses the value keeps Dask's own
+// fill, which fails as pandas' does.
+py::object cast_for_fill(py::handle df, py::object column, py::handle value) {
+  py::object target;
+  try {
+    target = filled_type(column, value);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, {PyExc_TypeError, PyExc_ValueError});
+    return column;
+  }
+  if (target.is_none() || mvl::eq(target, column.attr("dtype"))) return column;
+  py::object any = column.attr("isna")().attr("any")();
+  if (!truthy(on_cluster_of(df, [&] { return any.attr("compute")(); }))) return column;
   return partition_astype(column, "Series", target);
 }
 
@@ -212,12 +233,13 @@ bool holds_objects(py::handle frame) {
 
 // fillna over the columns. pandas' text types (`str`, `string`) take a
 // number from pandas 2.3 on by becoming object columns, and pandas 3 warns
-// as it does so: a pandas column with a missing cell is cast to objects
-// first, which is pandas' own result without the warning. pandas 2.2
-// refuses the number, and Dask holds its texts as Arrow strings, whose
-// columns must keep their type in every partition: there the column is
-// filled with the number's text, as the other engines show it. Other
-// columns take the value as it is.
+// as it does so: a column with a missing cell is cast to objects first,
+// which is pandas' own result without the warning. pandas 2.2 refuses the
+// number: there the column is filled with the number's text, as the other
+// engines show it. Other columns take the value as it is. On Dask a column
+// keeps its type where it holds no missing cell, as pandas keeps it, and is
+// cast, every partition, where it holds one: whether it does is computed
+// once for all such columns, only where the fill would change a type.
 py::object fill_each_column(py::object frame, py::handle cols, py::object fill) {
   bool dask = is_dask(frame);
   if (!dask && !mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")))
@@ -228,7 +250,9 @@ py::object fill_each_column(py::object frame, py::handle cols, py::object fill) 
   py::object objects = mvl::attr("numpy", "dtype")("O");
   py::dict values, casts, object_casts;
   bool to_objects = mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) && pandas_at_least(2, 3);
+  bool dask_objects = dask && pandas_at_least(2, 3);
   bool per_column = false;
+  py::list asked, targets, anys;  // Dask columns whose type the fill would change
   // A frame whose every column keeps its type has nothing to look at.
   bool pandas_frame = !dask && mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame"));
   bool keeps_all = pandas_frame && is_number(fill) && keeps_every_type(column_types(frame));
@@ -250,23 +274,35 @@ py::object fill_each_column(py::object frame, py::handle cols, py::object fill) 
         // objects, and warns that it will refuse to: the step casts first.
         py::object target = filled_type(column, v);
         if (!target.is_none() && !mvl::eq(target, dtype)) object_casts[c] = target;
-      } else if (text_type) {
+      } else if (text_type && !dask_objects) {
         v = text;
         per_column = true;
       }
       values[c] = v;
       if (dask) {
-        py::object target = filled_type(column, v);
-        if (!target.is_none() && !mvl::eq(target, dtype)) casts[c] = target;
+        py::object target = text_type && dask_objects ? objects : filled_type(column, v);
+        if (!target.is_none() && !mvl::eq(target, dtype)) {
+          asked.append(c);
+          targets.append(target);
+          anys.append(column.attr("isna")().attr("any")());
+        }
       }
     }
+  if (py::len(asked)) {
+    py::object got = on_cluster_of(frame, [&] { return mvl::attr("dask", "compute")(*anys); });
+    for (size_t k = 0; k < py::len(asked); ++k)
+      if (truthy(got[py::int_(k)])) casts[asked[k]] = targets[k];
+  }
   if (py::len(object_casts)) frame = frame.attr("astype")(object_casts);
   // pandas 2's fill of an object column converts it by the cells it holds,
   // with a notice from our call: Dask's partitions (each would convert by
   // its own cells, under the objects Dask declares) are filled by
   // fill_partition, which keeps the objects.
   bool objects_kept = dask && !pandas_at_least(3, 0) && holds_objects(frame.attr("_meta"));
-  if (!py::len(casts) && !objects_kept) {
+  // Dask pushes a column's read below a fill with a dict of values, which
+  // the column then takes as a Series' fill by row label (nothing is
+  // filled): such fills go by partition too.
+  if (!py::len(casts) && !objects_kept && !(dask && per_column)) {
     py::object v = per_column ? py::object(values) : fill;
     if (pandas_frame && !pandas_at_least(3, 0))
       return keeps_all ? frame.attr("fillna")(py::arg("value") = v) : fill_frame(frame, v, true);
@@ -822,7 +858,15 @@ py::object handle_missing(py::object df, py::handle step) {
       if (dates_keep && truthy(mvl::attr("pandas.api.types", "is_datetime64_dtype")(column.attr("dtype"))))
         continue;
       fill = py::str("");
-      if (dask) column = cast_for_fill(column, fill);
+      if (dask) column = cast_for_fill(df, column, fill);
+      // pandas 2's fill of objects converts each partition by its own cells,
+      // with a notice, under the objects Dask declares: they are kept.
+      if (dask && !pandas_at_least(3, 0) && mvl::eq(column.attr("dtype"), mvl::attr("numpy", "dtype")("O"))) {
+        set_column(df, c,
+                   column.attr("map_partitions")(this_module()("WrangleC").attr("_update_partition"),
+                                                 py::none(), fill, py::arg("meta") = column.attr("_meta")));
+        continue;
+      }
     }
     if (fill && widen && stat)
       if (py::object floats = nullable_float_type(column.attr("dtype")))
@@ -838,8 +882,8 @@ py::object handle_missing(py::object df, py::handle step) {
 
 py::object fill_target_type(py::handle column, py::handle value) { return filled_type(column, value); }
 bool column_has_missing(py::handle column) { return has_missing(column, column.attr("dtype")); }
-py::object cast_partitions_for_fill(py::object column, py::handle value) {
-  return cast_for_fill(column, value);
+py::object cast_dask_for_fill(py::handle df, py::object column, py::handle value) {
+  return cast_for_fill(df, column, value);
 }
 
 void add_missing_step(mvl::ClassBuilder& cb) {

@@ -14,8 +14,9 @@ py::object fill_target_type(py::handle column, py::handle value);
 // Whether the column holds a missing cell.
 bool column_has_missing(py::handle column);
 // A Dask column cast, every partition, to the type its fill with `value`
-// gives (fill_target_type), so each partition, with or without a missing
-// cell, has the type declared; the column itself where that is its type.
-py::object cast_partitions_for_fill(py::object column, py::handle value);
+// gives (fill_target_type) where it holds a missing cell (computed once,
+// only where the type would change), as pandas casts it; the column itself
+// where it holds none, or where that is its type.
+py::object cast_dask_for_fill(py::handle df, py::object column, py::handle value);
 
 }  // namespace mvl::wrangle

@@ -18,6 +18,16 @@ def _spark_indicators(frame):
     return frame.astype({c: "int64" for c in INDICATORS})
 
 
+# On pandas 2.2 Dask's texts (Arrow strings, which pandas 2.2 fills only with
+# a text) take a number's text; from pandas 2.3 on a text column with a
+# missing cell takes the number as objects, as the pandas engine's does.
+_DASK_FILLS_TEXT = tuple(map(int, pd.__version__.split(".")[:2])) < (2, 3)
+
+
+def _dask_text_fill(refs, value):
+    return {**refs, "dask": [_fill_text(value)]} if _DASK_FILLS_TEXT else refs
+
+
 def _fill_text(value):
     """pandas' fill of every column by a number, except that text columns
     get the number's text (Arrow texts hold no numbers)."""
@@ -124,16 +134,16 @@ CASES = [
 
     # missing values
     Case("fill-custom-zero-every-column", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
-         reference={"dask": [_fill_text(0)]},
+         reference=_dask_text_fill({}, 0),
          raises={"spark": (ValueError, "fill value 0 does not fit the date column 'signup' on the SPARK")}),
-    # A date column with no missing cell: pandas keeps its dates; on Dask
-    # every partition holds the objects the frame declares.
+    # A date column with no missing cell: pandas keeps its dates, and so
+    # does every Dask partition.
     Case("fill-custom-zero-every-column-dates-complete", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
-         frame=_dates_parsed, reference={"dask": [_fill_text(0)]},
+         frame=_dates_parsed, reference=_dask_text_fill({}, 0),
          raises={"spark": (ValueError, "fill value 0 does not fit the date column 'signup_date' on the SPARK")}),
     Case("fill-custom-zero-every-column-no-dates", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom")],
          frame=lambda: customers().drop(columns=["signup"]),
-         reference={"dask": [_fill_text(0)], "spark": [_fill_text(0)]}),
+         reference=_dask_text_fill({"spark": [_fill_text(0)]}, 0)),
     Case("sample-top-after-date-fill", [
         mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["signup"]),
         lambda f: WrangleC.sample(f, "TOP", 1500),
@@ -141,7 +151,7 @@ CASES = [
     Case("fill-custom-number-listed-columns", [
         mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["city", "age"],
            HANDLE_MISSING_CUSTOM_VALUE="2.5"),
-    ], reference={"dask": [lambda f: f.fillna({"city": "2.5", "age": 2.5})],
+    ], reference={**({"dask": [lambda f: f.fillna({"city": "2.5", "age": 2.5})]} if _DASK_FILLS_TEXT else {}),
                   "spark": [lambda f: f.fillna({"city": "2.5", "age": 2.5})]}),
     Case("fill-custom-text", [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
                                  COLUMN_LIST=["city", "flag"], HANDLE_MISSING_CUSTOM_VALUE="none")]),

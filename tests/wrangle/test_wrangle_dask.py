@@ -257,6 +257,7 @@ def _changed_kinds():
         "float32 full": pd.Series([0, 1, 2, 3], dtype="float32"),
         "dates": pd.to_datetime(pd.Series([None, "2024-01-02", "2024-01-03", "2024-01-02"])),
         "dates full": pd.to_datetime(pd.Series(["2024-01-02"] * 4)),
+        "durations full": pd.to_timedelta(pd.Series(["1h"] * 4)),
         "string": pd.Series([None, "a", "b", "a"], dtype="string"),
         "missing texts": pd.Series([None] * 4, dtype="string"),  # pandas 2.3 fills them as objects
     }
@@ -289,10 +290,13 @@ def _dask_step_without_notice(wc, source, step):
         out = wc.run_step(ddf, step)
         parts = [out.partitions[i].compute() for i in range(out.npartitions)]
         got = out.compute()
+        alone = out["x"].compute()  # a later step reads the column alone
     assert [str(w.message) for w in caught] == []
+    assert alone.dtype == got["x"].dtype and _same_cells(alone.tolist(), got["x"].tolist())
     declared = out.dtypes["x"]
     assert [p["x"].dtype for p in parts] == [declared] * len(parts) and got["x"].dtype == declared
-    if declared == object and int(pd.__version__.split(".")[0]) < 3:
+    made_objects = start["x"].dtype == object or isinstance(start["x"].dtype, pd.StringDtype)
+    if declared == object and made_objects and int(pd.__version__.split(".")[0]) < 3:
         assert want["x"].dtype in (object, got["x"].infer_objects().dtype)  # the objects pandas 2 would convert
     else:
         assert declared == want["x"].dtype
@@ -309,13 +313,16 @@ def test_update_values_on_dask_gives_pandas_cells_without_notices(wc, convert_st
         _dask_step_without_notice(wc, source, mk("UPDATE_VALUES", COLUMN_NAME="x", OLD_VALUE=old, NEW_VALUE=new))
 
 
-@pytest.mark.parametrize("name", ["object ints", "object mixed", "object texts", "all None"])
-@pytest.mark.parametrize("fill", ["0", "2.5", "abc"])
-@pytest.mark.parametrize("listed", [False, True])
-def test_a_custom_fill_of_dask_objects_gives_pandas_cells_without_notices(wc, name, fill, listed):
+@pytest.mark.parametrize("convert_string", [True, False])
+@pytest.mark.parametrize("name", list(_changed_kinds()))
+@pytest.mark.parametrize("technique, fill, listed", [
+    *[("custom", fill, listed) for fill in ("0", "2.5", "abc") for listed in (False, True)],
+    ("average", None, True),  # other columns than numbers take the empty text
+])
+def test_a_fill_on_dask_gives_pandas_cells_without_notices(wc, convert_string, name, technique, fill, listed):
     source = pd.DataFrame({"x": _changed_kinds()[name], "y": range(4)})
-    params = {"HANDLE_MISSING_CUSTOM_VALUE": fill}
+    params = {} if fill is None else {"HANDLE_MISSING_CUSTOM_VALUE": fill}
     if listed:
         params["COLUMN_LIST"] = ["x"]
-    with dask.config.set({"dataframe.convert-string": False}):  # Dask keeps the objects as they are
-        _dask_step_without_notice(wc, source, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", **params))
+    with dask.config.set({"dataframe.convert-string": convert_string}):
+        _dask_step_without_notice(wc, source, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, **params))
