@@ -150,9 +150,11 @@ void raise_failed_batches(py::handle sdf) {
 // A line of a Spark plan's tree text whose node runs Python for its rows:
 // a UDF's or a pandas UDF's evaluation, batches mapped or grouped in pandas
 // or Arrow (ArrowEvalPython, BatchEvalPython, MapInPandas, MapInArrow,
-// FlatMapGroupsInPandas, ...). The node's name opens the line, after the
-// tree's branches and a generated stage's "*(2) "; what follows it (column
-// names, literals) is not read.
+// FlatMapGroupsInPandas, ...), a Python data source's scan ("BatchScan
+// name[...] (Python)"), or a scan of an RDD, which in pyspark is made by
+// Python functions ("Scan ExistingRDD"). The node's name opens the line,
+// after the tree's branches and a generated stage's "*(2) "; what follows
+// it (column names, literals) is not read but for the scan's kind.
 bool python_node(std::string_view line) {
   size_t at = line.find_first_not_of(" :+-");
   if (at == std::string_view::npos) return false;
@@ -162,7 +164,9 @@ bool python_node(std::string_view line) {
     if (close == std::string_view::npos) return false;
     line.remove_prefix(close + 2);
   }
+  if (line.starts_with("Scan ExistingRDD")) return true;
   std::string_view name = line.substr(0, line.find_first_of(" [(,"));
+  if (name == "BatchScan") return line.find("] (Python)") != std::string_view::npos;
   for (std::string_view part : {"Python", "Pandas", "InArrow"})
     if (name.find(part) != std::string_view::npos) return true;
   return false;
@@ -185,6 +189,13 @@ bool spark_runs_python(py::handle sdf) {
 }
 
 namespace {
+
+// raise_failed_batches where Spark runs Python for the rows: elsewhere no
+// batch fails so, and no job is run. A plan this process cannot read (Spark
+// Connect) keeps the job.
+void raise_failed_python_batches(py::handle sdf) {
+  if (!has_attr(sdf, "_jdf") || spark_runs_python(sdf)) raise_failed_batches(sdf);
+}
 
 // The rows of the pandas-on-Spark frame `df` as its own conversion `own`
 // gives them, a failing batch's Python error (an earlier step's values)
@@ -269,7 +280,7 @@ py::object frame_rows(py::handle df, bool head) {
           py::object frame = is_instance(df, attr("pyspark.pandas", "Series"))
                                  ? df.attr("to_frame")()
                                  : py::reinterpret_borrow<py::object>(df);
-          raise_failed_batches(frame.attr("spark").attr("frame")());
+          raise_failed_python_batches(frame.attr("spark").attr("frame")());
           return own(df);
         }
         // A column reads its frame's rows.
@@ -282,7 +293,7 @@ py::object frame_rows(py::handle df, bool head) {
   if (starts(m, "pyspark"))
     return on_spark([&] {
       return worker_errors_as_raised([&] {
-        if (head) raise_failed_batches(df);
+        if (head) raise_failed_python_batches(df);
         return df.attr("toPandas")();
       });
     });

@@ -319,6 +319,24 @@ def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, first, read
     assert list(tmp_path.iterdir()) == []
 
 
+# Rows Spark makes by Python functions, whose plan shows only a scan of an
+# RDD, failing in one row: an export, and the first rows a step's type is
+# read from, raise the worker's error alone.
+@pytest.mark.parametrize("read", [
+    _export,
+    lambda sdf, _: WrangleC().run_step(sdf, formula_step("UDF_SOME(col[n])", UDF_DEF_CODE_LIST=[UDF_SOME])),
+], ids=["an export", "a step's first rows"])
+def test_reads_of_rows_made_by_python_raise_the_error_alone(ps, spark, tmp_path, read):
+    rdd = spark.sparkContext.parallelize(["1", "2", "x"], 1).map(lambda t: (int(t),))
+    sdf = spark.createDataFrame(rdd, "n long").pandas_api()
+    with ps.option_context("compute.shortcut_limit", 2), warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        with pytest.raises(ValueError, match="invalid literal for int"):
+            read(sdf, tmp_path)
+    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_an_export_of_rows_computed_in_python_keeps_no_rows_in_spark(ps, spark, tmp_path):
     # Spark keeps the rows while they are checked and read, then lets them
     # go; a frame the user keeps stays kept. The rows read once are read

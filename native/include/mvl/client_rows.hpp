@@ -26,12 +26,14 @@ bool rows_elsewhere(py::handle df);
 py::object client_frame(py::handle df);
 
 // client_frame for a few rows (a frame's first rows), first read in a job
-// of one value, which computes them once more.
+// of one value, which computes them once more, where Spark runs Python for
+// them (or where this process cannot read the plan).
 py::object client_head(py::handle df);
 
 // Whether Spark runs Python for the rows of the classic Spark frame `sdf` (a
-// node of its physical plan evaluates a UDF or maps pandas or Arrow
-// batches), planned here once, as its own read would plan it. False for a
+// node of its physical plan evaluates a UDF, maps pandas or Arrow batches,
+// or scans a Python data source or an RDD, which pyspark makes of Python
+// functions), planned here once, as its own read would plan it. False for a
 // frame whose plan this process cannot read (Spark Connect).
 bool spark_runs_python(py::handle sdf);
 
