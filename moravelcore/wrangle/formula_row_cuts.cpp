@@ -152,7 +152,93 @@ py::object cut_objects_to_arrow(PyObject** in, Py_ssize_t n, py::handle dtype, b
   return arrow_series(out, dtype, index);
 }
 
+// A plan of + between constant texts and one RIGHT(col, k) of an exact
+// int k, flattened in order: the texts before the cut and after it. The
+// host's + of texts joins them alike however the sums are grouped.
+struct Joined {
+  const CallPlan* cut = nullptr;
+  py::object head = py::str(""), tail = py::str("");
+};
+
+bool joined_parts(const CallPlan& p, Joined& out) {
+  switch (p.kind) {
+    case CallPlan::Kind::Constant: {
+      if (!PyUnicode_CheckExact(p.object.ptr())) return false;
+      py::object& side = out.cut ? out.tail : out.head;
+      side = mvl::steal(PyUnicode_Concat(side.ptr(), p.object.ptr()));
+      return true;
+    }
+    case CallPlan::Kind::Operator:
+      return p.op == RowOperator::Add && p.args.size() == 2 && joined_parts(p.args[0], out) &&
+             joined_parts(p.args[1], out);
+    case CallPlan::Kind::Call:
+      if (out.cut || row_nested::function_name(p.object) != "mvl_right" || p.args.size() != 2 ||
+          p.args[0].kind != CallPlan::Kind::Value || p.args[1].kind != CallPlan::Kind::Constant ||
+          !PyLong_CheckExact(p.args[1].object.ptr()))
+        return false;
+      out.cut = &p;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace row_cuts
+
+py::object joined_over_objects(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                               py::handle texts, py::handle blanks) {
+  // T(CLEAN(col)), or a sum of texts around RIGHT(col, k).
+  const CallPlan* value = nullptr;
+  row_cuts::Joined joined;
+  const char* loop = nullptr;
+  if (plan.kind == CallPlan::Kind::Call) {
+    const CallPlan* inner = plan.args.size() == 1 ? &plan.args[0] : nullptr;
+    if (!inner || inner->kind != CallPlan::Kind::Call || inner->args.size() != 1 ||
+        inner->args[0].kind != CallPlan::Kind::Value || row_nested::function_name(plan.object) != "mvl_t" ||
+        row_nested::function_name(inner->object) != "mvl_clean")
+      return {};
+    value = &inner->args[0];
+    loop = "clean_t_objects";
+  } else if (plan.kind == CallPlan::Kind::Operator) {
+    if (!row_cuts::joined_parts(plan, joined) || !joined.cut) return {};
+    value = &joined.cut->args[0];
+    loop = "right_join_objects";
+  } else {
+    return {};
+  }
+  py::object column = df[keys[value->value]];
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(column));
+  // The blank rows are the column's missing ones (the plan reads no other
+  // column); where every row is, the row loop decides.
+  if (n == 0 || !row_nested::string_dtype(column) || !row_nested::arrow_texts(column) ||
+      (blanks && truthy(blanks.attr("all")())) || mvl::str(row_nested::row_text_type(texts)) != "object")
+    return {};
+  py::object r;
+  try {
+    py::object fn = mvl::loaded("moravelcore.wrangle2").attr("_row_columns")[loop];
+    r = joined.cut ? fn(column, joined.cut->args[1].object, joined.head, joined.tail) : fn(column);
+  } catch (py::error_already_set& e) {
+    // A row the loop cannot make: the row loop decides.
+    mvl::catch_only(e);
+    return {};
+  }
+  if (r.is_none() || static_cast<Py_ssize_t>(py::len(r)) != n) return {};
+  if (blanks) {
+    // The loop's None is in every missing row already; any other blank row
+    // is given the row loop's None too.
+    py::object flags = mvl::attr("numpy", "ascontiguousarray")(blanks, py::arg("dtype") = "bool");
+    const bool* blank = row_cuts::data_of<const bool>(flags);
+    PyObject** items = row_cuts::data_of<PyObject*>(r);
+    for (Py_ssize_t i = 0; i < n; ++i)
+      if (blank[i] && items[i] != Py_None) {
+        PyObject* before = items[i];
+        items[i] = Py_NewRef(Py_None);
+        Py_DECREF(before);
+      }
+  }
+  return mvl::attr("pandas", "Series")(r, py::arg("index") = df.attr("index"), py::arg("dtype") = "O",
+                                       py::arg("copy") = false);
+}
 
 bool cut_by_numbers(const std::string& name, size_t position) {
   if (name == "mvl_right" || name == "mvl_left") return position == 1;

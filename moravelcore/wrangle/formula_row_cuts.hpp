@@ -26,4 +26,17 @@ py::object cut_over_columns(const std::string& name, const std::vector<py::objec
                             const std::vector<bool>& is_column, py::handle index, py::handle blanks,
                             py::handle arrow_type = {});
 
+struct CallPlan;
+
+// A root call whose values pandas 2 takes as objects, over an Arrow-backed
+// text column (pandas' own type) read in place: RIGHT(col, k) joined to
+// constant texts by + ("x" + RIGHT(col, k) + "y" as written, either side),
+// and T(CLEAN(col)). Each row's text made once per distinct text, in one
+// pass, without the inner call's column: an object column with None in the
+// blank rows (`blanks`, a numpy bool array, if any) and where the text is
+// missing; empty for any other plan or column, or where the row loop's text
+// type (`texts`, the declared one, or pandas' own) is not objects.
+py::object joined_over_objects(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
+                               py::handle texts, py::handle blanks);
+
 }  // namespace mvl::wrangle

@@ -325,6 +325,9 @@ py::object inner_texts(const CallPlan& p, const std::vector<py::object>& keys, p
 // `blanks`, the rows the row loop decides, each given None there.
 py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, py::handle df,
                        py::handle texts, bool root, py::handle blanks) {
+  // Objects made straight from Arrow texts, where the row loop gives objects.
+  if (root)
+    if (py::object r = joined_over_objects(p, keys, df, texts, blanks)) return r;
   std::vector<py::object> args;
   std::vector<bool> is_column;
   const std::string name = p.kind == CallPlan::Kind::Call ? function_name(p.object) : std::string();

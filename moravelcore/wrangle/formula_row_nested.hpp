@@ -40,6 +40,9 @@ bool texts_outside(py::handle column, py::handle blanks);
 // The Arrow texts of a column of pandas' Arrow-backed text types, read in
 // place; null for any other column.
 std::shared_ptr<ArrowText> arrow_texts(py::handle column);
+// The row loop's text type: the declared one (`texts`), or what pandas
+// makes of a list of texts.
+py::object row_text_type(py::handle texts);
 // The name of one of the package's own functions; empty for any other.
 std::string function_name(py::handle fn);
 // CONCAT and its kin, by their methods' names.

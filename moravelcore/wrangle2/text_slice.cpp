@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "column_helpers.hpp"
 #include "fn_registry.hpp"
@@ -411,6 +413,53 @@ py::object right_objects(py::handle col, py::handle num_chars) {
   if (!t) return py::none();
   py::object start = steal(PyNumber_Negative(num_chars.ptr()));
   Cut f(make_slice(start, py::none()));
+  if (py::object r = object_results(*t, f)) return r;
+  return py::none();
+}
+
+namespace {
+
+// RIGHT's cut with texts joined before and after it, as the host's + joins
+// them: the row's cut written between the two in one go.
+struct CutJoin {
+  Cut cut;
+  std::string head, tail;  // UTF-8
+  CutJoin(py::object slice, std::string h, std::string t)
+      : cut(std::move(slice)), head(std::move(h)), tail(std::move(t)) {}
+  int64_t bound(int64_t bytes, int64_t rows) const {
+    return bytes + rows * (int64_t)(head.size() + tail.size());
+  }
+  char* write(const Utf8& u, char* q) const {
+    Py_ssize_t from, to;
+    cut.span(u, from, to);
+    std::memcpy(q, head.data(), head.size());
+    q = copy_text(q + head.size(), u.p + from, (size_t)(to - from), u.end);
+    std::memcpy(q, tail.data(), tail.size());
+    return q + tail.size();
+  }
+};
+
+// A text's UTF-8 form; false (nothing set) for one the form cannot hold.
+bool utf8_form(py::handle s, std::string& out) {
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!p) {
+    mvl::clear_only(PyExc_UnicodeEncodeError);
+    return false;
+  }
+  out.assign(p, (size_t)n);
+  return true;
+}
+
+}  // namespace
+
+py::object right_join_objects(py::handle col, py::handle num_chars, py::handle head, py::handle tail) {
+  std::shared_ptr<ArrowText> t = arrow_texts(col);
+  if (!t) return py::none();
+  std::string h, e;
+  if (!utf8_form(head, h) || !utf8_form(tail, e)) return py::none();
+  py::object start = steal(PyNumber_Negative(num_chars.ptr()));
+  CutJoin f(make_slice(start, py::none()), std::move(h), std::move(e));
   if (py::object r = object_results(*t, f)) return r;
   return py::none();
 }

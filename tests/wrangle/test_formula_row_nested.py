@@ -59,6 +59,7 @@ FORMULAS = [
     "UNICODE(RIGHT(col[s], 1))",
     "RIGHT(TRIM(col[s]), 2)",
     "T(CLEAN(col[s]))",
+    "T(CLEAN(col[t]))",
     "ISTEXT(RIGHT(col[s], 1))",
     "ISNONTEXT(CLEAN(col[s]))",
     "TYPE(RIGHT(col[s], 2))",
@@ -102,6 +103,9 @@ FORMULAS = [
     "1 - LEN(RIGHT(col[s], 3))",
     "CODE(RIGHT(col[t], 1)) - LEN(TRIM(col[s]))",
     'RIGHT(col[s], 2) + "x"',
+    # Texts joined around a cut, grouped either way.
+    '"<" + RIGHT(col[s], 3) + ">"',
+    '"é" + ("" + RIGHT(col[t], -1))',
     '"ß" + RIGHT(TRIM(col[s]), 3)',
     "RIGHT(col[s], 1) + col[t]",
     'LEN(RIGHT(col[s], 2) + "é")',
@@ -477,7 +481,8 @@ def test_a_count_from_a_column_on_dask(kind, formula):
 
 @pytest.mark.parametrize("formula", ["RIGHT(col[s], LEN(col[s]) - 2)", "LEFT(RIGHT(col[t], 6), LEN(col[s]) - 1)",
                                      "MID(T(col[s]), LEN(col[t]) - 1, LEN(col[s]) - 3)",
-                                     "LEN(RIGHT(col[t], 1 - LEN(col[s])))"])
+                                     "LEN(RIGHT(col[t], 1 - LEN(col[s])))", 'RIGHT(col[t], 2) + "x"',
+                                     "T(CLEAN(col[s]))"])
 @pytest.mark.parametrize("kind", ["arrow", "objects and arrow", *(["str"] if PANDAS3 else [])])
 def test_cuts_of_arrow_texts_over_chunks_and_from_inside_one(kind, formula):
     # Arrow texts are cut in their bytes: a frame's rows cut from a start begin inside the array, and
@@ -509,3 +514,19 @@ def test_cuts_of_a_lone_surrogate(s, formula):
     assert ascii(got_error) == ascii(error)
     if error is None:
         assert got.dtype == expected.dtype and ascii(typed(got)) == ascii(typed(expected))
+
+
+# Letters alone that the host's float() reads as a number (inf, infinity, nan in any case) and others
+# it does not (letters beyond ASCII, a word cut short), blanks among them.
+NUMBER_WORDS = ["nan", "N-a-N", "in.f1", "INFINITY", "iNfInItY!", "infinit", "\u0131nf", "n\u00e4n", "e", "1e5",
+                "\uff29\uff2e\uff26", " inF ", None, "Nan7", "x"]
+
+
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_t_of_texts_cleaned_to_a_number(kind):
+    s_type, t_type, blank = KINDS[kind]
+    blank = np.nan if blank is MIXED else blank
+    words = [blank if v is None else v for v in NUMBER_WORDS] * 100
+    df = pd.DataFrame({"s": pd.Series(words, dtype=s_type), "t": pd.Series(words[::-1], dtype=t_type)})
+    for formula in ("T(CLEAN(col[s]))", "T(CLEAN(col[t]))"):
+        assert_as_row_by_row(df, formula)
