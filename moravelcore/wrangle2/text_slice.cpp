@@ -422,6 +422,7 @@ namespace {
 // RIGHT's cut with texts joined before and after it, as the host's + joins
 // them: the row's cut written between the two in one go.
 struct CutJoin {
+  static constexpr bool kShortResults = true;  // the last few characters of each text
   Cut cut;
   std::string head, tail;  // UTF-8
   CutJoin(py::object slice, std::string h, std::string t)

@@ -530,3 +530,13 @@ def test_t_of_texts_cleaned_to_a_number(kind):
     df = pd.DataFrame({"s": pd.Series(words, dtype=s_type), "t": pd.Series(words[::-1], dtype=t_type)})
     for formula in ("T(CLEAN(col[s]))", "T(CLEAN(col[t]))"):
         assert_as_row_by_row(df, formula)
+
+
+@pytest.mark.parametrize("formula", ['RIGHT(col[s], 2) + "x"', '"é" + RIGHT(col[s], 4) + "yz"', "T(CLEAN(col[s]))"])
+@pytest.mark.parametrize("kind", ["objects, None", "arrow", *(["str"] if PANDAS3 else [])])
+def test_joined_cuts_of_distinct_texts(kind, formula):
+    # Every text new, their cuts met again (at most 8 bytes, or more with "é" and "yz").
+    s_type, t_type, blank = KINDS[kind]
+    texts = [blank if i % 7 == 3 else "%d%s" % (i, S[i % len(S)] or "ü") for i in range(2000)]
+    df = pd.DataFrame({"s": pd.Series(texts, dtype=s_type), "t": pd.Series(texts[::-1], dtype=t_type)})
+    assert_as_row_by_row(df, formula)
