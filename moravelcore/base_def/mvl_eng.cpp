@@ -1,4 +1,5 @@
 #include "mvl_eng.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::base_def {
 
@@ -6,7 +7,7 @@ namespace {
 
 std::string full_class_name(py::handle o) {
   py::handle cls = (PyObject*)Py_TYPE(o.ptr());
-  std::string name = mvl::str(cls.attr("__name__"));
+  std::string name = mvl::str(cls.attr(mvl::name<"__name__">()));
   // A module that cannot be read, for any ordinary reason, leaves the bare name.
   py::object module = try_host([&] { return mvl::attr_or(cls, "__module__", py::none()); },
                                [](py::error_already_set&) -> py::object { return py::none(); });

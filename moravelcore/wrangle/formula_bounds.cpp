@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "formula_ast.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
 namespace {
 
-py::dict operators() { return mvl::loaded("moravelcore.wrangle2").attr("_formula_operators"); }
+py::dict operators() { return mvl::loaded("moravelcore.wrangle2").attr(mvl::name<"_formula_operators">()); }
 
 bool bounded_op(const std::string& op) { return op == "Pow" || op == "Mult" || op == "LShift" || op == "Mod"; }
 

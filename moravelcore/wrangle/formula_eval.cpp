@@ -17,6 +17,7 @@
 #include "formula_translate.hpp"
 #include "step_access.hpp"
 #include "udf_library.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
@@ -27,8 +28,8 @@ namespace {
 // is another key).
 py::tuple translation_inputs() {
   py::object cls = this_module()("WrangleC");
-  py::object catalogue = mvl::loaded("moravelcore.wrangle2").attr("WrangleC2").attr("arr_fn");
-  return py::make_tuple(cls.attr("FORMULA_REGEX"), cls.attr("UDF_FORMULA_REGEX"),
+  py::object catalogue = wrangle_c2().attr(mvl::name<"arr_fn">());
+  return py::make_tuple(cls.attr(mvl::name<"FORMULA_REGEX">()), cls.attr(mvl::name<"UDF_FORMULA_REGEX">()),
                         py::int_(reinterpret_cast<uintptr_t>(catalogue.ptr())), py::int_(py::len(catalogue)));
 }
 
@@ -110,12 +111,11 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   py::object engine = run.engine;
   bool has_udf = py::len(registration) > 0;
   // The parameters and their keys read once.
-  py::object params = step.attr("step_params");
-  py::object keys = mvl::loaded("moravelcore.steps").attr("StepParam");
-  py::object new_column = params[keys.attr("NEW_COLUMN_NAME")];
-  py::object formula = params[keys.attr("FORMULA_EXPRESSION")];
+  py::object params = step.attr(mvl::name<"step_params">());
+  py::object new_column = params[param_key("NEW_COLUMN_NAME")];
+  py::object formula = params[param_key("FORMULA_EXPRESSION")];
   py::object return_type = py::str("");
-  py::object type_key = keys.attr("FORMULA_RETURN_TYPE");
+  py::object type_key = param_key("FORMULA_RETURN_TYPE");
   int typed_in = PySequence_Contains(params.ptr(), type_key.ptr());
   if (typed_in < 0) throw py::error_already_set();
   bool typed = typed_in == 1;

@@ -8,13 +8,14 @@
 #include "formula_scope.hpp"
 #include "formula_translate.hpp"
 #include "formula_ast.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
 // A numpy type of one of the kinds ("iu": integers).
 bool is_numpy_kind(py::handle dtype, const char* kinds) {
-  if (!py::isinstance(dtype, mvl::loaded("numpy").attr("dtype"))) return false;
-  std::string kind = mvl::str(dtype.attr("kind"));
+  if (!py::isinstance(dtype, mvl::loaded("numpy").attr(mvl::name<"dtype">()))) return false;
+  std::string kind = mvl::str(dtype.attr(mvl::name<"kind">()));
   return kind.size() == 1 && std::string(kinds).find(kind[0]) != std::string::npos;
 }
 

@@ -17,6 +17,7 @@
 #include "formula_rows.hpp"
 #include "formula_texts.hpp"
 #include "step_access.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
@@ -1583,11 +1584,11 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
 // them as objects, which keep their kind).
 bool never_texts(py::handle dtype) {
   const bool known =
-      py::isinstance(dtype, mvl::loaded("numpy").attr("dtype")) ||
-      py::isinstance(dtype, mvl::loaded("pandas.core.dtypes.dtypes").attr("BaseMaskedDtype")) ||
-      py::isinstance(dtype, mvl::loaded("pandas").attr("DatetimeTZDtype"));
+      py::isinstance(dtype, mvl::loaded("numpy").attr(mvl::name<"dtype">())) ||
+      py::isinstance(dtype, mvl::loaded("pandas.core.dtypes.dtypes").attr(mvl::name<"BaseMaskedDtype">())) ||
+      py::isinstance(dtype, mvl::loaded("pandas").attr(mvl::name<"DatetimeTZDtype">()));
   if (!known) return false;
-  std::string kind = mvl::str(dtype.attr("kind"));
+  std::string kind = mvl::str(dtype.attr(mvl::name<"kind">()));
   return kind.size() == 1 && std::strchr("biufcmM", kind[0]);
 }
 
@@ -1595,7 +1596,7 @@ bool never_texts(py::handle dtype) {
 // (a function put in a method's place is called row by row, as written).
 Fn package_fn(py::handle fn) {
   if (!mvl::is_func(fn)) return Fn::None;
-  PyObject* name_obj = PyObject_GetAttrString(fn.ptr(), "__name__");
+  PyObject* name_obj = PyObject_GetAttr(fn.ptr(), mvl::name<"__name__">().ptr());
   if (!name_obj) {
     mvl::clear_only();
     return Fn::None;
@@ -1622,7 +1623,7 @@ py::object row_info_from_store(py::handle fn, py::handle df, py::handle key, boo
   const Fn f = package_fn(fn);
   if (f != Fn::IsText && f != Fn::IsNonText) return {};
   py::object values = column_values(df, key);
-  py::object dtype = values ? mvl::attr_or_null(values, "dtype") : py::object();
+  py::object dtype = values ? mvl::attr_or_null(values, mvl::name<"dtype">()) : py::object();
   if (!dtype) return {};
   type_read = true;
   // What a cell is needs no row where none shows a text.
@@ -1630,7 +1631,7 @@ py::object row_info_from_store(py::handle fn, py::handle df, py::handle key, boo
     *spread = true;
     return py::bool_(f == Fn::IsNonText);
   }
-  if (py::isinstance(dtype, mvl::loaded("pandas").attr("CategoricalDtype")))
+  if (py::isinstance(dtype, mvl::loaded("pandas").attr(mvl::name<"CategoricalDtype">())))
     return category_truths(f == Fn::IsText, values, dtype);
   return {};
 }

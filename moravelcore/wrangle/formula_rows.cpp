@@ -22,6 +22,7 @@
 #include "formula_scope.hpp"
 #include "formula_texts.hpp"
 #include "step_access.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
@@ -1104,17 +1105,17 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   // apply() on no rows calls the function once on an empty row to guess the
   // result's shape, which a formula cannot survive; no rows give no values.
   if (n == 0)
-    return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = df.attr("index"),
+    return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = df.attr(mvl::name<"index">()),
                                          py::arg("dtype") = "object");
-  py::object cols = df.attr("columns");
+  py::object cols = df.attr(mvl::name<"columns">());
   // Labels of several levels select groups of columns, which only the
   // frame's own rows present as apply does.
   // Labels that are objects or texts (pandas 3's `str`) are looked up by
   // equality alone, as the keys are; others (dates, numbers) match texts of
   // their own kinds that only the frame's rows resolve.
   // (numpy's type by its kind: its text form is Python code on numpy 1.)
-  py::object label_type = cols.attr("dtype");
-  if (!truthy(cols.attr("is_unique")) || py::cast<int>(cols.attr("nlevels")) != 1 ||
+  py::object label_type = cols.attr(mvl::name<"dtype">());
+  if (!truthy(cols.attr(mvl::name<"is_unique">())) || py::cast<int>(cols.attr(mvl::name<"nlevels">())) != 1 ||
       !(is_numpy_kind(label_type, "O") || py::isinstance(label_type, mvl::attr("pandas", "StringDtype"))))
     return {};
   RowFunction rf = make_row_function(statement, globals);

@@ -4,6 +4,7 @@
 #include "formula_guard.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
@@ -52,16 +53,17 @@ py::dict bare_globals() {
   py::dict builtins;
   // From the modules' table: the built-in module carries no import state
   // to wait on, and asking it for one costs a failed attribute look-up.
-  builtins["__import__"] = mvl::loaded("builtins").attr("__import__");
+  py::handle hook = mvl::name<"__import__">();
+  builtins[hook] = mvl::loaded("builtins").attr(hook);
   bind_guarded_operators(builtins);
   py::dict g;
-  g["__builtins__"] = builtins;
+  g[mvl::name<"__builtins__">()] = builtins;
   return g;
 }
 
 // Spelled out: GCC 12 reports a false -Warray-bounds on pkg()'s name
 // concatenation inlined here.
-py::object wrangle_c2() { return mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"); }
+py::object wrangle_c2() { return mvl::loaded("moravelcore.wrangle2").attr(mvl::name<"WrangleC2">()); }
 
 // Runs the UDF registration code once; the returned table maps each UDF's
 // name to its function and is the global table of the formula.

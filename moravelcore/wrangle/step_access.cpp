@@ -1,20 +1,28 @@
 #include "step_access.hpp"
 
 #include <charconv>
+#include <cstring>
+#include <unordered_map>
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
 py::object param_key(const char* name) {
-  return mvl::loaded("moravelcore.steps").attr("StepParam").attr(name);
+  // The names are the callers' literals: each made into a text once (a
+  // text made anew is hashed at every read).
+  static auto* made = new std::unordered_map<const char*, PyObject*>();
+  PyObject*& key = (*made)[name];
+  if (!key || std::strcmp(PyUnicode_AsUTF8(key), name) != 0) key = mvl::interned(name);
+  return mvl::loaded("moravelcore.steps").attr(mvl::name<"StepParam">()).attr(py::handle(key));
 }
 
 py::object param(py::handle step, const char* name) {
-  py::object params = step.attr("step_params");
+  py::object params = step.attr(mvl::name<"step_params">());
   return params[param_key(name)];
 }
 
 bool has_param(py::handle step, const char* name) {
-  py::object params = step.attr("step_params");
+  py::object params = step.attr(mvl::name<"step_params">());
   int r = PySequence_Contains(params.ptr(), param_key(name).ptr());
   if (r < 0) throw py::error_already_set();
   return r == 1;
@@ -26,7 +34,7 @@ py::object param_or(py::handle step, const char* name, py::object fallback) {
 }
 
 py::object engine_of(py::handle df) {
-  return mvl::loaded("moravelcore.base_def").attr("MVLEng").attr("get_eng")(df);
+  return mvl::loaded("moravelcore.base_def").attr(mvl::name<"MVLEng">()).attr(mvl::name<"get_eng">())(df);
 }
 
 bool is_conf(py::handle obj, const char* cls) {
@@ -79,12 +87,13 @@ bool pandas_at_least(int major, int minor) {
 namespace {
 
 py::object full_key_in(py::handle columns, py::handle key) {
-  if (py::isinstance<py::tuple>(key) || !mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex")) ||
+  if (py::isinstance<py::tuple>(key) ||
+      !mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">())) ||
       PySequence_Contains(columns.ptr(), key.ptr()) != 0)
     return py::reinterpret_borrow<py::object>(key);
   py::list parts;
   parts.append(key);
-  for (long i = 1; i < py::cast<long>(columns.attr("nlevels")); ++i) parts.append(py::str(""));
+  for (long i = 1; i < py::cast<long>(columns.attr(mvl::name<"nlevels">())); ++i) parts.append(py::str(""));
   return py::tuple(parts);
 }
 
@@ -94,7 +103,9 @@ py::object full_key(py::handle df, py::handle key) { return full_key_in(df.attr(
 
 namespace {
 
-bool is_pandas_frame(py::handle df) { return mvl::is_instance(df, mvl::loaded("pandas").attr("DataFrame")); }
+bool is_pandas_frame(py::handle df) {
+  return mvl::is_instance(df, mvl::loaded("pandas").attr(mvl::name<"DataFrame">()));
+}
 
 // Where a label that names at most one column of the frame stands: its
 // position, kAbsent, or kNotOne for a label that is unhashable, a list of
@@ -112,7 +123,7 @@ Py_ssize_t one_column_at(py::handle columns, py::handle key) {
   int present = PySequence_Contains(columns.ptr(), key.ptr());
   if (present < 0) throw py::error_already_set();
   if (!present) return kAbsent;
-  py::object at = columns.attr("get_loc")(key);
+  py::object at = columns.attr(mvl::name<"get_loc">())(key);
   if (!PyLong_Check(at.ptr())) return kNotOne;
   Py_ssize_t i = PyLong_AsSsize_t(at.ptr());
   if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
@@ -126,9 +137,9 @@ Py_ssize_t one_column_at(py::handle columns, py::handle key) {
 // reference count.
 void set_one(py::handle df, py::handle columns, Py_ssize_t at, py::handle key, py::handle value) {
   if (at == kAbsent)
-    df.attr("insert")(py::len(columns), key, value);
+    df.attr(mvl::name<"insert">())(py::len(columns), key, value);
   else
-    df.attr("isetitem")(py::int_(at), value);
+    df.attr(mvl::name<"isetitem">())(py::int_(at), value);
 }
 
 // A large array of numbers that the step alone holds (a formula's fresh
@@ -145,18 +156,22 @@ py::object as_own_column(py::handle df, py::handle value) {
   // The array's type first: a formula's result is mostly a column, and
   // asking pandas how it copies costs more than the whole question.
   py::object np = mvl::loaded("numpy");
-  if (Py_TYPE(value.ptr()) != reinterpret_cast<PyTypeObject*>(np.attr("ndarray").ptr())) return same;
+  if (Py_TYPE(value.ptr()) != reinterpret_cast<PyTypeObject*>(np.attr(mvl::name<"ndarray">()).ptr()))
+    return same;
   if (!pandas_copies_lazily()) return same;
-  if (!value.attr("base").is_none() || py::cast<long>(value.attr("ndim")) != 1) return same;
-  py::object flags = value.attr("flags");
-  if (!truthy(flags.attr("c_contiguous")) || !truthy(flags.attr("writeable"))) return same;
-  std::string kind = mvl::str(value.attr("dtype").attr("kind"));
+  if (!value.attr(mvl::name<"base">()).is_none() || py::cast<long>(value.attr(mvl::name<"ndim">())) != 1)
+    return same;
+  py::object flags = value.attr(mvl::name<"flags">());
+  if (!truthy(flags.attr(mvl::name<"c_contiguous">())) || !truthy(flags.attr(mvl::name<"writeable">())))
+    return same;
+  std::string kind = mvl::str(value.attr(mvl::name<"dtype">()).attr(mvl::name<"kind">()));
   if (kind != "f" && kind != "i" && kind != "u" && kind != "b") return same;
   Py_ssize_t n = PyObject_Length(value.ptr());
   if (n < 0) throw py::error_already_set();
-  py::object index = df.attr("index");
+  py::object index = df.attr(mvl::name<"index">());
   if (n < kLarge || n != PyObject_Length(index.ptr())) return same;
-  return mvl::loaded("pandas").attr("Series")(value, py::arg("index") = index, py::arg("copy") = false);
+  return mvl::loaded("pandas").attr(mvl::name<"Series">())(value, py::arg("index") = index,
+                                                           py::arg("copy") = false);
 }
 
 // A frame's columns set under a list of labels that the frame already has,
@@ -204,10 +219,10 @@ bool set_found_columns(py::handle df, py::handle labels, py::handle value) {
 
 void set_column(py::handle df, py::handle key, py::handle value_arg) {
   // The labels read once: each read is a call of pandas' property.
-  py::object columns = df.attr("columns");
+  py::object columns = df.attr(mvl::name<"columns">());
   py::object k = full_key_in(columns, key);
   if (is_pandas_frame(df)) {
-    py::object frame = mvl::loaded("pandas").attr("DataFrame");
+    py::object frame = mvl::loaded("pandas").attr(mvl::name<"DataFrame">());
     if (!mvl::is_instance(value_arg, frame)) {
       py::object value = as_own_column(df, value_arg);
       Py_ssize_t at = one_column_at(columns, k);
@@ -217,17 +232,19 @@ void set_column(py::handle df, py::handle key, py::handle value_arg) {
     // A frame's columns under a list of labels, paired in order as setitem
     // pairs them.
     if (py::isinstance<py::list>(k) && mvl::is_instance(value, frame) &&
-        truthy(value.attr("columns").attr("is_unique")) && py::len(value.attr("columns")) == py::len(k)) {
+        truthy(value.attr(mvl::name<"columns">()).attr(mvl::name<"is_unique">())) &&
+        py::len(value.attr(mvl::name<"columns">())) == py::len(k)) {
       if (set_found_columns(df, k, value)) return;
       py::list labels;
       for (py::handle label : k) labels.append(full_key(df, label));
       bool simple = true;
-      for (py::handle label : labels) simple = simple && one_column_at(df.attr("columns"), label) != kNotOne;
+      for (py::handle label : labels)
+        simple = simple && one_column_at(df.attr(mvl::name<"columns">()), label) != kNotOne;
       if (simple) {
-        py::object from = value.attr("columns");
+        py::object from = value.attr(mvl::name<"columns">());
         for (size_t i = 0; i < py::len(labels); ++i) {
           // Each insert moves the columns: where each label stands is asked as it is set.
-          py::object columns = df.attr("columns");
+          py::object columns = df.attr(mvl::name<"columns">());
           set_one(df, columns, one_column_at(columns, labels[i]), labels[i], value[from[py::int_(i)]]);
         }
         return;
@@ -258,11 +275,15 @@ py::list column_types(py::handle frame) {
 
 py::object column_values(py::handle df, py::handle key) {
   py::object pandas = mvl::loaded("pandas");
-  if (pandas.attr("DataFrame").ptr() != reinterpret_cast<PyObject*>(Py_TYPE(df.ptr()))) return {};
-  py::object store = mvl::attr_or_null(df, "_mgr");
-  py::object values_at = store ? mvl::attr_or_null(store, "iget_values") : py::object();
+  if (pandas.attr(mvl::name<"DataFrame">()).ptr() != reinterpret_cast<PyObject*>(Py_TYPE(df.ptr())))
+    return {};
+  py::object store = mvl::attr_or_null(df, mvl::name<"_mgr">());
+  py::object values_at = store ? mvl::attr_or_null(store, mvl::name<"iget_values">()) : py::object();
   if (!values_at) return {};
-  PyObject* found = PyObject_CallMethod(df.attr("columns").ptr(), "get_loc", "O", key.ptr());
+  // A label of several parts is left to the column's own read too.
+  if (PyTuple_Check(key.ptr())) return {};
+  PyObject* found = PyObject_CallMethodOneArg(df.attr(mvl::name<"columns">()).ptr(),
+                                              mvl::name<"get_loc">().ptr(), key.ptr());
   if (!found) {
     // A label pandas cannot find alone is left to the column's own read.
     mvl::clear_only();

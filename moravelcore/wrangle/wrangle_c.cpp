@@ -22,6 +22,7 @@
 #include "split_step.hpp"
 #include "step_access.hpp"
 #include "wrangle_c_docs.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
@@ -66,7 +67,7 @@ py::object checked_on_workers(py::object out, bool code_step, py::handle udf_cod
 }
 
 py::object run_step(py::handle self, py::handle df, py::handle step) {
-  py::object kind = step.attr("step_type");
+  py::object kind = step.attr(mvl::name<"step_type">());
   // A worksheet's steps may have been changed since they were validated.
   mvl::check_step_code(step);
   // The node-side executor (a subclass) runs these itself; with assertions
@@ -94,7 +95,7 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
       return out;
     }
     py::object code = py::str("");
-    py::object params = step.attr("step_params");
+    py::object params = step.attr(mvl::name<"step_params">());
     py::object key = param_key("UDF_DEF_CODE_LIST");
     if (params.contains(key)) {
       // Always this class's registration code, whatever a subclass defines.

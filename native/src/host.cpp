@@ -1,6 +1,11 @@
 #include "mvl/host.hpp"
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "mvl/names.hpp"
 
 namespace mvl {
 
@@ -30,8 +35,14 @@ void assertion_error(std::string_view msg) { raise(PyExc_AssertionError, msg); }
 
 bool assertions_on() {
   // sys is always loaded: no trip through the import system on every check.
-  py::object flags = loaded("sys").attr("flags");
-  return py::cast<long>(flags.attr("optimize")) == 0;
+  py::object flags = loaded("sys").attr(name<"flags">());
+  return py::cast<long>(flags.attr(name<"optimize">())) == 0;
+}
+
+PyObject* interned(const char* text) {
+  PyObject* s = PyUnicode_InternFromString(text);
+  if (!s) throw py::error_already_set();
+  return s;
 }
 
 Handling::Handling(py::error_already_set& e) : Handling(e.value()) {
@@ -67,30 +78,69 @@ std::string type_name(py::handle o) {
 }
 
 namespace {
+// A module's name as the modules' table keys it, made once (an interned
+// text keeps its hash: a look-up of a name made from the C text each time
+// was most of a look-up's cost), and the module object last found there
+// finished importing. A module object that has finished does not start
+// importing again (a reload runs its code in the same object without
+// marking it), so that object is taken as it is; any other object under the
+// name (a fresh import, one a test put there) is asked once.
+struct KnownModule {
+  PyObject* key = nullptr;   // owned
+  PyObject* done = nullptr;  // owned, or null
+};
+
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+KnownModule& known(const char* module) {
+  // Never destroyed: modules stay referenced until the process ends.
+  static auto* table = new std::unordered_map<std::string, KnownModule, NameHash, std::equal_to<>>();
+  std::string_view name(module);
+  auto it = table->find(name);
+  if (it != table->end()) return it->second;
+  PyObject* key = PyUnicode_InternFromString(module);
+  if (!key) throw py::error_already_set();
+  // (Made meanwhile by a collection that making the text ran, perhaps.)
+  KnownModule& k = (*table)[std::string(name)];
+  if (!k.key) std::swap(k.key, key);
+  Py_XDECREF(key);
+  return k;
+}
+
 // The module an import would give, straight from sys.modules once it is
 // imported: the import system's own path (builtins.__import__ with a
 // fromlist) costs microseconds, which a formula step on a small frame pays
 // dozens of times. A module another thread is still importing is left to
 // the import, which waits for it, as the import system tells (its spec's
-// `_initializing`). Borrowed, or null.
+// `_initializing`; a module without one is finished, as the import system
+// takes it). An interrupt while asking passes. Borrowed, or null.
 PyObject* imported(const char* module) {
-  PyObject* m = PyDict_GetItemString(PyImport_GetModuleDict(), module);  // borrowed
+  KnownModule& k = known(module);
+  PyObject* m = PyDict_GetItem(PyImport_GetModuleDict(), k.key);  // borrowed
   if (!m || m == Py_None) return nullptr;
-  PyObject* spec = PyObject_GetAttrString(m, "__spec__");
-  if (!spec) {
-    PyErr_Clear();
-    return m;
+  if (m == k.done) return m;
+  PyObject* module_spec = PyObject_GetAttrString(m, "__spec__");
+  if (module_spec) {
+    PyObject* busy = PyObject_GetAttrString(module_spec, "_initializing");
+    Py_DECREF(module_spec);
+    if (busy) {
+      int initializing = PyObject_IsTrue(busy);
+      Py_DECREF(busy);
+      if (initializing < 0) clear_only();
+      if (initializing > 0) return nullptr;
+    } else {
+      clear_only();
+    }
+  } else {
+    clear_only();
   }
-  PyObject* busy = PyObject_GetAttrString(spec, "_initializing");
-  Py_DECREF(spec);
-  if (!busy) {
-    PyErr_Clear();
-    return m;
-  }
-  int initializing = PyObject_IsTrue(busy);
-  Py_DECREF(busy);
-  if (initializing < 0) PyErr_Clear();
-  return initializing > 0 ? nullptr : m;
+  PyObject* before = k.done;
+  k.done = Py_NewRef(m);
+  Py_XDECREF(before);
+  return m;
 }
 }  // namespace
 
@@ -100,7 +150,7 @@ py::module_ imp(const char* module) {
 }
 
 py::object loaded(const char* module) {
-  PyObject* m = PyDict_GetItemString(PyImport_GetModuleDict(), module);  // borrowed
+  PyObject* m = PyDict_GetItem(PyImport_GetModuleDict(), known(module).key);  // borrowed
   if (m && m != Py_None) return py::reinterpret_borrow<py::object>(m);
   return py::module_::import(module);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mvl/host.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl {
 
@@ -51,11 +52,11 @@ py::list step_udf_codes(py::handle params) {
 }
 
 void check_step_code(py::handle step) {
-  py::object kind_obj = step.attr("step_type");
+  py::object kind_obj = step.attr(name<"step_type">());
   if (!PyUnicode_Check(kind_obj.ptr())) return;
   // Compared without encoding: a kind of any code point is simply no code kind.
   auto is = [&](const char* k) { return PyUnicode_CompareWithASCIIString(kind_obj.ptr(), k) == 0; };
-  py::object params = step.attr("step_params");
+  py::object params = step.attr(name<"step_params">());
   if (params.is_none()) return;
   for (const char* k : {"RUN_CODE", "NODE_RUN_SQL"})
     if (is(k)) check_text(params, k, "CODE_BLOCK");

@@ -156,6 +156,61 @@ def test_module_names_are_read_at_call_time():
         p.global_of(m, "absent")
 
 
+def test_a_module_another_thread_is_still_importing_is_waited_for():
+    # the module is in sys.modules, half made, while its code runs: the
+    # toolkit's look-up waits for the import as the import system does, then
+    # takes the finished module from the table, and sees one put in its place
+    import importlib.abc
+    import importlib.util
+    import threading
+    import types
+
+    name = "_mvl_probe_slow_import"
+    started, go, got = threading.Event(), threading.Event(), {}
+
+    class Loader(importlib.abc.Loader):
+        def create_module(self, module_spec):
+            return None
+
+        def exec_module(self, module):
+            started.set()
+            assert go.wait(30)
+            module.value = "made"
+
+    class Finder:
+        def find_spec(self, fullname, path=None, target=None):
+            return importlib.util.spec_from_loader(fullname, Loader()) if fullname == name else None
+
+    def read(key, fn):
+        try:
+            got[key] = fn()
+        except Exception as e:  # compared below
+            got[key] = e
+
+    finder = Finder()
+    sys.meta_path.insert(0, finder)
+    try:
+        importer = threading.Thread(target=read, args=("import", lambda: __import__(name).value))
+        importer.start()
+        assert started.wait(30)
+        readers = [threading.Thread(target=read, args=("attr", lambda: p.module_attr(name, "value")))]
+        for r in readers:
+            r.start()
+            r.join(0.3)  # waiting on the import
+        go.set()
+        for t in [importer] + readers:
+            t.join(30)
+        assert got == {"import": "made", "attr": "made"}
+        assert p.module_attr(name, "value") == "made" and p.loaded_module(name) is sys.modules[name]
+        other = types.ModuleType(name)
+        other.value = "other"
+        sys.modules[name] = other
+        assert p.module_attr(name, "value") == "other" and p.loaded_module(name) is other
+    finally:
+        sys.meta_path.remove(finder)
+        sys.modules.pop(name, None)
+
+
 def test_wrangle2_rows_and_bodies_pair_up():
     pairing.check(["mvl_a", "mvl_a_fast", "mvl_b"])
     with pytest.raises(ImportError) as ei:

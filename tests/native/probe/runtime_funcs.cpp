@@ -47,6 +47,11 @@ py::object global_of(Args& a) {
   return g(mvl::utf8(a[1]).c_str());
 }
 
+// A module's member as the toolkit looks it up (mvl::attr), and a module as
+// mvl::loaded takes it.
+py::object module_attr(Args& a) { return mvl::attr(mvl::utf8(a[0]).c_str(), mvl::utf8(a[1]).c_str()); }
+py::object loaded_module(Args& a) { return mvl::loaded(mvl::utf8(a[0]).c_str()); }
+
 }  // namespace
 
 void add_runtime_funcs(py::module_& m) {
@@ -84,6 +89,8 @@ void add_runtime_funcs(py::module_& m) {
   mvl::add_func(m, {.name = "as_index", .module = M, .params = {"o"}, .body = as_index_of});
   mvl::add_func(m, {.name = "utf8_len", .module = M, .params = {"s"}, .body = utf8_len});
   mvl::add_func(m, {.name = "global_of", .module = M, .params = {"module", "name"}, .body = global_of});
+  mvl::add_func(m, {.name = "module_attr", .module = M, .params = {"module", "name"}, .body = module_attr});
+  mvl::add_func(m, {.name = "loaded_module", .module = M, .params = {"module"}, .body = loaded_module});
   // A function whose default is a fresh list: the collector must see it.
   mvl::add_func(
       m, {.name = "with_default", .module = M, .params = {mvl::Param("d").def(py::list())}, .body = first});
