@@ -408,7 +408,7 @@ long unclosed_reference(py::handle formula) {
 
 void refuse_bracket_names(py::handle df, py::handle text, const char* what) {
   if (!PyUnicode_Check(text.ptr())) return;
-  std::string t = py::cast<std::string>(text);
+  std::string t = mvl::utf8(text);  // a lone surrogate: the host's own UnicodeEncodeError
   if (t.find("col[") == std::string::npos) return;
   py::object columns = df.attr("columns");
   // Such a name starts right after a "col[" and ends before a "]" that is not

@@ -359,3 +359,22 @@ def test_whole_numbers_read_as_decimals_are_explained(engine, values, fix):
         run(engine, formula_step("LCM(col[n], col[m])"), df)
     assert "LCM takes a whole number for Number1, and col[n] holds decimals" in str(err.value)
     assert fix in str(err.value) + "\n"
+
+
+# A lone surrogate cannot be written as UTF-8: the host's own encoding error,
+# with its place in the text, not a failed conversion of ours.
+SURROGATE_TEXTS = [
+    (StepType.RUN_FORMULA, StepParam.FORMULA_EXPRESSION, "CONCAT(col[city], '\ud800')", 19),
+    (StepType.RUN_FILTER, StepParam.FILTER_EXPRESSION, "col[city] == '\ud800'", 14),
+]
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("kind, key, text, at", SURROGATE_TEXTS, ids=["formula", "filter"])
+def test_a_lone_surrogate_in_a_text_is_the_hosts_encoding_error(engine, kind, key, text, at):
+    params = {key: text, StepParam.NEW_COLUMN_NAME: "out"} if kind == StepType.RUN_FORMULA else {key: text}
+    with pytest.raises(UnicodeEncodeError, match=f"position {at}: surrogates not allowed"):
+        run(engine, Step(kind, params))
+    if kind == StepType.RUN_FORMULA:
+        with pytest.raises(UnicodeEncodeError, match=f"position {at}: surrogates not allowed"):
+            WrangleC.instant_eval(text, frame(), 0, [])
