@@ -337,6 +337,23 @@ def test_reads_of_rows_made_by_python_raise_the_error_alone(ps, spark, tmp_path,
     assert list(tmp_path.iterdir()) == []
 
 
+def test_a_one_hot_of_values_computed_in_python_keeps_nothing_in_spark(ps, spark):
+    # The distinct values are kept while get_dummies reads them, then let go.
+    frame = pd.DataFrame({"t": ["xb", "ya", "zb", "xc"]})
+    udf = formula_step("UDF_LAST(col[t])", UDF_DEF_CODE_LIST=["def udf_last(x):\n    return x[-1]\n"])
+    step = mk("ONE_HOT", COLUMN_NAME="out", COLUMN_PREFIX="c")
+    expected = WrangleC().run_step(WrangleC().run_step(frame, udf), step)
+    # Kept frames other tests let go may go meanwhile: none may be added.
+    persistent = spark.sparkContext._jsc.getPersistentRDDs
+    before = set(persistent().keys())
+    out = WrangleC().run_step(WrangleC().run_step(ps.from_pandas(frame), udf), step)
+    assert set(persistent().keys()) - before == set()
+    got = out.to_pandas().sort_index()
+    assert list(got.columns) == list(expected.columns) == ["t", "out", "c_a", "c_b", "c_c"]
+    dummies = dict.fromkeys(["c_a", "c_b", "c_c"], bool)
+    assert got.astype(dummies).equals(expected.astype(dummies))
+
+
 def test_an_export_of_rows_computed_in_python_keeps_no_rows_in_spark(ps, spark, tmp_path):
     # Spark keeps the rows while they are checked and read, then lets them
     # go; a frame the user keeps stays kept. The rows read once are read

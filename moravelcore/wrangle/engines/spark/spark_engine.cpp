@@ -211,6 +211,16 @@ void write_lines_here(py::handle df, py::handle path) {
   out.attr("close")();
 }
 
+// A Spark frame this step kept in the cache, let go; its failure to do so
+// matters less than the step's own result or error.
+void let_go(py::handle sdf) {
+  try {
+    sdf.attr("unpersist")(false);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e);
+  }
+}
+
 class SparkEngine final : public FrameEngine {
  public:
   const char* name() const override { return "SPARK"; }
@@ -460,19 +470,43 @@ class SparkEngine final : public FrameEngine {
       py::object uniq = df[col].attr("unique")();
       return df.attr("one_hot_encoding")(col, prefix, uniq);
     }
-    // get_dummies reads the column's distinct values through pyspark's Arrow
-    // conversion, which warns before a failing batch's error (an earlier
-    // step's values). Where Spark runs Python for the column, the values are
-    // first read as rows (the column computed once more), so that such an
-    // error comes alone.
+    // get_dummies reads the column's distinct values (one aggregate of the
+    // frame's Spark frame) through pyspark's Arrow conversion, which warns
+    // before a failing batch's error (an earlier step's values). Where Spark
+    // runs Python for the column, that aggregate is first read as rows, so
+    // that such an error comes alone, and kept in Spark's cache meanwhile:
+    // get_dummies' own read of the same aggregate takes it from there, and
+    // the column is computed once. An aggregate kept already (by another
+    // read at the same time) is left as it is.
     py::object column = df[col];
-    if (mvl::is_instance(column, mvl::attr("pyspark.pandas", "Series"))) {
+    if (!mvl::is_instance(column, mvl::attr("pyspark.pandas", "Series")))
+      return dummies_join(df, col, prefix, "pyspark.pandas", *this);
+    auto aggregate = [&] {
       py::object values =
           mvl::attr("pyspark.sql.functions", "collect_set")(column.attr("spark").attr("column"));
-      py::object distinct = df.attr("_internal").attr("spark_frame").attr("select")(values);
-      if (mvl::spark_runs_python(distinct)) spark_collect(distinct);
+      return df.attr("_internal").attr("spark_frame").attr("agg")(values);
+    };
+    if (!mvl::spark_runs_python(aggregate())) return dummies_join(df, col, prefix, "pyspark.pandas", *this);
+    // A frame planned before it was kept would not read the cache: a new one.
+    py::object distinct = aggregate();
+    py::object level = distinct.attr("storageLevel");
+    const bool kept =
+        truthy(level.attr("useMemory")) || truthy(level.attr("useDisk")) || truthy(level.attr("useOffHeap"));
+    if (kept) {
+      spark_collect(distinct);
+      return dummies_join(df, col, prefix, "pyspark.pandas", *this);
     }
-    return dummies_join(df, col, prefix, "pyspark.pandas", *this);
+    distinct.attr("persist")();
+    py::object out;
+    try {
+      spark_collect(distinct);
+      out = dummies_join(df, col, prefix, "pyspark.pandas", *this);
+    } catch (...) {
+      let_go(distinct);
+      throw;
+    }
+    let_go(distinct);
+    return out;
   }
 
   // pandas-on-Spark expands only with a positive limit: "no limit" becomes
