@@ -400,6 +400,12 @@ class Columns {
   std::vector<bool> replaced_;
 };
 
+// pandas' texts held by Arrow (`str`, `string[pyarrow]`).
+bool is_arrow_texts(py::handle dtype) {
+  return mvl::is_instance(dtype, mvl::attr("pandas", "StringDtype")) &&
+         mvl::str(dtype.attr("storage")).rfind("pyarrow", 0) == 0;
+}
+
 // Whether a column holds a missing cell, asked as cheaply as its kind
 // allows: numpy's dates, durations and floats through their own array (no
 // copy), Arrow-backed texts by Arrow's count of nulls, any other kind by
@@ -412,8 +418,7 @@ bool has_missing(py::handle column, py::handle dtype) {
       py::object cells = column.attr("to_numpy")();
       return truthy(np.attr(kind == "f" ? "isnan" : "isnat")(cells).attr("any")());
     }
-  } else if (mvl::is_instance(dtype, mvl::attr("pandas", "StringDtype")) &&
-             mvl::str(dtype.attr("storage")).rfind("pyarrow", 0) == 0) {
+  } else if (is_arrow_texts(dtype)) {
     py::object cells = column.attr("array").attr("__arrow_array__")();
     return py::cast<Py_ssize_t>(cells.attr("null_count")) > 0;
   }
@@ -510,15 +515,23 @@ void fill_into(std::vector<std::pair<py::object, py::object>>& done, py::handle 
 // another type is cast on the way, its missing cells found in its own type
 // (Arrow's nulls, numpy's NaT), which costs less than finding them among
 // objects; astype makes the objects (to_numpy makes a frame's dates one
-// element at a time).
-py::object fill_objects(py::handle part, py::handle value, bool infer = true, bool cast = false) {
+// element at a time). Arrow's texts (`arrow_texts`) are made objects by
+// to_numpy at once, in a new array: astype's objects on the way cost a
+// third more.
+py::object fill_objects(py::handle part, py::handle value, bool infer = true, bool cast = false,
+                        bool arrow_texts = false) {
   py::object objects = mvl::attr("numpy", "dtype")("O");
   // A column's own array says where its missing cells are without a Series.
   py::object missing = py::isinstance(part, mvl::loaded("pandas").attr("Series"))
                            ? part.attr("array").attr("isna")()
                            : part.attr("isna")().attr("to_numpy")();
-  py::object cells = cast ? part.attr("astype")(objects) : py::reinterpret_borrow<py::object>(part);
-  py::object values = cells.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
+  py::object values;
+  if (cast && arrow_texts) {
+    values = part.attr("to_numpy")(py::arg("dtype") = objects);
+  } else {
+    py::object cells = cast ? part.attr("astype")(objects) : py::reinterpret_borrow<py::object>(part);
+    values = cells.attr("to_numpy")(py::arg("dtype") = objects, py::arg("copy") = true);
+  }
   if (PyObject_SetItem(values.ptr(), missing.ptr(), value.ptr()) < 0) throw py::error_already_set();
   py::object filled =
       py::isinstance(part, mvl::loaded("pandas").attr("Series"))
@@ -589,10 +602,11 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
           // refuse to: the step casts first (texts and numpy's dates and
           // durations filled as they are cast).
           bool as_objects = text_type || (number && is_numpy_time(g.dtype));
+          bool arrow_texts = text_type && is_arrow_texts(g.dtype);
           py::object target = as_objects ? objects : filled_type(columns.at(missing[py::int_(0)]), fill);
           if (as_objects) {
             fill_into(done, frame, columns, missing,
-                      [&](py::handle part) { return fill_objects(part, fill, !lazily, true); });
+                      [&](py::handle part) { return fill_objects(part, fill, !lazily, true, arrow_texts); });
           } else if (!target.is_none() && !mvl::eq(target, g.dtype)) {
             replace_columns(
                 out, frame, columns, missing, [&](py::handle part) { return part.attr("astype")(target); },
@@ -753,6 +767,36 @@ py::object param_in(py::handle params, py::handle keys, const char* name, py::ob
   return params[key];
 }
 
+// The frame a listed fill works on: df[cols], or where the list names
+// every column of a pandas frame in its order (text or integer labels, each
+// once), a shallow copy: the fill makes its own columns, and pandas' take
+// of every column would copy each block first (an extension column is a
+// block of its own), a copy the result does not need.
+py::object listed_frame(py::handle df, py::handle cols) {
+  if (PyList_CheckExact(cols.ptr()) && mvl::is_instance(df, mvl::loaded("pandas").attr("DataFrame"))) {
+    py::object columns = df.attr("columns");
+    Py_ssize_t n = PyList_GET_SIZE(cols.ptr());
+    if (PyObject_Length(columns.ptr()) == n && truthy(columns.attr("is_unique"))) {
+      py::object labels = columns.attr("tolist")();
+      bool same = PyList_CheckExact(labels.ptr()) && PyList_GET_SIZE(labels.ptr()) == n;
+      for (Py_ssize_t i = 0; same && i < n; ++i) {
+        PyObject* a = PyList_GET_ITEM(cols.ptr(), i);
+        PyObject* b = PyList_GET_ITEM(labels.ptr(), i);
+        bool texts = PyUnicode_CheckExact(a) && PyUnicode_CheckExact(b);
+        bool ints = PyLong_CheckExact(a) && PyLong_CheckExact(b);
+        if (!texts && !ints)
+          same = false;
+        else if (int eq = PyObject_RichCompareBool(a, b, Py_EQ); eq < 0)
+          throw py::error_already_set();
+        else
+          same = eq == 1;
+      }
+      if (same) return df.attr("copy")(py::arg("deep") = false);
+    }
+  }
+  return df[cols];
+}
+
 py::object handle_missing(py::object df, py::handle step) {
   py::object params = step.attr("step_params");
   py::object keys = mvl::loaded("moravelcore.steps").attr("StepParam");
@@ -770,7 +814,7 @@ py::object handle_missing(py::object df, py::handle step) {
     if (all_columns) return fill_columns(df, df.attr("columns"), fill);
     // The listed columns' copy goes before the filled ones are set, as in
     // df[cols] = df[cols].fillna(v): a large frame's memory is reused.
-    py::object filled = fill_columns(df[cols], cols, fill);
+    py::object filled = fill_columns(listed_frame(df, cols), cols, fill);
     set_column(df, cols, filled);
     return df;
   }

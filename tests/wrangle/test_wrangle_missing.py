@@ -202,7 +202,7 @@ def _kinds():
 
 
 @pytest.mark.parametrize("fill, value", [("0", 0), ("2.5", 2.5), ("abc", "abc"), ("x", "x")])
-@pytest.mark.parametrize("listed", [False, True])
+@pytest.mark.parametrize("listed", [False, True, "reversed"])
 @pytest.mark.parametrize("copies", [1, 9])
 def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value, listed, copies):
     """The columns of one type are looked at and cast together (one by one,
@@ -232,7 +232,7 @@ def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value
             errors.add((type(e), str(e)))
     params = {"HANDLE_MISSING_CUSTOM_VALUE": fill}
     if listed:
-        params["COLUMN_LIST"] = list(kinds)
+        params["COLUMN_LIST"] = list(kinds)[::-1] if listed == "reversed" else list(kinds)
     df = pd.DataFrame(kinds)
     before = df.copy()
     with warnings.catch_warnings():
