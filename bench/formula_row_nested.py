@@ -178,19 +178,37 @@ NUMBER_CASES.append(("RIGHT(col[s], col[n])", lambda v, k: W.mvl_right(v, k), {
 }))
 
 
+# A call beside a column of floats one in ten blank (NaN, as a delay read from a file), whose
+# blank rows are other rows than the texts' blank ones.
+FLOAT_CASES = [
+    ("LEN(RIGHT(col[s], 1)) + col[f]", lambda v, k: W.mvl_len(W.mvl_right(v, 1)) + k, {
+        "pandas .str[-1:].str.len() + f": lambda s, f: s.str[-1:].str.len() + f,
+        "pc.add(utf8_length(utf8_slice_codeunits), f)": lambda s, f: numbers_back(
+            pc.add(pc.cast(pc.utf8_length(pc.utf8_slice_codeunits(arrow_of(s), -1)), pa.float64()),
+                   pa.array(f.to_numpy(), from_pandas=True)), s),
+        "polars .str.slice(-1).str.len_chars() + f": lambda s, f: polars_numbers(
+            pl.from_arrow(arrow_of(s)).str.slice(-1).str.len_chars().cast(pl.Float64)
+            + pl.Series(f.to_numpy(), nan_to_null=True), s),
+    }),
+]
+
+
 def number_rows(n, kind, w, rounds, rows, only):
-    """The NUMBER_CASES on a frame of texts (one in ten blank) and whole numbers."""
+    """The NUMBER_CASES on a frame of texts (one in ten blank) and whole numbers, and the
+    FLOAT_CASES beside floats with blanks."""
     df = frame(n, kind)
-    df["n"] = np.random.default_rng(7).integers(-50, 5000, len(df))
-    s, k = df["s"], df["n"]
-    for formula, f, refs in NUMBER_CASES:
+    rng = np.random.default_rng(7)
+    df["n"] = rng.integers(-50, 5000, len(df))
+    df["f"] = np.where(rng.random(len(df)) < 0.1, np.nan, rng.integers(0, 500, len(df)) / 4)
+    for formula, f, refs, column in [(*c, "n") for c in NUMBER_CASES] + [(*c, "f") for c in FLOAT_CASES]:
+        s, k = df["s"], df[column]
         if only and not any(o in formula for o in only):
             continue
         refs = {name: r for name, r in refs.items() if pl is not None or not name.startswith("polars")}
         st = step(formula)
         out = w.run_step(df.copy(), st)["out"]
         if n <= 10 ** 6:
-            expected = plain([None if not isinstance(v, str) else f(v, int(x))
+            expected = plain([None if not isinstance(v, str) else f(v, x.item())
                               for v, x in zip(s.to_numpy(dtype=object), k.to_numpy())])
             assert plain(out.tolist()) == expected, (formula, kind)
             for name, ref in refs.items():
@@ -211,7 +229,7 @@ def number_rows(n, kind, w, rounds, rows, only):
         rows.append((formula, kind, n, best, fastest))
         print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
                                                        fastest[0] * 1e3), file=sys.stderr)
-        df = df[["s", "t", "n"]]
+        df = df[["s", "t", "n", "f"]]
 
 
 def row_values(f, s, blank=None):

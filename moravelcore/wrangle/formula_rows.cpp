@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mvl/arrow_text.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -661,20 +662,33 @@ uint64_t blank_pattern_key(PyObject* const* values, size_t width) {
 // What a node of the plan gives every row of one blank pattern: one value
 // (`fixed`), the row's own value (`varies`: a cell of the host's ints,
 // floats, truths or texts), a call of present cells alone (`computed`), a
-// type or value error (`raises`: the row's result is then missing), that
-// error unless the call `on` fails or gives a value of another kind
-// (`depends`), or what only the row tells (`unknown`).
+// type or value error (`raises`: the row's result is then missing), one
+// outcome for each kind of value the call `on` gives, unless it fails or
+// gives a value of another kind (`depends`), or what only the row tells
+// (`unknown`).
 struct BlankOutcome {
   enum class Kind { Fixed, Varies, Computed, Raises, Depends, Unknown } kind = Kind::Unknown;
   py::object value;              // fixed: the value; varies: one row's value
   bool of_blank = false;         // fixed: made of a blank cell
   const CallPlan* on = nullptr;  // computed, depends: the call
+  // depends: the value where the call gives numbers (ints, floats, truths)
+  // or texts; null where the row then fails (its result missing).
+  py::object if_numbers, if_texts;
 };
 
 using OutKind = BlankOutcome::Kind;
 
 bool none_or_nan(PyObject* v) {
   return v == Py_None || (PyFloat_CheckExact(v) && std::isnan(PyFloat_AS_DOUBLE(v)));
+}
+
+// A blank an operator meets alike beside every number of the host's, and
+// alike beside every text: None (refused, or unequal), NaN (NaN's sums and
+// false orders beside a number; refused beside a text, and unequal) and
+// pandas' NA (NA).
+bool operand_blank(PyObject* v) {
+  static PyObject* na = mvl::attr("pandas", "NA").release().ptr();
+  return none_or_nan(v) || v == na;
 }
 
 // The node called once on these values, as a row calls it.
@@ -691,11 +705,6 @@ BlankOutcome call_once(py::handle fn, const std::vector<BlankOutcome>& args) {
       PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_ValueError);
   mvl::clear_only();
   return {type_or_value ? OutKind::Raises : OutKind::Unknown, {}};
-}
-
-bool orders_or_adds(RowOperator op) {
-  return op == RowOperator::Add || op == RowOperator::Sub || op == RowOperator::Lt ||
-         op == RowOperator::LtE || op == RowOperator::Gt || op == RowOperator::GtE;
 }
 
 // The node over the rows of one pattern, `values` one such row's. A call
@@ -723,17 +732,46 @@ BlankOutcome blank_outcome(const CallPlan& p, PyObject* const* values) {
   std::vector<BlankOutcome> args;
   size_t varies = 0;
   bool any_computed = false, any_blank = false;
+  // An argument whose value depends on a call's kind: this node over each.
+  std::optional<size_t> pending;
   for (const CallPlan& a : p.args) {
     BlankOutcome o = blank_outcome(a, values);
+    const bool valued = o.kind == OutKind::Depends && (o.if_numbers || o.if_texts);
+    if (pending) {
+      // Where the call vouches for its rows it gives them a value: the row
+      // then stops at this argument's error, or this node is taken over it.
+      if (o.kind == OutKind::Raises) return {OutKind::Depends, {}, false, args[*pending].on};
+      if (o.kind != OutKind::Fixed) return {};
+    }
     // The arguments before it are computed alike in every row, without an
     // error: the row stops at this one's. A call of present cells before it
     // may fail in a row of its own.
+    if (valued && !any_computed && varies == 0 && !pending) {
+      pending = args.size();
+      args.push_back(std::move(o));
+      continue;
+    }
+    // (A depends of a value is no error the row stops at.)
+    if (valued) return {};
     if (o.kind == OutKind::Raises || o.kind == OutKind::Depends || o.kind == OutKind::Unknown)
       return any_computed ? BlankOutcome{} : o;
     varies += o.kind == OutKind::Varies || o.kind == OutKind::Computed;
     any_computed = any_computed || o.kind == OutKind::Computed;
     any_blank = any_blank || o.of_blank;
     args.push_back(std::move(o));
+  }
+  if (pending) {
+    if (varies != 0) return {};
+    BlankOutcome out{OutKind::Depends, {}, false, args[*pending].on};
+    const py::object kinds[2] = {args[*pending].if_numbers, args[*pending].if_texts};
+    for (int k = 0; k < 2; ++k) {
+      if (!kinds[k]) continue;
+      args[*pending].value = kinds[k];
+      BlankOutcome o = call_once(p.object, args);
+      if (o.kind == OutKind::Unknown) return {};
+      (k == 0 ? out.if_numbers : out.if_texts) = o.kind == OutKind::Fixed ? o.value : py::object();
+    }
+    return out;
   }
   if (varies == 0) return call_once(p.object, args);
   // A cut of a blank text: the row form checks its text before it reads a
@@ -748,10 +786,23 @@ BlankOutcome blank_outcome(const CallPlan& p, PyObject* const* values) {
     const bool left_fixed = args[0].kind == OutKind::Fixed;
     const BlankOutcome& fixed = left_fixed ? args[0] : args[1];
     const BlankOutcome& other = left_fixed ? args[1] : args[0];
-    if (!none_or_nan(fixed.value.ptr())) return computed;
-    if (other.kind == OutKind::Varies) return call_once(p.object, args);
-    if (fixed.value.is_none() && orders_or_adds(p.op)) return {OutKind::Depends, {}, false, other.on};
-    return {};
+    if (!operand_blank(fixed.value.ptr())) return computed;
+    if (other.kind == OutKind::Varies)
+      return none_or_nan(fixed.value.ptr()) ? call_once(p.object, args) : computed;
+    if (other.kind != OutKind::Computed) return {};
+    // Beside a call of present cells: the operator on the blank and a
+    // number, and on the blank and a text, tells every row's outcome by
+    // the kind of the call's value there.
+    BlankOutcome out{OutKind::Depends, {}, false, other.on};
+    const size_t at = left_fixed ? 1 : 0;
+    py::object like[2] = {py::int_(0), py::str("")};
+    for (int k = 0; k < 2; ++k) {
+      args[at].value = like[k];
+      BlankOutcome o = call_once(p.object, args);
+      if (o.kind == OutKind::Unknown) return {};
+      (k == 0 ? out.if_numbers : out.if_texts) = o.kind == OutKind::Fixed ? o.value : py::object();
+    }
+    return out;
   }
   if (any_computed || !row_nested::joins_texts(row_nested::function_name(p.object))) return computed;
   for (const BlankOutcome& a : args) {
@@ -766,12 +817,14 @@ BlankOutcome blank_outcome(const CallPlan& p, PyObject* const* values) {
 }
 
 // What every row of a blank pattern gets: one result (`value`), the
-// missing result unless the call `depends` on its rows' cells fails over
-// them or gives values of another kind, or (neither) each row's own run.
+// outcome for the kind of values the call `depends` on gives over its
+// rows' cells (missing where null) unless it fails over them or gives
+// values of another kind, or (neither) each row's own run.
 struct PatternResult {
   py::object value;
   const CallPlan* depends = nullptr;
-  std::vector<Py_ssize_t> rows;  // depends: the rows waiting on the call
+  py::object if_numbers, if_texts;  // depends
+  std::vector<Py_ssize_t> rows;     // depends: the rows waiting on the call
 };
 
 PatternResult blank_pattern_result(const CallPlan& plan, PyObject* const* values, bool blanks_missing) {
@@ -779,7 +832,7 @@ PatternResult blank_pattern_result(const CallPlan& plan, PyObject* const* values
   if (o.kind == OutKind::Fixed) return {o.value};
   if (!blanks_missing) return {};
   if (o.kind == OutKind::Raises) return {py::none()};
-  if (o.kind == OutKind::Depends) return {{}, o.on};
+  if (o.kind == OutKind::Depends) return {{}, o.on, o.if_numbers, o.if_texts};
   return {};
 }
 
@@ -854,7 +907,16 @@ bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool 
         py::list at;
         for (Py_ssize_t i : pattern.rows) at.append(py::int_(i));
         try {
-          vouched = static_cast<bool>(call_over_columns(*pattern.depends, rf.keys, take(at)));
+          if (py::object column = call_over_columns(*pattern.depends, rf.keys, take(at))) {
+            vouched = true;
+            const std::string kind = mvl::str(column.attr("dtype"));
+            // The kinds call_over_columns gives: numbers or truths, or texts.
+            const bool texts =
+                kind == "object" || py::isinstance(column.attr("dtype"), mvl::attr("pandas", "StringDtype"));
+            const py::object& value = texts ? pattern.if_texts : pattern.if_numbers;
+            if (value)
+              for (Py_ssize_t i : pattern.rows) put(i, Py_NewRef(value.ptr()));
+          }
         } catch (py::error_already_set& e) {
           mvl::catch_only(e);
         }
@@ -968,6 +1030,81 @@ py::object one_pattern_result(py::handle row, const RowFunction& rf, const CallP
   return p.value;
 }
 
+// Blank rows grouped by which of the columns read are blank there, where
+// each column shows one kind of cell where present and one where blank
+// (pandas' text types, numbers and truths; not objects): every row of a
+// group has one blank pattern, which its first row tells. Each group's
+// results into blank_out (in the order of the positions `blank`); false
+// where a group's rows need the row loop (their pattern leaves them to
+// it, or the call they wait on cannot vouch for them).
+bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, const CallPlan& plan,
+                         py::handle blank, bool blanks_missing, PyObject** blank_out) {
+  const size_t width = rf.keys.size();
+  if (!blanks_missing || width > 20) return false;
+  const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank));
+  const Py_ssize_t* bp = positions(blank);
+  std::vector<uint32_t> codes(static_cast<size_t>(nb), 0);
+  for (size_t c = 0; c < width; ++c) {
+    py::object column = df[rf.keys[c]];
+    const std::string kind = mvl::str(column.attr("dtype"));
+    py::object mask;
+    if (row_nested::string_dtype(column))
+      mask = row_nested::missing_rows(column);
+    else if (kind == "float64" || kind == "Int64" || kind == "Float64" || kind == "boolean")
+      mask = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+    else if (kind != "int64" && kind != "bool")
+      return false;
+    if (!mask) continue;
+    py::object flags = mvl::attr("numpy", "ascontiguousarray")(mask, py::arg("dtype") = "bool");
+    py::tuple data = flags.attr("__array_interface__")["data"];
+    const bool* m = reinterpret_cast<const bool*>(py::cast<uintptr_t>(data[0]));
+    for (Py_ssize_t j = 0; j < nb; ++j) codes[j] |= static_cast<uint32_t>(m[bp[j]]) << c;
+  }
+  std::map<uint32_t, std::vector<Py_ssize_t>> groups;  // code -> indices into `blank`
+  for (Py_ssize_t j = 0; j < nb; ++j) {
+    groups[codes[j]].push_back(j);
+    // A group a row: the row loop's memo does as well.
+    if (groups.size() > 64) return false;
+  }
+  py::object take = df.attr("take"), subset = df[read];
+  std::vector<std::pair<const std::vector<Py_ssize_t>*, py::object>> results;
+  for (const auto& [code, rows] : groups) {
+    py::list first;
+    first.append(py::int_(bp[rows[0]]));
+    bool objects = false;
+    std::vector<py::object> columns;
+    if (!row_columns(take(first), rf.keys, columns, objects) || !objects) return false;
+    std::vector<PyObject*> values;
+    for (const py::object& c : columns) values.push_back(object_items(c)[0]);
+    if (!blank_pattern_key(values.data(), values.size())) return false;
+    PatternResult p = blank_pattern_result(plan, values.data(), blanks_missing);
+    py::object value = p.value;
+    if (p.depends) {
+      py::list at;
+      for (Py_ssize_t j : rows) at.append(py::int_(bp[j]));
+      py::object column;
+      try {
+        column = call_over_columns(*p.depends, rf.keys, subset.attr("take")(at));
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e);
+      }
+      if (!column) return false;
+      const bool texts = mvl::str(column.attr("dtype")) == "object" || row_nested::string_dtype(column);
+      value = texts ? p.if_texts : p.if_numbers;
+      if (!value) value = py::none();
+    }
+    if (!value) return false;
+    results.emplace_back(&rows, value);
+  }
+  for (const auto& [rows, value] : results)
+    for (Py_ssize_t j : *rows) {
+      PyObject* before = blank_out[j];
+      blank_out[j] = Py_NewRef(value.ptr());
+      Py_XDECREF(before);
+    }
+  return true;
+}
+
 // A tree of calls on text columns, each computed over a column: the rows
 // without a blank cell through the column loops, the few with one through
 // the row loop (what a blank gives depends on every call above it: a
@@ -1017,6 +1154,8 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
       PyObject* before = blank_out[0];
       blank_out[0] = Py_NewRef(one_result.ptr());
       Py_XDECREF(before);
+    } else if (!one_kind && blank_rows_by_group(df, read, rf, plan, blank, blanks_missing, blank_out)) {
+      // Each group of blank rows told by its first.
     } else if (!loop_rows(df.attr("take")(one_kind ? py::object(first) : blank), rf, plan, true,
                           blanks_missing, blank_out, nullptr, true)) {
       return {};

@@ -272,6 +272,17 @@ NUMBER_FORMULAS = [
     "(col[f] < col[n]) + LEN(RIGHT(col[s], 1))",
     "(RIGHT(col[s], 1) == col[n]) + col[b]",
     "-col[n] + LEN(RIGHT(col[s], 1))",
+    # A blank number (NaN, NA) or text beside a call of present cells: each row's outcome by the kind
+    # of the call's value there (NaN's sums and false orders beside a number, refused beside a text),
+    # and == and != of any blank beside such a call.
+    "RIGHT(col[s], 1) + col[f]",
+    "RIGHT(col[s], 2) == col[f]",
+    "col[d] != LEN(RIGHT(col[t], 1))",
+    "LEN(RIGHT(col[s], 1)) != col[t]",
+    "(LEN(RIGHT(col[s], 1)) == col[f]) + 1",
+    "col[n] + (LEN(RIGHT(col[s], 1)) + col[f])",
+    "CONCAT(RIGHT(col[t], 1) != col[s], col[b])",
+    "TEXTJOIN2(LEN(RIGHT(col[t], 1)) < col[f], RIGHT(col[s], 2))",
 ]
 
 
@@ -293,6 +304,20 @@ def test_blank_rows_beside_a_call_of_present_cells(kind, n):
     df = pd.DataFrame({"s": pd.Series([blank, "ab", blank, "cd", blank, blank], dtype=s_type),
                        "t": pd.Series(["xy", "z", "q", "w", "ab", "k"], dtype=t_type), "n": n})
     assert_as_row_by_row(df, "LEN(RIGHT(col[s], 1)) + LEN(RIGHT(col[t], col[n]))")
+    # A blank number beside it, and == of a blank, whose outcome is no missing value.
+    df["f"] = [np.nan, 1.5, np.nan, 2.0, np.nan, np.nan]
+    assert_as_row_by_row(df, "col[f] + LEN(RIGHT(col[t], col[n]))")
+    assert_as_row_by_row(df, "LEN(RIGHT(col[t], col[n])) == col[s]")
+
+
+@pytest.mark.parametrize("formula", ["CODE(RIGHT(col[t], 1)) == col[f]", "col[f] != CODE(RIGHT(col[t], 1))",
+                                     "col[f] + CODE(RIGHT(col[t], 1))"])
+@pytest.mark.parametrize("kind", [object, *(["str"] if PANDAS3 else []), "string[pyarrow]"])
+def test_a_call_that_fails_beside_a_blank_number(kind, formula):
+    # CODE refuses an empty text, only in rows whose number is blank: those rows are missing, not the
+    # False or True a blank gives beside a call that computes.
+    df = pd.DataFrame({"t": pd.Series(["ab", "", "c", ""] * 3, dtype=kind), "f": [1.0, np.nan, 2.0, np.nan] * 3})
+    assert_as_row_by_row(df, formula)
 
 
 @pytest.mark.parametrize("formula", ["CODE(RIGHT(col[s], 0))", "RIGHT(RIGHT(col[s], 2), 2.5)",
