@@ -1,6 +1,7 @@
 #include "formula_row_nested.hpp"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mvl/arrow_text.hpp>
 #include <string>
@@ -290,7 +291,28 @@ py::object with_blank_rows(py::handle column, py::handle blanks, py::handle inde
       out = out.attr("where")(not_blank);
     return pd_series(out.attr("array"), py::arg("index") = index, py::arg("copy") = false);
   }
-  if (kind == "int64" || kind == "Int64" || kind == "float64") {
+  if (kind == "int64") {
+    // Whole numbers as floats beside the blank rows' NaN in one pass (an
+    // int64 holds no NaN to look for).
+    py::object np = mvl::loaded("numpy");
+    py::object ints = np.attr("ascontiguousarray")(column.attr("to_numpy")(), py::arg("dtype") = "int64");
+    py::object flags = np.attr("ascontiguousarray")(blanks, py::arg("dtype") = "bool");
+    const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(ints));
+    if (static_cast<Py_ssize_t>(py::len(flags)) != n) return {};
+    py::object values = np.attr("empty")(n, py::arg("dtype") = "float64");
+    py::tuple from = ints.attr("__array_interface__")["data"],
+              to = values.attr("__array_interface__")["data"];
+    const int64_t* v = reinterpret_cast<const int64_t*>(py::cast<uintptr_t>(from[0]));
+    double* o = reinterpret_cast<double*>(py::cast<uintptr_t>(to[0]));
+    const bool* blank = bools_of(flags);
+    {
+      py::gil_scoped_release free;
+      for (Py_ssize_t i = 0; i < n; ++i)
+        o[i] = blank[i] ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(v[i]);
+    }
+    return pd_series(values, py::arg("index") = index, py::arg("copy") = false);
+  }
+  if (kind == "Int64" || kind == "float64") {
     py::object np_nan = mvl::attr("numpy", "nan");
     py::object values = column.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = np_nan,
                                                 py::arg("copy") = true);
