@@ -370,10 +370,11 @@ def test_an_export_of_rows_computed_in_python_keeps_no_rows_in_spark(ps, spark, 
     for df in (WrangleC().run_step(frame, formula_step("CODE(col[t]) / 2")), sdf):
         m = WorksheetManager()
         m.load_df(df)
-        before = persistent().size()
+        # Kept frames other tests let go may go meanwhile: none may be added.
+        before = set(persistent().keys())
         r = m.export_to_csv(str(tmp_path / "out.csv"))
         assert r.status == "success", r.msg
-        assert persistent().size() == before
+        assert set(persistent().keys()) - before == set()
         texts.append((tmp_path / "out.csv").read_text())
     assert texts[1] == texts[0]
     scheduler = spark.sparkContext._jsc.sc().dagScheduler()
@@ -409,7 +410,8 @@ def test_reads_of_one_frame_from_many_threads_each_read_its_rows(ps, spark, tmp_
         return (tmp_path / f"{name}.csv").read_text()
 
     persistent = spark.sparkContext._jsc.getPersistentRDDs
-    before = persistent().size()
+    # Kept frames other tests let go may go meanwhile: none may be added.
+    before = set(persistent().keys())
     sdf, start, texts = made(), threading.Barrier(8), {}
     # The Spark frame pandas-on-Spark reads the rows from, planned once.
     inner = sdf._internal
@@ -426,4 +428,4 @@ def test_reads_of_one_frame_from_many_threads_each_read_its_rows(ps, spark, tmp_
     assert alone.splitlines()[1:4] == ["a,0,97.0", "b,1,97.0", "c,2,97.0"]
     assert texts == dict.fromkeys(range(8), alone)
     assert seen == {id(planned)}
-    assert persistent().size() == before
+    assert set(persistent().keys()) - before == set()
