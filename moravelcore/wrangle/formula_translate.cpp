@@ -443,7 +443,14 @@ void refuse_bracket_names(py::handle df, py::handle text, const char* what) {
   }
   for (py::handle c : columns) {
     if (!PyUnicode_Check(c.ptr())) continue;
-    std::string name = py::cast<std::string>(c);
+    Py_ssize_t size = 0;
+    const char* bytes = PyUnicode_AsUTF8AndSize(c.ptr(), &size);
+    if (!bytes) {
+      // A lone surrogate: the text, UTF-8 itself, cannot refer to it.
+      mvl::clear_only(PyExc_UnicodeEncodeError);
+      continue;
+    }
+    std::string name(bytes, static_cast<size_t>(size));
     if (name.find(']') != std::string::npos && t.find("col[" + name + "]") != std::string::npos)
       mvl::value_error("Column name '" + name + "' holds \"]\", which ends a column reference col[...]: " +
                        what + " cannot refer to it (rename the column first)");

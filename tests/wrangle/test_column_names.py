@@ -223,6 +223,24 @@ def test_a_formula_evaluated_on_one_row_refuses_a_bracket_name_by_name(name):
         WrangleC.instant_eval(f"col[{name}] * 2", numbers(name), 0, [])
 
 
+# A name no UTF-8 text holds (a file read with errors="surrogateescape" keeps
+# its undecodable bytes so) beside a formula or filter of other columns: the
+# step runs. Eight references make it read every column's name.
+MANY_REFERENCES = " + ".join(f"col[{c}]" for c in "abcdefgh")
+
+
+@pytest.mark.parametrize("step, rows", [
+    (mk("RUN_FORMULA", NEW_COLUMN_NAME="out", FORMULA_EXPRESSION=MANY_REFERENCES), [0, 1]),
+    (mk("RUN_FILTER", FILTER_EXPRESSION=MANY_REFERENCES + " > 8"), [1]),
+], ids=["formula", "filter"])
+def test_a_name_holding_a_lone_surrogate_leaves_the_other_columns_usable(step, rows):
+    frame = pd.DataFrame([[1] * 8 + [0], [2] * 8 + [0]], columns=pd.Index([*"abcdefgh", "caf\udce9"], dtype=object))
+    got = WrangleC().run_step(frame.copy(), step)
+    assert list(got.index) == rows
+    if "out" in got:
+        assert got["out"].tolist() == [8, 16]
+
+
 @pytest.mark.parametrize("engine", ENGINES)
 def test_a_bracket_name_beside_its_prefix_leaves_the_prefix_usable(engine, request):
     # "a" and "a]b" side by side: col[a] is the column a.
