@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "mvl/host.hpp"
+
 namespace py = pybind11;
 
 namespace mvl {
@@ -60,8 +62,12 @@ std::string text_of(py::handle o) {
   py::str s = py::isinstance<py::str>(o) ? py::reinterpret_borrow<py::str>(o) : py::str(o);
   Py_ssize_t len = 0;
   const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &len);
-  if (!p) throw py::error_already_set();
-  return std::string(p, (std::size_t)len);
+  if (p) return std::string(p, (std::size_t)len);
+  // A lone surrogate (a name read with errors="surrogateescape"): its code
+  // points all the same, which folded() reads back.
+  clear_only(PyExc_UnicodeEncodeError);
+  py::object bytes = steal(PyUnicode_AsEncodedString(s.ptr(), "utf-8", "surrogatepass"));
+  return std::string(PyBytes_AS_STRING(bytes.ptr()), (std::size_t)PyBytes_GET_SIZE(bytes.ptr()));
 }
 
 }  // namespace

@@ -378,3 +378,17 @@ def test_a_lone_surrogate_in_a_text_is_the_hosts_encoding_error(engine, kind, ke
     if kind == StepType.RUN_FORMULA:
         with pytest.raises(UnicodeEncodeError, match=f"position {at}: surrogates not allowed"):
             WrangleC.instant_eval(text, frame(), 0, [])
+
+
+@pytest.mark.parametrize("kind, key, text", [
+    (StepType.RUN_FORMULA, StepParam.FORMULA_EXPRESSION, "col[zzz] + 1"),
+    (StepType.RUN_FILTER, StepParam.FILTER_EXPRESSION, "col[zzz] > 1"),
+], ids=["formula", "filter"])
+def test_a_missing_column_is_named_beside_a_name_holding_a_lone_surrogate(kind, key, text):
+    # Such a name (a file read with errors="surrogateescape") is listed and
+    # compared like any other: the missing column's help, not an encoding error.
+    df = pd.DataFrame([[1.5, 0]], columns=pd.Index(["spend", "zzz\udce9"], dtype=object))
+    params = {key: text, StepParam.NEW_COLUMN_NAME: "out"} if kind == StepType.RUN_FORMULA else {key: text}
+    with pytest.raises(KeyError) as err:
+        WrangleC().run_step(df, Step(kind, params))
+    assert_says(err, ["no column 'zzz'; did you mean 'zzz\\udce9'? the columns are 'spend', 'zzz\\udce9'"])
