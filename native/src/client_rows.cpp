@@ -174,6 +174,13 @@ bool python_node(std::string_view line) {
 
 }  // namespace
 
+bool spark_reads_arrow(py::handle sdf) {
+  py::object on =
+      sdf.attr("sparkSession").attr("conf").attr("get")("spark.sql.execution.arrow.pyspark.enabled", "false");
+  // Spark reads its truths without case or surrounding blanks.
+  return !PyUnicode_Check(on.ptr()) || on.attr("strip")().attr("lower")().cast<std::string>() != "false";
+}
+
 bool spark_runs_python(py::handle sdf) {
   py::object jdf = attr_or_null(sdf, "_jdf");
   if (!jdf) return false;
@@ -190,18 +197,20 @@ bool spark_runs_python(py::handle sdf) {
 
 namespace {
 
-// raise_failed_batches where Spark runs Python for the rows: elsewhere no
-// batch fails so, and no job is run. A plan this process cannot read (Spark
-// Connect) keeps the job.
+// raise_failed_batches where Spark runs Python for the rows and they are
+// read as Arrow batches: elsewhere no batch fails so, or its error comes
+// alone, and no job is run. A plan this process cannot read (Spark Connect,
+// whose rows always come as Arrow batches) keeps the job.
 void raise_failed_python_batches(py::handle sdf) {
-  if (!has_attr(sdf, "_jdf") || spark_runs_python(sdf)) raise_failed_batches(sdf);
+  if (!has_attr(sdf, "_jdf") || (spark_reads_arrow(sdf) && spark_runs_python(sdf))) raise_failed_batches(sdf);
 }
 
 // The rows of the pandas-on-Spark frame `df` as its own conversion `own`
 // gives them, a failing batch's Python error (an earlier step's values)
 // raised alone: pyspark's conversion to pandas warns of its failed Arrow
 // conversion before such an error. Where Spark runs no Python for the rows,
-// no batch fails so, and the frame reads them. Otherwise Spark first
+// no batch fails so, and the frame reads them; where the session reads no
+// Arrow batches, the error comes alone. Otherwise Spark first
 // computes and keeps them (a local checkpoint: a job that passes no Arrow
 // conversion, where a failing batch raises), a frame of their own over the
 // kept rows reads them through the same conversion, and they are let go:
@@ -216,7 +225,7 @@ py::object frame_rows_alone(py::handle df, const std::function<py::object(py::ha
   // Rows read before: given again, with no job.
   if (has_attr(inner, read_rows)) return own(df);
   py::object sdf = inner.attr("to_internal_spark_frame");
-  if (!spark_runs_python(sdf)) return own(df);
+  if (!spark_reads_arrow(sdf) || !spark_runs_python(sdf)) return own(df);
   py::object kept;
   try {
     kept = sdf.attr("localCheckpoint")(py::arg("eager") = true);

@@ -260,6 +260,26 @@ def test_a_type_read_from_every_row(ps, formula, texts, udfs, declared):
         pd.testing.assert_series_equal(out, expected.astype(declared), check_names=False)
 
 
+# N gives numbers alone: where its first rows already make floats (a
+# fraction, or a blank beside whole numbers), later rows cannot change the
+# type, and the step runs no job beside the read of those rows.
+@pytest.mark.parametrize("texts", [["2.5", "1", "3", "4", "5"], ["1", None, "3", "4", "ab"]],
+                         ids=["a fraction first", "a blank first"])
+def test_n_whose_first_rows_make_floats_reads_no_other_row(ps, spark, texts):
+    frame = pd.DataFrame({"t": texts})
+    expected = WrangleC().run_step(frame.copy(), formula_step("N(col[t])"))["out"]
+    tracker = spark.sparkContext.statusTracker()
+    with ps.option_context("compute.shortcut_limit", 2):
+        before = set(tracker.getJobIdsForGroup())
+        ps.from_pandas(frame).head(3).to_pandas()
+        head = set(tracker.getJobIdsForGroup()) - before
+        sdf = WrangleC().run_step(ps.from_pandas(frame), formula_step("N(col[t])"))
+        step = set(tracker.getJobIdsForGroup()) - before - head
+    assert len(step) == len(head)
+    assert str(sdf.dtypes["out"]) == "float64"
+    pd.testing.assert_series_equal(sdf.to_pandas().sort_index()["out"], expected, check_names=False)
+
+
 UDF_LATE = "def udf_late(x):\n    return None if x == 'foo' else 1 // 0 if x == 'z' else len(x)\n"
 
 
@@ -352,6 +372,66 @@ def test_a_one_hot_of_values_computed_in_python_keeps_nothing_in_spark(ps, spark
     assert list(got.columns) == list(expected.columns) == ["t", "out", "c_a", "c_b", "c_c"]
     dummies = dict.fromkeys(["c_a", "c_b", "c_c"], bool)
     assert got.astype(dummies).equals(expected.astype(dummies))
+
+
+@pytest.fixture
+def without_arrow(spark):
+    key = "spark.sql.execution.arrow.pyspark.enabled"
+    before = spark.conf.get(key)
+    spark.conf.set(key, "false")
+    yield
+    spark.conf.set(key, before)
+
+
+def _export_ok(sdf, tmp_path):
+    m = WorksheetManager()
+    m.load_df(sdf)
+    assert m.export_to_csv(str(tmp_path / "out.csv")).status == "success"
+    return pd.read_csv(tmp_path / "out.csv")
+
+
+def _one_hot(sdf, _):
+    return WrangleC().run_step(sdf, mk("ONE_HOT", COLUMN_NAME="out", COLUMN_PREFIX="c"))
+
+
+# A session that reads no Arrow batches: pyspark's conversion then reads
+# rows, and a failing batch's error comes alone from it. The rows are read as
+# the frame's own read reads them (no job keeps them first), the one-hot's
+# values as get_dummies reads them; a failing batch's error is the worker's.
+@pytest.mark.parametrize("read, own", [
+    (_export_ok, lambda sdf: sdf.to_pandas()),
+    (_one_hot, lambda sdf: ps_get_dummies(sdf["out"], prefix="c")),
+], ids=["an export", "a one-hot"])
+def test_without_arrow_the_reads_run_the_frames_own_jobs(ps, spark, without_arrow, tmp_path, read, own):
+    tracker = spark.sparkContext.statusTracker()
+
+    def jobs(fn, sdf):
+        before = set(tracker.getJobIdsForGroup())
+        got = fn(sdf)
+        return got, set(tracker.getJobIdsForGroup()) - before
+
+    def computed(texts):
+        return WrangleC().run_step(ps.from_pandas(pd.DataFrame({"t": texts})), formula_step("CODE(col[t])"))
+
+    got, ours = jobs(lambda sdf: read(sdf, tmp_path), computed(["a", "b", "c", "a"]))
+    _, theirs = jobs(own, computed(["a", "b", "c", "a"]))
+    assert len(ours) == len(theirs)
+    if read is _one_hot:
+        got = got.to_pandas().sort_index()
+    assert got.to_dict("list") == {"t": ["a", "b", "c", "a"], "out": [97, 98, 99, 97],
+                                   **({"c_97.0": [1, 0, 0, 1], "c_98.0": [0, 1, 0, 0], "c_99.0": [0, 0, 1, 0]}
+                                      if read is _one_hot else {})}
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        with pytest.raises(ValueError, match="only single character"):
+            (_export if read is _export_ok else read)(computed(["a", "b", ""]), tmp_path)
+    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
+
+
+def ps_get_dummies(column, prefix):
+    import pyspark.pandas
+
+    return pyspark.pandas.get_dummies(column, prefix=prefix)
 
 
 def test_an_export_of_rows_computed_in_python_keeps_no_rows_in_spark(ps, spark, tmp_path):

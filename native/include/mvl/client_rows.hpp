@@ -30,6 +30,12 @@ py::object client_frame(py::handle df);
 // them (or where this process cannot read the plan).
 py::object client_head(py::handle df);
 
+// Whether pyspark's conversion of the classic Spark frame `sdf` to pandas
+// reads Arrow batches (its session's spark.sql.execution.arrow.pyspark.enabled
+// is not false): that conversion warns of its failed Arrow conversion before
+// a failing batch's error; the one without Arrow reads rows, the error alone.
+bool spark_reads_arrow(py::handle sdf);
+
 // Whether Spark runs Python for the rows of the classic Spark frame `sdf` (a
 // node of its physical plan evaluates a UDF, maps pandas or Arrow batches,
 // or scans a Python data source or an RDD, which pyspark makes of Python

@@ -15,14 +15,15 @@
 #include "engines/spark/spark_exprs.hpp"
 #include "engines/spark/spark_types.hpp"
 #include "filter_step.hpp"
+#include "formula_ast.hpp"
 #include "formula_call_types.hpp"
 #include "formula_kinds.hpp"
 #include "formula_partitions.hpp"
+#include "formula_rows.hpp"
 #include "join_step.hpp"
 #include "sampling.hpp"
 #include "split_step.hpp"
 #include "step_access.hpp"
-#include "formula_ast.hpp"
 
 namespace mvl::wrangle {
 
@@ -385,7 +386,9 @@ class SparkEngine final : public FrameEngine {
         return make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column,
                                         type, true);
       };
-      SparkRowsType rows = spark_rows_type(read, evaluator);
+      // N gives a whole number, a fraction or nothing, whatever it is given.
+      const bool numbers = called_function(row_function_code(run.statement).body) == "n";
+      SparkRowsType rows = spark_rows_type(read, evaluator, numbers);
       py::object ev = evaluator(rows.dtype ? rows.dtype : py::none());
       result = rows.annotation ? transform_batch_as(read, ev, rows.annotation)
                                : read.attr("pandas_on_spark").attr("transform_batch")(ev);
@@ -473,7 +476,8 @@ class SparkEngine final : public FrameEngine {
     // get_dummies reads the column's distinct values (one aggregate of the
     // frame's Spark frame) through pyspark's Arrow conversion, which warns
     // before a failing batch's error (an earlier step's values). Where Spark
-    // runs Python for the column, that aggregate is first read as rows, so
+    // runs Python for the column and the session reads Arrow batches (without
+    // them the error comes alone), that aggregate is first read as rows, so
     // that such an error comes alone, and kept in Spark's cache meanwhile:
     // get_dummies' own read of the same aggregate takes it from there, and
     // the column is computed once. An aggregate kept already (by another
@@ -486,7 +490,9 @@ class SparkEngine final : public FrameEngine {
           mvl::attr("pyspark.sql.functions", "collect_set")(column.attr("spark").attr("column"));
       return df.attr("_internal").attr("spark_frame").attr("agg")(values);
     };
-    if (!mvl::spark_runs_python(aggregate())) return dummies_join(df, col, prefix, "pyspark.pandas", *this);
+    py::object planned = aggregate();
+    if (!mvl::spark_reads_arrow(planned) || !mvl::spark_runs_python(planned))
+      return dummies_join(df, col, prefix, "pyspark.pandas", *this);
     // A frame planned before it was kept would not read the cache: a new one.
     py::object distinct = aggregate();
     py::object level = distinct.attr("storageLevel");

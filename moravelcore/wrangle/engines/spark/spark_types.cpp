@@ -141,11 +141,13 @@ std::string kind_name(const std::string& kind) {
 // conversion. Later rows may give other kinds (numbers after texts, a
 // fraction after whole numbers), which a type read from the first rows would
 // fail on or cut: where the first rows are not the whole frame, every row's
-// kind is read (a job of its own) unless texts are already the answer.
+// kind is read (a job of its own) unless texts are already the answer, or
+// the formula gives numbers alone and the first rows already make floats.
 // Kinds that mix take texts, as a Spark column holds one type (the rows'
 // values as texts, as the column-wise form gives); numbers are integers
 // only where every row gives a whole number.
-SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator) {
+SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator,
+                              bool numbers) {
   py::object limit = mvl::attr("pyspark.pandas", "get_option")("compute.shortcut_limit");
   py::object head = mvl::client_head(df.attr("head")(limit + py::int_(1)));
   py::object values = evaluator(py::none())(head);
@@ -164,6 +166,10 @@ SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::
   std::set<std::string> kinds;
   if (whole)
     kinds.insert(first);
+  else if (numbers && first == "f")
+    // Beside a fraction or a missing value, whole numbers and fractions
+    // alike are floats: the other rows' kinds change nothing.
+    kinds = {"i", "f"};
   else
     kinds = kinds_of_every_row(df, evaluator);
   // A batch of rows all missing: integers elsewhere are pandas' floats.

@@ -24,8 +24,10 @@ struct SparkRowsType {
   py::object annotation;
   py::object dtype;
 };
-// `evaluator(dtype)` makes the formula's batch evaluator of that type.
-SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator);
+// `evaluator(dtype)` makes the formula's batch evaluator of that type;
+// `numbers`: the formula gives numbers or nothing in every row.
+SparkRowsType spark_rows_type(py::handle df, const std::function<py::object(py::handle)>& evaluator,
+                              bool numbers);
 
 // The evaluator's type that makes each batch give the kind of its values
 // (spark_values_kind) in every row, in place of the values.
