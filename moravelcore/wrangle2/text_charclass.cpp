@@ -83,14 +83,18 @@ bool ascii_test(Class k, const unsigned char* p, Py_ssize_t n) {
   return cased;
 }
 
-// Arrow's character classes of each code point: pandas 3's Arrow texts are
-// tested by Arrow's kernels, whose classes are not the host's (they differ
-// on some 27,000 code points for ISALNUM alone). Read once from the kernels
-// themselves: each class test on texts of one code point, and for the case
-// tests on the code point after "a" or "A" and between "A" and "a", which
-// tell the rules of a whole text apart. The Basic Multilingual Plane first;
-// each plane beyond it only once a column holds one of its characters.
-struct ArrowClassTable {
+// The character classes of each code point by one of two rules. Arrow's:
+// pandas 3's Arrow texts are tested by Arrow's kernels, whose classes are
+// not the host's (they differ on some 27,000 code points for ISALNUM
+// alone). Read once from the kernels themselves: each class test on texts
+// of one code point, and for the case tests on the code point after "a" or
+// "A" and between "A" and "a", which tell the rules of a whole text apart.
+// The host's, which the other Arrow-backed texts take (pandas 2's among
+// them): its own tests of one character (the C API's), which its str
+// methods apply to each character of a text. The Basic Multilingual Plane
+// first; each plane beyond it only once a column holds one of its
+// characters.
+struct ClassTable {
   enum : uint16_t {
     Alnum = 1,
     Alpha = 2,
@@ -145,14 +149,47 @@ struct ArrowClassTable {
         if (v[i]) out[cps[i] - from] |= pr.bit;
     }
   }
-  ArrowClassTable() { read_plane(0); }
+  // The host's classes of [from, to): the bits ClassTest reads give the
+  // host's str methods' answers, whose case tests look at a character's
+  // upper, lower and title case in that order. False where a character is
+  // small and a capital or title letter at once (the databases of CPython
+  // 3.11 to 3.13 hold none): the host's answer for a text of it alone would
+  // then differ from the table's.
+  static bool read_host(Py_UCS4 from, Py_UCS4 to, uint16_t* out) {
+    for (Py_UCS4 cp = from; cp < to; ++cp) {
+      const bool up = Py_UNICODE_ISUPPER(cp), lo = Py_UNICODE_ISLOWER(cp), title = Py_UNICODE_ISTITLE(cp);
+      if (lo && (up || title)) return false;
+      uint16_t b = 0;
+      if (Py_UNICODE_ISALNUM(cp)) b |= Alnum;
+      if (Py_UNICODE_ISALPHA(cp)) b |= Alpha;
+      if (Py_UNICODE_ISDIGIT(cp)) b |= Digit;
+      if (Py_UNICODE_ISSPACE(cp)) b |= Space;
+      if (Py_UNICODE_ISNUMERIC(cp)) b |= Numeric;
+      if (Py_UNICODE_ISDECIMAL(cp)) b |= Decimal;
+      if (lo) b |= Lower | TitleSmall;
+      if (!(up || title)) b |= LowerOk;
+      if (up) b |= Upper;
+      if (!(lo || title)) b |= UpperOk;
+      if (up || title) b |= TitleCap;
+      out[cp - from] = b;
+    }
+    return true;
+  }
+  const bool host;
+  // Host tables only: false where read_host refused a plane.
+  bool usable = true;
+  explicit ClassTable(bool host_rules) : host(host_rules) { read_plane(0); }
   // With the GIL held; Arrow's kernels may let it go, so another thread can
   // read the plane at the same time: the first to finish publishes it.
   void read_plane(unsigned plane) {
     if (planes[plane].load(std::memory_order_acquire)) return;
     auto* t = new uint16_t[0x10000]();
     try {
-      read((Py_UCS4)plane << 16, ((Py_UCS4)plane + 1) << 16, t);
+      const Py_UCS4 from = (Py_UCS4)plane << 16, to = ((Py_UCS4)plane + 1) << 16;
+      if (!host)
+        read(from, to, t);
+      else if (!read_host(from, to, t))
+        usable = false;
     } catch (...) {
       delete[] t;
       throw;
@@ -161,21 +198,21 @@ struct ArrowClassTable {
     if (!planes[plane].compare_exchange_strong(none, t, std::memory_order_acq_rel)) delete[] t;
   }
   // Built on first use, with the GIL held, for the process (the classes of
-  // the pyarrow loaded, which stays the same in a process).
-  static ArrowClassTable& get() {
-    ArrowClassTable*& t = slot();
-    if (!t) t = new ArrowClassTable();
+  // the pyarrow loaded, or of the host, which stay the same in a process).
+  static ClassTable& get(bool host_rules = false) {
+    ClassTable*& t = slot(host_rules);
+    if (!t) t = new ClassTable(host_rules);
     return *t;
   }
-  static bool built() { return slot() != nullptr; }
-  static ArrowClassTable*& slot() {
-    static ArrowClassTable* t = nullptr;
-    return t;
+  static bool built() { return slot(false) != nullptr; }
+  static ClassTable*& slot(bool host_rules) {
+    static ClassTable* t[2] = {nullptr, nullptr};
+    return t[host_rules];
   }
 };
 
 uint16_t class_bit(const std::string& m) {
-  using T = ArrowClassTable;
+  using T = ClassTable;
   if (m == "isalnum") return T::Alnum;
   if (m == "isalpha") return T::Alpha;
   if (m == "isdigit") return T::Digit;
@@ -193,8 +230,8 @@ uint16_t class_bit(const std::string& m) {
 // small letters go on them, and at least one of either. A text that holds
 // a malformed sequence, or a character of a plane the table has not read,
 // marks it in `wanted` (the values are then not used).
-struct ArrowClassTest {
-  const ArrowClassTable& table;
+struct ClassTest {
+  const ClassTable& table;
   Class k;
   uint16_t bit;
   const uint16_t* bmp;
@@ -219,7 +256,7 @@ struct ArrowClassTest {
     switch (k) {
       case Class::Lower:
       case Class::Upper: {
-        const uint16_t ok = k == Class::Lower ? ArrowClassTable::LowerOk : ArrowClassTable::UpperOk;
+        const uint16_t ok = k == Class::Lower ? ClassTable::LowerOk : ClassTable::UpperOk;
         uint16_t any = 0;
         while (i < n) {
           const uint16_t c = at(p, n, i);
@@ -232,10 +269,10 @@ struct ArrowClassTest {
         bool cased = false, any = false;
         while (i < n) {
           const uint16_t c = at(p, n, i);
-          if (c & ArrowClassTable::TitleSmall) {
+          if (c & ClassTable::TitleSmall) {
             if (!cased) return false;
             any = true;
-          } else if (c & ArrowClassTable::TitleCap) {
+          } else if (c & ClassTable::TitleCap) {
             if (cased) return false;
             cased = any = true;
           } else {
@@ -287,10 +324,10 @@ py::object charclass_twin(py::handle engine, py::handle row_count, py::handle co
   // over some 500,000 such texts: a smaller column is left to that method
   // unless they are read already.
   const bool large = c.n >= kClassTableRows;
-  if (c.arrow_rules && c.arrow && (large || ArrowClassTable::built())) {
-    ArrowClassTable& table = ArrowClassTable::get();
+  if (c.arrow_rules && c.arrow && (large || ClassTable::built())) {
+    ClassTable& table = ClassTable::get();
     uint32_t wanted = 0;
-    const ArrowClassTest test{table, k, class_bit(method), table.planes[0].load(), &wanted};
+    const ClassTest test{table, k, class_bit(method), table.planes[0].load(), &wanted};
     py::object r = map_bool_chunks(c, test);
     if (r && wanted && !(wanted >> 17) && large) {
       // The planes beyond the first that the column holds, read once.
@@ -298,6 +335,27 @@ py::object charclass_twin(py::handle engine, py::handle row_count, py::handle co
         if (wanted >> plane & 1) table.read_plane(plane);
       wanted = 0;
       r = map_bool_chunks(c, test);
+    }
+    if (r && !wanted) return r;
+  }
+  // The other Arrow-backed texts take the host's tests: ASCII ones on their
+  // bytes, the others from the host's own classes (a column holding a
+  // malformed text keeps the host's method on each text).
+  if (c.arrow && !c.arrow_rules) {
+    if (ascii_chunks(c))
+      if (py::object r = map_bool_chunks(c, [k](const Utf8& u) {
+            return ascii_test(k, reinterpret_cast<const unsigned char*>(u.p), u.n);
+          }))
+        return r;
+    ClassTable& table = ClassTable::get(true);
+    uint32_t wanted = 0;
+    const ClassTest test{table, k, class_bit(method), table.planes[0].load(), &wanted};
+    py::object r = table.usable ? map_bool_chunks(c, test) : py::object();
+    if (r && wanted && !(wanted >> 17)) {
+      for (unsigned plane = 1; plane < 17; ++plane)
+        if (wanted >> plane & 1) table.read_plane(plane);
+      wanted = 0;
+      r = table.usable ? map_bool_chunks(c, test) : py::object();
     }
     if (r && !wanted) return r;
   }

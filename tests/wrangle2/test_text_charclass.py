@@ -96,18 +96,25 @@ def _pandas_own(col, test):
     return want
 
 
+def _ascii_column(dtype, shape):
+    """The ASCII texts with blanks as a column of `dtype`: whole, a slice,
+    or in chunks (one of them empty)."""
+    texts = _with_blanks(_ascii_texts())
+    if shape == "chunked":
+        arrow = pa.chunked_array([pa.array(texts[:5000], pa.large_string()), pa.array([], pa.large_string()),
+                                  pa.array(texts[5000:], pa.large_string())])
+        if isinstance(dtype, pd.ArrowDtype):
+            return pd.Series(pd.arrays.ArrowExtensionArray(arrow.cast(dtype.pyarrow_dtype)))
+        return pd.Series(pd.array(arrow, dtype=dtype))
+    col = pd.Series(texts, dtype=dtype)
+    return col.iloc[131:-7] if shape == "sliced" else col
+
+
 @pytest.mark.skipif(not PANDAS3, reason="pandas 3's Arrow texts follow pandas' own tests")
 @pytest.mark.parametrize("dtype", ["str", "string[pyarrow]"])
 @pytest.mark.parametrize("shape", ["whole", "sliced", "chunked"])
 def test_ascii_arrow_texts_give_pandas_own_truths(dtype, shape):
-    texts = _with_blanks(_ascii_texts())
-    col = pd.Series(texts, dtype=dtype)
-    if shape == "sliced":
-        col = col.iloc[131:-7]
-    elif shape == "chunked":
-        arrow = pa.chunked_array([pa.array(texts[:5000], pa.large_string()), pa.array([], pa.large_string()),
-                                  pa.array(texts[5000:], pa.large_string())])
-        col = pd.Series(pd.array(arrow, dtype=dtype))
+    col = _ascii_column(dtype, shape)
     for test in TESTS:
         got = twin(test, len(col), col)
         assert got.dtype == (object if dtype == "str" else "boolean")
@@ -115,13 +122,14 @@ def test_ascii_arrow_texts_give_pandas_own_truths(dtype, shape):
         assert list(got.index) == list(col.index)
 
 
-def _every_code_point():
+def _every_code_point(contexts_beyond_the_first_plane=True):
     """Every code point but the surrogates, alone; and after "a", after "A",
     between "A" and "a" and before "a" (the case tests' rules turn on a
     character's neighbours); then seeded random texts of up to six
     characters, most of them cased ones or ones the classes set apart."""
     chars = [chr(c) for c in range(0x110000) if not 0xD800 <= c <= 0xDFFF]
-    texts = chars + ["a" + c for c in chars] + ["A" + c for c in chars] + ["A" + c + "a" for c in chars]
+    near = chars if contexts_beyond_the_first_plane else chars[:0x10000 - 0x800]
+    texts = chars + ["a" + c for c in near] + ["A" + c for c in near] + ["A" + c + "a" for c in near]
     texts += [c + "a" for c in chars[:0x10000]]
     rng = np.random.default_rng(17)
     pool = np.array(["A", "a", "1", " ", "\u01c5", "\u01c6", "\u2160", "\u2170", "\u24b6", "\u00aa", "\u02b0", "\u0345",
@@ -150,3 +158,44 @@ def test_every_code_point_gives_pandas_own_truths():
             truths = [s.to_numpy(dtype=object)[~missing].astype(bool) for s in (got, want)]
             bad = np.flatnonzero(truths[0] != truths[1])
             assert not len(bad), (dtype, test, [ascii(t) for t in col[~missing].iloc[bad[:5]]])
+
+
+def _host_rules_dtypes():
+    """The Arrow-backed text types whose tests are the host's methods:
+    pandas 2's "string[pyarrow]", and Arrow's own string types on every
+    pandas."""
+    arrow = [pd.ArrowDtype(pa.large_string()), pd.ArrowDtype(pa.string())]
+    return arrow if PANDAS3 else ["string[pyarrow]"] + arrow
+
+
+def _check_host_truths(col, tests=TESTS):
+    texts = col.to_numpy(dtype=object, na_value=None)
+    missing = np.array([t is None for t in texts])
+    present = texts[~missing]
+    for test in tests:
+        got = twin(test, len(col), col)
+        assert got.dtype == "boolean", test
+        assert list(got.index) == list(col.index)
+        assert (got.isna().to_numpy() == missing).all(), test
+        method = getattr(str, test)
+        want = np.fromiter((method(t) for t in present), dtype=bool, count=len(present))
+        bad = np.flatnonzero(got.to_numpy(dtype=bool, na_value=False)[~missing] != want)
+        assert not len(bad), (str(col.dtype), test, [ascii(t) for t in present[bad[:5]]])
+
+
+@pytest.mark.parametrize("dtype", _host_rules_dtypes(), ids=str)
+@pytest.mark.parametrize("shape", ["whole", "sliced", "chunked"])
+def test_ascii_arrow_texts_by_the_host_rules_give_the_host_own_truths(dtype, shape):
+    _check_host_truths(_ascii_column(dtype, shape))
+
+
+def test_every_code_point_of_arrow_texts_by_the_host_rules_gives_the_host_own_truth():
+    # Arrow texts that take the host's tests are tested from a table of the
+    # host's own classes of each character: every code point gives the
+    # host's truth, those of the first plane also in the places that tell
+    # the rules of a text apart (the random texts hold cased letters beyond
+    # it); the whole set for the first type, the random texts and the last
+    # code points for the others.
+    texts = _every_code_point(contexts_beyond_the_first_plane=False)
+    for k, dtype in enumerate(_host_rules_dtypes()):
+        _check_host_truths(pd.Series(texts if k == 0 else texts[-70000:], dtype=dtype))
