@@ -560,6 +560,9 @@ struct ArrowTitleTable {
     bool cased = false;
   };
   std::vector<Entry> bmp = std::vector<Entry>(0x10000);
+  // Whether no form read takes more than half as many bytes again as its
+  // character (as ArrowCaseTable's): the results' bound.
+  bool half_more = true;
 
   // Arrow's title of each text, by the code points they were made for.
   template <class Make, class Read>
@@ -616,8 +619,12 @@ struct ArrowTitleTable {
           e.inside_len = (unsigned char)(u.n - 2);
           e.cased = cased;
         });
-    for (Entry& e : bmp)
+    for (Py_UCS4 cp = 0x80; cp < 0x10000; ++cp) {
+      Entry& e = bmp[cp];
       if (!e.inside_len) e.start_len = 0;
+      const int own = cp < 0x800 ? 2 : 3;
+      if (e.start_len && 2 * std::max(e.start_len, e.inside_len) > 3 * own) half_more = false;
+    }
   }
   // Built on first use, with the GIL held, for the process.
   static const ArrowTitleTable& get() {
@@ -634,7 +641,9 @@ struct ArrowTitleTable {
 // then takes pandas' own method.
 struct ArrowTitle {
   const ArrowTitleTable& table;
-  int64_t bound(int64_t bytes, int64_t) const { return 2 * bytes; }  // 2 to 3 bytes map to at most 4
+  // 2 to 3 bytes map to at most 4: bounded by twice the bytes, every
+  // result was copied into a buffer of its size.
+  int64_t bound(int64_t bytes, int64_t) const { return table.half_more ? bytes + bytes / 2 + 4 : 2 * bytes; }
   char* write(const Utf8& u, char* q) const {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(u.p);
     bool cased = false;  // the character before
