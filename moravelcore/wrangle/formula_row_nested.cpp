@@ -1,5 +1,6 @@
 #include "formula_row_nested.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -266,7 +267,6 @@ bool texts_outside(py::handle column, py::handle blanks) {
 py::object with_blank_rows(py::handle column, py::handle blanks, py::handle index, py::handle texts) {
   py::object pd_series = mvl::attr("pandas", "Series");
   py::object object_type = mvl::attr("builtins", "object");
-  py::object not_blank = blanks.attr("__invert__")();
   std::string kind = mvl::str(column.attr("dtype"));
   if (string_dtype(column) || kind == "object") {
     if (!texts_outside(column, blanks)) return {};
@@ -288,7 +288,7 @@ py::object with_blank_rows(py::handle column, py::handle blanks, py::handle inde
     py::object out = mvl::eq(column.attr("dtype"), type) ? py::reinterpret_borrow<py::object>(column)
                                                          : column.attr("astype")(type);
     if (!truthy(mvl::attr("numpy", "array_equal")(missing_rows(out), blanks)))
-      out = out.attr("where")(not_blank);
+      out = out.attr("where")(blanks.attr("__invert__")());
     return pd_series(out.attr("array"), py::arg("index") = index, py::arg("copy") = false);
   }
   if (kind == "int64") {
@@ -313,12 +313,29 @@ py::object with_blank_rows(py::handle column, py::handle blanks, py::handle inde
     return pd_series(values, py::arg("index") = index, py::arg("copy") = false);
   }
   if (kind == "Int64" || kind == "float64") {
-    py::object np_nan = mvl::attr("numpy", "nan");
-    py::object values = column.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = np_nan,
-                                                py::arg("copy") = true);
-    if (truthy(mvl::attr("numpy", "isnan")(values).attr("__and__")(not_blank).attr("any")())) return {};
-    values.attr("__setitem__")(blanks, np_nan);
-    return pd_series(values, py::arg("index") = index, py::arg("copy") = false);
+    // One pass: no NaN outside the blank rows, NaN in them.
+    py::object np = mvl::loaded("numpy");
+    py::object values = np.attr("ascontiguousarray")(
+        column.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = np.attr("nan")),
+        py::arg("dtype") = "float64");
+    py::object flags = np.attr("ascontiguousarray")(blanks, py::arg("dtype") = "bool");
+    const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
+    if (static_cast<Py_ssize_t>(py::len(flags)) != n) return {};
+    py::object out = np.attr("empty")(n, py::arg("dtype") = "float64");
+    py::tuple from = values.attr("__array_interface__")["data"], to = out.attr("__array_interface__")["data"];
+    const double* v = reinterpret_cast<const double*>(py::cast<uintptr_t>(from[0]));
+    double* o = reinterpret_cast<double*>(py::cast<uintptr_t>(to[0]));
+    const bool* blank = bools_of(flags);
+    bool present = true;
+    {
+      py::gil_scoped_release free;
+      for (Py_ssize_t i = 0; i < n && present; ++i) {
+        present = blank[i] || !std::isnan(v[i]);
+        o[i] = blank[i] ? std::numeric_limits<double>::quiet_NaN() : v[i];
+      }
+    }
+    if (!present) return {};
+    return pd_series(out, py::arg("index") = index, py::arg("copy") = false);
   }
   if (kind == "bool") {
     py::object values = column.attr("to_numpy")(py::arg("dtype") = object_type);
@@ -345,8 +362,11 @@ py::object inner_texts(const CallPlan& p, const std::vector<py::object>& keys, p
 
 // One call's column, or empty; `root`: in the row loop's type. With
 // `blanks`, the rows the row loop decides, each given None there.
+// `known`: an argument of the root whose column is `known_column`,
+// computed before over the same rows.
 py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, py::handle df,
-                       py::handle texts, bool root, py::handle blanks) {
+                       py::handle texts, bool root, py::handle blanks, const CallPlan* known = nullptr,
+                       py::handle known_column = {}) {
   // Objects made straight from Arrow texts, where the row loop gives objects.
   if (root)
     if (py::object r = joined_over_objects(p, keys, df, texts, blanks)) return r;
@@ -387,7 +407,9 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
       }
       case CallPlan::Kind::Call:
       case CallPlan::Kind::Operator: {
-        py::object column = call_column(a, keys, df, inner_texts(a, keys, df, texts), false, blanks);
+        py::object column = &a == known
+                                ? py::reinterpret_borrow<py::object>(known_column)
+                                : call_column(a, keys, df, inner_texts(a, keys, df, texts), false, blanks);
         if (!column) return {};
         // An operator takes whole numbers as well as texts, and tells
         // which of them it computes alike.
@@ -533,9 +555,11 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
 }
 
 py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
-                               py::handle texts, py::handle blanks) {
+                               py::handle texts, py::handle blanks, const KnownColumn& known) {
   if (!nested_call(plan)) return {};
-  return row_nested::call_column(plan, keys, df, texts, true, blanks);
+  if (!known.column || plan.kind != CallPlan::Kind::Operator)
+    return row_nested::call_column(plan, keys, df, texts, true, blanks);
+  return row_nested::call_column(plan, keys, df, texts, true, blanks, known.call, known.column);
 }
 
 py::object call_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df) {
@@ -547,6 +571,33 @@ py::object call_over_columns(const CallPlan& plan, const std::vector<py::object>
   if ((kind == "Int64" || kind == "Float64" || kind == "boolean") && !truthy(r.attr("hasnans"))) return r;
   if ((row_nested::object_dtype(r) || row_nested::string_dtype(r)) && row_nested::texts_alone(r)) return r;
   return {};
+}
+
+KnownColumn argument_over_rows(const CallPlan& plan, const CallPlan& arg, const std::vector<py::object>& keys,
+                               py::handle df, py::handle texts, py::handle own) {
+  if (plan.kind != CallPlan::Kind::Operator ||
+      (arg.kind != CallPlan::Kind::Call && arg.kind != CallPlan::Kind::Operator))
+    return {};
+  bool child = false;
+  for (const CallPlan& a : plan.args) child = child || &a == &arg;
+  if (!child) return {};
+  py::object r =
+      row_nested::call_column(arg, keys, df, row_nested::inner_texts(arg, keys, df, texts), false, own);
+  if (!r || !py::isinstance(r, mvl::attr("pandas", "Series"))) return {};
+  return {&arg, r};
+}
+
+int kind_outside(py::handle column, py::handle others) {
+  const std::string kind = mvl::str(column.attr("dtype"));
+  if (kind == "int64" || kind == "float64" || kind == "bool") return 1;
+  if (kind == "Int64" || kind == "Float64" || kind == "boolean") {
+    py::object missing = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
+    return truthy(missing.attr("__gt__")(others).attr("any")()) ? 0 : 1;
+  }
+  if ((row_nested::object_dtype(column) || row_nested::string_dtype(column)) &&
+      row_nested::texts_outside(column, others))
+    return 2;
+  return 0;
 }
 
 py::object truths_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,

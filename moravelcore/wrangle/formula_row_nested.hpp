@@ -43,6 +43,8 @@ std::shared_ptr<ArrowText> arrow_texts(py::handle column);
 // The row loop's text type: the declared one (`texts`), or what pandas
 // makes of a list of texts.
 py::object row_text_type(py::handle texts);
+// The values the plan reads (their indexes), each once, in order.
+void columns_read(const CallPlan& p, std::vector<size_t>& out);
 // The name of one of the package's own functions; empty for any other.
 std::string function_name(py::handle fn);
 // CONCAT and its kin, by their methods' names.
@@ -68,8 +70,27 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
 // blank cell the plan reads; with them (a numpy bool array), the rows the
 // row loop gives None, whatever the columns hold there. `texts`: the
 // declared Arrow-backed text type of the results, if any.
+// A column the whole plan reads as an argument of its root (`call`),
+// computed before over the same rows.
+struct KnownColumn {
+  const CallPlan* call = nullptr;
+  py::object column;
+};
+
 py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
-                               py::handle texts, py::handle blanks = {});
+                               py::handle texts, py::handle blanks = {}, const KnownColumn& known = {});
+
+// The column of `arg`, an argument of the root operator `plan`, over every
+// row of `df`, as the whole plan computes it there, its own blank rows
+// (`own`, a numpy bool array, or none) left to the row loop: every other
+// row holds the row form's value. Empty where it cannot be computed so.
+KnownColumn argument_over_rows(const CallPlan& plan, const CallPlan& arg, const std::vector<py::object>& keys,
+                               py::handle df, py::handle texts, py::handle own);
+
+// The kind of values such a column holds in every row outside `others` (a
+// numpy bool array), as call_over_columns tells them over those rows
+// alone: 1 numbers or truths, 2 texts, 0 another kind or a missing value.
+int kind_outside(py::handle column, py::handle others);
 
 // A call's column over `df` as the calls give it, where no cell it reads is
 // blank: each row's value the row form's, of the row form's kind (texts,

@@ -1,6 +1,7 @@
 #include "formula_row_operators.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -38,18 +39,42 @@ struct Operand {
   double real = 0;
 };
 
+template <class T>
+T* data_of(py::handle array) {
+  py::tuple data = array.attr("__array_interface__")["data"];
+  return reinterpret_cast<T*>(py::cast<uintptr_t>(data[0]));
+}
+
 // Whole numbers of a column with a missing value or floats: every row
 // outside `blanks` a whole number a float holds exactly, as int64 (the
 // blank rows 0); empty otherwise.
+// (One pass: numpy's masked set and five whole-array tests took a quarter
+// of LEN(...) + col[f].)
 py::object whole_outside(py::handle v, py::handle blanks) {
   py::object np = mvl::loaded("numpy");
-  py::object values = v.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = np.attr("nan"),
-                                         py::arg("copy") = true);
-  values.attr("__setitem__")(blanks, 0.0);
-  if (!truthy(np.attr("isfinite")(values).attr("all")())) return {};
-  if (!truthy(np.attr("array_equal")(np.attr("trunc")(values), values))) return {};
-  if (!truthy(np.attr("less_equal")(np.attr("abs")(values), 9007199254740992.0).attr("all")())) return {};
-  return values.attr("astype")("int64");
+  py::object values = np.attr("ascontiguousarray")(
+      v.attr("to_numpy")(py::arg("dtype") = "float64", py::arg("na_value") = np.attr("nan")),
+      py::arg("dtype") = "float64");
+  py::object flags = np.attr("ascontiguousarray")(blanks, py::arg("dtype") = "bool");
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(values));
+  if (static_cast<Py_ssize_t>(py::len(flags)) != n) return {};
+  py::object out = np.attr("empty")(n, py::arg("dtype") = "int64");
+  const double* x = data_of<const double>(values);
+  const bool* blank = data_of<const bool>(flags);
+  int64_t* o = data_of<int64_t>(out);
+  bool whole = true;
+  {
+    py::gil_scoped_release free;
+    constexpr double limit = 9007199254740992.0;  // 2^53
+    for (Py_ssize_t i = 0; i < n && whole; ++i) {
+      const double d = blank[i] ? 0.0 : x[i];
+      // NaN fails every comparison, so it is refused with the infinities.
+      whole = d >= -limit && d <= limit && std::trunc(d) == d;
+      o[i] = static_cast<int64_t>(whole ? d : 0.0);
+    }
+  }
+  if (!whole) return {};
+  return out;
 }
 
 bool read_operand(py::handle v, OperandSide side, Operand& out, py::handle blanks) {
@@ -116,12 +141,6 @@ bool read_operand(py::handle v, OperandSide side, Operand& out, py::handle blank
   out.string_type = row_nested::string_dtype(v);
   out.values = py::reinterpret_borrow<py::object>(v);
   return true;
-}
-
-template <class T>
-T* data_of(py::handle array) {
-  py::tuple data = array.attr("__array_interface__")["data"];
-  return reinterpret_cast<T*>(py::cast<uintptr_t>(data[0]));
 }
 
 // One of the six comparisons, of ints or of floats alike.

@@ -1037,13 +1037,18 @@ py::object one_pattern_result(py::handle row, const RowFunction& rf, const CallP
 // results into blank_out (in the order of the positions `blank`); false
 // where a group's rows need the row loop (their pattern leaves them to
 // it, or the call they wait on cannot vouch for them).
+// A call the blank rows wait on, where an argument of the root, is computed
+// once over every row (`known`, which the whole plan then reads) and each
+// group is vouched for by its rows there.
 bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, const CallPlan& plan,
-                         py::handle blank, bool blanks_missing, PyObject** blank_out) {
+                         py::handle blank, bool blanks_missing, PyObject** blank_out, py::handle texts,
+                         KnownColumn& known) {
   const size_t width = rf.keys.size();
   if (!blanks_missing || width > 20) return false;
   const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank));
   const Py_ssize_t* bp = positions(blank);
   std::vector<uint32_t> codes(static_cast<size_t>(nb), 0);
+  std::vector<py::object> masks(width);
   for (size_t c = 0; c < width; ++c) {
     py::object column = df[rf.keys[c]];
     const std::string kind = mvl::str(column.attr("dtype"));
@@ -1059,7 +1064,28 @@ bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, 
     py::tuple data = flags.attr("__array_interface__")["data"];
     const bool* m = reinterpret_cast<const bool*>(py::cast<uintptr_t>(data[0]));
     for (Py_ssize_t j = 0; j < nb; ++j) codes[j] |= static_cast<uint32_t>(m[bp[j]]) << c;
+    masks[c] = flags;
   }
+  // The call computed over every row, its own blank rows aside; false
+  // where it cannot be.
+  bool known_tried = false;
+  auto known_for = [&](const CallPlan& call) -> bool {
+    if (known.call) return known.call == &call;
+    if (known_tried) return false;
+    known_tried = true;
+    std::vector<size_t> cols;
+    row_nested::columns_read(call, cols);
+    py::object own;
+    for (size_t v : cols)
+      if (masks[v]) own = own ? py::object(own.attr("__or__")(masks[v])) : masks[v];
+    try {
+      known = argument_over_rows(plan, call, rf.keys, df, texts, own ? py::handle(own) : py::handle());
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e);
+      known = {};
+    }
+    return known.call == &call;
+  };
   std::map<uint32_t, std::vector<Py_ssize_t>> groups;  // code -> indices into `blank`
   for (Py_ssize_t j = 0; j < nb; ++j) {
     groups[codes[j]].push_back(j);
@@ -1080,17 +1106,27 @@ bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, 
     PatternResult p = blank_pattern_result(plan, values.data(), blanks_missing);
     py::object value = p.value;
     if (p.depends) {
-      py::list at;
-      for (Py_ssize_t j : rows) at.append(py::int_(bp[j]));
-      py::object column;
-      try {
-        column = call_over_columns(*p.depends, rf.keys, subset.attr("take")(at));
-      } catch (py::error_already_set& e) {
-        mvl::catch_only(e);
+      int kind = 0;
+      if (known_for(*p.depends)) {
+        py::object others = mvl::attr("numpy", "ones")(py::len(df), py::arg("dtype") = "bool");
+        py::tuple data = others.attr("__array_interface__")["data"];
+        bool* o = reinterpret_cast<bool*>(py::cast<uintptr_t>(data[0]));
+        for (Py_ssize_t j : rows) o[bp[j]] = false;
+        kind = kind_outside(known.column, others);
       }
-      if (!column) return false;
-      const bool texts = mvl::str(column.attr("dtype")) == "object" || row_nested::string_dtype(column);
-      value = texts ? p.if_texts : p.if_numbers;
+      if (kind == 0) {
+        py::list at;
+        for (Py_ssize_t j : rows) at.append(py::int_(bp[j]));
+        py::object column;
+        try {
+          column = call_over_columns(*p.depends, rf.keys, subset.attr("take")(at));
+        } catch (py::error_already_set& e) {
+          mvl::catch_only(e);
+        }
+        if (!column) return false;
+        kind = mvl::str(column.attr("dtype")) == "object" || row_nested::string_dtype(column) ? 2 : 1;
+      }
+      value = kind == 2 ? p.if_texts : p.if_numbers;
       if (!value) value = py::none();
     }
     if (!value) return false;
@@ -1146,6 +1182,7 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   }
   // The blank rows' positions, only where more than the first is asked for.
   py::object blank;
+  KnownColumn known;
   try {
     py::list first;
     if (one_kind) first.append(blanks.attr("argmax")());
@@ -1154,7 +1191,8 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
       PyObject* before = blank_out[0];
       blank_out[0] = Py_NewRef(one_result.ptr());
       Py_XDECREF(before);
-    } else if (!one_kind && blank_rows_by_group(df, read, rf, plan, blank, blanks_missing, blank_out)) {
+    } else if (!one_kind &&
+               blank_rows_by_group(df, read, rf, plan, blank, blanks_missing, blank_out, texts, known)) {
       // Each group of blank rows told by its first.
     } else if (!loop_rows(df.attr("take")(one_kind ? py::object(first) : blank), rf, plan, true,
                           blanks_missing, blank_out, nullptr, true)) {
@@ -1185,9 +1223,9 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
     blank_missing = blank_out[i] == Py_None ||
                     (PyFloat_CheckExact(blank_out[i]) && std::isnan(PyFloat_AS_DOUBLE(blank_out[i])));
   if (blank_none)
-    if (py::object whole = nested_over_columns(plan, rf.keys, df, texts, blanks)) return whole;
+    if (py::object whole = nested_over_columns(plan, rf.keys, df, texts, blanks, known)) return whole;
   if (blank_missing && !blank_none)
-    if (py::object whole = nested_over_columns(plan, rf.keys, df, texts, blanks))
+    if (py::object whole = nested_over_columns(plan, rf.keys, df, texts, blanks, known))
       if (mvl::str(whole.attr("dtype")) == "float64") return whole;
   // Every blank row a truth (a comparison with a call's missing result):
   // the whole columns' truths, each blank row given its own.

@@ -283,6 +283,11 @@ NUMBER_FORMULAS = [
     "col[n] + (LEN(RIGHT(col[s], 1)) + col[f])",
     "CONCAT(RIGHT(col[t], 1) != col[s], col[b])",
     "TEXTJOIN2(LEN(RIGHT(col[t], 1)) < col[f], RIGHT(col[s], 2))",
+    # The call a blank number waits on computed once over every row: an operator of a call and a
+    # number, an operator of a call and a blank number, and a call that refuses a text elsewhere.
+    "(LEN(RIGHT(col[s], 1)) - 1) + col[f]",
+    "LEN(RIGHT(col[s], 1)) + col[f] - col[d]",
+    "CODE(RIGHT(col[t], 1)) >= col[d]",
 ]
 
 
