@@ -491,21 +491,77 @@ void replace_columns(py::object& out, py::handle frame, Columns& columns, py::ha
   }
 }
 
-// make(frame.iloc[:, at]) column by column, kept in `done` with each
-// position: a few columns are made one at a time, from the frame's own.
+// Columns the step fills itself: their positions and the filled part, a
+// column (one position) or a frame of the columns at those positions.
+struct Filled {
+  py::list at;
+  py::object part;
+};
+
+// make(frame.iloc[:, at]) kept in `done`: a few columns are made one at a
+// time, from the frame's own.
 template <class F>
-void fill_into(std::vector<std::pair<py::object, py::object>>& done, py::handle frame, Columns& columns,
-               py::handle at, F make) {
+void fill_into(std::vector<Filled>& done, py::handle frame, Columns& columns, py::handle at, F make) {
   size_t n = py::len(at);
   if (!n) return;
   if (n <= kFewColumns) {
-    for (py::handle i : at) done.emplace_back(py::reinterpret_borrow<py::object>(i), make(columns.at(i)));
+    for (py::handle i : at) {
+      py::list one;
+      one.append(i);
+      done.push_back({one, make(columns.at(i))});
+    }
     return;
   }
   py::object every = py::slice(py::none(), py::none(), py::none());
-  py::object made = make(frame.attr("iloc")[py::make_tuple(every, at)]);
-  size_t k = 0;
-  for (py::handle pair : made.attr("items")()) done.emplace_back(at[py::int_(k++)], pair[py::int_(1)]);
+  done.push_back({py::reinterpret_borrow<py::list>(at), make(frame.attr("iloc")[py::make_tuple(every, at)])});
+}
+
+// From this many columns filled by the step, the frame is put together
+// around them in one go (see around_filled): setting a column costs pandas
+// a walk over the frame's blocks, so setting each in its turn grows with
+// the square of the columns (0.4 of the whole fill at 10^3 x 10,000).
+constexpr size_t kManyFilled = 64;
+
+// The frame's fill with the step's own filled columns in their places:
+// pandas' fill of the other columns (taken out of the frame, each block a
+// view where its columns keep their order), beside the filled ones, put
+// back in the frame's order by one take. Null where the frame carries
+// what these calls would not keep (a subclass, attrs, a refusal of
+// repeated labels).
+py::object around_filled(py::handle frame, py::handle base, const std::vector<Filled>& done,
+                         py::handle fill) {
+  py::object pandas = mvl::loaded("pandas");
+  if (pandas.attr("DataFrame").ptr() != reinterpret_cast<PyObject*>(Py_TYPE(frame.ptr())) ||
+      truthy(frame.attr("attrs")) || !truthy(frame.attr("flags").attr("allows_duplicate_labels")))
+    return py::object();
+  Py_ssize_t n = PyObject_Length(frame.attr("columns").ptr());
+  if (n < 0) throw py::error_already_set();
+  std::vector<char> filled_at(static_cast<size_t>(n), 0);
+  py::list parts, order_of;  // order_of: the frame position of each column of the put-together frame
+  parts.append(py::none());  // the others' fill, first
+  for (const Filled& d : done) {
+    for (py::handle i : d.at) filled_at[py::cast<size_t>(i)] = 1;
+    parts.append(d.part);
+  }
+  py::list keep;
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (!filled_at[static_cast<size_t>(i)]) keep.append(py::int_(i));
+  for (py::handle i : keep) order_of.append(i);
+  for (const Filled& d : done)
+    for (py::handle i : d.at) order_of.append(i);
+  parts[0] = base.attr("take")(keep, py::arg("axis") = 1).attr("fillna")(py::arg("value") = fill);
+  py::object np = mvl::loaded("numpy");
+  // Where each frame position's column stands among the parts.
+  py::object order = np.attr("empty")(n, py::arg("dtype") = np.attr("intp"));
+  order[py::object(order_of)] = np.attr("arange")(n);
+  // pandas 2 copies what it joins unless told not to; pandas 3 never does.
+  py::object joined = pandas_copies_lazily()
+                          ? pandas.attr("concat")(parts, py::arg("axis") = 1, py::arg("ignore_index") = true)
+                          : pandas.attr("concat")(parts, py::arg("axis") = 1, py::arg("ignore_index") = true,
+                                                  py::arg("copy") = false);
+  py::object out = joined.attr("take")(order, py::arg("axis") = 1);
+  out.attr("columns") = frame.attr("columns");
+  return out;
 }
 
 // A part's (a frame's or a column's) cells as objects, its missing cells
@@ -589,7 +645,7 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
     // Columns the step fills itself, by position: the frame's fill skips
     // them (its look for missing cells among objects, and pandas 2's
     // inference after it, would be paid twice).
-    std::vector<std::pair<py::object, py::object>> done;
+    std::vector<Filled> done;
     for (TypeGroup& g : group_by_type(dtypes)) {
       if (number && keeps_type(g.dtype)) continue;
       bool text_type = number && mvl::is_instance(g.dtype, string_type);
@@ -626,18 +682,35 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
       }
     }
     fill_into(done, frame, columns, object_at, [&](py::handle part) { return fill_objects(part, fill); });
+    size_t filled_columns = 0;
+    for (const Filled& d : done) filled_columns += py::len(d.at);
+    if (filled_columns >= kManyFilled)
+      if (py::object whole =
+              around_filled(frame, out ? out : py::reinterpret_borrow<py::object>(frame), done, fill))
+        return whole;
+    // The filled columns stand aside during the frame's fill: in their
+    // place, booleans, which hold no missing cell.
+    auto each_filled = [&](auto set) {
+      for (const Filled& d : done) {
+        if (py::len(d.at) == 1 && !py::isinstance(d.part, mvl::loaded("pandas").attr("DataFrame"))) {
+          set(d.at[0], d.part);
+          continue;
+        }
+        size_t k = 0;
+        for (py::handle pair : d.part.attr("items")()) set(d.at[py::int_(k++)], pair[py::int_(1)]);
+      }
+    };
     if (!done.empty()) {
-      // The filled columns stand aside during the frame's fill: in their
-      // place, booleans, which hold no missing cell.
       if (!out) out = frame.attr("copy")(py::arg("deep") = false);
       Py_ssize_t rows = PyObject_Length(frame.ptr());
       if (rows < 0) throw py::error_already_set();
       py::object booleans = mvl::loaded("numpy").attr("zeros")(rows, py::arg("dtype") = "bool");
-      for (auto& [at, column] : done) out.attr("isetitem")(at, booleans);
+      for (const Filled& d : done)
+        for (py::handle at : d.at) out.attr("isetitem")(at, booleans);
     }
     py::object filled =
         (out ? out : py::reinterpret_borrow<py::object>(frame)).attr("fillna")(py::arg("value") = fill);
-    for (auto& [at, column] : done) filled.attr("isetitem")(at, column);
+    each_filled([&](py::handle at, py::handle column) { filled.attr("isetitem")(at, column); });
     return filled;
   } catch (py::error_already_set& e) {
     mvl::catch_only(e);

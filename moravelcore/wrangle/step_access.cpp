@@ -88,9 +88,15 @@ namespace {
 
 py::object full_key_in(py::handle columns, py::handle key) {
   if (py::isinstance<py::tuple>(key) ||
-      !mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">())) ||
-      PySequence_Contains(columns.ptr(), key.ptr()) != 0)
+      !mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">())))
     return py::reinterpret_borrow<py::object>(key);
+  // A key the labels cannot be asked about (a list of labels: pandas
+  // hashes it) is no name of one level either.
+  int present = PySequence_Contains(columns.ptr(), key.ptr());
+  if (present != 0) {
+    if (present < 0) mvl::clear_only(PyExc_TypeError);
+    return py::reinterpret_borrow<py::object>(key);
+  }
   py::list parts;
   parts.append(key);
   for (long i = 1; i < py::cast<long>(columns.attr(mvl::name<"nlevels">())); ++i) parts.append(py::str(""));

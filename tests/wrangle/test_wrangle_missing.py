@@ -201,6 +201,20 @@ def _kinds():
     return {name: pd.Series(v) for name, v in kinds.items()}
 
 
+def _pandas_fill(column, value):
+    """pandas' fillna of one column; a text type that refuses a number takes its text."""
+    import warnings
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # pandas' notices that it casts or infers
+        try:
+            return column.fillna(value)
+        except TypeError:
+            if isinstance(value, str) or not isinstance(column.dtype, pd.StringDtype):
+                raise
+            return column.fillna(str(value))
+
+
 @pytest.mark.parametrize("fill, value", [("0", 0), ("2.5", 2.5), ("abc", "abc"), ("x", "x")])
 @pytest.mark.parametrize("listed", [False, True, "reversed"])
 @pytest.mark.parametrize("copies", [1, 9])
@@ -213,21 +227,11 @@ def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value
     the input keeps its missing cells."""
     import warnings
 
-    def pandas_fill(column):
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")  # pandas' notices that it casts or infers
-            try:
-                return column.fillna(value)
-            except TypeError:
-                if isinstance(value, str) or not isinstance(column.dtype, pd.StringDtype):
-                    raise
-                return column.fillna(str(value))
-
     kinds = {f"{name} {i}": column for i in range(copies) for name, column in _kinds().items()}
     alone, errors = {}, set()
     for name, column in kinds.items():
         try:
-            alone[name] = pandas_fill(column)
+            alone[name] = _pandas_fill(column, value)
         except (TypeError, ValueError) as e:
             errors.add((type(e), str(e)))
     params = {"HANDLE_MISSING_CUSTOM_VALUE": fill}
@@ -246,6 +250,41 @@ def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value
     pd.testing.assert_frame_equal(got, pd.DataFrame(alone))
     if not listed:
         pd.testing.assert_frame_equal(df, before)
+
+
+@pytest.mark.parametrize("labels", ["texts", "two levels", "repeated rows"])
+@pytest.mark.parametrize("fill, value", [("0", 0), ("abc", "abc")])
+@pytest.mark.parametrize("listed", [False, True])
+def test_a_frame_with_many_columns_the_step_fills_itself_keeps_each_in_its_place(wc, labels, fill, value, listed):
+    """Texts and dates with a blank filled with a number (and, on pandas 2,
+    objects) are filled by the step itself; where there are many, the frame
+    is put together around them at once. Each column stands where it
+    stood and is pandas' fill of it alone, the labels are the input's, no
+    warning, and the result owns its cells: a write into it leaves the
+    input as it was."""
+    import warnings
+
+    kinds = _kinds()
+    order = ["string[pyarrow]", "int64", "dates", "float64", "object ints", "float32", "string", "dates full"]
+    columns = [(f"{name} {i}", kinds[name]) for i in range(30) for name in order]
+    df = pd.DataFrame(dict(columns))
+    if labels == "two levels":
+        df.columns = pd.MultiIndex.from_tuples([(name, k % 3) for k, (name, _) in enumerate(columns)])
+    elif labels == "repeated rows":
+        df.index = [7, 7, 3, 3]
+    before = df.copy()
+    want = pd.DataFrame({k: _pandas_fill(df.iloc[:, k], value) for k in range(df.shape[1])})
+    want.columns, want.index = df.columns, df.index
+    params = {"HANDLE_MISSING_CUSTOM_VALUE": fill}
+    if listed:
+        params["COLUMN_LIST"] = list(df.columns)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = wc.run_step(df.copy() if listed else df, missing("custom", **params))
+        pd.testing.assert_frame_equal(got, want)
+        for k in (0, 1, 2, df.shape[1] - 1):
+            got.iloc[0, k] = got.iloc[1, k]
+    pd.testing.assert_frame_equal(df, before)
 
 
 def _float_frames():
