@@ -5,7 +5,8 @@ in it against pandas.
   `UPPER(LEFT(col[s], 3))`, the row-by-row `RIGHT(col[s], 2)`, an average
   fill, then SORT by a number descending) on Dask (10^6 rows read from CSV
   in 8 partitions, the threaded scheduler) against the same steps on pandas
-  from the same CSV (target: within 1.10).
+  from the same CSV, and against the same steps written by hand in Dask
+  (target: within 1.10 of each).
 - The SORT step straight after the read against Dask's own
   `sort_values("a", ascending=False)` of the same frame (target: within 1.05).
 - The SORT step after the worksheet's five other steps against Dask's own
@@ -202,6 +203,9 @@ def main():
         def pandas_sheet():
             return replay(w, pd.read_csv(csv), BEFORE_SORT + [SORT])
 
+        def hand_sheet():
+            return by_hand(read()).compute()
+
         def ours_alone():
             return w.run_step(read(), SORT).compute()
 
@@ -216,10 +220,13 @@ def main():
 
         with dask.config.set(scheduler="threads"):
             same_rows(ours_sheet(), pandas_sheet())
+            same_rows(ours_sheet(), hand_sheet())
             same_rows(ours_alone(), dask_alone())
             same_rows(ours_after(), dask_after())
             rows.append(("6-step worksheet ending in SORT on Dask, CSV read + steps + compute",
                          "the same 6 steps on pandas", "<= 1.10") + interleaved_min(ours_sheet, pandas_sheet))
+            rows.append(("6-step worksheet ending in SORT on Dask, CSV read + steps + compute",
+                         "the same 6 steps by hand in Dask", "<= 1.10") + interleaved_min(ours_sheet, hand_sheet))
             rows.append(("SORT by a number descending right after the read, + compute",
                          "Dask's `sort_values('a', ascending=False)`", "<= 1.05")
                         + interleaved_min(ours_alone, dask_alone))
@@ -227,9 +234,6 @@ def main():
                          "the same 5 steps, then Dask's `sort_values`", "<= 1.05")
                         + interleaved_min(ours_after, dask_after))
             rows += key_rows(w)
-
-        def hand_sheet():
-            return by_hand(read()).compute()
 
         remote = None
         if REMOTE:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engines/engine.hpp"
+#include "formula_ast.hpp"
 #include "formula_bounds.hpp"
 #include "formula_call_types.hpp"
 #include "formula_columnwise.hpp"
@@ -216,6 +217,31 @@ py::object with_types(py::handle part, py::handle types) {
   return out;
 }
 
+// The columns whose Arrow texts the row loop reads as objects. Text
+// functions of columns and constants (RIGHT(c, 2), SUBSTITUTE(c, "a", d))
+// give a missing text for a missing cell from either form, so where the
+// column is Arrow texts they read the partition's Arrow texts as they are:
+// converting them to objects and the results back cost several times the
+// functions' own loop. The same in every partition, so found once.
+std::vector<py::object> row_object_texts(py::handle self, py::handle declared) {
+  py::object kept = py::getattr(self, "_object_texts", py::none());
+  if (kept.is_none()) {
+    py::str statement = self.attr("_statement");
+    std::vector<py::object> keys = row_function_code(statement).keys;
+    std::vector<py::object> read;
+    if (!truthy(self.attr("_spark")) && arrow_text_type(declared) &&
+        same_on_either_texts(parse_source(statement, "<formula>", "eval").attr("body"), read))
+      keys.clear();
+    py::list listed;
+    for (const py::object& k : keys) listed.append(k);
+    kept = py::tuple(listed);
+    self.attr("_object_texts") = kept;
+  }
+  std::vector<py::object> keys;
+  for (py::handle k : kept) keys.push_back(py::reinterpret_borrow<py::object>(k));
+  return keys;
+}
+
 py::object eval_row_batch(py::handle self, py::handle part) {
   py::object statement = self.attr("_statement");
   py::object globals = self.attr("_globals");
@@ -236,8 +262,7 @@ py::object eval_row_batch(py::handle self, py::handle part) {
     // Spark's batches hold every missing text as None: read as NaN, as the
     // column-wise form reads them (MAX of a missing number text is NaN, not
     // the host's TypeError of float(None)).
-    frame = object_texts(frame, row_function_code(py::reinterpret_borrow<py::str>(statement)).keys,
-                         truthy(self.attr("_spark")));
+    frame = object_texts(frame, row_object_texts(self, declared), truthy(self.attr("_spark")));
     result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals,
                          kinds ? py::object() : arrow_text_type(declared),
                          !truthy(self.attr("_registration_code")));

@@ -217,6 +217,20 @@ def test_the_eight_on_dask(formula, expected):
     equal_rows(list(out.sort_index()["out"]), expected)
 
 
+def test_a_dask_udf_row_by_row_reads_a_missing_text_as_pandas_shows_it():
+    # Dask holds texts as Arrow's, whose missing cell is pandas' NA; a UDF's
+    # own rules may tell NaN from NA, so it reads the missing text as the
+    # pandas engine shows it, NaN (the text functions read Arrow's as is).
+    dd = pytest.importorskip("dask.dataframe")
+    udf = "def udf_mark(x):\n    return 'blank' if x != x else x\n"
+    params = {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: "UDF_MARK(col[s])",
+              StepParam.UDF_DEF_CODE_LIST: [udf]}
+    want = WrangleC().run_step(engine_frame(), Step(StepType.RUN_FORMULA, params))["out"]
+    ddf = dd.from_pandas(engine_frame(), npartitions=2)
+    got = WrangleC().run_step(ddf, Step(StepType.RUN_FORMULA, params)).compute()["out"]
+    assert list(got.sort_index()) == list(want) == ["abcd", "blank", "ünï"]
+
+
 @pytest.mark.slow
 def test_the_eight_on_spark(spark):
     import os
