@@ -22,7 +22,7 @@ py::object one_hot_part(py::handle part, py::handle args) {
 // one_hot_encoding of their own (pandas-on-Spark, recent cuDF).
 py::object dummies_join(py::handle df, py::handle col, py::handle prefix, const char* module,
                         const FrameEngine& eng) {
-  py::object dummies = mvl::attr(module, "get_dummies")(df[col], py::arg("prefix") = prefix);
+  py::object dummies = mvl::attr(module, "get_dummies")(same_zeros(df[col]), py::arg("prefix") = prefix);
   return eng.join_left(df, dummies);
 }
 
@@ -45,6 +45,9 @@ py::object categorical_map(py::object df, py::handle step) {
   py::object isna = mvl::attr("pandas", "isna");
   for (py::handle v : values) {
     if (!missing_code && truthy(isna(v))) missing_code = py::int_(code);
+    // Arrow floats hold -0.0 apart from 0.0; the value met first keeps the
+    // code, as on float64, instead of the later one taking the next code.
+    if (keys.contains(v)) continue;
     keys[v] = py::int_(code++);
   }
   mvl::write_stdout("Categorical mapping used: \n" + mvl::str(keys) + "\n");

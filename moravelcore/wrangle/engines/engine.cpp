@@ -145,13 +145,89 @@ py::object FrameEngine::split_column(py::handle df, py::handle name, py::object 
   return split_expanded(df, name, pat, n, false, *this);
 }
 
+bool arrow_floats(py::handle dtype) {
+  return py::isinstance(dtype, mvl::attr("pandas", "ArrowDtype")) &&
+         truthy(mvl::attr("pyarrow.types", "is_floating")(dtype.attr("pyarrow_dtype")));
+}
+
+py::object same_zeros(py::handle column) {
+  py::object col = py::reinterpret_borrow<py::object>(column);
+  if (!arrow_floats(col.attr("dtype"))) return col;
+  py::object zero = col.attr("__eq__")(0.0).attr("fillna")(false);
+  if (!truthy(zero.attr("any")())) return col;
+  py::object first = col.attr("__getitem__")(zero).attr("iloc")[py::int_(0)];
+  return col.attr("mask")(zero, first);
+}
+
+py::object same_zero_keys(py::handle df, py::handle keys) {
+  py::object frame = py::reinterpret_borrow<py::object>(df);
+  py::list names;
+  if (PyList_Check(keys.ptr()) || PyTuple_Check(keys.ptr())) {
+    for (py::handle k : keys) names.append(k);
+  } else {
+    names.append(keys);
+  }
+  py::object columns = frame.attr("columns");
+  bool copied = false;
+  for (py::handle name : names) {
+    int has = PySequence_Contains(columns.ptr(), name.ptr());
+    if (has < 0) {
+      // Not a label (a function, a Grouper, ...): the grouping reads it.
+      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+      PyErr_Clear();
+    }
+    if (has != 1) continue;
+    py::object column = frame[name];
+    if (!py::isinstance(column, mvl::attr("pandas", "Series"))) continue;  // a label held twice
+    py::object same = same_zeros(column);
+    if (same.is(column)) continue;
+    if (!copied) frame = frame.attr("copy")(py::arg("deep") = false), copied = true;
+    set_column(frame, name, same);
+  }
+  return frame;
+}
+
+namespace {
+
+// The sort's key for a column of Arrow floats: -0.0 read as 0.0. pandas'
+// sort of several keys makes each key a categorical of its distinct values,
+// and Arrow holds -0.0 and 0.0 apart, so such a key fails ("Categorical
+// categories must be unique"); both are equal for the order anyway.
+py::object plus_zeros(py::handle column) {
+  if (arrow_floats(column.attr("dtype"))) return column.attr("__add__")(0.0);
+  return py::reinterpret_borrow<py::object>(column);
+}
+
+bool sorts_by_arrow_floats(py::handle df, py::handle by) {
+  if (!PyList_Check(by.ptr()) || PyList_GET_SIZE(by.ptr()) < 2) return false;
+  py::object columns = df.attr("columns");
+  py::object dtypes = df.attr("dtypes");
+  for (py::handle name : by) {
+    int has = PySequence_Contains(columns.ptr(), name.ptr());
+    if (has < 0) {
+      // An unhashable name: the sort itself says what is wrong with it.
+      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+      PyErr_Clear();
+    }
+    if (has != 1) continue;
+    if (arrow_floats(dtypes[name])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 py::object FrameEngine::sort(py::handle df, py::handle by, py::handle asc) const {
-  if (truthy(asc)) return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
-  return df.attr("sort_values")(py::arg("by") = by);
+  py::dict kw;
+  kw["by"] = by;
+  if (truthy(asc)) kw["ascending"] = asc;
+  if (sorts_by_arrow_floats(df, by)) kw["key"] = py::cpp_function(&plus_zeros);
+  return df.attr("sort_values")(**kw);
 }
 
 py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const {
-  py::object res = df.attr("groupby")(keys).attr("agg")(agg);
+  py::object frame = same_zero_keys(df, keys);
+  py::object res = frame.attr("groupby")(keys).attr("agg")(agg);
   res.attr("columns") = flat;
   return res.attr("reset_index")();
 }

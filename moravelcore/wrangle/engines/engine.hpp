@@ -144,6 +144,16 @@ class FrameEngine {
   virtual void to_csv(py::handle df, py::handle path) const;
 };
 
+// The column's dtype is one of pandas' ArrowDtype of floats (float or double).
+bool arrow_floats(py::handle dtype);
+// A column of Arrow floats with every zero holding the sign of its first
+// zero: pandas groups and matches -0.0 and 0.0 of such a column apart, and
+// float64 together under its first one. Any other column as it is.
+py::object same_zeros(py::handle column);
+// The frame with its key columns (a label or a list of them) of Arrow floats
+// made same_zeros, on a shallow copy; the frame itself where none changes.
+py::object same_zero_keys(py::handle df, py::handle keys);
+
 // `texts` (the column's astype("str")) with the column's missing cells kept
 // missing instead of the text "nan".
 py::object texts_keep_missing(py::handle column, py::object texts);

@@ -1,0 +1,84 @@
+"""-0.0 and 0.0 as keys of Arrow floats sort, group and match as on float64.
+
+Arrow holds -0.0 apart from 0.0 where numpy's hash tables take them as one: pandas' sort of several keys then
+fails on such a key, and its group-by, dummies and distinct values count two values. Each case runs the step on
+the Arrow column and on float64 holding the same numbers, and asks for the same rows, groups and names."""
+import numpy as np
+import pandas as pd
+import pytest
+
+from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
+
+# -0.0 met first in one, 0.0 in the other: float64 shows the first one met as the group's key.
+VALUES = {
+    "plus-first": [0.0, -0.0, 1.0, 0.0, None, -0.0, 2.0, 0.0],
+    "minus-first": [-0.0, 1.0, 0.0, -0.0, 0.0, 2.0, None, 1.0],
+    "no-missing": [2.0, -0.0, 0.0, 1.0, -0.0, 0.0, 1.0, 0.0],
+}
+ARROW = ["double[pyarrow]", "float[pyarrow]"]
+
+
+def frame(values, dtype):
+    col = (np.array([np.nan if v is None else v for v in values]) if dtype == "float64"
+           else pd.array(values, dtype=dtype))
+    return pd.DataFrame({"a": col, "n": [1, 2, 1, 2, 1, 2, 1, 2], "r": range(8)},
+                        index=[10, 11, 12, 13, 14, 15, 16, 17])
+
+
+def cells(column):
+    """The values with their signs: -0.0 and 0.0 told apart, missing as None."""
+    return [None if pd.isna(v) else (float(v), bool(np.signbit(v))) for v in column]
+
+
+def sort_rows(keys, asc):
+    return lambda wc, df: wc.run_step(df, mk("SORT", COLUMN_LIST=keys, ASCENDING_LIST=asc)).index.tolist()
+
+
+def sort_one_key(wc, df):
+    # pandas sorts one key of float64 by quicksort: equal keys' rows come in either order, so the keys are asked.
+    got = wc.run_step(df, mk("SORT", COLUMN_LIST=["a"], ASCENDING_LIST=[False]))["a"]
+    return [None if pd.isna(v) else float(v) for v in got]
+
+
+def group(keys):
+    def run(wc, df):
+        got = wc.run_step(df, mk("GROUP_BY", COLUMN_LIST=keys, GROUP_BY_AGG_DICT={"r": ["sum", "count"]}))
+        return [cells(got[k]) if k == "a" else got[k].tolist() for k in keys] + [got["r_sum"].tolist()]
+    return run
+
+
+def one_hot(wc, df):
+    got = wc.run_step(df.copy(), mk("ONE_HOT", COLUMN_NAME="a", COLUMN_PREFIX="p"))
+    return list(got.columns), got.drop(columns=["a"]).astype("int64").values.tolist(), cells(got["a"])
+
+
+def categorical_map(wc, df):
+    return wc.run_step(df.copy(), mk("CATEGORICAL_MAP", COLUMN_NAME="a", COLUMN_SUFFIX="c"))["a_c"].tolist()
+
+
+def update_values(wc, df):
+    got = wc.run_step(df.copy(), mk("UPDATE_VALUES", COLUMN_NAME="a", OLD_VALUE=-0.0, NEW_VALUE=7.0))
+    return cells(got["a"])
+
+
+STEPS = {
+    "sort-two-keys": sort_rows(["a", "n"], [True, False]),
+    "sort-two-keys-descending": sort_rows(["a", "n"], [False, True]),
+    "sort-second-key": sort_rows(["n", "a"], [True, True]),
+    "sort-one-key": sort_one_key,
+    "group-by": group(["a"]),
+    "group-by-two-keys": group(["n", "a"]),
+    "one-hot": one_hot,
+    "categorical-map": categorical_map,
+    "update-values": update_values,
+}
+
+
+@pytest.mark.parametrize("dtype", ARROW)
+@pytest.mark.parametrize("values", VALUES)
+@pytest.mark.parametrize("step", STEPS)
+def test_arrow_floats_as_float64(wc, capsys, step, values, dtype):
+    df = frame(VALUES[values], dtype)
+    before = cells(df["a"])
+    assert STEPS[step](wc, df) == STEPS[step](wc, frame(VALUES[values], "float64"))
+    assert cells(df["a"]) == before  # the sign of each cell is kept
