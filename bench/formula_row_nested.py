@@ -193,6 +193,27 @@ FLOAT_CASES = [
 ]
 
 
+def false_at_na(truths):
+    """NaN orders false, where pandas' nullable lengths make it NA."""
+    return truths.fillna(False) if str(truths.dtype) == "boolean" else truths
+
+
+# Truths beside blank numbers, which the row forms give with None (a blank text under <) or pandas'
+# NA (== beside NA): a column of objects. No kernel gives the host's None beside NA, so pandas' chain
+# made objects is the reference.
+FLOAT_CASES += [
+    # A blank text under < is missing; under == it is False (NA's NA where the text is present).
+    ("LEN(RIGHT(col[s], 1)) < col[f]", lambda v, k: W.mvl_len(W.mvl_right(v, 1)) < k, {
+        "pandas (.str[-1:].str.len() < f) as objects, None where s is": lambda s, f: false_at_na(
+            s.str[-1:].str.len() < f).astype(object).mask(s.isna(), None),
+    }, lambda k: None),
+    ("LEN(RIGHT(col[s], 1)) == col[g]", lambda v, k: W.mvl_len(W.mvl_right(v, 1)) == k, {
+        "pandas (.str[-1:].str.len() == g) as objects, False where s is blank": lambda s, g: (
+            s.str[-1:].str.len() == g).astype(object).mask(s.isna(), False),
+    }, lambda k: False),
+]
+
+
 def number_rows(n, kind, w, rounds, rows, only):
     """The NUMBER_CASES on a frame of texts (one in ten blank) and whole numbers, and the
     FLOAT_CASES beside floats with blanks."""
@@ -200,7 +221,9 @@ def number_rows(n, kind, w, rounds, rows, only):
     rng = np.random.default_rng(7)
     df["n"] = rng.integers(-50, 5000, len(df))
     df["f"] = np.where(rng.random(len(df)) < 0.1, np.nan, rng.integers(0, 500, len(df)) / 4)
-    for formula, f, refs, column in [(*c, "n") for c in NUMBER_CASES] + [(*c, "f") for c in FLOAT_CASES]:
+    df["g"] = df["f"].astype("Float64")  # the same, blank as pandas' NA
+    for formula, f, refs, on_blank, column in [(*c, None, "n") for c in NUMBER_CASES] + [
+            (*c[:3], c[3] if len(c) > 3 else None, "g" if "col[g]" in c[0] else "f") for c in FLOAT_CASES]:
         s, k = df["s"], df[column]
         if only and not any(o in formula for o in only):
             continue
@@ -208,8 +231,8 @@ def number_rows(n, kind, w, rounds, rows, only):
         st = step(formula)
         out = w.run_step(df.copy(), st)["out"]
         if n <= 10 ** 6:
-            expected = plain([None if not isinstance(v, str) else f(v, x.item())
-                              for v, x in zip(s.to_numpy(dtype=object), k.to_numpy())])
+            expected = plain([(on_blank(x) if on_blank else None) if not isinstance(v, str) else f(v, x)
+                              for v, x in zip(s.to_numpy(dtype=object), k.to_numpy(dtype=object))])
             assert plain(out.tolist()) == expected, (formula, kind)
             for name, ref in refs.items():
                 assert plain(ref(s, k).tolist()) == expected, (formula, kind, name)
@@ -229,7 +252,7 @@ def number_rows(n, kind, w, rounds, rows, only):
         rows.append((formula, kind, n, best, fastest))
         print("  %s %s %d: ours %.0f ms, %s %.0f ms" % (formula, kind, n, best["ours"] * 1e3, fastest[1],
                                                        fastest[0] * 1e3), file=sys.stderr)
-        df = df[["s", "t", "n", "f"]]
+        df = df[["s", "t", "n", "f", "g"]]
 
 
 def row_values(f, s, blank=None):

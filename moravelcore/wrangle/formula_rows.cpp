@@ -997,6 +997,37 @@ py::object truths_with_blank_rows(const CallPlan& plan, const std::vector<py::ob
   return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"), py::arg("copy") = false);
 }
 
+// The same where the blank rows also hold None or pandas' NA (a comparison
+// beside a blank number, NA's): the truths as the host's objects, which is
+// the column the row loop makes of them, written in one pass.
+py::object truth_objects_with_blank_rows(const CallPlan& plan, const std::vector<py::object>& keys,
+                                         py::handle df, py::handle texts, py::handle blanks,
+                                         py::object& blank, py::handle blank_results) {
+  py::object whole = truths_over_columns(plan, keys, df, texts, blanks);
+  if (!whole) return {};
+  py::object np = mvl::loaded("numpy");
+  py::object flags = np.attr("ascontiguousarray")(whole.attr("to_numpy")(), py::arg("dtype") = "bool");
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(flags));
+  if (n != static_cast<Py_ssize_t>(py::len(df))) return {};
+  py::object values = np.attr("empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));
+  PyObject** out = object_items(values);
+  py::tuple data = flags.attr("__array_interface__")["data"];
+  const bool* truth = reinterpret_cast<const bool*>(py::cast<uintptr_t>(data[0]));
+  auto put = [out](Py_ssize_t i, PyObject* v) {
+    PyObject* before = out[i];
+    out[i] = Py_NewRef(v);
+    Py_XDECREF(before);
+  };
+  for (Py_ssize_t i = 0; i < n; ++i) put(i, truth[i] ? Py_True : Py_False);
+  if (!blank) blank = np.attr("flatnonzero")(blanks);
+  const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank));
+  const Py_ssize_t* bp = positions(blank);
+  PyObject** from = object_items(blank_results);
+  for (Py_ssize_t i = 0; i < nb; ++i) put(bp[i], from[i]);
+  return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"), py::arg("dtype") = "O",
+                                       py::arg("copy") = false);
+}
+
 // Whether every blank row shows the same cells but for numbers or truths of
 // one kind: one column of pandas' text types (whose blank rows show its one
 // missing value) beside int64 and bool columns alone (never blank).
@@ -1234,6 +1265,16 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
     blank_truths = blank_out[i] == Py_True || blank_out[i] == Py_False;
   if (blank_truths)
     if (py::object whole = truths_with_blank_rows(plan, rf.keys, df, texts, blanks, blank, blank_results))
+      return whole;
+  // Or truths, None and NA: a column of objects, as the row loop's.
+  static PyObject* na = mvl::attr("pandas", "NA").release().ptr();
+  bool blank_objects = !blank_none && !blank_truths;
+  for (Py_ssize_t i = 0; i < nb && blank_objects; ++i)
+    blank_objects =
+        blank_out[i] == Py_True || blank_out[i] == Py_False || blank_out[i] == Py_None || blank_out[i] == na;
+  if (blank_objects)
+    if (py::object whole =
+            truth_objects_with_blank_rows(plan, rf.keys, df, texts, blanks, blank, blank_results))
       return whole;
   py::object column = kept_rows();
   if (!column) return {};
