@@ -82,3 +82,47 @@ def test_arrow_floats_as_float64(wc, capsys, step, values, dtype):
     before = cells(df["a"])
     assert STEPS[step](wc, df) == STEPS[step](wc, frame(VALUES[values], "float64"))
     assert cells(df["a"]) == before  # the sign of each cell is kept
+
+
+def computed(run):
+    def on_dask(wc, df):
+        import dask.dataframe as dd
+
+        class Computing:
+            """The step run on three partitions of the frame, its result computed."""
+
+            def run_step(self, frame, step):
+                return wc.run_step(dd.from_pandas(frame, npartitions=3), step).compute()
+        return run(Computing(), df)
+    return on_dask
+
+
+def unsigned(run):
+    # Dask's groups of Arrow floats show 0.0 for -0.0 and 0.0 alike: its first one met takes a compute.
+    def without_signs(wc, df):
+        return [[(v[0], False) if isinstance(v, tuple) else v for v in key] for key in run(wc, df)]
+    return without_signs
+
+
+def sort_keys(wc, df):
+    # Dask's sort by a first key of nullable floats orders equal keys' rows its own way (Float64 too).
+    got = wc.run_step(df, mk("SORT", COLUMN_LIST=["a", "n"], ASCENDING_LIST=[True, False]))
+    return [None if pd.isna(a) else (float(a), n) for a, n in zip(got["a"], got["n"])]
+
+
+DASK_STEPS = {
+    "sort-two-keys": sort_keys,
+    "sort-second-key": sort_rows(["n", "a"], [False, True]),
+    "group-by": unsigned(group(["a"])),
+    "group-by-two-keys": unsigned(group(["n", "a"])),
+    "one-hot": one_hot,
+    "categorical-map": categorical_map,
+}
+
+
+@pytest.mark.parametrize("dtype", ARROW)
+@pytest.mark.parametrize("values", ["plus-first", "minus-first"])
+@pytest.mark.parametrize("step", DASK_STEPS)
+def test_arrow_floats_as_float64_on_dask(wc, capsys, step, values, dtype):
+    run = computed(DASK_STEPS[step])
+    assert run(wc, frame(VALUES[values], dtype)) == run(wc, frame(VALUES[values], "float64"))

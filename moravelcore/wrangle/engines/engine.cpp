@@ -150,16 +150,25 @@ bool arrow_floats(py::handle dtype) {
          truthy(mvl::attr("pyarrow.types", "is_floating")(dtype.attr("pyarrow_dtype")));
 }
 
-py::object same_zeros(py::handle column) {
+py::object same_zeros(py::handle column, py::handle zero) {
   py::object col = py::reinterpret_borrow<py::object>(column);
   if (!arrow_floats(col.attr("dtype"))) return col;
-  py::object zero = col.attr("__eq__")(0.0).attr("fillna")(false);
-  if (!truthy(zero.attr("any")())) return col;
-  py::object first = col.attr("__getitem__")(zero).attr("iloc")[py::int_(0)];
-  return col.attr("mask")(zero, first);
+  py::object zeros = col.attr("__eq__")(0.0).attr("fillna")(false);
+  if (!truthy(zeros.attr("any")())) return col;
+  py::object first = zero ? py::reinterpret_borrow<py::object>(zero)
+                          : col.attr("__getitem__")(zeros).attr("iloc")[py::int_(0)];
+  return col.attr("mask")(zeros, first);
 }
 
-py::object same_zero_keys(py::handle df, py::handle keys) {
+py::object same_zeros(py::handle column) { return same_zeros(column, py::handle()); }
+
+py::object plus_zeros(py::handle column) {
+  py::object dtype = column.attr("dtype");
+  if (!arrow_floats(dtype)) return py::reinterpret_borrow<py::object>(column);
+  return column.attr("__add__")(0.0).attr("astype")(dtype);
+}
+
+py::object same_zero_keys(py::handle df, py::handle keys, py::object (*same_zeros)(py::handle)) {
   py::object frame = py::reinterpret_borrow<py::object>(df);
   py::list names;
   if (PyList_Check(keys.ptr()) || PyTuple_Check(keys.ptr())) {
@@ -178,7 +187,7 @@ py::object same_zero_keys(py::handle df, py::handle keys) {
     }
     if (has != 1) continue;
     py::object column = frame[name];
-    if (!py::isinstance(column, mvl::attr("pandas", "Series"))) continue;  // a label held twice
+    if (py::isinstance(column, mvl::attr("pandas", "DataFrame"))) continue;  // a label held twice
     py::object same = same_zeros(column);
     if (same.is(column)) continue;
     if (!copied) frame = frame.attr("copy")(py::arg("deep") = false), copied = true;
@@ -189,33 +198,50 @@ py::object same_zero_keys(py::handle df, py::handle keys) {
 
 namespace {
 
-// The sort's key for a column of Arrow floats: -0.0 read as 0.0. pandas'
-// sort of several keys makes each key a categorical of its distinct values,
-// and Arrow holds -0.0 and 0.0 apart, so such a key fails ("Categorical
-// categories must be unique"); both are equal for the order anyway.
-py::object plus_zeros(py::handle column) {
-  if (arrow_floats(column.attr("dtype"))) return column.attr("__add__")(0.0);
-  return py::reinterpret_borrow<py::object>(column);
+// The label names one column of an ArrowDtype of floats; an unhashable
+// label is left to the step to report.
+bool arrow_float_column(py::handle columns, py::handle dtypes, py::handle name) {
+  int has = PySequence_Contains(columns.ptr(), name.ptr());
+  if (has < 0) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+    PyErr_Clear();
+  }
+  return has == 1 && arrow_floats(dtypes[name]);
 }
 
+// pandas' sort of several keys makes each key a categorical of its distinct
+// values, and Arrow holds -0.0 and 0.0 apart, so such a key fails
+// ("Categorical categories must be unique"); both are equal for the order.
 bool sorts_by_arrow_floats(py::handle df, py::handle by) {
   if (!PyList_Check(by.ptr()) || PyList_GET_SIZE(by.ptr()) < 2) return false;
-  py::object columns = df.attr("columns");
-  py::object dtypes = df.attr("dtypes");
-  for (py::handle name : by) {
-    int has = PySequence_Contains(columns.ptr(), name.ptr());
-    if (has < 0) {
-      // An unhashable name: the sort itself says what is wrong with it.
-      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
-      PyErr_Clear();
-    }
-    if (has != 1) continue;
-    if (arrow_floats(dtypes[name])) return true;
-  }
+  py::object columns = df.attr("columns"), dtypes = df.attr("dtypes");
+  for (py::handle name : by)
+    if (arrow_float_column(columns, dtypes, name)) return true;
   return false;
 }
 
 }  // namespace
+
+py::object plus_zero_keys(py::handle df, py::object& by, py::list& own) {
+  if (!PyList_Check(by.ptr()) || PyList_GET_SIZE(by.ptr()) < 2) return py::reinterpret_borrow<py::object>(df);
+  py::object columns = df.attr("columns"), dtypes = df.attr("dtypes");
+  py::list keys;
+  py::dict added;
+  for (py::handle name : by) {
+    if (py::len(keys) > 0 && arrow_float_column(columns, dtypes, name)) {
+      std::string label = "__mvl_zero_" + std::to_string(py::len(keys)) + "__";
+      while (columns.contains(py::str(label))) label += "_";
+      added[py::str(label)] = plus_zeros(df[name]);
+      own.append(py::str(label));
+      keys.append(py::str(label));
+    } else {
+      keys.append(name);
+    }
+  }
+  if (py::len(own) == 0) return py::reinterpret_borrow<py::object>(df);
+  by = keys;
+  return df.attr("assign")(**added);
+}
 
 py::object FrameEngine::sort(py::handle df, py::handle by, py::handle asc) const {
   py::dict kw;
@@ -226,7 +252,7 @@ py::object FrameEngine::sort(py::handle df, py::handle by, py::handle asc) const
 }
 
 py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const {
-  py::object frame = same_zero_keys(df, keys);
+  py::object frame = same_zero_keys(df, keys, &same_zeros);
   py::object res = frame.attr("groupby")(keys).attr("agg")(agg);
   res.attr("columns") = flat;
   return res.attr("reset_index")();

@@ -150,9 +150,21 @@ bool arrow_floats(py::handle dtype);
 // zero: pandas groups and matches -0.0 and 0.0 of such a column apart, and
 // float64 together under its first one. Any other column as it is.
 py::object same_zeros(py::handle column);
+// The same with every zero made `zero` (a column's part, the zero of the
+// whole column).
+py::object same_zeros(py::handle column, py::handle zero);
+// A column of Arrow floats with -0.0 read as 0.0, in its own type (a frame
+// of parts cannot find its first zero without a compute).
+py::object plus_zeros(py::handle column);
 // The frame with its key columns (a label or a list of them) of Arrow floats
-// made same_zeros, on a shallow copy; the frame itself where none changes.
-py::object same_zero_keys(py::handle df, py::handle keys);
+// made same_zeros (same_zeros or plus_zeros), on a shallow copy; the frame
+// itself where none changes.
+py::object same_zero_keys(py::handle df, py::handle keys, py::object (*same_zeros)(py::handle));
+// The frame with a column of its own (plus_zeros, its label added to `own`)
+// for each key of Arrow floats after the first of the list `by`, which then
+// names those columns instead: a frame of parts sorts each part by pandas'
+// sort of several keys. The frame and `by` as they are where none is.
+py::object plus_zero_keys(py::handle df, py::object& by, py::list& own);
 
 // `texts` (the column's astype("str")) with the column's missing cells kept
 // missing instead of the text "nan".

@@ -36,7 +36,7 @@ py::object whole_column_categories(py::handle df, py::handle col) {
   py::object present = df[col].attr("dropna")();
   py::object unique = present.attr("unique")(py::arg("split_out") = 1);
   py::object distinct = mvl::on_cluster_of(unique, [&] { return unique.attr("compute")(); });
-  return mvl::attr("pandas", "Categorical")(distinct).attr("categories");
+  return mvl::attr("pandas", "Categorical")(same_zeros(distinct)).attr("categories");
 }
 
 namespace {
@@ -354,11 +354,17 @@ class DaskEngine final : public FrameEngine {
   bool refuses_interpolation() const override { return true; }
   bool fills_by_partition() const override { return true; }
 
-  py::object sort(py::handle df, py::handle by, py::handle asc) const override { return dask_sorted(df, by, asc); }
+  py::object sort(py::handle df, py::handle by, py::handle asc) const override {
+    py::object keys = py::reinterpret_borrow<py::object>(by);
+    py::list own;
+    py::object sorted = dask_sorted(plus_zero_keys(df, keys, own), keys, asc);
+    return py::len(own) > 0 ? sorted.attr("drop")(py::arg("columns") = own) : sorted;
+  }
 
+  // Arrow float keys group with -0.0 read as 0.0 (pandas tells them apart).
   py::object group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const override {
     if (!is_partitioned(df)) return FrameEngine::group_by(df, keys, agg, flat);
-    return dask_grouped(df, keys, agg, flat);
+    return dask_grouped(same_zero_keys(df, keys, &plus_zeros), keys, agg, flat);
   }
 
   bool cross_join_experimental() const override { return true; }
