@@ -175,8 +175,10 @@ bool python_node(std::string_view line) {
 }  // namespace
 
 bool spark_reads_arrow(py::handle sdf) {
+  // Asked without a default: Spark then gives the value in effect, which
+  // falls back to the older spark.sql.execution.arrow.enabled where unset.
   py::object on =
-      sdf.attr("sparkSession").attr("conf").attr("get")("spark.sql.execution.arrow.pyspark.enabled", "false");
+      sdf.attr("sparkSession").attr("conf").attr("get")("spark.sql.execution.arrow.pyspark.enabled");
   // Spark reads its truths without case or surrounding blanks.
   return !PyUnicode_Check(on.ptr()) || on.attr("strip")().attr("lower")().cast<std::string>() != "false";
 }
