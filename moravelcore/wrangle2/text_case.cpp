@@ -788,6 +788,12 @@ struct InPlace {
       // As AsciiBytes' rows: an empty text's first byte is the next one's.
       size_t last = end;
       while (last > at && off[last - 1] >= a1) --last;
+      if (ascii) {
+        // The ASCII stretch's loop alone, without the other characters'
+        // calls in its body.
+        for (size_t j = at; j < last; ++j) d[off[j]] = AsciiBytes<Ascii::Upper>::one(s[off[j]]);
+        continue;
+      }
       for (size_t j = at; j < last; ++j) {
         const unsigned char c = s[off[j]];
         if (c < 0x80) {
