@@ -11,16 +11,8 @@ namespace {
 // The indicator columns of one partition, over the categories of the whole
 // column (args: column, prefix, categories); the column itself keeps its type.
 py::object one_hot_part(py::handle part, py::handle args) {
-  py::object categories = args[py::int_(2)];
-  py::object known = mvl::attr("pandas", "CategoricalDtype")(categories);
-  // A part's zeros of Arrow floats take the sign the categories hold (the
-  // first met in the whole column): Arrow finds no -0.0 among 0.0.
-  py::object column = part[args[py::int_(0)]];
-  if (arrow_floats(column.attr("dtype"))) {
-    py::object zero = categories.attr("__getitem__")(categories.attr("__eq__")(0.0));
-    if (py::len(zero) > 0) column = same_zeros(column, zero[py::int_(0)]);
-  }
-  py::object coded = column.attr("astype")(known);
+  py::object known = mvl::attr("pandas", "CategoricalDtype")(args[py::int_(2)]);
+  py::object coded = part[args[py::int_(0)]].attr("astype")(known);
   return mvl::attr("pandas", "get_dummies")(coded, py::arg("prefix") = args[py::int_(1)]);
 }
 

@@ -150,17 +150,14 @@ bool arrow_floats(py::handle dtype) {
          truthy(mvl::attr("pyarrow.types", "is_floating")(dtype.attr("pyarrow_dtype")));
 }
 
-py::object same_zeros(py::handle column, py::handle zero) {
+py::object same_zeros(py::handle column) {
   py::object col = py::reinterpret_borrow<py::object>(column);
   if (!arrow_floats(col.attr("dtype"))) return col;
   py::object zeros = col.attr("__eq__")(0.0).attr("fillna")(false);
   if (!truthy(zeros.attr("any")())) return col;
-  py::object first = zero ? py::reinterpret_borrow<py::object>(zero)
-                          : col.attr("__getitem__")(zeros).attr("iloc")[py::int_(0)];
+  py::object first = col.attr("__getitem__")(zeros).attr("iloc")[py::int_(0)];
   return col.attr("mask")(zeros, first);
 }
-
-py::object same_zeros(py::handle column) { return same_zeros(column, py::handle()); }
 
 py::object plus_zeros(py::handle column) {
   py::object dtype = column.attr("dtype");

@@ -150,9 +150,6 @@ bool arrow_floats(py::handle dtype);
 // zero: pandas groups and matches -0.0 and 0.0 of such a column apart, and
 // float64 together under its first one. Any other column as it is.
 py::object same_zeros(py::handle column);
-// The same with every zero made `zero` (a column's part, the zero of the
-// whole column).
-py::object same_zeros(py::handle column, py::handle zero);
 // A column of Arrow floats with -0.0 read as 0.0, in its own type (a frame
 // of parts cannot find its first zero without a compute).
 py::object plus_zeros(py::handle column);
