@@ -545,6 +545,21 @@ def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kep
     assert list(got["n"]) == list(want["n"]), (ascending, got)
 
 
+@pytest.mark.parametrize("ascending", [True, False], ids=["up", "down"])
+def test_a_computed_dask_sort_by_truths_keeps_equal_keys_in_frame_order(ascending):
+    # Truths are placed by a count of each, not compared: equal keys keep
+    # the frame's order past the 16 rows pandas' own sort keeps so, a
+    # missing key last both ways, the type kept.
+    dd = pytest.importorskip("dask.dataframe")
+    df = pd.DataFrame({"c": pd.array([True, False, NA, False, True, True, NA] * 7, dtype="boolean"),
+                       "n": range(49)})
+    want = df.sort_values("c", ascending=ascending, kind="stable")
+    st = mk("SORT", COLUMN_LIST=["c"], ASCENDING_LIST=[ascending])
+    got = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=4), st).compute()
+    assert got["c"].dtype == df["c"].dtype
+    assert list(got.index) == list(want.index) and list(got["n"]) == list(want["n"])
+
+
 def equal_keys_order(dtype):
     """In a fresh interpreter (a distributed Client another test left open
     would rightly make the step lower the sort): whether a compute of the

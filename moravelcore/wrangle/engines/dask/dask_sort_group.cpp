@@ -171,6 +171,7 @@ py::object float_bounds_sort(py::handle df, py::list by, py::list asc, bool lowe
 // frame into one partition first (the compute's path), the class is Dask's
 // own sort: pandas sorts the rows once, as the pandas engine does.
 constexpr const char* kKeySort = "_DaskKeySort";
+constexpr const char* kSortTruths = "_sort_truths";
 
 py::object dask_frame(py::handle expr) { return mvl::attr("dask.dataframe", "DataFrame")(expr); }
 
@@ -273,9 +274,63 @@ py::object key_sort_slot() {
   return cb.build()();
 }
 
+// A frame sorted by one column of pandas' truths (boolean), a missing key
+// last: truths take two values, so each row's place comes from one count of
+// each, with no comparison sort (pandas' sorts truths slower than floats).
+// Equal keys keep the frame's order, as pandas' stable sort keeps them (and
+// its default sort up to 16 rows). Any other sort is the frame's own.
+py::object sort_truths(py::handle df, py::handle by, py::handle ascending, py::handle na_position,
+                       py::handle ignore_index) {
+  py::list keys = as_list(by);
+  py::object column;
+  if (py::len(keys) == 1 && mvl::eq(na_position, py::str("last"))) {
+    py::object key = df[keys[0]];
+    if (py::isinstance(key, mvl::attr("pandas", "Series")) &&
+        py::isinstance(key.attr("dtype"), mvl::attr("pandas", "BooleanDtype")))
+      column = key;
+  }
+  if (!column)
+    return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = ascending,
+                                  py::arg("na_position") = na_position,
+                                  py::arg("ignore_index") = ignore_index);
+  const bool up = truthy(py::isinstance<py::list>(ascending) || py::isinstance<py::tuple>(ascending)
+                             ? py::object(ascending[py::int_(0)])
+                             : py::reinterpret_borrow<py::object>(ascending));
+  py::module_ np = mvl::imp("numpy");
+  py::object values =
+      column.attr("to_numpy")(py::arg("dtype") = np.attr("bool_"), py::arg("na_value") = false);
+  py::object missing = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = np.attr("bool_"));
+  py::buffer_info v = py::reinterpret_borrow<py::buffer>(values).request();
+  py::buffer_info m = py::reinterpret_borrow<py::buffer>(missing).request();
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(column));
+  py::object order = np.attr("empty")(n, py::arg("dtype") = np.attr("intp"));
+  py::buffer_info o = py::reinterpret_borrow<py::buffer>(order).request(true);
+  {
+    const bool* value = static_cast<const bool*>(v.ptr);
+    const bool* blank = static_cast<const bool*>(m.ptr);
+    Py_ssize_t* out = static_cast<Py_ssize_t*>(o.ptr);
+    py::gil_scoped_release free;
+    // The rows' groups in their order: the direction's first truth, the other, missing.
+    auto group = [&](Py_ssize_t i) { return blank[i] ? 2 : (value[i] == up ? 1 : 0); };
+    Py_ssize_t at[3] = {0, 0, 0};
+    for (Py_ssize_t i = 0; i < n; ++i) ++at[group(i)];
+    at[2] = at[0] + at[1];
+    at[1] = at[0];
+    at[0] = 0;
+    for (Py_ssize_t i = 0; i < n; ++i) out[at[group(i)]++] = i;
+  }
+  py::object sorted = df.attr("take")(order);
+  if (truthy(ignore_index)) sorted = sorted.attr("reset_index")(py::arg("drop") = true);
+  return sorted;
+}
+
 // Dask's own sort of the frame by the step's keys, as that class, or None.
 py::object key_sort(py::handle df, py::list by, py::list asc) {
   py::object own = df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc).attr("expr");
+  if (py::len(by) == 1 && py::isinstance(df[by[0]].attr("dtype"), mvl::attr("pandas", "BooleanDtype")))
+    own = df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc,
+                                 py::arg("sort_function") = this_module()("WrangleC").attr(kSortTruths))
+              .attr("expr");
   py::object cls = key_sort_class(own);
   if (cls.is_none()) return cls;
   return dask_frame(cls(*own.attr("operands")));
@@ -536,6 +591,7 @@ py::object dask_grouped(py::handle df, py::handle keys, py::handle agg, py::hand
 void add_dask_classes(mvl::ClassBuilder& cb) {
   cb.attr(kGroupAgg, build_group_agg_class());
   cb.attr(kKeySort, key_sort_slot());
+  cb.static_method(kSortTruths, {"df", "by", "ascending", "na_position", "ignore_index"}, impl<&sort_truths>);
 }
 
 }  // namespace mvl::wrangle
