@@ -7,6 +7,7 @@
 
 #include "choice_help.hpp"
 #include "engines/engine.hpp"
+#include "formula_help.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -870,6 +871,17 @@ py::object listed_frame(py::handle df, py::handle cols) {
   return df[cols];
 }
 
+// A label of a frame whose columns have several levels is a tuple. pandas
+// reads a list given in its place as several labels of the first level, so
+// a listed fill would set columns nobody named: it is refused as no column.
+void refuse_list_labels(py::handle df, py::handle cols) {
+  if (!PyList_Check(cols.ptr()) && !PyTuple_Check(cols.ptr())) return;
+  py::object columns = df.attr("columns");
+  if (!mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex"))) return;
+  for (py::handle c : cols)
+    if (PyList_Check(c.ptr())) mvl::key_error(py::str(missing_column_text(c, columns)));
+}
+
 py::object handle_missing(py::object df, py::handle step) {
   py::object params = step.attr("step_params");
   py::object keys = mvl::loaded("moravelcore.steps").attr("StepParam");
@@ -877,6 +889,7 @@ py::object handle_missing(py::object df, py::handle step) {
   py::object cols = param_in(params, keys, "COLUMN_LIST", py::list());
   py::object custom = param_in(params, keys, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
   bool all_columns = !truthy(cols);
+  refuse_list_labels(df, cols);
 
   if (mvl::eq(technique, py::str("delete"))) {
     if (all_columns) return own_frame(df.attr("dropna")());

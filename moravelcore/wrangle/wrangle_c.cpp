@@ -12,6 +12,7 @@
 #include "encoding_steps.hpp"
 #include "filter_step.hpp"
 #include "formula_engine.hpp"
+#include "formula_help.hpp"
 #include "join_step.hpp"
 #include "missing_step.hpp"
 #include "node_steps.hpp"
@@ -66,6 +67,25 @@ py::object checked_on_workers(py::object out, bool code_step, py::handle udf_cod
   return out;
 }
 
+// The kinds that read columns their parameter names: a KeyError of a name
+// the frame lacks says so as SORT and GROUP_BY do ("no column 'spnd'; did you
+// mean 'spend'? ...") instead of in pandas' words.
+void explain_named_columns(py::error_already_set& e, py::handle df, py::handle step, std::string_view kind) {
+  const bool listed = kind == "DELETE_COLUMNS" || kind == "HANDLE_MISSING";
+  const bool one = kind == "CHANGE_COLUMN_TYPE" || kind == "SPLIT_COLUMN" || kind == "UPDATE_VALUES" ||
+                   kind == "ONE_HOT" || kind == "CATEGORICAL_MAP";
+  if (!(listed || one) || !e.matches(PyExc_KeyError)) return;
+  try {
+    py::object params = step.attr(mvl::name<"step_params">());
+    py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
+    if (!params.contains(k)) return;
+    py::object names = params[k];
+    explain_missing_column(e, df, one ? py::object(py::make_tuple(names)) : names);
+  } catch (py::error_already_set& inner) {
+    mvl::catch_only(inner);  // explaining must never hide the error it explains
+  }
+}
+
 py::object run_step(py::handle self, py::handle df, py::handle step) {
   py::object kind = step.attr(mvl::name<"step_type">());
   // A worksheet's steps may have been changed since they were validated.
@@ -90,7 +110,13 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
     const Dispatch& d = kPlainKinds[i];
     if (!(kinds[i] ? mvl::eq(kind, py::handle(kinds[i])) : mvl::eq(kind, py::str(d.kind)))) continue;
     if (d.op) {
-      py::object out = self.attr(d.op)(df, step);
+      py::object out;
+      try {
+        out = self.attr(d.op)(df, step);
+      } catch (py::error_already_set& e) {
+        explain_named_columns(e, df, step, d.kind);
+        throw;
+      }
       if (std::string_view(d.kind) == "RUN_CODE") return checked_on_workers(std::move(out), true, {});
       return out;
     }

@@ -274,12 +274,36 @@ def test_a_quoted_and_is_no_mark_of_another_language():
     ("SORT", {"COLUMN_LIST": ["city", "spnd"], "ASCENDING_LIST": [True, True]}, "no column 'spnd'; did you mean 'spend'?"),
     ("GROUP_BY", {"COLUMN_LIST": ["cty"], "GROUP_BY_AGG_DICT": {"spend": ["sum"]}}, "no column 'cty'; did you mean 'city'?"),
     ("GROUP_BY", {"COLUMN_LIST": ["city"], "GROUP_BY_AGG_DICT": {"spnd": ["sum"]}}, "no column 'spnd'; did you mean 'spend'?"),
+    ("DELETE_COLUMNS", {"COLUMN_LIST": ["city", "spnd"]}, "no column 'spnd'; did you mean 'spend'?"),
+    ("HANDLE_MISSING", {"HANDLE_MISSING_TECHNIQUE": "custom", "HANDLE_MISSING_CUSTOM_VALUE": "0",
+                        "COLUMN_LIST": ["city", "spnd"]}, "no column 'spnd'; did you mean 'spend'?"),
+    ("HANDLE_MISSING", {"HANDLE_MISSING_TECHNIQUE": "average", "COLUMN_LIST": ["spnd"]}, "no column 'spnd'; did you mean 'spend'?"),
+    ("HANDLE_MISSING", {"HANDLE_MISSING_TECHNIQUE": "delete", "COLUMN_LIST": ["spnd"]}, "no column 'spnd'; did you mean 'spend'?"),
+    ("CHANGE_COLUMN_TYPE", {"COLUMN_NAME": "spnd", "COLUMN_TYPE": "Text"}, "no column 'spnd'; did you mean 'spend'?"),
+    ("SPLIT_COLUMN", {"COLUMN_NAME": "cty", "SPLIT_USING": ",", "NUMBER_OF_SPLITS": 2}, "no column 'cty'; did you mean 'city'?"),
+    ("UPDATE_VALUES", {"COLUMN_NAME": "cty", "OLD_VALUE": "a", "NEW_VALUE": "b"}, "no column 'cty'; did you mean 'city'?"),
+    ("ONE_HOT", {"COLUMN_NAME": "cty", "COLUMN_PREFIX": "c_"}, "no column 'cty'; did you mean 'city'?"),
+    ("CATEGORICAL_MAP", {"COLUMN_NAME": "cty", "COLUMN_SUFFIX": "_code"}, "no column 'cty'; did you mean 'city'?"),
 ])
-def test_sorts_and_group_bys_name_a_misspelt_column(engine, kind, params, says):
+def test_steps_name_a_misspelt_column(engine, kind, params, says):
     step = Step(StepType[kind], {StepParam[k]: v for k, v in params.items()})
     with pytest.raises(KeyError) as err:
         run(engine, step)
     assert_says(err, [says, "the columns are 'spend', 'city', 'code'"])
+
+
+@pytest.mark.parametrize("technique", ["custom", "average", "delete"])
+def test_a_listed_fill_takes_no_list_for_a_label_of_several_levels(technique):
+    # pandas reads a list in a list of labels as several first-level labels:
+    # the custom fill set new columns and overwrote ('a', 0)'s missing cell.
+    df = pd.DataFrame({("a", 0): [1.0, None], ("b", 1): ["x", None]})
+    before = df.copy()
+    step = Step(StepType.HANDLE_MISSING, {StepParam.HANDLE_MISSING_TECHNIQUE: technique, StepParam.COLUMN_LIST: [["a", 0]],
+                                          StepParam.HANDLE_MISSING_CUSTOM_VALUE: "abc"})
+    with pytest.raises(KeyError) as err:
+        WrangleC().run_step(df, step)
+    assert_says(err, ["no column ['a', 0]; did you mean ('a', 0)?"])
+    pd.testing.assert_frame_equal(df, before)
 
 
 @pytest.mark.slow
