@@ -329,7 +329,10 @@ def _export(sdf, tmp_path):
 ], ids=["a fill's average", "a map's distinct values", "a split's most separators", "a one-hot's values",
         "an export"])
 def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, first, read):
-    sdf = ps.from_pandas(pd.DataFrame({"t": ["a", "b", "c", "d", ""]}))
+    # One partition: with two, the failing task's stage abort can kill the
+    # other task first, and Spark then reports that task's cancelled channel,
+    # which holds no Python error (seen once under load).
+    sdf = ps.from_pandas(pd.DataFrame({"t": ["a", "b", "c", "d", ""]})).spark.repartition(1)
     with ps.option_context("compute.shortcut_limit", 2), warnings.catch_warnings(record=True) as seen:
         warnings.simplefilter("always")
         sdf = WrangleC().run_step(sdf, formula_step(first))
