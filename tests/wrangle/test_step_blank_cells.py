@@ -545,19 +545,29 @@ def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kep
     assert list(got["n"]) == list(want["n"]), (ascending, got)
 
 
-@pytest.mark.parametrize("ascending", [True, False], ids=["up", "down"])
-def test_a_computed_dask_sort_by_truths_keeps_equal_keys_in_frame_order(ascending):
-    # Truths are placed by a count of each, not compared: equal keys keep
-    # the frame's order past the 16 rows pandas' own sort keeps so, a
-    # missing key last both ways, the type kept.
-    dd = pytest.importorskip("dask.dataframe")
+def truths_order(ascending):
+    """In a fresh interpreter (as equal_keys_order, below): whether a compute
+    of the sort by one key of truths keeps pandas' stable order, and the type."""
+    import dask.dataframe as dd
+
     df = pd.DataFrame({"c": pd.array([True, False, NA, False, True, True, NA] * 7, dtype="boolean"),
                        "n": range(49)})
     want = df.sort_values("c", ascending=ascending, kind="stable")
     st = mk("SORT", COLUMN_LIST=["c"], ASCENDING_LIST=[ascending])
     got = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=4), st).compute()
-    assert got["c"].dtype == df["c"].dtype
-    assert list(got.index) == list(want.index) and list(got["n"]) == list(want["n"])
+    print(json.dumps([list(got.index) == list(want.index), list(got["n"]) == list(want["n"]),
+                      got["c"].dtype == df["c"].dtype]))
+
+
+@pytest.mark.parametrize("ascending", [True, False], ids=["up", "down"])
+def test_a_computed_dask_sort_by_truths_keeps_equal_keys_in_frame_order(ascending, tmp_path):
+    # Truths are placed by a count of each, not compared: equal keys keep
+    # the frame's order past the 16 rows pandas' own sort keeps so, a
+    # missing key last both ways, the type kept.
+    pytest.importorskip("dask.dataframe")
+    r = run_fresh(f"from {__name__} import truths_order; truths_order({ascending!r})", home=str(tmp_path))
+    assert r.returncode == 0, r.stderr[-3000:]
+    assert json.loads(r.stdout.strip().splitlines()[-1]) == [True, True, True]
 
 
 def equal_keys_order(dtype):
