@@ -193,6 +193,18 @@ FLOAT_CASES = [
 ]
 
 
+# The call the blank numbers wait on below another operator.
+FLOAT_CASES.append(("-(LEN(RIGHT(col[s], 1)) - col[f])", lambda v, k: -(W.mvl_len(W.mvl_right(v, 1)) - k), {
+    "pandas -(.str[-1:].str.len() - f)": lambda s, f: -(s.str[-1:].str.len() - f),
+    "pc.negate(subtract(utf8_length(utf8_slice_codeunits), f))": lambda s, f: numbers_back(
+        pc.negate(pc.subtract(pc.cast(pc.utf8_length(pc.utf8_slice_codeunits(arrow_of(s), -1)), pa.float64()),
+                              pa.array(f.to_numpy(), from_pandas=True))), s),
+    "polars -(.str.slice(-1).str.len_chars() - f)": lambda s, f: polars_numbers(
+        -(pl.from_arrow(arrow_of(s)).str.slice(-1).str.len_chars().cast(pl.Float64)
+          - pl.Series(f.to_numpy(), nan_to_null=True)), s),
+}))
+
+
 def false_at_na(truths):
     """NaN orders false, where pandas' nullable lengths make it NA."""
     return truths.fillna(False) if str(truths.dtype) == "boolean" else truths
@@ -214,6 +226,25 @@ FLOAT_CASES += [
 ]
 
 
+def unequal_to_texts(s, t):
+    """pandas' != of the lengths and the texts, a blank length against None false (None != None), or on
+    Arrow texts, whose != pandas refuses beside nullable lengths, True with NA where t alone is blank
+    (a blank length is None, and None != NA is true)."""
+    if getattr(t.dtype, "na_value", None) is pd.NA:
+        return pd.Series(True, index=s.index, dtype=object).mask(t.isna() & s.notna(), pd.NA)
+    r = s.str[-1:].str.len() != t
+    return r.mask(s.isna() & (t.to_numpy() == None), False) if str(t.dtype) == "object" else r  # noqa: E711
+
+
+# A number against texts is never equal: True where the text is present, pandas' NA beside NA (an
+# Arrow text's blank), and a blank text's missing length against None False.
+FLOAT_CASES += [
+    ("LEN(RIGHT(col[s], 1)) != col[t]", lambda v, k: W.mvl_len(W.mvl_right(v, 1)) != k, {
+        "pandas .str[-1:].str.len() != t (None != None false), or True with NA where t is": unequal_to_texts,
+    }, lambda k: None != k),  # noqa: E711 - the row's None against the text
+]
+
+
 def number_rows(n, kind, w, rounds, rows, only):
     """The NUMBER_CASES on a frame of texts (one in ten blank) and whole numbers, and the
     FLOAT_CASES beside floats with blanks."""
@@ -223,7 +254,8 @@ def number_rows(n, kind, w, rounds, rows, only):
     df["f"] = np.where(rng.random(len(df)) < 0.1, np.nan, rng.integers(0, 500, len(df)) / 4)
     df["g"] = df["f"].astype("Float64")  # the same, blank as pandas' NA
     for formula, f, refs, on_blank, column in [(*c, None, "n") for c in NUMBER_CASES] + [
-            (*c[:3], c[3] if len(c) > 3 else None, "g" if "col[g]" in c[0] else "f") for c in FLOAT_CASES]:
+            (*c[:3], c[3] if len(c) > 3 else None, "g" if "col[g]" in c[0] else "t" if "col[t]" in c[0] else "f")
+            for c in FLOAT_CASES]:
         s, k = df["s"], df[column]
         if only and not any(o in formula for o in only):
             continue

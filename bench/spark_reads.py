@@ -8,12 +8,14 @@ that a failing batch's error comes alone (pyspark's conversion to pandas warns
 of its failed Arrow conversion before such an error): these are the costs of
 that, against reads that do not.
 
-- export: `WorksheetManager.export_to_csv` of the frame (its rows kept by Spark
-  in a job that passes no Arrow conversion, then read from there) against
+- export: `WorksheetManager.export_to_csv` of the frame (its Arrow batches
+  collected once by toArrow, which raises a failing batch's error alone, and
+  converted as pyspark's own read converts them; with a pyspark whose
+  conversion the package does not know, its rows kept by Spark in a job that
+  passes no Arrow conversion, then read from there) against
   `frame.to_pandas().to_csv(path, index=False)`.
 - one-hot: the ONE_HOT step, then `to_pandas()` of its result (the distinct
-  values read as rows and kept in Spark's cache while get_dummies reads them
-  again) against `ps.get_dummies(frame[col], prefix=...)` set beside the
+  values read as rows, and get_dummies' columns made of them) against `ps.get_dummies(frame[col], prefix=...)` set beside the
   frame's columns, then `to_pandas()`. "step" is the time until the step (or
   get_dummies) returns, "whole" with the read of the result.
 - N of texts: a row-by-row formula whose type only the rows tell (`N(col[s])`,

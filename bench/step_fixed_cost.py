@@ -20,8 +20,15 @@ Python: an upper bound of what the step's C++ spends on them. The type
 changes are also made by hand (`df[c] = pd.to_datetime(df[c],
 errors="coerce")`, `df[c] = df[c].astype("bool")`) for the step's whole cost.
 
+The third table: ISTEXT and ISNONTEXT of a column without texts, whose
+answer is one truth for every row, against that truth assigned
+(`frame["out"] = False`, which pandas spreads over the rows): the step's own
+cost beside a fill both make. Best of 20 steps (5 at 10^7) a round, ours and
+pandas interleaved, 3 rounds (ROUNDS=...).
+
     python bench/step_fixed_cost.py [rows ...]   # default 100, 10^6 and 10^7
     python bench/step_fixed_cost.py checks       # the second table alone
+    python bench/step_fixed_cost.py info [rows ...]   # the third alone (10^6 and 10^7)
 """
 import os
 import sys
@@ -211,9 +218,67 @@ def check_costs():
     print("Target: the checks under 2% of a right step.")
 
 
+def no_text_columns(n):
+    k = np.arange(n)
+    return {"int64": k, "float64 with NaN": np.where(k % 10 == 0, np.nan, 1.5),
+            "Int64": pd.array(k, dtype="Int64"), "boolean": pd.array(k % 2 == 0, dtype="boolean"),
+            "bool": k % 2 == 0,
+            "datetime64 with NaT": pd.to_datetime(np.where(k % 10 == 0, -2 ** 63, k), unit="s")}
+
+
+def best_of(fn, calls):
+    best = float("inf")
+    for _ in range(calls):
+        t = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - t)
+    return best
+
+
+def info_costs(sizes):
+    w = WrangleC()
+    rounds = int(os.environ.get("ROUNDS", "3"))
+    rows = []
+    for n in sizes:
+        calls = 20 if n <= 10 ** 6 else 5
+        texts = np.array(["a", "b"] * (n // 2), dtype=object)
+        for kind, v in no_text_columns(n).items():
+            for f, truth in (("ISTEXT", False), ("ISNONTEXT", True)):
+                df = pd.DataFrame({"s": texts, "v": v})
+                ref = df.copy()
+                st = Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "out",
+                                                 StepParam.FORMULA_EXPRESSION: f + "(col[v])"})
+                out = w.run_step(df, st)["out"]
+                ref["out"] = truth
+                pd.testing.assert_series_equal(out, ref["out"])
+
+                def theirs(ref=ref, truth=truth):
+                    ref["out"] = truth
+
+                o, t = [], []
+                for _ in range(rounds):
+                    o.append(best_of(lambda: w.run_step(df, st), calls))
+                    t.append(best_of(theirs, calls))
+                rows.append((f, kind, n, min(o), min(t)))
+                print("  %s %s %d: %.4f / %.4f ms" % (f, kind, n, min(o) * 1e3, min(t) * 1e3), file=sys.stderr)
+        del texts
+    print("## ISTEXT and ISNONTEXT of a column without texts against the truth assigned, pandas %s" % pd.__version__)
+    print()
+    print("| formula | column | rows | ours (ms) | `frame['out'] = truth` (ms) | ratio |")
+    print("|---|---|---|---|---|---|")
+    for f, kind, n, o, t in rows:
+        print("| `%s(col[v])` | %s | 10^%d | %.3f | %.3f | %.2f |" % (f, kind, round(np.log10(n)), o * 1e3, t * 1e3,
+                                                                     o / t))
+    print()
+    print("Target: at most 1.0.")
+
+
 if __name__ == "__main__":
     if sys.argv[1:] == ["checks"]:
         check_costs()
+    elif sys.argv[1:2] == ["info"]:
+        info_costs([int(float(a)) for a in sys.argv[2:]] or [10 ** 6, 10 ** 7])
     else:
         main()
         check_costs()
+        info_costs([10 ** 6, 10 ** 7])

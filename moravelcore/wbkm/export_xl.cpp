@@ -91,6 +91,15 @@ const char* type_word(const std::string& dtype) {
 
 py::object select_rows(py::handle df, py::handle method, py::handle size) {
   std::string m = text(method.attr("upper")());
+  // A count of rows: pandas' head, tail and sample refused a text or a
+  // fraction in words about positional indexers, and a negative count gave
+  // all rows but the last ones on pandas and none on Dask. (None is left to
+  // pandas, as before.)
+  if ((m == "TOP" || m == "RANDOM" || m == "BOTTOM") && !size.is_none() &&
+      (!(PyLong_Check(size.ptr()) || mvl::is_instance(size, mvl::attr("numpy", "integer"))) ||
+       PyBool_Check(size.ptr()) || PyObject_RichCompareBool(size.ptr(), py::int_(0).ptr(), Py_LT) == 1))
+    mvl::value_error("sample_size must be a whole number of rows, 0 or more, such as 50000; got " +
+                     mvl::repr(size) + " (" + mvl::type_name(size) + ")");
   py::object sel;
   if (mvl::rows_elsewhere(df)) {
     // A Dask or Spark frame is sampled as the executor samples it (Dask's

@@ -412,21 +412,48 @@ ValueKind value_kind(py::handle dtype, py::module_& np) {
   return ValueKind::Other;
 }
 
-py::object convert_value(py::object v, ValueKind k) {
-  if (v.is_none()) return v;
-  switch (k) {
-    case ValueKind::Floating:
-      return mvl::attr("builtins", "float")(v);
-    case ValueKind::Integer:
-      return mvl::attr("builtins", "int")(v);
-    case ValueKind::Boolean: {
-      py::object t = v.attr("lower")();
-      return py::bool_(!(mvl::eq(t, py::str("false")) || mvl::eq(t, py::str("0"))));
+// What a truth column's cell is compared with or set to: a truth as it is, a
+// number by whether it is zero, a text by its words ("false" and "0" are
+// false).
+py::object truth_of(py::handle v) {
+  if (PyBool_Check(v.ptr()) || mvl::is_instance(v, mvl::attr("numpy", "bool_")))
+    return py::bool_(mvl::truthy(v));
+  if (PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr()) || mvl::is_instance(v, mvl::attr("numpy", "number")))
+    return py::bool_(PyObject_RichCompareBool(v.ptr(), py::int_(0).ptr(), Py_NE) == 1);
+  py::object t = py::reinterpret_borrow<py::object>(v).attr("lower")();
+  return py::bool_(!(mvl::eq(t, py::str("false")) || mvl::eq(t, py::str("0"))));
+}
+
+// A value the column's cells cannot be compared with fails the step in the
+// step's words, its kind of error and the host's text kept.
+py::object convert_value(py::object v, ValueKind k, py::handle name, py::handle dtype, const char* key) {
+  if (v.is_none() || k == ValueKind::Other) return v;
+  try {
+    switch (k) {
+      case ValueKind::Floating:
+        return mvl::attr("builtins", "float")(v);
+      case ValueKind::Integer:
+        return mvl::attr("builtins", "int")(v);
+      default:
+        return truth_of(v);
     }
-    case ValueKind::Other:
-      break;
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, {PyExc_ValueError, PyExc_TypeError, PyExc_AttributeError});
+    const char* holds = k == ValueKind::Floating  ? "numbers"
+                        : k == ValueKind::Integer ? "whole numbers"
+                                                  : "truths";
+    const char* noun = k == ValueKind::Floating  ? "no number"
+                       : k == ValueKind::Integer ? "no whole number"
+                                                 : "no truth";
+    const char* works = k == ValueKind::Floating  ? "a number, such as 2.5"
+                        : k == ValueKind::Integer ? "a whole number, such as 2"
+                                                  : "True or False (or the text 'true' or 'false')";
+    std::string msg = "UPDATE_VALUES of the column " + mvl::repr(name) + ": its cells are " + holds + " (" +
+                      mvl::str(dtype) + "), and " + key + " " + mvl::repr(v) + " is " + noun + "; give " +
+                      works + " (" + mvl::str(e.value()) + ")";
+    PyErr_SetObject(e.type().ptr(), py::str(msg).ptr());
+    throw py::error_already_set();
   }
-  return v;
 }
 
 // A plain value of the host's own (a text, a number or a truth), as a step
@@ -565,8 +592,8 @@ py::object update_values(py::object df, py::handle step) {
   py::object dtype = df.attr("dtypes")[name];
   py::module_ np = mvl::imp("numpy");
   ValueKind k = value_kind(dtype, np);
-  old_v = convert_value(old_v, k);
-  new_v = convert_value(new_v, k);
+  old_v = convert_value(old_v, k, name, dtype, "OLD_VALUE");
+  new_v = convert_value(new_v, k, name, dtype, "NEW_VALUE");
   py::object column = df[name];
   py::object changed;
   const bool objects = !old_v.is_none() && host_scalar(old_v) && (new_v.is_none() || host_scalar(new_v)) &&

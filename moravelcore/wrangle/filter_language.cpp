@@ -154,7 +154,9 @@ std::string filter_language_doc() {
       "names beginning with \"__\", a column reference inside a quoted value. A filter the reader cannot "
       "read\n"
       "is refused (ValueError) with the place where reading stopped and the reason; a column the frame\n"
-      "lacks raises KeyError with the columns there are.";
+      "lacks raises KeyError with the columns there are. A filter that compares or computes values of two\n"
+      "kinds (a column of texts with a number) fails with pandas' error, followed by what each column it\n"
+      "reads holds.";
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include "formula_help.hpp"
 #include "formula_kinds.hpp"
 #include "formula_translate.hpp"
+#include "partition_columns.hpp"
 #include "pattern_steps.hpp"
 #include "step_access.hpp"
 #include "written_places.hpp"
@@ -605,11 +606,22 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
   // run through pandas' tokenizer) are then never read, and cost more than
   // the rest of a small frame's filter.
   ReadQuery read = read_query(bounded, refs);
-  if (read.refs_only && read.tree && mvl::is_instance(part, mvl::loaded("pandas").attr("DataFrame")))
+  const bool by_label = PyDict_CheckExact(part.ptr());
+  if (read.refs_only && read.tree &&
+      (by_label || mvl::is_instance(part, mvl::loaded("pandas").attr("DataFrame"))))
     if (py::object mask = direct_mask(read.tree, columns)) return mask;
-  py::tuple resolvers = read.refs_only ? py::make_tuple(columns)
-                                       : py::make_tuple(columns, part.attr("_get_cleaned_column_resolvers")(),
-                                                        part.attr("_get_index_resolvers")());
+  py::tuple resolvers;
+  if (read.refs_only) {
+    resolvers = py::make_tuple(columns);
+  } else {
+    // The frame's own tables: a partition's columns given by label make
+    // their frame (the query reads no others, nor any index level but the
+    // rows' own).
+    py::object frame = by_label ? mvl::attr("pandas", "DataFrame")(part, py::arg("copy") = false)
+                                : py::reinterpret_borrow<py::object>(part);
+    resolvers = py::make_tuple(columns, frame.attr("_get_cleaned_column_resolvers")(),
+                               frame.attr("_get_index_resolvers")());
+  }
   Kw kw;
   kw("resolvers", resolvers)("local_dict", py::dict())("global_dict", py::dict())("target", py::none());
   if (python) kw("engine", py::str("python"));
@@ -638,20 +650,37 @@ py::object partition_rows(py::handle part, py::handle query, bool python, py::ha
 // The rows of one partition the query keeps, as truths beside its rows,
 // for Dask's own filter to pick them: pandas' mask where it is truths beside
 // the same rows, else those partition_rows picks, marked by position.
-py::object partition_mask(py::handle part, py::handle query, bool python, py::handle refs) {
+namespace {
+
+// `part`: a pandas frame, or its columns by label (`index` and `n` its rows').
+py::object mask_beside(py::handle part, py::handle index, size_t n, py::handle query, bool python,
+                       py::handle refs) {
   py::object mask = frame_mask(part, query, refs, python);
   py::object series = mvl::attr("pandas", "Series");
-  py::object index = part.attr("index");
   if (py::isinstance(mask, series) && mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")) &&
       truthy(mask.attr("index").attr("equals")(index)))
     return mask;
   py::module_ np = mvl::imp("numpy");
   py::dict positions;
-  positions["p"] = np.attr("arange")(py::len(part));
+  positions["p"] = np.attr("arange")(n);
   py::object rows = pick_rows(mvl::attr("pandas", "DataFrame")(positions, py::arg("index") = index), mask);
-  py::object picked = np.attr("zeros")(py::len(part), py::arg("dtype") = "bool");
+  py::object picked = np.attr("zeros")(n, py::arg("dtype") = "bool");
   picked[rows["p"].attr("to_numpy")()] = py::bool_(true);
   return series(picked, py::arg("index") = index);
+}
+
+}  // namespace
+
+py::object partition_mask(py::handle part, py::handle query, bool python, py::handle refs) {
+  return mask_beside(part, part.attr("index"), py::len(part), query, python, refs);
+}
+
+// The same from the Series of the columns the query reads (`labels`, in
+// order: `first`, then `more`), each a partition's own column.
+py::object columns_mask(py::handle first, py::handle query, bool python, py::handle refs, py::handle labels,
+                        mvl::Args& a) {
+  return mask_beside(columns_by_label(labels, first, a), first.attr("index"), py::len(first), query, python,
+                     refs);
 }
 
 namespace {
@@ -688,6 +717,30 @@ bool checked_filter(py::handle expr, const FrameEngine& eng, FilterRun& f, py::t
   return bare;
 }
 
+// A filter that compares or computes values of two kinds fails in pandas'
+// (or numpy's) words about dtypes and operands: the help says what each
+// column the filter reads holds, and what it takes. The error's type and
+// text stay.
+void explain_filter_kinds(py::error_already_set& e, py::handle df, py::handle columns) {
+  explain_step_error(
+      e,
+      [&]() -> std::string {
+        py::object dtypes = df.attr("dtypes");
+        std::string read;
+        for (py::handle c : columns) {
+          const std::string kind = column_kind(dtypes, c);
+          if (kind.empty()) return "";
+          read += (read.empty() ? "" : ", ") + std::string("col[") + mvl::str(c) + "] (" + kind + ")";
+        }
+        if (read.empty()) return "";
+        return "the filter reads " + read +
+               "; compare a column with values of its own kind (texts in quotes, numbers without, dates with "
+               "dates), test texts with .startswith, .endswith and .contains, or change a column's type first (a "
+               "CHANGE_COLUMN_TYPE step)";
+      },
+      true);
+}
+
 py::object run_filter(py::handle df, py::handle step) {
   py::object expr = param(step, "FILTER_EXPRESSION");
   py::object member = engine_of(df);
@@ -713,7 +766,12 @@ py::object run_filter(py::handle df, py::handle step) {
       mvl::raise(PyExc_KeyError, py::str(missing_column_text(c, names)));
     }
   }
-  return eng.filter_rows(df, f);
+  try {
+    return eng.filter_rows(df, f);
+  } catch (py::error_already_set& e) {
+    explain_filter_kinds(e, df, columns);
+    throw;
+  }
 }
 
 py::object replace_str_index(py::object text, py::object index, py::handle replacement) {
@@ -741,6 +799,8 @@ void add_filter_step(mvl::ClassBuilder& cb) {
   add_spark_filter_mask(cb);
   cb.static_method("_filter_partition_rows", {"part", "query", "python", "refs"}, impl<&partition_rows>);
   cb.static_method("_filter_partition_mask", {"part", "query", "python", "refs"}, impl<&partition_mask>);
+  cb.static_method("_filter_columns_mask",
+                   {"first", "query", "python", "refs", "labels", mvl::varargs("more")}, impl<&columns_mask>);
 }
 
 }  // namespace mvl::wrangle

@@ -27,7 +27,7 @@ namespace {
 // patterns and the catalogue (built once; a list put in its place, or grown,
 // is another key).
 py::tuple translation_inputs() {
-  py::object cls = this_module()("WrangleC");
+  py::object cls = mvl::global(this_module(), mvl::name<"WrangleC">());
   py::object catalogue = wrangle_c2().attr(mvl::name<"arr_fn">());
   return py::make_tuple(cls.attr(mvl::name<"FORMULA_REGEX">()), cls.attr(mvl::name<"UDF_FORMULA_REGEX">()),
                         py::int_(reinterpret_cast<uintptr_t>(catalogue.ptr())), py::int_(py::len(catalogue)));
@@ -87,19 +87,43 @@ void explain(py::error_already_set& e, py::handle formula, py::handle df, const 
   explain_failure(e, formula, df, statement, keys, true, traced ? &map : nullptr);
 }
 
-py::str kept_translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast, bool has_udf,
-                       const py::tuple& inputs) {
+py::str kept_translate(py::handle engine, py::handle row_count, py::handle formula, bool use_fast,
+                       bool has_udf, const py::tuple& inputs) {
   if (!PyUnicode_CheckExact(formula.ptr()) || !PyLong_CheckExact(row_count.ptr())) {
     py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
     check_calls(statement, use_fast);
     return statement;
   }
-  py::tuple key = py::make_tuple(engine, row_count, formula, py::bool_(use_fast), py::bool_(has_udf), inputs);
-  if (PyObject* hit = kept(key)) return py::reinterpret_borrow<py::str>(hit);
+  // Kept under the formula's text (its hash is the text's own, made once),
+  // each translation beside what else it was made of, compared part by part
+  // as a key of those parts would be: hashing such a key each step asked the
+  // engine member's hash of the enumeration's Python code.
+  py::object parts[] = {py::reinterpret_borrow<py::object>(engine),
+                        py::reinterpret_borrow<py::object>(row_count), py::bool_(use_fast),
+                        py::bool_(has_udf), inputs};
+  constexpr Py_ssize_t kParts = 5, kPerFormula = 16;
+  PyObject* made = kept(formula);
+  if (made && PyList_CheckExact(made))
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(made); ++i) {
+      PyObject* entry = PyList_GET_ITEM(made, i);
+      bool same = true;
+      for (Py_ssize_t p = 0; p < kParts && same; ++p) {
+        int eq = PyObject_RichCompareBool(PyTuple_GET_ITEM(entry, p), parts[p].ptr(), Py_EQ);
+        if (eq < 0) throw py::error_already_set();
+        same = eq == 1;
+      }
+      if (same) return py::reinterpret_borrow<py::str>(PyTuple_GET_ITEM(entry, kParts));
+    }
   py::str statement = translate(engine, row_count, formula, use_fast, has_udf);
   // Once per formula: a translation is kept only once its calls are checked.
   check_calls(statement, use_fast);
-  keep(key, statement);
+  // (The comparisons above may have run host code that changed the table.)
+  made = kept(formula);
+  py::list entries = made && PyList_CheckExact(made) && PyList_GET_SIZE(made) < kPerFormula
+                         ? py::reinterpret_borrow<py::list>(made)
+                         : py::list();
+  entries.append(py::make_tuple(parts[0], parts[1], parts[2], parts[3], parts[4], statement));
+  if (entries.ptr() != made) keep(formula, entries);
   return statement;
 }
 
@@ -158,7 +182,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     run.keys = checked.keys;
     run.registration = registration;
     if (use_fast) return eng.formula_columns(run);
-    run.globals = has_udf ? py::object(run_registration(registration)) : py::object(bare_globals());
+    if (has_udf) run.globals = run_registration(registration);
     if (has_udf || eng.quiets_own_rows()) return eng.formula_rows(run);
     HostContext quiet(numpy_quiet());
     return eng.formula_rows(run);

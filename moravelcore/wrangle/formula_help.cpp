@@ -659,6 +659,42 @@ void mark_explained(py::handle exc) {
 
 }  // namespace
 
+void explain_step_error(py::error_already_set& e, const std::function<std::string()>& help,
+                        bool attribute_errors) {
+  py::object replacement;
+  try {
+    if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError) &&
+        !(attribute_errors && e.matches(PyExc_AttributeError)))
+      return;
+    replacement = add_help(e.value(), help(), true);
+  } catch (py::error_already_set& inner) {
+    mvl::catch_only(inner);  // explaining must never hide the error it explains
+    return;
+  }
+  if (!replacement) return;
+  PyException_SetCause(replacement.ptr(), e.value().inc_ref().ptr());  // steals the cause
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(replacement.ptr())), replacement.ptr());
+  throw py::error_already_set();
+}
+
+std::string cells_kind(py::handle dtype) {
+  if (mvl::is_instance(dtype, mvl::attr("pandas", "CategoricalDtype"))) return "categories";
+  py::object kind = py::getattr(dtype, "kind", py::none());
+  const std::string k = PyUnicode_Check(kind.ptr()) ? mvl::str(kind) : "";
+  if (k == "b") return "truths";
+  if (k == "i" || k == "u" || k == "f" || k == "c") return "numbers";
+  if (k == "M") return "dates";
+  if (k == "m") return "durations";
+  return "texts";
+}
+
+std::string column_kind(py::handle dtypes, py::handle label) {
+  if (!mvl::truthy(dtypes.attr("index").attr("__contains__")(label))) return "";
+  py::object dtype = dtypes[label];
+  if (!py::hasattr(dtype, "kind")) return "";  // a label held twice
+  return cells_kind(dtype) + ": " + mvl::str(dtype);
+}
+
 py::object add_help(py::handle exc, const std::string& help, bool may_replace) {
   if (help.empty() || py::hasattr(exc, kExplained)) return py::object();
   mark_explained(exc);

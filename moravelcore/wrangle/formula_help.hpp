@@ -12,6 +12,7 @@
 // error keeps its type and its message, and the help follows the message.
 #pragma once
 
+#include <functional>
 #include <mvl/mvl.hpp>
 #include <vector>
 
@@ -68,5 +69,20 @@ void explain_missing_column(py::error_already_set& e, py::handle df, py::handle 
 // host's kind it derives from with the text and help, for the caller to
 // raise from it; else the help is added as a note and null returned.
 py::object add_help(py::handle exc, const std::string& help, bool may_replace);
+
+// Adds the text `help` makes to the TypeError or ValueError (and, with
+// `attribute_errors`, AttributeError) in hand `e`, as add_help does; another
+// library's class is raised again as the host's kind, from it. Making the
+// help never hides the error: a failure there leaves `e` as it was.
+void explain_step_error(py::error_already_set& e, const std::function<std::string()>& help,
+                        bool attribute_errors);
+
+// What a column of `dtype` holds, in a step's words: "texts", "numbers",
+// "truths", "dates", "durations" or "categories".
+std::string cells_kind(py::handle dtype);
+
+// The column `label` of a frame whose `dtypes` are given, as "texts: object",
+// or "" where the frame has no such single column.
+std::string column_kind(py::handle dtypes, py::handle label);
 
 }  // namespace mvl::wrangle

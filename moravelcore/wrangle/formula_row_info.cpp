@@ -1617,12 +1617,12 @@ py::object row_info_one_value(py::handle fn, const std::vector<py::object>& args
   return {};
 }
 
-py::object row_info_from_store(py::handle fn, py::handle df, py::handle key, bool* spread, bool& type_read) {
+py::object row_info_from_store(py::handle fn, py::handle df, Py_ssize_t at, bool* spread, bool& type_read) {
   using namespace row_info;
   type_read = false;
   const Fn f = package_fn(fn);
   if (f != Fn::IsText && f != Fn::IsNonText) return {};
-  py::object values = column_values(df, key);
+  py::object values = column_values_at(df, at);
   py::object dtype = values ? mvl::attr_or_null(values, mvl::name<"dtype">()) : py::object();
   if (!dtype) return {};
   type_read = true;

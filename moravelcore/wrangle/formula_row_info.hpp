@@ -30,12 +30,13 @@ py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& a
 // text (numbers, truths, dates). An empty handle for any other call.
 py::object row_info_one_value(py::handle fn, const std::vector<py::object>& args,
                               const std::vector<bool>& is_column);
-// ISTEXT or ISNONTEXT of the column `key` of a pandas frame, answered from
+// ISTEXT or ISNONTEXT of the column at position `at` of a pandas frame's
+// labels, answered from
 // the frame's store of columns without making the column: one value for
 // every row (*spread set) where the column's type shows no text, the rows'
 // truths as an array for a categorical of texts (from its codes alone), an
 // empty handle otherwise. `type_read`: the column's type was read (so
 // row_info_one_value would find nothing more).
-py::object row_info_from_store(py::handle fn, py::handle df, py::handle key, bool* spread, bool& type_read);
+py::object row_info_from_store(py::handle fn, py::handle df, Py_ssize_t at, bool* spread, bool& type_read);
 
 }  // namespace mvl::wrangle

@@ -362,7 +362,7 @@ py::object inner_texts(const CallPlan& p, const std::vector<py::object>& keys, p
 
 // One call's column, or empty; `root`: in the row loop's type. With
 // `blanks`, the rows the row loop decides, each given None there.
-// `known`: an argument of the root whose column is `known_column`,
+// `known`: a node below an operator whose column is `known_column`,
 // computed before over the same rows.
 py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, py::handle df,
                        py::handle texts, bool root, py::handle blanks, const CallPlan* known = nullptr,
@@ -407,9 +407,13 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
       }
       case CallPlan::Kind::Call:
       case CallPlan::Kind::Operator: {
+        // Below an operator the known node may be deeper, under operators
+        // alone, which read blank rows as anything as this one does.
+        const bool down = p.kind == CallPlan::Kind::Operator && a.kind == CallPlan::Kind::Operator;
         py::object column = &a == known
                                 ? py::reinterpret_borrow<py::object>(known_column)
-                                : call_column(a, keys, df, inner_texts(a, keys, df, texts), false, blanks);
+                                : call_column(a, keys, df, inner_texts(a, keys, df, texts), false, blanks,
+                                              down ? known : nullptr, down ? known_column : py::handle());
         if (!column) return {};
         // An operator takes whole numbers as well as texts, and tells
         // which of them it computes alike.
@@ -493,7 +497,7 @@ bool nested_call(const CallPlan& plan) {
     if (call(a)) return true;
   // A cut whose count or start is a column (RIGHT(s, col[n])): the same
   // loop as a count a call gives each row.
-  if (plan.kind != CallPlan::Kind::Call) return false;
+  if (plan.kind != CallPlan::Kind::Call || plan.args.size() < 2) return false;
   const std::string name = row_nested::function_name(plan.object);
   for (size_t i = 1; i < plan.args.size(); ++i)
     if (plan.args[i].kind == CallPlan::Kind::Value && cut_by_numbers(name, i)) return true;
@@ -501,10 +505,11 @@ bool nested_call(const CallPlan& plan) {
 }
 
 bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
-                     py::object& blanks) {
+                     py::object& blanks, std::vector<py::object>* masks) {
   std::vector<size_t> read;
   row_nested::columns_read(plan, read);
   blanks = py::none();
+  if (masks) masks->assign(keys.size(), py::object());
   py::object any_blank;
   bool any_text = false, any_numbers = false;
   for (size_t v : read) {
@@ -539,6 +544,7 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
       return false;
     }
     if (!mask || !truthy(mask.attr("any")())) continue;
+    if (masks) (*masks)[v] = mvl::attr("numpy", "ascontiguousarray")(mask, py::arg("dtype") = "bool");
     any_blank = any_blank ? py::object(any_blank.attr("__or__")(mask)) : mask;
   }
   if (any_numbers) {
@@ -573,39 +579,50 @@ py::object call_over_columns(const CallPlan& plan, const std::vector<py::object>
   return {};
 }
 
+namespace {
+
+// Whether `arg` is an argument of `p`, an operator, or of an operator
+// below it through operators alone.
+bool under_operators(const CallPlan& p, const CallPlan& arg) {
+  if (p.kind != CallPlan::Kind::Operator) return false;
+  for (const CallPlan& a : p.args)
+    if (&a == &arg || under_operators(a, arg)) return true;
+  return false;
+}
+
+}  // namespace
+
 KnownColumn argument_over_rows(const CallPlan& plan, const CallPlan& arg, const std::vector<py::object>& keys,
                                py::handle df, py::handle texts, py::handle own) {
-  if (plan.kind != CallPlan::Kind::Operator ||
-      (arg.kind != CallPlan::Kind::Call && arg.kind != CallPlan::Kind::Operator))
-    return {};
-  bool child = false;
-  for (const CallPlan& a : plan.args) child = child || &a == &arg;
-  if (!child) return {};
+  if (arg.kind != CallPlan::Kind::Call && arg.kind != CallPlan::Kind::Operator) return {};
+  if (!under_operators(plan, arg)) return {};
   py::object r =
       row_nested::call_column(arg, keys, df, row_nested::inner_texts(arg, keys, df, texts), false, own);
   if (!r || !py::isinstance(r, mvl::attr("pandas", "Series"))) return {};
   return {&arg, r};
 }
 
-int kind_outside(py::handle column, py::handle others) {
+int kind_outside(py::handle column, const std::function<py::object()>& others) {
   const std::string kind = mvl::str(column.attr("dtype"));
   if (kind == "int64" || kind == "float64" || kind == "bool") return 1;
   if (kind == "Int64" || kind == "Float64" || kind == "boolean") {
     py::object missing = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
-    return truthy(missing.attr("__gt__")(others).attr("any")()) ? 0 : 1;
+    return truthy(missing.attr("__gt__")(others()).attr("any")()) ? 0 : 1;
   }
   if ((row_nested::object_dtype(column) || row_nested::string_dtype(column)) &&
-      row_nested::texts_outside(column, others))
+      row_nested::texts_outside(column, others()))
     return 2;
   return 0;
 }
 
 py::object truths_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
-                               py::handle texts, py::handle blanks) {
+                               py::handle texts, py::handle blanks, const KnownColumn& known) {
   if (!nested_call(plan)) return {};
   // Not the root's form: its own column, before blank rows are made None.
   // No column twin gives truths, so a bool column is the row form's.
-  py::object r = row_nested::call_column(plan, keys, df, texts, false, blanks);
+  py::object r = known.column && plan.kind == CallPlan::Kind::Operator
+                     ? row_nested::call_column(plan, keys, df, texts, false, blanks, known.call, known.column)
+                     : row_nested::call_column(plan, keys, df, texts, false, blanks);
   if (!r || mvl::str(r.attr("dtype")) != "bool") return {};
   return r;
 }

@@ -5,6 +5,7 @@
 // next call reads.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mvl/arrow_text.hpp>
 #include <mvl/mvl.hpp>
@@ -58,9 +59,10 @@ bool nested_call(const CallPlan& plan);
 // The rows of `df` where a column the plan reads (keys[i] for a value i) is
 // blank, as a numpy bool array (none where no row is); false when such a
 // column is not one of texts and missing values only, where the row loop
-// decides.
+// decides. With `masks` (one slot a key), each column's own blank rows
+// where it has any, as contiguous bool arrays.
 bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
-                     py::object& blanks);
+                     py::object& blanks, std::vector<py::object>* masks = nullptr);
 
 // The plan computed call by call over the columns of `df` (keys[i] naming
 // the column of value i): the column the row loop would build, with df's
@@ -70,7 +72,7 @@ bool blank_text_rows(const CallPlan& plan, const std::vector<py::object>& keys, 
 // blank cell the plan reads; with them (a numpy bool array), the rows the
 // row loop gives None, whatever the columns hold there. `texts`: the
 // declared Arrow-backed text type of the results, if any.
-// A column the whole plan reads as an argument of its root (`call`),
+// A column the whole plan reads as an argument of an operator (`call`),
 // computed before over the same rows.
 struct KnownColumn {
   const CallPlan* call = nullptr;
@@ -80,7 +82,8 @@ struct KnownColumn {
 py::object nested_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
                                py::handle texts, py::handle blanks = {}, const KnownColumn& known = {});
 
-// The column of `arg`, an argument of the root operator `plan`, over every
+// The column of `arg`, an argument of the root operator `plan` or of an
+// operator below it through operators alone, over every
 // row of `df`, as the whole plan computes it there, its own blank rows
 // (`own`, a numpy bool array, or none) left to the row loop: every other
 // row holds the row form's value. Empty where it cannot be computed so.
@@ -88,9 +91,10 @@ KnownColumn argument_over_rows(const CallPlan& plan, const CallPlan& arg, const 
                                py::handle df, py::handle texts, py::handle own);
 
 // The kind of values such a column holds in every row outside `others` (a
-// numpy bool array), as call_over_columns tells them over those rows
-// alone: 1 numbers or truths, 2 texts, 0 another kind or a missing value.
-int kind_outside(py::handle column, py::handle others);
+// numpy bool array, made only where the column's type does not tell), as
+// call_over_columns tells them over those rows alone: 1 numbers or truths,
+// 2 texts, 0 another kind or a missing value.
+int kind_outside(py::handle column, const std::function<py::object()>& others);
 
 // A call's column over `df` as the calls give it, where no cell it reads is
 // blank: each row's value the row form's, of the row form's kind (texts,
@@ -102,7 +106,7 @@ py::object call_over_columns(const CallPlan& plan, const std::vector<py::object>
 // a bool Series whose rows in `blanks` hold anything (the row loop decides
 // those); empty where the root's column is not truths alone.
 py::object truths_over_columns(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
-                               py::handle texts, py::handle blanks);
+                               py::handle texts, py::handle blanks, const KnownColumn& known = {});
 
 // The values of such a result column as the row form's objects, into
 // `out` (new references, none where false): texts, ints or truths,

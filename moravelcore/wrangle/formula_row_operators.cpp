@@ -430,11 +430,17 @@ py::object operator_over_columns(RowOperator op, py::handle a, OperandSide a_sid
   if (!row_operators::read_operand(a, a_side, x, blanks) ||
       !row_operators::read_operand(b, b_side, y, blanks))
     return {};
-  // A number and a text: the host refuses + and orders, and == is false;
-  // the row loop tells which.
+  // A number and a text: the host refuses + and orders (the row loop
+  // tells which), and neither side's == knows the other, so the host
+  // compares them as objects: never equal.
   const bool x_text = x.kind == Operand::Kind::Texts, y_text = y.kind == Operand::Kind::Texts;
-  if (x_text != y_text) return {};
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(index));
+  if (x_text != y_text) {
+    if (op != RowOperator::Eq && op != RowOperator::NotEq) return {};
+    py::object truths =
+        mvl::loaded("numpy").attr("full")(n, op == RowOperator::NotEq, py::arg("dtype") = "bool");
+    return mvl::attr("pandas", "Series")(truths, py::arg("index") = index, py::arg("copy") = false);
+  }
   if (x.kind == Operand::Kind::Ints && y.kind == Operand::Kind::Ints)
     return row_operators::over_ints(op, x, y, n, index);
   if (!x_text) return row_operators::over_floats(op, x, y, n, index);

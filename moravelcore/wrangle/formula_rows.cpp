@@ -975,6 +975,12 @@ const Py_ssize_t* positions(py::handle array) {
   return reinterpret_cast<const Py_ssize_t*>(py::cast<uintptr_t>(data[0]));
 }
 
+// The truths of a contiguous numpy bool array (the array holds them).
+bool* bool_items(py::handle array) {
+  py::tuple data = array.attr("__array_interface__")["data"];
+  return reinterpret_cast<bool*>(py::cast<uintptr_t>(data[0]));
+}
+
 // The plan's truths over the whole columns, the blank rows then given the
 // row loop's truths (`blank_results`, each True or False, in the order of
 // `blanks`' set rows, whose positions `blank` holds once asked for): the
@@ -982,8 +988,8 @@ const Py_ssize_t* positions(py::handle array) {
 // where the plan gives anything else.
 py::object truths_with_blank_rows(const CallPlan& plan, const std::vector<py::object>& keys, py::handle df,
                                   py::handle texts, py::handle blanks, py::object& blank,
-                                  py::handle blank_results) {
-  py::object whole = truths_over_columns(plan, keys, df, texts, blanks);
+                                  py::handle blank_results, const KnownColumn& known) {
+  py::object whole = truths_over_columns(plan, keys, df, texts, blanks, known);
   if (!whole) return {};
   // A copy of its own: the calls' column may be a view of another.
   py::object values = mvl::attr("numpy", "array")(whole.attr("to_numpy")(), py::arg("dtype") = "bool");
@@ -1002,8 +1008,9 @@ py::object truths_with_blank_rows(const CallPlan& plan, const std::vector<py::ob
 // the column the row loop makes of them, written in one pass.
 py::object truth_objects_with_blank_rows(const CallPlan& plan, const std::vector<py::object>& keys,
                                          py::handle df, py::handle texts, py::handle blanks,
-                                         py::object& blank, py::handle blank_results) {
-  py::object whole = truths_over_columns(plan, keys, df, texts, blanks);
+                                         py::object& blank, py::handle blank_results,
+                                         const KnownColumn& known) {
+  py::object whole = truths_over_columns(plan, keys, df, texts, blanks, known);
   if (!whole) return {};
   py::object np = mvl::loaded("numpy");
   py::object flags = np.attr("ascontiguousarray")(whole.attr("to_numpy")(), py::arg("dtype") = "bool");
@@ -1070,33 +1077,63 @@ py::object one_pattern_result(py::handle row, const RowFunction& rf, const CallP
 // it, or the call they wait on cannot vouch for them).
 // A call the blank rows wait on, where an argument of the root, is computed
 // once over every row (`known`, which the whole plan then reads) and each
-// group is vouched for by its rows there.
+// group is vouched for by its rows there. `masks`: each column's blank
+// rows, as blank_text_rows found them.
 bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, const CallPlan& plan,
-                         py::handle blank, bool blanks_missing, PyObject** blank_out, py::handle texts,
-                         KnownColumn& known) {
+                         py::handle blank, const std::vector<py::object>& masks, bool blanks_missing,
+                         PyObject** blank_out, py::handle texts, KnownColumn& known) {
   const size_t width = rf.keys.size();
-  if (!blanks_missing || width > 20) return false;
+  if (!blanks_missing || width > 20 || masks.size() != width) return false;
   const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank));
   const Py_ssize_t* bp = positions(blank);
-  std::vector<uint32_t> codes(static_cast<size_t>(nb), 0);
-  std::vector<py::object> masks(width);
+  std::vector<const bool*> bits(width, nullptr);
   for (size_t c = 0; c < width; ++c) {
     py::object column = df[rf.keys[c]];
     const std::string kind = mvl::str(column.attr("dtype"));
-    py::object mask;
-    if (row_nested::string_dtype(column))
-      mask = row_nested::missing_rows(column);
-    else if (kind == "float64" || kind == "Int64" || kind == "Float64" || kind == "boolean")
-      mask = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool");
-    else if (kind != "int64" && kind != "bool")
+    if (!row_nested::string_dtype(column) && kind != "float64" && kind != "Int64" && kind != "Float64" &&
+        kind != "boolean" && kind != "int64" && kind != "bool")
       return false;
-    if (!mask) continue;
-    py::object flags = mvl::attr("numpy", "ascontiguousarray")(mask, py::arg("dtype") = "bool");
-    py::tuple data = flags.attr("__array_interface__")["data"];
-    const bool* m = reinterpret_cast<const bool*>(py::cast<uintptr_t>(data[0]));
-    for (Py_ssize_t j = 0; j < nb; ++j) codes[j] |= static_cast<uint32_t>(m[bp[j]]) << c;
-    masks[c] = flags;
+    // The masks blank_text_rows made (a column without a blank row has none).
+    if (masks[c]) bits[c] = bool_items(masks[c]);
   }
+  // Each blank row's group, and each group's code (its blank columns' bits)
+  // and first row, in order of first rows.
+  constexpr size_t kGroups = 64;  // a group a row: the row loop's memo does as well
+  std::vector<uint8_t> group(static_cast<size_t>(nb), 0);
+  std::vector<uint32_t> codes;
+  std::vector<Py_ssize_t> firsts;
+  {
+    uint32_t last_code = 0;
+    uint8_t last = 0;
+    for (Py_ssize_t j = 0; j < nb; ++j) {
+      uint32_t code = 0;
+      for (size_t c = 0; c < width; ++c)
+        if (bits[c]) code |= static_cast<uint32_t>(bits[c][bp[j]]) << c;
+      if (codes.empty() || code != last_code) {
+        size_t g = 0;
+        while (g < codes.size() && codes[g] != code) ++g;
+        if (g == codes.size()) {
+          if (codes.size() == kGroups) return false;
+          codes.push_back(code);
+          firsts.push_back(j);
+        }
+        last_code = code;
+        last = static_cast<uint8_t>(g);
+      }
+      group[static_cast<size_t>(j)] = last;
+    }
+  }
+  const size_t ng = codes.size();
+  // The groups' first rows as the row loop shows them, read from one take.
+  py::list at;
+  for (Py_ssize_t j : firsts) at.append(py::int_(bp[j]));
+  bool objects = false;
+  std::vector<py::object> columns;
+  if (!row_columns(df.attr("take")(at), rf.keys, columns, objects) || !objects) return false;
+  for (const py::object& c : columns)
+    if (static_cast<size_t>(py::len(c)) != ng) return false;
+  std::vector<PyObject**> items;
+  for (const py::object& c : columns) items.push_back(object_items(c));
   // The call computed over every row, its own blank rows aside; false
   // where it cannot be.
   bool known_tried = false;
@@ -1117,40 +1154,32 @@ bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, 
     }
     return known.call == &call;
   };
-  std::map<uint32_t, std::vector<Py_ssize_t>> groups;  // code -> indices into `blank`
-  for (Py_ssize_t j = 0; j < nb; ++j) {
-    groups[codes[j]].push_back(j);
-    // A group a row: the row loop's memo does as well.
-    if (groups.size() > 64) return false;
-  }
-  py::object take = df.attr("take"), subset = df[read];
-  std::vector<std::pair<const std::vector<Py_ssize_t>*, py::object>> results;
-  for (const auto& [code, rows] : groups) {
-    py::list first;
-    first.append(py::int_(bp[rows[0]]));
-    bool objects = false;
-    std::vector<py::object> columns;
-    if (!row_columns(take(first), rf.keys, columns, objects) || !objects) return false;
-    std::vector<PyObject*> values;
-    for (const py::object& c : columns) values.push_back(object_items(c)[0]);
+  py::object subset;
+  std::vector<py::object> results(ng);
+  for (size_t g = 0; g < ng; ++g) {
+    std::vector<PyObject*> values(width);
+    for (size_t c = 0; c < width; ++c) values[c] = items[c][g];
     if (!blank_pattern_key(values.data(), values.size())) return false;
     PatternResult p = blank_pattern_result(plan, values.data(), blanks_missing);
     py::object value = p.value;
+    // Every row but this group's.
+    auto others = [&] {
+      py::object o = mvl::attr("numpy", "ones")(py::len(df), py::arg("dtype") = "bool");
+      bool* m = bool_items(o);
+      for (Py_ssize_t j = 0; j < nb; ++j)
+        if (group[static_cast<size_t>(j)] == g) m[bp[j]] = false;
+      return o;
+    };
     if (p.depends) {
-      int kind = 0;
-      if (known_for(*p.depends)) {
-        py::object others = mvl::attr("numpy", "ones")(py::len(df), py::arg("dtype") = "bool");
-        py::tuple data = others.attr("__array_interface__")["data"];
-        bool* o = reinterpret_cast<bool*>(py::cast<uintptr_t>(data[0]));
-        for (Py_ssize_t j : rows) o[bp[j]] = false;
-        kind = kind_outside(known.column, others);
-      }
+      int kind = known_for(*p.depends) ? kind_outside(known.column, others) : 0;
       if (kind == 0) {
-        py::list at;
-        for (Py_ssize_t j : rows) at.append(py::int_(bp[j]));
+        py::list rows;
+        for (Py_ssize_t j = 0; j < nb; ++j)
+          if (group[static_cast<size_t>(j)] == g) rows.append(py::int_(bp[j]));
+        if (!subset) subset = df[read];
         py::object column;
         try {
-          column = call_over_columns(*p.depends, rf.keys, subset.attr("take")(at));
+          column = call_over_columns(*p.depends, rf.keys, subset.attr("take")(rows));
         } catch (py::error_already_set& e) {
           mvl::catch_only(e);
         }
@@ -1161,14 +1190,13 @@ bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, 
       if (!value) value = py::none();
     }
     if (!value) return false;
-    results.emplace_back(&rows, value);
+    results[g] = std::move(value);
   }
-  for (const auto& [rows, value] : results)
-    for (Py_ssize_t j : *rows) {
-      PyObject* before = blank_out[j];
-      blank_out[j] = Py_NewRef(value.ptr());
-      Py_XDECREF(before);
-    }
+  for (Py_ssize_t j = 0; j < nb; ++j) {
+    PyObject* before = blank_out[j];
+    blank_out[j] = Py_NewRef(results[group[static_cast<size_t>(j)]].ptr());
+    Py_XDECREF(before);
+  }
   return true;
 }
 
@@ -1181,7 +1209,8 @@ bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, 
 py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, py::handle texts,
                        bool blanks_missing) {
   py::object blanks;
-  if (!blank_text_rows(plan, rf.keys, df, blanks)) return {};
+  std::vector<py::object> masks;
+  if (!blank_text_rows(plan, rf.keys, df, blanks, &masks)) return {};
   if (blanks.is_none()) return nested_over_columns(plan, rf.keys, df, texts);
   py::object flat = mvl::attr("numpy", "flatnonzero");
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
@@ -1222,8 +1251,8 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
       PyObject* before = blank_out[0];
       blank_out[0] = Py_NewRef(one_result.ptr());
       Py_XDECREF(before);
-    } else if (!one_kind &&
-               blank_rows_by_group(df, read, rf, plan, blank, blanks_missing, blank_out, texts, known)) {
+    } else if (!one_kind && blank_rows_by_group(df, read, rf, plan, blank, masks, blanks_missing, blank_out,
+                                                texts, known)) {
       // Each group of blank rows told by its first.
     } else if (!loop_rows(df.attr("take")(one_kind ? py::object(first) : blank), rf, plan, true,
                           blanks_missing, blank_out, nullptr, true)) {
@@ -1264,7 +1293,8 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   for (Py_ssize_t i = 0; i < nb && blank_truths; ++i)
     blank_truths = blank_out[i] == Py_True || blank_out[i] == Py_False;
   if (blank_truths)
-    if (py::object whole = truths_with_blank_rows(plan, rf.keys, df, texts, blanks, blank, blank_results))
+    if (py::object whole =
+            truths_with_blank_rows(plan, rf.keys, df, texts, blanks, blank, blank_results, known))
       return whole;
   // Or truths, None and NA: a column of objects, as the row loop's.
   static PyObject* na = mvl::attr("pandas", "NA").release().ptr();
@@ -1274,7 +1304,7 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
         blank_out[i] == Py_True || blank_out[i] == Py_False || blank_out[i] == Py_None || blank_out[i] == na;
   if (blank_objects)
     if (py::object whole =
-            truth_objects_with_blank_rows(plan, rf.keys, df, texts, blanks, blank, blank_results))
+            truth_objects_with_blank_rows(plan, rf.keys, df, texts, blanks, blank, blank_results, known))
       return whole;
   py::object column = kept_rows();
   if (!column) return {};
@@ -1334,30 +1364,49 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
   // (numpy's type by its kind: its text form is Python code on numpy 1.)
   py::object label_type = cols.attr(mvl::name<"dtype">());
   if (!truthy(cols.attr(mvl::name<"is_unique">())) || py::cast<int>(cols.attr(mvl::name<"nlevels">())) != 1 ||
-      !(is_numpy_kind(label_type, "O") || py::isinstance(label_type, mvl::attr("pandas", "StringDtype"))))
+      !(is_numpy_kind(label_type, "O") ||
+        py::isinstance(label_type, mvl::loaded("pandas").attr(mvl::name<"StringDtype">()))))
     return {};
-  RowFunction rf = make_row_function(statement, globals);
-  for (const py::object& k : rf.keys)
-    if (!PyUnicode_Check(k.ptr()) || !cols.contains(k)) return {};
+  RowFunctionCode code = row_function_code(statement);
+  // Where each key stands (the labels are unique): a key get_loc cannot
+  // find, or refuses, is no column.
+  std::vector<Py_ssize_t> at;
+  for (const py::object& k : code.keys) {
+    if (!PyUnicode_Check(k.ptr())) return {};
+    PyObject* found = PyObject_CallMethodOneArg(cols.ptr(), mvl::name<"get_loc">().ptr(), k.ptr());
+    if (!found) {
+      mvl::clear_only();
+      return {};
+    }
+    py::object place = mvl::steal(found);
+    if (!PyLong_CheckExact(place.ptr())) return {};
+    at.push_back(PyLong_AsSsize_t(place.ptr()));
+    if (at.back() == -1 && PyErr_Occurred()) throw py::error_already_set();
+  }
   py::object c2 = wrangle_c2();
   CallPlan plan;
-  const HeldShape held = plan_shape(statement, rf.body);
+  const HeldShape held = plan_shape(statement, code.body);
   const bool direct = held.shape->direct && bind_calls(held.shape->plan, c2, plan);
+  const bool nested = direct && nested_call(plan);
+  const bool one_call = direct && !nested && plan.kind == CallPlan::Kind::Call;
+  // One call on columns and constants: a row-only function may compute
+  // the whole column at once, with the row form's values and type; what a
+  // column's type answers alone needs no row function made.
+  bool type_read = false;
+  if (one_call && spread && plan.args.size() == 1 && plan.args[0].kind == CallPlan::Kind::Value)
+    if (py::object answer = row_info_from_store(plan.object, df, at[plan.args[0].value], spread, type_read))
+      return answer;
+  py::dict scratch;
+  py::object table = globals ? py::reinterpret_borrow<py::object>(globals) : py::object(bare_globals());
+  RowFunction rf{eval_code(code.code, table, scratch), std::move(code.keys), code.body};
   auto calls = [&] {
     if (before_calls) before_calls();
   };
-  if (direct && nested_call(plan)) {
+  if (nested) {
     // Calls within calls: each computed over a column when every one can be.
     calls();
     if (py::object column = nested_rows(df, rf, plan, texts, blanks_missing)) return column;
-  } else if (direct && plan.kind == CallPlan::Kind::Call) {
-    // One call on columns and constants: a row-only function may compute
-    // the whole column at once, with the row form's values and type.
-    bool type_read = false;
-    if (spread && plan.args.size() == 1 && plan.args[0].kind == CallPlan::Kind::Value)
-      if (py::object answer =
-              row_info_from_store(plan.object, df, rf.keys[plan.args[0].value], spread, type_read))
-        return answer;
+  } else if (one_call) {
     std::vector<py::object> args;
     std::vector<bool> is_column;
     for (const CallPlan& a : plan.args) {

@@ -47,6 +47,7 @@ bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<
 // *spread set), for the column's setter to spread over the rows.
 // `before_calls`, if given, runs before the first call of the formula's
 // functions (a spread result known from the column's type makes none).
+// A null `globals` is the bare namespace, made only where a row function is.
 py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts = {},
                        bool blanks_missing = false, bool* spread = nullptr,
                        const std::function<void()>& before_calls = {});

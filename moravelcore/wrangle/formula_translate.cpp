@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formula_help.hpp"
+#include "mvl/names.hpp"
 #include "step_access.hpp"
 #include "written_places.hpp"
 
@@ -410,7 +411,6 @@ void refuse_bracket_names(py::handle df, py::handle text, const char* what) {
   if (!PyUnicode_Check(text.ptr())) return;
   std::string t = mvl::utf8(text);  // a lone surrogate: the host's own UnicodeEncodeError
   if (t.find("col[") == std::string::npos) return;
-  py::object columns = df.attr("columns");
   // Such a name starts right after a "col[" and ends before a "]" that is not
   // the first one after it: the texts between are the only names it can be.
   // Asking the columns for those few is cheaper than reading every name (a
@@ -430,6 +430,9 @@ void refuse_bracket_names(py::handle df, py::handle text, const char* what) {
       asked.push_back(t.substr(p + 4, r - p - 4));
     }
   }
+  // A formula without such a text reads no label.
+  if (!read_all && asked.empty()) return;
+  py::object columns = df.attr(mvl::name<"columns">());
   if (!read_all) {
     for (const std::string& name : asked) {
       int present = PySequence_Contains(columns.ptr(), py::str(name).ptr());
@@ -526,7 +529,7 @@ bool has_fast_f(py::handle name) {
     py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
     method = "mvl_" + mvl::str(stem) + "_fast";
   }
-  return class_has(mvl::loaded("moravelcore.wrangle2").attr("WrangleC2"), method.c_str());
+  return class_has(mvl::loaded("moravelcore.wrangle2").attr(mvl::name<"WrangleC2">()), method.c_str());
 }
 
 py::tuple catalogue_calls(py::handle formula) {

@@ -74,15 +74,108 @@ py::object declare_missing(py::object res, py::handle left, py::handle right, py
 namespace {
 
 // Refused before the merge with the techniques listed: pandas 2 answers a
-// slip with "do not recognize join method". Names the merge knows besides
-// (pandas 3's anti joins, asof) are still handed to it.
+// slip with "do not recognize join method". pandas 3's anti joins are still
+// handed to it; "asof" is refused too: merge knows the name but fails on it
+// with an AssertionError of no text (an asof join is merge_asof's).
 void check_join_technique(py::handle technique, py::handle how) {
   for (const std::string& t : join_techniques())
     if (mvl::eq(how, py::str(t))) return;
-  for (const char* t : {"left_anti", "right_anti", "asof"})
+  for (const char* t : {"left_anti", "right_anti"})
     if (mvl::eq(how, py::str(t))) return;
   mvl::value_error("JOIN step parameter JOIN_TECHNIQUE is " + mvl::repr(technique) + ", which is no join technique" +
                    choice_help(how, join_techniques(), "techniques"));
+}
+
+// The label names one column of the frame; an unhashable one is left to
+// the merge to report.
+bool one_column(py::handle frame, py::handle columns, py::handle name) {
+  int has = PySequence_Contains(columns.ptr(), name.ptr());
+  if (has < 0) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+    PyErr_Clear();
+  }
+  return has == 1 && !py::isinstance(frame[name], mvl::attr("pandas", "DataFrame"));
+}
+
+std::string own_label(const std::string& base, py::handle left_cols, py::handle right_cols) {
+  std::string label = base;
+  while (left_cols.contains(py::str(label)) || right_cols.contains(py::str(label))) label += "_";
+  return label;
+}
+
+// A pair of keys whose merge may hold -0.0 apart from 0.0 is merged on
+// columns of our own, the keys with -0.0 read as 0.0 (each in its type),
+// dropped after: the key columns keep their cells. A key named alike on
+// both sides is one column of the result, the left cell where the row has
+// one and the right one else, as the merge gives it; the right key goes to
+// the merge under a label of our own for that.
+py::object plus_zero(py::object column) {
+  return column.attr("__add__")(0.0).attr("astype")(column.attr("dtype"));
+}
+
+struct ZeroKeys {
+  py::list own;                                      // the labels to drop
+  std::vector<std::pair<py::object, py::str>> same;  // key name, the right key's own label
+};
+
+// The frames and keys to merge on made so where a pair of keys needs it
+// (false: all as they are).
+bool zero_keys(const FrameEngine& eng, py::object& left, py::object& right, py::object& left_on,
+               py::object& right_on, ZeroKeys& z) {
+  std::vector<py::object> lk = key_list(left_on), rk = key_list(right_on);
+  if (lk.size() != rk.size()) return false;
+  py::object left_cols = left.attr("columns"), right_cols = right.attr("columns");
+  if (py::len(left_cols.attr("names")) != 1 || py::len(right_cols.attr("names")) != 1) return false;
+  std::vector<bool> zeros(lk.size());
+  bool any = false;
+  for (size_t i = 0; i < lk.size(); ++i) {
+    if (!one_column(left, left_cols, lk[i]) || !one_column(right, right_cols, rk[i])) continue;
+    zeros[i] = eng.merge_parts_zeros(left[lk[i]].attr("dtype"), right[rk[i]].attr("dtype"));
+    any = any || zeros[i];
+  }
+  if (!any) return false;
+  left = left.attr("copy")(py::arg("deep") = false);
+  right = right.attr("copy")(py::arg("deep") = false);
+  py::list lon, ron;
+  for (size_t i = 0; i < lk.size(); ++i) {
+    if (!zeros[i]) {
+      lon.append(lk[i]);
+      ron.append(rk[i]);
+      continue;
+    }
+    py::object right_name = rk[i];
+    if (mvl::eq(lk[i], rk[i])) {
+      py::str label(own_label("__mvl_right_key_" + std::to_string(i) + "__", left_cols, right_cols));
+      py::list names;
+      for (py::handle c : right.attr("columns"))
+        names.append(mvl::eq(c, rk[i]) ? py::object(label) : py::reinterpret_borrow<py::object>(c));
+      right.attr("columns") = names;
+      z.same.emplace_back(lk[i], label);
+      z.own.append(label);
+      right_name = label;
+    }
+    py::str key(own_label("__mvl_key_" + std::to_string(i) + "__", left_cols, right_cols));
+    set_column(left, key, plus_zero(left[lk[i]]));
+    set_column(right, key, plus_zero(right[right_name]));
+    z.own.append(key);
+    lon.append(key);
+    ron.append(key);
+  }
+  left_on = lon;
+  right_on = ron;
+  return true;
+}
+
+py::object zero_keys_merged(py::object res, const ZeroKeys& z, py::handle how) {
+  // Every row of these joins has a left row.
+  bool left_rows = false;
+  for (const char* h : {"left", "inner", "left_anti"}) left_rows = left_rows || mvl::eq(how, py::str(h));
+  for (const auto& [name, right_label] : z.same) {
+    if (left_rows) break;
+    py::object key = res[name];
+    set_column(res, name, key.attr("mask")(key.attr("isna")(), res[right_label]));
+  }
+  return res.attr("drop")(py::arg("columns") = z.own);
 }
 
 py::object join_step_join(py::handle df, py::handle step) {
@@ -118,14 +211,22 @@ py::object join_step_join(py::handle df, py::handle step) {
   Kw kw;
   kw("suffixes", py::make_tuple(py::str(""), suffix));
   if (indicator) kw("indicator", summary);
+  py::object left = py::reinterpret_borrow<py::object>(df), to;
+  ZeroKeys z;
+  bool zeros = false;
   if (mvl::eq(how, py::str("cross"))) {
     if (eng.cross_join_experimental())
       mvl::write_stdout("Cross join is experimental and might not work.\n");
     kw("how", py::str("cross"));
+    to = eng.join_right(right);
   } else {
-    kw("how", how)("left_on", left_key)("right_on", right_key);
+    to = eng.join_right(right);
+    py::object left_on = left_key, right_on = right_key;
+    zeros = zero_keys(eng, left, to, left_on, right_on, z);
+    kw("how", how)("left_on", left_on)("right_on", right_on);
   }
-  py::object res = call_kw(df.attr("merge"), py::make_tuple(eng.join_right(right)), kw);
+  py::object res = call_kw(left.attr("merge"), py::make_tuple(to), kw);
+  if (zeros) res = zero_keys_merged(res, z, how);
   res = eng.declare_merged(res, df, right, how, left_key, right_key, suffix);
   if (indicator && truthy(summary)) {
     py::dict m;

@@ -882,6 +882,42 @@ void refuse_list_labels(py::handle df, py::handle cols) {
     if (PyList_Check(c.ptr())) mvl::key_error(py::str(missing_column_text(c, columns)));
 }
 
+// A name of the first levels of a frame whose columns have several levels
+// stands for every column under it, as pandas' df[name] and DELETE_COLUMNS
+// read it: each technique then works column by column, as on one level
+// (before, `delete` failed with pandas' KeyError and the statistics with
+// "'DataFrame' object has no attribute 'dtype'"). A name no column is under
+// is named as a missing column, before the frame is touched (pandas' own
+// error for a list of tuples and texts is a ValueError of numpy's).
+py::object under_names(py::handle df, py::object cols) {
+  if (!PyList_Check(cols.ptr())) return cols;
+  py::object columns = df.attr("columns");
+  if (!mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex"))) return cols;
+  Py_ssize_t levels = py::cast<Py_ssize_t>(columns.attr("nlevels"));
+  py::list out;
+  bool changed = false;
+  for (py::handle c : cols) {
+    if (PyTuple_Check(c.ptr()) && PyTuple_GET_SIZE(c.ptr()) == levels) {
+      out.append(c);
+      continue;
+    }
+    py::object at;
+    try {
+      at = columns.attr("get_loc")(c);
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e, PyExc_KeyError);
+      mvl::key_error(py::str(missing_column_text(c, columns)));
+    }
+    if (PyLong_Check(at.ptr())) {
+      out.append(columns[at]);
+    } else {
+      for (py::handle label : columns[at].attr("tolist")()) out.append(label);
+    }
+    changed = true;
+  }
+  return changed ? py::object(out) : cols;
+}
+
 py::object handle_missing(py::object df, py::handle step) {
   py::object params = step.attr("step_params");
   py::object keys = mvl::loaded("moravelcore.steps").attr("StepParam");
@@ -890,6 +926,7 @@ py::object handle_missing(py::object df, py::handle step) {
   py::object custom = param_in(params, keys, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
   bool all_columns = !truthy(cols);
   refuse_list_labels(df, cols);
+  cols = under_names(df, cols);
 
   if (mvl::eq(technique, py::str("delete"))) {
     if (all_columns) return own_frame(df.attr("dropna")());

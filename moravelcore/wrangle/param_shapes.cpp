@@ -22,11 +22,11 @@ bool is_flag(py::handle v) {
   return false;
 }
 
-[[noreturn]] void not_flags(const std::string& detail) {
-  mvl::type_error("SORT step parameter ASCENDING_LIST must be a list of flags, one per column of COLUMN_LIST "
-                  "(True for ascending, False for descending), or one flag for every column; " +
-                  detail);
-}
+const char* const kFlags =
+    "SORT step parameter ASCENDING_LIST must be a list of flags, one per column of COLUMN_LIST (True for "
+    "ascending, False for descending), or one flag for every column; ";
+
+[[noreturn]] void not_flags(const std::string& detail) { mvl::type_error(kFlags + detail); }
 
 }  // namespace
 
@@ -45,6 +45,18 @@ py::object sort_flags(py::handle step, py::handle by) {
   }
   if (!PyList_Check(asc.ptr()) && !PyTuple_Check(asc.ptr()))
     not_flags("got " + mvl::type_name(asc) + " " + mvl::repr(asc));
+  // A tuple is one label of two-level columns to pandas and Spark (several
+  // names to Dask): each engine's sort judges its count of flags.
+  if (PyList_Check(by.ptr())) {
+    const Py_ssize_t flags = PyObject_Length(asc.ptr()), columns = PyObject_Length(by.ptr());
+    if (flags < 0 || columns < 0) throw py::error_already_set();
+    // No flag at all sorts every column ascending, as the step always has;
+    // a count of flags that differs is pandas' ValueError.
+    if (flags && flags != columns)
+      mvl::value_error(kFlags + std::string("got ") + std::to_string(flags) +
+                       (flags == 1 ? " flag" : " flags") + " for " + std::to_string(columns) +
+                       (columns == 1 ? " column" : " columns"));
+  }
   Py_ssize_t i = 0;
   bool plain = true;
   for (py::handle v : asc) {

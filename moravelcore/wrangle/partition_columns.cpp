@@ -10,6 +10,7 @@ namespace mvl::wrangle {
 namespace {
 
 constexpr const char* kPartitionColumns = "_PartitionColumns";
+constexpr const char* kColumnsFrame = "_ColumnsFrame";
 
 // Plain function pointers, filled once while the module builds its class.
 std::map<std::string, PartitionMaker>& makers() {
@@ -88,7 +89,53 @@ py::object partition_columns_tokenize(py::handle self) {
                         mvl::attr("dask.base", "tokenize")(self.attr("_args")), self.attr("_replace"));
 }
 
+// fn(frame of the columns given, under their labels, in their order).
+py::object columns_frame_call(py::handle self, py::handle first, mvl::Args& a) {
+  py::dict columns = columns_by_label(self.attr("_labels"), first, a);
+  py::object frame = mvl::attr("pandas", "DataFrame")(columns, py::arg("copy") = false);
+  return self.attr("_fn")(frame);
+}
+
+void columns_frame_init(py::handle self, py::handle fn, py::handle labels) {
+  self.attr("_fn") = fn;
+  self.attr("_labels") = mvl::attr("builtins", "tuple")(labels);
+}
+
+py::object columns_frame_reduce(py::handle self) {
+  return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_fn"), self.attr("_labels")));
+}
+
+py::object columns_frame_tokenize(py::handle self) {
+  return py::make_tuple(py::str(kColumnsFrame), mvl::attr("dask.base", "tokenize")(self.attr("_fn")),
+                        self.attr("_labels"));
+}
+
 }  // namespace
+
+py::dict columns_by_label(py::handle labels, py::handle first, const mvl::Args& a) {
+  if (static_cast<Py_ssize_t>(py::len(labels)) != a.n_varargs() + 1)
+    mvl::value_error("The partition's columns are " + std::to_string(a.n_varargs() + 1) + " for " +
+                     std::to_string(py::len(labels)) + " labels");
+  py::dict columns;
+  columns[labels[py::int_(0)]] = first;
+  for (Py_ssize_t i = 0; i < a.n_varargs(); ++i) columns[labels[py::int_(i + 1)]] = a.vararg(i);
+  return columns;
+}
+
+py::object map_read_columns(py::handle df, py::handle read, py::handle fn, py::handle meta) {
+  auto own_map = [&] {
+    return meta ? read.attr("map_partitions")(fn, py::arg("meta") = meta) : read.attr("map_partitions")(fn);
+  };
+  if (read.is(df)) return own_map();
+  py::list labels = read.attr("columns").attr("tolist")();
+  if (py::len(labels) == 0) return own_map();
+  py::list args;
+  args.append(this_module()("WrangleC").attr(kColumnsFrame)(fn, labels));
+  for (py::handle label : labels) args.append(df[label]);
+  Kw kw;
+  if (meta) kw("meta", py::reinterpret_borrow<py::object>(meta));
+  return call_kw(mvl::attr("dask.dataframe", "map_partitions"), py::tuple(args), kw);
+}
 
 void register_partition_maker(const char* kind, PartitionMaker fn) { makers()[kind] = fn; }
 
@@ -107,7 +154,7 @@ py::object set_read_column(py::handle df, py::handle read, py::handle name, py::
   if (read.is(df) || !meta || !PyUnicode_Check(name.ptr())) return set_partition_column(df, name, fn, meta);
   py::object empty = mvl::attr("dask.dataframe.utils", "make_meta")(meta);
   if (!py::isinstance(empty, mvl::attr("pandas", "Series"))) return set_partition_column(df, name, fn, meta);
-  py::object values = read.attr("map_partitions")(fn, py::arg("meta") = empty.attr("rename")(name));
+  py::object values = map_read_columns(df, read, fn, empty.attr("rename")(name));
   py::dict column;
   column[name] = values;
   return df.attr("assign")(**column);
@@ -133,6 +180,14 @@ void add_partition_columns_class(mvl::ClassBuilder& cb) {
   pc.method("__reduce__", {"self"}, impl<&partition_columns_reduce>);
   pc.method("__dask_tokenize__", {"self"}, impl<&partition_columns_tokenize>);
   cb.attr(kPartitionColumns, pc.build());
+  mvl::ClassBuilder cf(kColumnsFrame, "moravelcore.wrangle");
+  cf.qualname(std::string("WrangleC.") + kColumnsFrame);
+  cf.doc("Calls a partition function with a frame of the columns one partition's Series give.");
+  cf.method("__init__", {"self", "fn", "labels"}, impl<&columns_frame_init>);
+  cf.method("__call__", {"self", "first", mvl::varargs("more")}, impl<&columns_frame_call>);
+  cf.method("__reduce__", {"self"}, impl<&columns_frame_reduce>);
+  cf.method("__dask_tokenize__", {"self"}, impl<&columns_frame_tokenize>);
+  cb.attr(kColumnsFrame, cf.build());
 }
 
 }  // namespace mvl::wrangle

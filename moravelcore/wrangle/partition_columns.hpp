@@ -45,7 +45,20 @@ py::object set_partition_column(py::handle df, py::handle name, py::handle fn, p
 // none, or a name that is no text: set_partition_column.
 py::object set_read_column(py::handle df, py::handle read, py::handle name, py::handle fn, py::handle meta);
 
-// The picklable partition callable, as WrangleC._PartitionColumns.
+// `fn` over the partitions of `read`, a selection of df's columns, with the
+// declared `meta` (null: Dask infers it). Each partition's frame is made
+// from the selected columns' own Series, sharing their arrays: the
+// partition's selection of those columns copies them (1 to 3 ms a
+// 125,000-row partition), its Series are a reference. `read` being df
+// itself: its own map.
+py::object map_read_columns(py::handle df, py::handle read, py::handle fn, py::handle meta);
+
+// A partition's columns given one Series each (`first`, then the varargs)
+// under their `labels`, in order.
+py::dict columns_by_label(py::handle labels, py::handle first, const mvl::Args& a);
+
+// The picklable partition callables, as WrangleC._PartitionColumns and
+// WrangleC._ColumnsFrame.
 void add_partition_columns_class(mvl::ClassBuilder& cb);
 
 }  // namespace mvl::wrangle

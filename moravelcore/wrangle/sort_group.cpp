@@ -60,6 +60,33 @@ void check_agg_names(py::handle agg) {
 
 namespace {
 
+// An aggregation pandas cannot take of a column's cells (the mean of texts)
+// fails in words about its own calls ("agg function failed [how->mean,
+// dtype->object]"): the help names each aggregation asked of a column that
+// holds no numbers. The error's type and text stay.
+void explain_agg_kinds(py::error_already_set& e, py::handle df, py::handle agg) {
+  explain_step_error(
+      e,
+      [&]() -> std::string {
+        py::object dtypes = df.attr("dtypes");
+        std::string asked;
+        for (py::handle item : agg.attr("items")()) {
+          py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+          const std::string kind = column_kind(dtypes, kv[0]);
+          if (kind.empty() || kind.rfind("numbers:", 0) == 0 || kind.rfind("truths:", 0) == 0) continue;
+          for (py::handle fn : kv[1])
+            asked +=
+                (asked.empty() ? "" : ", ") + mvl::str(fn) + " of " + mvl::repr(kv[0]) + " (" + kind + ")";
+        }
+        if (asked.empty()) return "";
+        return "GROUP_BY_AGG_DICT asks for " + asked +
+               "; mean, median, std, var, sem, skew, kurt and prod take numbers, and count, nunique, size, "
+               "first, last, min and max cells of any kind; or change the column's type first (a "
+               "CHANGE_COLUMN_TYPE step)";
+      },
+      false);
+}
+
 py::object group_by(py::handle df, py::handle step) {
   py::object keys = param(step, "COLUMN_LIST");
   py::object agg = agg_lists(step);
@@ -70,11 +97,18 @@ py::object group_by(py::handle df, py::handle step) {
     std::string col = mvl::str(kv[0]);
     for (py::handle fn : kv[1]) flat.append(py::str(col + "_" + mvl::str(fn)));
   }
+  // Without an aggregation pandas gives an empty frame and Dask a frame of
+  // its row labels: every row would be lost without a word.
+  if (py::len(flat) == 0)
+    mvl::value_error("GROUP_BY step parameter GROUP_BY_AGG_DICT names no aggregation; give a mapping from a "
+                     "column name to a list of aggregation names, such as {'spend': ['sum', 'mean']}; got " +
+                     mvl::repr(param(step, "GROUP_BY_AGG_DICT")));
   try {
     return frame_engine(df).group_by(df, keys, agg, flat);
   } catch (py::error_already_set& e) {
     explain_missing_column(e, df, keys);
     explain_missing_column(e, df, agg);
+    explain_agg_kinds(e, df, agg);
     throw;
   }
 }

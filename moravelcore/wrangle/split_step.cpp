@@ -1,8 +1,8 @@
 #include "split_step.hpp"
 
+#include "engines/engine.hpp"
 #include "partition_columns.hpp"
 #include "pattern_steps.hpp"
-#include "engines/engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -24,12 +24,28 @@ py::object split_part(py::handle part, py::handle args) {
   return parts;
 }
 
+// Only texts split. pandas refuses a column of numbers, truths or dates by
+// its accessor's name, Dask by parsing a made-up cell of the column's type
+// ("invalid literal for int()") and Spark by its own types: said once, in
+// the step's words, before any engine is asked.
+void check_split_texts(py::handle df, py::handle name) {
+  py::object column = df[name];
+  py::object dtype = py::getattr(column, "dtype", py::none());
+  py::object kind = dtype.is_none() ? py::none() : py::getattr(dtype, "kind", py::none());
+  if (!PyUnicode_Check(kind.ptr())) return;
+  const std::string k = mvl::str(kind);
+  if (k.size() != 1 || std::string_view("biufcmM").find(k[0]) == std::string_view::npos) return;
+  mvl::attribute_error("SPLIT_COLUMN of the column " + mvl::repr(name) + ": its cells are " +
+                       mvl::str(dtype) +
+                       ", not texts; change its type to Text first (a CHANGE_COLUMN_TYPE step)");
+}
 
 py::object split_column(py::handle df, py::handle step) {
   const FrameEngine& eng = frame_engine(df);
   py::object name = param(step, "COLUMN_NAME");
   py::object pat = param(step, "SPLIT_USING");
   py::object n = param_or(step, "NUMBER_OF_SPLITS", py::int_(-1));
+  check_split_texts(df, name);
   return eng.split_column(df, name, pat, n);
 }
 

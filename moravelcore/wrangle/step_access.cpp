@@ -13,7 +13,26 @@ py::object param_key(const char* name) {
   static auto* made = new std::unordered_map<const char*, PyObject*>();
   PyObject*& key = (*made)[name];
   if (!key || std::strcmp(PyUnicode_AsUTF8(key), name) != 0) key = mvl::interned(name);
-  return mvl::loaded("moravelcore.steps").attr(mvl::name<"StepParam">()).attr(py::handle(key));
+  // The members kept per class object: an enumeration's members cannot be
+  // reassigned, and a class put in its place is another key (each member
+  // a lookup through the enumeration's class otherwise).
+  py::object cls = mvl::loaded("moravelcore.steps").attr(mvl::name<"StepParam">());
+  static PyObject* members_of = nullptr;
+  static PyObject* members = nullptr;
+  if (cls.ptr() != members_of) {
+    PyObject* fresh = PyDict_New();
+    if (!fresh) throw py::error_already_set();
+    Py_XSETREF(members, fresh);
+    Py_XSETREF(members_of, Py_NewRef(cls.ptr()));
+  }
+  PyObject* hit = PyDict_GetItemWithError(members, key);  // borrowed
+  if (hit) return py::reinterpret_borrow<py::object>(hit);
+  if (PyErr_Occurred()) throw py::error_already_set();
+  py::object member = cls.attr(py::handle(key));
+  // The lookup may have run host code, and another thread a new class.
+  if (cls.ptr() == members_of && PyDict_SetItem(members, key, member.ptr()) < 0)
+    throw py::error_already_set();
+  return member;
 }
 
 py::object param(py::handle step, const char* name) {
@@ -126,6 +145,29 @@ Py_ssize_t one_column_at(py::handle columns, py::handle key) {
   if (!PyUnicode_Check(key.ptr()) && !PyLong_Check(key.ptr()) && !PyFloat_Check(key.ptr()) &&
       !py::isinstance<py::tuple>(key) && truthy(mvl::attr("pandas.api.types", "is_list_like")(key)))
     return kNotOne;
+  // A text among pandas' own labels: one get_loc, which finds it where the
+  // membership test does and raises KeyError (or, as that test swallows,
+  // TypeError, ValueError or OverflowError) where it does not.
+  py::object pandas = mvl::loaded("pandas");
+  PyObject* kind = reinterpret_cast<PyObject*>(Py_TYPE(columns.ptr()));
+  if (PyUnicode_CheckExact(key.ptr()) && (kind == pandas.attr(mvl::name<"Index">()).ptr() ||
+                                          kind == pandas.attr(mvl::name<"RangeIndex">()).ptr())) {
+    PyObject* found = PyObject_CallMethodOneArg(columns.ptr(), mvl::name<"get_loc">().ptr(), key.ptr());
+    if (!found) {
+      PyObject* absent[] = {PyExc_KeyError, PyExc_TypeError, PyExc_ValueError, PyExc_OverflowError};
+      for (PyObject* type : absent)
+        if (PyErr_ExceptionMatches(type)) {
+          PyErr_Clear();
+          return kAbsent;
+        }
+      throw py::error_already_set();
+    }
+    py::object at = mvl::steal(found);
+    if (!PyLong_Check(at.ptr())) return kNotOne;
+    Py_ssize_t i = PyLong_AsSsize_t(at.ptr());
+    if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return i;
+  }
   int present = PySequence_Contains(columns.ptr(), key.ptr());
   if (present < 0) throw py::error_already_set();
   if (!present) return kAbsent;
@@ -144,8 +186,11 @@ Py_ssize_t one_column_at(py::handle columns, py::handle key) {
 void set_one(py::handle df, py::handle columns, Py_ssize_t at, py::handle key, py::handle value) {
   if (at == kAbsent)
     df.attr(mvl::name<"insert">())(py::len(columns), key, value);
-  else
-    df.attr(mvl::name<"isetitem">())(py::int_(at), value);
+  else {
+    py::int_ place(at);
+    PyObject* args[] = {df.ptr(), place.ptr(), value.ptr()};
+    mvl::steal(PyObject_VectorcallMethod(mvl::name<"isetitem">().ptr(), args, 3, nullptr));
+  }
 }
 
 // A large array of numbers that the step alone holds (a formula's fresh
@@ -279,13 +324,20 @@ py::list column_types(py::handle frame) {
   return frame.attr("dtypes").attr("tolist")();
 }
 
-py::object column_values(py::handle df, py::handle key) {
+py::object column_values_at(py::handle df, Py_ssize_t at) {
   py::object pandas = mvl::loaded("pandas");
   if (pandas.attr(mvl::name<"DataFrame">()).ptr() != reinterpret_cast<PyObject*>(Py_TYPE(df.ptr())))
     return {};
   py::object store = mvl::attr_or_null(df, mvl::name<"_mgr">());
   py::object values_at = store ? mvl::attr_or_null(store, mvl::name<"iget_values">()) : py::object();
   if (!values_at) return {};
+  return values_at(py::int_(at));
+}
+
+py::object column_values(py::handle df, py::handle key) {
+  py::object pandas = mvl::loaded("pandas");
+  if (pandas.attr(mvl::name<"DataFrame">()).ptr() != reinterpret_cast<PyObject*>(Py_TYPE(df.ptr())))
+    return {};
   // A label of several parts is left to the column's own read too.
   if (PyTuple_Check(key.ptr())) return {};
   PyObject* found = PyObject_CallMethodOneArg(df.attr(mvl::name<"columns">()).ptr(),
@@ -297,7 +349,9 @@ py::object column_values(py::handle df, py::handle key) {
   }
   py::object at = mvl::steal(found);
   if (!PyLong_CheckExact(at.ptr())) return {};
-  return values_at(at);
+  Py_ssize_t i = PyLong_AsSsize_t(at.ptr());
+  if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
+  return column_values_at(df, i);
 }
 
 py::object column_type(py::handle df, py::handle key) {

@@ -91,6 +91,8 @@ py::list column_types(py::handle frame);
 // Series anew: most of a small step's cost). A view, to be read only; null
 // where the frame cannot say so cheaply.
 py::object column_values(py::handle df, py::handle key);
+// The same of the column at position `at` of the frame's labels.
+py::object column_values_at(py::handle df, Py_ssize_t at);
 // column_values' type.
 py::object column_type(py::handle df, py::handle key);
 

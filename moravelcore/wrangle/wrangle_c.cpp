@@ -92,7 +92,7 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
   mvl::check_step_code(step);
   // The node-side executor (a subclass) runs these itself; with assertions
   // off they fall through to "Unknown step".
-  if (mvl::assertions_on() && truthy(kind.attr("startswith")("NODE_")))
+  if (mvl::assertions_on() && truthy(kind.attr(mvl::name<"startswith">())(mvl::name<"NODE_">())))
     mvl::assertion_error("Node steps need to be run in the child class at the Node");
 
   if (mvl::eq(kind, py::str("SAVE"))) {
@@ -128,7 +128,7 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
       py::object cls = this_module()("WrangleC");
       code = cls.attr("_get_udf_registration_code")(mvl::step_udf_codes(params));
     }
-    py::object out = self.attr("_step_run_formula")(df, step, code);
+    py::object out = self.attr(mvl::name<"_step_run_formula">())(df, step, code);
     if (py::len(code) == 0) return out;
     return checked_on_workers(std::move(out), false, code);
   }

@@ -207,12 +207,95 @@ void raise_failed_python_batches(py::handle sdf) {
   if (!has_attr(sdf, "_jdf") || (spark_reads_arrow(sdf) && spark_runs_python(sdf))) raise_failed_batches(sdf);
 }
 
+// How this pyspark converts the Arrow batches its toPandas collects: inline
+// in toPandas (4.0), or by _convert_arrow_table_to_pandas (later ones, of
+// that signature); None where it is neither, or where a column holds
+// structs (pandas-on-Spark reads those by a mode of its own per version).
+enum class ArrowToPandas { None, Inline, Function };
+
+ArrowToPandas arrow_to_pandas_of(py::handle sdf) {
+  const std::string shape = utf8(sdf.attr("schema").attr("simpleString")());
+  size_t structs = 0;
+  for (size_t at = shape.find("struct<"); at != std::string::npos; at = shape.find("struct<", at + 1))
+    ++structs;
+  if (structs != 1) return ArrowToPandas::None;
+  if (starts(utf8(attr("pyspark", "__version__")), "4.0.")) return ArrowToPandas::Inline;
+  py::object convert =
+      attr_or_null(imp("pyspark.sql.pandas.conversion").ptr(), "_convert_arrow_table_to_pandas");
+  if (!convert) return ArrowToPandas::None;
+  py::object params = attr("inspect", "signature")(convert).attr("parameters");
+  for (const char* p :
+       {"arrow_table", "schema", "timezone", "struct_handling_mode", "date_as_object", "self_destruct"})
+    if (!params.contains(p)) return ArrowToPandas::None;
+  return ArrowToPandas::Function;
+}
+
+// The Arrow table of the classic Spark frame `sdf`'s rows as pyspark's
+// toPandas converts the batches it collects, by the session's settings.
+py::object arrow_table_to_pandas(py::handle sdf, py::object table, ArrowToPandas how) {
+  py::object conf = sdf.attr("sparkSession").attr("conf");
+  py::object zone = conf.attr("get")("spark.sql.session.timeZone");
+  py::object mode = conf.attr("get")("spark.sql.execution.pandas.structHandlingMode");
+  const bool destruct =
+      utf8(py::str(conf.attr("get")("spark.sql.execution.arrow.pyspark.selfDestruct.enabled"))
+               .attr("strip")()
+               .attr("lower")()) == "true";
+  py::object schema = sdf.attr("schema");
+  if (how == ArrowToPandas::Function)
+    return attr("pyspark.sql.pandas.conversion", "_convert_arrow_table_to_pandas")(
+        table, schema, py::arg("timezone") = zone, py::arg("struct_handling_mode") = mode,
+        py::arg("date_as_object") = true, py::arg("self_destruct") = destruct);
+  // pyspark 4.0's toPandas after its collect: batches of no rows are none.
+  py::module_ pd = imp("pandas");
+  py::object columns = sdf.attr("columns");
+  py::object pdf;
+  if (py::cast<Py_ssize_t>(table.attr("num_rows")) > 0) {
+    py::dict options;
+    // Dates as datetime.date, as the rows' read gives them.
+    options["date_as_object"] = true;
+    const std::string arrow = utf8(attr("pyarrow", "__version__"));
+    if (std::stoi(arrow.substr(0, arrow.find('.'))) >= 13) options["coerce_temporal_nanoseconds"] = true;
+    if (destruct) {
+      options["self_destruct"] = true;
+      options["split_blocks"] = true;
+      options["use_threads"] = false;
+    }
+    py::list names;
+    const Py_ssize_t n = py::cast<Py_ssize_t>(table.attr("num_columns"));
+    for (Py_ssize_t i = 0; i < n; ++i) names.append(py::str("col_" + std::to_string(i)));
+    pdf = table.attr("rename_columns")(names).attr("to_pandas")(**options);
+    table = py::object();
+    pdf.attr("columns") = columns;
+  } else {
+    pdf = pd.attr("DataFrame")(py::arg("columns") = columns);
+  }
+  if (!py::len(pdf.attr("columns"))) return pdf;
+  bool duplicates = false;
+  if (utf8(py::str(mode)) == "legacy") {
+    duplicates = true;
+    mode = py::str("dict");
+  }
+  py::object converter = attr("pyspark.sql.pandas.types", "_create_converter_to_pandas");
+  py::list converted;
+  py::object fields = schema.attr("fields");
+  size_t i = 0;
+  for (py::handle item : pdf.attr("items")()) {
+    py::object field = fields[py::int_(i++)];
+    converted.append(converter(field.attr("dataType"), field.attr("nullable"), py::arg("timezone") = zone,
+                               py::arg("struct_in_pandas") = mode,
+                               py::arg("error_on_duplicated_field_names") = duplicates)(item[py::int_(1)]));
+  }
+  return pd.attr("concat")(converted, py::arg("axis") = "columns");
+}
+
 // The rows of the pandas-on-Spark frame `df` as its own conversion `own`
 // gives them, a failing batch's Python error (an earlier step's values)
 // raised alone: pyspark's conversion to pandas warns of its failed Arrow
 // conversion before such an error. Where Spark runs no Python for the rows,
 // no batch fails so, and the frame reads them; where the session reads no
-// Arrow batches, the error comes alone. Otherwise Spark first
+// Arrow batches, the error comes alone. Otherwise, where this pyspark's
+// conversion of the batches is known, they are collected by toArrow and
+// converted by it; elsewhere Spark first
 // computes and keeps them (a local checkpoint: a job that passes no Arrow
 // conversion, where a failing batch raises), a frame of their own over the
 // kept rows reads them through the same conversion, and they are let go:
@@ -228,6 +311,36 @@ py::object frame_rows_alone(py::handle df, const std::function<py::object(py::ha
   if (has_attr(inner, read_rows)) return own(df);
   py::object sdf = inner.attr("to_internal_spark_frame");
   if (!spark_reads_arrow(sdf) || !spark_runs_python(sdf)) return own(df);
+  // The Arrow batches collected once (toArrow raises a failing batch's
+  // error without the warning), then pyspark's and pandas-on-Spark's own
+  // conversion of them: one job, as the frame's own read.
+  if (ArrowToPandas how = arrow_to_pandas_of(sdf); how != ArrowToPandas::None) {
+    py::object table;
+    try {
+      table = sdf.attr("toArrow")();
+    } catch (py::error_already_set& e) {
+      raise_worker_python_error(e);
+      catch_only(e);  // any other failure: the kept rows' path, which raises it
+    }
+    if (table) {
+      py::object pdf = arrow_table_to_pandas(sdf, std::move(table), how);
+      py::object schema = sdf.attr("schema");
+      if (!py::len(pdf) && py::len(schema)) {
+        // pandas-on-Spark's types for no rows.
+        py::dict types;
+        py::object typed = attr("pyspark.pandas.typedef.typehints", "spark_type_to_pandas_dtype");
+        for (py::handle field : schema.attr("fields"))
+          types[field.attr("name")] = typed(field.attr("dataType"));
+        pdf = pdf.attr("astype")(types);
+      }
+      py::object rows = attr("pyspark.pandas.internal", "InternalFrame")
+                            .attr("restore_index")(pdf, **inner.attr("arguments_for_restore_index"));
+      // Kept on the frame as its own read keeps them: a whole value, set
+      // once, which a read from another thread takes or computes for itself.
+      if (!has_attr(inner, read_rows)) inner.attr(read_rows) = rows;
+      return rows.attr("copy")();
+    }
+  }
   py::object kept;
   try {
     kept = sdf.attr("localCheckpoint")(py::arg("eager") = true);
@@ -286,17 +399,19 @@ py::object frame_rows(py::handle df, bool head) {
     };
     return on_spark([&] {
       return worker_errors_as_raised([&] {
-        if (head) {
-          // The rows read: a column's own, not its frame's other columns.
-          py::object frame = is_instance(df, attr("pyspark.pandas", "Series"))
-                                 ? df.attr("to_frame")()
-                                 : py::reinterpret_borrow<py::object>(df);
-          raise_failed_python_batches(frame.attr("spark").attr("frame")());
-          return own(df);
-        }
-        // A column reads its frame's rows.
-        if (!is_instance(df, attr("pyspark.pandas", "DataFrame"))) return own(df);
-        return frame_rows_alone(df, own);
+        return spark_job([&] {
+          if (head) {
+            // The rows read: a column's own, not its frame's other columns.
+            py::object frame = is_instance(df, attr("pyspark.pandas", "Series"))
+                                   ? df.attr("to_frame")()
+                                   : py::reinterpret_borrow<py::object>(df);
+            raise_failed_python_batches(frame.attr("spark").attr("frame")());
+            return own(df);
+          }
+          // A column reads its frame's rows.
+          if (!is_instance(df, attr("pyspark.pandas", "DataFrame"))) return own(df);
+          return frame_rows_alone(df, own);
+        });
       });
     });
   }
@@ -304,8 +419,10 @@ py::object frame_rows(py::handle df, bool head) {
   if (starts(m, "pyspark"))
     return on_spark([&] {
       return worker_errors_as_raised([&] {
-        if (head) raise_failed_python_batches(df);
-        return df.attr("toPandas")();
+        return spark_job([&] {
+          if (head) raise_failed_python_batches(df);
+          return df.attr("toPandas")();
+        });
       });
     });
   return py::reinterpret_borrow<py::object>(df);

@@ -98,9 +98,24 @@ struct NameHash {
 KnownModule& known(const char* module) {
   // Never destroyed: modules stay referenced until the process ends.
   static auto* table = new std::unordered_map<std::string, KnownModule, NameHash, std::equal_to<>>();
+  // The callers' names are mostly literals: the entry last found for the
+  // same pointer, its text compared (a pointer may be a buffer used again
+  // for another name), before the table hashes the text. The table's
+  // entries never move.
+  struct Seen {
+    const char* text = nullptr;
+    const std::string* name = nullptr;
+    KnownModule* entry = nullptr;
+  };
+  static Seen seen[64];
+  Seen& last = seen[(reinterpret_cast<uintptr_t>(module) >> 3) % std::size(seen)];
+  if (last.text == module && *last.name == module) return *last.entry;
   std::string_view name(module);
   auto it = table->find(name);
-  if (it != table->end()) return it->second;
+  if (it != table->end()) {
+    last = {module, &it->first, &it->second};
+    return it->second;
+  }
   PyObject* key = PyUnicode_InternFromString(module);
   if (!key) throw py::error_already_set();
   // (Made meanwhile by a collection that making the text ran, perhaps.)

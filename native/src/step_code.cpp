@@ -1,6 +1,7 @@
 #include "mvl/step_code.hpp"
 
 #include <string>
+#include <unordered_map>
 
 #include "mvl/host.hpp"
 #include "mvl/names.hpp"
@@ -19,8 +20,18 @@ py::str plain_text(py::handle v) {
   type_error(std::string(kind) + " step parameter " + key + " must be " + what + ", got " + type_name(v));
 }
 
+// The keys are mostly the callers' literals: each made into a text once,
+// found by its pointer and its text compared (a pointer may be a buffer
+// used again for another key).
+py::handle key_text(const char* key) {
+  static auto* made = new std::unordered_map<const char*, PyObject*>();
+  PyObject*& text = (*made)[key];
+  if (!text || PyUnicode_CompareWithASCIIString(text, key) != 0) Py_XSETREF(text, interned(key));
+  return text;
+}
+
 bool has_key(py::handle params, const char* key) {
-  int r = PySequence_Contains(params.ptr(), py::str(key).ptr());
+  int r = PySequence_Contains(params.ptr(), key_text(key).ptr());
   if (r < 0) throw py::error_already_set();
   return r == 1;
 }
@@ -32,7 +43,7 @@ void check_text(py::handle params, const char* kind, const char* key) {
 }  // namespace
 
 py::str step_code_text(py::handle params, const char* kind, const char* key) {
-  py::object v = item(params, key);
+  py::object v = item(params, key_text(key));
   if (!PyUnicode_Check(v.ptr())) not_text(kind, key, v, "text (str)");
   return plain_text(v);
 }

@@ -67,6 +67,34 @@ bool spark_warning(const py::error_already_set& e) {
          utf8(py::str(e.value())).find("An exception was thrown from the Python worker") != std::string::npos;
 }
 
+// Spark 4.0's Python runner can kill a Python worker that a killed task of
+// an aborted job (another failing read's) had already put back in the pool,
+// after the next job's task took it: that task fails with the worker's
+// cancelled channel, no error of its rows, and in local mode its job with it
+// (Spark's issue SPARK-54217, mended after 4.0). Its stage failure names
+// CancelledKeyException and holds no Python traceback.
+bool lost_python_worker(const py::error_already_set& e) {
+  if (must_pass(e)) return false;
+  py::object m = attr_or_null(e.type().ptr(), "__module__");
+  if (!m || !PyUnicode_Check(m.ptr())) return false;
+  const std::string module = utf8(m);
+  if (!worker_text_starts(module, "py4j") && !worker_text_starts(module, "pyspark")) return false;
+  // A Py4J error's text is the JVM's trace, asked of the JVM.
+  PyObject* got = PyObject_Str(e.value().ptr());
+  if (!got) {
+    if (must_pass_type(PyErr_Occurred())) throw py::error_already_set();
+    PyErr_Clear();
+    return false;
+  }
+  const std::string text = utf8(steal(got));
+  if (text.find("Traceback (most recent call last):") != std::string::npos) return false;
+  size_t at = text.find("most recent failure: Lost task ");
+  if (at == std::string::npos) return false;
+  size_t end = text.find('\n', at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at)
+             .find("java.nio.channels.CancelledKeyException") != std::string::npos;
+}
+
 }  // namespace
 
 void raise_worker_python_error(const py::error_already_set& e) {
@@ -107,6 +135,17 @@ py::object worker_errors_as_raised(const std::function<py::object()>& fn) {
     raise_worker_python_error(e);
     throw;
   }
+}
+
+py::object spark_job(const std::function<py::object()>& fn) {
+  try {
+    return fn();
+  } catch (py::error_already_set& e) {
+    if (!lost_python_worker(e)) throw;
+  }
+  // The killed worker is gone by now: the job again, whose failure, if any,
+  // is its rows' own.
+  return fn();
 }
 
 }  // namespace mvl

@@ -67,6 +67,19 @@ def test_get_eng_of_real_frames():
     assert MVLEng.get_eng(dd.from_pandas(pdf, npartitions=1)) is MVLEng.DASK
 
 
+# The member is the one of the class the module holds now: a class put in its place is read anew.
+def test_get_eng_answers_with_the_class_the_module_holds(monkeypatch):
+    import moravelcore.base_def as base_def
+
+    pdf = pd.DataFrame({"a": [1]})
+    assert MVLEng.get_eng(pdf) is MVLEng.PANDAS
+    other = enum.Enum("MVLEng", ENGINES)
+    monkeypatch.setattr(base_def, "MVLEng", other)
+    assert MVLEng.get_eng(pdf) is other.PANDAS
+    monkeypatch.undo()
+    assert MVLEng.get_eng(pdf) is MVLEng.PANDAS
+
+
 @pytest.mark.slow
 def test_get_eng_of_a_spark_pandas_frame(spark):
     import pyspark.pandas as ps

@@ -133,6 +133,25 @@ def test_random_sampling(small, tmp_path):
     assert r.success and sorted(picked) == list(range(10))
 
 
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("method, size", [("TOP", "3"), ("BOTTOM", 2.5), ("RANDOM", "4"), ("TOP", -1), ("BOTTOM", -2),
+                                          ("TOP", True)])
+def test_a_sample_size_that_is_no_count_of_rows_fails_in_the_exports_words(small, tmp_path, engine, method, size):
+    # pandas refused a text or a fraction in words about positional indexers,
+    # and a negative size gave all but the last rows on pandas, none on Dask
+    if engine == "dask":
+        import dask.dataframe as dd
+
+        small = dd.from_pandas(small, npartitions=2)
+    m = manager(small)
+    r, _ = export(m, tmp_path, method, size)
+    assert failed(m, r) == (f"Excel Export Failed failed (sample_size must be a whole number of rows, 0 or more, "
+                            f"such as 50000; got {size!r} ({type(size).__name__}))")
+    assert os.listdir(tmp_path) == []
+    r, target = export(m, tmp_path, method, np.int64(3))
+    assert r.success and len(values(openpyxl.load_workbook(target)["Data"])) == 4
+
+
 def test_text_starting_with_equals_stays_text(tmp_path):
     df = pd.DataFrame({"=h": ["=SUM(A1:A2)", "plain"], "n": ["=1+1", None]})
     for prep in (True, False):

@@ -252,6 +252,14 @@ FILTER_MISTAKES = [
     ("col[spend] > 1 and col[city", ValueError,
      ["without its closing \"]\": col[spend] > 1 and col[city\n",
       "at character 20, near 'nd] > 1 and col[city': end the reference with ]"]),
+    # values of two kinds: pandas' and numpy's words, then what each column holds and what the filter takes
+    ("col[spend].startswith('3')", AttributeError,
+     ["the filter reads col[spend] (numbers: float64); compare a column with values of its own kind (texts in "
+      "quotes, numbers without, dates with dates), test texts with .startswith, .endswith and .contains, or change "
+      "a column's type first (a CHANGE_COLUMN_TYPE step)"]),
+    ("col[city] - 1 > 0 and col[spend] > 1", TypeError,
+     ["the filter reads col[city] (texts: ", "), col[spend] (numbers: float64); compare a column"]),
+    ("col[spend] + 'a' > 1", TypeError, ["the filter reads col[spend] (numbers: float64); compare"]),
 ]
 
 

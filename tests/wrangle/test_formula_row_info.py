@@ -225,6 +225,25 @@ def test_a_result_the_same_in_every_row_as_the_row_loop(kind):
         assert_as_row_loop(df, formula)
 
 
+# A truth the same in every row, set into a column that stands: the frame pandas' own positional set gives
+# (its blocks, the column a new array: a column read before keeps its values, one read after shows the new),
+# without a warning on a frame taken from another.
+@pytest.mark.parametrize("formula, value", [("ISTEXT(col[v])", False), ("ISNONTEXT(col[v])", True)])
+def test_a_truth_the_same_in_every_row_set_as_pandas_sets_it(formula, value):
+    base = pd.DataFrame({"v": range(6), "s": list("abcdef"), "out": [not value] * 6, "w": np.linspace(0, 1, 6)})
+    for df in (base.copy(), base[base["v"] >= 0], base.iloc[1:4]):
+        expected = df.copy()
+        expected.isetitem(2, value)
+        held = df["out"]
+        got = WrangleC().run_step(df, formula_step(formula))
+        assert got is df
+        pd.testing.assert_frame_equal(got, expected)
+        assert held.tolist() == [not value] * len(df)
+        assert df["out"].tolist() == [value] * len(df)
+        assert [(b.dtype, b.mgr_locs.as_array.tolist()) for b in df._mgr.blocks] == [
+            (b.dtype, b.mgr_locs.as_array.tolist()) for b in expected._mgr.blocks]
+
+
 # The answer known from the column's type is the type of the column read, as the frame holds it now: among
 # columns of other types, after an earlier set replaced it (texts over numbers, numbers over texts), in a
 # frame whose one block holds several columns.

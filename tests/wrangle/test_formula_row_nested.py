@@ -279,6 +279,8 @@ NUMBER_FORMULAS = [
     "RIGHT(col[s], 2) == col[f]",
     "col[d] != LEN(RIGHT(col[t], 1))",
     "LEN(RIGHT(col[s], 1)) != col[t]",
+    "LEN(RIGHT(col[s], 1)) == col[t]",
+    "col[b] != RIGHT(col[t], 1)",
     "(LEN(RIGHT(col[s], 1)) == col[f]) + 1",
     "col[n] + (LEN(RIGHT(col[s], 1)) + col[f])",
     "CONCAT(RIGHT(col[t], 1) != col[s], col[b])",

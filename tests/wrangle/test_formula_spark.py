@@ -260,20 +260,25 @@ def test_a_type_read_from_every_row(ps, formula, texts, udfs, declared):
         pd.testing.assert_series_equal(out, expected.astype(declared), check_names=False)
 
 
-# N gives numbers alone: where its first rows already make floats (a
-# fraction, or a blank beside whole numbers), later rows cannot change the
-# type, and the step runs no job beside the read of those rows.
-@pytest.mark.parametrize("texts", [["2.5", "1", "3", "4", "5"], ["1", None, "3", "4", "ab"]],
-                         ids=["a fraction first", "a blank first"])
-def test_n_whose_first_rows_make_floats_reads_no_other_row(ps, spark, texts):
+# N gives numbers alone, and so do its negation and its sums and differences
+# with numbers: where the first rows already make floats (a fraction, or a
+# blank beside whole numbers), later rows cannot change the type, and the
+# step runs no job beside the read of those rows.
+@pytest.mark.parametrize("formula, texts", [
+    ("N(col[t])", ["2.5", "1", "3", "4", "5"]),
+    ("N(col[t])", ["1", None, "3", "4", "ab"]),
+    ("-N(col[t])", ["2.5", "1", "3", "4", "5"]),
+    ("2 - N(col[t]) + 0.5", ["2.5", "1", "3", "4", "5"]),
+], ids=["a fraction first", "a blank first", "negated", "a sum"])
+def test_n_whose_first_rows_make_floats_reads_no_other_row(ps, spark, formula, texts):
     frame = pd.DataFrame({"t": texts})
-    expected = WrangleC().run_step(frame.copy(), formula_step("N(col[t])"))["out"]
+    expected = WrangleC().run_step(frame.copy(), formula_step(formula))["out"]
     tracker = spark.sparkContext.statusTracker()
     with ps.option_context("compute.shortcut_limit", 2):
         before = set(tracker.getJobIdsForGroup())
         ps.from_pandas(frame).head(3).to_pandas()
         head = set(tracker.getJobIdsForGroup()) - before
-        sdf = WrangleC().run_step(ps.from_pandas(frame), formula_step("N(col[t])"))
+        sdf = WrangleC().run_step(ps.from_pandas(frame), formula_step(formula))
         step = set(tracker.getJobIdsForGroup()) - before - head
     assert len(step) == len(head)
     assert str(sdf.dtypes["out"]) == "float64"
@@ -342,6 +347,56 @@ def test_reads_of_failing_values_raise_the_error_alone(ps, tmp_path, first, read
     assert list(tmp_path.iterdir()) == []
 
 
+def _stage_failure(spark, cause):
+    # A read's failure as Spark 4.0 gives it where it killed the Python worker
+    # under a task (one that a killed task of an earlier failing job had given
+    # back): the task's cancelled channel, which holds no Python error.
+    from py4j.protocol import Py4JJavaError
+
+    jvm = spark.sparkContext._jvm
+    cause = (jvm.java.nio.channels.CancelledKeyException() if cause == "lost" else jvm.java.lang.IllegalStateException())
+    reason = ("Job aborted due to stage failure: Task 0 in stage 58.0 failed 1 times, most recent failure: Lost "
+              f"task 0.0 in stage 58.0 (TID 95) (localhost executor driver): {cause.toString()}")
+    return Py4JJavaError("An error occurred while calling o3776.collectToPython.\n",
+                         jvm.org.apache.spark.SparkException(reason, cause))
+
+
+# The job of a step's read failing so is run again: its rows' own error, if
+# any, comes then (the flake of a one-hot read after a failing split). Any
+# other failure, or the same one again, stands as Spark gave it.
+@pytest.mark.parametrize("texts, failures, outcome", [
+    (["a", "b", None], ["lost"], [97.0, 98.0, 97.5]),
+    (["a", "b", ""], ["lost"], ValueError),
+    (["a", "b", None], ["lost", "lost"], "CancelledKeyException"),
+    (["a", "b", None], ["other"], "IllegalStateException"),
+], ids=["then the values", "then the values' error", "twice", "another failure"])
+def test_a_read_whose_python_worker_spark_killed_runs_again(ps, spark, monkeypatch, texts, failures, outcome):
+    from py4j.protocol import Py4JJavaError
+
+    sdf = WrangleC().run_step(ps.from_pandas(pd.DataFrame({"t": texts})), formula_step("CODE(col[t])"))
+    cls = type(sdf.spark.frame())
+    own, calls = cls.collect, []
+
+    def collect(self):
+        calls.append(self)
+        if len(calls) <= len(failures):
+            raise _stage_failure(spark, failures[len(calls) - 1])
+        return own(self)
+
+    monkeypatch.setattr(cls, "collect", collect)
+    fill = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["out"])
+    if isinstance(outcome, list):
+        out = WrangleC().run_step(sdf, fill)
+        assert out.to_pandas().sort_index()["out"].tolist() == outcome
+    elif outcome is ValueError:
+        with pytest.raises(ValueError, match="only single character"):
+            WrangleC().run_step(sdf, fill)
+    else:
+        with pytest.raises(Py4JJavaError, match=outcome):
+            WrangleC().run_step(sdf, fill)
+    assert len(calls) == (1 if outcome == "IllegalStateException" else 2)
+
+
 # Rows Spark makes by Python functions, whose plan shows only a scan of an
 # RDD, failing in one row: an export, and the first rows a step's type is
 # read from, raise the worker's error alone.
@@ -375,6 +430,50 @@ def test_a_one_hot_of_values_computed_in_python_keeps_nothing_in_spark(ps, spark
     assert list(got.columns) == list(expected.columns) == ["t", "out", "c_a", "c_b", "c_c"]
     dummies = dict.fromkeys(["c_a", "c_b", "c_c"], bool)
     assert got.astype(dummies).equals(expected.astype(dummies))
+
+
+# A one-hot of values Spark makes in Python, for each type get_dummies
+# takes: its values read as rows once (the error alone), and get_dummies'
+# columns made of them, as many jobs at the step as get_dummies' own, its
+# names, order and values.
+@pytest.mark.parametrize("schema, values", [
+    ("v long", [3, 1, None, 3]),
+    ("v double", [0.5, -2.0, None, 0.5]),
+    ("v string", ["b", "a", None, "b"]),
+    ("v boolean", [True, False, None, True]),
+    ("v date", ["2020-01-31", "1969-12-31", None, "2020-01-31"]),
+    ("v decimal(5,2)", ["1.10", "-2.50", None, "1.10"]),
+    ("v timestamp", ["2020-01-31 10:00:00", "1969-12-31 00:00:01", None, "2020-01-31 10:00:00"]),
+], ids=["integers", "floats", "texts", "truths", "dates", "decimals", "timestamps"])
+def test_a_one_hot_of_rows_made_in_python_reads_its_values_once(ps, spark, schema, values):
+    import datetime
+    from decimal import Decimal
+
+    kind = schema.split()[1]
+    read = {"date": datetime.date.fromisoformat, "decimal(5,2)": Decimal,
+            "timestamp": datetime.datetime.fromisoformat}.get(kind, lambda v: v)
+    rows = [(i, None if v is None else read(v)) for i, v in enumerate(values)]
+
+    def made():
+        rdd = spark.sparkContext.parallelize(rows, 2).map(lambda r: r)
+        return spark.createDataFrame(rdd, "i long, " + schema).pandas_api().set_index("i")
+
+    tracker = spark.sparkContext.statusTracker()
+
+    def jobs(fn):
+        before = set(tracker.getJobIdsForGroup())
+        got = fn()
+        return got, len(set(tracker.getJobIdsForGroup()) - before)
+
+    out, ours = jobs(lambda: WrangleC().run_step(made(), mk("ONE_HOT", COLUMN_NAME="v", COLUMN_PREFIX="c")))
+    frame = made()
+    dummies, theirs = jobs(lambda: ps_get_dummies(frame["v"], prefix="c"))
+    # Timestamps come as rows in this process's zone, through Arrow in the
+    # session's: they are read again by get_dummies, from Spark's cache.
+    if kind != "timestamp":
+        assert ours == theirs
+    expected = frame.to_pandas().join(dummies.to_pandas())
+    pd.testing.assert_frame_equal(out.to_pandas().sort_index(), expected.sort_index())
 
 
 @pytest.fixture
@@ -469,6 +568,53 @@ def test_an_export_of_rows_computed_in_python_keeps_no_rows_in_spark(ps, spark, 
     cached.spark.unpersist()
 
 
+
+
+def _typed(ps):
+    import datetime
+    from decimal import Decimal
+
+    frame = pd.DataFrame({
+        "t": ["a", "b", "c"], "i": [3, 1, 2], "f": [1.5, float("nan"), -0.0], "s": ["x", None, "z"],
+        "b": [True, False, True], "d": [datetime.date(2020, 1, 31), None, datetime.date(1969, 12, 31)],
+        "ts": pd.to_datetime(["2021-03-04 05:06:07.123456", None, "1970-01-01 00:00:00.000000"]),
+        "dec": [Decimal("1.10"), None, Decimal("-2.5")],
+    })
+    return WrangleC().run_step(ps.from_pandas(frame), formula_step("CODE(col[t])"))
+
+
+# A frame brought whole where Spark runs Python for its rows: its Arrow
+# batches collected once and converted as pyspark's and pandas-on-Spark's own
+# read converts them (one job, as that read), for each type, an index of its
+# own and no rows; the error alone is the table above.
+@pytest.mark.parametrize("made", [
+    _typed,
+    lambda ps: _typed(ps).set_index("i"),
+    lambda ps: WrangleC().run_step(_typed(ps), _filter("col[i] > 5")),
+], ids=["types", "an index", "no rows"])
+def test_a_frame_brought_whole_reads_its_rows_once_as_its_own_read(ps, spark, tmp_path, made):
+    tracker = spark.sparkContext.statusTracker()
+
+    def jobs(fn):
+        before = set(tracker.getJobIdsForGroup())
+        fn()
+        return len(set(tracker.getJobIdsForGroup()) - before)
+
+    def exported(frame, name):
+        m = WorksheetManager()
+        m.load_df(frame)
+        r = m.export_to_json(str(tmp_path / name))
+        assert r.status == "success", r.msg
+        return (tmp_path / name).read_text()
+
+    sdf, held = made(ps), {}
+    ours = jobs(lambda: held.update(text=exported(sdf, "ours.json")))
+    theirs = jobs(lambda: held.update(frame=made(ps).to_pandas()))
+    assert ours == theirs
+    assert held["text"] == exported(held["frame"], "theirs.json")
+    # The frame keeps the rows read, as its own read does: given again, no job.
+    assert jobs(lambda: held.update(kept=sdf.to_pandas())) == 0
+    pd.testing.assert_frame_equal(held["kept"], held["frame"])
 
 
 def test_reads_of_one_frame_from_many_threads_each_read_its_rows(ps, spark, tmp_path):

@@ -74,6 +74,15 @@ def test_constant_only_formula_fills_a_filtered_frame(wc, frame):
     assert list(out["out"]) == ["ab", "ab"]
 
 
+# The same formula on frames of other lengths, one after another: the kept translation is the one made for the
+# frame's own row count (a constant or a literal argument becomes a column of that many rows).
+@pytest.mark.parametrize("formula, value", [("SUM(col[a], 5)", 6.0), ('LEFT("abc", 1)', "a")])
+def test_a_formula_kept_for_one_row_count_is_not_used_for_another(wc, formula, value):
+    for n in (2, 5, 3):
+        out = wc.run_step(pd.DataFrame({"a": [1.0] * n}), formula_step(formula))
+        assert out["out"].tolist() == [value] * n
+
+
 def test_new_column_replaces_the_column_it_reads(wc, frame):
     out = wc.run_step(frame.copy(), formula_step("col[a] * 10", new="a"))
     assert list(out["a"]) == [10, -20, 30, 40] and list(out.columns) == list(frame.columns)

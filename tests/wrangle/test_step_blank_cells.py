@@ -545,29 +545,40 @@ def test_a_dask_sort_by_a_nullable_key_is_pandas_order_both_ways(key, parts, kep
     assert list(got["n"]) == list(want["n"]), (ascending, got)
 
 
-def truths_order(ascending):
+def placed_keys_order(dtype):
     """In a fresh interpreter (as equal_keys_order, below): whether a compute
-    of the sort by one key of truths keeps pandas' stable order, and the type."""
+    of the sort by one key of truths or nullable integers keeps pandas'
+    stable order both ways, and the type."""
     import dask.dataframe as dd
 
-    df = pd.DataFrame({"c": pd.array([True, False, NA, False, True, True, NA] * 7, dtype="boolean"),
-                       "n": range(49)})
-    want = df.sort_values("c", ascending=ascending, kind="stable")
-    st = mk("SORT", COLUMN_LIST=["c"], ASCENDING_LIST=[ascending])
-    got = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=4), st).compute()
-    print(json.dumps([list(got.index) == list(want.index), list(got["n"]) == list(want["n"]),
-                      got["c"].dtype == df["c"].dtype]))
+    values = {"boolean": [True, False, NA, False, True, True, NA],
+              "Int64": [3, -2, NA, 3, 0, -2, NA],
+              "Int64 wide": [2**63 - 1, -2**63, NA, 0, 2**63 - 1, -2**63, 5],
+              "UInt8": [200, 0, NA, 7, 200, 0, 7],
+              "int64[pyarrow]": [-10**12, 4, NA, 4, -10**12, 10**12, NA]}[dtype]
+    df = pd.DataFrame({"c": pd.array(values * 7, dtype=dtype.split()[0]), "n": range(49)})
+    out = []
+    for ascending in (True, False):
+        want = df.sort_values("c", ascending=ascending, kind="stable")
+        st = mk("SORT", COLUMN_LIST=["c"], ASCENDING_LIST=[ascending])
+        got = WrangleC().run_step(dd.from_pandas(df.copy(), npartitions=4), st).compute()
+        out += [list(got.index) == list(want.index), list(got["n"]) == list(want["n"]),
+                got["c"].dtype == df["c"].dtype]
+    print(json.dumps(out))
 
 
-@pytest.mark.parametrize("ascending", [True, False], ids=["up", "down"])
-def test_a_computed_dask_sort_by_truths_keeps_equal_keys_in_frame_order(ascending, tmp_path):
-    # Truths are placed by a count of each, not compared: equal keys keep
-    # the frame's order past the 16 rows pandas' own sort keeps so, a
-    # missing key last both ways, the type kept.
+@pytest.mark.parametrize("dtype", ["boolean", "Int64", "Int64 wide", "UInt8", "int64[pyarrow]"])
+def test_a_computed_dask_sort_by_truths_or_integers_keeps_equal_keys_in_frame_order(dtype, tmp_path):
+    # Truths are placed by a count of each, nullable integers by a radix
+    # sort, neither compared: equal keys keep the frame's order past the 16
+    # rows pandas' own sort keeps so, a missing key last both ways, the type
+    # kept.
     pytest.importorskip("dask.dataframe")
-    r = run_fresh(f"from {__name__} import truths_order; truths_order({ascending!r})", home=str(tmp_path))
+    if "pyarrow" in dtype:
+        pytest.importorskip("pyarrow")
+    r = run_fresh(f"from {__name__} import placed_keys_order; placed_keys_order({dtype!r})", home=str(tmp_path))
     assert r.returncode == 0, r.stderr[-3000:]
-    assert json.loads(r.stdout.strip().splitlines()[-1]) == [True, True, True]
+    assert json.loads(r.stdout.strip().splitlines()[-1]) == [True] * 6
 
 
 def equal_keys_order(dtype):

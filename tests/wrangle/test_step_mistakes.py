@@ -43,9 +43,26 @@ REFUSED = [
      FLAGS + "item 2 is 'no' (str)"),
     (mk("SORT", COLUMN_LIST=["spend"], ASCENDING_LIST={"spend": False}), TypeError,
      FLAGS + "got dict {'spend': False}"),
+    (mk("SORT", COLUMN_LIST=["city", "spend"], ASCENDING_LIST=[False]), ValueError, FLAGS + "got 1 flag for 2 columns"),
+    (mk("SORT", COLUMN_LIST=["city"], ASCENDING_LIST=[True, False]), ValueError, FLAGS + "got 2 flags for 1 column"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="m", OLD_VALUE="abc", NEW_VALUE=1), ValueError,
+     "UPDATE_VALUES of the column 'm': its cells are numbers (float64), and OLD_VALUE 'abc' is no number; give a "
+     "number, such as 2.5 (could not convert string to float: 'abc')"),
     (mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT=[("spend", "sum")]), TypeError,
      "GROUP_BY step parameter GROUP_BY_AGG_DICT must be a mapping from a column name to a list of aggregation "
      "names, such as {'spend': ['sum', 'mean']}; got list [('spend', 'sum')]"),
+    (mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={}), ValueError,
+     "GROUP_BY step parameter GROUP_BY_AGG_DICT names no aggregation; give a mapping from a column name to a list "
+     "of aggregation names, such as {'spend': ['sum', 'mean']}; got {}"),
+    (mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"spend": []}), ValueError,
+     "GROUP_BY step parameter GROUP_BY_AGG_DICT names no aggregation; give a mapping from a column name to a list "
+     "of aggregation names, such as {'spend': ['sum', 'mean']}; got {'spend': []}"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="spend", SPLIT_USING="0", NUMBER_OF_SPLITS=1), AttributeError,
+     "SPLIT_COLUMN of the column 'spend': its cells are int64, not texts; change its type to Text first (a "
+     "CHANGE_COLUMN_TYPE step)"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="m", SPLIT_USING="."), AttributeError,
+     "SPLIT_COLUMN of the column 'm': its cells are float64, not texts; change its type to Text first (a "
+     "CHANGE_COLUMN_TYPE step)"),
     (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="spend", COLUMN_TYPE="int"), AttributeError,
      f"Unknown data type int (did you mean Integer? {TYPES})"),
     (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="spend", COLUMN_TYPE="datetime"), AttributeError,
@@ -76,7 +93,7 @@ def right_frame(engine, request):
 
 @pytest.mark.parametrize("engine", ENGINES)
 @pytest.mark.parametrize("technique, near", [("Leftt", "did you mean left? "), ("innr", "did you mean inner? "),
-                                             ("full", "")])
+                                             ("full", ""), ("asof", "")])
 def test_a_join_technique_that_is_none_is_named_with_the_techniques(request, wc, engine, technique, near):
     step = mk("JOIN", CONN_CONF=InMemoryConnConf(df=right_frame(engine, request)), LEFT_KEY_COLUMN_NAME="city",
               RIGHT_KEY_COLUMN_NAME="city", JOIN_TECHNIQUE=technique, JOIN_SUFFIX_FOR_OVERLAP="_r",

@@ -117,6 +117,12 @@ def test_dask_text_of_a_cell_with_no_text_fails_the_compute(wc):
         ([1, 2, 1], 1.5, "7", [7, 2, 7]),  # 1.5 reads as 1 on an integer column
         ([True, False], "FALSE", "no", [True, True]),
         ([True, False], "0", "1", [True, True]),
+        # a truth column takes truths and numbers as they read: they failed
+        # on the texts' lower() before
+        ([True, False, True], True, False, [False, False, False]),
+        ([True, False, True], 0, 1, [True, True, True]),
+        ([True, False], np.bool_(False), 2.5, [True, True]),
+        ([True, False], 1.0, np.int64(0), [False, False]),
         (["x", "", "y"], "", "blank", ["x", "blank", "y"]),
         ([1.0, None, 3.0], None, "0", [1.0, 0.0, 3.0]),
     ],
@@ -181,6 +187,30 @@ def test_update_values_gives_pandas_own_result_without_its_warning(wc, kind, old
         return
     got = wc.run_step(df, update("c", old, new))["c"]
     pd.testing.assert_series_equal(got, want.rename("c"))
+
+
+@pytest.mark.parametrize("values, old, new, error, message", [
+    ([1.0, 2.0], "abc", 1, ValueError, "UPDATE_VALUES of the column 'c': its cells are numbers (float64), and "
+     "OLD_VALUE 'abc' is no number; give a number, such as 2.5 (could not convert string to float: 'abc')"),
+    ([1.0, 2.0], 1, "x", ValueError, "UPDATE_VALUES of the column 'c': its cells are numbers (float64), and "
+     "NEW_VALUE 'x' is no number; give a number, such as 2.5 (could not convert string to float: 'x')"),
+    ([1, 2], "1.5", 2, ValueError, "UPDATE_VALUES of the column 'c': its cells are whole numbers (int64), and "
+     "OLD_VALUE '1.5' is no whole number; give a whole number, such as 2 (invalid literal for int() with base 10: "
+     "'1.5')"),
+    ([1, 2], [1], 2, TypeError, "UPDATE_VALUES of the column 'c': its cells are whole numbers (int64), and "
+     "OLD_VALUE [1] is no whole number; give a whole number, such as 2 (int() argument must be a string, a "
+     "bytes-like object or a real number, not 'list')"),
+    ([True, False], [True], False, AttributeError, "UPDATE_VALUES of the column 'c': its cells are truths (bool), "
+     "and OLD_VALUE [True] is no truth; give True or False (or the text 'true' or 'false') ('list' object has no "
+     "attribute 'lower')"),
+])
+def test_update_values_that_the_column_cannot_hold_are_named_in_the_steps_words(wc, values, old, new, error,
+                                                                                 message):
+    df = pd.DataFrame({"c": values})
+    with pytest.raises(error) as e:
+        wc.run_step(df, update("c", old, new))
+    assert str(e.value) == message
+    assert df["c"].tolist() == values
 
 
 def test_update_values_on_float32_compares_the_raw_value(wc):

@@ -239,6 +239,49 @@ def test_a_row_by_row_formula_of_some_columns_sees_rows_as_the_whole_frame_shows
     assert list(computed.columns) == list(want.columns)
 
 
+@pytest.mark.parametrize("kind, text", [
+    ("RUN_FILTER", "col[d] > 0"),
+    ("RUN_FILTER", "col[s] != 'b' and col[d] < 1"),
+    ("RUN_FILTER", "col[i] > 2 or d < -1"),
+    ("RUN_FILTER", "row >= 130 and col[s].contains('a')"),
+    ("RUN_FORMULA", "ROUND(col[d] * 2, 1)"),
+    ("RUN_FORMULA", "CONCAT(UPPER(col[s]), col[s])"),
+    ("RUN_FORMULA", "col[i] + col[d]"),
+    ("RUN_FORMULA", "IF(col[d] > 0, col[s], 'neg')"),
+])
+def test_filters_and_column_wise_formulas_of_some_columns_keep_the_frames_rows(wc, kind, text):
+    """A filter's mask and a column-wise formula of some of the frame's
+    columns are made from those columns alone, each partition's own: the
+    rows, their labels and order, the divisions and the declared types are
+    those of the whole frame, the values pandas'."""
+    import numpy as np
+
+    rng = np.random.default_rng(11)
+    n = 40
+    df = pd.DataFrame({"s": rng.choice(["a", "b", "ca", None], n), "d": rng.normal(0, 1.5, n),
+                       "z": rng.random(n), "i": rng.integers(0, 6, n)},
+                      index=pd.Index(np.arange(100, 100 + 2 * n, 2), name="row"))
+    df.loc[df.index[::7], "d"] = np.nan
+    frame = dd.from_pandas(df, npartitions=4)
+    if kind == "RUN_FILTER":
+        step = mk(kind, FILTER_EXPRESSION=text)
+    else:
+        step = mk(kind, NEW_COLUMN_NAME="new", FORMULA_EXPRESSION=text)
+    # pandas on the frame's own partitions joined (Dask's texts are Arrow's).
+    got, want = wc.run_step(frame, step), wc.run_step(frame.compute(), step)
+    assert got.divisions == frame.divisions
+    computed = got.compute()
+    assert computed.dtypes.to_dict() == got.dtypes.to_dict()
+    # A missing text of an object result is NaN on Dask ("Where the engines differ").
+    def blank_as_none(f):
+        f = f.astype(object)
+        return f.where(f.notna(), None)
+
+    pd.testing.assert_frame_equal(blank_as_none(computed), blank_as_none(want))
+    assert computed.dtypes.to_dict() == want.dtypes.to_dict()
+    assert 0 < len(computed) < n or kind == "RUN_FORMULA"
+
+
 def _changed_kinds():
     """Columns whose change pandas makes with a notice of its own on some
     version: objects (pandas 2 converts them by their cells), a categorical

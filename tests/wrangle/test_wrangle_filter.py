@@ -301,6 +301,8 @@ def test_filters_give_the_rows_and_errors_of_pandas_query(wc, expr):
     except Exception as e:  # noqa: BLE001 - the same failure is expected of the step
         with pytest.raises(type(e)) as got:
             run(wc, df, expr)
-        assert str(got.value) == str(e)
+        # pandas' own text, then what each column the filter reads holds
+        first, *help = str(got.value).split("\n")
+        assert first == str(e) and [h.startswith("the filter reads col[") for h in help] == [True]
         return
     pd.testing.assert_frame_equal(run(wc, df, expr), expected)

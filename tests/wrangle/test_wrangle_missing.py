@@ -3,6 +3,8 @@ import numpy as np
 import pandas as pd
 import pytest
 
+from moravelcore.wrangle import WrangleC
+from tests.support.fresh import run_fresh
 from tests.wrangle.wrangle_helpers import mk, wc  # noqa: F401
 
 
@@ -286,6 +288,68 @@ def test_a_frame_with_many_columns_the_step_fills_itself_keeps_each_in_its_place
             got.iloc[0, k] = got.iloc[1, k]
     pd.testing.assert_frame_equal(df, before)
 
+
+def listed_fills_over_two_levels():
+    """In a fresh interpreter (as the test below says): listed fills over
+    frames whose columns have two levels, of 8 to 240 columns, 0 and
+    "abc"; prints each result's missing cells, or the error."""
+    kinds = _kinds()
+    order = ["string[pyarrow]", "int64", "dates", "float64", "object ints", "float32", "string", "dates full"]
+    for copies in (1, 2, 3, 4, 6, 8, 30):
+        columns = [(f"{name} {i}", kinds[name]) for i in range(copies) for name in order]
+        for fill in ("abc", "0"):
+            df = pd.DataFrame(dict(columns))
+            df.columns = pd.MultiIndex.from_tuples([(name, k % 3) for k, (name, _) in enumerate(columns)])
+            step = missing("custom", HANDLE_MISSING_CUSTOM_VALUE=fill, COLUMN_LIST=list(df.columns))
+            try:
+                print(int(WrangleC().run_step(df, step).isna().to_numpy().sum()))
+            except Exception as e:
+                print(f"{type(e).__name__}: {e}")
+
+
+def test_a_listed_fill_over_two_levels_leaves_no_error_behind(tmp_path):
+    # Asking two-level labels whether they hold the list of labels raises
+    # TypeError (pandas hashes the key); left set, it made a later call fail
+    # with "SystemError: ... returned a result with an exception set", or
+    # with an AttributeError of an attribute that exists. Where it surfaces
+    # depends on what the process has run: on CPython 3.13 every time in a
+    # fresh interpreter, on 3.11 in most.
+    r = run_fresh(f"from {__name__} import listed_fills_over_two_levels; listed_fills_over_two_levels()",
+                  home=str(tmp_path))
+    assert r.returncode == 0, r.stderr[-3000:]
+    assert r.stdout.split() == ["0"] * 14, r.stdout
+
+
+
+def _two_levels():
+    return pd.DataFrame({("a", "x"): [1.0, None, 3.0, 4.0, 5.0], ("a", "y"): ["p", None, "q", "r", "s"],
+                         ("b", "x"): [2.0, None, 3.0, 4.0, 5.0], ("c", "z"): [1.0, None, 2.0, 4.0, 9.0]})
+
+
+@pytest.mark.parametrize("technique", ["delete", "custom", "minimum", "average", "maximum", "polynomial"])
+@pytest.mark.parametrize("names, labels", [
+    (["a"], [("a", "x"), ("a", "y")]),
+    (["b"], [("b", "x")]),
+    ([("c", "z"), "a"], [("c", "z"), ("a", "x"), ("a", "y")]),
+], ids=["two under it", "one under it", "with a full label"])
+def test_a_first_level_name_stands_for_every_column_under_it(wc, technique, names, labels):
+    # As pandas' df["a"] and DELETE_COLUMNS read it; before, `delete` failed
+    # with pandas' KeyError ['a'], the statistics with "'DataFrame' object
+    # has no attribute 'dtype'", `custom` with "Columns must be same length
+    # as key".
+    params = {"HANDLE_MISSING_CUSTOM_VALUE": "7"}
+    want = wc.run_step(_two_levels(), missing(technique, COLUMN_LIST=labels, **params))
+    got = wc.run_step(_two_levels(), missing(technique, COLUMN_LIST=names, **params))
+    pd.testing.assert_frame_equal(got, want)
+    assert not want.equals(_two_levels())
+
+
+@pytest.mark.parametrize("technique", ["delete", "custom", "average"])
+def test_a_first_level_name_no_column_is_under_is_no_column(wc, technique):
+    df = _two_levels()
+    with pytest.raises(KeyError, match="no column 'd'"):
+        wc.run_step(df, missing(technique, COLUMN_LIST=["a", "d"], HANDLE_MISSING_CUSTOM_VALUE="7"))
+    pd.testing.assert_frame_equal(df, _two_levels())
 
 def _float_frames():
     base = pd.DataFrame({"a": [1.0, np.nan, 3.0], "b": [np.nan, 2.0, np.nan]}, index=["x", "y", "z"])

@@ -24,6 +24,30 @@ def test_sort_errors(wc, people):
         wc.run_step(people, mk("SORT", COLUMN_LIST=["nope"]))
 
 
+def test_sort_by_a_label_of_two_level_columns_takes_its_one_flag_listed(wc):
+    df = pd.DataFrame([[1, 2], [3, 1], [2, 3]], columns=pd.MultiIndex.from_tuples([("a", "x"), ("b", "y")]))
+    got = wc.run_step(df.copy(), mk("SORT", COLUMN_LIST=("a", "x"), ASCENDING_LIST=[False]))
+    pd.testing.assert_frame_equal(got, df.sort_values(by=("a", "x"), ascending=[False]))
+
+
+HELP = ("; mean, median, std, var, sem, skew, kurt and prod take numbers, and count, nunique, size, first, last, min "
+        "and max cells of any kind; or change the column's type first (a CHANGE_COLUMN_TYPE step)")
+
+
+@pytest.mark.parametrize("agg, error, asked", [
+    ({"name": ["mean"]}, TypeError, "mean of 'name' (texts: object)"),
+    ({"name": ["count", "std"]}, ValueError, "count of 'name' (texts: object), std of 'name' (texts: object)"),
+    ({"when": ["sum"], "age": ["sum"]}, TypeError, "sum of 'when' (dates: {when})"),
+])
+def test_an_aggregation_a_column_cannot_take_keeps_pandas_error_and_names_it(wc, people, agg, error, asked):
+    # pandas says "agg function failed [how->mean,dtype->object]", naming no column
+    df = people.assign(when=pd.Timestamp("2020-01-01"), name=people["name"].astype(object))
+    with pytest.raises(error) as e:
+        wc.run_step(df, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT=agg))
+    first, help = str(e.value).split("\n")
+    assert first and help == "GROUP_BY_AGG_DICT asks for " + asked.format(when=df["when"].dtype) + HELP
+
+
 def test_group_by_flattens_names(wc, people):
     agg = {"age": ["sum", "mean"], "score": ["max"]}
     got = wc.run_step(people, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT=agg))

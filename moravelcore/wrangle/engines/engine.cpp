@@ -46,7 +46,7 @@ py::object FrameEngine::formula_columns(const FormulaRun& run) const {
 py::object FrameEngine::formula_rows(const FormulaRun& run) const {
   if (!run.no_type()) mvl::attribute_error("Wrong engine " + mvl::str(run.engine));
   py::object result = run.df.attr("apply")(
-      make_row_evaluator(run.statement, run.code, run.globals, run.registration), py::arg("axis") = 1);
+      make_row_evaluator(run.statement, run.code, run.row_globals(), run.registration), py::arg("axis") = 1);
   set_column(run.df, run.new_column, result);
   return py::reinterpret_borrow<py::object>(run.df);
 }
@@ -253,6 +253,11 @@ py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg,
   py::object res = frame.attr("groupby")(keys).attr("agg")(agg);
   res.attr("columns") = flat;
   return res.attr("reset_index")();
+}
+
+bool FrameEngine::merge_parts_zeros(py::handle left_dtype, py::handle right_dtype) const {
+  // pandas 2 matches such keys by numpy's hashing.
+  return pandas_at_least(3, 0) && arrow_floats(left_dtype) && mvl::eq(left_dtype, right_dtype);
 }
 
 py::object FrameEngine::random_rows(py::handle df, py::handle size) const {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "formula_scope.hpp"
+
 namespace mvl::wrangle {
 
 // A RUN_FORMULA step's formula, translated, checked and compiled.
@@ -25,8 +27,14 @@ struct FormulaRun {
   py::str statement;       // the translated statement
   py::object code;         // its compiled form
   std::vector<py::object> keys;  // the columns it reads (column-wise form)
-  py::object globals;      // row by row: the bare namespace or the UDF table
   py::handle registration; // row by row: the UDF registration code
+  // Row by row: the UDF table, or the bare namespace, made when first asked
+  // (a formula the pandas engine answers from a column's type needs none).
+  const py::object& row_globals() const {
+    if (!globals) globals = bare_globals();
+    return globals;
+  }
+  mutable py::object globals;
   bool no_type() const { return PyUnicode_Check(return_type.ptr()) && py::len(return_type) == 0; }
 };
 
@@ -128,6 +136,10 @@ class FrameEngine {
   virtual bool cross_join_experimental() const { return false; }
   // The right-hand frame as the merge is handed it.
   virtual py::object join_right(py::handle right) const { return py::reinterpret_borrow<py::object>(right); }
+  // A merge on a pair of keys of these types may hold -0.0 apart from 0.0:
+  // pandas 3 matches keys of one Arrow float type by Arrow's hashing, which
+  // tells them apart; numpy's, as IEEE equality, takes them as one.
+  virtual bool merge_parts_zeros(py::handle left_dtype, py::handle right_dtype) const;
   // The merged frame declared as its computed rows are.
   virtual py::object declare_merged(py::object res, py::handle /*df*/, py::handle /*right*/, py::handle /*how*/,
                                     py::handle /*left_key*/, py::handle /*right_key*/,

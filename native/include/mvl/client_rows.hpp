@@ -21,8 +21,11 @@ bool rows_elsewhere(py::handle df);
 // is. A Spark batch's Python error is raised as the worker raised it. For a
 // pandas-on-Spark frame it comes alone (pyspark's conversion warns of its
 // failed Arrow conversion before such an error): where Spark runs Python for
-// the rows, Spark first computes and keeps them in a job without that
-// conversion, and they are read from there, computed once.
+// the rows, their Arrow batches are collected (toArrow, which raises the
+// error alone) and converted as pyspark's own conversion converts them, or,
+// where this pyspark's conversion is not known, Spark first computes and
+// keeps them in a job without that conversion, and they are read from
+// there, computed once.
 py::object client_frame(py::handle df);
 
 // client_frame for a few rows (a frame's first rows), first read in a job

@@ -4,6 +4,9 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <string>
+
+#include "mvl/host.hpp"
 
 namespace mvl {
 
@@ -39,6 +42,17 @@ inline py::object attr_or_null(py::handle o, py::handle name) {
     return py::object();
   }
   return py::reinterpret_steal<py::object>(v);
+}
+
+// A module's global under a name made once (Globals makes the text at each
+// look-up), as Globals answers: NameError where it is not there.
+inline py::object global(const Globals& g, py::handle name) {
+  PyObject* v = PyDict_GetItemWithError(g.dict().ptr(), name.ptr());  // borrowed
+  if (!v) {
+    if (PyErr_Occurred()) throw py::error_already_set();
+    name_error("name '" + py::cast<std::string>(name) + "' is not defined");
+  }
+  return py::reinterpret_borrow<py::object>(v);
 }
 
 }  // namespace mvl

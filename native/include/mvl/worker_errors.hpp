@@ -21,4 +21,10 @@ void raise_worker_python_error(const py::error_already_set& e);
 // fn(), with a Spark worker's Python error raised again as its own type.
 py::object worker_errors_as_raised(const std::function<py::object()>& fn);
 
+// fn(), a Spark job that reads (and writes nothing), run once more where it
+// failed only because Spark killed the Python worker under one of its tasks
+// (a worker a killed task of another job had given back): such a failure
+// holds no error of the rows, which the job run again gives, if any.
+py::object spark_job(const std::function<py::object()>& fn);
+
 }  // namespace mvl

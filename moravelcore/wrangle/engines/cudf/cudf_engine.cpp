@@ -96,9 +96,9 @@ class DaskCudfEngine final : public FrameEngine {
   }
 
   py::object formula_rows(const FormulaRun& run) const override {
-    py::object result =
-        run.df.attr("apply")(make_row_evaluator(run.statement, run.code, run.globals, run.registration),
-                             py::arg("axis") = 1, py::arg("meta") = py::make_tuple(run.new_column, run.return_type));
+    py::object result = run.df.attr("apply")(
+        make_row_evaluator(run.statement, run.code, run.row_globals(), run.registration), py::arg("axis") = 1,
+        py::arg("meta") = py::make_tuple(run.new_column, run.return_type));
     set_column(run.df, run.new_column, result);
     return py::reinterpret_borrow<py::object>(run.df);
   }

@@ -222,8 +222,11 @@ class DaskEngine final : public FrameEngine {
     // columns both need).
     if (df.is(whole)) return set_partition_column(whole, new_column, ev, meta);
     if (positions.is_none() && keys.empty()) return set_read_column(whole, df, new_column, ev, meta);
-    py::object values =
-        meta ? df.attr("map_partitions")(ev, py::arg("meta") = meta) : df.attr("map_partitions")(ev);
+    py::object values;
+    if (positions.is_none())
+      values = map_read_columns(whole, df, ev, meta);
+    else
+      values = meta ? df.attr("map_partitions")(ev, py::arg("meta") = meta) : df.attr("map_partitions")(ev);
     // A Dask frame's setitem only builds its graph: pandas' chained-assignment
     // option would not reach the partitions, and pandas 3 deprecates it.
     if (PyObject_SetItem(whole.ptr(), new_column.ptr(), values.ptr()) < 0) throw py::error_already_set();
@@ -236,7 +239,8 @@ class DaskEngine final : public FrameEngine {
     // objects (nullable booleans on Dask); texts are Dask's.
     py::object dtype = run.return_type;
     if (!run.typed)
-      dtype = py::str(untyped_row_type(df, run.statement, run.code, run.globals, run.registration, run.new_column));
+      dtype = py::str(
+          untyped_row_type(df, run.statement, run.code, run.row_globals(), run.registration, run.new_column));
     else if (mvl::eq(run.return_type, py::str("i8")) || mvl::eq(run.return_type, py::str("f8")))
       dtype = py::str("float64");
     else if (mvl::eq(run.return_type, py::str("bool")))
@@ -248,7 +252,7 @@ class DaskEngine final : public FrameEngine {
     // the whole frame's common type.
     py::object read = read_columns(df, run.keys);
     py::object types = read.is(df) ? py::object(py::none()) : py::object(types_left_out(df, read));
-    py::object ev = make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration,
+    py::object ev = make_row_batch_evaluator(run.statement, run.code, run.row_globals(), run.registration,
                                              run.new_column, dtype, false, types);
     return set_read_column(df, read, run.new_column, ev, meta);
   }
@@ -283,9 +287,28 @@ class DaskEngine final : public FrameEngine {
       }
       if (shown && py::isinstance(shown, mvl::attr("pandas", "Series")) &&
           truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(shown.attr("dtype")))) {
-        py::object mask = read.attr("map_partitions")(
-            wc.attr("_filter_partition_mask"), f.query, py::bool_(f.python), f.refs,
-            py::arg("meta") = mvl::attr("pandas", "Series")(py::arg("dtype") = "bool"));
+        py::object bools = mvl::attr("pandas", "Series")(py::arg("dtype") = "bool");
+        py::object mask;
+        if (read.is(df)) {
+          mask = read.attr("map_partitions")(wc.attr("_filter_partition_mask"), f.query, py::bool_(f.python),
+                                             f.refs, py::arg("meta") = bools);
+        } else {
+          // The columns' own Series: a selection of them would copy them in
+          // every partition.
+          py::list args;
+          args.append(wc.attr("_filter_columns_mask"));
+          args.append(df[keys[0]]);
+          args.append(f.query);
+          args.append(py::bool_(f.python));
+          args.append(f.refs);
+          py::list labels;
+          for (const py::object& k : keys) labels.append(k);
+          args.append(py::tuple(labels));
+          for (size_t i = 1; i < keys.size(); ++i) args.append(df[keys[i]]);
+          Kw kw;
+          kw("meta", bools);
+          mask = call_kw(mvl::attr("dask.dataframe", "map_partitions"), py::tuple(args), kw);
+        }
         return df[mask];
       }
     }
@@ -386,6 +409,14 @@ class DaskEngine final : public FrameEngine {
     tagged.attr("insert")(py::len(right.attr("columns")), py::str(label), py::int_(0));
     py::object dask_right = mvl::attr("dask.dataframe", "from_pandas")(tagged, py::arg("npartitions") = 1);
     return dask_right.attr("drop")(py::arg("columns") = py::str(label));
+  }
+  // A merge of frames of several parts each sends a row to the part its
+  // keys' hash names, and pandas 2 hashes a float's bytes: -0.0 and 0.0 of
+  // any float type meet in no part. pandas 3's per-part merge of Arrow
+  // floats holds them apart too.
+  bool merge_parts_zeros(py::handle left_dtype, py::handle right_dtype) const override {
+    py::object is_float = mvl::attr("pandas.api.types", "is_float_dtype");
+    return truthy(is_float(left_dtype)) && truthy(is_float(right_dtype));
   }
   py::object declare_merged(py::object res, py::handle df, py::handle right, py::handle how, py::handle left_key,
                             py::handle right_key, py::handle suffix) const override {

@@ -3,8 +3,11 @@
 // partition by partition.
 #include "engines/dask/dask_sort_group.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sampling.hpp"
 #include "sort_group.hpp"
@@ -274,50 +277,167 @@ py::object key_sort_slot() {
   return cb.build()();
 }
 
-// A frame sorted by one column of pandas' truths (boolean), a missing key
-// last: truths take two values, so each row's place comes from one count of
-// each, with no comparison sort (pandas' sorts truths slower than floats).
+// The key of a sort by one column that places its rows itself: pandas'
+// truths (boolean), or integers holding pandas' missing value (Int64 and its
+// kin, Arrow's) of at most 64 bits signed or 32 unsigned. Null otherwise.
+py::object own_placed_key(py::handle df, py::handle by) {
+  py::list keys = as_list(by);
+  if (py::len(keys) != 1) return {};
+  py::object key = df[keys[0]];
+  if (!py::isinstance(key, mvl::attr("pandas", "Series"))) return {};
+  py::object dtype = key.attr("dtype");
+  if (py::isinstance(dtype, mvl::attr("pandas", "BooleanDtype"))) return key;
+  if (py::isinstance(dtype, mvl::attr("numpy", "dtype"))) return {};
+  py::object plain = plain_key_type(dtype);
+  if (plain.is_none()) return {};
+  const std::string kind = py::cast<std::string>(plain.attr("kind"));
+  if (kind == "i" || (kind == "u" && py::cast<int>(plain.attr("itemsize")) <= 4)) return key;
+  return {};
+}
+
+// One stable LSD radix pass over the bits [shift, shift + 11) of `from`'s
+// words into `to`, `rows` following them where given.
+void radix_pass(const uint64_t* from, uint64_t* to, const Py_ssize_t* rows, Py_ssize_t* rows_to, size_t m,
+                int shift, std::vector<size_t>& count) {
+  constexpr uint64_t kMask = (uint64_t{1} << 11) - 1;
+  std::fill(count.begin(), count.end(), 0);
+  for (size_t j = 0; j < m; ++j) ++count[(from[j] >> shift) & kMask];
+  size_t at = 0;
+  for (size_t& c : count) {
+    const size_t here = c;
+    c = at;
+    at += here;
+  }
+  for (size_t j = 0; j < m; ++j) {
+    const size_t to_at = count[(from[j] >> shift) & kMask]++;
+    to[to_at] = from[j];
+    if (rows) rows_to[to_at] = rows[j];
+  }
+}
+
+// Rows with a key in place, the keys as whole numbers: a stable LSD radix
+// sort of (key - least) by 11-bit digits, as many as the keys' range needs
+// (descending: greatest - key), each key and its row in one word where both
+// fit (half the memory, whose first touch costs more than the passes). The
+// missing keys' rows follow (or lead) in their order.
+void place_integers(const int64_t* value, const bool* blank, Py_ssize_t n, bool up, bool missing_last,
+                    Py_ssize_t* out) {
+  Py_ssize_t missing = 0;
+  int64_t least = 0, most = 0;
+  bool any = false;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (blank[i]) {
+      ++missing;
+      continue;
+    }
+    if (!any || value[i] < least) least = value[i];
+    if (!any || value[i] > most) most = value[i];
+    any = true;
+  }
+  const size_t m = static_cast<size_t>(n - missing);
+  Py_ssize_t* placed = out + (missing_last ? 0 : missing);
+  Py_ssize_t at = missing_last ? static_cast<Py_ssize_t>(m) : 0;
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (blank[i]) out[at++] = i;
+  auto key = [&](Py_ssize_t i) {
+    return up ? static_cast<uint64_t>(value[i]) - static_cast<uint64_t>(least)
+              : static_cast<uint64_t>(most) - static_cast<uint64_t>(value[i]);
+  };
+  const uint64_t range = static_cast<uint64_t>(most) - static_cast<uint64_t>(least);
+  const int key_bits = range == 0 ? 0 : 64 - __builtin_clzll(range);
+  const int row_bits = n > 1 ? 64 - __builtin_clzll(static_cast<uint64_t>(n - 1)) : 1;
+  std::vector<size_t> count(size_t{1} << 11);
+  size_t j = 0;
+  if (key_bits + row_bits <= 64) {
+    // The row in the low bits: the frame's order, kept by every stable pass.
+    static_assert(sizeof(Py_ssize_t) == sizeof(uint64_t));
+    uint64_t* words = reinterpret_cast<uint64_t*>(placed);
+    for (Py_ssize_t i = 0; i < n; ++i)
+      if (!blank[i]) words[j++] = key(i) << row_bits | static_cast<uint64_t>(i);
+    std::vector<uint64_t> other(key_bits > 0 ? m : 0);
+    uint64_t* from = words;
+    uint64_t* to = other.data();
+    for (int shift = row_bits; shift < row_bits + key_bits; shift += 11) {
+      radix_pass(from, to, nullptr, nullptr, m, shift, count);
+      std::swap(from, to);
+    }
+    const uint64_t low = (uint64_t{1} << row_bits) - 1;
+    for (j = 0; j < m; ++j) placed[j] = static_cast<Py_ssize_t>(from[j] & low);
+    return;
+  }
+  std::vector<uint64_t> keys(m), keys_next(m);
+  std::vector<Py_ssize_t> rows_next(m);
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (!blank[i]) {
+      keys[j] = key(i);
+      placed[j++] = i;
+    }
+  uint64_t* from = keys.data();
+  uint64_t* to = keys_next.data();
+  Py_ssize_t* rows = placed;
+  Py_ssize_t* rows_to = rows_next.data();
+  for (int shift = 0; shift < key_bits; shift += 11) {
+    radix_pass(from, to, rows, rows_to, m, shift, count);
+    std::swap(from, to);
+    std::swap(rows, rows_to);
+  }
+  if (rows != placed) std::copy(rows, rows + m, placed);
+}
+
+// A frame sorted by one key of pandas' truths or nullable integers
+// (own_placed_key), with no comparison sort (pandas' sorts of both are
+// slower than its sort of floats): truths take two values, so each row's
+// place comes from one count of each; integers are placed by a radix sort.
 // Equal keys keep the frame's order, as pandas' stable sort keeps them (and
-// its default sort up to 16 rows). Any other sort is the frame's own.
+// its default sort up to 16 rows); a missing key goes where `na_position`
+// says. Any other sort is the frame's own.
 py::object sort_truths(py::handle df, py::handle by, py::handle ascending, py::handle na_position,
                        py::handle ignore_index) {
-  py::list keys = as_list(by);
-  py::object column;
-  if (py::len(keys) == 1 && mvl::eq(na_position, py::str("last"))) {
-    py::object key = df[keys[0]];
-    if (py::isinstance(key, mvl::attr("pandas", "Series")) &&
-        py::isinstance(key.attr("dtype"), mvl::attr("pandas", "BooleanDtype")))
-      column = key;
-  }
-  if (!column)
+  py::object column = own_placed_key(df, by);
+  const bool last = mvl::eq(na_position, py::str("last"));
+  if (!column || (!last && !mvl::eq(na_position, py::str("first"))))
     return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = ascending,
                                   py::arg("na_position") = na_position,
                                   py::arg("ignore_index") = ignore_index);
   const bool up = truthy(py::isinstance<py::list>(ascending) || py::isinstance<py::tuple>(ascending)
                              ? py::object(ascending[py::int_(0)])
                              : py::reinterpret_borrow<py::object>(ascending));
+  const bool truths = py::isinstance(column.attr("dtype"), mvl::attr("pandas", "BooleanDtype"));
   py::module_ np = mvl::imp("numpy");
-  py::object values =
-      column.attr("to_numpy")(py::arg("dtype") = np.attr("bool_"), py::arg("na_value") = false);
+  py::object values = truths ? column.attr("to_numpy")(py::arg("dtype") = np.attr("bool_"),
+                                                       py::arg("na_value") = false)
+                             : column.attr("to_numpy")(py::arg("dtype") = np.attr("int64"),
+                                                       py::arg("na_value") = 0);
   py::object missing = column.attr("isna")().attr("to_numpy")(py::arg("dtype") = np.attr("bool_"));
   py::buffer_info v = py::reinterpret_borrow<py::buffer>(values).request();
   py::buffer_info m = py::reinterpret_borrow<py::buffer>(missing).request();
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(column));
+  if (v.ndim != 1 || m.ndim != 1 || v.shape[0] != n || m.shape[0] != n ||
+      v.strides[0] != v.itemsize || m.strides[0] != 1)
+    mvl::value_error("The sort key's values are not one contiguous column");
   py::object order = np.attr("empty")(n, py::arg("dtype") = np.attr("intp"));
   py::buffer_info o = py::reinterpret_borrow<py::buffer>(order).request(true);
   {
-    const bool* value = static_cast<const bool*>(v.ptr);
     const bool* blank = static_cast<const bool*>(m.ptr);
     Py_ssize_t* out = static_cast<Py_ssize_t*>(o.ptr);
     py::gil_scoped_release free;
-    // The rows' groups in their order: the direction's first truth, the other, missing.
-    auto group = [&](Py_ssize_t i) { return blank[i] ? 2 : (value[i] == up ? 1 : 0); };
-    Py_ssize_t at[3] = {0, 0, 0};
-    for (Py_ssize_t i = 0; i < n; ++i) ++at[group(i)];
-    at[2] = at[0] + at[1];
-    at[1] = at[0];
-    at[0] = 0;
-    for (Py_ssize_t i = 0; i < n; ++i) out[at[group(i)]++] = i;
+    if (truths) {
+      const bool* value = static_cast<const bool*>(v.ptr);
+      // The rows' groups in their order: missing where it leads, the
+      // direction's first truth, the other, missing where it ends.
+      auto group = [&](Py_ssize_t i) { return blank[i] ? (last ? 3 : 0) : (value[i] == up ? 2 : 1); };
+      Py_ssize_t at[4] = {0, 0, 0, 0};
+      for (Py_ssize_t i = 0; i < n; ++i) ++at[group(i)];
+      Py_ssize_t start = 0;
+      for (Py_ssize_t& a : at) {
+        const Py_ssize_t here = a;
+        a = start;
+        start += here;
+      }
+      for (Py_ssize_t i = 0; i < n; ++i) out[at[group(i)]++] = i;
+    } else {
+      place_integers(static_cast<const int64_t*>(v.ptr), blank, n, up, last, out);
+    }
   }
   py::object sorted = df.attr("take")(order);
   if (truthy(ignore_index)) sorted = sorted.attr("reset_index")(py::arg("drop") = true);
@@ -327,7 +447,7 @@ py::object sort_truths(py::handle df, py::handle by, py::handle ascending, py::h
 // Dask's own sort of the frame by the step's keys, as that class, or None.
 py::object key_sort(py::handle df, py::list by, py::list asc) {
   py::object own = df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc).attr("expr");
-  if (py::len(by) == 1 && py::isinstance(df[by[0]].attr("dtype"), mvl::attr("pandas", "BooleanDtype")))
+  if (own_placed_key(df.attr("_meta"), by))
     own = df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc,
                                  py::arg("sort_function") = this_module()("WrangleC").attr(kSortTruths))
               .attr("expr");

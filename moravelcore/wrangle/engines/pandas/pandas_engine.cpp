@@ -121,8 +121,9 @@ class PandasEngine final : public FrameEngine {
     py::object result = native_rows(run.df, run.statement, run.globals, {}, bare, &spread, calls);
     if (!result) {
       calls();
-      result = run.df.attr("apply")(make_row_evaluator(run.statement, run.code, run.globals, run.registration),
-                                    py::arg("axis") = 1);
+      result = run.df.attr("apply")(
+          make_row_evaluator(run.statement, run.code, run.row_globals(), run.registration),
+          py::arg("axis") = 1);
     }
     set_column(run.df, run.new_column, result);
     return py::reinterpret_borrow<py::object>(run.df);

@@ -5,6 +5,7 @@
 // here.
 #include "engines/spark/spark_engine.hpp"
 
+#include <algorithm>
 #include <mvl/client_rows.hpp>
 #include <mvl/files.hpp>
 #include <mvl/text_pattern.hpp>
@@ -84,6 +85,63 @@ py::object spark_filter(py::handle df, const FilterRun& f) {
   // loc takes the truths as they are (the frame's [] casts them first,
   // which reads the mask twice).
   return base.attr("loc")[mask];
+}
+
+// Whether a row formula's expression gives a whole number, a fraction or
+// nothing in every row: 2 where it does and calls N, 1 for a number written
+// in the formula, 0 otherwise. N gives such a value whatever it is given;
+// the host's negation, sum and difference of whole numbers and fractions
+// give one again (of nothing they fail, which the read of the rows raises).
+int numbers_of_n(py::handle node, int depth = 0) {
+  if (depth > 50) return 0;
+  const std::string k = mvl::type_name(node);
+  if (k == "Constant") {
+    PyObject* v = node.attr("value").ptr();
+    return PyLong_CheckExact(v) || PyFloat_CheckExact(v) ? 1 : 0;
+  }
+  if (k == "UnaryOp") {
+    const std::string op = mvl::type_name(node.attr("op"));
+    return op == "USub" || op == "UAdd" ? numbers_of_n(node.attr("operand"), depth + 1) : 0;
+  }
+  if (k == "BinOp") {
+    const std::string op = mvl::type_name(node.attr("op"));
+    if (op != "Add" && op != "Sub") return 0;
+    const int left = numbers_of_n(node.attr("left"), depth + 1),
+              right = numbers_of_n(node.attr("right"), depth + 1);
+    return left && right ? std::max(left, right) : 0;
+  }
+  return called_function(node) == "n" ? 2 : 0;
+}
+
+// get_dummies' columns of a pandas-on-Spark column, built as it builds them
+// (its values sorted, each an indicator of bytes named prefix_value) from
+// its distinct values `distinct` (collect_set of the column) read as rows:
+// get_dummies reads them again through Arrow, a second job. Null for a
+// type whose values the rows give otherwise than its Arrow read does
+// (timestamps), and for types get_dummies refuses (its own error then).
+py::object dummies_of_read_values(py::handle column, py::handle prefix, py::handle distinct) {
+  static const char* const same[] = {"byte",   "short",   "integer", "long",    "float",
+                                     "double", "boolean", "string",  "decimal", "date"};
+  const std::string type = mvl::str(column.attr("spark").attr("data_type").attr("typeName")());
+  if (std::find_if(std::begin(same), std::end(same), [&](const char* t) { return type == t; }) ==
+      std::end(same))
+    return {};
+  py::list rows = spark_collect(distinct);
+  py::object values = mvl::attr("builtins", "sorted")(py::reinterpret_borrow<py::tuple>(rows[0])[0]);
+  py::object frame = column.attr("to_frame")();
+  py::object own = frame[frame.attr("_internal").attr("column_labels")[py::int_(0)]];
+  const bool named = !prefix.is_none() && !mvl::str(py::str(prefix)).empty();
+  py::str form("{}{}{}");
+  py::list columns;
+  for (py::handle v : values) {
+    py::object name = named ? py::object(form.attr("format")(py::str(prefix), "_", v))
+                            : py::reinterpret_borrow<py::object>(v);
+    columns.append(own.attr("notnull")()
+                       .attr("__and__")(own.attr("__eq__")(v))
+                       .attr("astype")("byte")
+                       .attr("rename")(name));
+  }
+  return frame[columns];
 }
 
 // Spark's row keys: a random number per row (the seed is fixed as the
@@ -360,8 +418,9 @@ class SparkEngine final : public FrameEngine {
     // with every other of its label where labels repeat.
     // The values' type from the formula and made-up rows; Spark infers it
     // from the frame's first rows only where neither tells.
-    std::string dtype = spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), run.statement, run.code,
-                                                        run.globals, run.registration, run.new_column, true));
+    std::string dtype =
+        spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), run.statement, run.code,
+                                        run.row_globals(), run.registration, run.new_column, true));
     // A row of the frame's batches holds its values in the common type of
     // all its columns. Where a column read holds objects, that type is
     // objects on the columns read alone too, and each value is its own
@@ -383,21 +442,20 @@ class SparkEngine final : public FrameEngine {
       // The type the rows give, learnt here, and handed to Spark as the
       // evaluator's annotation.
       auto evaluator = [&](py::handle type) {
-        return make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column,
-                                        type, true);
+        return make_row_batch_evaluator(run.statement, run.code, run.row_globals(), run.registration,
+                                        run.new_column, type, true);
       };
-      // N gives a whole number, a fraction or nothing, whatever it is given.
-      const bool numbers = called_function(row_function_code(run.statement).body) == "n";
+      const bool numbers = numbers_of_n(row_function_code(run.statement).body) == 2;
       SparkRowsType rows = spark_rows_type(read, evaluator, numbers);
       py::object ev = evaluator(rows.dtype ? rows.dtype : py::none());
       result = rows.annotation ? transform_batch_as(read, ev, rows.annotation)
                                : read.attr("pandas_on_spark").attr("transform_batch")(ev);
     } else
-      result = transform_batch_as(
-          read,
-          make_row_batch_evaluator(run.statement, run.code, run.globals, run.registration, run.new_column,
-                                   py::str(dtype), true),
-          spark_row_annotation(dtype));
+      result =
+          transform_batch_as(read,
+                             make_row_batch_evaluator(run.statement, run.code, run.row_globals(),
+                                                      run.registration, run.new_column, py::str(dtype), true),
+                             spark_row_annotation(dtype));
     set_column(df, run.new_column, result);
     spark_compute_once(df, run.new_column);
     return py::reinterpret_borrow<py::object>(df);
@@ -477,11 +535,13 @@ class SparkEngine final : public FrameEngine {
     // frame's Spark frame) through pyspark's Arrow conversion, which warns
     // before a failing batch's error (an earlier step's values). Where Spark
     // runs Python for the column and the session reads Arrow batches (without
-    // them the error comes alone), that aggregate is first read as rows, so
-    // that such an error comes alone, and kept in Spark's cache meanwhile:
-    // get_dummies' own read of the same aggregate takes it from there, and
-    // the column is computed once. An aggregate kept already (by another
-    // read at the same time) is left as it is.
+    // them the error comes alone), that aggregate is read as rows instead, so
+    // that such an error comes alone, and get_dummies' columns are made of the
+    // values read. For values whose rows differ from their Arrow read, it is
+    // kept in Spark's cache meanwhile: get_dummies' own read of the same
+    // aggregate takes it from there, and the column is computed once. An
+    // aggregate kept already (by another read at the same time) is left as it
+    // is.
     py::object column = df[col];
     if (!mvl::is_instance(column, mvl::attr("pyspark.pandas", "Series")))
       return dummies_join(df, col, prefix, "pyspark.pandas", *this);
@@ -493,6 +553,7 @@ class SparkEngine final : public FrameEngine {
     py::object planned = aggregate();
     if (!mvl::spark_reads_arrow(planned) || !mvl::spark_runs_python(planned))
       return dummies_join(df, col, prefix, "pyspark.pandas", *this);
+    if (py::object dummies = dummies_of_read_values(column, prefix, planned)) return join_left(df, dummies);
     // A frame planned before it was kept would not read the cache: a new one.
     py::object distinct = aggregate();
     py::object level = distinct.attr("storageLevel");

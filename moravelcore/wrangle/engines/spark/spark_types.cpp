@@ -72,7 +72,10 @@ py::object transform_batch_as(py::handle df, py::handle ev, py::handle dtype) {
 }
 
 py::list spark_collect(py::handle sdf) {
-  return mvl::on_spark([&] { return mvl::worker_errors_as_raised([&] { return sdf.attr("collect")(); }); });
+  return mvl::on_spark([&] {
+    return mvl::worker_errors_as_raised(
+        [&] { return mvl::spark_job([&] { return sdf.attr("collect")(); }); });
+  });
 }
 
 py::tuple spark_aggregates(py::handle df, const py::list& exprs) {
@@ -115,9 +118,9 @@ namespace {
 std::set<std::string> kinds_of_every_row(py::handle df,
                                          const std::function<py::object(py::handle)>& evaluator) {
   py::object kinds = transform_batch_as(df, evaluator(py::str(kValuesKind)), mvl::attr("builtins", "str"));
+  py::object distinct = kinds.attr("drop_duplicates")().attr("to_frame")().attr("spark").attr("frame")();
   std::set<std::string> out;
-  for (py::handle row :
-       kinds.attr("drop_duplicates")().attr("to_frame")().attr("spark").attr("frame")().attr("collect")())
+  for (py::handle row : mvl::spark_job([&] { return distinct.attr("collect")(); }))
     out.insert(mvl::str(row[py::int_(0)]));
   return out;
 }
