@@ -7,18 +7,18 @@ import os
 import pytest
 
 from moravelcore.disk_file import DiskFile, WbkFile
-from tests.support.raising import MESSAGE, PASSING, raiser, value_raising
+from tests.support.raising import MESSAGE, PASSING, raiser, this_thread_only, value_raising
 
 
 def raising_for(monkeypatch, name, exc, when):
-    """os.<name> raising `exc` for the calls `when(path)` picks, as itself otherwise."""
+    """os.<name> raising `exc` for this thread's calls `when(path)` picks, as itself otherwise."""
     real = getattr(os, name)
 
     def patched(path, *args, **kwargs):
         if when(os.fspath(path) if isinstance(path, (str, os.PathLike)) else path):
             raise exc(MESSAGE)
         return real(path, *args, **kwargs)
-    monkeypatch.setattr(os, name, patched)
+    monkeypatch.setattr(os, name, this_thread_only(real, patched))
 
 
 @pytest.fixture

@@ -18,6 +18,7 @@ from moravelcore.disk_meta_index import DiskMetaIndex
 from moravelcore.req_def import ObjectStorageMeta, StorageMetaChildrenLoadStatus
 from moravelcore.util import OSHelper
 from tests.support.fresh import run_fresh
+from tests.support.raising import this_thread_only
 
 LOADED = StorageMetaChildrenLoadStatus.LOADED
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -382,7 +383,7 @@ def _walk_with_zone(path, exc):
 def _stat_raising(exc):
     def stat(*a, **k):
         raise exc
-    return mock.patch("os.stat", stat)
+    return mock.patch("os.stat", this_thread_only(os.stat, stat))
 
 
 def _last_modified(path, exc):

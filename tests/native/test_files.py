@@ -14,6 +14,7 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import _mvl_probe as p  # noqa: E402
+from tests.support.raising import this_thread_only  # noqa: E402
 
 
 def mode(path):
@@ -465,7 +466,7 @@ class _File:
 @pytest.mark.parametrize("reader", [p.read_file, p.read_file_if_exists])
 def test_read_closes_on_every_path(monkeypatch, reader, read_exc, close_exc, raised):
     f = _File(read_exc, close_exc)
-    monkeypatch.setattr(builtins, "open", lambda *a, **k: f)
+    monkeypatch.setattr(builtins, "open", this_thread_only(builtins.open, lambda *a, **k: f))
     with pytest.raises(raised):
         reader("any", "r", "utf-8")
     assert f.closed == 1

@@ -6,7 +6,7 @@ import builtins
 import pytest
 
 from moravelcore.steps import Step, StepType
-from tests.support.raising import MESSAGE, raiser
+from tests.support.raising import MESSAGE, raiser, this_thread_only
 
 PASSING = [KeyboardInterrupt, SystemExit, MemoryError]
 
@@ -44,7 +44,7 @@ def conf_file_close(exc, monkeypatch, tmp_path):
         read = raiser(OSError)
         close = raiser(exc)
 
-    monkeypatch.setattr(builtins, "open", lambda *a, **k: Unreadable())
+    monkeypatch.setattr(builtins, "open", this_thread_only(builtins.open, lambda *a, **k: Unreadable()))
     return Step(StepType.LOAD, {"CONN_CONF_FILE": str(path)}).get_conn_conf
 
 

@@ -1,6 +1,7 @@
 """`TeamConfManager.configure` end to end on moto in-process: a user in moravel-user-group whose
 moravel-org-config-policy names the index in S3, the user's keys as a profile of base.conf's default cloud
 configuration, HOME and the AWS files in a temporary folder."""
+import builtins
 import json
 import logging
 import os
@@ -20,6 +21,7 @@ from moravelcore.team_conf import (TeamConf, TeamConfCloudManager, TeamConfManag
                                    TeamConfWriter)
 from tests.support.log_stream import debug_stream, log_fixture  # noqa: F401
 from tests.support.moto_aws import Calls, add_profile, aws, private_settings  # noqa: F401
+from tests.support.raising import this_thread_only
 
 DEV, PROD = MVLEnvironment.DEV, MVLEnvironment.PROD
 APP, CORE, NODE = ConfType.APP, ConfType.CORE, ConfType.NODE
@@ -367,14 +369,14 @@ def _cloud_read(org, tmp_path, monkeypatch, exc):
 
 
 def _file_read(org, tmp_path, monkeypatch, exc):
-    monkeypatch.setattr("builtins.open", _raises(exc))
+    monkeypatch.setattr(builtins, "open", this_thread_only(builtins.open, _raises(exc)))
     TeamConfReader._read_file(str(tmp_path / "team.conf"))
 
 
 def _cleanup_after_failed_write(org, tmp_path, monkeypatch, exc):
     # The rename fails; removing the temporary file is interrupted.
-    monkeypatch.setattr(os, "replace", _raises(OSError("disk full")))
-    monkeypatch.setattr(os, "unlink", _raises(exc))
+    monkeypatch.setattr(os, "replace", this_thread_only(os.replace, _raises(OSError("disk full"))))
+    monkeypatch.setattr(os, "unlink", this_thread_only(os.unlink, _raises(exc)))
     TeamConfWriter(DEV, str(tmp_path)).write_team_config("[dev]\n")
 
 

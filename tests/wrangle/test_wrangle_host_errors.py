@@ -11,7 +11,7 @@ from moravelcore import steps
 from moravelcore.base_def import BaseDef
 from moravelcore.wrangle import WrangleC
 from tests.wrangle.wrangle_helpers import mk
-from tests.support.raising import raiser, value_raising
+from tests.support.raising import raiser, this_thread_only, value_raising
 
 ERRORS = [KeyboardInterrupt, SystemExit, MemoryError]
 
@@ -59,15 +59,15 @@ def udf_metadata(exc, mp, tmp_path):
 def udf_cleanup(exc, mp, tmp_path):
     # The write fails with an OSError, then the cleanup is interrupted.
     mp.setattr(BaseDef, "WORKING_DIR", str(tmp_path))
-    mp.setattr(os, "replace", raiser(OSError))
-    mp.setattr(os, "unlink", raiser(exc))
+    mp.setattr(os, "replace", this_thread_only(os.replace, raiser(OSError)))
+    mp.setattr(os, "unlink", this_thread_only(os.unlink, raiser(exc)))
     WrangleC.save_udf("udf_a", "def udf_a(x):\n    return x\n")
 
 
 def udf_listing(exc, mp, tmp_path):
     mp.setattr(BaseDef, "WORKING_DIR", str(tmp_path))
     (tmp_path / BaseDef.UDF_PATH).mkdir(parents=True)
-    mp.setattr(os, "listdir", raiser(exc))
+    mp.setattr(os, "listdir", this_thread_only(os.listdir, raiser(exc)))
     WrangleC._get_udf_lists()
 
 
