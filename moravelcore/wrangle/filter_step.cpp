@@ -1,6 +1,7 @@
 #include "filter_step.hpp"
 
 #include <algorithm>
+#include <mvl/own_label.hpp>
 #include <string_view>
 #include <vector>
 
@@ -184,13 +185,11 @@ Rewritten rewrite(py::handle filter_str, const FrameEngine* eng) {
   around.front() = py::cast<std::string>(py::str(around.front()).attr("lstrip")());
   if (around_exact.front()) around_at.front() += before_strip - chars_in(around.front());
 
-  std::string stem = "_mvl_col";
-  auto in_text = [&around](const std::string& s) {
+  std::string stem = mvl::own_label_by("_mvl_col", [&around](const std::string& s) {
     for (const std::string& a : around)
       if (a.find(s) != std::string::npos) return true;
     return false;
-  };
-  while (in_text(stem)) stem += "_";
+  });
 
   Rewritten r;
   r.written = text;

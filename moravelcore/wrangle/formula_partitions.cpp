@@ -3,6 +3,7 @@
 // by row one partition at a time through the row loop.
 #include "formula_partitions.hpp"
 
+#include <mvl/own_label.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,8 +204,7 @@ py::object with_types(py::handle part, py::handle types) {
   py::module_ np = mvl::imp("numpy");
   size_t i = 0;
   for (py::handle dtype : types) {
-    std::string label = "\x1fmvl_type_" + std::to_string(i++);
-    while (columns.contains(py::str(label))) label += "_";
+    std::string label = mvl::own_label("\x1fmvl_type_" + std::to_string(i++), {columns});
     py::object values;
     if (py::isinstance(dtype, np.attr("dtype")))
       values = np.attr("zeros")(n, py::arg("dtype") = dtype);

@@ -1,5 +1,6 @@
 #include "join_step.hpp"
 
+#include <mvl/own_label.hpp>
 #include <string>
 #include <vector>
 
@@ -97,12 +98,6 @@ bool one_column(py::handle frame, py::handle columns, py::handle name) {
   return has == 1 && !py::isinstance(frame[name], mvl::attr("pandas", "DataFrame"));
 }
 
-std::string own_label(const std::string& base, py::handle left_cols, py::handle right_cols) {
-  std::string label = base;
-  while (left_cols.contains(py::str(label)) || right_cols.contains(py::str(label))) label += "_";
-  return label;
-}
-
 // A pair of keys whose merge may hold -0.0 apart from 0.0 is merged on
 // columns of our own, the keys with -0.0 read as 0.0 (each in its type),
 // dropped after: the key columns keep their cells. A key named alike on
@@ -145,7 +140,7 @@ bool zero_keys(const FrameEngine& eng, py::object& left, py::object& right, py::
     }
     py::object right_name = rk[i];
     if (mvl::eq(lk[i], rk[i])) {
-      py::str label(own_label("__mvl_right_key_" + std::to_string(i) + "__", left_cols, right_cols));
+      py::str label(mvl::own_label("__mvl_right_key_" + std::to_string(i) + "__", {left_cols, right_cols}));
       py::list names;
       for (py::handle c : right.attr("columns"))
         names.append(mvl::eq(c, rk[i]) ? py::object(label) : py::reinterpret_borrow<py::object>(c));
@@ -154,7 +149,7 @@ bool zero_keys(const FrameEngine& eng, py::object& left, py::object& right, py::
       z.own.append(label);
       right_name = label;
     }
-    py::str key(own_label("__mvl_key_" + std::to_string(i) + "__", left_cols, right_cols));
+    py::str key(mvl::own_label("__mvl_key_" + std::to_string(i) + "__", {left_cols, right_cols}));
     set_column(left, key, plus_zero(left[lk[i]]));
     set_column(right, key, plus_zero(right[right_name]));
     z.own.append(key);

@@ -1,6 +1,7 @@
 #include "sampling.hpp"
 
 #include <algorithm>
+#include <mvl/own_label.hpp>
 
 #include "engines/engine.hpp"
 #include "step_access.hpp"
@@ -46,10 +47,7 @@ py::object partitioned_edge(py::handle df, py::handle size, bool top) {
 
 // A column label the frame does not hold, for the random keys of a sample.
 py::str key_label(py::handle df) {
-  std::string label = "__mvl_sample_key__";
-  py::object cols = df.attr("columns");
-  while (cols.contains(py::str(label))) label += "_";
-  return py::str(label);
+  return py::str(mvl::own_label("__mvl_sample_key__", {df.attr("columns")}));
 }
 
 // The row count of a sample on an engine whose own sample takes only a

@@ -3,6 +3,7 @@
 #include "engines/engine.hpp"
 
 #include <mvl/files.hpp>
+#include <mvl/own_label.hpp>
 
 #include "engines/dask/dask_conversions.hpp"
 #include "filter_step.hpp"
@@ -226,8 +227,7 @@ py::object plus_zero_keys(py::handle df, py::object& by, py::list& own) {
   py::dict added;
   for (py::handle name : by) {
     if (py::len(keys) > 0 && arrow_float_column(columns, dtypes, name)) {
-      std::string label = "__mvl_zero_" + std::to_string(py::len(keys)) + "__";
-      while (columns.contains(py::str(label))) label += "_";
+      std::string label = mvl::own_label("__mvl_zero_" + std::to_string(py::len(keys)) + "__", {columns});
       added[py::str(label)] = plus_zeros(df[name]);
       own.append(py::str(label));
       keys.append(py::str(label));

@@ -1,5 +1,6 @@
 #include "suggest_funcs.hpp"
 
+#include <mvl/own_label.hpp>
 #include <mvl/suggest.hpp>
 
 namespace py = pybind11;
@@ -29,5 +30,15 @@ void add_suggest_funcs(py::module_& m) {
                     .body = [](Args& a) -> py::object {
                       return py::str(mvl::name_help(a[0], a[1], py::cast<std::string>(a[2]),
                                                     py::cast<std::size_t>(a[3])));
+                    }});
+  // own_label(base, taken): `taken` a list of one or two containers.
+  mvl::add_func(m, {.name = "own_label",
+                    .module = M,
+                    .params = {"base", "taken"},
+                    .body = [](Args& a) -> py::object {
+                      auto base = py::cast<std::string>(a[0]);
+                      auto t = py::reinterpret_borrow<py::list>(a[1]);
+                      if (py::len(t) == 1) return py::str(mvl::own_label(base, {t[0]}));
+                      return py::str(mvl::own_label(base, {t[0], t[1]}));
                     }});
 }

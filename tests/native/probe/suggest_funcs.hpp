@@ -1,4 +1,4 @@
-// Probes of the toolkit's "did you mean" help.
+// Probes of the toolkit's "did you mean" help and its own labels.
 #pragma once
 #include <mvl/mvl.hpp>
 

@@ -6,6 +6,7 @@
 #include "engines/dask/dask_engine.hpp"
 
 #include <mvl/client_rows.hpp>
+#include <mvl/own_label.hpp>
 #include <optional>
 #include <string>
 
@@ -403,8 +404,8 @@ class DaskEngine final : public FrameEngine {
     py::list types;
     for (py::handle t : right.attr("dtypes")) types.append(py::str(t));
     types.append(py::str(right.attr("index").attr("dtype")));
-    std::string label = "__mvl_types_" + mvl::str(mvl::attr("dask.base", "tokenize")(types));
-    while (right.attr("columns").contains(py::str(label))) label += "_";
+    std::string label = mvl::own_label("__mvl_types_" + mvl::str(mvl::attr("dask.base", "tokenize")(types)),
+                                       {right.attr("columns")});
     py::object tagged = right.attr("copy")(py::arg("deep") = false);
     tagged.attr("insert")(py::len(right.attr("columns")), py::str(label), py::int_(0));
     py::object dask_right = mvl::attr("dask.dataframe", "from_pandas")(tagged, py::arg("npartitions") = 1);

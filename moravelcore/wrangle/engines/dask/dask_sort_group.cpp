@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mvl/own_label.hpp>
 #include <string>
 #include <vector>
 
@@ -108,12 +109,6 @@ bool lowering_may_wait() {
 #endif
 }
 
-// A label for a column of the sort's own, not one of the frame's.
-py::str own_label(py::handle df, std::string label) {
-  while (df.attr("columns").contains(py::str(label))) label += "_";
-  return py::str(label);
-}
-
 // The numpy type of a nullable number's or truth's present values (truths as
 // 0 and 1), or None where there is none.
 py::object plain_key_type(py::handle dtype) {
@@ -132,7 +127,7 @@ py::object plain_key_type(py::handle dtype) {
 // never becomes a smaller float, and equal floats share a partition), and a
 // missing key goes to the last partition both ways.
 py::object float_bounds_sort(py::handle df, py::list by, py::list asc, bool lower) {
-  py::str label = own_label(df, "__mvl_key__");
+  py::str label(mvl::own_label("__mvl_key__", {df.attr("columns")}));
   py::dict values;
   // Dask's bounds of a partition of NaN alone, or of infinities, leave out
   // the least keys of the others, which then go to the last partition. So
@@ -475,7 +470,7 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   // pandas 3.1 deprecates (a warning at every compute): they sort by their
   // times in UTC, a column of the sort's own, in the same order.
   if (py::isinstance(key.attr("dtype"), mvl::attr("pandas", "DatetimeTZDtype"))) {
-    py::str label = own_label(df, "__mvl_utc__");
+    py::str label(mvl::own_label("__mvl_utc__", {df.attr("columns")}));
     py::dict utc;
     utc[label] = key.attr("dt").attr("tz_convert")(py::none());
     py::list keys;
@@ -509,7 +504,7 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
   if (plain.is_none()) {
     present = settled(present.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc));
   } else {
-    py::str label = own_label(df, "__mvl_key__");
+    py::str label(mvl::own_label("__mvl_key__", {df.attr("columns")}));
     py::dict values;
     values[label] = present[by[0]].attr("astype")(plain);
     py::list keys;
@@ -627,9 +622,7 @@ py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg
   py::object make = this_module()("WrangleC").attr(kGroupAgg);
   py::object probe = make(keys, agg, names);
   py::object meta = probe(picked.attr("_meta_nonempty")).attr("iloc")[mvl::attr("builtins", "slice")(0)];
-  std::string label = "__mvl_row__";
-  while (cols.contains(py::str(label))) label += "_";
-  py::str order(label);
+  py::str order(mvl::own_label("__mvl_row__", {cols}));
   py::dict one;
   one[order] = py::int_(1);
   picked = picked.attr("assign")(**one);
