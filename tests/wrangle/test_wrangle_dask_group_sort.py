@@ -78,3 +78,33 @@ def test_a_sort_after_a_group_by_reads_it_in_one_graph(agg, tmp_path):
                   home=str(tmp_path))
     assert r.returncode == 0, r.stderr[-3000:]
     assert json.loads(r.stdout.strip().splitlines()[-1]) == {"at_step": 0, "compute": 1, "same": True}
+
+
+@pytest.mark.parametrize("agg", [{"t": ["mean"]}, {"t": ["median"]}, {"t": ["var"]}, {"t": ["std"]},
+                                 {"t": ["prod"]}, {"n": ["mean"], "t": ["max", "mean"]}], ids=str)
+def test_an_aggregation_of_numbers_asked_of_texts_is_refused_as_the_step_runs_as_on_pandas(agg):
+    # Dask reduced a mean of texts itself and failed only at compute, in its
+    # own words. The pandas frame holds the texts in Dask's type; pandas' own
+    # first line may quote a cell, which Dask's made-up rows do not hold.
+    from moravelcore.wrangle import WrangleC
+
+    source = pd.DataFrame({"g": ["a", "b", "a", "b"], "t": ["ab", None, "xyz", "q"], "n": [1.0, 2.0, None, 4.0]})
+    frame = dd.from_pandas(source, npartitions=2)
+    with pytest.raises(Exception) as on_pandas:
+        WrangleC().run_step(source.astype(frame.dtypes.to_dict()), group(["g"], agg))
+    with dask.config.set(scheduler="synchronous"), pytest.raises(type(on_pandas.value)) as on_dask:
+        WrangleC().run_step(frame, group(["g"], agg))
+    ours = str(on_dask.value).split("\n")
+    assert ours[1:] == str(on_pandas.value).split("\n")[1:]
+    assert ours[1].startswith("GROUP_BY_AGG_DICT asks for ")
+
+
+def test_the_texts_aggregations_dask_computes_still_run():
+    from moravelcore.wrangle import WrangleC
+
+    source = pd.DataFrame({"g": ["a", "b", "a", "b"], "t": ["ab", "c", "xyz", "q"]})
+    step = group(["g"], {"t": ["max", "first", "count", "sum"]})
+    with dask.config.set(scheduler="synchronous"):
+        got = WrangleC().run_step(dd.from_pandas(source, npartitions=2), step).compute()
+    want = WrangleC().run_step(source, step)
+    assert got.sort_values("g").astype(str).values.tolist() == want.sort_values("g").astype(str).values.tolist()

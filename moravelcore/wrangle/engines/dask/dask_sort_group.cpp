@@ -673,7 +673,40 @@ bool sums_texts(py::handle df, py::handle agg) {
 // columns is still the index, and the filter's rows no longer line up
 // (Dask 2026: "Unalignable boolean Series"). A task boundary also keeps
 // each later use of the result reading the one shuffle, not one of its own.
+// Dask reduces a mean, median, var, std or prod of texts only as it
+// computes, and fails there in its own words: pandas' own agg of those
+// columns on Dask's made-up rows refuses it when the step runs, explained as
+// on pandas. Objects may hold numbers, which Dask's made-up texts would not
+// show: they are left to the compute.
+void refuse_numbers_of_texts(py::handle df, py::handle keys, py::handle agg) {
+  static const char* const kNumbersOnly[] = {"mean", "median", "var", "std", "prod"};
+  py::object dtypes = df.attr("dtypes"), columns = df.attr("columns");
+  py::object is_text = mvl::attr("pandas.api.types", "is_string_dtype");
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  py::dict asked;
+  for (py::handle item : agg.attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    if (py::isinstance<py::str>(kv[1]) || !columns.contains(kv[0])) continue;
+    py::object dtype = dtypes[kv[0]];
+    if (!py::hasattr(dtype, "kind") || mvl::eq(dtype, objects) || !truthy(is_text(dtype))) continue;
+    py::list fns;
+    for (py::handle fn : kv[1])
+      for (const char* name : kNumbersOnly)
+        if (mvl::eq(fn, py::str(name))) fns.append(fn);
+    if (py::len(fns)) asked[kv[0]] = fns;
+  }
+  if (!py::len(asked)) return;
+  py::list key_list = as_list(keys);
+  py::list cols;
+  for (py::handle k : key_list)
+    if (!cols.contains(k)) cols.append(k);
+  for (auto c : asked)
+    if (!cols.contains(c.first)) cols.append(c.first);
+  df[cols].attr("_meta_nonempty").attr("groupby")(key_list).attr("agg")(asked);
+}
+
 py::object dask_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names) {
+  refuse_numbers_of_texts(df, keys, agg);
   if (!dask_reduces(agg) || sums_texts(df, agg)) return dask_holistic_group_by(df, keys, agg, names);
   py::object res = df.attr("groupby")(keys).attr("agg")(agg);
   res.attr("columns") = names;
