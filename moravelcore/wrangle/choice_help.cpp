@@ -38,14 +38,35 @@ const std::vector<std::string>& join_techniques() {
   return t;
 }
 
-std::string column_type_help(py::handle given) {
-  // pandas' and numpy's names of the same types.
+namespace {
+
+// pandas' and numpy's names of the step's types.
+const std::vector<std::pair<const char*, const char*>>& pandas_type_names() {
   static const std::vector<std::pair<const char*, const char*>> pandas_names = {
       {"int", "Integer"},       {"int64", "Integer"},   {"int32", "Integer"},    {"float", "Decimal"},
       {"float64", "Decimal"},   {"number", "Decimal"},  {"numeric", "Decimal"},  {"str", "Text"},
       {"object", "Text"},       {"bool", "Boolean"},    {"datetime", "Date Time"}, {"datetime64", "Date Time"},
       {"datetime64[ns]", "Date Time"}, {"date", "Date Time"}, {"timestamp", "Date Time"}};
-  return choice_help(given, column_type_texts(), "types", pandas_names);
+  return pandas_names;
+}
+
+}  // namespace
+
+std::string column_type_help(py::handle given) {
+  return choice_help(given, column_type_texts(), "types", pandas_type_names());
+}
+
+const std::vector<std::string>& formula_type_texts() {
+  static const std::vector<std::string> t = [] {
+    std::vector<std::string> all = column_type_texts();
+    all.push_back("None");
+    return all;
+  }();
+  return t;
+}
+
+std::string formula_type_help(py::handle given) {
+  return choice_help(given, formula_type_texts(), "types", pandas_type_names());
 }
 
 std::string missing_technique_help(py::handle given) {

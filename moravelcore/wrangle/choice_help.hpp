@@ -23,6 +23,10 @@ const std::vector<std::string>& join_techniques();
 
 // CHANGE_COLUMN_TYPE's help after "Unknown data type X ".
 std::string column_type_help(py::handle given);
+// The return types of RUN_FORMULA (CHANGE_COLUMN_TYPE's and None), and the
+// help after "Unknown data type X " of one of them.
+const std::vector<std::string>& formula_type_texts();
+std::string formula_type_help(py::handle given);
 // HANDLE_MISSING's help after "Unknown technique X".
 std::string missing_technique_help(py::handle given);
 

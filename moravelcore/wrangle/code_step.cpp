@@ -2,6 +2,7 @@
 
 #include <mvl/step_code.hpp>
 
+#include "param_shapes.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -57,8 +58,25 @@ py::object remove_indents(py::handle code) {
 py::object run_code(py::handle df, py::handle step) {
   // Only text: the review shows exactly this text (or what it decodes to).
   py::object text = mvl::step_code_text(step.attr("step_params"), "RUN_CODE", "CODE_BLOCK");
-  if (truthy(param(step, "CODE_BLOCK_IS_ENCODED")))
-    text = mvl::attr("base64", "b64decode")(text).attr("decode")("utf-8");
+  py::object encoded = param(step, "CODE_BLOCK_IS_ENCODED");
+  if (truthy(encoded)) {
+    try {
+      text = mvl::attr("base64", "b64decode")(text).attr("decode")("utf-8");
+    } catch (py::error_already_set& e) {
+      // binascii.Error and UnicodeDecodeError are both ValueErrors.
+      mvl::catch_only(e, PyExc_ValueError);
+      const std::string why = " (" + mvl::str(e.value()) + ")";
+      // A text or another value read as true ("yes", "false") is named as
+      // the flag it is not; one that decodes runs as it always has.
+      if (!is_flag(encoded))
+        mvl::type_error("RUN_CODE step parameter CODE_BLOCK_IS_ENCODED must be a flag, True when CODE_BLOCK is "
+                        "the code's UTF-8 in base64 and False when it is the code itself; got " +
+                        mvl::type_name(encoded) + " " + mvl::repr(encoded) +
+                        ", and CODE_BLOCK is no base64 of a text" + why);
+      mvl::value_error("RUN_CODE step parameter CODE_BLOCK_IS_ENCODED is True, but CODE_BLOCK is no base64 of a "
+                       "text; give False for the code itself" + why);
+    }
+  }
   text = remove_indents(text);
   // Said explicitly: a public function wins over a leading "_helper".
   py::object name = mvl::pkg("steps").attr("Step").attr("get_method_name_in_code")(text, false);

@@ -23,7 +23,7 @@ namespace mvl::wrangle {
 namespace {
 
 py::object delete_columns(py::handle df, py::handle step) {
-  return df.attr("drop")(py::arg("columns") = param(step, "COLUMN_LIST"));
+  return df.attr("drop")(py::arg("columns") = listed_names(df, param(step, "COLUMN_LIST")));
 }
 
 py::object rename_column(py::handle df, py::handle step) {

@@ -765,6 +765,7 @@ py::object run_filter(py::handle df, py::handle step) {
       mvl::raise(PyExc_KeyError, py::str(missing_column_text(c, names)));
     }
   }
+  refuse_first_level_names(df, py::list(columns), "RUN_FILTER");
   try {
     return eng.filter_rows(df, f);
   } catch (py::error_already_set& e) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "choice_help.hpp"
 #include "engines/engine.hpp"
 #include "formula_columnwise.hpp"
 #include "formula_guard.hpp"
@@ -16,6 +17,7 @@
 #include "formula_scope.hpp"
 #include "formula_translate.hpp"
 #include "step_access.hpp"
+#include "step_notes.hpp"
 #include "udf_library.hpp"
 #include "mvl/names.hpp"
 
@@ -127,6 +129,32 @@ py::str kept_translate(py::handle engine, py::handle row_count, py::handle formu
   return statement;
 }
 
+// A return type of a text that is none of the step's types ("int") sets no
+// type but where it becomes the declared type of a partitioned frame's
+// rows: there Dask is handed it as a pandas dtype, or, one pandas does not
+// know, it is refused in the words of CHANGE_COLUMN_TYPE (Dask's own error
+// came from its first partition's cast). Elsewhere it is said, and the
+// step goes on as it always has.
+void check_return_type(py::handle type, py::handle new_column, bool declared) {
+  if (!PyUnicode_Check(type.ptr()) || PyUnicode_GET_LENGTH(type.ptr()) == 0) return;
+  for (const std::string& known : formula_type_texts())
+    if (mvl::eq(type, py::str(known))) return;
+  const std::string choices = " (" + formula_type_help(type).substr(2) + ")";
+  const std::string unknown = "Unknown data type " + mvl::str(type) + choices;
+  std::string what = "the column takes its values' own type";
+  if (declared) {
+    try {
+      mvl::attr("pandas.api.types", "pandas_dtype")(type);
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e, PyExc_TypeError);
+      mvl::type_error("RUN_FORMULA step parameter FORMULA_RETURN_TYPE: " + unknown);
+    }
+    what = "Dask declares the column's type as pandas' " + mvl::repr(type);
+  }
+  note_change("RUN_FORMULA of the column " + mvl::repr(new_column) + ": FORMULA_RETURN_TYPE " +
+              mvl::repr(type) + " is no type of the step, so " + what + choices);
+}
+
 py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
   FormulaRun run;
   run.df = df;
@@ -173,6 +201,18 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
       statement = translate(engine, row_count, formula, use_fast, has_udf);
       checked = check_and_compile(statement, "_mvl_row", udfs);
     }
+  } catch (py::error_already_set& e) {
+    explain(e, formula, df, statement, checked.keys, engine, row_count, use_fast, has_udf);
+    throw;
+  }
+  // The step's own refusals and notes, before the frame is touched.
+  if (!checked.keys.empty()) {
+    py::list read;
+    for (const py::object& k : checked.keys) read.append(k);
+    refuse_first_level_names(df, read, "RUN_FORMULA");
+  }
+  if (typed) check_return_type(params[type_key], new_column, !use_fast && is_partitioned(df));
+  try {
     run.formula = formula;
     run.new_column = new_column;
     run.return_type = return_type;

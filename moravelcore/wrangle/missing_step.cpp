@@ -871,6 +871,16 @@ py::object listed_frame(py::handle df, py::handle cols) {
   return df[cols];
 }
 
+// One value for every missing cell, or pandas' mapping of a column to its
+// value: a list (set, tuple) would be pandas' "value parameter must be a
+// scalar or dict", after the step had read the frame.
+void refuse_listed_value(py::handle custom) {
+  if (!PyList_Check(custom.ptr()) && !PyTuple_Check(custom.ptr()) && !PyAnySet_Check(custom.ptr())) return;
+  mvl::type_error("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE must be one value to put in every "
+                  "missing cell, such as 0 or 'none', or a mapping from a column name to its value, such as "
+                  "{'m': 0}; got " + mvl::type_name(custom) + " " + mvl::repr(custom));
+}
+
 // A label of a frame whose columns have several levels is a tuple. pandas
 // reads a list given in its place as several labels of the first level, so
 // a listed fill would set columns nobody named: it is refused as no column.
@@ -924,6 +934,15 @@ py::object handle_missing(py::object df, py::handle step) {
   py::object technique = param_in(params, keys, "HANDLE_MISSING_TECHNIQUE", py::object());
   py::object cols = param_in(params, keys, "COLUMN_LIST", py::list());
   py::object custom = param_in(params, keys, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
+  // One name, as pandas' dropna(subset="m") reads it (iterated, a text was
+  // its letters, each taken for a column).
+  if (PyUnicode_Check(cols.ptr()) && PyUnicode_GET_LENGTH(cols.ptr()) > 0) {
+    py::list one;
+    one.append(cols);
+    cols = one;
+  }
+  cols = listed_names(df, cols);
+  if (mvl::eq(technique, py::str("custom"))) refuse_listed_value(custom);
   bool all_columns = !truthy(cols);
   refuse_list_labels(df, cols);
   cols = under_names(df, cols);

@@ -6,10 +6,6 @@
 
 namespace mvl::wrangle {
 
-namespace {
-
-// A flag as pandas' sort takes one: a bool (numpy's too) or the integers 0
-// and 1.
 bool is_flag(py::handle v) {
   if (PyBool_Check(v.ptr())) return true;
   if (mvl::is_instance(v, mvl::attr("numpy", "bool_"))) return true;
@@ -21,6 +17,8 @@ bool is_flag(py::handle v) {
   }
   return false;
 }
+
+namespace {
 
 const char* const kFlags =
     "SORT step parameter ASCENDING_LIST must be a list of flags, one per column of COLUMN_LIST (True for "
@@ -34,9 +32,10 @@ py::object sort_flags(py::handle step, py::handle by) {
   py::object asc = param_or(step, "ASCENDING_LIST", py::list());
   if (asc.is_none()) return py::list();
   if (is_flag(asc)) {
-    // One direction for every column, as pandas reads `ascending=False`.
+    // One direction for every column, as pandas reads `ascending=False`. A
+    // tuple left by the step is one label of several levels: one column.
     py::list flags;
-    const bool many = PyList_Check(by.ptr()) || PyTuple_Check(by.ptr());
+    const bool many = PyList_Check(by.ptr());
     const Py_ssize_t n = many ? PyObject_Length(by.ptr()) : 1;
     if (n < 0) throw py::error_already_set();
     for (Py_ssize_t i = 0; i < n; ++i) flags.append(py::bool_(mvl::truthy(asc)));

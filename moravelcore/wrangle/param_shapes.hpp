@@ -9,6 +9,10 @@
 
 namespace mvl::wrangle {
 
+// A flag as pandas' sort takes one: a bool (numpy's too) or the integers 0
+// and 1.
+bool is_flag(py::handle v);
+
 // ASCENDING_LIST of a SORT step over the columns `by`: the flag list to
 // hand to the sort (empty: all ascending). A single flag (True, False, 0,
 // 1), as pandas' `ascending=False`, stands for every column.

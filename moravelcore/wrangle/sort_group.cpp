@@ -12,7 +12,7 @@ namespace {
 
 py::object sort(py::handle df, py::handle step) {
   const FrameEngine& eng = frame_engine(df);  // refuses objects of no known engine before anything is read
-  py::object by = param(step, "COLUMN_LIST");
+  py::object by = listed_names(df, param(step, "COLUMN_LIST"));
   py::object asc = sort_flags(step, by);
   try {
     return eng.sort(df, by, asc);
@@ -88,7 +88,7 @@ void explain_agg_kinds(py::error_already_set& e, py::handle df, py::handle agg) 
 }
 
 py::object group_by(py::handle df, py::handle step) {
-  py::object keys = param(step, "COLUMN_LIST");
+  py::object keys = listed_names(df, param(step, "COLUMN_LIST"));
   py::object agg = agg_lists(step);
   check_agg_names(agg);
   py::list flat;

@@ -368,4 +368,74 @@ bool is_partitioned(py::handle df) {
   return PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(df.ptr())), "npartitions") == 1;
 }
 
+py::object listed_names(py::handle df, py::object cols) {
+  if (!PyTuple_Check(cols.ptr())) return cols;
+  py::object columns = df.attr(mvl::name<"columns">());
+  if (mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">()))) return cols;
+  int label = PySequence_Contains(columns.ptr(), cols.ptr());
+  if (label < 0) mvl::clear_only(PyExc_TypeError);
+  if (label == 1) return cols;
+  return py::list(cols);
+}
+
+namespace {
+
+const char* const kOneLevel = "make the frame's columns one level first (a RUN_CODE step can join the levels)";
+
+}  // namespace
+
+void refuse_several_levels(py::handle df, std::string_view kind) {
+  py::object columns = df.attr(mvl::name<"columns">());
+  if (!mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">()))) return;
+  const std::string k(kind);
+  mvl::value_error(k + ": the frame's columns have " + mvl::str(columns.attr(mvl::name<"nlevels">())) +
+                   " levels, and " + k + " adds columns of one level beside them; " + kOneLevel);
+}
+
+void refuse_first_level_names(py::handle df, py::handle names, std::string_view kind) {
+  py::object columns = df.attr(mvl::name<"columns">());
+  if (!mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">()))) return;
+  const bool many = PyList_Check(names.ptr());
+  py::list each;
+  if (many)
+    each = py::reinterpret_borrow<py::list>(names);
+  else
+    each.append(names);
+  const Py_ssize_t levels = py::cast<Py_ssize_t>(columns.attr(mvl::name<"nlevels">()));
+  for (py::handle name : each) {
+    if (PyTuple_Check(name.ptr())) continue;
+    if (PyObject_Hash(name.ptr()) == -1) {
+      mvl::clear_only(PyExc_TypeError);  // the step's own error follows
+      continue;
+    }
+    int present = PySequence_Contains(columns.ptr(), name.ptr());
+    if (present < 0) mvl::clear_only(PyExc_TypeError);
+    if (present != 1) continue;  // an absent name is the step's own error
+    py::list under = columns[columns.attr(mvl::name<"get_loc">())(name)].attr("tolist")();
+    if (py::len(under) == 1) {
+      // pandas reads it as that one column where its other levels are empty.
+      bool empty = true;
+      py::tuple label = under[0];
+      for (Py_ssize_t i = 1; i < levels; ++i) empty = empty && mvl::eq(label[i], py::str(""));
+      if (empty) continue;
+    }
+    std::string listed;
+    const size_t n = py::len(under);
+    for (size_t i = 0; i < n && i < 3; ++i)
+      listed += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + mvl::repr(under[i]);
+    if (n > 3) listed += " (" + std::to_string(n) + " in all)";
+    // A formula's col[...] and a filter's reference take one name: a label
+    // of several levels cannot be written there.
+    const bool written = kind == "RUN_FORMULA" || kind == "RUN_FILTER";
+    const std::string fix =
+        written ? std::string(kind == "RUN_FORMULA" ? "a formula" : "a filter") +
+                      " reads columns by names of one level: " + kOneLevel
+                : std::string(many ? "name each column" : "name the column") + " by its whole label, such as " +
+                      mvl::repr(under[0]);
+    mvl::key_error(py::str(std::string(kind) + ": the frame's columns have " + std::to_string(levels) +
+                           " levels, and " + mvl::repr(name) + " is a name of the first level, over " +
+                           (n == 1 ? "the column " : "the columns ") + listed + "; " + fix));
+  }
+}
+
 }  // namespace mvl::wrangle

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <mvl/mvl.hpp>
 #include <string>
+#include <string_view>
 
 namespace mvl::wrangle {
 
@@ -99,5 +100,21 @@ py::object column_type(py::handle df, py::handle key);
 // A partitioned frame (Dask, Dask on RAPIDS). The class answers, not the
 // instance, so a pandas column of that name does not count.
 bool is_partitioned(py::handle df);
+
+// COLUMN_LIST as the list of names it is meant to be: a tuple of names of
+// a frame whose columns have one level is read as a list of them (Dask's
+// steps always did; pandas takes a tuple as one label of several levels),
+// a tuple that labels a column of the frame stays that label.
+py::object listed_names(py::handle df, py::object cols);
+
+// Refuses a name of the first level of a frame whose columns have several
+// levels where the step kind `kind` reads the column under `names` (one
+// name, or a list of them) as one column: pandas' df[name] is a frame of
+// every column under it there, which the kind cannot take. A name pandas
+// reads as one column (the other levels of its label empty) passes.
+void refuse_first_level_names(py::handle df, py::handle names, std::string_view kind);
+// Refuses a frame whose columns have several levels for a kind that adds
+// columns of one level beside them (pandas cannot join the two).
+void refuse_several_levels(py::handle df, std::string_view kind);
 
 }  // namespace mvl::wrangle

@@ -86,6 +86,26 @@ void explain_named_columns(py::error_already_set& e, py::handle df, py::handle s
   }
 }
 
+// A name of the first level of two-level columns where a kind takes one
+// column (or, for SORT and GROUP_BY, a list of single columns) is refused in
+// the step's words before pandas fails on the frame df[name] gives.
+// DELETE_COLUMNS, RENAME_COLUMN and HANDLE_MISSING take such a name for every
+// column under it; ONE_HOT and SPLIT_COLUMN take no frame of several levels.
+void check_first_level_names(py::handle df, py::handle step, std::string_view kind) {
+  const bool listed = kind == "SORT" || kind == "GROUP_BY";
+  const bool one = kind == "CHANGE_COLUMN_TYPE" || kind == "SPLIT_COLUMN" || kind == "UPDATE_VALUES" ||
+                   kind == "ONE_HOT" || kind == "CATEGORICAL_MAP";
+  if (!listed && !one) return;
+  if (kind == "ONE_HOT" || kind == "SPLIT_COLUMN") return refuse_several_levels(df, kind);
+  py::object params = step.attr(mvl::name<"step_params">());
+  py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
+  if (!params.contains(k)) return;
+  refuse_first_level_names(df, params[k], kind);
+  if (kind != "GROUP_BY" || !params.contains(param_key("GROUP_BY_AGG_DICT"))) return;
+  py::object agg = params[param_key("GROUP_BY_AGG_DICT")];
+  if (PyDict_Check(agg.ptr())) refuse_first_level_names(df, py::list(agg), kind);
+}
+
 py::object run_step(py::handle self, py::handle df, py::handle step) {
   py::object kind = step.attr(mvl::name<"step_type">());
   // A worksheet's steps may have been changed since they were validated.
@@ -110,6 +130,7 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
     const Dispatch& d = kPlainKinds[i];
     if (!(kinds[i] ? mvl::eq(kind, py::handle(kinds[i])) : mvl::eq(kind, py::str(d.kind)))) continue;
     if (d.op) {
+      check_first_level_names(df, step, d.kind);
       py::object out;
       try {
         out = self.attr(d.op)(df, step);

@@ -36,6 +36,23 @@ def computed(df):
 
 ENGINES = ["pandas", "dask", pytest.param("spark", marks=pytest.mark.slow)]
 
+CUSTOM = ("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE must be one value to put in every missing cell, "
+          "such as 0 or 'none', or a mapping from a column name to its value, such as {'m': 0}; ")
+CODE = "def add_z(df):\n    df['z'] = 1\n    return df\n"
+CODE_FLAG = ("RUN_CODE step parameter CODE_BLOCK_IS_ENCODED must be a flag, True when CODE_BLOCK is the code's UTF-8 "
+             "in base64 and False when it is the code itself; ")
+
+
+def undecoded(code):
+    """Python's own words for code that is no base64 of a text."""
+    import base64
+
+    try:
+        base64.b64decode(code).decode("utf-8")
+    except ValueError as e:
+        return str(e)
+    raise AssertionError("it decodes")
+
 # (step, exception, the whole message)
 REFUSED = [
     (mk("SORT", COLUMN_LIST=["spend"], ASCENDING_LIST="desc"), TypeError, FLAGS + "got str 'desc'"),
@@ -75,6 +92,19 @@ REFUSED = [
      f"Unknown technique mean; did you mean average? {TECHNIQUES}"),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="maximun", COLUMN_LIST=["m"]), AttributeError,
      f"Unknown technique maximun; did you mean maximum? {TECHNIQUES}"),
+    # a list where one value is meant (pandas: '"value" parameter must be a scalar or dict')
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m"], HANDLE_MISSING_CUSTOM_VALUE=[0]),
+     TypeError, CUSTOM + "got list [0]"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=[], HANDLE_MISSING_CUSTOM_VALUE=(0, "")),
+     TypeError, CUSTOM + "got tuple (0, '')"),
+    # a flag given as a text, read as true, over code that is not encoded
+    (mk("RUN_CODE", CODE_BLOCK=CODE, CODE_BLOCK_IS_ENCODED="yes"), TypeError,
+     f"{CODE_FLAG}got str 'yes', and CODE_BLOCK is no base64 of a text ({undecoded(CODE)})"),
+    (mk("RUN_CODE", CODE_BLOCK=CODE, CODE_BLOCK_IS_ENCODED="false"), TypeError,
+     f"{CODE_FLAG}got str 'false', and CODE_BLOCK is no base64 of a text ({undecoded(CODE)})"),
+    (mk("RUN_CODE", CODE_BLOCK=CODE, CODE_BLOCK_IS_ENCODED=True), ValueError,
+     "RUN_CODE step parameter CODE_BLOCK_IS_ENCODED is True, but CODE_BLOCK is no base64 of a text; give False for "
+     f"the code itself ({undecoded(CODE)})"),
 ]
 
 
@@ -124,6 +154,112 @@ def test_a_single_aggregation_name_is_read_as_pandas_reads_it(request, wc, engin
     assert list(one.columns) == ["city", "spend_sum", "m_max"]
     one = one.sort_values("city").reset_index(drop=True)
     assert one["spend_sum"].tolist() == [50, 50, 50] and one["city"].tolist() == ["Bonn", "Oslo", "Rome"]
+
+
+# A tuple of names where a list is meant, and a single name of HANDLE_MISSING's COLUMN_LIST, are read as that list on
+# every engine (pandas took a tuple for one label of two-level columns, and the step a text for its letters); a bare
+# flag (one flag, or none) then stands for each of the tuple's columns. (step, the same step as written with a list)
+AS_LISTED = [
+    (mk("DELETE_COLUMNS", COLUMN_LIST=("city", "spend")), mk("DELETE_COLUMNS", COLUMN_LIST=["city", "spend"])),
+    (mk("SORT", COLUMN_LIST=("city", "spend")), mk("SORT", COLUMN_LIST=["city", "spend"])),
+    (mk("SORT", COLUMN_LIST=("city", "spend"), ASCENDING_LIST=False),
+     mk("SORT", COLUMN_LIST=["city", "spend"], ASCENDING_LIST=[False, False])),
+    (mk("SORT", COLUMN_LIST=("city", "spend"), ASCENDING_LIST=None), mk("SORT", COLUMN_LIST=["city", "spend"])),
+    (mk("SORT", COLUMN_LIST=("city", "spend"), ASCENDING_LIST=(True, False)),
+     mk("SORT", COLUMN_LIST=["city", "spend"], ASCENDING_LIST=[True, False])),
+    (mk("GROUP_BY", COLUMN_LIST=("city",), GROUP_BY_AGG_DICT={"spend": ["sum"]}),
+     mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={"spend": ["sum"]})),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=("m", "kind"), HANDLE_MISSING_CUSTOM_VALUE=0),
+     mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m", "kind"], HANDLE_MISSING_CUSTOM_VALUE=0)),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST="m", HANDLE_MISSING_CUSTOM_VALUE=0),
+     mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m"], HANDLE_MISSING_CUSTOM_VALUE=0)),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="delete", COLUMN_LIST="m"),
+     mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="delete", COLUMN_LIST=["m"])),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST="spend"),
+     mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=["spend"])),
+]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("step, listed", AS_LISTED, ids=lambda v: getattr(v, "step_type", None))
+def test_a_tuple_or_a_single_name_is_read_as_the_list_it_stands_for(request, wc, engine, step, listed):
+    got = computed(wc.run_step(frame_on(engine, request), step))
+    want = computed(wc.run_step(frame_on(engine, request), listed))
+    pd.testing.assert_frame_equal(got.reset_index(drop=True), want.reset_index(drop=True))
+    assert len(got) and (step.step_type != "SORT" or got["spend"].tolist() != FRAME["spend"].tolist())
+
+
+def test_a_tuple_that_labels_a_column_stays_that_label(wc):
+    two = pd.DataFrame({("a", "x"): [2, 1, 3], ("a", "y"): [1, 2, 3]})
+    got = wc.run_step(two.copy(), mk("SORT", COLUMN_LIST=("a", "x"), ASCENDING_LIST=False))
+    assert got[("a", "x")].tolist() == [3, 2, 1]
+    assert list(wc.run_step(two.copy(), mk("DELETE_COLUMNS", COLUMN_LIST=("a", "x"))).columns) == [("a", "y")]
+    labelled = pd.DataFrame({("a", "x"): [1], "a": [2], "x": [3]})
+    assert list(wc.run_step(labelled, mk("DELETE_COLUMNS", COLUMN_LIST=("a", "x"))).columns) == ["a", "x"]
+
+
+@pytest.mark.parametrize("flag", ["yes", "false", 1])
+def test_a_flag_of_another_kind_over_encoded_code_runs_as_it_always_has(wc, flag):
+    import base64
+
+    encoded = base64.b64encode(CODE.encode("utf-8")).decode("ascii")
+    got = wc.run_step(FRAME.copy(), mk("RUN_CODE", CODE_BLOCK=encoded, CODE_BLOCK_IS_ENCODED=flag))
+    assert got["z"].tolist() == [1] * 5
+
+
+# A name of the first level of two-level columns, where a kind takes one column, or a list of single columns
+TWO = pd.DataFrame([[1.0, None, "p", "q r"], [None, 2.0, "s", "t u"], [3.0, 4.0, "p", "v w"]],
+                   columns=pd.MultiIndex.from_tuples([("a", "x"), ("a", "y"), ("b", "z"), ("c", "")]))
+OVER_A = "'a' is a name of the first level, over the columns ('a', 'x') and ('a', 'y'); "
+OVER_B = "'b' is a name of the first level, over the column ('b', 'z'); "
+LEVELS = "the frame's columns have 2 levels, and "
+ONE_LEVEL = "make the frame's columns one level first (a RUN_CODE step can join the levels)"
+FIRST_LEVEL = [
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="a", COLUMN_TYPE="Text"), KeyError,
+     f"CHANGE_COLUMN_TYPE: {LEVELS}{OVER_A}name the column by its whole label, such as ('a', 'x')"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="b", OLD_VALUE="p", NEW_VALUE="P"), KeyError,
+     f"UPDATE_VALUES: {LEVELS}{OVER_B}name the column by its whole label, such as ('b', 'z')"),
+    (mk("CATEGORICAL_MAP", COLUMN_NAME="b", COLUMN_SUFFIX="_n"), KeyError,
+     f"CATEGORICAL_MAP: {LEVELS}{OVER_B}name the column by its whole label, such as ('b', 'z')"),
+    (mk("SORT", COLUMN_LIST=[("b", "z"), "a"]), KeyError,
+     f"SORT: {LEVELS}{OVER_A}name each column by its whole label, such as ('a', 'x')"),
+    (mk("GROUP_BY", COLUMN_LIST=["b"], GROUP_BY_AGG_DICT={("a", "x"): ["sum"]}), KeyError,
+     f"GROUP_BY: {LEVELS}{OVER_B}name each column by its whole label, such as ('b', 'z')"),
+    (mk("GROUP_BY", COLUMN_LIST=[("b", "z")], GROUP_BY_AGG_DICT={"a": ["sum"]}), KeyError,
+     f"GROUP_BY: {LEVELS}{OVER_A}name each column by its whole label, such as ('a', 'x')"),
+    (mk("RUN_FORMULA", NEW_COLUMN_NAME="n", FORMULA_EXPRESSION="col[a] * 2"), KeyError,
+     f"RUN_FORMULA: {LEVELS}{OVER_A}a formula reads columns by names of one level: {ONE_LEVEL}"),
+    (mk("RUN_FILTER", FILTER_EXPRESSION="col[b] == 'p'"), KeyError,
+     f"RUN_FILTER: {LEVELS}{OVER_B}a filter reads columns by names of one level: {ONE_LEVEL}"),
+    # pandas cannot join their columns of one level to the frame's, whatever they name
+    (mk("ONE_HOT", COLUMN_NAME=("b", "z"), COLUMN_PREFIX="h"), ValueError,
+     f"ONE_HOT: {LEVELS}ONE_HOT adds columns of one level beside them; {ONE_LEVEL}"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="c", SPLIT_USING=" "), ValueError,
+     f"SPLIT_COLUMN: {LEVELS}SPLIT_COLUMN adds columns of one level beside them; {ONE_LEVEL}"),
+]
+
+
+@pytest.mark.parametrize("step, exc, message", FIRST_LEVEL, ids=lambda v: getattr(v, "step_type", None))
+def test_a_first_level_name_where_one_column_is_meant_is_refused(wc, step, exc, message):
+    df = TWO.copy()
+    with pytest.raises(exc) as e:
+        wc.run_step(df, step)
+    assert (e.value.args[0] if exc is KeyError else str(e.value)) == message
+    pd.testing.assert_frame_equal(df, TWO)
+
+
+@pytest.mark.parametrize("step, want", [
+    # pandas reads a name whose label's other levels are empty as that one column
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Text"), TWO),
+    (mk("RUN_FILTER", FILTER_EXPRESSION="col[c] == 'q r'"), TWO.iloc[:1]),
+    (mk("SORT", COLUMN_LIST=["c"], ASCENDING_LIST=False), TWO.iloc[::-1]),
+    # every column under the name
+    (mk("DELETE_COLUMNS", COLUMN_LIST=["a"]), TWO[[("b", "z"), ("c", "")]]),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST="a", HANDLE_MISSING_CUSTOM_VALUE=0),
+     TWO.fillna({("a", "x"): 0, ("a", "y"): 0})),
+], ids=lambda v: getattr(v, "step_type", None))
+def test_a_first_level_name_that_stands_for_what_the_kind_takes_works(wc, step, want):
+    pd.testing.assert_frame_equal(wc.run_step(TWO.copy(), step), want)
 
 
 def pandas_says(column, kind):
