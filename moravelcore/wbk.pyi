@@ -183,7 +183,9 @@ class Worksheet:
         """
     def get_trimmed_wbk_for_json(self) -> Worksheet:
         """The copy of the worksheet the worksheet JSON is written from: no data, the load step's credentials
-        removed (secure_load_step is applied to the worksheet's own load step too).
+        removed (secure_load_step is applied to the worksheet's own load step too). A date in a step's
+        parameters (a date-time, date, pandas or numpy date) is written as {"saved_date": its ISO text,
+        "date_type": ...}, which Step.create_from_dict reads back as the same value.
         """
     @property
     def load_step(self) -> Step | None:

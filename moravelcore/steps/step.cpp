@@ -1,5 +1,7 @@
 #include "step.hpp"
 
+#include <mvl/saved_dates.hpp>
+
 #include "step_code_text.hpp"
 #include "step_conf.hpp"
 #include "step_docs.hpp"
@@ -25,6 +27,9 @@ py::object create_from_dict(py::handle d) {
   py::object deserialize = pkg("base_def").attr("MvlDeserializer").attr("deserialize");
   deserialize(step, d, "step_type", py::arg("enum_class") = this_module()("StepType"));
   deserialize(step, d, "step_params");
+  // Dates come back as the values they were, not as the file's texts; the
+  // map read stays as read, for a step kept unreplayed.
+  if (py::object dated = params_with_read_dates(step.attr("step_params"))) step.attr("step_params") = dated;
   deserialize(step, d, "run_on_node");
   // A kind the reader did not know leaves the kind unset; the check's
   // "Unknown step type None" then names what the dictionary holds.

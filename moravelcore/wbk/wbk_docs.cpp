@@ -82,7 +82,11 @@ void add_wbk_docs(py::module_& m) {
             {"get_trimmed_wbk_for_json",
              "The copy of the worksheet the worksheet JSON is written from: no data, the load step's "
              "credentials\n"
-             "removed (secure_load_step is applied to the worksheet's own load step too)."},
+             "removed (secure_load_step is applied to the worksheet's own load step too). A date in a "
+             "step's\n"
+             "parameters (a date-time, date, pandas or numpy date) is written as {\"saved_date\": its ISO "
+             "text,\n"
+             "\"date_type\": ...}, which Step.create_from_dict reads back as the same value."},
             {"load_step", "The first step when it is a LOAD step (the worksheet's own object), else None."},
             {"load_step_conn_conf",
              "The connection configuration of the load step's CONN_CONF (made by ConnConfFactory at "

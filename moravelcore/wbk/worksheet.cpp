@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <mvl/saved_dates.hpp>
 #include <mvl/step_code.hpp>
 #include <string>
 
@@ -112,9 +113,10 @@ py::object secure_value(py::handle v, Walk& walk) {
   return {};
 }
 
-// A copy of `step` whose parameters carry no credential, or the step itself
-// when there is nothing to secure. CONN_CONF goes through the connection
-// factory, as the load step's does.
+// A copy of `step` whose parameters carry no credential and hold their dates
+// in the form that reads back as the same dates, or the step itself when
+// there is nothing to change. CONN_CONF goes through the connection factory,
+// as the load step's does.
 py::object secured_step(py::handle step) {
   if (step.is_none()) return py::reinterpret_borrow<py::object>(step);
   py::object params = step.attr("step_params");
@@ -134,9 +136,10 @@ py::object secured_step(py::handle step) {
     if (nv) changed = true;
     out[kv.first] = nv ? nv : py::reinterpret_borrow<py::object>(kv.second);
   }
-  if (!changed) return py::reinterpret_borrow<py::object>(step);
+  py::object written = mvl::params_with_saved_dates(out);
+  if (!changed && !written) return py::reinterpret_borrow<py::object>(step);
   py::object c = mvl::attr("copy", "copy")(step);
-  c.attr("step_params") = out;
+  c.attr("step_params") = written ? written : py::object(out);
   return c;
 }
 

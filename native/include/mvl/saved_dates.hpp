@@ -1,0 +1,31 @@
+// Dates held in a recorded step's parameters (a value to replace or to fill
+// with, a column named by a date), in the form the worksheet file keeps.
+//
+// The file's conversion hook writes a date-time as POSIX seconds, a number
+// that matches no date when the step is replayed, and cannot write a plain
+// date or a numpy date at all. In step parameters each date is written as
+// an object that names its type and holds its ISO text:
+//   {"saved_date": "2020-01-01T00:00:00", "date_type": "pandas.Timestamp",
+//    "unit": "ns", "zone": "Europe/Oslo"}
+// date_type: datetime.datetime, datetime.date, pandas.Timestamp, pandas.NaT
+// or numpy.datetime64; "unit" for the pandas and numpy kinds, "zone" only
+// for a named time zone (a fixed offset stays in the ISO text). Numbers in
+// files saved before stay numbers.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace mvl {
+namespace py = pybind11;
+
+// A copy of the parameter map with every date among its values (and inside
+// lists and tuples of them) in its saved form, or a null object when it
+// holds none. The map itself is not changed.
+py::object params_with_saved_dates(py::handle params);
+
+// A copy of a parameter map read from a file with every saved form made its
+// date again, or a null object when it holds none. A saved form that cannot
+// be read raises ValueError naming the parameter.
+py::object params_with_read_dates(py::handle params);
+
+}  // namespace mvl

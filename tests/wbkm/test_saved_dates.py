@@ -1,0 +1,193 @@
+"""Dates given as a step's value (a value to replace or to fill with, a column
+named by a date) saved in a worksheet file, opened again and replayed: the
+replay gives what the live step gave, on pandas, Dask and Spark; files saved
+before, which hold such dates as POSIX seconds, read as they always did."""
+import datetime as dt
+import json
+import re
+import zipfile
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from moravelcore.req_base import DiskFileConnConf
+from moravelcore.steps import Step, StepParam as SP, StepType as ST
+from moravelcore.wbk import Worksheet
+from moravelcore.wbkm import WorksheetManager
+from moravelcore.wrangle import WrangleC
+
+OSLO = "Europe/Oslo"
+
+
+def frame():
+    return pd.DataFrame({
+        "d": pd.to_datetime(["2020-01-01 00:00", None, "2021-06-30 12:00"], format="%Y-%m-%d %H:%M"),
+        "z": pd.to_datetime(["2020-01-01 00:00", None, "2021-06-30 12:00"], format="%Y-%m-%d %H:%M").tz_localize(OSLO),
+        "n": [1, 2, 3],
+    })
+
+
+def update(col, old, new):
+    return Step(ST.UPDATE_VALUES, {SP.COLUMN_NAME: col, SP.OLD_VALUE: old, SP.NEW_VALUE: new})
+
+
+def fill(col, value):
+    return Step(ST.HANDLE_MISSING, {SP.HANDLE_MISSING_TECHNIQUE: "custom", SP.COLUMN_LIST: [col],
+                                    SP.HANDLE_MISSING_CUSTOM_VALUE: value})
+
+
+NEW = pd.Timestamp("1999-09-09")
+DATES = {
+    "datetime": dt.datetime(2020, 1, 1),
+    "Timestamp": pd.Timestamp("2020-01-01"),
+    "date": dt.date(2020, 1, 1),
+    "datetime64": np.datetime64("2020-01-01T00:00:00.000000000"),
+}
+STEPS = {f"{what}-{kind}": make(v) for kind, v in DATES.items() for what, make in [
+    ("old", lambda v: update("d", v, NEW)),
+    ("new", lambda v: update("d", pd.Timestamp("2021-06-30 12:00"), v)),
+    ("fill", lambda v: fill("d", v)),
+]}
+STEPS["old-zoned"] = update("z", pd.Timestamp("2020-01-01", tz=OSLO), pd.Timestamp("1999-09-09", tz=OSLO))
+STEPS["fill-zoned"] = fill("z", pd.Timestamp("2020-03-29 03:30", tz=OSLO))
+# pandas' replace finds no plain date among date-times: the live step changes nothing.
+UNCHANGED = {"old-date"}
+STEPS["fill-utc"] = fill("d", dt.datetime(2020, 1, 1, tzinfo=dt.timezone.utc).replace(tzinfo=None))
+
+
+def saved_and_opened(steps, tmp_path):
+    """The steps as another worksheet manager reads them from the saved file."""
+    mgr = WorksheetManager()
+    mgr.load_df(frame())
+    mgr.wbk.step_list = list(steps)
+    path = tmp_path / "dates.mvl"
+    assert mgr.save_wbk(DiskFileConnConf(file_path=str(path))).success
+    other = WorksheetManager()
+    r = other.load_wbk(DiskFileConnConf(file_path=str(path)))
+    assert r.success and not r.msg, r.msg
+    return other.wbk.step_list
+
+
+def run(engine, step, request):
+    df = frame()
+    if engine == "dask":
+        import dask.dataframe as dd
+
+        return WrangleC().run_step(dd.from_pandas(df, npartitions=2), step).compute()
+    if engine == "spark":
+        request.getfixturevalue("spark")
+        import pyspark.pandas as ps
+
+        # pandas-on-Spark holds no dates with a zone.
+        return WrangleC().run_step(ps.from_pandas(df.drop(columns="z")), step).to_pandas()
+    return WrangleC().run_step(df, step)
+
+
+def check_replay(engine, name, tmp_path, request):
+    step = STEPS[name]
+    (back,) = saved_and_opened([step], tmp_path)
+    if engine == "spark":
+        # pandas-on-Spark takes no date to replace or to fill with: the
+        # replay refuses as the live step does.
+        with pytest.raises((TypeError, ValueError)) as live:
+            run(engine, step, request)
+        with pytest.raises(live.type, match=f"^{re.escape(str(live.value))}$"):
+            run(engine, back, request)
+        return
+    live = run(engine, step, request)
+    # The live step changes the frame: a replay that did nothing would show.
+    unchanged = run(engine, Step(ST.DELETE_COLUMNS, {SP.COLUMN_LIST: []}), request)
+    assert live.equals(unchanged) == (name in UNCHANGED)
+    pd.testing.assert_frame_equal(run(engine, back, request), live)
+
+
+@pytest.mark.parametrize("name", sorted(STEPS))
+def test_replayed_date_step_gives_the_live_result_on_pandas(name, tmp_path, request):
+    check_replay("pandas", name, tmp_path, request)
+
+
+@pytest.mark.parametrize("name", sorted(n for n in STEPS if "zoned" not in n))
+def test_replayed_date_step_gives_the_live_result_on_dask(name, tmp_path, request):
+    check_replay("dask", name, tmp_path, request)
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("name", ["old-Timestamp", "new-datetime", "fill-date", "fill-Timestamp"])
+def test_replayed_date_step_gives_the_live_result_on_spark(name, tmp_path, request):
+    check_replay("spark", name, tmp_path, request)
+
+
+@pytest.mark.parametrize("value", [
+    pd.Timestamp("2020-01-01 00:00:00.000000001"),
+    pd.Timestamp("2020-01-01").as_unit("s"),
+    pd.Timestamp("2020-03-29 03:30", tz=OSLO),
+    pd.Timestamp("2020-01-01 01:00", tz=dt.timezone(dt.timedelta(hours=-5))),
+    pd.NaT,
+    dt.datetime(2020, 1, 1, 12, 30, 15, 123456),
+    dt.datetime(2020, 1, 1, tzinfo=dt.timezone.utc),
+    dt.date(1066, 10, 14),
+    np.datetime64("2020-01-01"),
+    np.datetime64("2020-01-01T10:20", "10m"),
+    np.datetime64("NaT", "ns"),
+], ids=repr)
+def test_a_saved_date_reads_back_as_the_same_value(value, tmp_path):
+    step = Step(ST.UPDATE_VALUES, {SP.COLUMN_NAME: "d", SP.OLD_VALUE: [value, "x", 3], SP.NEW_VALUE: value})
+    (back,) = saved_and_opened([step], tmp_path)
+    for got in (back.step_params[SP.NEW_VALUE], back.step_params[SP.OLD_VALUE][0]):
+        assert type(got) is type(value)
+        assert repr(got) == repr(value)
+        if hasattr(value, "tzinfo") and value.tzinfo is not None:
+            assert str(got.tzinfo) == str(value.tzinfo)
+    assert back.step_params[SP.OLD_VALUE][1:] == ["x", 3]
+
+
+def test_dates_naming_columns_replay(tmp_path):
+    days = pd.date_range("2020-01-01", periods=3)
+    df = pd.DataFrame([[1, 2, 3]], columns=days)
+    step = Step(ST.DELETE_COLUMNS, {SP.COLUMN_LIST: [days[1]]})
+    (back,) = saved_and_opened([step], tmp_path)
+    assert list(WrangleC().run_step(df, back).columns) == [days[0], days[2]]
+
+
+def test_the_file_holds_the_date_and_the_worksheet_keeps_its_own(tmp_path):
+    value = pd.Timestamp("2020-01-01", tz=OSLO)
+    step = fill("d", value)
+    mgr = WorksheetManager()
+    mgr.load_df(frame())
+    mgr.run_step(step)
+    path = tmp_path / "w.mvl"
+    assert mgr.save_wbk(DiskFileConnConf(file_path=str(path))).success
+    with zipfile.ZipFile(path) as z:
+        saved = json.loads(z.read("worksheet.json"))
+    assert saved["step_list"][-1]["step_params"]["HANDLE_MISSING_CUSTOM_VALUE"] == {
+        "saved_date": "2020-01-01T00:00:00+01:00", "date_type": "pandas.Timestamp", "unit": value.unit, "zone": OSLO}
+    # Other date-times of the file stay the numbers they were.
+    assert all(isinstance(e["log_time"], float) for e in saved["activity_log_list"])
+    assert mgr.wbk.step_list[-1].step_params[SP.HANDLE_MISSING_CUSTOM_VALUE] == pd.Timestamp("2020-01-01", tz=OSLO)
+
+
+def test_a_file_saved_before_reads_its_number_as_a_number():
+    old = {"step_list": [{"step_type": "HANDLE_MISSING", "run_on_node": None, "step_params": {
+        "HANDLE_MISSING_TECHNIQUE": "custom", "COLUMN_LIST": ["d"], "HANDLE_MISSING_CUSTOM_VALUE": 1577836800.0}}]}
+    (step,) = Worksheet.create_from_dict(old).step_list
+    assert step.step_params["HANDLE_MISSING_CUSTOM_VALUE"] == 1577836800.0
+
+
+@pytest.mark.parametrize("form,said", [
+    ({"saved_date": "2020-13-01", "date_type": "datetime.date"}, "'2020-13-01' as datetime.date (ValueError"),
+    ({"saved_date": "2020-01-01", "date_type": "calendar.day"}, "no date type is named 'calendar.day'"),
+    ({"saved_date": "2020-01-01", "date_type": "numpy.datetime64"}, 'it has no "unit"'),
+    ({"saved_date": 3, "date_type": "datetime.date"}, '"saved_date" is int, not text'),
+    ({"saved_date": "2020-01-01T00:00:00+00:00", "date_type": "pandas.Timestamp", "zone": "Mars/Olympus"},
+     "Mars/Olympus"),
+])
+def test_a_saved_date_that_cannot_be_read_keeps_its_step_unreplayed(form, said, tmp_path, caplog):
+    step = {"step_type": "UPDATE_VALUES", "run_on_node": None,
+            "step_params": {"COLUMN_NAME": "d", "OLD_VALUE": form, "NEW_VALUE": "x"}}
+    w = Worksheet.create_from_dict({"step_list": [step]})
+    assert w.step_list == []
+    assert said in caplog.text and "Step parameter OLD_VALUE holds a saved date" in caplog.text
+    # Saved again, the step goes back as it was read.
+    again = json.loads(json.dumps(w.get_trimmed_wbk_for_json(), default=Worksheet.json_converter))
+    assert again["step_list"] == [step]
