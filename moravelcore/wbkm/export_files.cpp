@@ -126,10 +126,32 @@ void write_json(py::handle df, mvl::FreshFile& fresh) {
     json_ready(frame).attr("to_json")(fresh.path());
 }
 
+}  // namespace
+
+// Said before a row is written: the file would go beside the folder, and its
+// rename onto the folder fail in words that name that temporary file.
+void refuse_folder_target(py::handle path) {
+  if (path.is_none()) return;
+  py::object ospath = mvl::imp("os.path");
+  py::object p = mvl::imp("os").attr("fsdecode")(path);
+  const bool there = truthy(ospath.attr("isdir")(p));
+  if (!there && truthy(ospath.attr("basename")(p))) return;
+  py::object err = py::reinterpret_borrow<py::object>(PyExc_IsADirectoryError)(
+      mvl::imp("errno").attr("EISDIR"),
+      there ? "A folder stands at the path to export to; name a file in it"
+            : "The path to export to ends with a separator, so it names a folder; name a file",
+      p);
+  PyErr_SetObject(PyExc_IsADirectoryError, err.ptr());
+  throw py::error_already_set();
+}
+
+namespace {
+
 py::object export_file(py::handle self, py::handle path, bool csv) {
   const char* kind = csv ? "csv" : "json";
   self.attr("add_sys_log_success")(py::str(std::string("Saving ") + kind + " to " + text(path)));
   try {
+    refuse_folder_target(path);
     py::object df = self.attr("wbk").attr("df");
     mvl::write_fresh(path, [&](mvl::FreshFile& fresh) {
       if (csv)

@@ -9,6 +9,10 @@ namespace mvl::wbkm {
 py::object process_dp_commands(py::handle content);
 
 // CSV and JSON (export_files.cpp)
+// Raises IsADirectoryError naming `path` when it names a folder (one stands
+// there, or the path ends with a separator); None and other values pass, for
+// the writer to refuse in its own words.
+void refuse_folder_target(py::handle path);
 py::object export_to_csv(py::handle self, py::handle path);
 py::object export_to_json(py::handle self, py::handle path);
 

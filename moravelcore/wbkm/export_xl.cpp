@@ -222,6 +222,7 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
       Py_DECREF(err);
       throw py::error_already_set();
     }
+    refuse_folder_target(path);
     const bool prep = truthy(for_xl_prep);
     py::object table = select_rows(self.attr("wbk").attr("df"), sampling_method, sample_size);
     py::object columns = table.attr("columns");

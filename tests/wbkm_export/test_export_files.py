@@ -97,6 +97,28 @@ def test_link_at_tmp_name_not_followed(mgr, tmp_path, kind, op):
     assert not target.is_symlink() and target.stat().st_size > 0
 
 
+FOLDER_PATHS = [
+    ("folder", lambda t: str(t / "d"), "A folder stands at the path to export to; name a file in it"),
+    ("folder/", lambda t: str(t / "d") + os.sep, "A folder stands at the path to export to; name a file in it"),
+    ("missing/", lambda t: str(t / "no") + os.sep,
+     "The path to export to ends with a separator, so it names a folder; name a file"),
+]
+
+
+@pytest.mark.parametrize("kind, op", KINDS + [("xlsx", "export_to_xl")])
+@pytest.mark.parametrize("name, target, said", FOLDER_PATHS, ids=[p[0] for p in FOLDER_PATHS])
+def test_a_folder_path_is_named_as_given(mgr, tmp_path, kind, op, name, target, said):
+    (tmp_path / "d").mkdir()
+    (tmp_path / "d" / "keep").write_text("mine")
+    path = target(tmp_path)
+    r = getattr(mgr, op)(path)
+    assert r.status == "error"
+    # The path the user gave, not the temporary file nobody asked for.
+    assert f"[Errno 21] {said}: '{path}'" in r.msg and ".tmp" not in r.msg + r.details
+    assert sorted(os.listdir(tmp_path)) == ["d"] and os.listdir(tmp_path / "d") == ["keep"]
+    assert (tmp_path / "d" / "keep").read_text() == "mine"
+
+
 @pytest.mark.parametrize("kind, op", KINDS)
 def test_missing_folder_and_none_path_are_failures(mgr, tmp_path, kind, op):
     target = tmp_path / "no" / f"out.{kind}"
