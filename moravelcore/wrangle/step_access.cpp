@@ -392,7 +392,7 @@ void refuse_several_levels(py::handle df, std::string_view kind) {
                    " levels, and " + k + " adds columns of one level beside them; " + kOneLevel);
 }
 
-void refuse_first_level_names(py::handle df, py::handle names, std::string_view kind) {
+void refuse_first_level_names(py::handle df, py::handle names, std::string_view kind, bool whole) {
   py::object columns = df.attr(mvl::name<"columns">());
   if (!mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">()))) return;
   const bool many = PyList_Check(names.ptr());
@@ -412,7 +412,7 @@ void refuse_first_level_names(py::handle df, py::handle names, std::string_view 
     if (present < 0) mvl::clear_only(PyExc_TypeError);
     if (present != 1) continue;  // an absent name is the step's own error
     py::list under = columns[columns.attr(mvl::name<"get_loc">())(name)].attr("tolist")();
-    if (py::len(under) == 1) {
+    if (py::len(under) == 1 && !whole) {
       // pandas reads it as that one column where its other levels are empty.
       bool empty = true;
       py::tuple label = under[0];

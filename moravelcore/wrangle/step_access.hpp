@@ -111,8 +111,9 @@ py::object listed_names(py::handle df, py::object cols);
 // levels where the step kind `kind` reads the column under `names` (one
 // name, or a list of them) as one column: pandas' df[name] is a frame of
 // every column under it there, which the kind cannot take. A name pandas
-// reads as one column (the other levels of its label empty) passes.
-void refuse_first_level_names(py::handle df, py::handle names, std::string_view kind);
+// reads as one column (the other levels of its label empty) passes, unless
+// `whole` (the kind reads it through calls that take only whole labels).
+void refuse_first_level_names(py::handle df, py::handle names, std::string_view kind, bool whole = false);
 // Refuses a frame whose columns have several levels for a kind that adds
 // columns of one level beside them (pandas cannot join the two).
 void refuse_several_levels(py::handle df, std::string_view kind);

@@ -100,10 +100,11 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
   py::object params = step.attr(mvl::name<"step_params">());
   py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
   if (!params.contains(k)) return;
-  refuse_first_level_names(df, params[k], kind);
+  // UPDATE_VALUES' and the aggregations' calls take whole labels only.
+  refuse_first_level_names(df, params[k], kind, kind == "UPDATE_VALUES");
   if (kind != "GROUP_BY" || !params.contains(param_key("GROUP_BY_AGG_DICT"))) return;
   py::object agg = params[param_key("GROUP_BY_AGG_DICT")];
-  if (PyDict_Check(agg.ptr())) refuse_first_level_names(df, py::list(agg), kind);
+  if (PyDict_Check(agg.ptr())) refuse_first_level_names(df, py::list(agg), kind, true);
 }
 
 py::object run_step(py::handle self, py::handle df, py::handle step) {

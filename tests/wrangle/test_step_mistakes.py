@@ -227,6 +227,13 @@ FIRST_LEVEL = [
      f"GROUP_BY: {LEVELS}{OVER_B}name each column by its whole label, such as ('b', 'z')"),
     (mk("GROUP_BY", COLUMN_LIST=[("b", "z")], GROUP_BY_AGG_DICT={"a": ["sum"]}), KeyError,
      f"GROUP_BY: {LEVELS}{OVER_A}name each column by its whole label, such as ('a', 'x')"),
+    # where the kind's calls take whole labels only, a name pandas reads as one column too
+    (mk("UPDATE_VALUES", COLUMN_NAME="c", OLD_VALUE="q r", NEW_VALUE="Q"), KeyError,
+     f"UPDATE_VALUES: {LEVELS}'c' is a name of the first level, over the column ('c', ''); name the column by its "
+     "whole label, such as ('c', '')"),
+    (mk("GROUP_BY", COLUMN_LIST=[("b", "z")], GROUP_BY_AGG_DICT={"c": ["count"]}), KeyError,
+     f"GROUP_BY: {LEVELS}'c' is a name of the first level, over the column ('c', ''); name each column by its "
+     "whole label, such as ('c', '')"),
     (mk("RUN_FORMULA", NEW_COLUMN_NAME="n", FORMULA_EXPRESSION="col[a] * 2"), KeyError,
      f"RUN_FORMULA: {LEVELS}{OVER_A}a formula reads columns by names of one level: {ONE_LEVEL}"),
     (mk("RUN_FILTER", FILTER_EXPRESSION="col[b] == 'p'"), KeyError,
@@ -253,6 +260,8 @@ def test_a_first_level_name_where_one_column_is_meant_is_refused(wc, step, exc, 
     (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Text"), TWO),
     (mk("RUN_FILTER", FILTER_EXPRESSION="col[c] == 'q r'"), TWO.iloc[:1]),
     (mk("SORT", COLUMN_LIST=["c"], ASCENDING_LIST=False), TWO.iloc[::-1]),
+    (mk("UPDATE_VALUES", COLUMN_NAME=("c", ""), OLD_VALUE="q r", NEW_VALUE="Q"),
+     TWO.replace({("c", ""): {"q r": "Q"}})),
     # every column under the name
     (mk("DELETE_COLUMNS", COLUMN_LIST=["a"]), TWO[[("b", "z"), ("c", "")]]),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST="a", HANDLE_MISSING_CUSTOM_VALUE=0),
