@@ -29,6 +29,15 @@ pandas interleaved, 3 rounds (ROUNDS=...).
     python bench/step_fixed_cost.py [rows ...]   # default 100, 10^6 and 10^7
     python bench/step_fixed_cost.py checks       # the second table alone
     python bench/step_fixed_cost.py info [rows ...]   # the third alone (10^6 and 10^7)
+    python bench/step_fixed_cost.py worksheet [rows]  # the fourth alone (10^3)
+
+The fourth table: a worksheet of 50 small formula steps, each a new column
+(SUM, ABS, ROUND, UPPER and LEN in turn, the constants changing), run by
+`WrangleC.run_step` one step after another on a fresh copy of a 10^3-row
+frame, against the same 50 assignments written with pandas
+(`df["f0"] = df["a"] + df["b"] + 0`, `df["f1"] = df["a"].abs()`, ...), both
+frames checked equal; best of 15 rounds (ROUNDS=...), ours and pandas
+interleaved, the copy each round starts from included on both sides.
 """
 import os
 import sys
@@ -273,12 +282,68 @@ def info_costs(sizes):
     print("Target: at most 1.0.")
 
 
+WORKSHEET = [
+    ("SUM(col[a], col[b], %d)", lambda d, i: d["a"] + d["b"] + i),
+    ("ABS(col[a])", lambda d, i: d["a"].abs()),
+    ("ROUND(col[a], %d)", lambda d, i: d["a"].round(i % 4)),
+    ("UPPER(col[s])", lambda d, i: d["s"].str.upper()),
+    ("LEN(col[s])", lambda d, i: d["s"].str.len()),
+]
+
+
+def worksheet_steps(count=50):
+    steps = []
+    for i in range(count):
+        text, by_hand = WORKSHEET[i % len(WORKSHEET)]
+        formula = text % (i if "SUM" in text else i % 4) if "%d" in text else text
+        st = Step(StepType.RUN_FORMULA, {StepParam.NEW_COLUMN_NAME: "f%d" % i,
+                                         StepParam.FORMULA_EXPRESSION: formula})
+        steps.append((st, "f%d" % i, by_hand, i))
+    return steps
+
+
+def worksheet_costs(n=1000):
+    w = WrangleC()
+    rounds = int(os.environ.get("ROUNDS", "15"))
+    base = frame(n)
+    steps = worksheet_steps()
+
+    def ours():
+        d = base.copy()
+        for st, _, _, _ in steps:
+            d = w.run_step(d, st)
+        return d
+
+    def theirs():
+        d = base.copy()
+        for _, name, by_hand, i in steps:
+            d[name] = by_hand(d, i)
+        return d
+
+    pd.testing.assert_frame_equal(ours(), theirs())
+    o, t = [], []
+    for _ in range(rounds):
+        o.append(best_of(ours, 3))
+        t.append(best_of(theirs, 3))
+    print()
+    print("## A worksheet of %d formula steps on %d rows against the same assignments, pandas %s"
+          % (len(steps), n, pd.__version__))
+    print()
+    print("| worksheet | ours (ms) | pandas (ms) | ours a step (ms) | pandas a step (ms) | ratio |")
+    print("|---|---|---|---|---|---|")
+    print("| 50 steps of SUM, ABS, ROUND, UPPER, LEN | %.2f | %.2f | %.4f | %.4f | %.2f |"
+          % (min(o) * 1e3, min(t) * 1e3, min(o) * 1e3 / len(steps), min(t) * 1e3 / len(steps), min(o) / min(t)))
+
+
 if __name__ == "__main__":
     if sys.argv[1:] == ["checks"]:
         check_costs()
+    elif sys.argv[1:2] == ["worksheet"]:
+        worksheet_costs(*[int(float(a)) for a in sys.argv[2:3]])
     elif sys.argv[1:2] == ["info"]:
         info_costs([int(float(a)) for a in sys.argv[2:]] or [10 ** 6, 10 ** 7])
     else:
         main()
         check_costs()
         info_costs([10 ** 6, 10 ** 7])
+        worksheet_costs()

@@ -135,7 +135,76 @@ bool is_pandas_frame(py::handle df) {
 // Where a label that names at most one column of the frame stands: its
 // position, kAbsent, or kNotOne for a label that is unhashable, a list of
 // labels, or at several positions.
-constexpr Py_ssize_t kAbsent = -1, kNotOne = -2;
+constexpr Py_ssize_t kAbsent = kLabelAbsent, kNotOne = kLabelNotOne;
+
+}  // namespace
+
+// The answers about the labels a step last read, kept while that labels
+// object lives (it is kept alive here): pandas' labels are immutable, and a
+// new column or a rename makes new ones. A formula step asks the same
+// labels the same questions as the step before it, each a call of pandas'
+// Python code.
+namespace {
+
+struct KeptLabels {
+  PyObject* labels = nullptr;  // strong
+  PyObject* at = nullptr;      // text -> position, kAbsent or kNotOne
+};
+
+KeptLabels& kept_labels_of(py::handle columns) {
+  static KeptLabels k;
+  if (k.labels != columns.ptr()) {
+    PyObject* fresh = PyDict_New();
+    if (!fresh) throw py::error_already_set();
+    Py_XSETREF(k.at, fresh);
+    Py_XSETREF(k.labels, Py_NewRef(columns.ptr()));
+  }
+  return k;
+}
+
+// pandas' own plain labels (no subclass's get_loc or MultiIndex).
+bool own_plain_index(py::handle columns) {
+  py::object pandas = mvl::loaded("pandas");
+  PyObject* kind = reinterpret_cast<PyObject*>(Py_TYPE(columns.ptr()));
+  return kind == pandas.attr(mvl::name<"Index">()).ptr() || kind == pandas.attr(mvl::name<"RangeIndex">()).ptr();
+}
+
+}  // namespace
+
+Py_ssize_t label_at(py::handle columns, py::handle key) {
+  if (!PyUnicode_CheckExact(key.ptr()) || !own_plain_index(columns)) return kUnasked;
+  KeptLabels& k = kept_labels_of(columns);
+  if (PyObject* hit = PyDict_GetItemWithError(k.at, key.ptr())) return PyLong_AsSsize_t(hit);  // borrowed
+  if (PyErr_Occurred()) throw py::error_already_set();
+  Py_ssize_t i;
+  PyObject* found = PyObject_CallMethodOneArg(columns.ptr(), mvl::name<"get_loc">().ptr(), key.ptr());
+  if (!found) {
+    // As the membership test reads them: the label is not among them.
+    PyObject* absent[] = {PyExc_KeyError, PyExc_TypeError, PyExc_ValueError, PyExc_OverflowError};
+    bool known = false;
+    for (PyObject* type : absent) known = known || PyErr_ExceptionMatches(type);
+    if (!known) throw py::error_already_set();
+    PyErr_Clear();
+    i = kAbsent;
+  } else {
+    py::object place = mvl::steal(found);
+    if (!PyLong_Check(place.ptr())) {
+      i = kNotOne;
+    } else {
+      i = PyLong_AsSsize_t(place.ptr());
+      if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
+    }
+  }
+  // get_loc ran pandas' code: the kept labels are asked again.
+  KeptLabels& now = kept_labels_of(columns);
+  if (PyDict_Size(now.at) >= 4096) PyDict_Clear(now.at);
+  py::int_ answer(i);
+  if (PyDict_SetItem(now.at, key.ptr(), answer.ptr()) < 0) throw py::error_already_set();
+  return i;
+}
+
+namespace {
+
 Py_ssize_t one_column_at(py::handle columns, py::handle key) {
   if (PyObject_Hash(key.ptr()) == -1) {
     mvl::clear_only();
@@ -148,26 +217,8 @@ Py_ssize_t one_column_at(py::handle columns, py::handle key) {
   // A text among pandas' own labels: one get_loc, which finds it where the
   // membership test does and raises KeyError (or, as that test swallows,
   // TypeError, ValueError or OverflowError) where it does not.
-  py::object pandas = mvl::loaded("pandas");
-  PyObject* kind = reinterpret_cast<PyObject*>(Py_TYPE(columns.ptr()));
-  if (PyUnicode_CheckExact(key.ptr()) && (kind == pandas.attr(mvl::name<"Index">()).ptr() ||
-                                          kind == pandas.attr(mvl::name<"RangeIndex">()).ptr())) {
-    PyObject* found = PyObject_CallMethodOneArg(columns.ptr(), mvl::name<"get_loc">().ptr(), key.ptr());
-    if (!found) {
-      PyObject* absent[] = {PyExc_KeyError, PyExc_TypeError, PyExc_ValueError, PyExc_OverflowError};
-      for (PyObject* type : absent)
-        if (PyErr_ExceptionMatches(type)) {
-          PyErr_Clear();
-          return kAbsent;
-        }
-      throw py::error_already_set();
-    }
-    py::object at = mvl::steal(found);
-    if (!PyLong_Check(at.ptr())) return kNotOne;
-    Py_ssize_t i = PyLong_AsSsize_t(at.ptr());
-    if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
-    return i;
-  }
+  Py_ssize_t kept = label_at(columns, key);
+  if (kept != kUnasked) return kept;
   int present = PySequence_Contains(columns.ptr(), key.ptr());
   if (present < 0) throw py::error_already_set();
   if (!present) return kAbsent;

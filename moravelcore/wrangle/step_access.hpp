@@ -97,6 +97,13 @@ py::object column_values_at(py::handle df, Py_ssize_t at);
 // column_values' type.
 py::object column_type(py::handle df, py::handle key);
 
+// Where the text `key` stands among pandas' own labels `columns` (an Index
+// or RangeIndex, no subclass), the last labels asked kept with their
+// answers: its position, kLabelAbsent, kLabelNotOne (at several positions),
+// or kUnasked for any other key or labels.
+constexpr Py_ssize_t kLabelAbsent = -1, kLabelNotOne = -2, kUnasked = -3;
+Py_ssize_t label_at(py::handle columns, py::handle key);
+
 // A partitioned frame (Dask, Dask on RAPIDS). The class answers, not the
 // instance, so a pandas column of that name does not count.
 bool is_partitioned(py::handle df);
