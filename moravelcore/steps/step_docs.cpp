@@ -52,9 +52,17 @@ constexpr ParamDoc kParamDocs[] = {
     {"text: the path of a JSON file (a leading ~ is the home folder)", "the file holding the connection configuration",
      nullptr},
     {"an engine configuration", "the data-frame engine on the Worker Node", nullptr},
-    {"text", "the column the step works on", nullptr},
+    {"text", "the column the step works on",
+     "a name; on columns of several levels its whole label (a tuple), or a name of the first level that pandas\n"
+     "reads as one column (its other levels empty; UPDATE_VALUES takes only the whole label); a name of the\n"
+     "first level over other columns is refused with a KeyError naming them, and ONE_HOT and SPLIT_COLUMN\n"
+     "refuse a frame of several levels"},
     {"text", "the column the step writes", nullptr},
-    {"list of texts", "the columns the step works on", nullptr},
+    {"list of texts", "the columns the step works on",
+     "a list of names; a tuple of names is that list, unless it labels a column of several levels;\n"
+     "HANDLE_MISSING takes one name alone as a text; on columns of several levels DELETE_COLUMNS and\n"
+     "HANDLE_MISSING take a name of the first level for every column under it, and SORT and GROUP_BY refuse\n"
+     "it with a KeyError naming the whole labels"},
     {"text", "the column's present name (one the frame lacks renames nothing, and is said as a StepChangeWarning)",
      nullptr},
     {"text", "the column's new name", nullptr},
@@ -67,7 +75,9 @@ constexpr ParamDoc kParamDocs[] = {
     {"text", "the row condition, in the filter language (col[name] names a column)", nullptr},
     {"text", "the formula, in the formula language (col[name] names a column)", nullptr},
     {"text", "the declared type of the formula's result",
-     "\"Text\" or \"String\", \"Integer\", \"Decimal\" or \"Double\", \"Date Time\" or \"DateTime\", \"Boolean\""},
+     "\"Text\" or \"String\", \"Integer\", \"Decimal\" or \"Double\", \"Date Time\" or \"DateTime\", \"Boolean\",\n"
+     "\"None\"; another text is said as a StepChangeWarning, and refused with a TypeError where it would be\n"
+     "Dask's declared type of the rows and pandas knows no such type"},
     {"list of texts", "the sources of the user-defined functions the formula calls", nullptr},
     {"text", "the name prefix of the one-hot columns (<prefix>_<value>)", nullptr},
     {"text", "the name suffix of the mapped column (<column>_<suffix>)", nullptr},
@@ -78,7 +88,9 @@ constexpr ParamDoc kParamDocs[] = {
      "\"average\", \"maximum\" (the column's statistic in number columns, \"\" in text columns), \"polynomial\"\n"
      "(interpolation of order 3 in number columns; pandas only); another name is refused, at the first\n"
      "number column it treats, with the techniques listed"},
-    {"text or number", "the fill value of the \"custom\" technique (\"0\" when left out)", nullptr},
+    {"text or number", "the fill value of the \"custom\" technique (\"0\" when left out)",
+     "one value, or a mapping from a column name to its value; a list, tuple or set is refused with a\n"
+     "TypeError naming the key"},
     {"text or number", "the value to replace", nullptr},
     {"text or number", "the replacement", nullptr},
     {"text",
@@ -86,7 +98,9 @@ constexpr ParamDoc kParamDocs[] = {
      "NODE_RUN_SQL: the SQL query, always base64 of its UTF-8",
      nullptr},
     {"text", "the table name by which the query names the data", nullptr},
-    {"boolean", "whether CODE_BLOCK is base64 text", nullptr},
+    {"boolean", "whether CODE_BLOCK is base64 text",
+     "True or False; another value that reads as true (a text such as \"yes\" or \"false\") over code that is no\n"
+     "base64 is refused with a TypeError naming the key"},
     {"list of booleans", "one per column of COLUMN_LIST, true for ascending",
      "True or False (or 1 or 0) for each column; one flag alone is every column's direction, as pandas\n"
      "reads ascending=False; any other value (a text, a mapping) is refused with a TypeError naming the key"},
