@@ -331,9 +331,13 @@ bool blank_cell(PyObject* v) {
 // argument: an operator given a blank cell, or a function's missing result,
 // fails as the host's operator does (None + 1, NaN > None). A row without a
 // blank, and failures other than the host's type and value errors, raise as
-// before.
-bool failed_on_blank(py::error_already_set& e, PyObject* const* values, size_t n) {
+// before. Beside user-defined functions (`udfs`) only a failure of the
+// row's own operators and the package's functions counts: one raised in a
+// UDF's code (a frame below the row function's own) is that UDF's rule for
+// a blank, and stays.
+bool failed_on_blank(py::error_already_set& e, PyObject* const* values, size_t n, bool udfs) {
   if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError)) return false;
+  if (udfs && e.trace() && !py::getattr(e.trace(), "tb_next", py::none()).is_none()) return false;
   for (size_t i = 0; i < n; ++i)
     if (blank_cell(values[i])) return true;
   return false;
@@ -368,7 +372,7 @@ py::object evaluate_row(py::handle self, py::handle row) {
   PyObject* r = PyObject_Vectorcall(fn.ptr(), argv.data(), argv.size(), nullptr);
   if (!r) {
     py::error_already_set e;
-    if (!truthy(self.attr("_registration_code")) && failed_on_blank(e, argv.data() + 1, argv.size() - 1))
+    if (failed_on_blank(e, argv.data() + 1, argv.size() - 1, truthy(self.attr("_registration_code"))))
       return py::none();
     throw e;
   }
@@ -881,7 +885,7 @@ bool loop_rows(py::handle df, const RowFunction& rf, const CallPlan& plan, bool 
                          : PyObject_Vectorcall(rf.fn.ptr(), argv.data(), width + 1, nullptr);
     if (!r) {
       py::error_already_set e;
-      if (!blanks_missing || !failed_on_blank(e, argv.data() + 1, width)) {
+      if (!failed_on_blank(e, argv.data() + 1, width, !blanks_missing)) {
         release_row();
         throw e;
       }

@@ -368,3 +368,142 @@ def test_steps_on_threads_while_the_kept_formulas_are_cleared_give_the_serial_re
     for t in threads:
         t.join()
     assert failures == [] and got == serial
+
+
+# The row form's operators given a blank cell, or a function's missing
+# result, as either operand: where the host's operator refuses it the row's
+# result is missing, where it gives a value (None == 2, NaN < 2, NA + 1)
+# that value; the other rows keep theirs. The formula takes the row-by-row
+# path through a row-only function or beside user-defined functions, called
+# or not; a UDF's own failure on a blank stays the step's.
+UDF_SAME = "def udf_same(x):\n    return x\n"
+UDF_TAIL = "def udf_tail(x):\n    return x[-1:]\n"
+NUMBER_OPERATORS = ["-{a}", "+{a}", "{a} + 1", "1 + {a}", "{a} - 1", "{a} * 2", "{a} / 2", "2 / {a}", "{a} ** 2",
+                    "{a} % 2", "2 % {a}", "{a} ^ 2", "{a} & 1", "{a} < 2", "2 >= {a}", "{a} == 2", "{a} != 2",
+                    "NOT({a} > 1)", "{a} + {a}"]
+TEXT_OPERATORS = ["{a} + 'x'", "'x' + {a}", "{a} * 2", "{a} == 'ab'", "{a} != 'ab'", "{a} < 'b'", "{a} + {a}"]
+NUMBER_BLANKS = [("None", None, object), ("NaN", np.nan, None), ("NA", pd.NA, "Int64"), ("NaT", pd.NaT, object)]
+TEXT_BLANKS = [("None", None, object), ("NaN", np.nan, object), ("NA", pd.NA, "string[pyarrow]")]
+if int(pd.__version__.split(".")[0]) >= 3:
+    TEXT_BLANKS.append(("str", np.nan, "str"))
+# (id, the operand, the UDFs registered): a blank cell itself, or a function's missing result.
+NUMBER_OPERANDS = [("col beside a UDF", "col[t]", (UDF_SAME,)), ("N beside a UDF", "N(col[t])", (UDF_SAME,)),
+                   ("a UDF's result", "UDF_SAME(col[t])", (UDF_SAME,)),
+                   ("LEN(RIGHT)", "LEN(RIGHT(col[s], 9))", ())]
+TEXT_OPERANDS = [("col beside a UDF", "col[s]", (UDF_SAME,)), ("a UDF's result", "UDF_SAME(col[s])", (UDF_SAME,)),
+                 ("RIGHT", "RIGHT(col[s], 9)", ())]
+
+
+def operator_cases():
+    out = []
+    for kind, operators, operands, blanks in (("number", NUMBER_OPERATORS, NUMBER_OPERANDS, NUMBER_BLANKS),
+                                              ("text", TEXT_OPERATORS, TEXT_OPERANDS, TEXT_BLANKS)):
+        for template in operators:
+            for operand_id, operand, udfs in operands:
+                for blank_id, blank, dtype in blanks:
+                    out.append(pytest.param(kind, template.format(a=operand), udfs, blank, dtype,
+                                            id=f"{template.format(a='a')} {operand_id} {blank_id}"))
+    return out
+
+
+def operator_frame(kind, blank, dtype, filled=False):
+    """Row 1 blank in the operand's column (and s beside numbers, so that LEN(RIGHT(s, 9)) is missing there);
+    `filled`: the same columns, types included, with row 1 holding row 0's value."""
+    values = [1, 2, 3] if kind == "number" else ["ab", "cd", "ef"]
+    values[1] = blank
+    blanked = pd.Series(values, dtype=dtype)
+    texts = pd.Series(["ab", None, "ef"])
+    df = pd.DataFrame({"t": blanked, "s": texts} if kind == "number" else {"t": texts, "s": blanked})
+    if filled:
+        df.iloc[1] = df.iloc[0]
+    return df
+
+
+def run_rows(df, formula, udfs):
+    return WrangleC().run_step(df, formula_step(formula, udfs))["out"]
+
+
+def host_on_blank(formula, udfs, blank):
+    """What the host's operator gives the blank operand as the row reads it; None where it refuses it."""
+    expr = formula.replace("NOT(", "(not ").replace("LEN(RIGHT(col[s], 9))", "None").replace("RIGHT(col[s], 9)", "None")
+    expr = expr.replace("col[t]", "b").replace("col[s]", "b")
+    try:
+        return eval(expr, {}, {"b": blank, "N": WrangleC2.mvl_n, "UDF_SAME": lambda x: x})  # noqa: S307 - the table's
+    except TypeError:
+        return None
+
+
+@pytest.mark.parametrize("kind, formula, udfs, blank, dtype", operator_cases())
+def test_an_operator_given_a_blank_gives_a_missing_result(kind, formula, udfs, blank, dtype):
+    try:
+        whole = run_rows(operator_frame(kind, blank, dtype, filled=True), formula, udfs)
+    except TypeError:
+        # Refused in every row (a float's ^, a text's &): still refused with the blank.
+        with pytest.raises(TypeError):
+            run_rows(operator_frame(kind, blank, dtype), formula, udfs)
+        return
+    out = run_rows(operator_frame(kind, blank, dtype), formula, udfs)
+    for i in (0, 2):
+        assert out.iloc[i] == whole.iloc[i], (list(out), list(whole))
+    expected = host_on_blank(formula, udfs, blank)
+    if expected is None or pd.isna(expected):
+        assert pd.isna(out.iloc[1]), list(out)
+    else:
+        assert out.iloc[1] == expected, list(out)
+    assert out.dtype == pd.Series(list(out)).dtype, (list(out), out.dtype)
+
+
+def as_dask_reads(df):
+    """The frame as Dask holds it (its own Arrow texts of objects), and as its row loop reads them: objects
+    whose missing text is NaN, as the pandas engine shows a missing text."""
+    for c in df.columns:
+        if isinstance(df[c].dtype, pd.StringDtype):
+            df[c] = df[c].astype(object).where(df[c].notna(), np.nan)
+    return df
+
+
+@pytest.mark.parametrize("kind, formula, udfs, blank, dtype", operator_cases())
+def test_an_operator_given_a_blank_on_dask_gives_what_pandas_gives(kind, formula, udfs, blank, dtype):
+    dd = pytest.importorskip("dask.dataframe")
+    ddf = dd.from_pandas(operator_frame(kind, blank, dtype), npartitions=2)
+    try:
+        want = list(run_rows(as_dask_reads(ddf.compute()), formula, udfs))
+    except TypeError:
+        with pytest.raises(TypeError):
+            WrangleC().run_step(ddf, formula_step(formula, udfs)).compute()
+        return
+    made = WrangleC().run_step(ddf, formula_step(formula, udfs))["out"]
+    got = made.compute().sort_index()
+    assert got.dtype == made.dtype
+    for g, w in zip(got, want):
+        assert (pd.isna(g) and pd.isna(w)) or g == w, (list(got), want)
+
+
+# A failure that is not the blank's stays the step's: a UDF's own on the
+# blank, and a row without a blank that the operator refuses.
+@pytest.mark.parametrize("formula, udfs", [("UDF_TAIL(col[t]) + 'x'", (UDF_TAIL,)), ("col[s] + 1", (UDF_SAME,)),
+                                           ("RIGHT(col[s], 1) + 1", ()), ("UDF_SAME(col[s]) - 1", (UDF_SAME,))])
+def test_a_failure_other_than_the_blanks_stays_the_steps(formula, udfs):
+    df = pd.DataFrame({"t": [1.5, np.nan, 2.5], "s": ["ab", None, "cd"]})
+    with pytest.raises(TypeError):
+        run_rows(df, formula, udfs)
+
+
+@pytest.mark.slow
+def test_an_operator_given_a_blank_on_spark_gives_what_pandas_gives(spark):
+    import os
+
+    import pyspark.pandas as ps
+
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    env = spark.sparkContext.environment
+    if root not in env.get("PYTHONPATH", ""):
+        env["PYTHONPATH"] = os.pathsep.join(p for p in (root, env.get("PYTHONPATH")) if p)
+    df = pd.DataFrame({"t": [1.0, np.nan, 3.0], "s": ["ab", None, "ef"]})
+    for formula, udfs in [("-N(col[t])", (UDF_SAME,)), ("N(col[t]) + 1", (UDF_SAME,)),
+                          ("UDF_SAME(col[t]) * 2", (UDF_SAME,)), ("LEN(RIGHT(col[s], 9)) % 2", ()),
+                          ("RIGHT(col[s], 1) + 'x'", ()), ("UDF_SAME(col[s]) < 'b'", (UDF_SAME,))]:
+        want = list(run_rows(df.copy(), formula, udfs))
+        got = WrangleC().run_step(ps.from_pandas(df).spark.coalesce(1), formula_step(formula, udfs)).to_pandas()
+        for g, w in zip(got.sort_index()["out"], want):
+            assert (pd.isna(g) and pd.isna(w)) or g == w, (formula, list(got["out"]), want)
