@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compare_kinds.hpp"
 #include "engines/engine.hpp"
 #include "engines/spark/spark_engine.hpp"
 #include "engines/spark/spark_exprs.hpp"
@@ -446,24 +447,8 @@ ReadQuery read_query(py::handle query, py::handle refs) {
   return {entry[0].ptr() == Py_True, entry[1].is_none() ? py::object() : py::object(entry[1])};
 }
 
-// A written number: a constant, or one with a sign before it (what pandas
-// evaluates as the sign's operator on the constant). Null otherwise.
-py::object written_number(py::handle node) {
-  std::string k = mvl::type_name(node);
-  if (k == "UnaryOp") {
-    std::string op = mvl::type_name(node.attr("op"));
-    if (op != "USub" && op != "UAdd") return {};
-    py::object v = written_number(node.attr("operand"));
-    if (!v) return {};
-    PyObject* r = op == "USub" ? PyNumber_Negative(v.ptr()) : PyNumber_Positive(v.ptr());
-    if (!r) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(r);
-  }
-  if (k != "Constant") return {};
-  py::object v = node.attr("value");
-  if (PyLong_CheckExact(v.ptr()) || PyFloat_CheckExact(v.ptr())) return v;
-  return {};
-}
+// A written number: a constant, or one with a sign before it. Null otherwise.
+py::object written_number(py::handle node) { return written_value(node, false); }
 
 // Numbers pandas compares as they are: numpy's whole numbers and 64-bit
 // floats (pandas casts a written number to a float32 column's type first).
@@ -767,6 +752,7 @@ py::object run_filter(py::handle df, py::handle step) {
   }
   refuse_first_level_names(df, py::list(columns), "RUN_FILTER");
   try {
+    check_filter_compares(eng, df, f);
     return eng.filter_rows(df, f);
   } catch (py::error_already_set& e) {
     explain_filter_kinds(e, df, columns);

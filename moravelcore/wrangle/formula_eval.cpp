@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "choice_help.hpp"
+#include "compare_kinds.hpp"
 #include "engines/engine.hpp"
 #include "formula_columnwise.hpp"
 #include "formula_guard.hpp"
@@ -221,6 +222,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     run.code = checked.code;
     run.keys = checked.keys;
     run.registration = registration;
+    check_formula_compares(eng, df, statement, !use_fast);
     if (use_fast) return eng.formula_columns(run);
     if (has_udf) run.globals = run_registration(registration);
     if (has_udf || eng.quiets_own_rows()) return eng.formula_rows(run);

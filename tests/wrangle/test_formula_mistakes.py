@@ -271,6 +271,48 @@ def test_filter_mistakes_say_where_and_why(engine, expression, error, says):
     assert_says(err, says)
 
 
+# A text column compared in order with numbers: pandas fails as the step
+# runs; so does Dask, in the words pandas gives on its partitions' types
+# (Arrow's or pandas' own texts, as Dask reads them).
+KINDS_MISTAKES = [
+    (StepType.RUN_FILTER, "col[city] > 5"),
+    (StepType.RUN_FILTER, "5 < col[city]"),
+    (StepType.RUN_FILTER, "col[spend] > 1 and col[city] >= 2.5"),
+    (StepType.RUN_FILTER, "col[city] >= col[spend]"),
+    (StepType.RUN_FORMULA, "col[city] > 5"),
+    (StepType.RUN_FORMULA, "IF(col[city] > 5, 1, 2)"),
+    (StepType.RUN_FORMULA, "col[spend] < col[city]"),
+    (StepType.RUN_FORMULA, "IF(col[city] > 5, RIGHT(col[city], 1), 'x')"),
+    # pandas fails by the truth of its first comparison before it reads the second
+    (StepType.RUN_FORMULA, "col[spend] > 1 and col[city] > 5"),
+]
+
+
+def kinds_step(kind, text):
+    if kind == StepType.RUN_FILTER:
+        return Step(kind, {StepParam.FILTER_EXPRESSION: text})
+    return formula_step(text)
+
+
+@pytest.mark.parametrize("kind, text", KINDS_MISTAKES)
+def test_a_text_compared_with_a_number_fails_at_the_dask_step_as_on_pandas(kind, text):
+    ddf = on_engine("dask", frame())
+    with pytest.raises(Exception) as want:
+        WrangleC().run_step(ddf.compute(), kinds_step(kind, text))
+    with pytest.raises(type(want.value)) as got:
+        WrangleC().run_step(ddf, kinds_step(kind, text))
+    assert str(got.value) == str(want.value)
+    assert list(ddf.columns) == list(frame().columns)
+
+
+@pytest.mark.parametrize("kind, text", [(StepType.RUN_FILTER, "col[city] > 'P'"), (StepType.RUN_FILTER, "col[city] == 5"),
+                                        (StepType.RUN_FORMULA, "col[spend] > 2")])
+def test_comparisons_pandas_takes_run_on_dask_as_before(kind, text):
+    ddf = on_engine("dask", frame())
+    want = WrangleC().run_step(ddf.compute(), kinds_step(kind, text))
+    pd.testing.assert_frame_equal(WrangleC().run_step(ddf, kinds_step(kind, text)).compute(), want, check_dtype=False)
+
+
 def test_a_quoted_and_is_no_mark_of_another_language():
     with pytest.raises(ValueError) as err:
         run("pandas", Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[city] == 'A AND B' and col[spend] >"}))

@@ -171,6 +171,46 @@ def test_values_and_type_as_pandas(ps, awkward, formula, spark_holds):
     pd.testing.assert_series_equal(out["out"], expected, check_names=False)
 
 
+# A text column compared in order with numbers: pandas fails as the step
+# runs; so does Spark, in the words pandas gives on the rows Spark computes.
+KINDS_MISTAKES = [
+    (_filter, "col[t] > 5"),
+    (_filter, "5 < col[t]"),
+    (_filter, "col[small] > 1 and col[t] >= 2.5"),
+    (_filter, "col[t] >= col[small]"),
+    (formula_step, "col[t] > 5"),
+    (formula_step, "IF(col[t] > 5, 1, 2)"),
+    (formula_step, "col[small] < col[t]"),
+    (formula_step, "col[t] <= True"),
+    # row by row (RIGHT has no column form)
+    (formula_step, "IF(col[t] > 5, RIGHT(col[t], 1), 'x')"),
+    # pandas fails by the truth of its first comparison before it reads the second
+    (formula_step, "col[small] > 1 and col[t] > 5"),
+]
+
+
+@pytest.mark.parametrize("make, text", KINDS_MISTAKES)
+def test_a_text_compared_with_a_number_fails_at_the_step_as_on_pandas(ps, awkward, make, text):
+    sdf = ps.from_pandas(awkward)
+    with pytest.raises(Exception) as want:
+        WrangleC().run_step(sdf.to_pandas(), make(text))
+    with pytest.raises(type(want.value)) as got:
+        WrangleC().run_step(sdf, make(text))
+    assert str(got.value) == str(want.value)
+    assert list(sdf.columns) == list(awkward.columns)
+
+
+@pytest.mark.parametrize("make, text", [
+    # kinds pandas compares: texts with texts, numbers with numbers, equality of any two
+    (_filter, "col[t] > 'b'"), (_filter, "col[n] > col[x]"), (_filter, "col[t] == 5"),
+    (formula_step, "col[t] != 5"), (formula_step, "col[small] > 2"), (formula_step, "col[d] > col[d]"),
+])
+def test_comparisons_pandas_takes_run_as_before(ps, awkward, make, text):
+    want = WrangleC().run_step(awkward.copy(), make(text))
+    got = WrangleC().run_step(ps.from_pandas(awkward), make(text)).to_pandas().sort_index()
+    pd.testing.assert_frame_equal(got, want, check_dtype=False)
+
+
 def test_create_indices_after_a_filter_and_a_sort(ps, awkward):
     wc = WrangleC()
     sdf = wc.run_step(ps.from_pandas(awkward), _filter("col[small] != 3"))

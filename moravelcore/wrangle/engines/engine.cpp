@@ -8,6 +8,7 @@
 #include "engines/dask/dask_conversions.hpp"
 #include "filter_step.hpp"
 #include "formula_columnwise.hpp"
+#include "formula_kinds.hpp"
 #include "formula_rows.hpp"
 #include "split_step.hpp"
 #include "step_access.hpp"
@@ -54,6 +55,34 @@ py::object FrameEngine::formula_rows(const FormulaRun& run) const {
 
 py::object FrameEngine::batch_inputs(py::handle, py::handle, py::handle frame, const py::str&) const {
   return py::reinterpret_borrow<py::object>(frame);
+}
+
+py::object declared_type(py::handle df, py::handle column) {
+  py::object dtype;
+  try {
+    dtype = df.attr("dtypes")[column];
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_KeyError);  // no such column: the step's own error comes later
+    return {};
+  }
+  // A label of several columns gives their types.
+  if (mvl::is_instance(dtype, mvl::attr("pandas", "Series"))) return {};
+  return dtype;
+}
+
+py::object kind_sample_of(py::handle dtype, bool objects_are_texts, bool rows) {
+  const std::string kind = column_kind(dtype, objects_are_texts);
+  py::object value;
+  if (kind == "T")
+    value = py::str("a");
+  else if (kind == "b")
+    value = py::bool_(false);
+  else if (kind == "f")
+    value = is_numpy_kind(dtype, "f") ? py::object(py::float_(0.0)) : py::object(py::int_(0));
+  else
+    return {};
+  if (rows) return value;
+  return mvl::attr("pandas", "Series")(py::make_tuple(value), py::arg("dtype") = dtype);
 }
 
 py::object FrameEngine::filter_rows(py::handle df, const FilterRun& f) const {

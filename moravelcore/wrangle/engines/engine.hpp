@@ -76,6 +76,17 @@ class FrameEngine {
   virtual py::object batch_inputs(py::handle batch, py::handle part, py::handle frame,
                                   const py::str& statement) const;
 
+  // --- Comparisons -----------------------------------------------------
+  // The frame's steps are computed later (pandas computes them at once, and
+  // meets a comparison of two kinds in its own words then).
+  virtual bool computes_later() const { return false; }
+  // A one-row pandas column of the type the engine's partitions or batches
+  // give the column, holding a value of its kind (a text, a number, a
+  // truth; `rows`: that value alone, as a row of the frame holds it), so
+  // that a comparison of two kinds fails at the step as on pandas. Null
+  // where the kind is not known without the values.
+  virtual py::object kind_sample(py::handle /*df*/, py::handle /*column*/, bool /*rows*/) const { return {}; }
+
   // --- Filter ----------------------------------------------------------
   // The filter is the engine's own query, on the columns' own names.
   virtual bool filters_by_query() const { return false; }
@@ -178,6 +189,13 @@ py::object plus_zero_keys(py::handle df, py::object& by, py::list& own);
 // `texts` (the column's astype("str")) with the column's missing cells kept
 // missing instead of the text "nan".
 py::object texts_keep_missing(py::handle column, py::object texts);
+
+// The type the frame declares for its column `column`; null where it has
+// no such single column.
+py::object declared_type(py::handle df, py::handle column);
+// kind_sample of a column of `dtype` (`objects_are_texts`: an object column
+// holds texts only); null for other kinds.
+py::object kind_sample_of(py::handle dtype, bool objects_are_texts, bool rows);
 
 // The engine of a frame (WrangleC.get_eng); unknown frames are refused.
 const FrameEngine& frame_engine(py::handle df);

@@ -93,6 +93,14 @@ class DaskEngine final : public FrameEngine {
   const char* module_name() const override { return "dask.dataframe"; }
   bool translates_per_partition() const override { return true; }
 
+  // The partitions hold the declared types; an object column may hold
+  // anything.
+  bool computes_later() const override { return true; }
+  py::object kind_sample(py::handle df, py::handle column, bool rows) const override {
+    py::object dtype = declared_type(df, column);
+    return dtype ? kind_sample_of(dtype, false, rows) : py::object();
+  }
+
   // A type that is not text is handed to the engine as it is.
   py::object formula_return_type(py::object friendly) const override {
     if (PyUnicode_Check(friendly.ptr())) return meta_type(py::cast<std::string>(friendly));

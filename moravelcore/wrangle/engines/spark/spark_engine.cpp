@@ -286,6 +286,17 @@ class SparkEngine final : public FrameEngine {
   const char* module_name() const override { return "pyspark.pandas"; }
   bool translates_per_partition() const override { return true; }
 
+  // A Spark string column's batches hold texts as objects (pandas'
+  // objects: decimals, lists and bytes too, by Spark's type).
+  bool computes_later() const override { return true; }
+  py::object kind_sample(py::handle df, py::handle column, bool rows) const override {
+    py::object dtype = declared_type(df, column);
+    if (!dtype) return {};
+    if (!is_numpy_kind(dtype, "O")) return kind_sample_of(dtype, false, rows);
+    const std::string type = mvl::str(df[column].attr("spark").attr("data_type").attr("typeName")());
+    return type == "string" ? kind_sample_of(dtype, true, rows) : py::object();
+  }
+
   // Column-wise, batch by batch; the frame comes back with its column.
   py::object formula_columns(const FormulaRun& run) const override {
     py::object df = py::reinterpret_borrow<py::object>(run.df);
