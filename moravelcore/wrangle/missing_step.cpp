@@ -520,8 +520,13 @@ void fill_into(std::vector<Filled>& done, py::handle frame, Columns& columns, py
 // From this many columns filled by the step, the frame is put together
 // around them in one go (see around_filled): setting a column costs pandas
 // a walk over the frame's blocks, so setting each in its turn grows with
-// the square of the columns (0.4 of the whole fill at 10^3 x 10,000).
-constexpr size_t kManyFilled = 64;
+// the square of the columns (0.4 of the whole fill at 10^3 x 10,000). On
+// pandas 3 the put-together frame is ahead from 16 such columns (10^3 to
+// 10^5 rows, 200 to 10,000 columns: 0.67 to 0.98 of pandas' fill, against
+// 0.82 to 1.16 set one by one); on pandas 2, whose take and join copy the
+// other columns, only from several hundred (behind at 256 of 10,000
+// columns and fewer, ahead at 1,428).
+size_t many_filled() { return pandas_copies_lazily() ? 16 : 512; }
 
 // The frame's fill with the step's own filled columns in their places:
 // pandas' fill of the other columns (taken out of the frame, each block a
@@ -617,12 +622,31 @@ bool infers_strings() {
   return truthy(infer_string);
 }
 
-// The option is read once per fill, by the first object column.
-bool holds_texts_only(py::handle column, int& infer_strings) {
-  if (infer_strings < 0) infer_strings = infers_strings();
-  if (infer_strings) return false;
-  py::object kind = mvl::attr("pandas.api.types", "infer_dtype")(column, py::arg("skipna") = true);
+bool holds_texts_only(py::handle cells) {
+  py::object kind = mvl::attr("pandas.api.types", "infer_dtype")(cells, py::arg("skipna") = true);
   return mvl::eq(kind, py::str("string"));
+}
+
+// The positions among `at` (object columns) whose column holds any other
+// cell than a text or a missing one. More than a few are read from one take
+// of them as an array: a column's Series costs pandas 2 more than its look
+// (0.63 s against 0.24 s for 2,000 columns of 10^3 rows).
+py::list not_texts_only(py::handle frame, Columns& columns, py::handle at) {
+  py::list out;
+  if (infers_strings()) return py::reinterpret_borrow<py::list>(at);
+  if (py::len(at) <= kFewColumns) {
+    for (py::handle i : at)
+      if (!holds_texts_only(columns.at(i))) out.append(i);
+    return out;
+  }
+  py::object every = py::slice(py::none(), py::none(), py::none());
+  py::object cells = frame.attr("iloc")[py::make_tuple(every, at)].attr("to_numpy")();
+  size_t k = 0;
+  for (py::handle column : cells.attr("T")) {
+    py::handle i = PyList_GET_ITEM(at.ptr(), k++);
+    if (!holds_texts_only(column)) out.append(i);
+  }
+  return out;
 }
 
 // fill_each_column's result for a pandas frame of unique labels, with the
@@ -642,7 +666,6 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
     Columns columns(frame);
     py::object out;      // the frame with columns cast before the fill
     py::list object_at;  // object columns, filled before the fill on pandas 2
-    int infer_strings = -1;
     // Columns the step fills itself, by position: the frame's fill skips
     // them (its look for missing cells among objects, and pandas 2's
     // inference after it, would be paid twice).
@@ -673,8 +696,7 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
       }
       if (lazily) continue;
       if (mvl::eq(g.dtype, objects)) {
-        for (py::handle at : g.at)
-          if (!holds_texts_only(columns.at(at), infer_strings)) object_at.append(at);
+        for (py::handle at : not_texts_only(frame, columns, g.at)) object_at.append(at);
       } else if (text_type && !to_objects) {
         // pandas 2.2's texts refuse a number: they take its text.
         py::object text = py::str(fill);
@@ -685,7 +707,7 @@ py::object fill_by_type(py::handle frame, py::handle dtypes, py::handle fill) {
     fill_into(done, frame, columns, object_at, [&](py::handle part) { return fill_objects(part, fill); });
     size_t filled_columns = 0;
     for (const Filled& d : done) filled_columns += py::len(d.at);
-    if (filled_columns >= kManyFilled)
+    if (filled_columns >= many_filled())
       if (py::object whole =
               around_filled(frame, out ? out : py::reinterpret_borrow<py::object>(frame), done, fill))
         return whole;
