@@ -98,6 +98,28 @@ def test_one_type_for_the_whole_column(frame, formula, scheduler):
     assert_like_pandas(frame, out, formula)
 
 
+# pandas' nullable integers beside a text's length: Dask's LEN is float64 (a missing text is NaN there), which
+# made the Int64 sum Float64; pandas keeps Int64, which holds the missing rows itself.
+NULLABLE_CASES = ["LEN(col[t]) + col[i]", "col[i] * LEN(col[t])", "LEN(col[t]) - col[i] + 1",
+                  # fractions stay floats
+                  "LEN(col[t]) + col[i] / 2", "LEN(col[t]) / 2 + col[i]"]
+
+
+@pytest.mark.parametrize("texts", ["none missing", "one missing"])
+@pytest.mark.parametrize("formula", NULLABLE_CASES)
+def test_nullable_integers_beside_a_length_keep_pandas_type(formula, texts, scheduler):
+    # Three partitions of two rows; only the second holds a missing integer.
+    frame = pd.DataFrame({"t": ["ab", "c", "xyz", "q", "", "hello"],
+                          "i": pd.array([1, 2, None, 4, 5, 6], dtype="Int64")})
+    if texts == "one missing":
+        frame.loc[4, "t"] = None
+    ddf = dd.from_pandas(frame, npartitions=3)
+    # Compared with pandas on the texts in Dask's own type (pandas' LEN of objects with a missing text is
+    # float64, as Dask's LEN alone is).
+    assert_like_pandas(frame.astype({"t": ddf.dtypes["t"]}), WrangleC().run_step(ddf, formula_step(formula)),
+                       formula)
+
+
 def relabelled(ddf):
     """Each partition labels its rows from 0, as a frame read from files in parts does."""
     return ddf.map_partitions(lambda p: p.reset_index(drop=True), meta=ddf._meta)

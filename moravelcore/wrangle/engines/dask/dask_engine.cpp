@@ -8,6 +8,7 @@
 #include <mvl/client_rows.hpp>
 #include <mvl/own_label.hpp>
 #include <optional>
+#include <initializer_list>
 #include <string>
 
 #include "engines/dask/dask_conversions.hpp"
@@ -47,6 +48,38 @@ namespace {
 // names it reads (index levels stay with every selection). False where a
 // selection could resolve a name otherwise: a label that is no text, or a
 // name for the frame's column labels themselves.
+// pandas' own nullable (masked) numbers, by their exact type.
+bool dtype_among(py::handle dtype, std::initializer_list<const char*> names) {
+  py::object pandas = mvl::loaded("pandas");
+  for (const char* name : names)
+    if (Py_TYPE(dtype.ptr()) == reinterpret_cast<PyTypeObject*>(pandas.attr(name).ptr())) return true;
+  return false;
+}
+bool nullable_floats(py::handle dtype) { return dtype_among(dtype, {"Float32Dtype", "Float64Dtype"}); }
+bool nullable_integers(py::handle dtype) {
+  return dtype_among(dtype, {"Int8Dtype", "Int16Dtype", "Int32Dtype", "Int64Dtype", "UInt8Dtype", "UInt16Dtype",
+                             "UInt32Dtype", "UInt64Dtype"});
+}
+
+// A pandas frame's text columns as pandas reads them from a file (objects),
+// with a text in each missing one's place (Dask's made-up texts hold one);
+// the frame itself where it has none, or labels held twice.
+py::object texts_as_read(py::handle frame) {
+  if (!truthy(frame.attr("columns").attr("is_unique"))) return py::reinterpret_borrow<py::object>(frame);
+  py::object is_text = mvl::attr("pandas.api.types", "is_string_dtype");
+  py::object objects = mvl::attr("numpy", "dtype")("O");
+  py::dict casts, fills;
+  for (py::handle item : frame.attr("dtypes").attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    if (!mvl::eq(kv[1], objects) && truthy(is_text(kv[1]))) {
+      casts[kv[0]] = objects;
+      fills[kv[0]] = py::str("a");
+    }
+  }
+  if (!py::len(casts)) return py::reinterpret_borrow<py::object>(frame);
+  return frame.attr("astype")(casts).attr("fillna")(fills);
+}
+
 bool filter_keys(py::handle df, const FilterRun& f, std::vector<py::object>& keys) {
   py::object tree = parse_source(f.query, "<filter>", "eval");
   py::set ours, refs_read, names;
@@ -216,6 +249,36 @@ class DaskEngine final : public FrameEngine {
         py::object target = mvl::attr("numpy", "dtype")(py::str(is_numpy_kind(gap, "f") ? "float64" : "O"));
         ev = batch(target);
         meta = meta.attr("astype")(target);
+      }
+    }
+    // pandas' nullable floats where pandas' own step gives its nullable
+    // integers (LEN(col[t]) + col[i] of an Int64 column): Dask's LEN is
+    // float64 (a missing text is NaN, as pandas reads one from a file), which
+    // the Int64 arithmetic widens to Float64, while pandas' Int64 holds the
+    // missing rows itself (and on Dask's Arrow texts pandas' LEN is Int64).
+    // Both are asked of the made-up rows (pandas' with texts as a file gives
+    // them, none missing), so a formula whose values are
+    // fractions there keeps its floats; every partition takes the integers
+    // (a fraction in one fails the cast, never cut).
+    if (meta && !typed && positions.is_none() && py::isinstance(meta, mvl::attr("pandas", "Series")) &&
+        nullable_floats(meta.attr("dtype"))) {
+      try {
+        py::object own = ev(made_up_rows);
+        py::object params = py::dict();
+        py::object param = mvl::attr("moravelcore.steps", "StepParam");
+        params[param.attr("NEW_COLUMN_NAME")] = new_column;
+        params[param.attr("FORMULA_EXPRESSION")] = formula;
+        py::object step = mvl::attr("moravelcore.steps", "Step")(
+            mvl::attr("moravelcore.steps", "StepType").attr("RUN_FORMULA"), params);
+        py::object on_pandas = this_module()("WrangleC").attr("_step_run_formula")(
+            texts_as_read(made_up_rows), step, run.registration ? run.registration : py::str("").ptr());
+        py::object plain = on_pandas[new_column].attr("dtype");
+        if (nullable_floats(own.attr("dtype")) && nullable_integers(plain)) {
+          ev = batch(plain);
+          meta = meta.attr("astype")(plain);
+        }
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e);  // the made-up rows cannot tell: the type stays
       }
     }
     // Every partition takes the floats the frame declares: rows that all
