@@ -957,13 +957,14 @@ py::object handle_missing(py::object df, py::handle step) {
   py::object cols = param_in(params, keys, "COLUMN_LIST", py::list());
   py::object custom = param_in(params, keys, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
   // One name, as pandas' dropna(subset="m") reads it (iterated, a text was
-  // its letters, each taken for a column).
-  if (PyUnicode_Check(cols.ptr()) && PyUnicode_GET_LENGTH(cols.ptr()) > 0) {
+  // its letters, and a label of several levels its parts, each taken for a
+  // column).
+  cols = listed_names(df, cols);
+  if ((PyUnicode_Check(cols.ptr()) && PyUnicode_GET_LENGTH(cols.ptr()) > 0) || PyTuple_Check(cols.ptr())) {
     py::list one;
     one.append(cols);
     cols = one;
   }
-  cols = listed_names(df, cols);
   if (mvl::eq(technique, py::str("custom"))) refuse_listed_value(custom);
   bool all_columns = !truthy(cols);
   refuse_list_labels(df, cols);

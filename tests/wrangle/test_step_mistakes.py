@@ -266,6 +266,10 @@ def test_a_first_level_name_where_one_column_is_meant_is_refused(wc, step, exc, 
     (mk("DELETE_COLUMNS", COLUMN_LIST=["a"]), TWO[[("b", "z"), ("c", "")]]),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST="a", HANDLE_MISSING_CUSTOM_VALUE=0),
      TWO.fillna({("a", "x"): 0, ("a", "y"): 0})),
+    # one whole label, as one name
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=("a", "x"), HANDLE_MISSING_CUSTOM_VALUE=0),
+     TWO.fillna({("a", "x"): 0})),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=("a", "y")), TWO.fillna({("a", "y"): 3.0})),
 ], ids=lambda v: getattr(v, "step_type", None))
 def test_a_first_level_name_that_stands_for_what_the_kind_takes_works(wc, step, want):
     pd.testing.assert_frame_equal(wc.run_step(TWO.copy(), step), want)
