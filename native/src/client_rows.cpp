@@ -132,17 +132,28 @@ namespace {
 // A failing batch of a Spark frame's rows (an earlier step's values) raised
 // as the worker raised it, from a job whose one value (the hash of the rows)
 // passes no Arrow conversion: pyspark's conversion to pandas warns of its
-// failed Arrow conversion before it raises such an error. Any other failure
-// (a frame Spark cannot hash) is left to the conversion, which raises it.
+// failed Arrow conversion before it raises such an error. The job's other
+// failures (a value Spark fails to read, a UDF's error of another type)
+// stand too: the conversion would run the rows again to meet them. A frame
+// Spark cannot hash is left to the conversion.
 void raise_failed_batches(py::handle sdf) {
   py::module_ f = imp("pyspark.sql.functions");
   py::list columns;
   for (py::handle name : sdf.attr("columns")) columns.append(sdf[name]);
   if (!py::len(columns)) return;
+  py::object hashed;
   try {
-    sdf.attr("select")(f.attr("max")(f.attr("hash")(*columns))).attr("collect")();
+    hashed = sdf.attr("select")(f.attr("max")(f.attr("hash")(*columns)));
+  } catch (py::error_already_set& e) {
+    catch_only(e);
+    return;
+  }
+  try {
+    hashed.attr("collect")();
   } catch (py::error_already_set& e) {
     raise_worker_python_error(e);
+    // The rows' own failure: the conversion would compute them again.
+    if (spark_job_error(e)) throw;
     catch_only(e);
   }
 }
@@ -301,8 +312,10 @@ py::object arrow_table_to_pandas(py::handle sdf, py::object table, ArrowToPandas
 // kept rows reads them through the same conversion, and they are let go:
 // the rows are computed once, as by the conversion alone. The user's frame
 // is not touched while they are read (another thread may read it at the
-// same time, each its own kept rows). Any other failure of that job is left
-// to the conversion, which raises it.
+// same time, each its own kept rows). A job that fails by another error
+// Spark reports (a value it fails to read, a UDF's error of another type)
+// raises it as Spark gave it, run once; a failure before any job (a type
+// toArrow refuses) takes the next path.
 py::object frame_rows_alone(py::handle df, const std::function<py::object(py::handle)>& own) {
   // pandas-on-Spark keeps the rows it read on the inner frame.
   const char* read_rows = "_lazy_to_pandas_frame";
@@ -320,7 +333,10 @@ py::object frame_rows_alone(py::handle df, const std::function<py::object(py::ha
       table = sdf.attr("toArrow")();
     } catch (py::error_already_set& e) {
       raise_worker_python_error(e);
-      catch_only(e);  // any other failure: the kept rows' path, which raises it
+      // The job's own failure (its rows', or Spark's): run again it would
+      // fail again, after pyspark's warning.
+      if (spark_job_error(e)) throw;
+      catch_only(e);  // toArrow refused the frame before any job: the kept rows' path
     }
     if (table) {
       py::object pdf = arrow_table_to_pandas(sdf, std::move(table), how);
@@ -346,6 +362,7 @@ py::object frame_rows_alone(py::handle df, const std::function<py::object(py::ha
     kept = sdf.attr("localCheckpoint")(py::arg("eager") = true);
   } catch (py::error_already_set& e) {
     raise_worker_python_error(e);
+    if (spark_job_error(e)) throw;  // as above
     catch_only(e);
     return own(df);
   }

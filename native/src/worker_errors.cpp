@@ -128,6 +128,19 @@ void raise_worker_python_error(const py::error_already_set& e) {
   throw py::error_already_set();
 }
 
+bool spark_job_error(const py::error_already_set& e) {
+  if (must_pass(e)) return false;
+  for (PyObject* t = e.type().ptr(); t; t = (PyObject*)((PyTypeObject*)t)->tp_base) {
+    py::object m = attr_or_null(t, "__module__"), n = attr_or_null(t, "__name__");
+    if (!m || !n || !PyUnicode_Check(m.ptr()) || !PyUnicode_Check(n.ptr())) continue;
+    const std::string module = utf8(m), name = utf8(n);
+    if ((worker_text_starts(module, "py4j") && name == "Py4JJavaError") ||
+        (worker_text_starts(module, "pyspark") && name == "CapturedException"))
+      return true;
+  }
+  return false;
+}
+
 py::object worker_errors_as_raised(const std::function<py::object()>& fn) {
   try {
     return fn();

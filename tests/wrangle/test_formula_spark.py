@@ -455,6 +455,47 @@ def test_reads_of_rows_made_by_python_raise_the_error_alone(ps, spark, tmp_path,
     assert list(tmp_path.iterdir()) == []
 
 
+def _jvm_failure(spark, F):
+    return F.when(F.col("id") == 2, F.raise_error(F.lit("no value at 2"))).otherwise(F.lit("ok"))
+
+
+# A frame brought whole whose job fails on its own, but not by a Python error
+# of a built-in type: Spark's error, from one run of the job (as one read of
+# its Arrow batches runs it), without pyspark's warning before it. Rows Spark
+# runs Python for are read through toArrow; with a struct, through Spark's
+# kept rows.
+@pytest.mark.parametrize("columns, says", [
+    (lambda spark, F: [F.udf(lambda v: v + 1, "long")("id").alias("p"), _jvm_failure(spark, F).alias("r")],
+     "no value at 2"),
+    (lambda spark, F: [F.udf(lambda v: int(__import__("decimal").Decimal("x" if v == 2 else "1")), "long")("id")
+                       .alias("p")], "InvalidOperation"),
+    (lambda spark, F: [F.udf(lambda v: v + 1, "long")("id").alias("p"), F.struct(F.col("id").alias("a")).alias("st"),
+                       _jvm_failure(spark, F).alias("r")], "no value at 2"),
+], ids=["a value Spark fails to read", "a UDF's error of another type", "beside a struct"])
+def test_a_job_failing_on_its_own_runs_once_and_says_so(ps, spark, tmp_path, columns, says):
+    from pyspark.sql import functions as F
+
+    tracker = spark.sparkContext.statusTracker()
+
+    def jobs(fn):
+        before = set(tracker.getJobIdsForGroup())
+        with pytest.raises(Exception) as err:
+            fn()
+        return len(set(tracker.getJobIdsForGroup()) - before), str(err.value)
+
+    def frame():
+        return spark.range(4, numPartitions=1).select(F.col("id"), *columns(spark, F)).pandas_api()
+
+    once, _ = jobs(lambda: frame().spark.frame().toArrow())
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        ran, text = jobs(lambda: _export(frame(), tmp_path))
+    assert says in text
+    assert ran == once
+    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_a_one_hot_of_values_computed_in_python_keeps_nothing_in_spark(ps, spark):
     # The distinct values are kept while get_dummies reads them, then let go.
     frame = pd.DataFrame({"t": ["xb", "ya", "zb", "xc"]})

@@ -18,6 +18,11 @@ namespace py = pybind11;
 // the host can make from its text; returns otherwise (the caller rethrows).
 void raise_worker_python_error(const py::error_already_set& e);
 
+// Whether `e` is Spark's own report of what it was asked to run (Py4J's
+// error from the JVM, or pyspark's exception made of one): a job that failed
+// so fails again when run again, and its failure is the one to raise.
+bool spark_job_error(const py::error_already_set& e);
+
 // fn(), with a Spark worker's Python error raised again as its own type.
 py::object worker_errors_as_raised(const std::function<py::object()>& fn);
 
