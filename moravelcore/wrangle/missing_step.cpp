@@ -914,6 +914,21 @@ void refuse_list_labels(py::handle df, py::handle cols) {
     if (PyList_Check(c.ptr())) mvl::key_error(py::str(missing_column_text(c, columns)));
 }
 
+// A tuple of labels of the first levels, fewer than there are levels: none
+// a list or slice, which get_locs reads as several labels of their level.
+bool partial_key(py::handle c, Py_ssize_t levels) {
+  if (!PyTuple_Check(c.ptr()) || PyTuple_GET_SIZE(c.ptr()) == 0 || PyTuple_GET_SIZE(c.ptr()) >= levels)
+    return false;
+  for (py::handle part : c) {
+    if (PyList_Check(part.ptr()) || PySlice_Check(part.ptr())) return false;
+    if (PyObject_Hash(part.ptr()) == -1) {
+      mvl::clear_only(PyExc_TypeError);  // get_loc's own error follows
+      return false;
+    }
+  }
+  return true;
+}
+
 // A name of the first levels of a frame whose columns have several levels
 // stands for every column under it, as pandas' df[name] and DELETE_COLUMNS
 // read it: each technique then works column by column, as on one level
@@ -935,7 +950,9 @@ py::object under_names(py::handle df, py::object cols) {
     }
     py::object at;
     try {
-      at = columns.attr("get_loc")(c);
+      // get_loc of a partial key warns on columns not sorted by their
+      // levels; get_locs finds the same columns, in the same order, without.
+      at = partial_key(c, levels) ? columns.attr("get_locs")(mvl::as_list(c)) : columns.attr("get_loc")(c);
     } catch (py::error_already_set& e) {
       mvl::catch_only(e, PyExc_KeyError);
       mvl::key_error(py::str(missing_column_text(c, columns)));

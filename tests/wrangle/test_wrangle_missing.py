@@ -351,6 +351,34 @@ def test_a_first_level_name_no_column_is_under_is_no_column(wc, technique):
         wc.run_step(df, missing(technique, COLUMN_LIST=["a", "d"], HANDLE_MISSING_CUSTOM_VALUE="7"))
     pd.testing.assert_frame_equal(df, _two_levels())
 
+
+TWO = [("b", "x"), ("a", "y"), ("c", "z"), ("a", "x")]
+THREE = [("b", "x", 0), ("a", "y", 1), ("c", "z", 2), ("a", "x", 0), ("a", "x", 3)]
+
+
+@pytest.mark.parametrize("technique", ["delete", "custom", "average"])
+@pytest.mark.parametrize("columns, names, labels", [
+    (TWO, [("a",)], [("a", "y"), ("a", "x")]),
+    (THREE, [("a", "x")], [("a", "x", 0), ("a", "x", 3)]),
+    (THREE, [("a",), ("b", "x", 0)], [("a", "y", 1), ("a", "x", 0), ("a", "x", 3), ("b", "x", 0)]),
+], ids=["1 of 2 levels", "2 of 3 levels", "with a full label"])
+def test_a_partial_key_over_unsorted_levels_takes_its_columns_without_a_warning(wc, technique, columns, names,
+                                                                               labels):
+    # Columns not sorted by their levels: pandas' get_loc of a partial key
+    # warns "indexing past lexsort depth may impact performance" (warnings
+    # fail the tests), which the step is not to pass on.
+    cells = {k: [float(k), None, 2.0, None if k % 2 else 3.0, 4.0] for k in range(len(columns))}
+    df = pd.DataFrame(cells).set_axis(pd.MultiIndex.from_tuples(columns), axis=1)
+    assert not df.columns.is_monotonic_increasing
+    params = {"HANDLE_MISSING_CUSTOM_VALUE": "7"}
+    want = wc.run_step(df.copy(), missing(technique, COLUMN_LIST=labels, **params))
+    got = wc.run_step(df.copy(), missing(technique, COLUMN_LIST=names, **params))
+    pd.testing.assert_frame_equal(got, want)
+    assert not want.equals(df)
+    with pytest.raises(KeyError, match="no column"):
+        wc.run_step(df, missing(technique, COLUMN_LIST=[("q",)], **params))
+
+
 def _float_frames():
     base = pd.DataFrame({"a": [1.0, np.nan, 3.0], "b": [np.nan, 2.0, np.nan]}, index=["x", "y", "z"])
     noted = base.copy()
