@@ -23,7 +23,11 @@ namespace mvl::wrangle {
 namespace {
 
 py::object delete_columns(py::handle df, py::handle step) {
-  return df.attr("drop")(py::arg("columns") = listed_names(df, param(step, "COLUMN_LIST")));
+  // pandas' drop of a name of the first levels, or of a partial tuple, warns
+  // on columns not sorted by their levels; the whole labels under it drop
+  // the same columns without.
+  py::object names = listed_names(df, param(step, "COLUMN_LIST"));
+  return df.attr("drop")(py::arg("columns") = whole_labels(df, names, true));
 }
 
 py::object rename_column(py::handle df, py::handle step) {

@@ -929,6 +929,48 @@ bool partial_key(py::handle c, Py_ssize_t levels) {
   return true;
 }
 
+}  // namespace
+
+py::object columns_under(py::handle columns, py::handle name, Py_ssize_t levels) {
+  if (partial_key(name, levels)) return columns.attr("get_locs")(mvl::as_list(name));
+  return columns.attr("get_loc")(name);
+}
+
+py::object whole_labels(py::handle df, py::object names, bool others_pass) {
+  if (!PyList_Check(names.ptr())) return names;
+  py::object columns = df.attr("columns");
+  if (!mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex"))) return names;
+  const Py_ssize_t levels = py::cast<Py_ssize_t>(columns.attr("nlevels"));
+  py::list out;
+  bool changed = false;
+  for (py::handle name : names) {
+    if (PyTuple_Check(name.ptr()) && PyTuple_GET_SIZE(name.ptr()) == levels) {
+      out.append(name);
+      continue;
+    }
+    py::object at;
+    try {
+      at = columns_under(columns, name, levels);
+    } catch (py::error_already_set& e) {
+      if (others_pass)
+        mvl::catch_only(e, {PyExc_KeyError, PyExc_TypeError});
+      else
+        mvl::catch_only(e, PyExc_KeyError);
+      if (e.matches(PyExc_KeyError)) mvl::key_error(py::str(missing_column_text(name, columns)));
+      out.append(name);  // not a label (a list): the caller's own error
+      continue;
+    }
+    if (PyLong_Check(at.ptr()))
+      out.append(columns[at]);
+    else
+      for (py::handle label : columns[at].attr("tolist")()) out.append(label);
+    changed = true;
+  }
+  return changed ? py::object(out) : names;
+}
+
+namespace {
+
 // A name of the first levels of a frame whose columns have several levels
 // stands for every column under it, as pandas' df[name] and DELETE_COLUMNS
 // read it: each technique then works column by column, as on one level
@@ -936,36 +978,7 @@ bool partial_key(py::handle c, Py_ssize_t levels) {
 // "'DataFrame' object has no attribute 'dtype'"). A name no column is under
 // is named as a missing column, before the frame is touched (pandas' own
 // error for a list of tuples and texts is a ValueError of numpy's).
-py::object under_names(py::handle df, py::object cols) {
-  if (!PyList_Check(cols.ptr())) return cols;
-  py::object columns = df.attr("columns");
-  if (!mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex"))) return cols;
-  Py_ssize_t levels = py::cast<Py_ssize_t>(columns.attr("nlevels"));
-  py::list out;
-  bool changed = false;
-  for (py::handle c : cols) {
-    if (PyTuple_Check(c.ptr()) && PyTuple_GET_SIZE(c.ptr()) == levels) {
-      out.append(c);
-      continue;
-    }
-    py::object at;
-    try {
-      // get_loc of a partial key warns on columns not sorted by their
-      // levels; get_locs finds the same columns, in the same order, without.
-      at = partial_key(c, levels) ? columns.attr("get_locs")(mvl::as_list(c)) : columns.attr("get_loc")(c);
-    } catch (py::error_already_set& e) {
-      mvl::catch_only(e, PyExc_KeyError);
-      mvl::key_error(py::str(missing_column_text(c, columns)));
-    }
-    if (PyLong_Check(at.ptr())) {
-      out.append(columns[at]);
-    } else {
-      for (py::handle label : columns[at].attr("tolist")()) out.append(label);
-    }
-    changed = true;
-  }
-  return changed ? py::object(out) : cols;
-}
+py::object under_names(py::handle df, py::object cols) { return whole_labels(df, cols, false); }
 
 py::object handle_missing(py::object df, py::handle step) {
   py::object params = step.attr("step_params");

@@ -18,5 +18,18 @@ bool column_has_missing(py::handle column);
 // only where the type would change), as pandas casts it; the column itself
 // where it holds none, or where that is its type.
 py::object cast_dask_for_fill(py::handle df, py::object column, py::handle value);
+// Where the columns (a MultiIndex of `levels` levels) stand that `name`, a
+// label or a tuple of labels of the first levels, is over: get_loc's answer,
+// or get_locs' for a partial tuple (the same columns in the same order,
+// without the PerformanceWarning get_loc gives on columns not sorted by
+// their levels). KeyError where none is.
+py::object columns_under(py::handle columns, py::handle name, Py_ssize_t levels);
+// A list of names of a frame whose columns have several levels with each
+// name of the first levels (or partial tuple) replaced by the whole labels
+// under it, in the columns' order; `names` itself when nothing changed or
+// it is no list. A name no column is under raises KeyError naming it as a
+// missing column; one that is no label (a list) raises get_loc's TypeError,
+// or with `others_pass` stays as it is.
+py::object whole_labels(py::handle df, py::object names, bool others_pass);
 
 }  // namespace mvl::wrangle

@@ -1,4 +1,6 @@
 """Column edit steps: delete, rename, change type, update values."""
+import warnings
+
 import numpy as np
 import pandas as pd
 import pytest
@@ -29,6 +31,29 @@ def test_delete_and_rename_make_new_frames(wc):
                                                "nothing was renamed; the columns are 'a', 'b', 'c'$"):
         same = wc.run_step(df, mk("RENAME_COLUMN", FROM_COLUMN_NAME="nope", TO_COLUMN_NAME="x"))
     pd.testing.assert_frame_equal(same, df)
+
+
+UNSORTED_LEVELS = [("b", "x", 0), ("a", "y", 1), ("b", "z", 2), ("a", "x", 3), ("a", "x", 4)]
+
+
+@pytest.mark.parametrize("names, kept", [
+    (["b"], [("a", "y", 1), ("a", "x", 3), ("a", "x", 4)]),
+    ([("b",)], [("a", "y", 1), ("a", "x", 3), ("a", "x", 4)]),
+    ([("a", "x")], [("b", "x", 0), ("a", "y", 1), ("b", "z", 2)]),
+    ([("a", "x"), "b", ("a", "y", 1)], []),
+], ids=["first-level name", "partial tuple", "two of three levels", "with a whole label"])
+def test_delete_of_names_over_columns_not_sorted_by_levels(wc, names, kept):
+    # pandas' drop warns of such names on such columns ("indexing past
+    # lexsort depth", "dropping on a non-lexsorted multi-index"): warnings
+    # fail the tests. The columns dropped are pandas' own.
+    df = pd.DataFrame([range(5)], columns=pd.MultiIndex.from_tuples(UNSORTED_LEVELS))
+    got = wc.run_step(df, mk("DELETE_COLUMNS", COLUMN_LIST=names))
+    assert list(got.columns) == kept
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pd.errors.PerformanceWarning)
+        pd.testing.assert_frame_equal(got, df.drop(columns=names))
+    with pytest.raises(KeyError, match=r"^\"no column \('q',\); the columns are \('b', 'x', 0\), "):
+        wc.run_step(df, mk("DELETE_COLUMNS", COLUMN_LIST=["b", ("q",)]))
 
 
 @pytest.mark.parametrize("to", ["Text", "String"])
