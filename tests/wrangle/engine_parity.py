@@ -167,6 +167,17 @@ _FOLDER = None
 _WRITTEN = {}
 
 
+def remove_written():
+    """Removes the files `written` made, and forgets the inputs read from
+    them: for the end of the test run (tests/wrangle/conftest.py)."""
+    global _FOLDER
+    if _FOLDER is not None:
+        _INPUTS.clear()
+        _WRITTEN.clear()
+        folder, _FOLDER = _FOLDER, None
+        folder.cleanup()
+
+
 def _read_options(source):
     dates = [c for c in source.columns if str(source[c].dtype).startswith("datetime64")]
     types = {c: source[c].dtype for c in source.columns if c not in dates}
