@@ -29,7 +29,8 @@ py::object create_from_dict(py::handle d) {
   deserialize(step, d, "step_params");
   // Dates come back as the values they were, not as the file's texts; the
   // map read stays as read, for a step kept unreplayed.
-  if (py::object dated = params_with_read_dates(step.attr("step_params"))) step.attr("step_params") = dated;
+  if (py::object dated = params_with_read_dates(step.attr("step_params")))
+    step.attr("step_params") = dated;
   deserialize(step, d, "run_on_node");
   // A kind the reader did not know leaves the kind unset; the check's
   // "Unknown step type None" then names what the dictionary holds.

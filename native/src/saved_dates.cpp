@@ -144,7 +144,8 @@ py::object read_form(py::handle key, py::handle form) {
     // A zone unknown here is a KeyError of zoneinfo or pytz.
     catch_only(e, {PyExc_ValueError, PyExc_TypeError, PyExc_KeyError});
     Handling h(e);
-    unreadable(key, mvl::repr(text) + " as " + type + " (" + type_name(h.value()) + ": " + str(h.value()) + ")");
+    unreadable(key,
+               mvl::repr(text) + " as " + type + " (" + type_name(h.value()) + ": " + str(h.value()) + ")");
   }
   unreadable(key, "no date type is named " + mvl::repr(py::str(type)));
 }
