@@ -152,6 +152,23 @@ bool row_numbers(py::handle column) {
          kind == "boolean";
 }
 
+int plain_kind(const CallPlan& p, const std::vector<py::object>& keys, py::handle df) {
+  if (p.kind == CallPlan::Kind::Value) {
+    py::object column = df[keys[p.value]];
+    return string_dtype(column) ? 2 : row_numbers(column) ? 1 : 0;
+  }
+  if (p.kind != CallPlan::Kind::Call || p.args.empty()) return 0;
+  const std::string name = function_name(p.object);
+  if (plain_kind(p.args[0], keys, df) != 2) return 0;
+  if (name == "mvl_len" && p.args.size() == 1) return 1;
+  // A cut of a text by a whole number slices it, whatever the number.
+  int64_t count = 0;
+  if ((name == "mvl_right" || name == "mvl_left") && p.args.size() == 2 &&
+      p.args[1].kind == CallPlan::Kind::Constant && exact_int64(p.args[1].object, count))
+    return 2;
+  return 0;
+}
+
 // A column-wise twin whose values are the row form's for every text: the
 // lengths in code points, the host's white space (or a set) stripped, the
 // host's slices; and the case changes, on Arrow texts by the row form's rules (the
@@ -370,6 +387,19 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
   // Objects made straight from Arrow texts, where the row loop gives objects.
   if (root)
     if (py::object r = joined_over_objects(p, keys, df, texts, blanks)) return r;
+  // A number and a text are never equal in the host: where each side's kind
+  // is known without computing it, nor failing, neither side is computed.
+  if (p.kind == CallPlan::Kind::Operator && p.args.size() == 2 &&
+      (p.op == RowOperator::Eq || p.op == RowOperator::NotEq)) {
+    const int a = plain_kind(p.args[0], keys, df), b = plain_kind(p.args[1], keys, df);
+    if (a && b && a != b) {
+      py::object index = df.attr("index");
+      py::object truths = mvl::loaded("numpy").attr("full")(py::len(index), p.op == RowOperator::NotEq,
+                                                            py::arg("dtype") = "bool");
+      py::object r = mvl::attr("pandas", "Series")(truths, py::arg("index") = index, py::arg("copy") = false);
+      return root && blanks ? with_blank_rows(r, blanks, index, texts) : r;
+    }
+  }
   std::vector<py::object> args;
   std::vector<bool> is_column;
   const std::string name = p.kind == CallPlan::Kind::Call ? function_name(p.object) : std::string();

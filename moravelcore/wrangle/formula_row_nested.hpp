@@ -50,6 +50,11 @@ void columns_read(const CallPlan& p, std::vector<size_t>& out);
 std::string function_name(py::handle fn);
 // CONCAT and its kin, by their methods' names.
 bool joins_texts(const std::string& name);
+// What the node gives every row where no cell it reads is blank, known
+// from the columns' types alone, without a failure: 1 numbers or truths
+// (a column of them, LEN of texts), 2 texts (a column of pandas' text
+// types, RIGHT or LEFT of texts by a whole number), 0 not known so.
+int plain_kind(const CallPlan& p, const std::vector<py::object>& keys, py::handle df);
 }  // namespace row_nested
 
 // A call or operator with a call or operator among its arguments, or a cut

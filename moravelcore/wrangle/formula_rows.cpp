@@ -1175,7 +1175,9 @@ bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, 
       return o;
     };
     if (p.depends) {
-      int kind = known_for(*p.depends) ? kind_outside(known.column, others) : 0;
+      // The call's kind known from the columns' types needs no column of it.
+      int kind = row_nested::plain_kind(*p.depends, rf.keys, df);
+      if (kind == 0 && known_for(*p.depends)) kind = kind_outside(known.column, others);
       if (kind == 0) {
         py::list rows;
         for (Py_ssize_t j = 0; j < nb; ++j)

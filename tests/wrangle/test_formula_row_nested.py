@@ -280,6 +280,9 @@ NUMBER_FORMULAS = [
     "col[d] != LEN(RIGHT(col[t], 1))",
     "LEN(RIGHT(col[s], 1)) != col[t]",
     "LEN(RIGHT(col[s], 1)) == col[t]",
+    "col[t] != LEN(LEFT(col[s], -1))",  # kinds known from the types: neither side computed
+    "RIGHT(col[t], 0) == LEN(col[s])",
+    "col[n] != LEFT(col[s], 2)",
     "col[b] != RIGHT(col[t], 1)",
     "(LEN(RIGHT(col[s], 1)) == col[f]) + 1",
     "col[n] + (LEN(RIGHT(col[s], 1)) + col[f])",
