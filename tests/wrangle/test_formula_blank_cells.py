@@ -232,15 +232,7 @@ def test_a_dask_udf_row_by_row_reads_a_missing_text_as_pandas_shows_it():
 
 
 @pytest.mark.slow
-def test_the_eight_on_spark(spark):
-    import os
-
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    env = spark.sparkContext.environment
-    if root not in env.get("PYTHONPATH", ""):
-        env["PYTHONPATH"] = os.pathsep.join(p for p in (root, env.get("PYTHONPATH")) if p)
-    import pyspark.pandas as ps
-
+def test_the_eight_on_spark(ps):
     for formula, expected in ENGINE_CASES:
         out = WrangleC().run_step(ps.from_pandas(engine_frame()), step(formula, False)).to_pandas()
         equal_rows(list(out.sort_index()["out"]), expected)
@@ -480,15 +472,7 @@ def test_logic_of_a_blank_texts_truth(formula, expected, text_type, engine):
 @pytest.mark.slow
 @pytest.mark.parametrize("rows", [False, True], ids=["as chosen", "row by row"])
 @pytest.mark.parametrize("part", range(4))
-def test_the_table_on_spark(spark, rows, part):
-    import os
-
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    env = spark.sparkContext.environment
-    if root not in env.get("PYTHONPATH", ""):
-        env["PYTHONPATH"] = os.pathsep.join(p for p in (root, env.get("PYTHONPATH")) if p)
-    import pyspark.pandas as ps
-
+def test_the_table_on_spark(ps, rows, part):
     from pyspark.sql import functions as F
 
     # Each step's frame is a few rows of its own; the results of one Spark

@@ -48,7 +48,6 @@ SEED = int(os.environ.get("FORMULA_FUZZ_SEED", "6802"))
 COUNT = int(os.environ.get("FORMULA_FUZZ_COUNT", "250"))
 DASK_COUNT = int(os.environ.get("FORMULA_FUZZ_DASK_COUNT", "60"))
 SPARK_COUNT = int(os.environ.get("FORMULA_FUZZ_SPARK_COUNT", "10"))
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # What same() gives for two whole numbers past 2**53 that differ by the rounding of a double, and
 # the rows of the frame whose whole numbers are past 2**53 (a float64 cannot hold them).
@@ -647,12 +646,7 @@ def test_dask_gives_the_pandas_values():
 
 
 @pytest.mark.slow
-def test_spark_gives_the_pandas_values(spark):
-    env = spark.sparkContext.environment
-    if ROOT not in env.get("PYTHONPATH", ""):
-        env["PYTHONPATH"] = os.pathsep.join(p for p in (ROOT, env.get("PYTHONPATH")) if p)
-    import pyspark.pandas as ps
-
+def test_spark_gives_the_pandas_values(ps):
     # One formula to a frame: each step on Spark plans its own job, and a chain of them grows
     # every later step's plan.
     fuzz_engine("spark", TREES[:SPARK_COUNT], ps.from_pandas, spark_compute, batch=1, limit=15)

@@ -490,15 +490,7 @@ def test_a_failure_other_than_the_blanks_stays_the_steps(formula, udfs):
 
 
 @pytest.mark.slow
-def test_an_operator_given_a_blank_on_spark_gives_what_pandas_gives(spark):
-    import os
-
-    import pyspark.pandas as ps
-
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    env = spark.sparkContext.environment
-    if root not in env.get("PYTHONPATH", ""):
-        env["PYTHONPATH"] = os.pathsep.join(p for p in (root, env.get("PYTHONPATH")) if p)
+def test_an_operator_given_a_blank_on_spark_gives_what_pandas_gives(ps):
     df = pd.DataFrame({"t": [1.0, np.nan, 3.0], "s": ["ab", None, "ef"]})
     for formula, udfs in [("-N(col[t])", (UDF_SAME,)), ("N(col[t]) + 1", (UDF_SAME,)),
                           ("UDF_SAME(col[t]) * 2", (UDF_SAME,)), ("LEN(RIGHT(col[s], 9)) % 2", ()),

@@ -1,5 +1,4 @@
 """RUN_FORMULA steps on pandas-on-Spark frames (local mode)."""
-import os
 import warnings
 
 import pandas as pd
@@ -12,24 +11,11 @@ from tests.wrangle.wrangle_helpers import mk
 
 pytestmark = pytest.mark.slow
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
 
 def formula_step(formula, **extra):
     params = {StepParam.NEW_COLUMN_NAME: "out", StepParam.FORMULA_EXPRESSION: formula}
     params.update({StepParam[k]: v for k, v in extra.items()})
     return Step(StepType.RUN_FORMULA, params)
-
-
-@pytest.fixture
-def ps(spark):
-    # Python workers import the package from this checkout.
-    env = spark.sparkContext.environment
-    if ROOT not in env.get("PYTHONPATH", ""):
-        env["PYTHONPATH"] = os.pathsep.join(p for p in (ROOT, env.get("PYTHONPATH")) if p)
-    import pyspark.pandas
-
-    return pyspark.pandas
 
 
 @pytest.fixture
@@ -647,8 +633,6 @@ def test_an_export_of_rows_computed_in_python_keeps_no_rows_in_spark(ps, spark, 
     assert (tmp_path / "out.csv").read_text() == texts[0]
     assert cached.spark.storage_level == level != StorageLevel.NONE
     cached.spark.unpersist()
-
-
 
 
 def _typed(ps):

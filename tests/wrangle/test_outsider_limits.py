@@ -3,7 +3,6 @@ bounded: an operator (** * << %) whose result would pass the bounds the
 formula functions keep is refused before the work starts, wherever the text
 enters (formula step column-wise and row by row, instant evaluation, a UDF's
 argument, a filter, a worksheet's step list) and on every engine."""
-import os
 import warnings
 
 import pandas as pd
@@ -14,7 +13,6 @@ from moravelcore.wbkm import WorksheetManager
 from moravelcore.wrangle import WrangleC
 from moravelcore.wrangle2 import WrangleC2
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 UDF_ID = "def udf_id(x):\n    return x\n"
 
 POWER = "The formula operator \\*\\*: the exact result would be larger than 10000000 bits"
@@ -194,16 +192,6 @@ def test_dask(dask_frame, formula, message, extra):
 def test_dask_filter(dask_frame):
     with pytest.raises(OverflowError, match=POWER):
         WrangleC().run_step(dask_frame, filter_step("col[a] > 9**9**9"))
-
-
-@pytest.fixture
-def ps(spark):
-    env = spark.sparkContext.environment
-    if ROOT not in env.get("PYTHONPATH", ""):
-        env["PYTHONPATH"] = os.pathsep.join(p for p in (ROOT, env.get("PYTHONPATH")) if p)
-    import pyspark.pandas
-
-    return pyspark.pandas
 
 
 @pytest.mark.slow

@@ -380,15 +380,7 @@ def cells(df):
 
 @pytest.mark.slow
 @pytest.mark.parametrize("label, kind, column", SPARK_COLUMNS, ids=[c[0] for c in SPARK_COLUMNS])
-def test_a_blank_cell_on_spark_gives_what_pandas_gives(spark, label, kind, column):
-    import os
-
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    env = spark.sparkContext.environment
-    if root not in env.get("PYTHONPATH", ""):
-        env["PYTHONPATH"] = os.pathsep.join(p for p in (root, env.get("PYTHONPATH")) if p)
-    import pyspark.pandas as ps
-
+def test_a_blank_cell_on_spark_gives_what_pandas_gives(ps, label, kind, column):
     df = frame(column())
     problems = []
     for ident, kinds, st in SPARK_STEPS:
