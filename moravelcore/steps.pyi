@@ -157,6 +157,10 @@ class StepParam(str, _enum.Enum):
 
     COLUMN_NAME
         text: the column the step works on
+        Accepts: a name; on columns of several levels its whole label (a tuple), or a name of the first level that pandas
+        reads as one column (its other levels empty; UPDATE_VALUES takes only the whole label); a name of the
+        first level over other columns is refused with a KeyError naming them, and ONE_HOT and SPLIT_COLUMN
+        refuse a frame of several levels
         Kinds: CHANGE_COLUMN_TYPE, ONE_HOT, CATEGORICAL_MAP, SPLIT_COLUMN, UPDATE_VALUES
 
     NEW_COLUMN_NAME
@@ -165,6 +169,10 @@ class StepParam(str, _enum.Enum):
 
     COLUMN_LIST
         list of texts: the columns the step works on
+        Accepts: a list of names; a tuple of names is that list, unless it labels a column of several levels;
+        HANDLE_MISSING takes one name alone as a text; on columns of several levels DELETE_COLUMNS and
+        HANDLE_MISSING take a name of the first level for every column under it, and SORT and GROUP_BY refuse
+        it with a KeyError naming the whole labels
         Kinds: DELETE_COLUMNS, HANDLE_MISSING, SORT, GROUP_BY, NODE_HANDLE_MISSING_INFER, NODE_PREDICT
 
     FROM_COLUMN_NAME
@@ -194,7 +202,9 @@ class StepParam(str, _enum.Enum):
 
     FORMULA_RETURN_TYPE
         text: the declared type of the formula's result
-        Accepts: "Text" or "String", "Integer", "Decimal" or "Double", "Date Time" or "DateTime", "Boolean"
+        Accepts: "Text" or "String", "Integer", "Decimal" or "Double", "Date Time" or "DateTime", "Boolean",
+        "None"; another text is said as a StepChangeWarning, and refused with a TypeError where it would be
+        Dask's declared type of the rows and pandas knows no such type
         Kinds: RUN_FORMULA
 
     UDF_DEF_CODE_LIST
@@ -227,6 +237,8 @@ class StepParam(str, _enum.Enum):
 
     HANDLE_MISSING_CUSTOM_VALUE
         text or number: the fill value of the "custom" technique ("0" when left out)
+        Accepts: one value, or a mapping from a column name to its value; a list, tuple or set is refused with a
+        TypeError naming the key
         Kinds: HANDLE_MISSING
 
     OLD_VALUE
@@ -248,6 +260,8 @@ class StepParam(str, _enum.Enum):
 
     CODE_BLOCK_IS_ENCODED
         boolean: whether CODE_BLOCK is base64 text
+        Accepts: True or False; another value that reads as true (a text such as "yes" or "false") over code that is no
+        base64 is refused with a TypeError naming the key
         Kinds: RUN_CODE
 
     ASCENDING_LIST

@@ -206,8 +206,10 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     explain(e, formula, df, statement, checked.keys, engine, row_count, use_fast, has_udf);
     throw;
   }
-  // The step's own refusals and notes, before the frame is touched.
-  if (!checked.keys.empty()) {
+  // The step's own refusals and notes, before the frame is touched. Beside
+  // UDFs the rows are read as pandas' apply reads them, a first-level name
+  // giving each row's values under it, which a UDF may take.
+  if (!has_udf && !checked.keys.empty()) {
     py::list read;
     for (const py::object& k : checked.keys) read.append(k);
     refuse_first_level_names(df, read, "RUN_FORMULA");
