@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "choice_help.hpp"
+#include "engines/dask/dask_engine.hpp"
 #include "engines/engine.hpp"
 #include "formula_help.hpp"
 #include "step_access.hpp"
@@ -1004,14 +1005,43 @@ py::object handle_missing(py::object df, py::handle step) {
     if (all_columns) return own_frame(df.attr("dropna")());
     return own_frame(df.attr("dropna")(py::arg("subset") = cols));
   }
+  // Dask sets columns under text labels only: under others (two-level
+  // columns' tuples) the filled columns are set in every partition, into a
+  // frame of its own.
+  bool by_partition = false;
+  if (is_dask(df))
+    for (py::handle c : cols) by_partition = by_partition || !PyUnicode_Check(c.ptr());
+  py::list labels, made;
+  auto put = [&](py::handle c, py::object value) {
+    if (!by_partition) return set_column(df, c, value);
+    labels.append(c);
+    made.append(value);
+  };
   if (mvl::eq(technique, py::str("custom"))) {
     py::object fill = fill_number(custom);
     if (all_columns) return fill_columns(df, df.attr("columns"), fill);
     // The listed columns' copy goes before the filled ones are set, as in
     // df[cols] = df[cols].fillna(v): a large frame's memory is reused.
-    py::object filled = fill_columns(listed_frame(df, cols), cols, fill);
-    set_column(df, cols, filled);
-    return df;
+    if (!by_partition) {
+      set_column(df, cols, fill_columns(listed_frame(df, cols), cols, fill));
+      return df;
+    }
+    // Filled under text labels, by the same rules: newer Dask cannot
+    // project a column of a fill of two-level columns.
+    py::list names;
+    for (size_t i = 0; i < py::len(cols); ++i) names.append(py::str(std::to_string(i)));
+    if (PyDict_Check(fill.ptr())) {
+      py::dict by_name;
+      for (size_t i = 0; i < py::len(cols); ++i) {
+        int in = PyDict_Contains(fill.ptr(), py::object(cols[py::int_(i)]).ptr());
+        if (in < 0) throw py::error_already_set();
+        if (in) by_name[names[i]] = fill[cols[py::int_(i)]];
+      }
+      fill = by_name;
+    }
+    py::object filled = fill_columns(dask_text_labelled(df, cols, names), names, fill);
+    for (size_t i = 0; i < py::len(cols); ++i) put(cols[py::int_(i)], filled[names[i]]);
+    return dask_with_columns(df, labels, made);
   }
   if (mvl::eq(technique, py::str("polynomial"))) refuse_polynomial(df, cols);
   bool dask = truthy(cols) && is_dask(df);
@@ -1088,7 +1118,7 @@ py::object handle_missing(py::object df, py::handle step) {
       else if (stat)
         fill = column.attr(stat)();
       else if (mvl::eq(technique, py::str("polynomial")))
-        set_column(df, c, column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3));
+        put(c, column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3));
       else
         mvl::attribute_error("Unknown technique " + mvl::str(technique) + missing_technique_help(technique));
     } else {
@@ -1101,9 +1131,8 @@ py::object handle_missing(py::object df, py::handle step) {
       // pandas 2's fill of objects converts each partition by its own cells,
       // with a notice, under the objects Dask declares: they are kept.
       if (dask && !pandas_at_least(3, 0) && mvl::eq(column.attr("dtype"), mvl::attr("numpy", "dtype")("O"))) {
-        set_column(df, c,
-                   column.attr("map_partitions")(this_module()("WrangleC").attr("_update_partition"),
-                                                 py::none(), fill, py::arg("meta") = column.attr("_meta")));
+        put(c, column.attr("map_partitions")(this_module()("WrangleC").attr("_update_partition"), py::none(),
+                                             fill, py::arg("meta") = column.attr("_meta")));
         continue;
       }
     }
@@ -1112,9 +1141,9 @@ py::object handle_missing(py::object df, py::handle step) {
         if (!integers_hold(column.attr("dtype"), fill) &&
             (missing < 0 ? truthy(column.attr("hasnans")) : missing == 1))
           column = column.attr("astype")(floats);
-    if (fill) set_column(df, c, column.attr("fillna")(py::arg("value") = fill));
+    if (fill) put(c, column.attr("fillna")(py::arg("value") = fill));
   }
-  return df;
+  return by_partition && py::len(labels) ? dask_with_columns(df, labels, made) : df;
 }
 
 }  // namespace

@@ -113,3 +113,29 @@ def test_a_first_script_on_a_csv_in_parts_warns_nothing_and_gives_pandas_values(
     assert list(got.columns) == list(want.columns)
     same_values(got[["city"]], want[["city"]])
     same_values(got.sort_values("customer_id"), want.sort_values("customer_id"))
+
+
+def _two_levels():
+    return pd.DataFrame({("a", "x"): [1.0, None, 3.0, 4.0, 5.0], ("a", "y"): ["p", None, "q", "r", "s"],
+                         ("b", "x"): [2.0, None, 3.0, 4.0, 5.0], ("c", "z"): [1.0, None, 2.0, 4.0, 9.0]})
+
+
+@pytest.mark.parametrize("technique", ["delete", "custom", "minimum", "average", "maximum"])
+@pytest.mark.parametrize("names", [["a"], ["b"], [("c", "z"), "a"], [("a", "x"), ("b", "x")]],
+                         ids=["two under it", "one under it", "with a full label", "full labels"])
+def test_two_level_columns_fill_as_on_pandas(wc, technique, names, scheduler):  # noqa: F811
+    # A first-level name stands for every column under it, as on pandas; Dask's own setitem
+    # takes text labels only ("Item assignment with <class 'tuple'> not supported", and
+    # "keywords must be strings" for a custom fill), and newer Dask's column projection through a fill
+    # loses a tuple label (KeyError). pandas fills the texts in Dask's type.
+    step = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, COLUMN_LIST=names,
+              HANDLE_MISSING_CUSTOM_VALUE="7")
+    ddf = dd.from_pandas(_two_levels(), npartitions=2)
+    want = wc.run_step(_two_levels().astype(ddf.dtypes.to_dict()), step)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        out = wc.run_step(ddf, step)
+        got = out.compute()
+    pd.testing.assert_frame_equal(got, want)
+    assert out.dtypes.tolist() == got.dtypes.tolist()
+    assert not got.equals(_two_levels().astype(ddf.dtypes.to_dict()))

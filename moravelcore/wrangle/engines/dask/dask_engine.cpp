@@ -41,6 +41,47 @@ py::object whole_column_categories(py::handle df, py::handle col) {
   return mvl::attr("pandas", "Categorical")(same_zeros(distinct)).attr("categories");
 }
 
+py::object set_partition_columns(py::handle part, py::handle labels, mvl::Args& a) {
+  if (static_cast<Py_ssize_t>(py::len(labels)) != a.n_varargs())
+    mvl::value_error("The partition's columns are " + std::to_string(a.n_varargs()) + " for " +
+                     std::to_string(py::len(labels)) + " labels");
+  py::object out = part.attr("copy")(py::arg("deep") = false);
+  Py_ssize_t i = 0;
+  for (py::handle label : labels) set_column(out, label, a.vararg(i++));
+  return out;
+}
+
+py::object text_labelled_partition(py::handle part, py::handle labels, py::handle names) {
+  py::object out = part[py::list(py::reinterpret_borrow<py::object>(labels))];
+  out.attr("columns") = mvl::attr("pandas", "Index")(py::list(py::reinterpret_borrow<py::object>(names)));
+  return out;
+}
+
+py::object dask_text_labelled(py::handle df, py::handle labels, py::handle names) {
+  py::object fn = this_module()("WrangleC").attr(kTextLabelled);
+  py::tuple keys(py::reinterpret_borrow<py::object>(labels));
+  py::tuple texts(py::reinterpret_borrow<py::object>(names));
+  return df.attr("map_partitions")(fn, keys, texts, py::arg("meta") = fn(df.attr("_meta"), keys, texts));
+}
+
+py::object dask_with_columns(py::handle df, py::handle labels, py::handle values) {
+  py::object fn = this_module()("WrangleC").attr(kSetColumns);
+  py::tuple keys(py::reinterpret_borrow<py::object>(labels));
+  py::list metas, args;
+  metas.append(df.attr("_meta"));
+  metas.append(keys);
+  args.append(fn);
+  args.append(df);
+  args.append(keys);
+  for (py::handle v : values) {
+    metas.append(v.attr("_meta"));
+    args.append(v);
+  }
+  Kw kw;
+  kw("meta", fn(*py::tuple(metas)));
+  return call_kw(mvl::attr("dask.dataframe", "map_partitions"), py::tuple(args), kw);
+}
+
 namespace {
 
 // The columns a filter's query reads, in the frame's order: those of our

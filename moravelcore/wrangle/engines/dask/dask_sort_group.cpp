@@ -2,6 +2,7 @@
 // its quantiles, and group-bys whose aggregations Dask cannot reduce
 // partition by partition.
 #include "engines/dask/dask_sort_group.hpp"
+#include "engines/dask/dask_engine.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -738,6 +739,8 @@ void add_dask_classes(mvl::ClassBuilder& cb) {
   cb.attr(kGroupAgg, build_group_agg_class());
   cb.attr(kKeySort, key_sort_slot());
   cb.static_method(kSortTruths, {"df", "by", "ascending", "na_position", "ignore_index"}, impl<&sort_truths>);
+  cb.static_method(kSetColumns, {"part", "labels", mvl::varargs("values")}, impl<&set_partition_columns>);
+  cb.static_method(kTextLabelled, {"part", "labels", "names"}, impl<&text_labelled_partition>);
 }
 
 }  // namespace mvl::wrangle
