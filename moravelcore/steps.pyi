@@ -391,8 +391,9 @@ class Step:
     def create_from_dict(step_dict: dict[Any, Any]) -> Step:
         """A Step read from a step dictionary (the form a worksheet file and a Worker Node keep: step_type,
         step_params, run_on_node), then checked with validate_step, whose errors pass through. A
-        parameter holding a saved date ({"saved_date": ..., "date_type": ...}) gives that date back;
-        one that cannot be read raises ValueError naming the parameter.
+        parameter holding a saved date ({"saved_date": ..., "date_type": ...}) or duration
+        ({"saved_duration": ..., "duration_type": ...}) gives that value back, of its own type; one
+        that cannot be read raises ValueError naming the parameter.
         """
     @property
     def will_run_on_node(self) -> bool:

@@ -185,7 +185,9 @@ class Worksheet:
         """The copy of the worksheet the worksheet JSON is written from: no data, the load step's credentials
         removed (secure_load_step is applied to the worksheet's own load step too). A date in a step's
         parameters (a date-time, date, pandas or numpy date) is written as {"saved_date": its ISO text,
-        "date_type": ...}, which Step.create_from_dict reads back as the same value.
+        "date_type": ...}, and a duration (a pandas Timedelta, timedelta or numpy timedelta64) as
+        {"saved_duration": its count of "unit", "duration_type": ...}, which
+        Step.create_from_dict reads back as the same value.
         """
     @property
     def load_step(self) -> Step | None:

@@ -201,8 +201,9 @@ void add_step_docs(mvl::ClassBuilder& b) {
   b.member_doc("create_from_dict",
                "A Step read from a step dictionary (the form a worksheet file and a Worker Node keep: step_type,\n"
                "step_params, run_on_node), then checked with validate_step, whose errors pass through. A\n"
-               "parameter holding a saved date ({\"saved_date\": ..., \"date_type\": ...}) gives that date back;\n"
-               "one that cannot be read raises ValueError naming the parameter.");
+               "parameter holding a saved date ({\"saved_date\": ..., \"date_type\": ...}) or duration\n"
+               "({\"saved_duration\": ..., \"duration_type\": ...}) gives that value back, of its own type; one\n"
+               "that cannot be read raises ValueError naming the parameter.");
   b.member_doc("will_run_on_node",
                "True when the step runs on a Worker Node: always for the NODE_ kinds (which sets run_on_node),\n"
                "otherwise run_on_node as given.");

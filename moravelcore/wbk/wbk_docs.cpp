@@ -86,7 +86,9 @@ void add_wbk_docs(py::module_& m) {
              "step's\n"
              "parameters (a date-time, date, pandas or numpy date) is written as {\"saved_date\": its ISO "
              "text,\n"
-             "\"date_type\": ...}, which Step.create_from_dict reads back as the same value."},
+             "\"date_type\": ...}, and a duration (a pandas Timedelta, timedelta or numpy timedelta64) as\n"
+             "{\"saved_duration\": its count of \"unit\", \"duration_type\": ...}, which\n"
+             "Step.create_from_dict reads back as the same value."},
             {"load_step", "The first step when it is a LOAD step (the worksheet's own object), else None."},
             {"load_step_conn_conf",
              "The connection configuration of the load step's CONN_CONF (made by ConnConfFactory at "

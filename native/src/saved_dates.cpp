@@ -12,6 +12,8 @@ constexpr const char* kText = "saved_date";
 constexpr const char* kType = "date_type";
 constexpr const char* kUnit = "unit";
 constexpr const char* kZone = "zone";
+constexpr const char* kSpan = "saved_duration";
+constexpr const char* kSpanType = "duration_type";
 
 struct Depth {
   Depth() {
@@ -39,8 +41,36 @@ std::string numpy_unit(py::handle np, py::handle v) {
   return (count == 1 ? std::string() : std::to_string(count)) + str(data[0]);
 }
 
+// A duration as a whole count of its own unit, which reads back exactly over
+// its whole range (an ISO 8601 duration of pandas' does not for the
+// shortest Timedelta).
+py::object saved_duration(py::handle v, py::handle pd, py::handle np) {
+  py::dict out;
+  if (!pd.is_none() && is_instance(v, pd.attr("Timedelta"))) {
+    py::object unit = v.attr("unit");
+    py::object count = v.attr("to_timedelta64")().attr("astype")("int64").attr("item")();
+    out[kSpan] = host_str(count);
+    out[kSpanType] = py::str("pandas.Timedelta");
+    out[kUnit] = unit;
+  } else if (is_instance(v, attr("datetime", "timedelta"))) {
+    py::object micro = attr("datetime", "timedelta")(py::arg("microseconds") = 1);
+    out[kSpan] = host_str(steal(PyNumber_FloorDivide(v.ptr(), micro.ptr())));
+    out[kSpanType] = py::str("datetime.timedelta");
+    out[kUnit] = py::str("us");
+  } else if (!np.is_none() && is_instance(v, np.attr("timedelta64"))) {
+    const bool nat = truthy(np.attr("isnat")(v));
+    out[kSpan] = nat ? py::str("NaT") : host_str(v.attr("astype")("int64").attr("item")());
+    out[kSpanType] = py::str("numpy.timedelta64");
+    out[kUnit] = py::str(numpy_unit(np, v));
+  } else {
+    return {};
+  }
+  return out;
+}
+
 py::object saved_form(py::handle v) {
   py::object pd = if_loaded("pandas"), np = if_loaded("numpy");
+  if (py::object span = saved_duration(v, pd, np)) return span;
   py::dict out;
   py::object zone = py::none();
   if (!pd.is_none() && v.is(pd.attr("NaT"))) {
@@ -93,38 +123,89 @@ py::object field(py::handle form, const char* key) {
   return v ? py::reinterpret_borrow<py::object>(v) : py::object();
 }
 
-bool is_saved_form(py::handle v) {
-  if (!PyDict_Check(v.ptr())) return false;
-  py::object text = field(v, kText), type = field(v, kType);
-  if (!text || !type) return false;
-  for (auto kv : py::reinterpret_borrow<py::dict>(v)) {
-    if (!PyUnicode_Check(kv.first.ptr())) return false;
-    const std::string k = str(kv.first);
-    if (k != kText && k != kType && k != kUnit && k != kZone) return false;
+// The two tagged forms: a date, and a duration (no zone: its text is a count).
+struct Tags {
+  const char* text;
+  const char* type;
+  const char* noun;
+  bool zoned;
+};
+constexpr Tags kDate{kText, kType, "date", true};
+constexpr Tags kDuration{kSpan, kSpanType, "duration", false};
+
+// The form a dict of a file holds, or null for any other dict (a value of
+// the user's that only looks like one, with further keys).
+const Tags* saved_tags(py::handle v) {
+  if (!PyDict_Check(v.ptr())) return nullptr;
+  for (const Tags* t : {&kDate, &kDuration}) {
+    if (!field(v, t->text) || !field(v, t->type)) continue;
+    for (auto kv : py::reinterpret_borrow<py::dict>(v)) {
+      if (!PyUnicode_Check(kv.first.ptr())) return nullptr;
+      const std::string k = str(kv.first);
+      if (k != t->text && k != t->type && k != kUnit && !(t->zoned && k == kZone)) return nullptr;
+    }
+    return t;
   }
-  return true;
+  return nullptr;
 }
 
-[[noreturn]] void unreadable(py::handle key, const std::string& why) {
-  value_error("Step parameter " + str(key) + " holds a saved date that cannot be read back: " + why);
+[[noreturn]] void unreadable(py::handle key, const Tags& t, const std::string& why) {
+  value_error("Step parameter " + str(key) + " holds a saved " + t.noun +
+              " that cannot be read back: " + why);
 }
 
-py::object text_field(py::handle key, py::handle form, const char* name, bool needed) {
+py::object text_field(py::handle key, const Tags& t, py::handle form, const char* name, bool needed) {
   py::object v = field(form, name);
   if (!v || v.is_none()) {
-    if (needed) unreadable(key, std::string("it has no \"") + name + "\"");
+    if (needed) unreadable(key, t, std::string("it has no \"") + name + "\"");
     return py::none();
   }
   if (!PyUnicode_Check(v.ptr()))
-    unreadable(key, std::string("its \"") + name + "\" is " + type_name(v) + ", not text");
+    unreadable(key, t, std::string("its \"") + name + "\" is " + type_name(v) + ", not text");
   return v;
 }
 
-py::object read_form(py::handle key, py::handle form) {
-  const py::object text = text_field(key, form, kText, true);
-  const std::string type = str(text_field(key, form, kType, true));
-  const py::object unit = text_field(key, form, kUnit, false), zone = text_field(key, form, kZone, false);
-  if (type == "numpy.datetime64" && unit.is_none()) unreadable(key, "it has no \"unit\"");
+// A count too large for its type is an OverflowError of numpy or datetime.
+[[noreturn]] void unreadable_as(py::handle key, const Tags& t, py::handle text, const std::string& type,
+                                py::error_already_set& e) {
+  catch_only(e, {PyExc_ValueError, PyExc_TypeError, PyExc_KeyError, PyExc_OverflowError});
+  Handling h(e);
+  unreadable(key, t,
+             mvl::repr(text) + " as " + type + " (" + type_name(h.value()) + ": " + str(h.value()) + ")");
+}
+
+py::object read_duration(py::handle key, py::handle form) {
+  const Tags& t = kDuration;
+  const py::object text = text_field(key, t, form, t.text, true);
+  const std::string type = str(text_field(key, t, form, t.type, true));
+  const py::object unit = text_field(key, t, form, kUnit, type != "datetime.timedelta");
+  if (type == "datetime.timedelta" && !unit.is_none() && str(unit) != "us")
+    unreadable(key, t, "its count is of " + mvl::repr(unit) + ", not of microseconds (\"us\")");
+  try {
+    if (type == "datetime.timedelta")
+      return attr("datetime", "timedelta")(py::arg("microseconds") = imp("builtins").attr("int")(text));
+    if (type == "numpy.timedelta64") {
+      if (str(text) == "NaT") return attr("numpy", "timedelta64")(text, unit);
+      return attr("numpy", "timedelta64")(imp("builtins").attr("int")(text), unit);
+    }
+    if (type == "pandas.Timedelta") {
+      py::object span = attr("numpy", "timedelta64")(imp("builtins").attr("int")(text), unit);
+      return attr("pandas", "Timedelta")(span).attr("as_unit")(unit);
+    }
+  } catch (py::error_already_set& e) {
+    unreadable_as(key, t, text, type, e);
+  }
+  unreadable(key, t, "no duration type is named " + mvl::repr(py::str(type)));
+}
+
+py::object read_form(py::handle key, py::handle form, const Tags& tags) {
+  if (&tags == &kDuration) return read_duration(key, form);
+  const Tags& t = kDate;
+  const py::object text = text_field(key, t, form, kText, true);
+  const std::string type = str(text_field(key, t, form, kType, true));
+  const py::object unit = text_field(key, t, form, kUnit, false);
+  const py::object zone = text_field(key, t, form, kZone, false);
+  if (type == "numpy.datetime64" && unit.is_none()) unreadable(key, t, "it has no \"unit\"");
   try {
     if (type == "pandas.NaT") return imp("pandas").attr("NaT");
     if (type == "pandas.Timestamp") {
@@ -142,16 +223,13 @@ py::object read_form(py::handle key, py::handle form) {
     if (type == "numpy.datetime64") return attr("numpy", "datetime64")(text, unit);
   } catch (py::error_already_set& e) {
     // A zone unknown here is a KeyError of zoneinfo or pytz.
-    catch_only(e, {PyExc_ValueError, PyExc_TypeError, PyExc_KeyError});
-    Handling h(e);
-    unreadable(key,
-               mvl::repr(text) + " as " + type + " (" + type_name(h.value()) + ": " + str(h.value()) + ")");
+    unreadable_as(key, t, text, type, e);
   }
-  unreadable(key, "no date type is named " + mvl::repr(py::str(type)));
+  unreadable(key, t, "no date type is named " + mvl::repr(py::str(type)));
 }
 
 py::object read_value(py::handle key, py::handle v) {
-  if (is_saved_form(v)) return read_form(key, v);
+  if (const Tags* tags = saved_tags(v)) return read_form(key, v, *tags);
   if (PyList_Check(v.ptr())) {
     Depth guard;
     py::list out;

@@ -1,7 +1,8 @@
-"""Dates given as a step's value (a value to replace or to fill with, a column
-named by a date) saved in a worksheet file, opened again and replayed: the
-replay gives what the live step gave, on pandas, Dask and Spark; files saved
-before, which hold such dates as POSIX seconds, read as they always did."""
+"""Dates and durations given as a step's value (a value to replace or to fill
+with, a column named by a date) saved in a worksheet file, opened again and
+replayed: the replay gives what the live step gave, on pandas, Dask and Spark;
+files saved before, which hold such dates as POSIX seconds, read as they always
+did."""
 import datetime as dt
 import json
 import re
@@ -20,11 +21,18 @@ from moravelcore.wrangle import WrangleC
 OSLO = "Europe/Oslo"
 
 
+def span(count, unit, as_unit="ns"):
+    """A pandas Timedelta made without a text: pandas 2.3's parse of one warns
+    beside numpy 2.5."""
+    return pd.Timedelta(np.timedelta64(count, unit)).as_unit(as_unit)
+
+
 def frame():
     return pd.DataFrame({
         "d": pd.to_datetime(["2020-01-01 00:00", None, "2021-06-30 12:00"], format="%Y-%m-%d %H:%M"),
         "z": pd.to_datetime(["2020-01-01 00:00", None, "2021-06-30 12:00"], format="%Y-%m-%d %H:%M").tz_localize(OSLO),
         "n": [1, 2, 3],
+        "t": pd.to_timedelta(["2h", None, "1 day"]),
     })
 
 
@@ -54,6 +62,17 @@ STEPS["fill-zoned"] = fill("z", pd.Timestamp("2020-03-29 03:30", tz=OSLO))
 # pandas' replace finds no plain date among date-times: the live step changes nothing.
 UNCHANGED = {"old-date"}
 STEPS["fill-utc"] = fill("d", dt.datetime(2020, 1, 1, tzinfo=dt.timezone.utc).replace(tzinfo=None))
+# Each duration is two hours, as the first row holds.
+DURATIONS = {
+    "Timedelta": span(2, "h"),
+    "timedelta": dt.timedelta(hours=2),
+    "timedelta64": np.timedelta64(2 * 3600 * 10**9, "ns"),
+}
+STEPS.update({f"{what}-{kind}": make(v) for kind, v in DURATIONS.items() for what, make in [
+    ("old", lambda v: update("t", v, span(9, "m"))),
+    ("new", lambda v: update("t", span(1, "D"), v)),
+    ("fill", lambda v: fill("t", v)),
+]})
 
 
 def saved_and_opened(steps, tmp_path):
@@ -80,7 +99,7 @@ def run(engine, step, request):
         import pyspark.pandas as ps
 
         # pandas-on-Spark holds no dates with a zone.
-        return WrangleC().run_step(ps.from_pandas(df.drop(columns="z")), step).to_pandas()
+        return WrangleC().run_step(ps.from_pandas(df.drop(columns=["z", "t"])), step).to_pandas()
     return WrangleC().run_step(df, step)
 
 
@@ -130,8 +149,16 @@ def test_replayed_date_step_gives_the_live_result_on_spark(name, tmp_path, reque
     np.datetime64("2020-01-01"),
     np.datetime64("2020-01-01T10:20", "10m"),
     np.datetime64("NaT", "ns"),
+    pd.Timedelta(1),
+    pd.Timedelta.min,
+    span(1, "h", "s"),
+    dt.timedelta.min,
+    dt.timedelta(days=-1, microseconds=3),
+    np.timedelta64(5, "10m"),
+    np.timedelta64(3, "M"),
+    np.timedelta64("NaT", "ns"),
 ], ids=repr)
-def test_a_saved_date_reads_back_as_the_same_value(value, tmp_path):
+def test_a_saved_date_or_duration_reads_back_as_the_same_value(value, tmp_path):
     step = Step(ST.UPDATE_VALUES, {SP.COLUMN_NAME: "d", SP.OLD_VALUE: [value, "x", 3], SP.NEW_VALUE: value})
     (back,) = saved_and_opened([step], tmp_path)
     for got in (back.step_params[SP.NEW_VALUE], back.step_params[SP.OLD_VALUE][0]):
@@ -167,6 +194,24 @@ def test_the_file_holds_the_date_and_the_worksheet_keeps_its_own(tmp_path):
     assert mgr.wbk.step_list[-1].step_params[SP.HANDLE_MISSING_CUSTOM_VALUE] == pd.Timestamp("2020-01-01", tz=OSLO)
 
 
+@pytest.mark.parametrize("value,form", [
+    (span(1, "h"), {"saved_duration": str(3600 * 10**9), "duration_type": "pandas.Timedelta", "unit": "ns"}),
+    (span(1, "h", "s"), {"saved_duration": "3600", "duration_type": "pandas.Timedelta", "unit": "s"}),
+    (dt.timedelta(minutes=-1), {"saved_duration": "-60000000", "duration_type": "datetime.timedelta", "unit": "us"}),
+    (np.timedelta64(90, "s"), {"saved_duration": "90", "duration_type": "numpy.timedelta64", "unit": "s"}),
+    (np.timedelta64("NaT", "ns"), {"saved_duration": "NaT", "duration_type": "numpy.timedelta64", "unit": "ns"}),
+], ids=repr)
+def test_the_file_holds_a_duration_as_a_count_of_its_unit(value, form, tmp_path):
+    mgr = WorksheetManager()
+    mgr.load_df(frame())
+    mgr.wbk.step_list = [fill("t", value)]
+    path = tmp_path / "w.mvl"
+    assert mgr.save_wbk(DiskFileConnConf(file_path=str(path))).success
+    with zipfile.ZipFile(path) as z:
+        saved = json.loads(z.read("worksheet.json"))
+    assert saved["step_list"][-1]["step_params"]["HANDLE_MISSING_CUSTOM_VALUE"] == form
+
+
 def test_a_file_saved_before_reads_its_number_as_a_number():
     old = {"step_list": [{"step_type": "HANDLE_MISSING", "run_on_node": None, "step_params": {
         "HANDLE_MISSING_TECHNIQUE": "custom", "COLUMN_LIST": ["d"], "HANDLE_MISSING_CUSTOM_VALUE": 1577836800.0}}]}
@@ -181,13 +226,22 @@ def test_a_file_saved_before_reads_its_number_as_a_number():
     ({"saved_date": 3, "date_type": "datetime.date"}, '"saved_date" is int, not text'),
     ({"saved_date": "2020-01-01T00:00:00+00:00", "date_type": "pandas.Timestamp", "zone": "Mars/Olympus"},
      "Mars/Olympus"),
+    ({"saved_duration": "1.5", "duration_type": "pandas.Timedelta", "unit": "ns"},
+     "'1.5' as pandas.Timedelta (ValueError"),
+    ({"saved_duration": "1", "duration_type": "pandas.Period", "unit": "ns"}, "no duration type is named 'pandas.Period'"),
+    ({"saved_duration": "1", "duration_type": "numpy.timedelta64"}, 'it has no "unit"'),
+    ({"saved_duration": "1", "duration_type": "pandas.Timedelta", "unit": "fortnight"}, "as pandas.Timedelta ("),
+    ({"saved_duration": str(10**30), "duration_type": "numpy.timedelta64", "unit": "ns"}, "(OverflowError"),
+    ({"saved_duration": "1", "duration_type": "datetime.timedelta", "unit": "ns"}, "not of microseconds"),
+    ({"saved_duration": 1, "duration_type": "datetime.timedelta", "unit": "us"}, '"saved_duration" is int, not text'),
 ])
-def test_a_saved_date_that_cannot_be_read_keeps_its_step_unreplayed(form, said, tmp_path, caplog):
+def test_a_saved_value_that_cannot_be_read_keeps_its_step_unreplayed(form, said, tmp_path, caplog):
     step = {"step_type": "UPDATE_VALUES", "run_on_node": None,
             "step_params": {"COLUMN_NAME": "d", "OLD_VALUE": form, "NEW_VALUE": "x"}}
     w = Worksheet.create_from_dict({"step_list": [step]})
     assert w.step_list == []
-    assert said in caplog.text and "Step parameter OLD_VALUE holds a saved date" in caplog.text
+    noun = "duration" if "saved_duration" in form else "date"
+    assert said in caplog.text and f"Step parameter OLD_VALUE holds a saved {noun} that" in caplog.text
     # Saved again, the step goes back as it was read.
     again = json.loads(json.dumps(w.get_trimmed_wbk_for_json(), default=Worksheet.json_converter))
     assert again["step_list"] == [step]

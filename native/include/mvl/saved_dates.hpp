@@ -1,5 +1,6 @@
-// Dates held in a recorded step's parameters (a value to replace or to fill
-// with, a column named by a date), in the form the worksheet file keeps.
+// Dates and durations held in a recorded step's parameters (a value to
+// replace or to fill with, a column named by a date), in the form the
+// worksheet file keeps and a Worker Node is sent.
 //
 // The file's conversion hook writes a date-time as POSIX seconds, a number
 // that matches no date when the step is replayed, and cannot write a plain
@@ -11,6 +12,13 @@
 // or numpy.datetime64; "unit" for the pandas and numpy kinds, "zone" only
 // for a named time zone (a fixed offset stays in the ISO text). Numbers in
 // files saved before stay numbers.
+//
+// The hook wrote a numpy duration as its count of nanoseconds and could not
+// write any other. A duration is written as its whole count of its unit:
+//   {"saved_duration": "3600000000000", "duration_type": "pandas.Timedelta",
+//    "unit": "ns"}
+// duration_type: pandas.Timedelta, datetime.timedelta (always "us") or
+// numpy.timedelta64 (its count may be "NaT").
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -18,13 +26,13 @@
 namespace mvl {
 namespace py = pybind11;
 
-// A copy of the parameter map with every date among its values (and inside
-// lists and tuples of them) in its saved form, or a null object when it
+// A copy of the parameter map with every date and duration among its values
+// (and inside lists and tuples of them) in its saved form, or a null object when it
 // holds none. The map itself is not changed.
 py::object params_with_saved_dates(py::handle params);
 
 // A copy of a parameter map read from a file with every saved form made its
-// date again, or a null object when it holds none. A saved form that cannot
+// date or duration again, or a null object when it holds none. A saved form that cannot
 // be read raises ValueError naming the parameter.
 py::object params_with_read_dates(py::handle params);
 
