@@ -17,7 +17,11 @@ namespace {
 
 // "3.0" fills with 3, "2.5" with 2.5; anything that is no finite number is
 // used as given. float() and int() of one argument, through their C forms.
+// numpy's dates and durations are no numbers, though float() takes those of
+// nanoseconds as their counts: they fill as the dates and durations they are.
 py::object fill_number(py::object v) {
+  py::object np = mvl::loaded("numpy");
+  if (mvl::is_instance(v, np.attr("datetime64")) || mvl::is_instance(v, np.attr("timedelta64"))) return v;
   py::object d = py::reinterpret_steal<py::object>(PyNumber_Float(v.ptr()));
   py::object i = d ? py::reinterpret_steal<py::object>(PyNumber_Long(d.ptr())) : py::object();
   if (!i) {

@@ -153,6 +153,33 @@ def test_a_blank_in_nullable_integers_takes_the_statistic(wc, engine, dtype, cel
     pd.testing.assert_series_equal(got["i"], df["i"])
 
 
+NUMPY_FILLS = {
+    "date": (pd.to_datetime(pd.Series(["2024-01-02", None])), np.datetime64("2020-01-01T00:00:00.000000000")),
+    "day": (pd.to_datetime(pd.Series(["2024-01-02", None])), np.datetime64("2020-01-01")),
+    "duration": (pd.to_timedelta(pd.Series(["1h", None])), np.timedelta64(2 * 3600 * 10**9, "ns")),
+}
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("name", sorted(NUMPY_FILLS))
+def test_a_numpy_date_or_duration_fills_as_itself(wc, engine, name):
+    """float() takes a numpy date or duration of nanoseconds as its count,
+    which a fill of a number's text must not: the column gets the value,
+    as pandas' fillna gives it, not a number among its dates."""
+    cells, value = NUMPY_FILLS[name]
+    df = pd.DataFrame({"c": cells})
+    step = missing("custom", COLUMN_LIST=["c"], HANDLE_MISSING_CUSTOM_VALUE=value)
+    if engine == "dask":
+        import dask
+        import dask.dataframe as dd
+
+        with dask.config.set(scheduler="synchronous"):
+            got = wc.run_step(dd.from_pandas(df, npartitions=2, sort=False), step).compute()
+    else:
+        got = wc.run_step(df.copy(), step)
+    pd.testing.assert_frame_equal(got, df.fillna(value))
+
+
 def test_booleans_are_not_averaged(wc):
     df = pd.DataFrame({"b": pd.array([True, None, False], dtype="boolean")})
     with pytest.raises(TypeError):  # filled with "" as a non-numeric column, which the boolean type refuses
