@@ -131,29 +131,16 @@ py::str kept_translate(py::handle engine, py::handle row_count, py::handle formu
 }
 
 // A return type of a text that is none of the step's types ("int") sets no
-// type but where it becomes the declared type of a partitioned frame's
-// rows: there Dask is handed it as a pandas dtype, or, one pandas does not
-// know, it is refused in the words of CHANGE_COLUMN_TYPE (Dask's own error
-// came from its first partition's cast). Elsewhere it is said, and the
-// step goes on as it always has.
-void check_return_type(py::handle type, py::handle new_column, bool declared) {
-  if (!PyUnicode_Check(type.ptr()) || PyUnicode_GET_LENGTH(type.ptr()) == 0) return;
+// type: it is said, and the column takes its values' own type, as pandas'
+// step has always given it. False for such a type.
+bool check_return_type(py::handle type, py::handle new_column) {
+  if (!PyUnicode_Check(type.ptr()) || PyUnicode_GET_LENGTH(type.ptr()) == 0) return true;
   for (const std::string& known : formula_type_texts())
-    if (mvl::eq(type, py::str(known))) return;
-  const std::string choices = " (" + formula_type_help(type).substr(2) + ")";
-  const std::string unknown = "Unknown data type " + mvl::str(type) + choices;
-  std::string what = "the column takes its values' own type";
-  if (declared) {
-    try {
-      mvl::attr("pandas.api.types", "pandas_dtype")(type);
-    } catch (py::error_already_set& e) {
-      mvl::catch_only(e, PyExc_TypeError);
-      mvl::type_error("RUN_FORMULA step parameter FORMULA_RETURN_TYPE: " + unknown);
-    }
-    what = "Dask declares the column's type as pandas' " + mvl::repr(type);
-  }
+    if (mvl::eq(type, py::str(known))) return true;
   note_change("RUN_FORMULA of the column " + mvl::repr(new_column) + ": FORMULA_RETURN_TYPE " +
-              mvl::repr(type) + " is no type of the step, so " + what + choices);
+              mvl::repr(type) + " is no type of the step, so the column takes its values' own type (" +
+              formula_type_help(type).substr(2) + ")");
+  return false;
 }
 
 py::object step_run_formula(py::handle df, py::handle step, py::handle registration) {
@@ -214,7 +201,12 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     for (const py::object& k : checked.keys) read.append(k);
     refuse_first_level_names(df, read, "RUN_FORMULA");
   }
-  if (typed) check_return_type(params[type_key], new_column, !use_fast && is_partitioned(df));
+  // Dask's partitions then take the values' own type as pandas' step does:
+  // handed to Dask, "int" was declared while the rows kept their texts.
+  if (typed && !check_return_type(params[type_key], new_column) && is_partitioned(df)) {
+    typed = false;
+    return_type = eng.formula_return_type(py::str(""));
+  }
   try {
     run.formula = formula;
     run.new_column = new_column;

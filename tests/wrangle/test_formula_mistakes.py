@@ -468,11 +468,10 @@ def test_a_missing_column_is_named_beside_a_name_holding_a_lone_surrogate(kind, 
     assert_says(err, ["no column 'zzz'; did you mean 'zzz\\udce9'? the columns are 'spend', 'zzz\\udce9'"])
 
 
-# A return type that is none of the step's: said (the step goes on as it always has, its values and types unchanged),
-# and, where it would be Dask's declared type of the rows and pandas knows no such type, refused before any partition
-# runs (it failed in the first partition's cast: "data type 'Any' not understood").
+# A return type that is none of the step's sets no type: it is said, and the column takes its values' own type on
+# every engine, declared and computed alike, as the step without one gives it. (Handed to Dask, "int" was declared
+# while the rows kept their texts, and "Any" was refused.)
 RETURN_TYPES = "the types are Text, String, Integer, Decimal, Double, Date Time, DateTime, Boolean and None"
-OWN_TYPE = "so the column takes its values' own type"
 
 
 def typed_step(formula, return_type):
@@ -480,31 +479,28 @@ def typed_step(formula, return_type):
                                        StepParam.FORMULA_RETURN_TYPE: return_type})
 
 
-@pytest.mark.parametrize("engine, formula, return_type, said", [
-    ("pandas", "col[spend] * 2", "int", f"{OWN_TYPE} (did you mean Integer? {RETURN_TYPES})"),
-    ("pandas", "RIGHT(col[city], 1)", "Any", f"{OWN_TYPE} ({RETURN_TYPES})"),
-    ("dask", "col[spend] * 2", "float64", f"{OWN_TYPE} (did you mean Decimal? {RETURN_TYPES})"),
-    ("dask", "RIGHT(col[city], 1)", "object",
-     f"so Dask declares the column's type as pandas' 'object' (did you mean Text? {RETURN_TYPES})"),
+@pytest.mark.parametrize("engine, formula, return_type, near", [
+    ("pandas", "col[spend] * 2", "int", "did you mean Integer? "),
+    ("pandas", "RIGHT(col[city], 1)", "Any", ""),
+    ("dask", "col[spend] * 2", "float64", "did you mean Decimal? "),
+    ("dask", "RIGHT(col[city], 1)", "object", "did you mean Text? "),
+    ("dask", "RIGHT(col[city], 1)", "int", "did you mean Integer? "),
+    ("dask", "IF(col[spend] > 2, RIGHT(col[city], 1), col[spend])", "Int64", "did you mean Integer? "),
+    ("dask", "LEN(RIGHT(col[city], 1))", "float64", "did you mean Decimal? "),
+    ("dask", "RIGHT(col[city], 1)", "Any", ""),
+    ("dask", "RIGHT(col[city], 1)", "Intger", "did you mean Integer? "),
 ], ids=lambda v: v if isinstance(v, str) and len(v) < 20 else None)
-def test_a_return_type_the_step_does_not_know_is_said(engine, formula, return_type, said):
+def test_a_return_type_the_step_does_not_know_is_said_and_sets_no_type(engine, formula, return_type, near):
     from moravelcore.wrangle import StepChangeWarning
 
     with pytest.warns(StepChangeWarning) as caught:
         df = WrangleC().run_step(on_engine(engine, frame()), typed_step(formula, return_type))
     assert [str(w.message) for w in caught] == [
-        f"RUN_FORMULA of the column 'out': FORMULA_RETURN_TYPE {return_type!r} is no type of the step, {said}"]
+        f"RUN_FORMULA of the column 'out': FORMULA_RETURN_TYPE {return_type!r} is no type of the step, so the column "
+        f"takes its values' own type ({near}{RETURN_TYPES})"]
     got = df.compute() if engine == "dask" else df
-    want = run(engine, formula_step(formula))["out"]
-    pd.testing.assert_series_equal(got["out"], want, check_dtype=engine == "pandas")
-
-
-@pytest.mark.parametrize("return_type, near", [("Any", ""), ("Intger", "did you mean Integer? ")])
-def test_a_return_type_dask_cannot_declare_is_refused_in_the_steps_words(return_type, near):
-    with pytest.raises(TypeError) as err:
-        run("dask", typed_step("RIGHT(col[city], 1)", return_type))
-    assert str(err.value) == (f"RUN_FORMULA step parameter FORMULA_RETURN_TYPE: Unknown data type {return_type} "
-                              f"({near}{RETURN_TYPES})")
+    assert df["out"].dtype == got["out"].dtype
+    pd.testing.assert_series_equal(got["out"], run(engine, formula_step(formula))["out"])
 
 
 @pytest.mark.parametrize("engine", ["pandas", "dask"])
