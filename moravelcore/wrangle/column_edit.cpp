@@ -59,8 +59,8 @@ std::string type_kind(py::handle type) {
   mvl::attribute_error("Unknown data type " + mvl::str(type) + " (" + column_type_help(type).substr(2) + ")");
 }
 
-// The first few cells of a pandas column that `kind` cannot take, as
-// "'a', 'b' and 'c' (3 of 40 cells)", or "" when none is found that way.
+}  // namespace
+
 std::string cells_refused(py::handle column, const std::string& kind) {
   py::object pd = mvl::imp("pandas");
   py::object present = column.attr("notna")();
@@ -86,6 +86,8 @@ std::string cells_refused(py::handle column, const std::string& kind) {
   return (k == 1 ? "the cell " : "the cells ") + shown + (n > k ? " (" + std::to_string(n) + " cells in all)" : "") +
          (k == 1 ? " is " : " are ") + what;
 }
+
+namespace {
 
 std::string first_values(py::handle values, long n) {
   std::string shown;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mvl/mvl.hpp>
+#include <string>
 
 namespace mvl::wrangle {
 
@@ -9,5 +10,9 @@ namespace mvl::wrangle {
 // _step_update_values (the last is placed by add_update_values).
 void add_column_edit_steps(mvl::ClassBuilder& cb);
 void add_update_values(mvl::ClassBuilder& cb);
+// The first few cells of a pandas column that an "integer" or "number"
+// change cannot take, as "'a', 'b' and 'c' (3 cells in all) are no
+// numbers", or "" when none is found that way.
+std::string cells_refused(py::handle column, const std::string& kind);
 
 }  // namespace mvl::wrangle

@@ -300,6 +300,23 @@ def test_a_type_change_that_fails_names_the_column_and_the_cells(wc, column, kin
     pd.testing.assert_frame_equal(df, FRAME)
 
 
+@pytest.mark.parametrize("column, kind, said", [
+    ("kind", "Integer", "the cell 'Home' is no numbers"),
+    ("kind", "Decimal", "the cell 'Home' is no numbers"),
+    ("m", "Integer", "1 cell is missing, and an Integer column holds no missing cell (fill them first, or use Decimal)"),
+])
+def test_on_dask_a_type_change_that_fails_at_the_compute_says_so_in_the_steps_words(request, wc, column, kind, said):
+    # Dask runs the conversion when the frame is computed: the partition that
+    # fails (the second alone here) says what the pandas engine says when the
+    # step runs.
+    pdf = pd.DataFrame({"kind": ["1", "2", "3", "Home"], "m": [1.0, 2.0, None, 3.0]})
+    df = wc.run_step(frame_on("dask", request, pdf), mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=column, COLUMN_TYPE=kind))
+    with pytest.raises(ValueError) as e:
+        df.compute()
+    head = f"CHANGE_COLUMN_TYPE to {kind} of the column {column!r}: in one partition, {said} ("
+    assert str(e.value).startswith(head), str(e.value)
+
+
 def test_a_local_join_of_a_file_names_the_in_memory_connection(wc):
     step = mk("JOIN", CONN_CONF=DiskFileConnConf(file_path="prices.csv"), LEFT_KEY_COLUMN_NAME="city",
               RIGHT_KEY_COLUMN_NAME="city", JOIN_TECHNIQUE="left", JOIN_SUFFIX_FOR_OVERLAP="_r",

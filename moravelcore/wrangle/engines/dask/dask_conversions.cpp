@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "column_edit.hpp"
 #include "engines/dask/dask_date_time.hpp"
 #include "step_access.hpp"
 
@@ -133,30 +134,60 @@ py::object dates_to_integer(py::handle part) {
   return part.attr("astype")(mvl::attr("builtins", "int"));
 }
 
-py::object convert_part(py::handle self, py::handle part) {
-  std::string kind = py::cast<std::string>(self.attr("_kind"));
+py::object convert_cells(const std::string& kind, py::handle part) {
   if (kind == "integer") return dates_to_integer(part);
+  if (kind == "values-integer") return part.attr("astype")(mvl::attr("builtins", "int"));
   if (kind == "text" || kind == "arrow-text") return to_text(part, kind == "arrow-text");
   if (kind == "boolean") return to_boolean(part);
   if (kind == "date-time") return to_date_time(part);
   return to_number(part);
 }
 
-void conversion_init(py::handle self, py::handle kind) { self.attr("_kind") = kind; }
+py::object convert_part(py::handle self, py::handle part) {
+  std::string kind = py::cast<std::string>(self.attr("_kind"));
+  py::object step = self.attr("_step");
+  if (step.is_none()) return convert_cells(kind, part);
+  try {
+    return convert_cells(kind, part);
+  } catch (py::error_already_set& e) {
+    // Said as the pandas engine says it, with the cells of the partition
+    // that failed (the frame's other partitions are not read for it).
+    mvl::catch_only(e, {PyExc_ValueError, PyExc_TypeError});
+    py::object exc_type = e.type();
+    std::string cause = mvl::str(e.value());
+    std::string cells;
+    {
+      mvl::Handling h(e);
+      const std::string refused = kind == "values-integer" ? "integer" : "number";
+      cells = mvl::try_host([&] { return cells_refused(part, refused); },
+                            [](py::error_already_set&) { return std::string(); });
+    }
+    std::string msg = mvl::str(step) + ": " +
+                      (cells.empty() ? cause : "in one partition, " + cells + " (" + cause + ")");
+    PyErr_SetObject(exc_type.ptr(), py::str(msg).ptr());
+    throw py::error_already_set();
+  }
+}
+
+void conversion_init(py::handle self, py::handle kind, py::handle step) {
+  self.attr("_kind") = kind;
+  self.attr("_step") = step;
+}
 
 py::object conversion_reduce(py::handle self) {
-  return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_kind")));
+  return py::make_tuple(py::type::of(self), py::make_tuple(self.attr("_kind"), self.attr("_step")));
 }
 
 py::object conversion_tokenize(py::handle self) {
-  return py::make_tuple(py::str(kConversion), self.attr("_kind"));
+  return py::make_tuple(py::str(kConversion), self.attr("_kind"), self.attr("_step"));
 }
 
 py::object build_conversion_class() {
   mvl::ClassBuilder cb(kConversion, "moravelcore.wrangle");
   cb.qualname(std::string("WrangleC.") + kConversion);
   cb.doc("Converts one pandas partition of a column to a type, as a column type change does.");
-  cb.method("__init__", {"self", mvl::Param("kind").str()}, impl<&conversion_init>);
+  cb.method("__init__", {"self", mvl::Param("kind").str(), mvl::Param("step").none()},
+            impl<&conversion_init>);
   cb.method("__call__", {"self", "part"}, impl<&convert_part>);
   cb.method("__reduce__", {"self"}, impl<&conversion_reduce>);
   cb.method("__dask_tokenize__", {"self"}, impl<&conversion_tokenize>);
@@ -167,8 +198,9 @@ py::object build_conversion_class() {
 
 // The converted Dask column, declared as its empty form converts; a
 // conversion that fails on that form (on the type itself) keeps the column.
-py::object dask_convert(py::handle column, const char* kind, bool keep_on_failure) {
-  py::object conv = this_module()("WrangleC").attr(kConversion)(py::str(kind));
+py::object dask_convert(py::handle column, const char* kind, bool keep_on_failure,
+                        py::handle step = py::none()) {
+  py::object conv = this_module()("WrangleC").attr(kConversion)(py::str(kind), step);
   py::object meta;
   try {
     meta = conv(column.attr("_meta"));
@@ -180,7 +212,10 @@ py::object dask_convert(py::handle column, const char* kind, bool keep_on_failur
   return column.attr("map_partitions")(conv, py::arg("meta") = meta);
 }
 
-py::object dask_change_type(py::handle column, const std::string& kind) {
+py::object dask_change_type(py::handle column, const std::string& kind, py::handle name, py::handle type) {
+  // A cell the conversion refuses fails the frame's compute: said there as
+  // the pandas engine says it when the step runs.
+  py::str step("CHANGE_COLUMN_TYPE to " + mvl::str(type) + " of the column " + mvl::repr(name));
   if (kind == "text") {
     bool arrow = truthy(mvl::attr("dask.dataframe.utils", "pyarrow_strings_enabled")());
     return dask_convert(column, arrow ? "arrow-text" : "text", true);
@@ -188,9 +223,9 @@ py::object dask_change_type(py::handle column, const std::string& kind) {
   if (kind == "integer") {
     if (dtype_is("is_datetime64_any_dtype", column.attr("dtype")))
       return dask_convert(column, "integer", false);
-    return column.attr("astype")(mvl::attr("builtins", "int"));
+    return dask_convert(column, "values-integer", false, step);
   }
-  if (kind == "number") return dask_convert(column, "number", false);
+  if (kind == "number") return dask_convert(column, "number", false, step);
   if (kind == "date-time") {
     // Each partition converted by pandas, declared as the empty column
     // converts (Dask's own to_datetime declares a one-row column, and

@@ -431,8 +431,9 @@ class DaskEngine final : public FrameEngine {
 
   // A Dask column is converted one pandas partition at a time, every
   // partition in the one type the frame declares.
-  py::object change_type(py::handle column, py::handle, const std::string& kind, py::handle) const override {
-    return dask_change_type(column, kind);
+  py::object change_type(py::handle column, py::handle name, const std::string& kind,
+                         py::handle type) const override {
+    return dask_change_type(column, kind, name, type);
   }
 
   // Each Dask partition takes the type of the cells it holds (integers
