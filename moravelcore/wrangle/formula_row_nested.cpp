@@ -169,6 +169,15 @@ int plain_kind(const CallPlan& p, const std::vector<py::object>& keys, py::handl
   return 0;
 }
 
+int plain_truth(const CallPlan& p, const std::vector<py::object>& keys, py::handle df) {
+  if (p.kind != CallPlan::Kind::Operator || p.args.size() != 2 ||
+      (p.op != RowOperator::Eq && p.op != RowOperator::NotEq))
+    return -1;
+  const int a = plain_kind(p.args[0], keys, df), b = plain_kind(p.args[1], keys, df);
+  if (!a || !b || a == b) return -1;
+  return p.op == RowOperator::NotEq ? 1 : 0;
+}
+
 // A column-wise twin whose values are the row form's for every text: the
 // lengths in code points, the host's white space (or a set) stripped, the
 // host's slices; and the case changes, on Arrow texts by the row form's rules (the
@@ -389,13 +398,12 @@ py::object call_column(const CallPlan& p, const std::vector<py::object>& keys, p
     if (py::object r = joined_over_objects(p, keys, df, texts, blanks)) return r;
   // A number and a text are never equal in the host: where each side's kind
   // is known without computing it, nor failing, neither side is computed.
-  if (p.kind == CallPlan::Kind::Operator && p.args.size() == 2 &&
-      (p.op == RowOperator::Eq || p.op == RowOperator::NotEq)) {
-    const int a = plain_kind(p.args[0], keys, df), b = plain_kind(p.args[1], keys, df);
-    if (a && b && a != b) {
+  {
+    const int known_truth = plain_truth(p, keys, df);
+    if (known_truth >= 0) {
       py::object index = df.attr("index");
-      py::object truths = mvl::loaded("numpy").attr("full")(py::len(index), p.op == RowOperator::NotEq,
-                                                            py::arg("dtype") = "bool");
+      py::object truths =
+          mvl::loaded("numpy").attr("full")(py::len(index), known_truth == 1, py::arg("dtype") = "bool");
       py::object r = mvl::attr("pandas", "Series")(truths, py::arg("index") = index, py::arg("copy") = false);
       return root && blanks ? with_blank_rows(r, blanks, index, texts) : r;
     }

@@ -55,6 +55,10 @@ bool joins_texts(const std::string& name);
 // (a column of them, LEN of texts), 2 texts (a column of pandas' text
 // types, RIGHT or LEFT of texts by a whole number), 0 not known so.
 int plain_kind(const CallPlan& p, const std::vector<py::object>& keys, py::handle df);
+// A number against texts under == or != where plain_kind tells both sides:
+// the truth of every row where no cell read is blank (1 true, 0 false), as
+// the host never finds them equal; -1 otherwise.
+int plain_truth(const CallPlan& p, const std::vector<py::object>& keys, py::handle df);
 }  // namespace row_nested
 
 // A call or operator with a call or operator among its arguments, or a cut

@@ -5,6 +5,7 @@
 #include "formula_rows.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -1014,29 +1015,41 @@ py::object truth_objects_with_blank_rows(const CallPlan& plan, const std::vector
                                          py::handle df, py::handle texts, py::handle blanks,
                                          py::object& blank, py::handle blank_results,
                                          const KnownColumn& known) {
+  py::object np = mvl::loaded("numpy");
+  auto put = [](PyObject** out, Py_ssize_t i, PyObject* v) {
+    PyObject* before = out[i];
+    out[i] = Py_NewRef(v);
+    Py_XDECREF(before);
+  };
+  auto with_blanks = [&](py::object values) {
+    PyObject** out = object_items(values);
+    if (!blank) blank = np.attr("flatnonzero")(blanks);
+    const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank));
+    const Py_ssize_t* bp = positions(blank);
+    PyObject** from = object_items(blank_results);
+    for (Py_ssize_t i = 0; i < nb; ++i) put(out, bp[i], from[i]);
+    return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"), py::arg("dtype") = "O",
+                                         py::arg("copy") = false);
+  };
+  // One truth for every row without a blank cell: its copies written in
+  // one pass (a stride-0 view copied), no column of truths made first.
+  const int truth = row_nested::plain_truth(plan, keys, df);
+  if (truth >= 0) {
+    py::object one = np.attr("array")(py::make_tuple(py::bool_(truth == 1)),
+                                      py::arg("dtype") = mvl::attr("builtins", "object"));
+    return with_blanks(np.attr("broadcast_to")(one, py::make_tuple(py::len(df))).attr("copy")());
+  }
   py::object whole = truths_over_columns(plan, keys, df, texts, blanks, known);
   if (!whole) return {};
-  py::object np = mvl::loaded("numpy");
   py::object flags = np.attr("ascontiguousarray")(whole.attr("to_numpy")(), py::arg("dtype") = "bool");
   const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(flags));
   if (n != static_cast<Py_ssize_t>(py::len(df))) return {};
   py::object values = np.attr("empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));
   PyObject** out = object_items(values);
   py::tuple data = flags.attr("__array_interface__")["data"];
-  const bool* truth = reinterpret_cast<const bool*>(py::cast<uintptr_t>(data[0]));
-  auto put = [out](Py_ssize_t i, PyObject* v) {
-    PyObject* before = out[i];
-    out[i] = Py_NewRef(v);
-    Py_XDECREF(before);
-  };
-  for (Py_ssize_t i = 0; i < n; ++i) put(i, truth[i] ? Py_True : Py_False);
-  if (!blank) blank = np.attr("flatnonzero")(blanks);
-  const Py_ssize_t nb = static_cast<Py_ssize_t>(py::len(blank));
-  const Py_ssize_t* bp = positions(blank);
-  PyObject** from = object_items(blank_results);
-  for (Py_ssize_t i = 0; i < nb; ++i) put(bp[i], from[i]);
-  return mvl::attr("pandas", "Series")(values, py::arg("index") = df.attr("index"), py::arg("dtype") = "O",
-                                       py::arg("copy") = false);
+  const bool* truths = reinterpret_cast<const bool*>(py::cast<uintptr_t>(data[0]));
+  for (Py_ssize_t i = 0; i < n; ++i) put(out, i, truths[i] ? Py_True : Py_False);
+  return with_blanks(values);
 }
 
 // Whether every blank row shows the same cells but for numbers or truths of
@@ -1206,6 +1219,111 @@ bool blank_rows_by_group(py::handle df, py::handle read, const RowFunction& rf, 
   return true;
 }
 
+// A number against texts whose truth the types tell (row_nested::
+// plain_truth): each row's result is its blank pattern's alone, so every
+// row is written from its pattern's result in one pass over the masks, in
+// the column the grouped blank rows would make (truths, or objects beside
+// None and NA); empty where a pattern's result is not known so.
+py::object known_truth_rows(py::handle df, const RowFunction& rf, const CallPlan& plan,
+                            const std::vector<py::object>& masks, bool blanks_missing) {
+  const int truth = row_nested::plain_truth(plan, rf.keys, df);
+  const size_t width = rf.keys.size();
+  if (truth < 0 || !blanks_missing || width > 8 || masks.size() != width) return {};
+  std::vector<const bool*> bits;
+  std::vector<size_t> bit_of;
+  for (size_t c = 0; c < width; ++c) {
+    py::object column = df[rf.keys[c]];
+    const std::string kind = mvl::str(column.attr("dtype"));
+    if (!row_nested::string_dtype(column) && kind != "float64" && kind != "Int64" && kind != "Float64" &&
+        kind != "boolean" && kind != "int64" && kind != "bool")
+      return {};
+    if (masks[c]) {
+      bits.push_back(bool_items(masks[c]));
+      bit_of.push_back(c);
+    }
+  }
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
+  for (const py::object& m : masks)
+    if (m && static_cast<Py_ssize_t>(py::len(m)) != n) return {};
+  // Each row's pattern (the bits of its blank columns) and each pattern's first row.
+  std::vector<uint8_t> codes(static_cast<size_t>(n));
+  std::array<Py_ssize_t, 256> firsts;
+  firsts.fill(-1);
+  {
+    py::gil_scoped_release free;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      unsigned code = 0;
+      for (size_t b = 0; b < bits.size(); ++b) code |= static_cast<unsigned>(bits[b][i]) << bit_of[b];
+      codes[static_cast<size_t>(i)] = static_cast<uint8_t>(code);
+      if (firsts[code] < 0) firsts[code] = i;
+    }
+  }
+  std::array<PyObject*, 256> results{};
+  std::vector<py::object> held;
+  results[0] = truth ? Py_True : Py_False;
+  py::list at;
+  std::vector<unsigned> seen;
+  for (unsigned code = 1; code < 256; ++code)
+    if (firsts[code] >= 0) {
+      at.append(py::int_(firsts[code]));
+      seen.push_back(code);
+    }
+  static PyObject* na = mvl::attr("pandas", "NA").release().ptr();
+  bool objects = false;
+  if (!seen.empty()) {
+    // The patterns' first rows as the row loop shows them, read from one take.
+    bool as_objects = false;
+    std::vector<py::object> columns;
+    if (!row_columns(df.attr("take")(at), rf.keys, columns, as_objects) || !as_objects) return {};
+    std::vector<PyObject**> items;
+    for (const py::object& c : columns) {
+      if (static_cast<size_t>(py::len(c)) != seen.size()) return {};
+      items.push_back(object_items(c));
+    }
+    for (size_t g = 0; g < seen.size(); ++g) {
+      std::vector<PyObject*> values(width);
+      for (size_t c = 0; c < width; ++c) values[c] = items[c][g];
+      if (!blank_pattern_key(values.data(), values.size())) return {};
+      PatternResult p = blank_pattern_result(plan, values.data(), blanks_missing);
+      py::object value = p.value;
+      if (p.depends) {
+        const int kind = row_nested::plain_kind(*p.depends, rf.keys, df);
+        if (kind == 0) return {};
+        value = kind == 2 ? p.if_texts : p.if_numbers;
+        if (!value) value = py::none();
+      }
+      if (!value) return {};
+      PyObject* v = value.ptr();
+      if (v != Py_True && v != Py_False && v != Py_None && v != na) return {};
+      objects = objects || v == Py_None || v == na;
+      results[seen[g]] = v;
+      held.push_back(std::move(value));
+    }
+  }
+  py::object np = mvl::loaded("numpy");
+  py::object index = df.attr("index");
+  if (!objects) {
+    py::object values = np.attr("empty")(n, py::arg("dtype") = "bool");
+    bool* out = bool_items(values);
+    std::array<bool, 256> flags{};
+    for (unsigned code = 0; code < 256; ++code) flags[code] = results[code] == Py_True;
+    {
+      py::gil_scoped_release free;
+      for (Py_ssize_t i = 0; i < n; ++i) out[i] = flags[codes[static_cast<size_t>(i)]];
+    }
+    return mvl::attr("pandas", "Series")(values, py::arg("index") = index, py::arg("copy") = false);
+  }
+  py::object values = np.attr("empty")(n, py::arg("dtype") = mvl::attr("builtins", "object"));
+  PyObject** out = object_items(values);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* before = out[i];
+    out[i] = Py_NewRef(results[codes[static_cast<size_t>(i)]]);
+    Py_XDECREF(before);
+  }
+  return mvl::attr("pandas", "Series")(values, py::arg("index") = index, py::arg("dtype") = "O",
+                                       py::arg("copy") = false);
+}
+
 // A tree of calls on text columns, each computed over a column: the rows
 // without a blank cell through the column loops, the few with one through
 // the row loop (what a blank gives depends on every call above it: a
@@ -1252,6 +1370,8 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
   try {
     py::list first;
     if (one_kind) first.append(blanks.attr("argmax")());
+    if (!one_kind && !one_result)
+      if (py::object r = known_truth_rows(df, rf, plan, masks, blanks_missing)) return r;
     if (!one_kind && !one_result) blank = flat(blanks);
     if (one_result) {
       PyObject* before = blank_out[0];
