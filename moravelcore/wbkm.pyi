@@ -130,6 +130,8 @@ class WorksheetManager:
         """Runs the steps on the worksheet's worker on its Worker Node (after uploading the model files of its
         prediction steps) and returns the worker's OPResult; reset_steps asks the node to start from the data
         as loaded. The worksheet's sample is not changed: read the result with gateway_manager.get_df.
+        Dates and durations among the steps' values are sent as a worksheet file keeps them, which the
+        worker's Step.create_from_dict reads back as the same values.
         """
     @staticmethod
     def has_node_only_step(step_list: list[Step]) -> bool:

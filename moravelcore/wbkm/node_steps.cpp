@@ -1,5 +1,7 @@
 // Steps run on the worksheet's Worker Node worker, the model files of
 // prediction steps uploaded first, and the profile request.
+#include <mvl/saved_dates.hpp>
+
 #include "wbkm_common.hpp"
 
 namespace mvl::wbkm {
@@ -41,8 +43,23 @@ py::object run_step_list_on_node(py::handle self, py::handle step_list, py::hand
                                   (details.is_none() ? std::string() : text(details)));
     return pre;
   }
+  // Dates and durations go in the form a worksheet file keeps, which the
+  // worker's Step.create_from_dict reads back as the same values: the
+  // message's own encoding would send a date as untagged ISO text, which the
+  // worker would take for a text, and a duration not at all.
   py::list dicts;
-  for (py::handle step : step_list) dicts.append(step.attr("__dict__"));
+  for (py::handle step : step_list) {
+    py::object fields = step.attr("__dict__");
+    py::object params = fields.attr("get")("step_params");
+    py::object saved = params_with_saved_dates(params);
+    if (!saved) {
+      dicts.append(fields);
+      continue;
+    }
+    py::object sent = fields.attr("copy")();  // the step keeps its own values
+    sent["step_params"] = saved;
+    dicts.append(sent);
+  }
   py::object request = this_module()("RunStepsRequest")(py::arg("step_dict_list") = dicts,
                                                         py::arg("reset_steps") = reset_steps);
   return self.attr("gateway_manager")

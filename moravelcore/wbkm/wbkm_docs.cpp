@@ -45,7 +45,9 @@ constexpr WbkmDoc kWbkmDocs[] = {
     {"run_step_list_on_node",
      "Runs the steps on the worksheet's worker on its Worker Node (after uploading the model files of its\n"
      "prediction steps) and returns the worker's OPResult; reset_steps asks the node to start from the data\n"
-     "as loaded. The worksheet's sample is not changed: read the result with gateway_manager.get_df."},
+     "as loaded. The worksheet's sample is not changed: read the result with gateway_manager.get_df.\n"
+     "Dates and durations among the steps' values are sent as a worksheet file keeps them, which the\n"
+     "worker's Step.create_from_dict reads back as the same values."},
     {"has_node_only_step", "True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."},
     {"get_unique_values",
      "The distinct values of the column col_name in order of first appearance (a missing value counts\n"

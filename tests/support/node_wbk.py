@@ -1,7 +1,9 @@
 """The worksheet requests of the test Worker Node (tests/support/worker_node.py),
 answered as a worker holding a worksheet would: Load sends the loaded table as
 CSV with the worker's uuid in the footer, RunSteps and ProfileWBK answer with a
-result. Every request is recorded with the worker it reached.
+result. Every request is recorded with the worker it reached. RunSteps' step
+dictionaries are read as the worker reads them (Step.create_from_dict); one that
+cannot be read fails the run with the reader's error.
 
     wbk_answers = NodeWbk(node, df=pd.DataFrame({"a": [1, 2]}))
     r = manager.load(S3ConnConf(...))
@@ -13,7 +15,8 @@ Switches:
                   when `table_with_error` is true
   run_reply       a Result that answers RunSteps instead
   profile_reply   a Result that answers ProfileWBK instead
-Records: `loads`, `runs`, `profiles`: (worker id as int, request), in order.
+Records: `loads`, `runs`, `profiles`: (worker id as int, request), in order;
+`read_steps`: the Steps each RunSteps request was read as, in order.
 """
 import uuid
 
@@ -34,6 +37,7 @@ class NodeWbk:
         self.loads = []
         self.runs = []
         self.profiles = []
+        self.read_steps = []
         node.answer("LoadRequest", self._load)
         node.answer("RunStepsRequest", self._run)
         node.answer("ProfileWBKRequest", self._profile)
@@ -47,6 +51,12 @@ class NodeWbk:
 
     def _run(self, request, conn):
         self.runs.append((int(conn.worker_id), request))
+        from moravelcore.steps import Step
+
+        try:
+            self.read_steps.append([Step.create_from_dict(d) for d in request.step_dict_list or []])
+        except (ValueError, TypeError, AttributeError) as e:
+            return Result("error", f"Could not read the steps: {e}")
         return self.run_reply or Result()
 
     def _profile(self, request, conn):

@@ -164,6 +164,32 @@ def test_one_request_holds_every_step_kind(mgr, answers, node, model, tmp_path):
     assert sent[4]["step_params"] == {"FROM_COLUMN_NAME": "a", "TO_COLUMN_NAME": "été"}
 
 
+def test_dates_and_durations_reach_the_worker_as_themselves(mgr, answers):
+    """The message's encoding sends a date as an ISO text, which the worker
+    would take for a text (its replace would match nothing), and a duration
+    not at all: step values go as a worksheet file keeps them."""
+    import datetime as dt
+
+    import numpy as np
+
+    assert mgr.load(s3()).success
+    values = [pd.Timestamp("2020-03-29 03:30", tz="Europe/Oslo"), dt.date(2020, 1, 1),
+              np.datetime64("2020-01-01T10:20", "m"), pd.Timedelta(np.timedelta64(90, "s")),
+              dt.timedelta(hours=-2), np.timedelta64(5, "ms")]
+    steps = [step("UPDATE_VALUES", COLUMN_NAME="a", OLD_VALUE=v, NEW_VALUE=[v, "x"]) for v in values]
+    steps.append(step("DELETE_COLUMNS", COLUMN_LIST=[pd.Timestamp("2020-01-01"), "b"]))
+    given = [dict(s.step_params) for s in steps]
+    assert mgr.run_step_list_on_node(steps).success
+    (read,) = answers.read_steps
+    for v, got in zip(values, read):
+        for back in (got.step_params[SP.OLD_VALUE], got.step_params[SP.NEW_VALUE][0]):
+            assert type(back) is type(v) and repr(back) == repr(v)
+        assert got.step_params[SP.NEW_VALUE][1] == "x"
+    assert read[-1].step_params[SP.COLUMN_LIST] == [pd.Timestamp("2020-01-01"), "b"]
+    # The manager's own steps keep their values.
+    assert [s.step_params for s in steps] == given
+
+
 def test_failed_run_passes_unchanged(mgr, answers):
     assert mgr.load(s3()).success
     answers.run_reply = Result("error", "bad step", "line 3")
