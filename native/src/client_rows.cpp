@@ -210,6 +210,103 @@ bool spark_runs_python(py::handle sdf) {
 
 namespace {
 
+// pandas-on-Spark keeps the rows it read on the inner frame.
+const char* const read_rows = "_lazy_to_pandas_frame";
+
+// Whether a Spark type in its JSON form holds, at any depth, a struct of two
+// fields of one name.
+bool duplicate_fields(py::handle type) {
+  if (!PyDict_Check(type.ptr())) return false;
+  py::dict t = py::reinterpret_borrow<py::dict>(type);
+  for (const char* inner : {"elementType", "keyType", "valueType", "sqlType"})
+    if (t.contains(inner) && duplicate_fields(t[inner])) return true;
+  if (!t.contains("fields")) return false;
+  py::set names;
+  for (py::handle field : t["fields"]) {
+    py::object name = field["name"];
+    if (names.contains(name)) return true;
+    names.add(name);
+    if (duplicate_fields(field["type"])) return true;
+  }
+  return false;
+}
+
+// Whether pyspark's conversion of the classic Spark frame `sdf` to pandas
+// fails on its Arrow batches alone: Spark refuses to send a struct of two
+// fields of one name as Arrow (DUPLICATED_FIELD_NAME_IN_ARROW_STRUCT), in
+// the middle of the job, after pyspark's warning; its rows read well.
+bool arrow_refuses_rows(py::handle sdf) {
+  return has_attr(sdf, "_jdf") && spark_reads_arrow(sdf) &&
+         duplicate_fields(sdf.attr("schema").attr("jsonValue")());
+}
+
+// The classic Spark frame `sdf`'s rows as pyspark's conversion to pandas
+// reads them where it reads no Arrow batches: the rows collected, each
+// column converted by the session's settings (structs as Row values where
+// the session reads them the legacy way).
+py::object spark_rows_as_objects(py::handle sdf) {
+  py::module_ pd = imp("pandas");
+  py::object columns = sdf.attr("columns");
+  py::list rows = sdf.attr("collect")();
+  py::object pdf = py::len(rows) ? pd.attr("DataFrame").attr("from_records")(
+                                       rows, py::arg("index") = attr("builtins", "range")(py::len(rows)),
+                                       py::arg("columns") = columns)
+                                 : pd.attr("DataFrame")(py::arg("columns") = columns);
+  rows = py::list();
+  if (!py::len(pdf.attr("columns"))) return pdf;
+  py::object conf = sdf.attr("sparkSession").attr("conf");
+  py::object zone = conf.attr("get")("spark.sql.session.timeZone");
+  py::object mode = conf.attr("get")("spark.sql.execution.pandas.structHandlingMode");
+  if (utf8(py::str(mode)) == "legacy") mode = py::str("row");
+  py::object converter = attr("pyspark.sql.pandas.types", "_create_converter_to_pandas");
+  py::list converted;
+  py::object fields = sdf.attr("schema").attr("fields");
+  size_t i = 0;
+  for (py::handle item : pdf.attr("items")()) {
+    py::object field = fields[py::int_(i++)];
+    converted.append(converter(field.attr("dataType"), field.attr("nullable"), py::arg("timezone") = zone,
+                               py::arg("struct_in_pandas") = mode, py::arg("error_on_duplicated_field_names") = false,
+                               py::arg("timestamp_utc_localized") = false)(item[py::int_(1)]));
+  }
+  return pd.attr("concat")(converted, py::arg("axis") = "columns");
+}
+
+// The pandas-on-Spark frame of InternalFrame `inner` over the pandas rows
+// `pdf` of its Spark frame `sdf`, as its own read makes it, kept on it as
+// its own read keeps it: a whole value, set once, which a read from another
+// thread takes or computes for itself.
+py::object restored_rows(py::handle inner, py::handle sdf, py::object pdf) {
+  py::object schema = sdf.attr("schema");
+  if (!py::len(pdf) && py::len(schema)) {
+    // pandas-on-Spark's types for no rows.
+    py::dict types;
+    py::object typed = attr("pyspark.pandas.typedef.typehints", "spark_type_to_pandas_dtype");
+    for (py::handle field : schema.attr("fields")) types[field.attr("name")] = typed(field.attr("dataType"));
+    pdf = pdf.attr("astype")(types);
+  }
+  py::object rows = attr("pyspark.pandas.internal", "InternalFrame")
+                        .attr("restore_index")(pdf, **inner.attr("arguments_for_restore_index"));
+  if (!has_attr(inner, read_rows)) inner.attr(read_rows) = rows;
+  return rows.attr("copy")();
+}
+
+// The rows of the pandas-on-Spark frame or column `df` where pyspark's
+// conversion fails on their Arrow batches alone (arrow_refuses_rows): read
+// as that conversion reads them without Arrow; a null object elsewhere.
+py::object rows_arrow_refuses(py::handle df) {
+  const bool column = is_instance(df, attr("pyspark.pandas", "Series"));
+  py::object frame = column ? df.attr("to_frame")() : py::reinterpret_borrow<py::object>(df);
+  py::object inner = frame.attr("_internal");
+  if (has_attr(inner, read_rows)) return py::object();  // read before: the frame gives them again
+  py::object sdf = inner.attr("to_internal_spark_frame");
+  if (!arrow_refuses_rows(sdf)) return py::object();
+  py::object rows = restored_rows(inner, sdf, spark_rows_as_objects(sdf));
+  if (!column) return rows;
+  py::object values = rows.attr("iloc")[py::make_tuple(py::slice(py::none(), py::none(), py::none()), 0)];
+  values.attr("name") = df.attr("name");
+  return values;
+}
+
 // raise_failed_batches where Spark runs Python for the rows and they are
 // read as Arrow batches: elsewhere no batch fails so, or its error comes
 // alone, and no job is run. A plan this process cannot read (Spark Connect,
@@ -317,8 +414,6 @@ py::object arrow_table_to_pandas(py::handle sdf, py::object table, ArrowToPandas
 // raises it as Spark gave it, run once; a failure before any job (a type
 // toArrow refuses) takes the next path.
 py::object frame_rows_alone(py::handle df, const std::function<py::object(py::handle)>& own) {
-  // pandas-on-Spark keeps the rows it read on the inner frame.
-  const char* read_rows = "_lazy_to_pandas_frame";
   py::object inner = df.attr("_internal");
   // Rows read before: given again, with no job.
   if (has_attr(inner, read_rows)) return own(df);
@@ -338,24 +433,7 @@ py::object frame_rows_alone(py::handle df, const std::function<py::object(py::ha
       if (spark_job_error(e)) throw;
       catch_only(e);  // toArrow refused the frame before any job: the kept rows' path
     }
-    if (table) {
-      py::object pdf = arrow_table_to_pandas(sdf, std::move(table), how);
-      py::object schema = sdf.attr("schema");
-      if (!py::len(pdf) && py::len(schema)) {
-        // pandas-on-Spark's types for no rows.
-        py::dict types;
-        py::object typed = attr("pyspark.pandas.typedef.typehints", "spark_type_to_pandas_dtype");
-        for (py::handle field : schema.attr("fields"))
-          types[field.attr("name")] = typed(field.attr("dataType"));
-        pdf = pdf.attr("astype")(types);
-      }
-      py::object rows = attr("pyspark.pandas.internal", "InternalFrame")
-                            .attr("restore_index")(pdf, **inner.attr("arguments_for_restore_index"));
-      // Kept on the frame as its own read keeps them: a whole value, set
-      // once, which a read from another thread takes or computes for itself.
-      if (!has_attr(inner, read_rows)) inner.attr(read_rows) = rows;
-      return rows.attr("copy")();
-    }
+    if (table) return restored_rows(inner, sdf, arrow_table_to_pandas(sdf, std::move(table), how));
   }
   py::object kept;
   try {
@@ -417,6 +495,7 @@ py::object frame_rows(py::handle df, bool head) {
     return on_spark([&] {
       return worker_errors_as_raised([&] {
         return spark_job([&] {
+          if (py::object rows = rows_arrow_refuses(df)) return rows;
           if (head) {
             // The rows read: a column's own, not its frame's other columns.
             py::object frame = is_instance(df, attr("pyspark.pandas", "Series"))
@@ -437,6 +516,7 @@ py::object frame_rows(py::handle df, bool head) {
     return on_spark([&] {
       return worker_errors_as_raised([&] {
         return spark_job([&] {
+          if (arrow_refuses_rows(df)) return spark_rows_as_objects(df);
           if (head) raise_failed_python_batches(df);
           return df.attr("toPandas")();
         });

@@ -482,6 +482,39 @@ def test_a_job_failing_on_its_own_runs_once_and_says_so(ps, spark, tmp_path, col
     assert list(tmp_path.iterdir()) == []
 
 
+# A struct of two fields of one name, which Spark sends to this process in
+# no Arrow batch: an export and a step's first rows read the rows as
+# pyspark's read without Arrow reads them (Row values), with no warning.
+def test_a_struct_of_two_fields_of_one_name_is_read_as_rows(ps, spark, tmp_path):
+    from pyspark.sql import functions as F
+
+    def made():
+        return spark.range(3, numPartitions=1).select(
+            F.col("id"), F.udf(lambda v: v + 1, "long")("id").alias("p"),
+            F.struct(F.col("id").alias("a"), F.lit("x").alias("a")).alias("st"),
+            F.array(F.struct(F.lit(1).alias("b"), F.lit(2).alias("b"))).alias("ar")).pandas_api()
+
+    key = "spark.sql.execution.arrow.pyspark.enabled"
+    before = spark.conf.get(key)
+    spark.conf.set(key, "false")
+    try:
+        own = made().to_pandas().to_csv(index=False)
+    finally:
+        spark.conf.set(key, before)
+    assert "Row(a=1, a='x')" in own and "[Row(b=1, b=2)]" in own
+    twice = "def udf_twice(x):\n    return x * 2\n"
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        m = WorksheetManager()
+        m.load_df(made())
+        r = m.export_to_csv(str(tmp_path / "out.csv"))
+        out = WrangleC().run_step(made(), formula_step("UDF_TWICE(col[id])", UDF_DEF_CODE_LIST=[twice]))
+    assert r.status == "success", r.msg
+    assert (tmp_path / "out.csv").read_text() == own
+    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
+    assert list(out.columns) == ["id", "p", "st", "ar", "out"]
+
+
 def test_a_one_hot_of_values_computed_in_python_keeps_nothing_in_spark(ps, spark):
     # The distinct values are kept while get_dummies reads them, then let go.
     frame = pd.DataFrame({"t": ["xb", "ya", "zb", "xc"]})
