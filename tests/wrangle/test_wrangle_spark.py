@@ -127,6 +127,31 @@ def test_save_writes_one_csv_file(wc, sdf, tmp_path, monkeypatch):
     assert list(back.columns) == ["city", "age", "name", "score"] and sorted(back["age"]) == [19, 25, 25, 31, 47]
 
 
+# Where Spark would resolve the path otherwise than this process: a relative
+# one against the folder its JVM started in, one without a scheme on the
+# session's default file system. The file is written where the user is,
+# and nothing is left where Spark would have put it.
+@pytest.mark.parametrize("path, conf", [
+    ("rel.csv", {}),
+    (None, {"fs.defaultFS": "hdfs://127.0.0.1:1"}),
+], ids=["relative, this process elsewhere", "absolute, another default file system"])
+def test_save_writes_on_this_disk_where_the_user_is(wc, sdf, spark, tmp_path, monkeypatch, path, conf):
+    started_in = spark.sparkContext._jvm.java.lang.System.getProperty("user.dir")
+    monkeypatch.chdir(tmp_path)
+    assert str(tmp_path) != started_in
+    before = sorted(os.listdir(started_in))
+    for key, value in conf.items():
+        spark.conf.set(key, value)
+    try:
+        wc.run_step(sdf, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=path or str(tmp_path / "abs.csv"))))
+    finally:
+        for key in conf:
+            spark.conf.unset(key)
+    assert os.listdir(tmp_path) == [path or "abs.csv"]
+    assert sorted(pd.read_csv(tmp_path / (path or "abs.csv"))["age"]) == [19, 25, 25, 31, 47]
+    assert sorted(os.listdir(started_in)) == before
+
+
 # Texts of dates, dates, numbers, truths and texts of numbers, with missing
 # cells. Spark splits the rows into two batches: the second batch's first
 # date text is in another format than the column's first (pandas reads the

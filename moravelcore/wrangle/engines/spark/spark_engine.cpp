@@ -196,7 +196,13 @@ void write_spark_csv(py::handle df, const py::object& folder, const py::object& 
   // Named as the target's own temporary files: a killed save's folder goes at
   // the next write of the target.
   tmp_dir = mvl::fresh_dir(os.attr("path").attr("join")(folder, base));
-  py::object out = os.attr("path").attr("join")(tmp_dir, "csv");
+  py::object out = os.attr("path").attr("join")(os.attr("path").attr("abspath")(tmp_dir), "csv");
+  // A path without a scheme is Spark's default file system's (HDFS, where a
+  // session says so), and a relative one its JVM's folder (where the JVM
+  // started, not where this process is now): the file is this disk's. Spark
+  // takes the path as it is written, not %-escaped.
+  py::object posix = mvl::attr("pathlib", "Path")(out).attr("as_posix")();
+  py::object uri = py::str(posix.attr("startswith")("/").cast<bool>() ? "file://" : "file:///") + posix;
   // What the frame's to_csv writes, in one partition, through Spark's own
   // writer: its data columns without the index (to_csv's to_spark warns that
   // the index is lost, which is what the file means), and repartition in
@@ -206,7 +212,7 @@ void write_spark_csv(py::handle df, const py::object& folder, const py::object& 
   py::dict opts = csv_options();
   opts["header"] = true;
   writer = writer.attr("options")(**opts);
-  writer.attr("format")("csv").attr("save")(out);
+  writer.attr("format")("csv").attr("save")(uri);
   py::list parts;
   for (py::handle n : mvl::attr("builtins", "sorted")(os.attr("listdir")(out))) {
     std::string name = py::cast<std::string>(n);
