@@ -464,6 +464,7 @@ bool evaluated_in_python(py::handle dtype) {
   if (!py::isinstance(dtype, mvl::loaded("pandas").attr("StringDtype"))) return false;
   py::object installed;
   try {
+    // What pandas' eval picks by default: no public option or function says it.
     installed = mvl::attr_or_null(mvl::imp("pandas.core.computation.check"), "NUMEXPR_INSTALLED");
   } catch (py::error_already_set& e) {
     mvl::catch_only(e, PyExc_ImportError);  // a pandas that keeps it elsewhere: as if installed
@@ -603,6 +604,8 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
     // rows' own).
     py::object frame = by_label ? mvl::attr("pandas", "DataFrame")(part, py::arg("copy") = false)
                                 : py::reinterpret_borrow<py::object>(part);
+    // pandas' private makers of these tables: its public query and eval,
+    // which call them, touch the warnings filters (see above).
     resolvers = py::make_tuple(columns, frame.attr("_get_cleaned_column_resolvers")(),
                                frame.attr("_get_index_resolvers")());
   }

@@ -361,6 +361,7 @@ void set_column(py::handle df, py::handle key, py::handle value_arg) {
 py::list column_types(py::handle frame) {
   py::object frame_type = mvl::loaded("pandas").attr("DataFrame");
   if (frame_type.ptr() == reinterpret_cast<PyObject*>(Py_TYPE(frame.ptr())))
+    // pandas' private store: df.dtypes costs 58 to 108 us a call against 2 to 23.
     if (py::object store = mvl::attr_or_null(frame, "_mgr"))
       if (py::object get = mvl::attr_or_null(store, "get_dtypes")) {
         py::object types = get();
@@ -379,6 +380,7 @@ py::object column_values_at(py::handle df, Py_ssize_t at) {
   py::object pandas = mvl::loaded("pandas");
   if (pandas.attr(mvl::name<"DataFrame">()).ptr() != reinterpret_cast<PyObject*>(Py_TYPE(df.ptr())))
     return {};
+  // pandas' private store: the column's Series by iloc costs 100 to 125 us, this 2.5.
   py::object store = mvl::attr_or_null(df, mvl::name<"_mgr">());
   py::object values_at = store ? mvl::attr_or_null(store, mvl::name<"iget_values">()) : py::object();
   if (!values_at) return {};

@@ -142,6 +142,7 @@ bool filter_keys(py::handle df, const FilterRun& f, std::vector<py::object>& key
     if (!PyUnicode_Check(label.ptr())) return false;
     bool read = refs_read.contains(label);
     if (!read && py::len(names) > 0) {
+      // pandas' own cleaning of a backticked name: pandas has no public one.
       if (!clean) clean = mvl::attr("pandas.core.computation.parsing", "clean_column_name");
       read = names.contains(clean(label));
     }

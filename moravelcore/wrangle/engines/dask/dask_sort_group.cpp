@@ -607,7 +607,7 @@ py::object build_group_agg_class() {
 // library knows is refused by name, in Dask's words. Names, keys and types
 // are settled inside the one partition task (see dask_group_by).
 py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names) {
-  py::object series_group_by = mvl::attr("pandas.core.groupby", "SeriesGroupBy");
+  py::object series_group_by = mvl::attr("pandas.api.typing", "SeriesGroupBy");
   for (py::handle fns : agg.attr("values")())
     for (py::handle fn :
          py::isinstance<py::str>(fns) ? py::list() : py::list(py::reinterpret_borrow<py::object>(fns)))
