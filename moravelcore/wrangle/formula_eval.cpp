@@ -21,6 +21,7 @@
 #include "step_notes.hpp"
 #include "udf_library.hpp"
 #include "mvl/names.hpp"
+#include "mvl/step_code.hpp"
 
 namespace mvl::wrangle {
 
@@ -130,6 +131,31 @@ py::str kept_translate(py::handle engine, py::handle row_count, py::handle formu
   return statement;
 }
 
+// A return type is a type's name or None. A text of another class (numpy's
+// str_, read from a frame's cells) is the text it holds; any other value is
+// refused here, before the step's types are looked up.
+py::object return_type_text(py::handle type) {
+  if (type.is_none() || PyUnicode_CheckExact(type.ptr())) return py::reinterpret_borrow<py::object>(type);
+  if (PyUnicode_Check(type.ptr())) {
+    PyObject* text = PyUnicode_FromObject(type.ptr());
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(text);
+  }
+  // A list of one text (["Text"]) is near the text it holds, or is it.
+  py::object near = py::reinterpret_borrow<py::object>(type);
+  std::string help;
+  if ((PyList_Check(type.ptr()) || PyTuple_Check(type.ptr())) && PySequence_Size(type.ptr()) == 1) {
+    py::object only = near[py::int_(0)];
+    if (PyUnicode_Check(only.ptr())) near = only;
+    for (const std::string& known : formula_type_texts())
+      if (near.ptr() != type.ptr() && mvl::eq(near, py::str(known))) help = "did you mean " + known + "? ";
+  }
+  mvl::type_error("RUN_FORMULA step parameter FORMULA_RETURN_TYPE must be the name of one of the step's types, as "
+                  "a text, or None for the values' own type; got " +
+                  mvl::type_name(type) + " " + mvl::repr(type) + " (" + help + formula_type_help(near).substr(2) +
+                  ")");
+}
+
 // A return type of a text that is none of the step's types ("int") sets no
 // type: it is said, and the column takes its values' own type, as pandas'
 // step has always given it. False for such a type.
@@ -153,13 +179,16 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   // The parameters and their keys read once.
   py::object params = step.attr(mvl::name<"step_params">());
   py::object new_column = params[param_key("NEW_COLUMN_NAME")];
-  py::object formula = params[param_key("FORMULA_EXPRESSION")];
+  // A text of another class (numpy's str_) as the plain text it holds, which
+  // every engine's calls take.
+  py::object formula = mvl::step_code_text(params, "RUN_FORMULA", "FORMULA_EXPRESSION");
   py::object return_type = py::str("");
   py::object type_key = param_key("FORMULA_RETURN_TYPE");
   int typed_in = PySequence_Contains(params.ptr(), type_key.ptr());
   if (typed_in < 0) throw py::error_already_set();
   bool typed = typed_in == 1;
-  if (typed) return_type = step.attr("get_developer_friendly_type")(params[type_key]);
+  py::object given_type = typed ? return_type_text(params[type_key]) : py::object(py::none());
+  if (typed) return_type = step.attr("get_developer_friendly_type")(given_type);
   return_type = eng.formula_return_type(return_type);
   py::tuple inputs = translation_inputs();
   bool use_fast = !has_udf && kept_all_fast(formula, inputs);
@@ -203,7 +232,7 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   }
   // Dask's partitions then take the values' own type as pandas' step does:
   // handed to Dask, "int" was declared while the rows kept their texts.
-  if (typed && !check_return_type(params[type_key], new_column) && is_partitioned(df)) {
+  if (typed && !check_return_type(given_type, new_column) && is_partitioned(df)) {
     typed = false;
     return_type = eng.formula_return_type(py::str(""));
   }

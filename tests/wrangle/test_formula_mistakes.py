@@ -503,6 +503,26 @@ def test_a_return_type_the_step_does_not_know_is_said_and_sets_no_type(engine, f
     pd.testing.assert_series_equal(got["out"], run(engine, formula_step(formula))["out"])
 
 
+# A return type of another kind than a text (the binder's "Argument 'data_type' has incorrect type" before): refused
+# on every engine before the frame is read. numpy's texts, read from a frame's cells, are the texts they hold.
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("return_type, near", [([], ""), (5, ""), (["Text"], "did you mean Text? ")])
+def test_a_return_type_that_is_no_text_is_refused_in_the_steps_words(engine, return_type, near):
+    with pytest.raises(TypeError) as err:
+        run(engine, typed_step("col[spend] * 2", return_type))
+    assert str(err.value) == (
+        "RUN_FORMULA step parameter FORMULA_RETURN_TYPE must be the name of one of the step's types, as a text, or "
+        f"None for the values' own type; got {type(return_type).__name__} {return_type!r} ({near}{RETURN_TYPES})")
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+def test_numpy_texts_of_a_formula_and_its_return_type_are_the_texts_they_hold(engine):
+    import numpy as np
+
+    got = run(engine, typed_step(np.str_("RIGHT(col[city], 1)"), np.str_("Text")))
+    pd.testing.assert_frame_equal(got, run(engine, typed_step("RIGHT(col[city], 1)", "Text")))
+
+
 @pytest.mark.parametrize("engine", ["pandas", "dask"])
 @pytest.mark.parametrize("return_type", ["Text", "String", "None", "", None])
 def test_the_steps_own_return_types_say_nothing(engine, return_type):
