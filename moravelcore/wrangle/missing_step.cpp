@@ -919,9 +919,11 @@ void refuse_list_labels(py::handle df, py::handle cols) {
     if (PyList_Check(c.ptr())) mvl::key_error(py::str(missing_column_text(c, columns)));
 }
 
+}  // namespace
+
 // A tuple of labels of the first levels, fewer than there are levels: none
 // a list or slice, which get_locs reads as several labels of their level.
-bool partial_key(py::handle c, Py_ssize_t levels) {
+bool partial_label(py::handle c, Py_ssize_t levels) {
   if (!PyTuple_Check(c.ptr()) || PyTuple_GET_SIZE(c.ptr()) == 0 || PyTuple_GET_SIZE(c.ptr()) >= levels)
     return false;
   for (py::handle part : c) {
@@ -934,10 +936,8 @@ bool partial_key(py::handle c, Py_ssize_t levels) {
   return true;
 }
 
-}  // namespace
-
 py::object columns_under(py::handle columns, py::handle name, Py_ssize_t levels) {
-  if (partial_key(name, levels)) return columns.attr("get_locs")(mvl::as_list(name));
+  if (partial_label(name, levels)) return columns.attr("get_locs")(mvl::as_list(name));
   return columns.attr("get_loc")(name);
 }
 

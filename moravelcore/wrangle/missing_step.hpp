@@ -18,6 +18,10 @@ bool column_has_missing(py::handle column);
 // only where the type would change), as pandas casts it; the column itself
 // where it holds none, or where that is its type.
 py::object cast_dask_for_fill(py::handle df, py::object column, py::handle value);
+// `name` is a tuple of labels of the first levels of columns of `levels`
+// levels, fewer than there are levels, none a list or slice (get_locs reads
+// those as several labels of their level) nor unhashable.
+bool partial_label(py::handle name, Py_ssize_t levels);
 // Where the columns (a MultiIndex of `levels` levels) stand that `name`, a
 // label or a tuple of labels of the first levels, is over: get_loc's answer,
 // or get_locs' for a partial tuple (the same columns in the same order,

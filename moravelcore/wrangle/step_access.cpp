@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+
+#include "formula_help.hpp"
+#include "missing_step.hpp"
 #include "mvl/names.hpp"
 
 namespace mvl::wrangle {
@@ -445,31 +448,81 @@ void refuse_several_levels(py::handle df, std::string_view kind) {
                    " levels, and " + k + " adds columns of one level beside them; " + kOneLevel);
 }
 
+namespace {
+
+// A tuple where a kind reads one column, on a frame whose columns have one
+// level: a label there only if the frame holds it (pandas' KeyError, or
+// "key of type tuple not found and not a MultiIndex", says no more).
+void refuse_tuple_of_one_level(py::handle columns, py::handle name, std::string_view kind) {
+  int present = PySequence_Contains(columns.ptr(), name.ptr());
+  if (present < 0) mvl::clear_only(PyExc_TypeError);  // unhashable: the step's own error follows
+  if (present != 0) return;
+  if (PyTuple_GET_SIZE(name.ptr()) == 1) {
+    py::handle first = PyTuple_GET_ITEM(name.ptr(), 0);
+    int one = PyObject_Hash(first.ptr()) == -1 ? -1 : PySequence_Contains(columns.ptr(), first.ptr());
+    if (one < 0) mvl::clear_only(PyExc_TypeError);
+    if (one == 1)
+      mvl::key_error(py::str(std::string(kind) + ": no column " + mvl::repr(name) +
+                             ": the frame's columns have one level, and a tuple names a column of several "
+                             "levels; name the column as " + mvl::repr(first)));
+  }
+  mvl::key_error(py::str(missing_column_text(name, columns)));
+}
+
+}  // namespace
+
 void refuse_first_level_names(py::handle df, py::handle names, std::string_view kind, bool whole) {
   py::object columns = df.attr(mvl::name<"columns">());
-  if (!mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">()))) return;
+  const bool multi = mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">()));
   const bool many = PyList_Check(names.ptr());
   py::list each;
   if (many)
     each = py::reinterpret_borrow<py::list>(names);
   else
     each.append(names);
+  if (!multi) {
+    for (py::handle name : each)
+      if (PyTuple_Check(name.ptr())) refuse_tuple_of_one_level(columns, name, kind);
+    return;
+  }
   const Py_ssize_t levels = py::cast<Py_ssize_t>(columns.attr(mvl::name<"nlevels">()));
   for (py::handle name : each) {
-    if (PyTuple_Check(name.ptr())) continue;
-    if (PyObject_Hash(name.ptr()) == -1) {
-      mvl::clear_only(PyExc_TypeError);  // the step's own error follows
+    // A tuple of fewer parts than there are levels stands for the columns
+    // under them, as a name of the first level does; they are found without
+    // pandas' look-up, which warns of its lexsort depth on columns not
+    // sorted by their levels.
+    const bool partial = PyTuple_Check(name.ptr()) && partial_label(name, levels);
+    py::list under;
+    if (partial) {
+      try {
+        under = columns[columns_under(columns, name, levels)].attr("tolist")();
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e, PyExc_KeyError);
+        mvl::key_error(py::str(missing_column_text(name, columns)));
+      }
+    } else if (PyTuple_Check(name.ptr())) {
+      // A whole label the frame lacks is named as a missing column (pandas'
+      // KeyError gives the label alone).
+      int present = PySequence_Contains(columns.ptr(), name.ptr());
+      if (present < 0) mvl::clear_only(PyExc_TypeError);  // the step's own error follows
+      if (present == 0) mvl::key_error(py::str(missing_column_text(name, columns)));
       continue;
+    } else {
+      if (PyObject_Hash(name.ptr()) == -1) {
+        mvl::clear_only(PyExc_TypeError);  // the step's own error follows
+        continue;
+      }
+      int present = PySequence_Contains(columns.ptr(), name.ptr());
+      if (present < 0) mvl::clear_only(PyExc_TypeError);
+      if (present != 1) continue;  // an absent name is the step's own error
+      under = columns[columns.attr(mvl::name<"get_loc">())(name)].attr("tolist")();
     }
-    int present = PySequence_Contains(columns.ptr(), name.ptr());
-    if (present < 0) mvl::clear_only(PyExc_TypeError);
-    if (present != 1) continue;  // an absent name is the step's own error
-    py::list under = columns[columns.attr(mvl::name<"get_loc">())(name)].attr("tolist")();
+    const Py_ssize_t parts = partial ? PyTuple_GET_SIZE(name.ptr()) : 1;
     if (py::len(under) == 1 && !whole) {
       // pandas reads it as that one column where its other levels are empty.
       bool empty = true;
       py::tuple label = under[0];
-      for (Py_ssize_t i = 1; i < levels; ++i) empty = empty && mvl::eq(label[i], py::str(""));
+      for (Py_ssize_t i = parts; i < levels; ++i) empty = empty && mvl::eq(label[i], py::str(""));
       if (empty) continue;
     }
     std::string listed;
@@ -485,8 +538,11 @@ void refuse_first_level_names(py::handle df, py::handle names, std::string_view 
                       " reads columns by names of one level: " + kOneLevel
                 : std::string(many ? "name each column" : "name the column") + " by its whole label, such as " +
                       mvl::repr(under[0]);
+    const std::string what = !partial   ? " is a name of the first level"
+                             : parts == 1 ? " names the first level only"
+                                          : " names the first " + std::to_string(parts) + " levels only";
     mvl::key_error(py::str(std::string(kind) + ": the frame's columns have " + std::to_string(levels) +
-                           " levels, and " + mvl::repr(name) + " is a name of the first level, over " +
+                           " levels, and " + mvl::repr(name) + what + ", over " +
                            (n == 1 ? "the column " : "the columns ") + listed + "; " + fix));
   }
 }

@@ -119,7 +119,10 @@ py::object listed_names(py::handle df, py::object cols);
 // name, or a list of them) as one column: pandas' df[name] is a frame of
 // every column under it there, which the kind cannot take. A name pandas
 // reads as one column (the other levels of its label empty) passes, unless
-// `whole` (the kind reads it through calls that take only whole labels).
+// `whole` (the kind reads it through calls that take only whole labels). A
+// tuple of fewer parts than the levels is read as such a name; a tuple that
+// labels no column, on columns of one level too, is refused as a missing
+// column.
 void refuse_first_level_names(py::handle df, py::handle names, std::string_view kind, bool whole = false);
 // Refuses a frame whose columns have several levels for a kind that adds
 // columns of one level beside them (pandas cannot join the two).

@@ -101,7 +101,10 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
   py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
   if (!params.contains(k)) return;
   // UPDATE_VALUES' and the aggregations' calls take whole labels only.
-  refuse_first_level_names(df, params[k], kind, kind == "UPDATE_VALUES");
+  // SORT's and GROUP_BY's tuple of names of one level is the list it stands
+  // for, as the steps read it.
+  py::object names = listed ? listed_names(df, params[k]) : py::object(params[k]);
+  refuse_first_level_names(df, names, kind, kind == "UPDATE_VALUES");
   if (kind != "GROUP_BY" || !params.contains(param_key("GROUP_BY_AGG_DICT"))) return;
   py::object agg = params[param_key("GROUP_BY_AGG_DICT")];
   if (PyDict_Check(agg.ptr())) refuse_first_level_names(df, py::list(agg), kind, true);

@@ -255,6 +255,53 @@ def test_a_first_level_name_where_one_column_is_meant_is_refused(wc, step, exc, 
     pd.testing.assert_frame_equal(df, TWO)
 
 
+# A tuple of fewer parts than the levels, on columns not sorted by their levels (pandas' own look-up warned "indexing
+# past lexsort depth" before the kind failed in pandas' words), and a tuple on columns of one level
+UNSORTED = TWO[[("b", "z"), ("a", "y"), ("c", ""), ("a", "x")]]
+THREE = pd.DataFrame([[1.0, 2.0]], columns=pd.MultiIndex.from_tuples([("b", "x", "u"), ("a", "y", "v")]))
+ONE = FRAME[["city", "spend"]]
+UNDER_A = "('a',) names the first level only, over the columns ('a', 'y') and ('a', 'x'); "
+PARTIAL = [
+    (UNSORTED, mk("SORT", COLUMN_LIST=[("a",)]), f"SORT: {LEVELS}{UNDER_A}name each column by its whole label, such "
+     "as ('a', 'y')"),
+    (UNSORTED, mk("UPDATE_VALUES", COLUMN_NAME=("c",), OLD_VALUE="q r", NEW_VALUE="Q"),
+     f"UPDATE_VALUES: {LEVELS}('c',) names the first level only, over the column ('c', ''); name the column by its "
+     "whole label, such as ('c', '')"),
+    (UNSORTED, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=("a",), COLUMN_TYPE="Text"),
+     f"CHANGE_COLUMN_TYPE: {LEVELS}{UNDER_A}name the column by its whole label, such as ('a', 'y')"),
+    (UNSORTED, mk("GROUP_BY", COLUMN_LIST=[("b", "z")], GROUP_BY_AGG_DICT={("a",): ["sum"]}),
+     f"GROUP_BY: {LEVELS}{UNDER_A}name each column by its whole label, such as ('a', 'y')"),
+    (UNSORTED, mk("CATEGORICAL_MAP", COLUMN_NAME=("q",), COLUMN_SUFFIX="_n"),
+     "no column ('q',); the columns are ('b', 'z'), ('a', 'y'), ('c', ''), ('a', 'x')"),
+    (UNSORTED, mk("SORT", COLUMN_LIST=[("b", "q")]),
+     "no column ('b', 'q'); did you mean ('b', 'z')? the columns are ('b', 'z'), ('a', 'y'), ('c', ''), ('a', 'x')"),
+    (THREE, mk("GROUP_BY", COLUMN_LIST=[("b", "x")], GROUP_BY_AGG_DICT={("a", "y", "v"): ["sum"]}),
+     "GROUP_BY: the frame's columns have 3 levels, and ('b', 'x') names the first 2 levels only, over the column "
+     "('b', 'x', 'u'); name each column by its whole label, such as ('b', 'x', 'u')"),
+    (ONE, mk("UPDATE_VALUES", COLUMN_NAME=("city",), OLD_VALUE="Oslo", NEW_VALUE="Bergen"),
+     "UPDATE_VALUES: no column ('city',): the frame's columns have one level, and a tuple names a column of several "
+     "levels; name the column as 'city'"),
+    (ONE, mk("SORT", COLUMN_LIST=[("spend",), "city"]),
+     "SORT: no column ('spend',): the frame's columns have one level, and a tuple names a column of several levels; "
+     "name the column as 'spend'"),
+    (ONE, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={("spend", "x"): ["sum"]}),
+     "no column ('spend', 'x'); the columns are 'city', 'spend'"),
+]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("frame, step, message", PARTIAL, ids=lambda v: getattr(v, "step_type", ""))
+def test_a_tuple_that_labels_no_column_is_refused_in_the_steps_words(request, wc, engine, frame, step, message):
+    if engine != "pandas" and isinstance(frame.columns, pd.MultiIndex):
+        pytest.skip("Dask's frames take columns of one level")
+    df = frame_on(engine, request, frame)
+    with pytest.raises(KeyError) as e:
+        computed(wc.run_step(df, step))
+    assert e.value.args[0] == message
+    if engine == "pandas":
+        pd.testing.assert_frame_equal(df, frame)
+
+
 @pytest.mark.parametrize("step, want", [
     # pandas reads a name whose label's other levels are empty as that one column
     (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Text"), TWO),
@@ -270,6 +317,8 @@ def test_a_first_level_name_where_one_column_is_meant_is_refused(wc, step, exc, 
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=("a", "x"), HANDLE_MISSING_CUSTOM_VALUE=0),
      TWO.fillna({("a", "x"): 0})),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average", COLUMN_LIST=("a", "y")), TWO.fillna({("a", "y"): 3.0})),
+    (mk("GROUP_BY", COLUMN_LIST=[("b", "z")], GROUP_BY_AGG_DICT={("a", "x"): ["sum"]}),
+     pd.DataFrame({("b", "z"): ["p", "s"], "('a', 'x')_sum": [4.0, 0.0]})),
 ], ids=lambda v: getattr(v, "step_type", None))
 def test_a_first_level_name_that_stands_for_what_the_kind_takes_works(wc, step, want):
     pd.testing.assert_frame_equal(wc.run_step(TWO.copy(), step), want)
