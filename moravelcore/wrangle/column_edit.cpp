@@ -615,7 +615,8 @@ py::object update_values(py::object df, py::handle step) {
     return column.attr("map_partitions")(this_module()("WrangleC").attr("_update_partition"), old_p, value);
   };
   if (!old_v.is_none() && !new_v.is_none()) {
-    if (!(changed = partition_call(old_v, new_v)))
+    if (!(changed = partition_call(old_v, new_v))) changed = frame_engine(df).set_dates(column, old_v, new_v);
+    if (!changed)
       changed = objects      ? replace_objects(column, old_v, new_v)
                 : categories ? replace_categories(column, old_v, new_v)
                              : column.attr("replace")(old_v, new_v);
@@ -642,6 +643,8 @@ py::object update_values(py::object df, py::handle step) {
   } else if (by_partition && host_scalar(new_v)) {
     column = cast_dask_for_fill(df, column, new_v);
     if (!(changed = partition_call(old_v, new_v))) changed = column.attr("fillna")(py::arg("value") = new_v);
+  } else if (py::object dated = frame_engine(df).set_dates(column, py::object(), new_v)) {
+    changed = dated;
   } else {
     // pandas 3 fills a column that cannot hold the value by making it of the
     // type that can, and warns that it will refuse to: cast first, as the

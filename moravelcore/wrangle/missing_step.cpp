@@ -248,8 +248,23 @@ bool holds_objects(py::handle frame) {
 // once for all such columns, only where the fill would change a type.
 py::object fill_each_column(py::object frame, py::handle cols, py::object fill) {
   bool dask = is_dask(frame);
-  if (!dask && !mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")))
-    frame_engine(frame).check_fill(frame, cols, fill);
+  if (!dask && !mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame"))) {
+    const FrameEngine& eng = frame_engine(frame);
+    eng.check_fill(frame, cols, fill);
+    // A date the engine's own fill refuses, where every column takes it.
+    py::list set;
+    for (py::handle c : cols) {
+      py::object done = eng.set_dates(frame[c], py::object(), fill);
+      if (!done) break;
+      set.append(done);
+    }
+    if (py::len(set) && py::len(set) == py::len(cols)) {
+      py::object out = frame.attr("copy")();
+      size_t i = 0;
+      for (py::handle c : cols) out[c] = set[i++];
+      return out;
+    }
+  }
   bool number = !py::isinstance<py::str>(fill);
   py::object string_type = mvl::attr("pandas", "StringDtype");
   py::object text = py::str(fill);

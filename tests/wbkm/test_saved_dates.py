@@ -5,7 +5,6 @@ files saved before, which hold such dates as POSIX seconds, read as they always
 did."""
 import datetime as dt
 import json
-import re
 import zipfile
 
 import numpy as np
@@ -106,19 +105,12 @@ def run(engine, step, request):
 def check_replay(engine, name, tmp_path, request):
     step = STEPS[name]
     (back,) = saved_and_opened([step], tmp_path)
-    if engine == "spark":
-        # pandas-on-Spark takes no date to replace or to fill with: the
-        # replay refuses as the live step does.
-        with pytest.raises((TypeError, ValueError)) as live:
-            run(engine, step, request)
-        with pytest.raises(live.type, match=f"^{re.escape(str(live.value))}$"):
-            run(engine, back, request)
-        return
     live = run(engine, step, request)
     # The live step changes the frame: a replay that did nothing would show.
     unchanged = run(engine, Step(ST.DELETE_COLUMNS, {SP.COLUMN_LIST: []}), request)
     assert live.equals(unchanged) == (name in UNCHANGED)
     pd.testing.assert_frame_equal(run(engine, back, request), live)
+    return live
 
 
 @pytest.mark.parametrize("name", sorted(STEPS))
@@ -132,9 +124,17 @@ def test_replayed_date_step_gives_the_live_result_on_dask(name, tmp_path, reques
 
 
 @pytest.mark.slow
-@pytest.mark.parametrize("name", ["old-Timestamp", "new-datetime", "fill-date", "fill-Timestamp"])
+@pytest.mark.parametrize("name", ["old-Timestamp", "new-datetime", "fill-date", "fill-datetime64", "old-datetime64"])
 def test_replayed_date_step_gives_the_live_result_on_spark(name, tmp_path, request):
-    check_replay("spark", name, tmp_path, request)
+    """pandas-on-Spark's own fillna and replace take no date: the step sets
+    a date column's cells with Spark's literal of the date, which gives
+    pandas' values; a plain date (no time) is a date-time of midnight
+    there, where pandas holds it as an object among the date-times."""
+    live = check_replay("spark", name, tmp_path, request)
+    on_pandas = WrangleC().run_step(frame().drop(columns=["z", "t"]), STEPS[name])
+    if name == "fill-date":
+        on_pandas["d"] = pd.to_datetime(on_pandas["d"])
+    pd.testing.assert_frame_equal(live, on_pandas)
 
 
 @pytest.mark.parametrize("value", [

@@ -128,6 +128,12 @@ class FrameEngine {
   virtual void check_fill(py::handle /*frame*/, py::handle /*cols*/, py::handle /*fill*/) const {}
   // A date column takes the empty text as a fill (and keeps its dates).
   virtual bool fills_dates_with_text() const { return true; }
+  // The date column with its missing cells (old_v null) or its cells equal
+  // to old_v set to the date `value`, where the engine's own fillna and
+  // replace take no date; null where the engine's own call is to run.
+  virtual py::object set_dates(py::handle /*column*/, py::handle /*old_v*/, py::handle /*value*/) const {
+    return {};
+  }
   // An integer column given a fill with a fraction becomes floats by
   // itself; elsewhere a nullable integer column is cast to floats first.
   virtual bool widens_integers_by_fill() const { return false; }

@@ -148,6 +148,33 @@ py::object dummies_of_read_values(py::handle column, py::handle prefix, py::hand
 // expression is made, so the frame gives the same rows at every compute).
 py::object spark_random(py::handle) { return mvl::attr("pyspark.sql.functions", "rand")(); }
 
+// A date as a Spark literal holds it (a datetime of microseconds, as Spark
+// keeps it, or a plain date), or null for any other value.
+py::object spark_date_literal(py::handle v) {
+  py::object pd = mvl::loaded("pandas"), np = mvl::loaded("numpy");
+  py::object ts;
+  if (mvl::is_instance(v, np.attr("datetime64"))) {
+    if (truthy(np.attr("isnat")(v))) return {};
+    ts = pd.attr("Timestamp")(v);
+  } else if (mvl::is_instance(v, pd.attr("Timestamp"))) {
+    ts = py::reinterpret_borrow<py::object>(v);
+  } else if (mvl::is_instance(v, mvl::attr("datetime", "date"))) {
+    return py::reinterpret_borrow<py::object>(v);
+  } else {
+    return {};
+  }
+  return ts.attr("as_unit")("us").attr("to_pydatetime")();
+}
+
+// The Spark column with its nulls (`old` None) or its cells equal to `old`
+// set to `value`, both literals.
+py::object spark_dates_set(py::handle old, py::handle value, py::handle scol) {
+  py::object f = mvl::imp("pyspark.sql.functions");
+  py::object to = f.attr("lit")(value);
+  if (old.is_none()) return f.attr("coalesce")(scol, to);
+  return f.attr("when")(scol.attr("__eq__")(f.attr("lit")(old)), to).attr("otherwise")(scol);
+}
+
 // Removes Spark's leftover folder; a failure here must not hide the error
 // that made the save fail.
 void discard(const py::object& folder) {
@@ -626,12 +653,41 @@ class SparkEngine final : public FrameEngine {
   // Spark columns hold one type: a date column refuses any other fill (the
   // engine's own analysis error names neither the column nor the step).
   void check_fill(py::handle frame, py::handle cols, py::handle fill) const override {
+    const bool date = mvl::is_instance(fill, mvl::attr("datetime", "date")) ||
+                      mvl::is_instance(fill, mvl::loaded("numpy").attr("datetime64"));
     for (py::handle c : cols) {
       std::string kind = mvl::str(frame[c].attr("dtype").attr("kind"));
-      if ((kind == "M" || kind == "m") && !mvl::is_instance(fill, mvl::attr("datetime", "date")))
-        mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the date column " +
-                         mvl::str(py::repr(c)) + " on the SPARK engine");
+      // A duration column takes no fill: Spark's literal of a duration is
+      // no value pandas-on-Spark's fill takes either.
+      if ((kind == "M" && !date) || kind == "m")
+        mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the " +
+                         (kind == "M" ? "date" : "duration") + " column " + mvl::str(py::repr(c)) +
+                         " on the SPARK engine");
     }
+  }
+
+  // pandas-on-Spark's fillna and replace take texts and numbers only: a date
+  // column takes a date as Spark's own literal. As in pandas, a plain date
+  // (no time) matches no cell of date-times.
+  py::object set_dates(py::handle column, py::handle old_v, py::handle value) const override {
+    if (mvl::str(column.attr("dtype").attr("kind")) != "M") return {};
+    py::object to = spark_date_literal(value);
+    if (!to) return {};
+    py::object from = py::none();
+    if (old_v) {
+      const bool plain_date = mvl::is_instance(old_v, mvl::attr("datetime", "date")) &&
+                              !mvl::is_instance(old_v, mvl::attr("datetime", "datetime"));
+      if (plain_date) return py::reinterpret_borrow<py::object>(column);
+      from = spark_date_literal(old_v);
+      if (!from) return {};
+    }
+    py::object f = mvl::make_func({.name = "_spark_dates_set",
+                                   .qualname = "_spark_dates_set",
+                                   .module = "moravelcore.wrangle",
+                                   .params = {"old", "value", "scol"},
+                                   .body = impl<&spark_dates_set>});
+    py::object set = mvl::attr("functools", "partial")(f, from, to);
+    return column.attr("spark").attr("transform")(set);
   }
   // One job for all the columns instead of one each: the aggregates a
   // column's own min, mean and max run, in one select of the frame's rows;
