@@ -231,8 +231,10 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     refuse_first_level_names(df, read, "RUN_FORMULA");
   }
   // Dask's partitions then take the values' own type as pandas' step does:
-  // handed to Dask, "int" was declared while the rows kept their texts.
-  if (typed && !check_return_type(given_type, new_column) && is_partitioned(df)) {
+  // handed to Dask, "int" was declared while the rows kept their texts, and
+  // a return type of None declared objects over pandas 3's `str` rows.
+  bool no_type = typed && (!check_return_type(given_type, new_column) || return_type.is_none());
+  if (no_type && is_partitioned(df)) {
     typed = false;
     return_type = eng.formula_return_type(py::str(""));
   }

@@ -526,5 +526,8 @@ def test_numpy_texts_of_a_formula_and_its_return_type_are_the_texts_they_hold(en
 @pytest.mark.parametrize("engine", ["pandas", "dask"])
 @pytest.mark.parametrize("return_type", ["Text", "String", "None", "", None])
 def test_the_steps_own_return_types_say_nothing(engine, return_type):
-    # The suite makes every warning an error.
-    run(engine, typed_step("RIGHT(col[city], 1)", return_type))
+    # The suite makes every warning an error. On Dask the type declared is the one computed (None declared objects
+    # over pandas 3's `str`).
+    df = WrangleC().run_step(on_engine(engine, frame()), typed_step("RIGHT(col[code], 1)", return_type))
+    got = df.compute() if engine == "dask" else df
+    assert df["out"].dtype == got["out"].dtype
