@@ -829,8 +829,37 @@ py::object fill_repeated_labels(py::handle frame, py::handle dtypes, py::handle 
   return fill_frame_at(out, values, true);
 }
 
+py::object fill_columns(py::object frame, py::handle cols, py::object fill);
+
+// A mapping of columns to values fills each listed column it names with its
+// own value, by the rules of one value; the columns it does not name keep
+// their missing cells, as pandas' fillna leaves them. Handed on whole, every
+// column took the mapping itself as its value (pandas' "cannot reshape array
+// of size 1", or the mapping's text in a text column's cells on Dask).
+py::object fill_by_mapping(py::object frame, py::handle cols, py::handle mapping) {
+  py::object out = frame;
+  bool copied = false;
+  for (py::handle c : cols) {
+    PyObject* v = PyDict_GetItemWithError(mapping.ptr(), c.ptr());  // borrowed
+    if (!v) {
+      if (PyErr_Occurred()) throw py::error_already_set();
+      continue;
+    }
+    py::list one;
+    one.append(c);
+    py::object filled = fill_columns(out[one], one, fill_number(py::reinterpret_borrow<py::object>(v)));
+    if (!copied) {
+      out = out.attr("copy")(py::arg("deep") = false);
+      copied = true;
+    }
+    set_column(out, c, filled[c]);
+  }
+  return out;
+}
+
 py::object fill_columns(py::object frame, py::handle cols, py::object fill) {
   if (fill.is_none()) return frame.attr("fillna")(py::arg("value") = fill);  // the library's own answer
+  if (PyDict_Check(fill.ptr())) return fill_by_mapping(frame, cols, fill);
   if (!mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) ||
       !(PyUnicode_CheckExact(fill.ptr()) || is_number(fill)))
     return fill_each_column(frame, cols, fill);

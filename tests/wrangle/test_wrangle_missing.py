@@ -48,6 +48,32 @@ def test_custom_fill_value(wc, frame, value, filled):
     assert v == filled and type(v) is type(filled)
 
 
+@pytest.mark.parametrize("engine", ["pandas", "dask", pytest.param("spark", marks=pytest.mark.slow)])
+@pytest.mark.parametrize("listed", [[], ["t"], ["t", "n"], ["i", "n", "t"]])
+def test_a_mapping_fills_each_column_it_names_with_its_value(request, wc, frame, engine, listed):
+    # Columns the mapping does not name, or the list leaves out, keep their
+    # missing cells, as pandas' fillna leaves them.
+    mapping = {"t": "none", "n": 0, "z": 1}
+    step = missing("custom", COLUMN_LIST=listed, HANDLE_MISSING_CUSTOM_VALUE=mapping)
+    names = listed or list(frame.columns)
+    want = frame.copy()
+    want[names] = want[names].fillna({k: v for k, v in mapping.items() if k in names})
+    if engine == "pandas":
+        got = wc.run_step(frame.copy(), step)
+    elif engine == "dask":
+        import dask.dataframe as dd
+
+        got = wc.run_step(dd.from_pandas(frame, npartitions=2), step).compute()
+    else:
+        request.getfixturevalue("spark")
+        import pyspark.pandas as ps
+
+        got = wc.run_step(ps.from_pandas(frame), step).to_pandas()
+    assert got.astype(object).where(got.notna(), None).values.tolist() == \
+        want.astype(object).where(want.notna(), None).values.tolist()
+    assert got["n"].dtype == want["n"].dtype
+
+
 def _text_types():
     kinds = [object, "string", "string[pyarrow]"]
     if hasattr(pd, "StringDtype") and "na_value" in pd.StringDtype.__init__.__code__.co_varnames:
