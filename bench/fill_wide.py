@@ -8,7 +8,11 @@ results are checked equal. Mixed frames of the same sizes (ints, floats,
 nullable integers, bools, objects, texts, dates, one kind a column in turn;
 pandas 3 reads the texts as `str`; a categorical refuses the fill 0) are
 timed and checked the same way: their text and date columns become objects
-holding the 0, on either side. Each timed call starts after a full garbage
+holding the 0, on either side. "numbers as objects" is the mixed frame with
+every eighth column objects holding numbers and a blank, as a frame built by
+hand from lists holds them: pandas 2's fill infers their type again (floats)
+with a notice of its own, so the step fills those columns itself; pandas 3
+keeps them objects. Each timed call starts after a full garbage
 collection, outside its time: a mixed fill makes some 300,000 objects the
 collector tracks (the dates become Timestamps), so a call pays one or two
 full collections of the process (50 to 85 ms each at 10^4 x 100, a fifth of
@@ -36,6 +40,8 @@ CELLS = int(os.environ.get("FILL_WIDE_CELLS", 10_000_000))  # the largest float 
 MIXED_CELLS = int(os.environ.get("FILL_WIDE_MIXED_CELLS", 1_000_000))
 # Frames of fewer cells are skipped: the largest sizes can be run on their own.
 FROM_CELLS = int(os.environ.get("FILL_WIDE_FROM_CELLS", 0))
+# The frame kinds measured (all by default): floats, mixed, numbers as objects.
+KINDS = os.environ.get("FILL_WIDE_KINDS", "floats,mixed,numbers as objects").split(",")
 
 
 def floats(rows, cols):
@@ -45,7 +51,7 @@ def floats(rows, cols):
     return pd.DataFrame(values, columns=[f"c{i}" for i in range(cols)])
 
 
-def mixed(rows, cols):
+def mixed(rows, cols, numbers_every=0):
     rng = np.random.default_rng(5)
     kinds = [
         lambda: rng.integers(0, 9, rows),
@@ -57,6 +63,8 @@ def mixed(rows, cols):
         lambda: pd.Series(pd.to_datetime(np.where(rng.random(rows) < 0.1, None, "2024-01-02"))),
     ]
     data = {f"c{i}": kinds[i % len(kinds)]() for i in range(cols)}
+    for i in range(0, cols, numbers_every) if numbers_every else ():
+        data[f"c{i}"] = np.where(rng.random(rows) < 0.1, None, rng.random(rows)).astype(object)
     return pd.DataFrame({k: (v.to_numpy() if isinstance(v, pd.Series) else v) for k, v in data.items()})
 
 
@@ -81,7 +89,8 @@ def main():
     print("| frame | rows | columns | step, every column (ms) | `df.fillna(0)` (ms) | ratio |"
           " step, listed (ms) | `df[cols] = df[cols].fillna(0)` (ms) | ratio | load |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for name, make in (("floats", floats), ("mixed", mixed)):
+    makers = (("floats", floats), ("mixed", mixed), ("numbers as objects", lambda r, c: mixed(r, c, 8)))
+    for name, make in (m for m in makers if m[0] in KINDS):
         for rows in (1_000, 10_000, 100_000):
             for cols in (10, 100, 1_000, 10_000):
                 if not FROM_CELLS <= rows * cols <= (CELLS if name == "floats" else MIXED_CELLS):

@@ -307,6 +307,34 @@ def test_a_frame_of_many_kinds_fills_as_pandas_fills_each_column(wc, fill, value
         pd.testing.assert_frame_equal(df, before)
 
 
+@pytest.mark.skipif(int(pd.__version__.split(".")[0]) >= 3, reason="pandas 3 keeps a fill's objects as they are")
+@pytest.mark.parametrize("opted_out", [False, True])
+@pytest.mark.parametrize("copies", [1, 40])
+def test_objects_of_numbers_among_others_are_inferred_as_pandas_2_infers_them(wc, opted_out, copies):
+    """On pandas 2 the frame's own fill takes its object columns (numbers,
+    texts, both, none) together and infers them again as its fill of each
+    gives them, also where the process opted out of that inference: the
+    step's result stays what it was. No warning, the input keeps its
+    missing cells and the result owns its cells."""
+    import warnings
+
+    kinds = {
+        "ints": [None, 1, 2, None], "floats": [1.5, None, 2.5, 3.5], "full": [1, 2, 3, 4],
+        "texts": ["a", None, "b", "c"], "both": ["a", 1, None, 2.5], "none": [None] * 4,
+    }
+    columns = {f"{name} {i}": pd.Series(cells, dtype=object) for i in range(copies) for name, cells in kinds.items()}
+    columns.update({f"float {i}": pd.Series([1.0, None, 2.0, 3.0]) for i in range(copies)})
+    df = pd.DataFrame(columns)
+    before = df.copy()
+    want = pd.DataFrame({name: _pandas_fill(column, 0) for name, column in columns.items()})
+    with pd.option_context("future.no_silent_downcasting", opted_out), warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = wc.run_step(df, missing("custom", HANDLE_MISSING_CUSTOM_VALUE="0"))
+    pd.testing.assert_frame_equal(got, want, check_exact=True)
+    got.iloc[0, 0] = 99  # the result owns its cells
+    pd.testing.assert_frame_equal(df, before)
+
+
 @pytest.mark.parametrize("labels", ["texts", "two levels", "repeated rows"])
 @pytest.mark.parametrize("fill, value", [("0", 0), ("abc", "abc")])
 @pytest.mark.parametrize("listed", [False, True])
