@@ -86,6 +86,44 @@ void explain_named_columns(py::error_already_set& e, py::handle df, py::handle s
   }
 }
 
+// A column parameter of another kind than a name (a list or mapping where
+// one column is meant, a mapping, None or a number where a list of names is)
+// is refused in the step's words: pandas failed with "'DataFrame' object has
+// no attribute 'dtype'", "Passing a dict as an indexer is not supported" or
+// "No group keys passed!", and a pandas GROUP_BY by a mapping's keys gave no
+// row at all. A single column that the frame lacks (None, a number) is
+// named as a missing column.
+void refuse_names_of_another_kind(py::handle df, py::handle names, std::string_view kind, bool listed) {
+  const std::string k(kind);
+  if (listed) {
+    // Other sequences (a pandas Index of the names) are read as always, and
+    // so is a number or None that labels a column (a file read without its
+    // header has columns 0, 1, ...).
+    bool other = PyDict_Check(names.ptr());
+    if (names.is_none() || PyLong_Check(names.ptr()) || PyFloat_Check(names.ptr())) {
+      int present = PySequence_Contains(df.attr(mvl::name<"columns">()).ptr(), names.ptr());
+      if (present < 0) throw py::error_already_set();
+      other = present == 0;
+    }
+    if (other)
+      mvl::type_error(k + " step parameter COLUMN_LIST must be a list of column names, such as ['city']; got " +
+                      mvl::type_name(names) + " " + mvl::repr(names));
+    if (kind == "GROUP_BY" && (PyList_Check(names.ptr()) || PyTuple_Check(names.ptr())) &&
+        PyObject_Length(names.ptr()) == 0)
+      mvl::value_error("GROUP_BY step parameter COLUMN_LIST names no column to group by; give a list of column "
+                       "names, such as ['city']; got " + mvl::repr(names));
+    return;
+  }
+  if (PyList_Check(names.ptr()) || PyDict_Check(names.ptr()) || PyAnySet_Check(names.ptr()))
+    mvl::type_error(k + " step parameter COLUMN_NAME must be the name of one column; got " + mvl::type_name(names) +
+                    " " + mvl::repr(names));
+  if (PyTuple_Check(names.ptr()) || PyUnicode_Check(names.ptr())) return;  // the name checks follow
+  py::object columns = df.attr(mvl::name<"columns">());
+  int present = PySequence_Contains(columns.ptr(), names.ptr());
+  if (present < 0) mvl::clear_only(PyExc_TypeError);  // unhashable: the step's own error follows
+  if (present == 0) mvl::key_error(py::str(missing_column_text(names, columns)));
+}
+
 // A name of the first level of two-level columns where a kind takes one
 // column (or, for SORT and GROUP_BY, a list of single columns) is refused in
 // the step's words before pandas fails on the frame df[name] gives.
@@ -96,9 +134,10 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
   const bool one = kind == "CHANGE_COLUMN_TYPE" || kind == "SPLIT_COLUMN" || kind == "UPDATE_VALUES" ||
                    kind == "ONE_HOT" || kind == "CATEGORICAL_MAP";
   if (!listed && !one) return;
-  if (kind == "ONE_HOT" || kind == "SPLIT_COLUMN") return refuse_several_levels(df, kind);
   py::object params = step.attr(mvl::name<"step_params">());
   py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
+  if (params.contains(k)) refuse_names_of_another_kind(df, params[k], kind, listed);
+  if (kind == "ONE_HOT" || kind == "SPLIT_COLUMN") return refuse_several_levels(df, kind);
   if (!params.contains(k)) return;
   // UPDATE_VALUES' and the aggregations' calls take whole labels only.
   // SORT's and GROUP_BY's tuple of names of one level is the list it stands

@@ -97,6 +97,18 @@ REFUSED = [
      TypeError, CUSTOM + "got list [0]"),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=[], HANDLE_MISSING_CUSTOM_VALUE=(0, "")),
      TypeError, CUSTOM + "got tuple (0, '')"),
+    # a column parameter of another kind than names (pandas grouped by a mapping's keys gave no row at all)
+    (mk("GROUP_BY", COLUMN_LIST={"city": 1}, GROUP_BY_AGG_DICT={"spend": ["sum"]}), TypeError,
+     "GROUP_BY step parameter COLUMN_LIST must be a list of column names, such as ['city']; got dict {'city': 1}"),
+    (mk("GROUP_BY", COLUMN_LIST=[], GROUP_BY_AGG_DICT={"spend": ["sum"]}), ValueError,
+     "GROUP_BY step parameter COLUMN_LIST names no column to group by; give a list of column names, such as "
+     "['city']; got []"),
+    (mk("SORT", COLUMN_LIST=None), TypeError,
+     "SORT step parameter COLUMN_LIST must be a list of column names, such as ['city']; got NoneType None"),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=["spend"], COLUMN_TYPE="Text"), TypeError,
+     "CHANGE_COLUMN_TYPE step parameter COLUMN_NAME must be the name of one column; got list ['spend']"),
+    (mk("UPDATE_VALUES", COLUMN_NAME={"m": 1}, OLD_VALUE=1.0, NEW_VALUE=2.0), TypeError,
+     "UPDATE_VALUES step parameter COLUMN_NAME must be the name of one column; got dict {'m': 1}"),
     # a flag given as a text, read as true, over code that is not encoded
     (mk("RUN_CODE", CODE_BLOCK=CODE, CODE_BLOCK_IS_ENCODED="yes"), TypeError,
      f"{CODE_FLAG}got str 'yes', and CODE_BLOCK is no base64 of a text ({undecoded(CODE)})"),
@@ -115,6 +127,22 @@ def test_a_value_of_another_shape_or_name_is_refused_in_the_users_terms(request,
     with pytest.raises(exc) as e:
         computed(wc.run_step(df, step))
     assert str(e.value) == message
+
+
+@pytest.mark.parametrize("kind, params", [("CATEGORICAL_MAP", {"COLUMN_SUFFIX": "_n"}),
+                                           ("UPDATE_VALUES", {"OLD_VALUE": 1, "NEW_VALUE": 2})])
+@pytest.mark.parametrize("name", [None, 5])
+def test_a_single_name_that_labels_no_column_is_named_as_missing(wc, kind, params, name):
+    with pytest.raises(KeyError) as e:
+        wc.run_step(FRAME.copy(), mk(kind, COLUMN_NAME=name, **params))
+    assert e.value.args[0] == f"no column {name!r}; the columns are 'city', 'spend', 'kind', 'm'"
+
+
+def test_numbers_that_label_columns_stay_their_names(wc):
+    df = pd.DataFrame([[3, "a"], [1, "b"]])
+    pd.testing.assert_frame_equal(wc.run_step(df.copy(), mk("SORT", COLUMN_LIST=0)), df.iloc[::-1])
+    pd.testing.assert_frame_equal(wc.run_step(df.copy(), mk("UPDATE_VALUES", COLUMN_NAME=1, OLD_VALUE="a",
+                                                            NEW_VALUE="z")), df.replace({1: {"a": "z"}}))
 
 
 def right_frame(engine, request):
