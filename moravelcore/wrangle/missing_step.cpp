@@ -839,12 +839,15 @@ py::object fill_columns(py::object frame, py::handle cols, py::object fill);
 py::object fill_by_mapping(py::object frame, py::handle cols, py::handle mapping) {
   py::object out = frame;
   bool copied = false;
+  py::set seen;  // a column listed again is left as its first fill left it
   for (py::handle c : cols) {
     PyObject* v = PyDict_GetItemWithError(mapping.ptr(), c.ptr());  // borrowed
     if (!v) {
       if (PyErr_Occurred()) throw py::error_already_set();
       continue;
     }
+    if (seen.contains(c)) continue;
+    seen.add(c);
     py::list one;
     one.append(c);
     py::object filled = fill_columns(out[one], one, fill_number(py::reinterpret_borrow<py::object>(v)));
@@ -1052,6 +1055,12 @@ py::object handle_missing(py::object df, py::handle step) {
   if (mvl::eq(technique, py::str("delete"))) {
     if (all_columns) return own_frame(df.attr("dropna")());
     return own_frame(df.attr("dropna")(py::arg("subset") = cols));
+  }
+  // A mapping fills column by column: over every column of a Dask frame as
+  // over a listed few, so that Dask's labels take the partition path below.
+  if (all_columns && is_dask(df) && mvl::eq(technique, py::str("custom")) && PyDict_Check(custom.ptr())) {
+    cols = df.attr("columns").attr("tolist")();
+    all_columns = false;
   }
   // Dask sets columns under text labels only: under others (two-level
   // columns' tuples) the filled columns are set in every partition, into a

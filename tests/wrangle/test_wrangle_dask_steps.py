@@ -139,3 +139,18 @@ def test_two_level_columns_fill_as_on_pandas(wc, technique, names, scheduler):  
     pd.testing.assert_frame_equal(got, want)
     assert out.dtypes.tolist() == got.dtypes.tolist()
     assert not got.equals(_two_levels().astype(ddf.dtypes.to_dict()))
+
+
+@pytest.mark.parametrize("names", [[], ["a"], [("c", "z"), ("a", "y")]], ids=["every column", "under a name", "labels"])
+def test_two_level_columns_fill_by_a_mapping_as_on_pandas(wc, names, scheduler):  # noqa: F811
+    step = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=names,
+              HANDLE_MISSING_CUSTOM_VALUE={("a", "y"): "k", ("a", "x"): 9, ("c", "z"): 0})
+    ddf = dd.from_pandas(_two_levels(), npartitions=2)
+    want = wc.run_step(_two_levels().astype(ddf.dtypes.to_dict()), step)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        out = wc.run_step(ddf, step)
+        got = out.compute()
+    pd.testing.assert_frame_equal(got, want)
+    assert out.dtypes.tolist() == got.dtypes.tolist()
+    assert want.loc[1, ("a", "y")] == "k" and (want.loc[1, ("c", "z")] == 0) == (names != ["a"])
