@@ -315,19 +315,41 @@ void raise_failed_python_batches(py::handle sdf) {
   if (!has_attr(sdf, "_jdf") || (spark_reads_arrow(sdf) && spark_runs_python(sdf))) raise_failed_batches(sdf);
 }
 
+// Whether a Spark type in its JSON form (of a value that may be missing
+// where `nullable`) holds, at any depth, a struct that may be missing with
+// a field that may not: toArrow's cast of the collected batches to
+// pyspark's own schema fails on such a missing struct, after the job.
+bool missing_struct_of_required_fields(py::handle type, bool nullable) {
+  if (!PyDict_Check(type.ptr())) return false;
+  py::dict t = py::reinterpret_borrow<py::dict>(type);
+  auto flag = [&](const char* key) { return !t.contains(key) || truthy(t[key]); };
+  if (t.contains("elementType")) return missing_struct_of_required_fields(t["elementType"], flag("containsNull"));
+  if (t.contains("valueType"))
+    return missing_struct_of_required_fields(t["keyType"], false) ||
+           missing_struct_of_required_fields(t["valueType"], flag("valueContainsNull"));
+  if (t.contains("sqlType")) return missing_struct_of_required_fields(t["sqlType"], nullable);
+  if (!t.contains("fields")) return false;
+  for (py::handle field : t["fields"]) {
+    const bool may_miss = !field.contains("nullable") || truthy(field["nullable"]);
+    if (nullable && !may_miss) return true;
+    if (missing_struct_of_required_fields(field["type"], may_miss)) return true;
+  }
+  return false;
+}
+
 // How this pyspark converts the Arrow batches its toPandas collects: inline
 // in toPandas (4.0), or by _convert_arrow_table_to_pandas (later ones, of
-// that signature); None where it is neither, or where a column holds
-// structs (pandas-on-Spark reads those by a mode of its own per version).
+// that signature); None where it is neither, or where toArrow's batches
+// would not reach it (missing_struct_of_required_fields).
 enum class ArrowToPandas { None, Inline, Function };
 
 ArrowToPandas arrow_to_pandas_of(py::handle sdf) {
-  const std::string shape = utf8(sdf.attr("schema").attr("simpleString")());
-  size_t structs = 0;
-  for (size_t at = shape.find("struct<"); at != std::string::npos; at = shape.find("struct<", at + 1))
-    ++structs;
-  if (structs != 1) return ArrowToPandas::None;
+  if (missing_struct_of_required_fields(sdf.attr("schema").attr("jsonValue")(), false)) return ArrowToPandas::None;
   if (starts(utf8(attr("pyspark", "__version__")), "4.0.")) return ArrowToPandas::Inline;
+  // Later pandas-on-Spark reads structs by a mode of its own (4.3: Row
+  // values whatever the session's): those keep the kept rows' path.
+  const std::string shape = utf8(sdf.attr("schema").attr("simpleString")());
+  if (shape.find("struct<", 1) != std::string::npos) return ArrowToPandas::None;
   py::object convert =
       attr_or_null(imp("pyspark.sql.pandas.conversion").ptr(), "_convert_arrow_table_to_pandas");
   if (!convert) return ArrowToPandas::None;

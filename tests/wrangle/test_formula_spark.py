@@ -482,6 +482,46 @@ def test_a_job_failing_on_its_own_runs_once_and_says_so(ps, spark, tmp_path, col
     assert list(tmp_path.iterdir()) == []
 
 
+# Rows made in Python beside structs (dates, times and maps in them), read
+# whole: on pyspark 4.0 their Arrow batches once by toArrow, as many jobs as
+# to_pandas; its values everywhere.
+# A struct that may be missing with a field that may not (toArrow's cast
+# fails on it after the job) is read through the kept rows, as before.
+@pytest.mark.parametrize("missing", [False, True], ids=["structs", "a missing struct of a required field"])
+def test_rows_beside_structs_are_read_as_to_pandas_reads_them(ps, spark, tmp_path, missing):
+    import pyspark
+    from pyspark.sql import functions as F
+
+    def made():
+        at = F.timestamp_seconds(F.col("id") * 3600 + 1700000000)
+        extra = [F.when(F.col("id") == 1, F.lit(None)).otherwise(F.struct(F.col("id").alias("z"))).alias("m")]
+        return spark.range(3, numPartitions=1).select(
+            F.col("id"), F.udf(lambda v: v + 1, "long")("id").alias("p"),
+            F.struct(F.col("id").alias("a"), at.alias("t"), F.to_date(at).alias("d")).alias("st"),
+            F.array(F.struct(F.create_map(F.lit("k"), at).alias("m"))).alias("ar"),
+            *(extra if missing else [])).pandas_api()
+
+    tracker = spark.sparkContext.statusTracker()
+
+    def jobs(fn):
+        before = set(tracker.getJobIdsForGroup())
+        got = fn()
+        return got, len(set(tracker.getJobIdsForGroup()) - before)
+
+    own, once = jobs(lambda: made().to_pandas().to_csv(index=False))
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        m = WorksheetManager()
+        m.load_df(made())
+        r, ran = jobs(lambda: m.export_to_csv(str(tmp_path / "out.csv")))
+    assert r.status == "success", r.msg
+    assert (tmp_path / "out.csv").read_text() == own
+    assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
+    # A later pandas-on-Spark reads structs by a mode of its own: the kept rows' path.
+    kept = missing or not pyspark.__version__.startswith("4.0.")
+    assert ran == once + kept
+
+
 # A struct of two fields of one name, which Spark sends to this process in
 # no Arrow batch: an export and a step's first rows read the rows as
 # pyspark's read without Arrow reads them (Row values), with no warning.
