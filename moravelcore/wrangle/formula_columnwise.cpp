@@ -7,6 +7,7 @@
 #include "engines/engine.hpp"
 #include "formula_scope.hpp"
 #include "step_access.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle {
 
@@ -35,13 +36,83 @@ bool names_anything(py::handle code) {
 
 py::object numpy_quiet() { return mvl::loaded("numpy").attr("errstate")(py::arg("all") = "ignore"); }
 
+namespace {
+
+// Whether numpy's release is before 2, kept per module object.
+bool numpy_before_2(py::handle np) {
+  static PyObject* of = nullptr;
+  static bool before = false;
+  if (np.ptr() != of) {
+    std::string v = mvl::str(np.attr(mvl::name<"__version__">()));
+    bool b = v.size() > 1 && v[0] >= '0' && v[0] < '2' && v[1] == '.';
+    Py_XSETREF(of, Py_NewRef(np.ptr()));
+    before = b;
+  }
+  return before;
+}
+
+}  // namespace
+
+NumpyQuiet::NumpyQuiet() : numpy_(mvl::loaded("numpy")), unwinding_(std::uncaught_exceptions()) {
+  if (numpy_before_2(numpy_)) {
+    // numpy 1's seterr gives the settings it replaced as a dict.
+    left_ = py::dict(numpy_.attr(mvl::name<"seterr">())(py::arg("all") = "ignore"));
+    return;
+  }
+  numpy_ = py::object();
+  left_ = numpy_quiet();
+  left_.attr(mvl::name<"__enter__">())();
+}
+
+NumpyQuiet::~NumpyQuiet() noexcept(false) {
+  // A new reference, or null with the host's error set.
+  auto leave = [&]() -> PyObject* {
+    if (!numpy_) return PyObject_CallMethod(left_.ptr(), "__exit__", "OOO", Py_None, Py_None, Py_None);
+    PyObject* seterr = PyObject_GetAttrString(numpy_.ptr(), "seterr");
+    if (!seterr) return nullptr;
+    PyObject* no_args = PyTuple_New(0);
+    PyObject* r = no_args ? PyObject_Call(seterr, no_args, left_.ptr()) : nullptr;
+    Py_XDECREF(no_args);
+    Py_DECREF(seterr);
+    return r;
+  };
+  if (std::uncaught_exceptions() == unwinding_) {
+    mvl::steal(leave());
+    return;
+  }
+  // Unwinding: a failure while leaving must not replace the error in flight
+  // (nothing can be thrown from here now).
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  PyObject* r = leave();
+  Py_XDECREF(r);
+  if (!r) PyErr_Clear();
+  PyErr_Restore(t, v, tb);
+}
+
+Py_ssize_t kept_rows(py::handle labels, bool* from_zero) {
+  static PyObject* kept = nullptr;  // strong
+  static Py_ssize_t rows = 0;
+  static bool plain = false;
+  if (labels.ptr() != kept) {
+    Py_ssize_t n = static_cast<Py_ssize_t>(py::len(labels));
+    bool zero = is_default_range(labels, n);
+    Py_XSETREF(kept, Py_NewRef(labels.ptr()));
+    rows = n;
+    plain = zero;
+  }
+  if (from_zero) *from_zero = plain;
+  return rows;
+}
+
 py::object eval_on_positions(py::handle df, const std::function<py::object(py::handle)>& eval,
                              const std::function<py::object(py::handle, Py_ssize_t)>& on_positions,
                              const std::function<py::object(py::object, py::handle)>& relabel) {
   py::object frame = py::reinterpret_borrow<py::object>(df);
-  py::object labels = df.attr("index");
-  Py_ssize_t n = static_cast<Py_ssize_t>(py::len(labels));
-  if (is_default_range(labels, n))
+  py::object labels = df.attr(mvl::name<"index">());
+  bool from_zero = false;
+  Py_ssize_t n = kept_rows(labels, &from_zero);
+  if (from_zero)
     labels = py::object();
   else
     frame = on_positions(df, n);
@@ -63,8 +134,8 @@ py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle 
     for (auto kv : extra) locals[kv.first] = kv.second;
     // A statement that names nothing (a constant) reaches no numpy: it
     // needs no errstate, whose entry costs more than such a step's work.
-    std::optional<HostContext> quiet;
-    if (names_anything(code)) quiet.emplace(numpy_quiet());
+    std::optional<NumpyQuiet> quiet;
+    if (names_anything(code)) quiet.emplace();
     return eval_code(code, bare_globals(), locals);
   });
 }

@@ -16,6 +16,29 @@ class FrameEngine;
 // Not entered around user-defined functions: their warnings are theirs.
 py::object numpy_quiet();
 
+// numpy_quiet's state for the life of the object. On numpy 1 errstate is
+// the two calls of seterr it makes wrapped in Python code that costs as
+// much again (a tenth of a small step): the two calls are made alone. On
+// numpy 2 it is errstate itself, the cheaper there.
+class NumpyQuiet {
+ public:
+  NumpyQuiet();
+  ~NumpyQuiet() noexcept(false);
+  NumpyQuiet(const NumpyQuiet&) = delete;
+  NumpyQuiet& operator=(const NumpyQuiet&) = delete;
+
+ private:
+  py::object numpy_;
+  py::object left_;  // numpy 1: the settings seterr replaced; else errstate
+  int unwinding_;
+};
+
+// The number of rows labelled `labels`, and whether they are 0..n-1, kept
+// for the labels last asked (kept alive here): pandas' labels are
+// immutable, and a frame keeps its labels object from step to step, where
+// asking a RangeIndex its length, start and step is pandas' Python code.
+Py_ssize_t kept_rows(py::handle labels, bool* from_zero = nullptr);
+
 // The statement's value with the frame as `df` (and `extra` as further
 // locals), on the frame's row positions as `engine` gives them.
 py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle code,

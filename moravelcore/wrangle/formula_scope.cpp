@@ -4,6 +4,7 @@
 #include "formula_guard.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
+#include "formula_columnwise.hpp"
 #include "mvl/names.hpp"
 
 namespace mvl::wrangle {
@@ -125,13 +126,9 @@ py::object checked_row_globals(py::handle statement, py::handle registration) {
 
 // The frame's row count as a number (a Dask frame's shape holds a lazy one).
 py::object frame_rows(py::handle df) {
-  // pandas' own frame: its length is the first of its shape, without the
-  // tuple of both.
-  if (Py_TYPE(df.ptr()) == reinterpret_cast<PyTypeObject*>(mvl::loaded("pandas").attr("DataFrame").ptr())) {
-    Py_ssize_t rows = PyObject_Length(df.ptr());
-    if (rows < 0) throw py::error_already_set();
-    return py::int_(rows);
-  }
+  // pandas' own frame: its length is its labels', kept for the labels.
+  if (Py_TYPE(df.ptr()) == reinterpret_cast<PyTypeObject*>(mvl::loaded("pandas").attr("DataFrame").ptr()))
+    return py::int_(kept_rows(df.attr(mvl::name<"index">())));
   py::object n = df.attr("shape")[py::int_(0)];
   if (PyLong_Check(n.ptr())) return n;
   return py::int_(py::len(df));
