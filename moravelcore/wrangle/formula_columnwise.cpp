@@ -53,18 +53,22 @@ bool numpy_before_2(py::handle np) {
 
 }  // namespace
 
-NumpyQuiet::NumpyQuiet() : numpy_(mvl::loaded("numpy")), unwinding_(std::uncaught_exceptions()) {
-  if (numpy_before_2(numpy_)) {
+NumpyQuiet::NumpyQuiet(bool enter) : unwinding_(std::uncaught_exceptions()) {
+  if (!enter) return;
+  py::object np = mvl::loaded("numpy");
+  if (numpy_before_2(np)) {
     // numpy 1's seterr gives the settings it replaced as a dict.
-    left_ = py::dict(numpy_.attr(mvl::name<"seterr">())(py::arg("all") = "ignore"));
+    left_ = py::dict(np.attr(mvl::name<"seterr">())(py::arg("all") = "ignore"));
+    numpy_ = std::move(np);
     return;
   }
-  numpy_ = py::object();
-  left_ = numpy_quiet();
-  left_.attr(mvl::name<"__enter__">())();
+  py::object state = numpy_quiet();
+  state.attr(mvl::name<"__enter__">())();
+  left_ = std::move(state);
 }
 
 NumpyQuiet::~NumpyQuiet() noexcept(false) {
+  if (!left_) return;  // not entered
   // A new reference, or null with the host's error set.
   auto leave = [&]() -> PyObject* {
     if (!numpy_) return PyObject_CallMethod(left_.ptr(), "__exit__", "OOO", Py_None, Py_None, Py_None);
@@ -91,13 +95,30 @@ NumpyQuiet::~NumpyQuiet() noexcept(false) {
 }
 
 Py_ssize_t kept_rows(py::handle labels, bool* from_zero) {
-  static PyObject* kept = nullptr;  // strong
+  // Held weakly: labels may be a large array the frame that had them no
+  // longer holds.
+  static PyObject* kept = nullptr;  // borrowed: alive while `ref` gives it
+  static PyObject* ref = nullptr;   // strong: a weak reference to `kept`
   static Py_ssize_t rows = 0;
   static bool plain = false;
-  if (labels.ptr() != kept) {
+  bool hit = false;
+  if (ref && labels.ptr() == kept) {
+    // A weak reference's call gives its object or None, and never fails.
+    PyObject* alive = PyObject_CallNoArgs(ref);
+    hit = alive == kept;
+    Py_XDECREF(alive);
+  }
+  if (!hit) {
     Py_ssize_t n = static_cast<Py_ssize_t>(py::len(labels));
     bool zero = is_default_range(labels, n);
-    Py_XSETREF(kept, Py_NewRef(labels.ptr()));
+    PyObject* r = PyWeakref_NewRef(labels.ptr(), nullptr);
+    if (!r) {
+      // Labels of a type without weak references are not kept.
+      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+      PyErr_Clear();
+    }
+    Py_XSETREF(ref, r);
+    kept = r ? labels.ptr() : nullptr;
     rows = n;
     plain = zero;
   }
@@ -134,9 +155,13 @@ py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle 
     for (auto kv : extra) locals[kv.first] = kv.second;
     // A statement that names nothing (a constant) reaches no numpy: it
     // needs no errstate, whose entry costs more than such a step's work.
-    std::optional<NumpyQuiet> quiet;
-    if (names_anything(code)) quiet.emplace();
-    return eval_code(code, bare_globals(), locals);
+    // Kept out of the return: leaving the quiet state may raise.
+    py::object value;
+    {
+      NumpyQuiet quiet(names_anything(code));
+      value = eval_code(code, bare_globals(), locals);
+    }
+    return value;
   });
 }
 

@@ -19,22 +19,23 @@ py::object numpy_quiet();
 // numpy_quiet's state for the life of the object. On numpy 1 errstate is
 // the two calls of seterr it makes wrapped in Python code that costs as
 // much again (a tenth of a small step): the two calls are made alone. On
-// numpy 2 it is errstate itself, the cheaper there.
+// numpy 2 it is errstate itself, the cheaper there. Not entered when
+// `enter` is false (in place of an optional, whose end may not throw).
 class NumpyQuiet {
  public:
-  NumpyQuiet();
+  explicit NumpyQuiet(bool enter = true);
   ~NumpyQuiet() noexcept(false);
   NumpyQuiet(const NumpyQuiet&) = delete;
   NumpyQuiet& operator=(const NumpyQuiet&) = delete;
 
  private:
-  py::object numpy_;
-  py::object left_;  // numpy 1: the settings seterr replaced; else errstate
+  py::object numpy_;  // numpy 1 only
+  py::object left_;   // numpy 1: the settings seterr replaced; else errstate; unset: not entered
   int unwinding_;
 };
 
 // The number of rows labelled `labels`, and whether they are 0..n-1, kept
-// for the labels last asked (kept alive here): pandas' labels are
+// for the labels last asked (held weakly): pandas' labels are
 // immutable, and a frame keeps its labels object from step to step, where
 // asking a RangeIndex its length, start and step is pandas' Python code.
 Py_ssize_t kept_rows(py::handle labels, bool* from_zero = nullptr);

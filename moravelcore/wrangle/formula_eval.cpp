@@ -251,8 +251,12 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
     if (use_fast) return eng.formula_columns(run);
     if (has_udf) run.globals = run_registration(registration);
     if (has_udf || eng.quiets_own_rows()) return eng.formula_rows(run);
-    HostContext quiet(numpy_quiet());
-    return eng.formula_rows(run);
+    py::object out;
+    {
+      NumpyQuiet quiet;
+      out = eng.formula_rows(run);
+    }
+    return out;
   } catch (py::error_already_set& e) {
     // Only a failure pays for its explanation.
     explain(e, formula, df, statement, checked.keys, engine, row_count, use_fast, has_udf);
@@ -296,9 +300,13 @@ py::object instant_eval(py::handle formula, py::handle df, py::handle row_no, py
       statement = translate(engine, row_count, formula, use_fast, has_udf);
       checked = check_and_compile(statement, "_mvl_row", udfs);
     }
-    std::optional<HostContext> quiet;
-    if (!has_udf) quiet.emplace(numpy_quiet());
-    return instant_value(df, row_no, has_udf, use_fast, registration, statement, checked.code);
+    // Kept out of the return: leaving the quiet state may raise.
+    py::object value;
+    {
+      NumpyQuiet quiet(!has_udf);
+      value = instant_value(df, row_no, has_udf, use_fast, registration, statement, checked.code);
+    }
+    return value;
   } catch (py::error_already_set& e) {
     explain(e, formula, df, statement, checked.keys, engine, row_count, use_fast, has_udf);
     throw;

@@ -252,44 +252,50 @@ py::object eval_row_batch(py::handle self, py::handle part) {
   if (pandas_frame && py::len(part) == 0)
     return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = part.attr("index"),
                                          py::arg("dtype") = kinds ? py::object(py::str("object")) : declared);
-  py::object result;
-  py::object frame = py::reinterpret_borrow<py::object>(part);
-  std::optional<HostContext> quiet;
-  if (!truthy(self.attr("_registration_code"))) quiet.emplace(numpy_quiet());
-  py::object types = self.attr("_frame_types");
-  if (pandas_frame && !types.is_none() && py::len(types) > 0) frame = with_types(part, types);
-  if (pandas_frame) {
-    // Spark's batches hold every missing text as None: read as NaN, as the
-    // column-wise form reads them (MAX of a missing number text is NaN, not
-    // the host's TypeError of float(None)).
-    frame = object_texts(frame, row_object_texts(self, declared), truthy(self.attr("_spark")));
-    result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals,
-                         kinds ? py::object() : arrow_text_type(declared),
-                         !truthy(self.attr("_registration_code")));
+  // Kept out of the return: leaving the quiet state may raise.
+  py::object out;
+  {
+    NumpyQuiet quiet(!truthy(self.attr("_registration_code")));
+    out = [&]() -> py::object {
+      py::object result;
+      py::object frame = py::reinterpret_borrow<py::object>(part);
+      py::object types = self.attr("_frame_types");
+      if (pandas_frame && !types.is_none() && py::len(types) > 0) frame = with_types(part, types);
+      if (pandas_frame) {
+        // Spark's batches hold every missing text as None: read as NaN, as the
+        // column-wise form reads them (MAX of a missing number text is NaN, not
+        // the host's TypeError of float(None)).
+        frame = object_texts(frame, row_object_texts(self, declared), truthy(self.attr("_spark")));
+        result = native_rows(frame, py::reinterpret_borrow<py::str>(statement), globals,
+                             kinds ? py::object() : arrow_text_type(declared),
+                             !truthy(self.attr("_registration_code")));
+      }
+      if (!result) {
+        py::object ev =
+            make_row_evaluator(statement, self.attr("_code"), globals, self.attr("_registration_code"));
+        result = frame.attr("apply")(ev, py::arg("axis") = 1);
+      }
+      // Spark's batches asked what kind of values the rows give, for the
+      // column's type.
+      if (kinds)
+        return mvl::attr("pandas", "Series")(py::str(spark_values_kind(result)),
+                                             py::arg("index") = part.attr("index"), py::arg("dtype") = "object");
+      // Each partition infers its values' type (integers here, floats where a
+      // row is missing); all take the one the frame declares.
+      py::object dtype = self.attr("_dtype");
+      // Spark's durations are declared only where every batch gives durations
+      // or none present.
+      if (PyUnicode_Check(dtype.ptr()) &&
+          (is_cast_type(py::cast<std::string>(dtype)) ||
+           (truthy(self.attr("_spark")) && py::cast<std::string>(dtype) == "timedelta64[ns]")) &&
+          py::isinstance(result, mvl::attr("pandas", "Series"))) {
+        check_fits(result, py::cast<std::string>(dtype), self.attr("_name"));
+        if (!mvl::eq(result.attr("dtype"), dtype)) result = as_declared(result, dtype);
+      }
+      return result;
+    }();
   }
-  if (!result) {
-    py::object ev =
-        make_row_evaluator(statement, self.attr("_code"), globals, self.attr("_registration_code"));
-    result = frame.attr("apply")(ev, py::arg("axis") = 1);
-  }
-  // Spark's batches asked what kind of values the rows give, for the
-  // column's type.
-  if (kinds)
-    return mvl::attr("pandas", "Series")(py::str(spark_values_kind(result)),
-                                         py::arg("index") = part.attr("index"), py::arg("dtype") = "object");
-  // Each partition infers its values' type (integers here, floats where a
-  // row is missing); all take the one the frame declares.
-  py::object dtype = self.attr("_dtype");
-  // Spark's durations are declared only where every batch gives durations
-  // or none present.
-  if (PyUnicode_Check(dtype.ptr()) &&
-      (is_cast_type(py::cast<std::string>(dtype)) ||
-       (truthy(self.attr("_spark")) && py::cast<std::string>(dtype) == "timedelta64[ns]")) &&
-      py::isinstance(result, mvl::attr("pandas", "Series"))) {
-    check_fits(result, py::cast<std::string>(dtype), self.attr("_name"));
-    if (!mvl::eq(result.attr("dtype"), dtype)) result = as_declared(result, dtype);
-  }
-  return result;
+  return out;
 }
 
 void set_row_batch(py::handle self, py::handle statement, py::handle registration, py::handle code,

@@ -460,6 +460,55 @@ def test_numpy_edge_values_give_pandas_values_without_warnings(wc, frame, dd, fo
     assert np.geterr() == before
 
 
+@pytest.fixture
+def interrupted_leaving_quiet(monkeypatch):
+    """numpy's settings restored, then KeyboardInterrupt, at the first outermost leaving of its quiet state (as a
+    Ctrl-C arriving then would), on numpy 1's seterr and numpy 2's errstate alike."""
+    real_seterr, real_errstate = np.seterr, np.errstate
+    state = {"depth": 0, "armed": True}
+
+    def fire():
+        if state["armed"]:
+            state["armed"] = False
+            raise KeyboardInterrupt
+
+    def seterr(**kw):
+        old = real_seterr(**kw)
+        if kw != {"all": "ignore"}:
+            fire()
+        return old
+
+    class errstate:
+        def __init__(self, **kw):
+            self.cm = real_errstate(**kw)
+
+        def __enter__(self):
+            state["depth"] += 1
+            return self.cm.__enter__()
+
+        def __exit__(self, *exc):
+            self.cm.__exit__(*exc)
+            state["depth"] -= 1
+            if state["depth"] == 0:
+                fire()
+
+    monkeypatch.setattr(np, "seterr", seterr)
+    monkeypatch.setattr(np, "errstate", errstate)
+    return state
+
+
+@pytest.mark.parametrize("how", ["step", "instant"])
+def test_an_interrupt_while_leaving_numpy_quiet_is_raised(wc, frame, interrupted_leaving_quiet, how):
+    before = np.geterr()
+    with pytest.raises(KeyboardInterrupt):
+        if how == "step":
+            wc.run_step(frame.copy(), formula_step("ABS(col[a])"))
+        else:
+            WrangleC.instant_eval("ABS(col[a])", frame, 1, [])
+    assert not interrupted_leaving_quiet["armed"]
+    assert np.geterr() == before
+
+
 def test_the_row_path_is_as_quiet(wc, frame):
     # A frame of numbers alone gives the row form numpy's own numbers; RIGHT takes the row-by-row path.
     numbers = frame[["x"]].copy()
