@@ -23,24 +23,29 @@ py::object partitioned_edge(py::handle df, py::handle size, bool top) {
   py::object max = delayed(mvl::attr("builtins", "max"));
   py::object meta = df.attr("_meta");
   py::object divisions = df.attr("divisions");
-  HostContext keep(keep_object_columns());
-  py::list parts = df.attr("to_delayed")();
-  // The parts are those of the frame as lowered under this setting (after a
-  // sort's concat, not always as many as its declared divisions tell).
-  if (py::len(divisions) != py::len(parts) + 1) divisions = py::none();
-  py::list lengths;
-  for (py::handle p : parts) lengths.append(length(p));
-  size_t n = py::len(parts);
-  py::list kept;
-  for (size_t i = 0; i < n; ++i) {
-    py::list others;
-    for (size_t j = top ? 0 : i + 1; j < (top ? i : n); ++j) others.append(lengths[j]);
-    py::object left = max(py::int_(0), py::reinterpret_borrow<py::object>(size) - sum(others));
-    kept.append(parts[i].attr(top ? "head" : "tail")(left));
+  // Left at the block's end, before the return: leaving may raise.
+  py::object out;
+  {
+    HostContext keep(keep_object_columns());
+    py::list parts = df.attr("to_delayed")();
+    // The parts are those of the frame as lowered under this setting (after a
+    // sort's concat, not always as many as its declared divisions tell).
+    if (py::len(divisions) != py::len(parts) + 1) divisions = py::none();
+    py::list lengths;
+    for (py::handle p : parts) lengths.append(length(p));
+    size_t n = py::len(parts);
+    py::list kept;
+    for (size_t i = 0; i < n; ++i) {
+      py::list others;
+      for (size_t j = top ? 0 : i + 1; j < (top ? i : n); ++j) others.append(lengths[j]);
+      py::object left = max(py::int_(0), py::reinterpret_borrow<py::object>(size) - sum(others));
+      kept.append(parts[i].attr(top ? "head" : "tail")(left));
+    }
+    out = mvl::attr("dask.dataframe", "from_delayed")(kept, py::arg("meta") = meta,
+                                                      py::arg("divisions") = divisions,
+                                                      py::arg("verify_meta") = false);
   }
-  return mvl::attr("dask.dataframe", "from_delayed")(kept, py::arg("meta") = meta,
-                                                     py::arg("divisions") = divisions,
-                                                     py::arg("verify_meta") = false);
+  return out;
 }
 
 }  // namespace
@@ -78,31 +83,37 @@ py::object partitioned_random(py::handle df, py::handle size) {
   py::object concat = delayed(mvl::attr("pandas", "concat"));
   py::str key = key_label(df);
   py::object meta = df.attr("_meta");
-  HostContext keep(keep_object_columns());
-  py::list parts = df.attr("to_delayed")();
-  size_t count = py::len(parts);
-  py::list seeds = mvl::attr("numpy.random", "SeedSequence")().attr("generate_state")(count).attr("tolist")();
-  py::list level;
-  for (size_t i = 0; i < count; ++i) {
-    py::dict keys;
-    keys[key] = rng(seeds[i]).attr("random")(length(parts[i]));
-    level.append(parts[i].attr("assign")(**keys).attr("nsmallest")(n, key));
-  }
-  constexpr size_t kFanIn = 8;
-  while (py::len(level) > 1) {
-    py::list next;
-    for (size_t i = 0; i < py::len(level); i += kFanIn) {
-      py::list group;
-      for (size_t j = i; j < std::min(i + kFanIn, static_cast<size_t>(py::len(level))); ++j)
-        group.append(level[j]);
-      next.append(concat(group).attr("nsmallest")(n, key));
+  // Left at the block's end, before the return: leaving may raise.
+  py::object out;
+  {
+    HostContext keep(keep_object_columns());
+    py::list parts = df.attr("to_delayed")();
+    size_t count = py::len(parts);
+    py::list seeds =
+        mvl::attr("numpy.random", "SeedSequence")().attr("generate_state")(count).attr("tolist")();
+    py::list level;
+    for (size_t i = 0; i < count; ++i) {
+      py::dict keys;
+      keys[key] = rng(seeds[i]).attr("random")(length(parts[i]));
+      level.append(parts[i].attr("assign")(**keys).attr("nsmallest")(n, key));
     }
-    level = next;
+    constexpr size_t kFanIn = 8;
+    while (py::len(level) > 1) {
+      py::list next;
+      for (size_t i = 0; i < py::len(level); i += kFanIn) {
+        py::list group;
+        for (size_t j = i; j < std::min(i + kFanIn, static_cast<size_t>(py::len(level))); ++j)
+          group.append(level[j]);
+        next.append(concat(group).attr("nsmallest")(n, key));
+      }
+      level = next;
+    }
+    py::list one;
+    one.append(level[0].attr("drop")(py::arg("columns") = key));
+    out = mvl::attr("dask.dataframe", "from_delayed")(one, py::arg("meta") = meta,
+                                                      py::arg("verify_meta") = false);
   }
-  py::list one;
-  one.append(level[0].attr("drop")(py::arg("columns") = key));
-  return mvl::attr("dask.dataframe", "from_delayed")(one, py::arg("meta") = meta,
-                                                     py::arg("verify_meta") = false);
+  return out;
 }
 
 py::object sample(py::handle df, py::object method, py::object size) {

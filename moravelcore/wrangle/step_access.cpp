@@ -75,6 +75,7 @@ py::object call_kw(py::handle f, py::tuple args, Kw& kw) {
 }
 
 HostContext::~HostContext() noexcept(false) {
+  if (!cm_) return;
   if (std::uncaught_exceptions() == unwinding_) {
     cm_.attr("__exit__")(py::none(), py::none(), py::none());
     return;

@@ -48,11 +48,17 @@ py::object call_kw(py::handle f, py::tuple args, Kw& kw);
 // Enters a host context manager and leaves it on every path. Leaving on the
 // normal path raises what __exit__ raises (a file whose close fails was not
 // written); leaving while an error unwinds keeps that error.
+// Default-made, it enters nothing until enter() (in place of an optional,
+// whose end may not throw).
 class HostContext {
  public:
-  explicit HostContext(py::object cm) : cm_(std::move(cm)), unwinding_(std::uncaught_exceptions()) {
-    cm_.attr("__enter__")();
+  HostContext() : unwinding_(std::uncaught_exceptions()) {}
+  explicit HostContext(py::object cm) : HostContext() { enter(std::move(cm)); }
+  void enter(py::object cm) {
+    cm.attr("__enter__")();
+    cm_ = std::move(cm);
   }
+  bool entered() const { return static_cast<bool>(cm_); }
   ~HostContext() noexcept(false);
   HostContext(const HostContext&) = delete;
   HostContext& operator=(const HostContext&) = delete;

@@ -497,12 +497,14 @@ def interrupted_leaving_quiet(monkeypatch):
     return state
 
 
-@pytest.mark.parametrize("how", ["step", "instant"])
+@pytest.mark.parametrize("how", ["step", "rows", "instant"])
 def test_an_interrupt_while_leaving_numpy_quiet_is_raised(wc, frame, interrupted_leaving_quiet, how):
     before = np.geterr()
     with pytest.raises(KeyboardInterrupt):
         if how == "step":
             wc.run_step(frame.copy(), formula_step("ABS(col[a])"))
+        elif how == "rows":  # RIGHT takes the row-by-row path
+            wc.run_step(frame.copy(), formula_step("IF(RIGHT('ab', 1) == 'b', ABS(col[a]), 1)"))
         else:
             WrangleC.instant_eval("ABS(col[a])", frame, 1, [])
     assert not interrupted_leaving_quiet["armed"]

@@ -45,10 +45,15 @@ py::list tail_of(py::list l) {
 // no later step or compute asks for its bounds again.
 py::object lowered(py::handle sorted) {
   py::object meta = sorted.attr("_meta");
-  HostContext keep(keep_object_columns());
-  py::list parts = sorted.attr("to_delayed")();
-  return mvl::attr("dask.dataframe", "from_delayed")(parts, py::arg("meta") = meta,
-                                                     py::arg("verify_meta") = false);
+  // Left at the block's end, before the return: leaving may raise.
+  py::object out;
+  {
+    HostContext keep(keep_object_columns());
+    py::list parts = sorted.attr("to_delayed")();
+    out = mvl::attr("dask.dataframe", "from_delayed")(parts, py::arg("meta") = meta,
+                                                      py::arg("verify_meta") = false);
+  }
+  return out;
 }
 
 // Lowering at the step costs what Dask's own sort avoids: the quantiles are

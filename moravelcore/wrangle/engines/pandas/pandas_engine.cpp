@@ -1,7 +1,6 @@
 // pandas: the engine whose frame API the others mirror. Its own rules: rows
 // set back on their labels without a copy, the native row loop, and the
 // text forms a pandas partition of a larger frame is read in.
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,21 +110,24 @@ class PandasEngine final : public FrameEngine {
 
   py::object formula_rows(const FormulaRun& run) const override {
     const bool bare = !truthy(run.registration);
-    std::optional<HostContext> quiet;
-    auto calls = [&] {
-      if (bare && !quiet) quiet.emplace(numpy_quiet());
-    };
-    // A result the same in every row may be that value alone: the setter
-    // spreads it over the rows.
-    bool spread = false;
-    py::object result = native_rows(run.df, run.statement, run.globals, {}, bare, &spread, calls);
-    if (!result) {
-      calls();
-      result = run.df.attr("apply")(
-          make_row_evaluator(run.statement, run.code, run.row_globals(), run.registration),
-          py::arg("axis") = 1);
+    {
+      // Left at the block's end, where leaving may raise (an interrupt).
+      HostContext quiet;
+      auto calls = [&] {
+        if (bare && !quiet.entered()) quiet.enter(numpy_quiet());
+      };
+      // A result the same in every row may be that value alone: the setter
+      // spreads it over the rows.
+      bool spread = false;
+      py::object result = native_rows(run.df, run.statement, run.globals, {}, bare, &spread, calls);
+      if (!result) {
+        calls();
+        result = run.df.attr("apply")(
+            make_row_evaluator(run.statement, run.code, run.row_globals(), run.registration),
+            py::arg("axis") = 1);
+      }
+      set_column(run.df, run.new_column, result);
     }
-    set_column(run.df, run.new_column, result);
     return py::reinterpret_borrow<py::object>(run.df);
   }
 
