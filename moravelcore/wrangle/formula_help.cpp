@@ -633,8 +633,11 @@ void explain_missing_column(py::error_already_set& e, py::handle df, py::handle 
   if (!e.matches(PyExc_KeyError)) return;
   try {
     py::object columns = py::getattr(df, "columns", py::none());
-    if (columns.is_none() || !py::isinstance<py::iterable>(names) || PyUnicode_Check(names.ptr())) return;
-    for (py::handle n : names) {
+    if (columns.is_none() || !py::isinstance<py::iterable>(names)) return;
+    // One text is one name, as pandas reads it (not its letters).
+    py::object listed = PyUnicode_Check(names.ptr()) ? py::object(py::make_tuple(names))
+                                                     : py::reinterpret_borrow<py::object>(names);
+    for (py::handle n : listed) {
       if (PyList_Check(n.ptr()) || PyTuple_Check(n.ptr())) continue;  // a shape the step reports itself
       if (!PyUnicode_Check(n.ptr()) && !PyLong_Check(n.ptr())) continue;
       if (columns.contains(n)) continue;

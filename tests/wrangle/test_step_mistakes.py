@@ -129,6 +129,19 @@ def test_a_value_of_another_shape_or_name_is_refused_in_the_users_terms(request,
     assert str(e.value) == message
 
 
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("step", [
+    mk("SORT", COLUMN_LIST="spnd", ASCENDING_LIST=[True]),
+    mk("GROUP_BY", COLUMN_LIST="spnd", GROUP_BY_AGG_DICT={"m": "sum"}),
+    mk("DELETE_COLUMNS", COLUMN_LIST="spnd"),
+    mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="delete", COLUMN_LIST="spnd"),
+], ids=lambda v: v.step_type.value)
+def test_one_text_for_a_list_of_columns_is_one_name_when_it_is_missing_too(request, wc, engine, step):
+    with pytest.raises(KeyError) as e:
+        computed(wc.run_step(frame_on(engine, request), step))
+    assert e.value.args[0] == "no column 'spnd'; did you mean 'spend'? the columns are 'city', 'spend', 'kind', 'm'"
+
+
 @pytest.mark.parametrize("kind, params", [("CATEGORICAL_MAP", {"COLUMN_SUFFIX": "_n"}),
                                            ("UPDATE_VALUES", {"OLD_VALUE": 1, "NEW_VALUE": 2})])
 @pytest.mark.parametrize("name", [None, 5])
