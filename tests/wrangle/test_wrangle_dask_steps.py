@@ -120,6 +120,19 @@ def _two_levels():
                          ("b", "x"): [2.0, None, 3.0, 4.0, 5.0], ("c", "z"): [1.0, None, 2.0, 4.0, 9.0]})
 
 
+def _filled_as_on_pandas(wc, step):
+    # The step on Dask gives what it gives on the computed frame, declared as computed, with no warning.
+    ddf = dd.from_pandas(_two_levels(), npartitions=2)
+    want = wc.run_step(_two_levels().astype(ddf.dtypes.to_dict()), step)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        out = wc.run_step(ddf, step)
+        got = out.compute()
+    pd.testing.assert_frame_equal(got, want)
+    assert out.dtypes.tolist() == got.dtypes.tolist()
+    return got
+
+
 @pytest.mark.parametrize("technique", ["delete", "custom", "minimum", "average", "maximum"])
 @pytest.mark.parametrize("names", [["a"], ["b"], [("c", "z"), "a"], [("a", "x"), ("b", "x")]],
                          ids=["two under it", "one under it", "with a full label", "full labels"])
@@ -130,27 +143,13 @@ def test_two_level_columns_fill_as_on_pandas(wc, technique, names, scheduler):  
     # loses a tuple label (KeyError). pandas fills the texts in Dask's type.
     step = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, COLUMN_LIST=names,
               HANDLE_MISSING_CUSTOM_VALUE="7")
-    ddf = dd.from_pandas(_two_levels(), npartitions=2)
-    want = wc.run_step(_two_levels().astype(ddf.dtypes.to_dict()), step)
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        out = wc.run_step(ddf, step)
-        got = out.compute()
-    pd.testing.assert_frame_equal(got, want)
-    assert out.dtypes.tolist() == got.dtypes.tolist()
-    assert not got.equals(_two_levels().astype(ddf.dtypes.to_dict()))
+    got = _filled_as_on_pandas(wc, step)
+    assert not got.equals(_two_levels().astype(got.dtypes.to_dict()))
 
 
 @pytest.mark.parametrize("names", [[], ["a"], [("c", "z"), ("a", "y")]], ids=["every column", "under a name", "labels"])
 def test_two_level_columns_fill_by_a_mapping_as_on_pandas(wc, names, scheduler):  # noqa: F811
     step = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=names,
               HANDLE_MISSING_CUSTOM_VALUE={("a", "y"): "k", ("a", "x"): 9, ("c", "z"): 0})
-    ddf = dd.from_pandas(_two_levels(), npartitions=2)
-    want = wc.run_step(_two_levels().astype(ddf.dtypes.to_dict()), step)
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        out = wc.run_step(ddf, step)
-        got = out.compute()
-    pd.testing.assert_frame_equal(got, want)
-    assert out.dtypes.tolist() == got.dtypes.tolist()
-    assert want.loc[1, ("a", "y")] == "k" and (want.loc[1, ("c", "z")] == 0) == (names != ["a"])
+    got = _filled_as_on_pandas(wc, step)
+    assert got.loc[1, ("a", "y")] == "k" and (got.loc[1, ("c", "z")] == 0) == (names != ["a"])
