@@ -539,7 +539,6 @@ def filters_md():
     import pandas as pd
 
     customers = pd.read_csv(os.path.join(ROOT, "examples", "data", "customers.csv"))
-    customers.loc[customers.index % 50 == 7, "age"] = None  # a few missing cells for the BLANK tests
     intro, parts, closing = filter_language()
     out = ["# Filters", "",
            "Made from the code (the filter step's own table) by `tests/support/reference.py` (regenerate it "
@@ -547,8 +546,8 @@ def filters_md():
            md_text(intro), "",
            "A filter is the `FILTER_EXPRESSION` of a `RUN_FILTER` step: "
            "`Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: \"col[spend] > 1000\"})`. "
-           f"Each example below runs on the bundled customers ({len(customers)} rows, with the age of every "
-           "50th missing); the last column is how many rows it keeps."]
+           f"Each example below runs on the bundled customers (`examples/data/customers.csv`: {len(customers)} "
+           f"rows, {customers['age'].isna().sum()} of them without an age); the last column is how many rows it keeps."]
     for title, words in parts:
         out += ["", f"## {title}", "", "| Written | Meaning | Example | Rows kept |", "|---|---|---|---|"]
         for written, meaning, example in words:
