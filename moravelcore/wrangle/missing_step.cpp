@@ -1032,6 +1032,27 @@ namespace {
 // error for a list of tuples and texts is a ValueError of numpy's).
 py::object under_names(py::handle df, py::object cols) { return whole_labels(df, cols, false); }
 
+// The listed labels, each once, in the order first listed. pandas sets a key
+// that repeats a label as one column for each (its "Columns must be same
+// length as key"), and Dask reads such a key's frame as a column; a label
+// that cannot be hashed is left for the fill's own error.
+py::object once_each(py::object cols) {
+  if (!PyList_Check(cols.ptr())) return cols;
+  py::list out;
+  py::set seen;
+  for (py::handle c : cols) {
+    int in = PySet_Contains(seen.ptr(), c.ptr());
+    if (in < 0) {
+      mvl::clear_only(PyExc_TypeError);
+      return cols;
+    }
+    if (in) continue;
+    if (PySet_Add(seen.ptr(), c.ptr()) < 0) throw py::error_already_set();
+    out.append(c);
+  }
+  return py::len(out) == py::len(cols) ? cols : py::object(out);
+}
+
 py::object handle_missing(py::object df, py::handle step) {
   py::object params = step.attr("step_params");
   py::object keys = mvl::loaded("moravelcore.steps").attr("StepParam");
@@ -1051,6 +1072,8 @@ py::object handle_missing(py::object df, py::handle step) {
   bool all_columns = !truthy(cols);
   refuse_list_labels(df, cols);
   cols = under_names(df, cols);
+  // A column listed again is filled once, as the statistics fill it.
+  if (mvl::eq(technique, py::str("custom"))) cols = once_each(cols);
 
   if (mvl::eq(technique, py::str("delete"))) {
     if (all_columns) return own_frame(df.attr("dropna")());

@@ -134,8 +134,8 @@ def _filled_as_on_pandas(wc, step):
 
 
 @pytest.mark.parametrize("technique", ["delete", "custom", "minimum", "average", "maximum"])
-@pytest.mark.parametrize("names", [["a"], ["b"], [("c", "z"), "a"], [("a", "x"), ("b", "x")]],
-                         ids=["two under it", "one under it", "with a full label", "full labels"])
+@pytest.mark.parametrize("names", [["a"], ["b"], [("c", "z"), "a"], [("a", "x"), ("b", "x")], [("a", "x"), "a"]],
+                         ids=["two under it", "one under it", "with a full label", "full labels", "listed twice"])
 def test_two_level_columns_fill_as_on_pandas(wc, technique, names, scheduler):  # noqa: F811
     # A first-level name stands for every column under it, as on pandas; Dask's own setitem
     # takes text labels only ("Item assignment with <class 'tuple'> not supported", and
@@ -147,9 +147,10 @@ def test_two_level_columns_fill_as_on_pandas(wc, technique, names, scheduler):  
     assert not got.equals(_two_levels().astype(got.dtypes.to_dict()))
 
 
-@pytest.mark.parametrize("names", [[], ["a"], [("c", "z"), ("a", "y")]], ids=["every column", "under a name", "labels"])
+@pytest.mark.parametrize("names", [[], ["a"], [("c", "z"), ("a", "y")], [("a", "y"), "a"]],
+                         ids=["every column", "under a name", "labels", "listed twice"])
 def test_two_level_columns_fill_by_a_mapping_as_on_pandas(wc, names, scheduler):  # noqa: F811
     step = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=names,
               HANDLE_MISSING_CUSTOM_VALUE={("a", "y"): "k", ("a", "x"): 9, ("c", "z"): 0})
     got = _filled_as_on_pandas(wc, step)
-    assert got.loc[1, ("a", "y")] == "k" and (got.loc[1, ("c", "z")] == 0) == (names != ["a"])
+    assert got.loc[1, ("a", "y")] == "k" and (got.loc[1, ("c", "z")] == 0) == (names in ([], [("c", "z"), ("a", "y")]))

@@ -425,6 +425,32 @@ def test_a_first_level_name_stands_for_every_column_under_it(wc, technique, name
     assert not want.equals(_two_levels())
 
 
+@pytest.mark.parametrize("value", ["7", "x", {("a", "y"): "k", ("a", "x"): 9, "a x": 9, "a y": "k"}],
+                         ids=["number", "text", "mapping"])
+@pytest.mark.parametrize("levels, names, labels", [
+    (2, [("a", "x"), "a"], [("a", "x"), ("a", "y")]),
+    (2, ["a", ("c", "z"), "a"], [("a", "x"), ("a", "y"), ("c", "z")]),
+    (2, [("a", "y"), ("a", "y")], [("a", "y")]),
+    (1, ["a y", "a x", "a y"], ["a y", "a x"]),
+], ids=["label and its name", "name twice", "label twice", "one level"])
+def test_a_column_listed_twice_is_filled_once(wc, value, levels, names, labels):
+    # pandas set a key repeating a label as a column for each ("Columns must
+    # be same length as key"; a mapping on pandas 2.2 recursed without end).
+    import warnings
+
+    def frame():
+        df = _two_levels()
+        return df if levels == 2 else df.set_axis([" ".join(c) for c in df.columns], axis=1)
+
+    params = {"HANDLE_MISSING_CUSTOM_VALUE": value}
+    want = wc.run_step(frame(), missing("custom", COLUMN_LIST=labels, **params))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = wc.run_step(frame(), missing("custom", COLUMN_LIST=names, **params))
+    pd.testing.assert_frame_equal(got, want)
+    assert not want.equals(frame())
+
+
 @pytest.mark.parametrize("technique", ["delete", "custom", "average"])
 def test_a_first_level_name_no_column_is_under_is_no_column(wc, technique):
     df = _two_levels()
