@@ -109,7 +109,8 @@ class ColViewStat:
     @staticmethod
     def create_from_dict(col_view_stat_dict: dict[Any, Any]) -> ColViewStat:
         """A new column view state from its dict in the worksheet JSON; missing keys keep their defaults.
-        Raises TypeError for a value that is neither a dict nor None.
+        A col_name in a saved date or duration form is that date or duration again (ValueError when the
+        form cannot be read). Raises TypeError for a value that is neither a dict nor None.
         """
 
 
@@ -184,9 +185,9 @@ class Worksheet:
     def get_trimmed_wbk_for_json(self) -> Worksheet:
         """The copy of the worksheet the worksheet JSON is written from: no data, the load step's credentials
         removed (secure_load_step is applied to the worksheet's own load step too). A date in a step's
-        parameters (a date-time, date, pandas or numpy date) is written as {"saved_date": its ISO text,
-        "date_type": ...}, and a duration (a pandas Timedelta, timedelta or numpy timedelta64) as
-        {"saved_duration": its count of "unit", "duration_type": ...}, which
+        parameters (a date-time, date, pandas or numpy date; in lists and mappings too) is written as
+        {"saved_date": its ISO text, "date_type": ...}, and a duration (a pandas Timedelta, timedelta or
+        numpy timedelta64) as {"saved_duration": its count of "unit", "duration_type": ...}, which
         Step.create_from_dict reads back as the same value.
         """
     @property
@@ -203,8 +204,11 @@ class Worksheet:
         """
     @classmethod
     def json_converter(cls, o: Any) -> Any:
-        """The value the JSON writer writes for o (the default hook of json.dumps): a date-time as its POSIX
-        timestamp, a data frame, lock or logger as "", a record as its fields in the order they were set.
+        """The value the JSON writer writes for o (the default hook of json.dumps): a plain datetime (the
+        activity log's times) as its POSIX timestamp; any other date or duration (pandas', numpy's, a
+        date, a timedelta) in its saved form {"saved_date": ...} or {"saved_duration": ...}; another numpy
+        scalar as its plain value; a data frame, lock or logger as ""; a record as its fields in the order
+        they were set.
         """
     @property
     def busy(self) -> bool:

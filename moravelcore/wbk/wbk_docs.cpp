@@ -35,7 +35,9 @@ void add_wbk_docs(py::module_& m) {
             {"create_from_dict",
              "A new column view state from its dict in the worksheet JSON; missing keys keep their "
              "defaults.\n"
-             "Raises TypeError for a value that is neither a dict nor None."}});
+             "A col_name in a saved date or duration form is that date or duration again (ValueError "
+             "when the\n"
+             "form cannot be read). Raises TypeError for a value that is neither a dict nor None."}});
   document(m.attr("SamplingSettings"),
            {{"",
              "How much of a worksheet's table is sampled: the total rows, the sample held in the App\n"
@@ -84,10 +86,12 @@ void add_wbk_docs(py::module_& m) {
              "credentials\n"
              "removed (secure_load_step is applied to the worksheet's own load step too). A date in a "
              "step's\n"
-             "parameters (a date-time, date, pandas or numpy date) is written as {\"saved_date\": its ISO "
-             "text,\n"
-             "\"date_type\": ...}, and a duration (a pandas Timedelta, timedelta or numpy timedelta64) as\n"
-             "{\"saved_duration\": its count of \"unit\", \"duration_type\": ...}, which\n"
+             "parameters (a date-time, date, pandas or numpy date; in lists and mappings too) is written "
+             "as\n"
+             "{\"saved_date\": its ISO text, \"date_type\": ...}, and a duration (a pandas Timedelta, "
+             "timedelta or\n"
+             "numpy timedelta64) as {\"saved_duration\": its count of \"unit\", \"duration_type\": ...}, "
+             "which\n"
              "Step.create_from_dict reads back as the same value."},
             {"load_step", "The first step when it is a LOAD step (the worksheet's own object), else None."},
             {"load_step_conn_conf",
@@ -99,10 +103,15 @@ void add_wbk_docs(py::module_& m) {
              "(copy_secure);\n"
              "nothing when there is none."},
             {"json_converter",
-             "The value the JSON writer writes for o (the default hook of json.dumps): a date-time as "
-             "its POSIX\n"
-             "timestamp, a data frame, lock or logger as \"\", a record as its fields in the order they "
-             "were set."},
+             "The value the JSON writer writes for o (the default hook of json.dumps): a plain "
+             "datetime (the\n"
+             "activity log's times) as its POSIX timestamp; any other date or duration (pandas', numpy's, "
+             "a\n"
+             "date, a timedelta) in its saved form {\"saved_date\": ...} or {\"saved_duration\": ...}; "
+             "another numpy\n"
+             "scalar as its plain value; a data frame, lock or logger as \"\"; a record as its fields in "
+             "the order\n"
+             "they were set."},
             {"busy",
              "True while the worksheet runs steps; set by the worksheet manager, read and written under "
              "a lock."},

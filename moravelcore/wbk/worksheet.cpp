@@ -292,7 +292,13 @@ py::object ws_secure_load_step(py::handle self) {
 }
 
 py::object ws_json_converter(py::handle /*cls*/, py::handle o) {
-  if (py::isinstance(o, mvl::attr("datetime", "datetime"))) return o.attr("timestamp")();
+  // A plain date-time (the activity log's times) is POSIX seconds, as the log
+  // reads it back. Every other date and duration (numpy's, pandas', a date,
+  // a column's label) takes the saved form that reads back as itself: numpy's
+  // own plain value was a count (nanoseconds, a date as an integer) or failed.
+  if (Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(mvl::attr("datetime", "datetime").ptr()))
+    return o.attr("timestamp")();
+  if (py::object saved = mvl::saved_date(o)) return saved;
   // numpy scalars are written as their plain values.
   if (py::isinstance(o, mvl::attr("numpy", "generic"))) return o.attr("item")();
   if (written_empty(o)) return py::str("");

@@ -114,6 +114,18 @@ py::object saved_value(py::handle v) {
     if (!changed) return {};
     return PyTuple_Check(v.ptr()) ? py::object(py::tuple(out)) : py::object(out);
   }
+  // A mapping's values (a fill by column); its keys are the JSON's own.
+  if (PyDict_Check(v.ptr())) {
+    Depth guard;
+    py::dict out;
+    bool changed = false;
+    for (auto kv : py::reinterpret_borrow<py::dict>(v)) {
+      py::object ne = saved_value(kv.second);
+      changed = changed || ne;
+      out[kv.first] = ne ? ne : py::reinterpret_borrow<py::object>(kv.second);
+    }
+    return changed ? py::object(out) : py::object();
+  }
   return saved_form(v);
 }
 
@@ -149,12 +161,12 @@ const Tags* saved_tags(py::handle v) {
   return nullptr;
 }
 
-[[noreturn]] void unreadable(py::handle key, const Tags& t, const std::string& why) {
-  value_error("Step parameter " + str(key) + " holds a saved " + t.noun +
-              " that cannot be read back: " + why);
+// `where` names the value: "Step parameter COLUMN_LIST".
+[[noreturn]] void unreadable(const std::string& where, const Tags& t, const std::string& why) {
+  value_error(where + " holds a saved " + t.noun + " that cannot be read back: " + why);
 }
 
-py::object text_field(py::handle key, const Tags& t, py::handle form, const char* name, bool needed) {
+py::object text_field(const std::string& key, const Tags& t, py::handle form, const char* name, bool needed) {
   py::object v = field(form, name);
   if (!v || v.is_none()) {
     if (needed) unreadable(key, t, std::string("it has no \"") + name + "\"");
@@ -166,15 +178,15 @@ py::object text_field(py::handle key, const Tags& t, py::handle form, const char
 }
 
 // A count too large for its type is an OverflowError of numpy or datetime.
-[[noreturn]] void unreadable_as(py::handle key, const Tags& t, py::handle text, const std::string& type,
-                                py::error_already_set& e) {
+[[noreturn]] void unreadable_as(const std::string& key, const Tags& t, py::handle text,
+                                const std::string& type, py::error_already_set& e) {
   catch_only(e, {PyExc_ValueError, PyExc_TypeError, PyExc_KeyError, PyExc_OverflowError});
   Handling h(e);
   unreadable(key, t,
              mvl::repr(text) + " as " + type + " (" + type_name(h.value()) + ": " + str(h.value()) + ")");
 }
 
-py::object read_duration(py::handle key, py::handle form) {
+py::object read_duration(const std::string& key, py::handle form) {
   const Tags& t = kDuration;
   const py::object text = text_field(key, t, form, t.text, true);
   const std::string type = str(text_field(key, t, form, t.type, true));
@@ -198,7 +210,7 @@ py::object read_duration(py::handle key, py::handle form) {
   unreadable(key, t, "no duration type is named " + mvl::repr(py::str(type)));
 }
 
-py::object read_form(py::handle key, py::handle form, const Tags& tags) {
+py::object read_form(const std::string& key, py::handle form, const Tags& tags) {
   if (&tags == &kDuration) return read_duration(key, form);
   const Tags& t = kDate;
   const py::object text = text_field(key, t, form, kText, true);
@@ -228,7 +240,7 @@ py::object read_form(py::handle key, py::handle form, const Tags& tags) {
   unreadable(key, t, "no date type is named " + mvl::repr(py::str(type)));
 }
 
-py::object read_value(py::handle key, py::handle v) {
+py::object read_value(const std::string& key, py::handle v) {
   if (const Tags* tags = saved_tags(v)) return read_form(key, v, *tags);
   if (PyList_Check(v.ptr())) {
     Depth guard;
@@ -238,6 +250,17 @@ py::object read_value(py::handle key, py::handle v) {
       py::object ne = read_value(key, e);
       changed = changed || ne;
       out.append(ne ? ne : py::reinterpret_borrow<py::object>(e));
+    }
+    return changed ? py::object(out) : py::object();
+  }
+  if (PyDict_Check(v.ptr())) {
+    Depth guard;
+    py::dict out;
+    bool changed = false;
+    for (auto kv : py::reinterpret_borrow<py::dict>(v)) {
+      py::object ne = read_value(key, kv.second);
+      changed = changed || ne;
+      out[kv.first] = ne ? ne : py::reinterpret_borrow<py::object>(kv.second);
     }
     return changed ? py::object(out) : py::object();
   }
@@ -264,7 +287,15 @@ py::object params_with_saved_dates(py::handle params) {
 }
 
 py::object params_with_read_dates(py::handle params) {
-  return map_values(params, [](py::handle key, py::handle v) { return read_value(key, v); });
+  return map_values(params,
+                    [](py::handle key, py::handle v) { return read_value("Step parameter " + str(key), v); });
+}
+
+py::object saved_date(py::handle v) { return saved_form(v); }
+
+py::object read_saved_date(py::handle v, const std::string& where) {
+  if (const Tags* tags = saved_tags(v)) return read_form(where, v, *tags);
+  return {};
 }
 
 }  // namespace mvl

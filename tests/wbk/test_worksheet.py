@@ -321,6 +321,11 @@ def test_json_converter_rules():
     for o in (pd.DataFrame(), threading.Lock(), logging.getLogger("x")):
         assert W.json_converter(o) == ""
     assert W.json_converter(np.int64(3)) == 3 and type(W.json_converter(np.float32(1.5))) is float
+    # numpy's dates and durations: their saved forms, not numpy's counts.
+    assert W.json_converter(np.datetime64("2020-01-01T00:00:00.000000000")) == {
+        "saved_date": "2020-01-01T00:00:00.000000000", "date_type": "numpy.datetime64", "unit": "ns"}
+    assert W.json_converter(np.timedelta64(5, "s")) == {
+        "saved_duration": "5", "duration_type": "numpy.timedelta64", "unit": "s"}
     assert W.json_converter(wbk.ColViewStat("a")) == {"col_name": "a", "view_index": None, "is_hidden": False,
                                                       "is_selected": False, "width": -1, "select_order": -1}
     with pytest.raises(TypeError):

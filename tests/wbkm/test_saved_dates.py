@@ -73,6 +73,11 @@ STEPS.update({f"{what}-{kind}": make(v) for kind, v in DURATIONS.items() for wha
     ("fill", lambda v: fill("t", v)),
 ]})
 
+# A fill by column: the mapping's values are kept as dates and durations too.
+STEPS["fill-by-column"] = Step(ST.HANDLE_MISSING, {
+    SP.HANDLE_MISSING_TECHNIQUE: "custom", SP.COLUMN_LIST: ["d", "t"],
+    SP.HANDLE_MISSING_CUSTOM_VALUE: {"d": np.datetime64("2020-01-01T00:00:00.000000000"), "t": span(2, "h")}})
+
 
 def saved_and_opened(steps, tmp_path):
     """The steps as another worksheet manager reads them from the saved file."""
@@ -210,6 +215,36 @@ def test_the_file_holds_a_duration_as_a_count_of_its_unit(value, form, tmp_path)
     with zipfile.ZipFile(path) as z:
         saved = json.loads(z.read("worksheet.json"))
     assert saved["step_list"][-1]["step_params"]["HANDLE_MISSING_CUSTOM_VALUE"] == form
+
+
+LABELS = {
+    "Timestamp": pd.date_range("2020-01-01", periods=2),
+    "zoned": pd.date_range("2020-01-01", periods=2, tz=OSLO),
+    "datetime64": pd.Index([np.datetime64("2020-01-01"), np.datetime64("2020-01-02T10:00", "m")], dtype=object),
+    "Timedelta": pd.to_timedelta(["1h", "2h"]),
+    "timedelta64": pd.Index([np.timedelta64(5, "s"), np.timedelta64("NaT", "ns")], dtype=object),
+    "date": pd.Index([dt.date(2020, 1, 1), dt.date(2020, 1, 2)], dtype=object),
+}
+
+
+@pytest.mark.parametrize("name", sorted(LABELS))
+def test_columns_labelled_by_dates_keep_their_view_state(name, tmp_path):
+    # The view state names each column by its label: numpy's were written as
+    # counts (a date as nanoseconds) or failed the save, pandas' dates as POSIX
+    # seconds, which name no column.
+    labels = LABELS[name]
+    mgr = WorksheetManager()
+    mgr.load_df(pd.DataFrame([[1, 2]], columns=labels))
+    mgr.reset_col_view_stat_list()
+    mgr.wbk.col_view_stat_list[1].is_hidden = True
+    path = tmp_path / "w.mvl"
+    assert mgr.save_wbk(DiskFileConnConf(file_path=str(path))).success
+    with zipfile.ZipFile(path) as z:
+        saved = json.loads(z.read("worksheet.json"))
+    assert all(isinstance(c["col_name"], dict) for c in saved["col_view_stat_list"])
+    back = Worksheet.create_from_dict(saved).col_view_stat_list
+    assert [(type(c.col_name), repr(c.col_name), c.is_hidden) for c in back] == \
+        [(type(c), repr(c), k == 1) for k, c in enumerate(labels)]
 
 
 def test_a_file_saved_before_reads_its_number_as_a_number():

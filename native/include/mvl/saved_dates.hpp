@@ -23,17 +23,26 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
+
 namespace mvl {
 namespace py = pybind11;
 
 // A copy of the parameter map with every date and duration among its values
-// (and inside lists and tuples of them) in its saved form, or a null object when it
-// holds none. The map itself is not changed.
+// (and inside lists, tuples and mappings of them) in its saved form, or a null
+// object when it holds none. The map itself is not changed.
 py::object params_with_saved_dates(py::handle params);
 
 // A copy of a parameter map read from a file with every saved form made its
 // date or duration again, or a null object when it holds none. A saved form that cannot
 // be read raises ValueError naming the parameter.
 py::object params_with_read_dates(py::handle params);
+
+// The saved form of one date or duration, or a null object for any other value.
+py::object saved_date(py::handle v);
+// The date or duration a saved form stands for, or a null object when `v` is
+// no saved form. One that cannot be read raises ValueError naming `where`
+// ("The column view's col_name").
+py::object read_saved_date(py::handle v, const std::string& where);
 
 }  // namespace mvl
