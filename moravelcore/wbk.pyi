@@ -180,7 +180,9 @@ class Worksheet:
     @staticmethod
     def create_from_dict(wbk_dict: dict[Any, Any] | None) -> Worksheet:
         """A worksheet rebuilt from its worksheet JSON object wbk_dict; its data is not in it (df and
-        original_df are None until the caller sets them).
+        original_df are None until the caller sets them). A step it cannot read is kept as read in
+        unread_step_list, and fields it does not know (of a step or of the worksheet) go back into the
+        file as read. Raises ValueError when step_list is neither a list nor None.
         """
     def get_trimmed_wbk_for_json(self) -> Worksheet:
         """The copy of the worksheet the worksheet JSON is written from: no data, the load step's credentials

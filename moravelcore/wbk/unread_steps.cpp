@@ -34,6 +34,18 @@ std::string unknown_keys(py::handle step_dict) {
   return out;
 }
 
+std::string keep_other_fields(py::handle step, py::handle step_dict) {
+  if (!PyDict_Check(step_dict.ptr())) return "";
+  for (auto kv : py::reinterpret_borrow<py::dict>(step_dict)) {
+    if (!PyUnicode_Check(kv.first.ptr())) return "unknown field " + shown(kv.first);
+    const std::string name = mvl::str(kv.first);
+    if (name == "step_type" || name == "step_params" || name == "run_on_node") continue;
+    if (mvl::has_attr(step, name.c_str())) return "unknown field " + name;
+    py::setattr(step, kv.first, kv.second);
+  }
+  return "";
+}
+
 std::string unread_reason(py::handle step_dict, const std::string& error) {
   if (!PyDict_Check(step_dict.ptr())) return "not a step dictionary (" + mvl::type_name(step_dict) + ")";
   PyObject* kind = PyDict_GetItemString(step_dict.ptr(), "step_type");
@@ -41,6 +53,9 @@ std::string unread_reason(py::handle step_dict, const std::string& error) {
   if (!is_member_text("StepType", kind)) return "unknown kind";
   std::string keys = unknown_keys(step_dict);
   if (!keys.empty()) return keys;
+  PyObject* params = PyDict_GetItemString(step_dict.ptr(), "step_params");
+  if (params && !PyDict_Check(params))
+    return "its step_params is " + mvl::type_name(params) + ", not a mapping of parameters";
   return error.empty() ? std::string("it could not be read (the log says why)") : error;
 }
 

@@ -15,6 +15,11 @@ inline constexpr const char* kUnreadField = "unread_step_list";
 // "unknown key K" / "unknown keys A and B" for parameter keys that are no
 // StepParam, or "".
 std::string unknown_keys(py::handle step_dict);
+// The fields of a step dictionary besides step_type, step_params and
+// run_on_node (a newer version's) are set on the step read from it, which
+// writes them back when it is saved. Returns "", or "unknown field K" for a
+// field the step cannot hold without changing what it is (a name it has).
+std::string keep_other_fields(py::handle step, py::handle step_dict);
 // Why a step dictionary is not read, in the user's terms; `error` is the
 // reader's own message when there is no plainer reason.
 std::string unread_reason(py::handle step_dict, const std::string& error);

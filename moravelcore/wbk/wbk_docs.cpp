@@ -80,7 +80,10 @@ void add_wbk_docs(py::module_& m) {
             {"create_from_dict",
              "A worksheet rebuilt from its worksheet JSON object wbk_dict; its data is not in it (df "
              "and\n"
-             "original_df are None until the caller sets them)."},
+             "original_df are None until the caller sets them). A step it cannot read is kept as read in\n"
+             "unread_step_list, and fields it does not know (of a step or of the worksheet) go back into "
+             "the\n"
+             "file as read. Raises ValueError when step_list is neither a list nor None."},
             {"get_trimmed_wbk_for_json",
              "The copy of the worksheet the worksheet JSON is written from: no data, the load step's "
              "credentials\n"

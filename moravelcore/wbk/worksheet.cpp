@@ -13,6 +13,16 @@ namespace {
 
 constexpr double kBusyLockTimeout = 2.0;
 
+// The worksheet JSON's keys this version writes (its fields, and the version
+// that wrote the file); any other is a newer version's, kept as read under
+// kUnreadFields.
+constexpr const char* kWrittenFields[] = {"wbk_uuid",         "activity_log_list",  "df",
+                                          "original_df",      "keep_original_df",   "step_list",
+                                          "col_view_stat_list", "export_data_step", "build_model_step",
+                                          "busy_internal",    "busy_internal_lock", "sampling_settings",
+                                          "moravelcore_version", kUnreadField};
+constexpr const char* kUnreadFields = "unread_fields";
+
 py::object step_param(const char* name) { return mvl::pkg("steps").attr("StepParam").attr(name); }
 py::object step_type(const char* name) { return mvl::pkg("steps").attr("StepType").attr(name); }
 
@@ -170,6 +180,11 @@ py::object ws_create_from_dict(py::handle wbk_dict) {
   py::object stored =
       wbk_dict.is_none() ? py::object() : py::reinterpret_borrow<py::dict>(wbk_dict).attr("get")("step_list");
   py::list held;
+  // Any other step list (a mapping, a text) would leave the worksheet
+  // without the file's steps, as if it had none.
+  if (stored && !stored.is_none() && !PyList_Check(stored.ptr()))
+    mvl::value_error("The worksheet's step_list (of type " + mvl::type_name(stored) +
+                     ") is not a list of step dictionaries: none of its steps can be read");
   if (stored && PyList_Check(stored.ptr())) {
     py::list steps;
     py::object report = mvl::pkg("base_def").attr("MvlDeserializer").attr("report_error");
@@ -182,6 +197,7 @@ py::object ws_create_from_dict(py::handle wbk_dict) {
         // A key this version does not know may change what a newer version
         // does with the step: it is not replayed without it.
         reason = unknown_keys(e);
+        if (reason.empty()) reason = keep_other_fields(step, e);
         if (reason.empty()) {
           steps.append(step);
           continue;
@@ -210,9 +226,16 @@ py::object ws_create_from_dict(py::handle wbk_dict) {
   step_opt["child_class"] = step_cls;
   for (const char* single : {"export_data_step", "build_model_step"}) {
     deserialize(w, wbk_dict, single, step_opt);
-    if (wbk_dict.is_none() || !w.attr(single).is_none()) continue;
+    if (wbk_dict.is_none()) continue;
     py::object value = py::reinterpret_borrow<py::dict>(wbk_dict).attr("get")(single);
-    if (!value.is_none()) held.append(unread_record(py::str(single), value, unread_reason(value, "")));
+    std::string reason;
+    if (!w.attr(single).is_none()) {
+      reason = keep_other_fields(w.attr(single), value);
+      if (reason.empty()) continue;
+      w.attr(single) = py::none();
+    }
+    if (!value.is_none())
+      held.append(unread_record(py::str(single), value, reason.empty() ? unread_reason(value, "") : reason));
   }
   if (py::len(held)) w.attr(kUnreadField) = held;
   py::dict ss_opt;
@@ -225,6 +248,16 @@ py::object ws_create_from_dict(py::handle wbk_dict) {
   cv_opt["child_class"] = cls("ColViewStat");
   cv_opt["is_list"] = true;
   deserialize(w, wbk_dict, "col_view_stat_list", cv_opt);
+  // Fields of a newer version's worksheet go back into the file as read.
+  if (!wbk_dict.is_none()) {
+    py::dict other;
+    for (auto kv : py::reinterpret_borrow<py::dict>(wbk_dict)) {
+      bool known = !PyUnicode_Check(kv.first.ptr());
+      for (const char* f : kWrittenFields) known = known || mvl::str(kv.first) == f;
+      if (!known) other[kv.first] = kv.second;
+    }
+    if (py::len(other)) w.attr(kUnreadFields) = other;
+  }
   w.attr("original_df") = py::none();
   w.attr("df") = py::none();
   return w;
@@ -259,6 +292,9 @@ py::object ws_get_trimmed_wbk_for_json(py::handle self) {
   }
   c.attr("col_view_stat_list") = self.attr("col_view_stat_list");
   c.attr("sampling_settings") = self.attr("sampling_settings");
+  if (py::object other = mvl::attr_or_null(self, kUnreadFields); other && PyDict_Check(other.ptr()))
+    for (auto kv : py::reinterpret_borrow<py::dict>(other))
+      if (!mvl::has_attr(c, mvl::str(kv.first).c_str())) py::setattr(c, kv.first, kv.second);
   c.attr("df") = py::none();
   c.attr("original_df") = py::none();
   c.attr("busy_internal") = py::none();

@@ -2,6 +2,7 @@
 not replayed, named in the load's result, and written back by the next save; the file says which version wrote
 it."""
 import json
+import re
 import zipfile
 
 import pandas as pd
@@ -157,3 +158,75 @@ def test_a_file_from_a_newer_version_says_so(tmp_path, version, newer, monkeypat
                               "version (22.11.0): what this version does not know of it is kept, not used")
     else:
         assert r.msg.startswith("Worksheet load completed in ") and r.msg.endswith(" seconds")
+
+
+def _at(i, key, value):
+    return lambda d: d["step_list"][i].__setitem__(key, value)
+
+
+def _param(i, key, value):
+    return lambda d: d["step_list"][i]["step_params"].__setitem__(key, value)
+
+
+BAD_DATE = {"saved_date": "2020-13-01", "date_type": "pandas.Timestamp"}
+# (what the file holds, then: "kept" and the reason its step is held with, "read" and the field that comes back,
+# or "error" and what the error says)
+FILES = {
+    "unknown kind": (_at(1, "step_type", "RUN_R"), "kept", "unknown kind"),
+    "unknown parameter": (_param(1, "NULLS_POSITION", "first"), "kept", "unknown key NULLS_POSITION"),
+    "unreadable saved date": (_param(1, "TO_COLUMN_NAME", BAD_DATE), "kept",
+                              "Step parameter TO_COLUMN_NAME holds a saved date that cannot be read back"),
+    "unreadable date in a mapping": (_param(2, "HANDLE_MISSING_CUSTOM_VALUE", {"a": 0, "b": BAD_DATE}), "kept",
+                                     "Step parameter HANDLE_MISSING_CUSTOM_VALUE holds a saved date"),
+    "parameters no mapping": (_at(1, "step_params", ["b", "c"]), "kept",
+                              "its step_params is list, not a mapping of parameters"),
+    "a field the step has": (_at(0, "validate_step", True), "kept", "unknown field validate_step"),
+    "a step field of its own": (_at(0, "note", "by hand"), "read", "note"),
+    "a newer version": (lambda d: d.__setitem__("moravelcore_version", "99.0.0"), "read", None),
+    "a worksheet field of its own": (lambda d: d.__setitem__("owner", {"team": "x"}), "read", "owner"),
+    "step list a mapping": (lambda d: d.__setitem__("step_list", dict(enumerate(d["step_list"]))), "error",
+                            "step_list (of type dict) is not a list of step dictionaries"),
+    "step list a text": (lambda d: d.__setitem__("step_list", "SORT"), "error",
+                         "step_list (of type str) is not a list of step dictionaries"),
+}
+
+
+@pytest.mark.parametrize("way", ["load_wbk", "load", "create_from_dict"])
+@pytest.mark.parametrize("case", list(FILES))
+def test_a_file_opens_with_every_step_or_fails_naming_what_it_cannot_read(tmp_path, case, way):
+    # Each way the package opens a worksheet file gives either every step of the file (read, or kept as read and
+    # named) or a clear error; a step list of another type opened as a worksheet without steps.
+    from moravelcore.wbk import Worksheet
+
+    change, outcome, said = FILES[case]
+    fill = Step(ST.HANDLE_MISSING, {SP.HANDLE_MISSING_TECHNIQUE: "custom", SP.COLUMN_LIST: ["a", "b"],
+                                    SP.HANDLE_MISSING_CUSTOM_VALUE: {"a": 0, "b": "none"}})
+    p = saved(tmp_path / "w.mvl", [sort_step(), rename_step(), fill])
+    d = read_json(p)
+    change(d)
+    write_json(p, d)
+    if way == "create_from_dict":
+        if outcome == "error":
+            with pytest.raises(ValueError, match=re.escape(said)):
+                Worksheet.create_from_dict(d)
+            return
+        w = Worksheet.create_from_dict(d)
+    else:
+        m = WorksheetManager()
+        m.load_df(FRAME.copy())
+        before = m.wbk
+        r = getattr(m, way)(DiskFileConnConf(file_path=p))
+        if outcome == "error":
+            assert not r.success and said in r.msg
+            assert m.wbk is before  # the work open before stays
+            return
+        assert r.success and (said in r.msg if outcome == "kept" else "not read" not in (r.msg or ""))
+        w = m.wbk
+    held = getattr(w, "unread_step_list", [])
+    assert len(w.step_list) + len(held) == 3
+    assert len(held) == (outcome == "kept") and all(said in h["reason"] for h in held)
+    # Saved again, the file holds what it held.
+    again = json.loads(json.dumps(w.get_trimmed_wbk_for_json(), default=Worksheet.json_converter))
+    assert again["step_list"] == d["step_list"]
+    if outcome == "read" and said:
+        assert said in again or said in again["step_list"][0]
