@@ -193,7 +193,7 @@ std::string written_kind(py::handle node, bool& unknown, const ColumnKinds& colu
 // made-up values, or gives objects there).
 std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::handle code,
                              py::handle globals, py::handle registration, py::handle name,
-                             bool objects_are_texts) {
+                             bool objects_are_texts, bool* probed_whole) {
   bool unknown = false;
   RowFunctionCode rf = row_function_code(statement);
   // A branch that is a column gives that column's kind (IF(c, FACT(0), col[t])
@@ -222,7 +222,10 @@ std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::h
     mvl::catch_only(e);  // the formula cannot run on made-up values
   }
   if (kind.empty()) return kind;
-  if (kind == "i" || kind == "u") kind = "f";
+  if (kind == "i" || kind == "u") {
+    if (probed_whole && written.empty()) *probed_whole = true;
+    kind = "f";
+  }
   if (!written.empty() && kind != written) return "O";
   return kind;
 }

@@ -44,10 +44,11 @@ const char* dask_text_type();
 std::string declared_kind_type(const std::string& kind);
 
 // A row formula without a return type: the kind its values take, from the
-// formula and made-up rows of the frame's types.
+// formula and made-up rows of the frame's types. `probed_whole`, where given,
+// is set when only the made-up rows tell, and they give whole numbers.
 std::string untyped_row_kind(py::handle made_up, const py::str& statement, py::handle code,
                              py::handle globals, py::handle registration, py::handle name,
-                             bool objects_are_texts);
+                             bool objects_are_texts, bool* probed_whole = nullptr);
 // That kind's type on Dask.
 std::string untyped_row_type(py::handle df, const py::str& statement, py::handle code, py::handle globals,
                              py::handle registration, py::handle name);

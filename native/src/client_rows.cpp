@@ -208,13 +208,6 @@ bool spark_runs_python(py::handle sdf) {
   return false;
 }
 
-namespace {
-
-// pandas-on-Spark keeps the rows it read on the inner frame.
-const char* const read_rows = "_lazy_to_pandas_frame";
-
-// Whether a Spark type in its JSON form holds, at any depth, a struct of two
-// fields of one name.
 bool duplicate_fields(py::handle type) {
   if (!PyDict_Check(type.ptr())) return false;
   py::dict t = py::reinterpret_borrow<py::dict>(type);
@@ -230,6 +223,50 @@ bool duplicate_fields(py::handle type) {
   }
   return false;
 }
+
+namespace {
+
+// The JSON form of a Spark type with each struct's repeated names numbered,
+// as pyspark's conversion without Arrow numbers them (a, a, b -> a_0, a_1,
+// b).
+py::object numbered_fields(py::handle type) {
+  if (!PyDict_Check(type.ptr())) return py::reinterpret_borrow<py::object>(type);
+  py::dict t = py::reinterpret_borrow<py::dict>(type).attr("copy")();
+  for (const char* inner : {"elementType", "keyType", "valueType"})
+    if (t.contains(inner)) t[inner] = numbered_fields(t[inner]);
+  if (!t.contains("fields")) return t;
+  py::dict counts, seen;
+  for (py::handle field : t["fields"]) {
+    py::object name = field["name"];
+    counts[name] = py::int_(counts.contains(name) ? py::cast<long>(counts[name]) + 1 : 1);
+  }
+  py::list fields;
+  for (py::handle field : t["fields"]) {
+    py::dict f = field.attr("copy")();
+    py::object name = f["name"];
+    if (py::cast<long>(counts[name]) > 1) {
+      long k = seen.contains(name) ? py::cast<long>(seen[name]) : 0;
+      seen[name] = py::int_(k + 1);
+      f["name"] = py::str(utf8(py::str(name)) + "_" + std::to_string(k));
+    }
+    f["type"] = numbered_fields(f["type"]);
+    fields.append(f);
+  }
+  t["fields"] = fields;
+  return t;
+}
+
+}  // namespace
+
+py::object fields_numbered(py::handle data_type) {
+  py::object json = numbered_fields(data_type.attr("jsonValue")());
+  return data_type.attr("__class__").attr("fromJson")(json);
+}
+
+namespace {
+
+// pandas-on-Spark keeps the rows it read on the inner frame.
+const char* const read_rows = "_lazy_to_pandas_frame";
 
 // Whether pyspark's conversion of the classic Spark frame `sdf` to pandas
 // fails on its Arrow batches alone: Spark refuses to send a struct of two

@@ -226,7 +226,9 @@ UDF_FOO = "def udf_foo(x):\n    return None if x == 'foo' else len(x)\n"
     ("N(col[t])", ["1", None, "2.5"], []),
     ("N(col[t])", ["ab", None, "fg"], []),
     ("UDF_FOO(col[t])", ["ab", "c", "fg"], [UDF_FOO]),  # None on the made-up text 'foo'
-], ids=["whole numbers", "a blank and a fraction", "no number", "a UDF"])
+    # whole numbers on the made-up rows too, which cannot tell a later fraction
+    ("UDF_LEN(col[t])", ["ab", "c", "fg"], ["def udf_len(x):\n    return len(x)\n"]),
+], ids=["whole numbers", "a blank and a fraction", "no number", "a UDF", "a UDF of whole numbers"])
 def test_a_type_only_the_rows_tell_is_the_one_pandas_gives(ps, formula, texts, udfs):
     frame = pd.DataFrame({"t": texts})
     expected = WrangleC().run_step(frame.copy(), formula_step(formula, UDF_DEF_CODE_LIST=udfs))["out"]
@@ -553,6 +555,28 @@ def test_a_struct_of_two_fields_of_one_name_is_read_as_rows(ps, spark, tmp_path)
     assert (tmp_path / "out.csv").read_text() == own
     assert [str(w.message) for w in seen if not issubclass(w.category, (ResourceWarning, DeprecationWarning))] == []
     assert list(out.columns) == ["id", "p", "st", "ar", "out"]
+
+
+# Such a struct goes to a row formula's batches with its fields numbered as
+# pyspark 4.0 numbers them, or as missing texts where the formula does not
+# read it: the step's column reads on every pyspark (4.3 refused the batches
+# at every read of the result), and a UDF's whole numbers stay integers.
+@pytest.mark.parametrize("formula, udf, expected", [
+    ("UDF_TWICE(col[id])", "def udf_twice(x):\n    return x * 2\n", [0, 2, 4]),
+    ("UDF_T(col[st])", "def udf_t(x):\n    return str(x)\n", [str({"a_0": i, "a_1": "x"}) for i in range(3)]),
+    ("UDF_N(col[ar])", "def udf_n(x):\n    return len(x)\n", [1, 1, 1]),
+], ids=["beside it", "reading it", "inside an array"])
+def test_a_row_formula_beside_a_struct_of_two_fields_of_one_name_reads(ps, spark, formula, udf, expected):
+    from pyspark.sql import functions as F
+
+    sdf = spark.range(3, numPartitions=1).select(
+        F.col("id"), F.struct(F.col("id").alias("a"), F.lit("x").alias("a")).alias("st"),
+        F.array(F.struct(F.lit(1).alias("b"), F.lit(2).alias("b"))).alias("ar")).pandas_api()
+    out = WrangleC().run_step(sdf, formula_step(formula, UDF_DEF_CODE_LIST=[udf]))
+    got = out[["id", "out"]].to_pandas().sort_values("id")["out"]
+    assert got.tolist() == expected
+    assert got.dtype == pd.Series(expected).dtype == out.dtypes["out"]
+    assert list(out.columns) == ["id", "st", "ar", "out"]
 
 
 def test_a_one_hot_of_values_computed_in_python_keeps_nothing_in_spark(ps, spark):

@@ -46,6 +46,17 @@ bool spark_reads_arrow(py::handle sdf);
 // frame whose plan this process cannot read (Spark Connect).
 bool spark_runs_python(py::handle sdf);
 
+// Whether a Spark type in its JSON form (DataType.jsonValue()) holds, at any
+// depth (inside arrays, maps and structs too), a struct of two fields of one
+// name, which Spark sends to no Arrow batch (DUPLICATED_FIELD_NAME_IN_ARROW_STRUCT).
+bool duplicate_fields(py::handle type);
+
+// The Spark type `data_type` (a pyspark DataType) with each struct's
+// repeated field names numbered as pyspark's conversion without Arrow
+// numbers them (a, a -> a_0, a_1), at any depth: a cast to it keeps the
+// values and Arrow carries it.
+py::object fields_numbered(py::handle data_type);
+
 // The dask.distributed Client that a Dask frame's computation goes to (the
 // scheduler Dask's settings or the current client give), or a null object
 // where it runs in this process (threads, processes, synchronous).

@@ -313,6 +313,39 @@ void let_go(py::handle sdf) {
   }
 }
 
+// Spark sends no struct of two fields of one name to Python's batches as
+// Arrow: on pyspark 4.3 the step's column then fails every read, where 4.0
+// numbers the fields itself. A column the formula reads goes to the batches
+// with its fields numbered as 4.0 numbers them (a_0, a_1); one it does not
+// read goes as missing texts, which keep each row's values objects, as the
+// struct's own objects made them.
+py::object carried_in_batches(py::handle read, const std::vector<py::object>& keys) {
+  py::object out = py::reinterpret_borrow<py::object>(read);
+  py::object columns = read.attr("columns");
+  if (!truthy(columns.attr("is_unique")) || py::cast<int>(columns.attr("nlevels")) != 1) return out;
+  bool copied = false;
+  for (py::handle label : columns) {
+    py::object type = read[label].attr("spark").attr("data_type");
+    if (!mvl::duplicate_fields(type.attr("jsonValue")())) continue;
+    const bool used =
+        std::any_of(keys.begin(), keys.end(), [&](const py::object& k) { return mvl::eq(k, label); });
+    py::object target = used ? mvl::fields_numbered(type) : py::object(py::str("string"));
+    py::object carry = mvl::make_func({.name = "_carried",
+                                       .qualname = "_carried",
+                                       .module = "moravelcore.wrangle",
+                                       .params = {"scol"},
+                                       .body = [target, used](mvl::Args& a) -> py::object {
+                                         py::object scol = py::reinterpret_borrow<py::object>(a[0]);
+                                         if (!used) scol = mvl::attr("pyspark.sql.functions", "lit")(py::none());
+                                         return scol.attr("cast")(target);
+                                       }});
+    if (!copied) out = out.attr("copy")();
+    copied = true;
+    set_column(out, label, read[label].attr("spark").attr("transform")(carry));
+  }
+  return out;
+}
+
 class SparkEngine final : public FrameEngine {
  public:
   const char* name() const override { return "SPARK"; }
@@ -433,7 +466,7 @@ class SparkEngine final : public FrameEngine {
       // The batches hold the columns read (and the rows' positions) only.
       std::vector<py::object> read = keys;
       if (!positions.is_none()) read.push_back(positions);
-      return joined(transform_batch_as(spark_read_columns(df, read), ev,
+      return joined(transform_batch_as(carried_in_batches(spark_read_columns(df, read), keys), ev,
                                        mvl::attr("pandas.api.types", "pandas_dtype")(dtype)));
     } catch (py::error_already_set&) {
       // A step that fails leaves the frame as it was.
@@ -461,10 +494,15 @@ class SparkEngine final : public FrameEngine {
     // a shuffle that loses a sort's or a filter's order and pairs every row
     // with every other of its label where labels repeat.
     // The values' type from the formula and made-up rows; Spark infers it
-    // from the frame's first rows only where neither tells.
-    std::string dtype =
-        spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), run.statement, run.code,
-                                        run.row_globals(), run.registration, run.new_column, true));
+    // from the frame's first rows only where neither tells, or where a UDF
+    // gives whole numbers on the made-up rows (x * 2), which cannot tell
+    // whether a real row gives a fraction: pandas keeps them integers where
+    // every row gives one.
+    bool probed_whole = false;
+    std::string dtype = spark_row_type(untyped_row_kind(made_up_row(spark_empty(df)), run.statement, run.code,
+                                                        run.row_globals(), run.registration, run.new_column,
+                                                        true, &probed_whole));
+    if (probed_whole && py::len(run.registration)) dtype.clear();
     // A row of the frame's batches holds its values in the common type of
     // all its columns. Where a column read holds objects, that type is
     // objects on the columns read alone too, and each value is its own
@@ -480,6 +518,7 @@ class SparkEngine final : public FrameEngine {
         break;
       }
     }
+    read = carried_in_batches(read, run.keys);
     py::object result;
     // The batches' missing texts are None: the evaluator reads them as NaN.
     if (dtype.empty()) {
