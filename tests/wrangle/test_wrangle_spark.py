@@ -1,6 +1,7 @@
 """The pandas-on-Spark branches, in local mode (one session for the run)."""
 import os
 
+import numpy as np
 import pandas as pd
 import pytest
 
@@ -105,6 +106,20 @@ def test_column_edits_and_missing_values(wc, sdf):
     assert local(sdf)["age"].tolist()[0] == 31.0
     renamed = wc.run_step(sdf, mk("RENAME_COLUMN", FROM_COLUMN_NAME="age", TO_COLUMN_NAME="years"))
     assert "years" in renamed.columns and "age" in sdf.columns
+
+
+@pytest.mark.parametrize("value, column, said", [
+    (pd.Timestamp("2020-01-01"), "score", "float64 column 'score' on the SPARK engine: a date fills only a date"),
+    (np.datetime64("2020-01-01"), "name", "object column 'name' on the SPARK engine: a date fills only a date"),
+    (pd.Timedelta(np.timedelta64(2, "h")), "score", "float64 column 'score' on the SPARK engine: no column takes"),
+    (np.timedelta64(5, "s"), "name", "object column 'name' on the SPARK engine: no column takes a duration"),
+], ids=["Timestamp", "datetime64", "Timedelta", "timedelta64"])
+def test_a_date_or_duration_fill_of_another_column_is_refused_in_the_steps_words(wc, sdf, value, column, said):
+    # pandas-on-Spark's own fill said "Unsupported type Timestamp", naming neither the column nor the step.
+    step = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=[column],
+              HANDLE_MISSING_CUSTOM_VALUE=value)
+    with pytest.raises(ValueError, match=f"The fill value .* does not fit the {said}"):
+        wc.run_step(sdf, step)
 
 
 def test_save_writes_one_csv_file(wc, sdf, tmp_path, monkeypatch):

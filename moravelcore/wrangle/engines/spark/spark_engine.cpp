@@ -694,14 +694,23 @@ class SparkEngine final : public FrameEngine {
   void check_fill(py::handle frame, py::handle cols, py::handle fill) const override {
     const bool date = mvl::is_instance(fill, mvl::attr("datetime", "date")) ||
                       mvl::is_instance(fill, mvl::loaded("numpy").attr("datetime64"));
+    const bool span = mvl::is_instance(fill, mvl::attr("datetime", "timedelta")) ||
+                      mvl::is_instance(fill, mvl::loaded("numpy").attr("timedelta64"));
     for (py::handle c : cols) {
-      std::string kind = mvl::str(frame[c].attr("dtype").attr("kind"));
+      py::object dtype = frame[c].attr("dtype");
+      std::string kind = mvl::str(dtype.attr("kind"));
       // A duration column takes no fill: Spark's literal of a duration is
       // no value pandas-on-Spark's fill takes either.
       if ((kind == "M" && !date) || kind == "m")
         mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the " +
                          (kind == "M" ? "date" : "duration") + " column " + mvl::str(py::repr(c)) +
                          " on the SPARK engine");
+      // Nor does a column of another type take a date or a duration, which
+      // pandas would hold as objects ("Unsupported type Timestamp").
+      if (kind != "M" && (date || span))
+        mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the " +
+                         mvl::str(dtype) + " column " + mvl::str(py::repr(c)) + " on the SPARK engine: " +
+                         (date ? "a date fills only a date column there" : "no column takes a duration there"));
     }
   }
 
