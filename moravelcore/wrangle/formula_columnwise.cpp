@@ -34,7 +34,24 @@ bool names_anything(py::handle code) {
 
 }  // namespace
 
-py::object numpy_quiet() { return mvl::loaded("numpy").attr("errstate")(py::arg("all") = "ignore"); }
+namespace {
+
+// f(all="ignore") through names made once: pybind's keyword call made the
+// keyword's dict and both texts anew at every formula step.
+py::object numpy_call_all_ignore(py::handle f) {
+  static PyObject* kwnames = [] {
+    PyObject* names = PyTuple_New(1);
+    if (!names) throw py::error_already_set();
+    PyTuple_SET_ITEM(names, 0, Py_NewRef(mvl::name<"all">().ptr()));
+    return names;
+  }();
+  PyObject* args[] = {nullptr, mvl::name<"ignore">().ptr()};
+  return mvl::steal(PyObject_Vectorcall(f.ptr(), args + 1, PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+}
+
+}  // namespace
+
+py::object numpy_quiet() { return numpy_call_all_ignore(mvl::loaded("numpy").attr(mvl::name<"errstate">())); }
 
 namespace {
 
@@ -58,7 +75,7 @@ NumpyQuiet::NumpyQuiet(bool enter) : unwinding_(std::uncaught_exceptions()) {
   py::object np = mvl::loaded("numpy");
   if (numpy_before_2(np)) {
     // numpy 1's seterr gives the settings it replaced as a dict.
-    left_ = py::dict(np.attr(mvl::name<"seterr">())(py::arg("all") = "ignore"));
+    left_ = py::dict(numpy_call_all_ignore(np.attr(mvl::name<"seterr">())));
     numpy_ = std::move(np);
     return;
   }
@@ -150,8 +167,9 @@ py::object eval_on_positions(py::handle df, const std::function<py::object(py::h
 py::object eval_columnwise(py::handle df, const FrameEngine& engine, py::handle code, py::dict extra) {
   return engine.on_row_positions(df, [&](py::handle frame) {
     py::dict locals;
-    locals["df"] = frame;
-    locals["WrangleC2"] = wrangle_c2();
+    if (PyDict_SetItem(locals.ptr(), mvl::name<"df">().ptr(), frame.ptr()) < 0 ||
+        PyDict_SetItem(locals.ptr(), mvl::name<"WrangleC2">().ptr(), wrangle_c2().ptr()) < 0)
+      throw py::error_already_set();
     for (auto kv : extra) locals[kv.first] = kv.second;
     // A statement that names nothing (a constant) reaches no numpy: it
     // needs no errstate, whose entry costs more than such a step's work.

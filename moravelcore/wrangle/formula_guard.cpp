@@ -1,4 +1,9 @@
 #include "formula_guard.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
 #include "formula_help.hpp"
@@ -122,26 +127,31 @@ std::vector<py::object> guard_formula(py::handle statement, const std::string& f
 
 namespace {
 
-// Expression text and frame name -> (code, keys). A plain bound: a step
-// that builds a new formula text each time cannot grow it without limit.
+// Expression text -> (code, keys), one table per frame name (there are
+// two): a key of both made a tuple and a text, and hashed them, at every
+// step. A plain bound: a step that builds a new formula text each time
+// cannot grow it without limit.
 constexpr Py_ssize_t kMaxKept = 512;
 
 // Owned for the process's life and never destroyed: a static py::object
 // would be released after the host has shut down.
-py::dict& kept() {
-  static py::dict* d = new py::dict();
-  return *d;
+py::dict& kept(const std::string& frame_name) {
+  static auto* tables = new std::vector<std::pair<std::string, py::dict*>>();
+  for (auto& [name, d] : *tables)
+    if (name == frame_name) return *d;
+  tables->emplace_back(frame_name, new py::dict());
+  return *tables->back().second;
 }
 
 }  // namespace
 
 CheckedFormula check_and_compile(const py::str& statement, const std::string& frame_name,
                                  const std::unordered_set<std::string>& udf_names) {
-  bool keep = udf_names.empty();
-  py::tuple key;
+  // Texts of the host's own type only: their hash and equality are its own.
+  bool keep = udf_names.empty() && PyUnicode_CheckExact(statement.ptr());
+  py::dict* table = keep ? &kept(frame_name) : nullptr;
   if (keep) {
-    key = py::make_tuple(statement, py::str(frame_name));
-    PyObject* hit = PyDict_GetItemWithError(kept().ptr(), key.ptr());  // borrowed
+    PyObject* hit = PyDict_GetItemWithError(table->ptr(), statement.ptr());  // borrowed
     if (hit) {
       CheckedFormula out;
       out.code = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(hit, 0));
@@ -158,8 +168,8 @@ CheckedFormula check_and_compile(const py::str& statement, const std::string& fr
   if (keep) {
     py::tuple keys(out.keys.size());
     for (size_t i = 0; i < out.keys.size(); ++i) keys[i] = out.keys[i];
-    if (PyDict_Size(kept().ptr()) >= kMaxKept) PyDict_Clear(kept().ptr());
-    if (PyDict_SetItem(kept().ptr(), key.ptr(), py::make_tuple(out.code, keys).ptr()) < 0)
+    if (PyDict_Size(table->ptr()) >= kMaxKept) PyDict_Clear(table->ptr());
+    if (PyDict_SetItem(table->ptr(), statement.ptr(), py::make_tuple(out.code, keys).ptr()) < 0)
       throw py::error_already_set();
   }
   return out;
