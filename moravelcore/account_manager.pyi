@@ -17,6 +17,12 @@ class CloudUser:
 class IAMManager(_abc.ABC):
     """A cloud's users, groups, policies and instance profiles: the abstract base, IAMManager(region,
     auth).
+    Example:
+        iam = AWSIAMManager(region, auth)
+        iam.create_group("analysts")
+        iam.add_user_to_group("ann", "analysts")
+        iam.has_group("analysts"), iam.get_groups_for_user("ann")  # (True, ['analysts'])
+        iam.get_user("ann").username  # 'ann'
     """
     def __init__(self, region: CloudRegionDef, auth: CloudAuth) -> None: ...
     @abstractmethod

@@ -48,7 +48,11 @@ class AWSCredTokenService(CredTokenService):
 
 
 class CredTokenManager:
-    """Temporary credentials of the cloud a region belongs to."""
+    """Temporary credentials of the cloud a region belongs to.
+    Example:
+        r, token = CredTokenManager().get_cred_token(region, auth, "arn:aws:iam::123456789012:mfa/ann", "123456")
+        r.success, type(token)  # (True, CredToken)
+    """
     def get_cred_token(self, region: CloudRegionDef, auth: CloudAuth, serial: str, token_code: str) -> tuple[OPResult, CredToken | None]:
         """The token service's (OPResult, CredToken or None) for region, auth, the MFA device serial and
         token_code.

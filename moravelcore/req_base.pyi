@@ -73,6 +73,10 @@ class DiskFileConnConf(ConnConf):
 class NodeFileConnConf(ConnConf):
     """A file (or folder) on the Worker Node: NodeFileConnConf(file_path=..., sampling_method=...,
     sample_size=...), read there by the worksheet's worker.
+    Example:
+        conf = NodeFileConnConf(file_path="/data/customers.csv", sampling_method="TOP", sample_size=1000)
+        conf.friendly_long_desc  # 'Worker Node Files /data/customers.csv (sampling TOP, 1000 rows)'
+        conf.to_dict()["conn_type"]  # 'NODE_FILE'
     """
     conn_type: MVLConn | None
     file_path: str | None
@@ -85,6 +89,11 @@ class S3ConnConf(ConnConf):
     """An S3 object or prefix: S3ConnConf(aws_region, aws_access_key_id, aws_secret_access_key,
     s3_bucket, s3_key, sampling_method, sample_size), all keywords. repr() masks the secrets;
     to_dict keeps them.
+    Example:
+        conf = S3ConnConf("us-east-1", "AKIAEXAMPLE", "secret", "my-bucket", "data/customers.csv")
+        conf.friendly_desc  # 'Amazon S3 s3://my-bucket/data/customers.csv'
+        conf.copy_secure().aws_secret_access_key, conf.aws_secret_access_key  # (None, 'secret')
+        ConnConfFactory.create_or_get(conf.to_dict()).s3_key  # 'data/customers.csv'
     """
     conn_type: MVLConn | None
     aws_region: str | None
@@ -100,6 +109,13 @@ class S3ConnConf(ConnConf):
 class InMemoryConnConf(ConnConf):
     """A data frame held in memory: InMemoryConnConf(df=frame). A JOIN step reads its right-hand
     frame from it; a SAVE step writes its result into df.
+    Example:
+        orders = pd.DataFrame({"customer_id": [1, 2], "total": [10, 20]})
+        join = Step(StepType.JOIN, {"CONN_CONF": InMemoryConnConf(df=orders), "JOIN_TECHNIQUE": "inner",
+                                    "LEFT_KEY_COLUMN_NAME": "customer_id", "RIGHT_KEY_COLUMN_NAME": "customer_id",
+                                    "JOIN_SUFFIX_FOR_OVERLAP": "_order", "JOIN_SUMMARY_COLUMN": False})
+        joined = WrangleC().run_step(pd.read_csv("data/customers.csv"), join)
+        joined[["name", "total"]].values.tolist()  # [['Chloe Tanaka', 10], ['Priya Fischer', 20]]
     """
     conn_type: MVLConn | None
     df: _Frame | None
@@ -181,7 +197,11 @@ class SparkEngConf(EngConf):
 
 
 class EngConfFactory:
-    """Makes engine configurations."""
+    """Makes engine configurations.
+    Example:
+        type(EngConfFactory.create("DASK"))  # DaskEngConf
+        EngConfFactory.create(MVLEng.SPARK).engine  # MVLEng.SPARK
+    """
     @staticmethod
     def create(value: Any) -> EngConf:
         """An engine configuration from value: an EngConf as it is; an MVLEng member, its text (any case) or

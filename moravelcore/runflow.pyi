@@ -87,17 +87,42 @@ class DataPipelineInternal:
     def delete_recorded_steps(self, *args: int) -> None:
         """Removes the recorded steps of the given numbers (from 1, as show_recorded_steps prints them); the
         data stays as it is. Raises AttributeError for a number out of range.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"a": [1], "b": [2]}))
+            dp.rename_column("a", "x")
+            dp.delete_columns(["b"])
+            dp.delete_recorded_steps(2)
+            dp.show_recorded_steps()  # prints 1) Rename column a to x
+            dp.get_df_copy().columns.tolist()  # ['x']
         """
     def reset_recorded_steps(self) -> None:
         """Starts a new, empty worksheet: the recorded steps and the data are dropped."""
     def run_recorded_steps(self) -> None:
-        """Runs the recorded steps again on the present data, without recording them again."""
+        """Runs the recorded steps again on the present data, without recording them again.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"spend": [1, 2]}))
+            dp.run_formula("double", "col[spend] * 2")
+            dp.run_recorded_steps()
+            dp.get_df_copy()["double"].tolist()  # [2, 4]
+        """
     def save_wbk(self, file_path: str, sampling_method: _SamplingMethod | None = 'TOP', sample_size: int | None = 1000) -> None:
         """Saves the worksheet (steps, activity log and a sample of sampling_method and sample_size) to the
         worksheet file file_path. Raises SystemError when it cannot be written.
+        Example:
+            dp = DataPipelineInternal(pd.read_csv("data/customers.csv"))
+            dp.filter("col[spend] > 1000")
+            dp.save_wbk("big.mvl")
+            mgr = WorksheetManager()
+            mgr.load_wbk(DiskFileConnConf(file_path="big.mvl")).success  # True
+            [s.step_type for s in mgr.wbk.step_list], mgr.wbk.row_count  # ([StepType.RUN_FILTER], 1000)
         """
     def get_wbk_activity_log(self, use_markdown: bool = False) -> str:
-        """The activity log as text (Markdown with use_markdown)."""
+        """The activity log as text (Markdown with use_markdown).
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"a": [1]}))
+            dp.rename_column("a", "b")
+            dp.get_wbk_activity_log().endswith(" : Rename column a to b\\n\\n")  # True
+        """
     @staticmethod
     def is_local_moravel_svc_active() -> bool:
         """True when the local Worker Node container answers a ping within 2 seconds."""
@@ -140,27 +165,70 @@ class DataPipelineInternal:
     def change_column_type(self, column_name: str, column_type: _ColumnType) -> None:
         """Records a CHANGE_COLUMN_TYPE step converting column_name to column_type ("Text", "Integer",
         "Decimal", "Date Time", "Boolean"...). Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"signup_date": ["2021-08-03", "2023-08-14"]}))
+            dp.change_column_type("signup_date", "Date Time")
+            dp.run_formula("year", "YEAR(col[signup_date])")
+            dp.get_df_copy()["year"].tolist()  # [2021, 2023]
         """
     def filter(self, filter_expression: str) -> None:
-        """Records a RUN_FILTER step keeping the rows for which filter_expression holds. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records a RUN_FILTER step keeping the rows for which filter_expression holds. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.read_csv("data/customers.csv"))
+            dp.filter("col[city] == 'Lima' and col[spend] > 1000")
+            len(dp.get_df_copy())  # 136
+        """
     def one_hot(self, column_name: str, column_prefix: str) -> None:
-        """Records a ONE_HOT step encoding column_name into <column_prefix>_<value> columns. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records a ONE_HOT step encoding column_name into <column_prefix>_<value> columns. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"segment": ["Retail", "Business", "Retail"]}))
+            dp.one_hot("segment", "is")
+            dp.get_df_copy().columns.tolist()  # ['segment', 'is_Business', 'is_Retail']
+        """
     def categorical_map(self, column_name: str, column_suffix: str) -> None:
-        """Records a CATEGORICAL_MAP step numbering column_name's values into <column>_<suffix>. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records a CATEGORICAL_MAP step numbering column_name's values into <column>_<suffix>. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"city": ["Oslo", "Lima", "Oslo"]}))
+            dp.categorical_map("city", "code")
+            dp.get_df_copy()["city_code"].tolist()  # [1, 2, 1]
+        """
     def split_column(self, column_name: str, split_using: str) -> None:
-        """Records a SPLIT_COLUMN step splitting column_name at split_using. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records a SPLIT_COLUMN step splitting column_name at split_using. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"name": ["Chloe Tanaka", "Sven Petrov"]}))
+            dp.split_column("name", " ")
+            dp.get_df_copy().columns.tolist()  # ['name', 'name_1', 'name_2']
+        """
     def handle_missing(self, technique: _MissingTechnique, column_list: list[str], custom_value: str) -> None:
         """Records a HANDLE_MISSING step: technique "delete", "custom" (fills custom_value), "minimum",
         "average", "maximum" or "polynomial", over column_list (all columns when empty). Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"age": [20.0, None, 40.0]}))
+            dp.handle_missing("average", ["age"], "")
+            dp.get_df_copy()["age"].tolist()  # [20.0, 30.0, 40.0]
         """
     def sort_column(self, column_list: list[str], ascending: list[bool]) -> None:
-        """Records a SORT step by column_list, ascending: one bool per column. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records a SORT step by column_list, ascending: one bool per column. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"city": ["Oslo", "Lima", "Oslo"], "spend": [1, 2, 3]}))
+            dp.sort_column(["city", "spend"], [True, False])
+            dp.get_df_copy().values.tolist()  # [['Lima', 2], ['Oslo', 3], ['Oslo', 1]]
+        """
     def group_by_column(self, columns: list[str], aggregation: dict[Any, Any]) -> None:
         """Records a GROUP_BY step grouping by columns, aggregation mapping columns to lists of aggregation names
         ("sum", "mean", "count"...). Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"city": ["Oslo", "Lima", "Oslo"], "spend": [1, 2, 3]}))
+            dp.group_by_column(["city"], {"spend": ["sum", "count"]})
+            dp.get_df_copy().values.tolist()  # [['Lima', 2, 1], ['Oslo', 4, 2]]
         """
     def update_values(self, column_name: str, old_value: str, new_value: str) -> None:
-        """Records an UPDATE_VALUES step replacing old_value with new_value in column_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records an UPDATE_VALUES step replacing old_value with new_value in column_name. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"city": ["Lima", "Oslo"]}))
+            dp.update_values("city", "Lima", "Lima, Peru")
+            dp.get_df_copy()["city"].tolist()  # ['Lima, Peru', 'Oslo']
+        """
     def run_formula(self, new_column_name: str, formula_expression: str) -> None:
         """Records a RUN_FORMULA step computing new_column_name from formula_expression, with the UDFs registered
         with register_udf_code. Runs it (locally or on the node) and records it; raises SystemError when it fails.

@@ -11,6 +11,9 @@ from moravelcore.base_conf import base_conf_glbl as base_conf_glbl
 class SkyConf:
     """One saved cloud configuration: SkyConf(cloud_region_def, cloud_auth, user_name=None,
     instance_profile_name=None), a plain record.
+    Example:
+        conf = SkyConf(CloudRegions.get_local_container_region(), LocalCloudAuth(), user_name="ann")
+        conf.cloud_region_def.cloud, conf.user_name  # ('local', 'ann')
     """
     def __init__(self, cloud_region_def: CloudRegionDef, cloud_auth: CloudAuth, user_name: str | None = None, instance_profile_name: str | None = None) -> None: ...
 

@@ -21,6 +21,9 @@ _C = TypeVar("_C", bound=type)
 class CloudRegionDef:
     """One cloud region: CloudRegionDef(cloud, name, long_name, short_name), each text or None;
     str() gives "cloud: AWS, name : us-east-1".
+    Example:
+        region = CloudRegionDef("AWS", "eu-west-1", "Europe (Ireland)", "Ireland")
+        CloudRegionDef.from_dict(vars(region)).long_name  # 'Europe (Ireland)'
     """
     def __init__(self, cloud: str, name: str, long_name: str, short_name: str) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
@@ -34,7 +37,12 @@ class CloudRegionDef:
 
 
 class CloudRegions:
-    """The catalogue of regions a Worker Node can run in (region_list): the local container and AWS's."""
+    """The catalogue of regions a Worker Node can run in (region_list): the local container and AWS's.
+    Example:
+        local = CloudRegions.get_local_container_region()
+        local.cloud, local.name  # ('local', 'container')
+        [r.name for r in CloudRegions.region_list][:3]  # ['container', 'us-east-1', 'us-east-2']
+    """
     region_list: list[CloudRegionDef]
     @staticmethod
     def default_region() -> CloudRegionDef:
@@ -81,7 +89,11 @@ def static_init(cls: _C) -> _C:
 
 
 class CloudInstances:
-    """The catalogue of instance types (instance_type_list), built when the module loads."""
+    """The catalogue of instance types (instance_type_list), built when the module loads.
+    Example:
+        t = CloudInstances.get_default_instance_type_def("AWS", False)
+        t.instance_type, t.cpu_cores, t.memory_gb  # ('t3.micro', 2, 1.0)
+    """
     instance_type_def_list: list[list[None | float | int | list[Any] | list[CloudInstanceFamily] | str] | list[None | float | int | list[CloudInstanceFamily] | list[str] | str] | list[None | int | list[Any] | list[CloudInstanceFamily] | str] | list[None | int | list[CloudInstanceFamily] | list[str] | str] | list[float | int | list[Any] | list[CloudInstanceFamily] | str] | list[float | int | list[CloudInstanceFamily] | list[str] | str]]
     instance_type_list: list[CloudInstanceTypeDef]
     @classmethod
@@ -110,6 +122,9 @@ class CloudInstanceConfig:
     """How a Worker Node is launched: CloudInstanceConfig(disk_size, launch_instance_settings=None,
     key_pair_name=None, instance_template=None, name=None, instance_profile_name=None); a new uuid
     each time.
+    Example:
+        conf = CloudInstanceConfig(100, name="analytics")
+        conf.disk_size, conf.name, conf.get_safe_instance_profile_name()  # (100, 'analytics', '')
     """
     def __init__(self, disk_size: int, launch_instance_settings: dict[Any, Any] | None = None, key_pair_name: str | None = None, instance_template: InstanceTemplate | None = None, name: str | None = None, instance_profile_name: str | None = None) -> None: ...
     def get_safe_instance_profile_name(self) -> str:
@@ -148,6 +163,9 @@ class AWSCloudAuth(CloudAuth):
     """AWS credentials: AWSCloudAuth(aws_access_key_id, aws_secret_access_key, aws_session_token,
     aws_profile), each text or None; a profile's keys are read on first use. repr() and str()
     mask the secrets.
+    Example:
+        auth = AWSCloudAuth(aws_access_key_id="AKIAEXAMPLE", aws_secret_access_key="secret")
+        auth.cloud, CloudAuthFactory.from_dict(auth.to_dict()).aws_access_key_id  # ('AWS', 'AKIAEXAMPLE')
     """
     def __init__(self, aws_access_key_id: str | None = None, aws_secret_access_key: str | None = None, aws_session_token: str | None = None, aws_profile: str | None = None) -> None: ...
     def get_ready(self) -> None:

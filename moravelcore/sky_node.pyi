@@ -50,7 +50,7 @@ class NodeManager(_abc.ABC):
         """
     @abstractmethod
     def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
-        """The Worker Nodes of region the credentials auth reach (username's alone when given)."""
+        """The Worker Nodes of username in region that the credentials auth reach (EC2 lists by username, which it needs)."""
     @abstractmethod
     def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
         """Starts (or, with reboot, restarts) the node instance_id of region. Returns None."""
@@ -89,7 +89,7 @@ class AWSNodeManager(SkyNodeManager):
     def list_instance_templates(self, region: CloudRegionDef, auth: CloudAuth, is_public: bool = True) -> list[InstanceTemplate]:
         """The node machine images of region (the public listings when is_public)."""
     def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
-        """The Worker Nodes of region the credentials auth reach (username's alone when given)."""
+        """The Worker Nodes of username in region that the credentials auth reach (EC2 lists by username, which it needs)."""
     def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
         """Starts (or, with reboot, restarts) the node instance_id of region. Returns None."""
     def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
@@ -157,7 +157,7 @@ class CloudManager:
     def try_launching_node(self, region: CloudRegionDef, auth: CloudAuth, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, wait_until_cloud_provider_ready: bool = False) -> OPResult:
         """Asks region's back end whether the launch would be allowed (a dry run). Returns an OPResult."""
     def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
-        """The Worker Nodes of region the credentials auth reach (username's alone when given)."""
+        """The Worker Nodes of username in region that the credentials auth reach (EC2 lists by username, which it needs)."""
     def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
         """Starts (or, with reboot, restarts) the node instance_id of region. Returns None."""
     def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:

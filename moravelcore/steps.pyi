@@ -134,7 +134,11 @@ class StepType(str, _enum.Enum):
         """
     @staticmethod
     def is_load_step(step_type: StepType) -> bool:
-        """Whether step_type is LOAD, the kind that reads a worksheet's data (compared by its text)."""
+        """Whether step_type is LOAD, the kind that reads a worksheet's data (compared by its text).
+        Example:
+            StepType.from_value("SORT") is StepType.SORT, StepType.SORT == "SORT"  # (True, True)
+            StepType.is_load_step("LOAD"), StepType.is_load_step(StepType.SORT)  # (True, False)
+        """
 
 
 class StepParam(str, _enum.Enum):
@@ -328,6 +332,12 @@ class StepParam(str, _enum.Enum):
     MODEL_CONF_FILE
         text: the path of a JSON file (a leading ~ is the home folder): the file holding the model configuration
         Kinds: NODE_MODEL_BUILD
+
+    Example:
+        params = {StepParam.COLUMN_NAME: "city", "OLD_VALUE": "Lima", "NEW_VALUE": "Peru"}
+        params["COLUMN_NAME"], StepParam.from_value("OLD_VALUE") in params  # ('city', True)
+        step = Step(StepType.UPDATE_VALUES, params)
+        step.get_friendly_name()  # 'Update values city from value: Lima to value: Peru'
     """
     CONN_CONF = 'CONN_CONF'
     CONN_CONF_FILE = 'CONN_CONF_FILE'
@@ -394,6 +404,10 @@ class Step:
         parameter holding a saved date ({"saved_date": ..., "date_type": ...}) or duration
         ({"saved_duration": ..., "duration_type": ...}) gives that value back, of its own type; one
         that cannot be read raises ValueError naming the parameter.
+        Example:
+            saved = {"step_type": "RENAME_COLUMN", "run_on_node": False,
+                     "step_params": {"FROM_COLUMN_NAME": "spend", "TO_COLUMN_NAME": "total_spend"}}
+            Step.create_from_dict(saved).get_friendly_name()  # 'Rename column spend to total_spend'
         """
     @property
     def will_run_on_node(self) -> bool:
@@ -405,6 +419,12 @@ class Step:
         Raises AttributeError "Unknown step type ..." for a kind that is none of StepType's, and
         AssertionError naming the missing or surplus parameter (these are skipped under python -O);
         a code, formula or UDF parameter that is not text raises TypeError in every mode.
+        Example:
+            try:
+                Step(StepType.RENAME_COLUMN, {StepParam.FROM_COLUMN_NAME: "spend"})
+            except AssertionError as e:
+                problem = str(e)
+            problem  # 'Step parameter TO_COLUMN_NAME is missing'
         """
     @staticmethod
     def is_valid_method_name(method_name: str) -> bool:

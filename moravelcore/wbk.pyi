@@ -73,6 +73,9 @@ class ActivityState(str, _enum.Enum):
 class ActivityLog:
     """One entry of a worksheet's activity log: ActivityLog(activity_state, activity_text, activity_type,
     username), stamped with log_time; further arguments are ignored.
+    Example:
+        entry = ActivityLog(ActivityState.SUCCESSFUL, "Loaded customers", ActivityType.SYS_LOG, "ann")
+        entry.is_sys_log, entry.belongs_to("ann")  # (True, True)
     """
     log_time: _datetime.datetime
     activity_state: ActivityState
@@ -119,6 +122,11 @@ class SamplingSettings:
     (sample_size_app) and on the Worker Node (sample_size_node), the App sample's percentage, the
     technique ("All" or "Top"), the engine and whether steps run on the node only. Two settings are
     equal when technique (any case), sample sizes, engine and that switch agree.
+    Example:
+        s = SamplingSettings.create_empty()
+        s.total_rows = 250000
+        s.initialize()
+        s.sampling_technique, s.sample_size_app, s.sample_size_app_percentage  # ('Top', 5000, 2)
     """
     sampling_technique: str | None
     engine: MVLEng | None
@@ -223,6 +231,11 @@ class Worksheet:
     def load_df(self, df: _Frame, load_step: Step | None = None) -> None:
         """Makes df (the caller's object) the worksheet's data, and a copy of it the original data when
         keep_original_df; appends load_step to the steps when given. Raises AssertionError for None.
+        Example:
+            w = Worksheet()
+            w.load_df(pd.DataFrame({"a": [1, 2]}))
+            w.df.loc[0, "a"] = 5
+            w.original_df["a"].tolist(), w.row_count  # ([1, 2], 2)
         """
     def delete(self) -> None:
         """Releases the worksheet's data frames: df and original_df are gone until load_df sets them."""
@@ -232,10 +245,20 @@ class Worksheet:
         """The code the worksheet would run that a user should read first: each RUN_CODE step's code and each
         UDF a formula step carries, in order of first appearance, each once, followed by a blank line.
         Returns the empty text when there is none.
+        Example:
+            code = "def add_flag(df):\\n    df['big'] = df['spend'] > 100\\n    return df"
+            step = Step(StepType.RUN_CODE, {"CODE_BLOCK": code, "CODE_BLOCK_IS_ENCODED": False})
+            w = Worksheet()
+            w.step_list.append(step)
+            w.get_all_custom_code_to_review() == code + "\\n\\n"  # True
         """
     def get_activity_text(self, use_markdown: bool = False) -> str:
         """The activity log as one text: each entry's time, " : " and its text, followed by a blank line;
         error entries marked "ERROR:" (in red, the text HTML-escaped, when use_markdown).
+        Example:
+            mgr = WorksheetManager()
+            mgr.add_comment("Checked")
+            mgr.wbk.get_activity_text().endswith(" : Checked\\n\\n")  # True
         """
 
 

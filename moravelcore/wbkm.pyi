@@ -108,7 +108,13 @@ class WorksheetManager:
     def add_sys_log_err(self, err_log_message: str) -> None:
         """Appends an error entry with this text to the activity log."""
     def add_comment(self, comment_text: str) -> None:
-        """Appends the current user's comment to the activity log."""
+        """Appends the current user's comment to the activity log.
+        Example:
+            mgr = WorksheetManager()
+            mgr.add_comment("Checked the cities")
+            entry = mgr.wbk.activity_log_list[-1]
+            entry.activity_text, entry.is_comment  # ('Checked the cities', True)
+        """
     def success(self, msg: str | None = None, details: str | None = None) -> OPResult:
         """Logs msg (and details, when given) as a successful activity and returns OPResult(success=True, msg,
         details).
@@ -120,6 +126,13 @@ class WorksheetManager:
         The result becomes the worksheet's data, and the step is recorded when record_step is true.
         Returns an OPResult: success with "<step> completed in <s> seconds", or an error naming the step
         and the failure, with the traceback in details; the worksheet's data is then unchanged. Never raises.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"spend": [50, 150]}))
+            tax = Step(StepType.RUN_FORMULA,
+                       {StepParam.NEW_COLUMN_NAME: "tax", StepParam.FORMULA_EXPRESSION: "col[spend] * 0.2"})
+            mgr.run_step(tax).success  # True
+            mgr.wbk.df["tax"].tolist(), len(mgr.wbk.step_list)  # ([10.0, 30.0], 1)
         """
     def run_step_list(self, step_list: list[Step], dpc: WrangleC | None = None, reset_steps: bool = False, record_step: bool = True) -> list[OPResult]:
         """Runs the steps one after another with run_step (after reset_steps when reset_steps is true) and
@@ -139,11 +152,22 @@ class WorksheetManager:
     def get_unique_values(self, col_name: str, rows_to_return: int | None) -> list[Any]:
         """The distinct values of the column col_name in order of first appearance (a missing value counts
         once), cut to the first rows_to_return as a slice would cut them (None keeps all).
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo", "Lima", None]}))
+            list(mgr.get_unique_values("city", 10))  # ['Lima', 'Oslo', None]
+            mgr.get_unique_values_count("city")  # 2
         """
     def get_unique_values_count(self, col_name: str) -> int:
         """The number of distinct values of the column col_name, missing ones left out."""
     def get_col_stats(self, col_name: str) -> ColStats | None:
-        """The statistics of the column col_name (ColStats), or None when they cannot be computed."""
+        """The statistics of the column col_name (ColStats), or None when they cannot be computed.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"spend": [10.0, 20.0, 30.0]}))
+            s = mgr.get_col_stats("spend")
+            s.col_name, s.stats["mean"], s.stats["max"]  # ('spend', 20.0, 30.0)
+        """
     def load(self, conn_conf: ConnConf | None, node_eng_conf: EngConf | None = None, encoding: str | None = 'utf-8', estimated_row_count: int = 0, pool: bool = True) -> OPResult:
         """Loads the worksheet's data from conn_conf and records a LOAD step. A DiskFileConnConf reads a file on
         this machine (CSV in the given encoding, or another format the file reader knows; a worksheet file
@@ -151,13 +175,33 @@ class WorksheetManager:
         Worker Node, into a worker made for the worksheet (pool: it may be a spare one), which keeps the whole
         table while the worksheet holds a sample. Returns an OPResult; raises SystemError "Need a Worker Node
         for connection: ..." when the source needs a node and the manager has none.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load(DiskFileConnConf(file_path="data/customers.csv")).success  # True
+            mgr.wbk.row_count, mgr.wbk.load_step.step_type  # (4000, StepType.LOAD)
         """
     def reset_steps(self) -> None:
         """Puts back the data as loaded and drops every step but the load step. Raises ValueError when the
         worksheet keeps no original data.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load(DiskFileConnConf(file_path="data/customers.csv")).success  # True
+            big = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[spend] > 1000"})
+            mgr.run_step(big).success  # True
+            mgr.wbk.row_count, len(mgr.wbk.step_list)  # (1074, 2)
+            mgr.reset_steps()
+            mgr.wbk.row_count, len(mgr.wbk.step_list)  # (4000, 1)
         """
     def get_steps_dict(self) -> list[dict[str, Any]]:
-        """The worksheet's steps as step dictionaries (each step's fields), in order."""
+        """The worksheet's steps as step dictionaries (each step's fields), in order.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"a": [1]}))
+            mgr.run_step(Step(StepType.RENAME_COLUMN, {"FROM_COLUMN_NAME": "a", "TO_COLUMN_NAME": "b"}))
+            saved = mgr.get_steps_dict()
+            saved[0]["step_type"]  # StepType.RENAME_COLUMN
+            Step.create_from_dict(saved[0]).get_friendly_name()  # 'Rename column a to b'
+        """
     def get_steps_from_dict(self, step_dict_list: list[dict[str, Any]]) -> None:
         """Steps made from step dictionaries with Step.create_from_dict; a dictionary that is not a valid step is
         logged and left out. None gives an empty list.
@@ -166,14 +210,29 @@ class WorksheetManager:
         """Writes the worksheet's data, or a sample of it (sampling_method and sample_size as WrangleC.sample),
         to the Excel workbook export_file_path, through a temporary file renamed onto it. for_xl_prep adds
         the hidden sheets the Excel preparation reads. Returns an OPResult; a failure is an error result.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo"]}))
+            mgr.export_to_xl("cities.xlsx").success  # True
+            pd.read_excel("cities.xlsx")["city"].tolist()  # ['Lima', 'Oslo']
         """
     def export_to_csv(self, file_path: str) -> OPResult:
         """Writes the worksheet's data to the CSV file file_path (UTF-8, no row labels), through a temporary file
         renamed onto it. Returns an OPResult; a failure is an error result and leaves the file as it was.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo"], "spend": [1.5, 2]}))
+            mgr.export_to_csv("cities.csv").success  # True
+            pd.read_csv("cities.csv").values.tolist()  # [['Lima', 1.5], ['Oslo', 2.0]]
         """
     def export_to_json(self, file_path: str) -> OPResult:
         """Writes the worksheet's data to the JSON file file_path (pandas' column layout, floats exact), through
         a temporary file renamed onto it. Returns an OPResult; a failure is an error result.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo"]}))
+            mgr.export_to_json("cities.json").success  # True
+            pd.read_json("cities.json")["city"].tolist()  # ['Lima', 'Oslo']
         """
     def import_from_xl(self, import_file_path: str) -> tuple[str | None, str | None, OPResult]:
         """Translates the Excel workbook import_file_path, on the Worker Node, into a command script of steps.
@@ -187,6 +246,11 @@ class WorksheetManager:
     def process_dp_commands(dp_content: str, /) -> tuple[list[Step], str]:
         """Reads a command script (the text import_from_xl gives) into steps. Returns (steps, messages): the
         Steps and the text of the lines it could not read.
+        Example:
+            script = "Filter(col[spend] > 100)\\nnonsense\\nDrop_Column(col[age])"
+            steps, messages = WorksheetManager.process_dp_commands(script)
+            [s.get_friendly_name() for s in steps]  # ['Filter with: col[spend] > 100', 'Delete column age']
+            messages  # 'Could not process line 2: nonsense\\n'
         """
     def create_profile(self, sock_client: WebSocketClient, profile_uuid: str, profile_title: str, compare_to_original: bool = False) -> OPResult:
         """Asks the worker of sock_client for a profile of its worksheet, titled profile_title, compared with the
@@ -196,6 +260,13 @@ class WorksheetManager:
         """Saves the worksheet to a worksheet file (.mvl) at dest_conn_conf (a DiskFileConnConf): its steps and
         activity log, and its data when include_data is true. Returns an OPResult; raises NotImplementedError
         for a destination that is not a file on this machine.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load(DiskFileConnConf(file_path="data/customers.csv")).success  # True
+            mgr.save_wbk(DiskFileConnConf(file_path="customers.mvl")).success  # True
+            other = WorksheetManager()
+            other.load_wbk(DiskFileConnConf(file_path="customers.mvl")).success  # True
+            other.wbk.row_count, len(other.wbk.step_list)  # (4000, 1)
         """
     def save_wbk_simple(self, dest_conn_conf: ConnConf, include_data: bool = True) -> OPResult:
         """Saves the worksheet to the file dest_conn_conf names (its file_path), as save_wbk does, without the

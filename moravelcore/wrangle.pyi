@@ -42,11 +42,25 @@ class StepChangeWarning(UserWarning):
     """A step changed what its parameters did not ask for: cells a type change made missing, texts a
     Boolean change made True, a column to rename that the frame lacks. The message names the step kind,
     the column and the first values. The worksheet manager's result and activity log say it too.
+    Example:
+        import warnings
+        dates = Step(StepType.CHANGE_COLUMN_TYPE, {"COLUMN_NAME": "d", "COLUMN_TYPE": "Date Time"})
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            WrangleC().run_step(pd.DataFrame({"d": ["2021-08-03", "soon"]}), dates)
+        caught[0].category is StepChangeWarning, "'soon'" in str(caught[0].message)  # (True, True)
     """
 
 
 class WrangleC:
-    """Applies one recorded step at a time to a data frame of any supported engine."""
+    """Applies one recorded step at a time to a data frame of any supported engine.
+    Example:
+        wrangler = WrangleC()
+        saved = {"step_type": "SORT", "run_on_node": False,
+                 "step_params": {"COLUMN_LIST": ["spend"], "ASCENDING_LIST": [False]}}
+        top = wrangler.run_step(pd.read_csv("data/customers.csv"), Step.create_from_dict(saved))
+        top["spend"].iloc[0]  # 12543.81
+    """
     FORMULA_REGEX: str
     UDF_FORMULA_REGEX: str
     def __init__(self) -> None: ...
@@ -84,17 +98,30 @@ class WrangleC:
         """A sample of the frame: sampling_method "TOP" (the first sample_size rows), "BOTTOM" (the last),
         "RANDOM" (sample_size distinct rows in random order, all rows when there are fewer) or "ALL"
         (the frame itself; also for an empty or unknown method). Any case is accepted.
+        Example:
+            df = pd.read_csv("data/customers.csv")
+            len(WrangleC.sample(df, "TOP", 10)), len(WrangleC.sample(df, "RANDOM", 10))  # (10, 10)
+            WrangleC.sample(df, "BOTTOM", 1)["customer_id"].tolist()  # [4000]
         """
     @staticmethod
     def validate_udf(code: str, /) -> str:
         """Checks the source of a user-defined function: one def, nothing outside it, a name starting with udf_.
         Returns "" when it is valid, else the faults found, one a line.
+        Example:
+            WrangleC.validate_udf("def udf_twice(x): return 2 * x")  # ''
+            problems = WrangleC.validate_udf("def twice(x): return 2 * x")
+            problems  # 'UDFs need to start with the name udf_\\n'
         """
     @staticmethod
     def instant_eval(formula_statement: str, df: _pandas.DataFrame, row_no: int, arr_udf_code: Any) -> Any:
         """Evaluates a formula at once and returns its value: on row row_no of df (a pandas frame), or with
-        row_no -1 the whole column the formula gives. arr_udf_code holds the sources of the UDFs the formula
-        calls. Raises the formula's own errors (a refused name, a column that is missing...).
+        row_no -1 with no frame and no row (a formula of constants; a column it names is not defined there).
+        arr_udf_code holds the sources of the UDFs the formula calls. Raises the formula's own errors (a
+        refused name, a column that is missing...).
+        Example:
+            df = pd.DataFrame({"city": ["Lima", "Oslo"]})
+            WrangleC.instant_eval("UPPER(col[city])", df, 1, [])  # 'OSLO'
+            WrangleC.instant_eval("ROUND(10 / 3, 2)", df, -1, [])  # 3.33
         """
     def register_udf_code(self, udf: str) -> None:
         """Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is
@@ -123,6 +150,9 @@ class WrangleC:
     def has_node_only_step(step_list: list[Step]) -> bool:
         """True when one of the steps needs a Worker Node: a NODE_ kind, a step marked to run on a node, or a
         JOIN whose right-hand data is not a frame held in memory.
+        Example:
+            predict = Step(StepType.NODE_HANDLE_MISSING_INFER, {StepParam.COLUMN_LIST: ["age"]})
+            WrangleC.has_node_only_step([predict])  # True
         """
     @staticmethod
     def analyze_node_sync_steps(current_steps_list: list[Step], new_steps_list: list[Step]) -> tuple[bool, bool, bool]:

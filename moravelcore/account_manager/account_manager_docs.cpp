@@ -13,7 +13,13 @@ void add_account_manager_docs(py::module_& m) {
            {{"",
              "A cloud's users, groups, policies and instance profiles: the abstract base, "
              "IAMManager(region,\n"
-             "auth)."},
+             "auth).\n"
+             "Example:\n"
+             "    iam = AWSIAMManager(region, auth)\n"
+             "    iam.create_group(\"analysts\")\n"
+             "    iam.add_user_to_group(\"ann\", \"analysts\")\n"
+             "    iam.has_group(\"analysts\"), iam.get_groups_for_user(\"ann\")  # (True, ['analysts'])\n"
+             "    iam.get_user(\"ann\").username  # 'ann'"},
             {"create_group", "Creates the IAM group group_name. Returns None."},
             {"has_group", "True when the IAM group group_name exists."},
             {"get_group_policy_resource_uri",

@@ -27,7 +27,12 @@ void add_cred_token_docs(py::module_& m) {
              "Asks STS for credentials of duration_secs seconds for the MFA device serial with the code\n"
              "token_code. Returns (OPResult, CredToken or None); a refusal is an error result."}});
   document(m.attr("CredTokenManager"),
-           {{"", "Temporary credentials of the cloud a region belongs to."},
+           {{"",
+             "Temporary credentials of the cloud a region belongs to.\n"
+             "Example:\n"
+             "    r, token = CredTokenManager().get_cred_token(region, auth, "
+             "\"arn:aws:iam::123456789012:mfa/ann\", \"123456\")\n"
+             "    r.success, type(token)  # (True, CredToken)"},
             {"get_cred_token",
              "The token service's (OPResult, CredToken or None) for region, auth, the MFA device serial "
              "and\n"

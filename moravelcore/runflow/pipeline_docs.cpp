@@ -22,13 +22,37 @@ constexpr PipelineDoc kPipelineDocs[] = {
     {"show_recorded_steps", "Prints the recorded steps, numbered from 1, one description a line."},
     {"delete_recorded_steps",
      "Removes the recorded steps of the given numbers (from 1, as show_recorded_steps prints them); the\n"
-     "data stays as it is. Raises AttributeError for a number out of range."},
+     "data stays as it is. Raises AttributeError for a number out of range.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1], \"b\": [2]}))\n"
+     "    dp.rename_column(\"a\", \"x\")\n"
+     "    dp.delete_columns([\"b\"])\n"
+     "    dp.delete_recorded_steps(2)\n"
+     "    dp.show_recorded_steps()  # prints 1) Rename column a to x\n"
+     "    dp.get_df_copy().columns.tolist()  # ['x']"},
     {"reset_recorded_steps", "Starts a new, empty worksheet: the recorded steps and the data are dropped."},
-    {"run_recorded_steps", "Runs the recorded steps again on the present data, without recording them again."},
+    {"run_recorded_steps",
+     "Runs the recorded steps again on the present data, without recording them again.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"spend\": [1, 2]}))\n"
+     "    dp.run_formula(\"double\", \"col[spend] * 2\")\n"
+     "    dp.run_recorded_steps()\n"
+     "    dp.get_df_copy()[\"double\"].tolist()  # [2, 4]"},
     {"save_wbk",
      "Saves the worksheet (steps, activity log and a sample of sampling_method and sample_size) to the\n"
-     "worksheet file file_path. Raises SystemError when it cannot be written."},
-    {"get_wbk_activity_log", "The activity log as text (Markdown with use_markdown)."},
+     "worksheet file file_path. Raises SystemError when it cannot be written.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.read_csv(\"data/customers.csv\"))\n"
+     "    dp.filter(\"col[spend] > 1000\")\n"
+     "    dp.save_wbk(\"big.mvl\")\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_wbk(DiskFileConnConf(file_path=\"big.mvl\")).success  # True\n"
+     "    [s.step_type for s in mgr.wbk.step_list], mgr.wbk.row_count  # ([StepType.RUN_FILTER], 1000)"},
+    {"get_wbk_activity_log", "The activity log as text (Markdown with use_markdown).\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1]}))\n"
+     "    dp.rename_column(\"a\", \"b\")\n"
+     "    dp.get_wbk_activity_log().endswith(\" : Rename column a to b\\n\\n\")  # True"},
     {"is_local_moravel_svc_active", "True when the local Worker Node container answers a ping within 2 seconds."},
     {"terminate_node",
      "Terminates the EC2 node of active_node_config_dict (as setup_node returns it) and deletes its\n"
@@ -57,19 +81,64 @@ constexpr PipelineDoc kPipelineDocs[] = {
     {"rename_column", "Records a RENAME_COLUMN step from from_column_name to to_column_name." MVL_STEP},
     {"change_column_type",
      "Records a CHANGE_COLUMN_TYPE step converting column_name to column_type (\"Text\", \"Integer\",\n"
-     "\"Decimal\", \"Date Time\", \"Boolean\"...)." MVL_STEP},
-    {"filter", "Records a RUN_FILTER step keeping the rows for which filter_expression holds." MVL_STEP},
-    {"one_hot", "Records a ONE_HOT step encoding column_name into <column_prefix>_<value> columns." MVL_STEP},
-    {"categorical_map", "Records a CATEGORICAL_MAP step numbering column_name's values into <column>_<suffix>." MVL_STEP},
-    {"split_column", "Records a SPLIT_COLUMN step splitting column_name at split_using." MVL_STEP},
+     "\"Decimal\", \"Date Time\", \"Boolean\"...)." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"signup_date\": [\"2021-08-03\", \"2023-08-14\"]}))\n"
+     "    dp.change_column_type(\"signup_date\", \"Date Time\")\n"
+     "    dp.run_formula(\"year\", \"YEAR(col[signup_date])\")\n"
+     "    dp.get_df_copy()[\"year\"].tolist()  # [2021, 2023]"},
+    {"filter",
+     "Records a RUN_FILTER step keeping the rows for which filter_expression holds." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.read_csv(\"data/customers.csv\"))\n"
+     "    dp.filter(\"col[city] == 'Lima' and col[spend] > 1000\")\n"
+     "    len(dp.get_df_copy())  # 136"},
+    {"one_hot",
+     "Records a ONE_HOT step encoding column_name into <column_prefix>_<value> columns." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"segment\": [\"Retail\", \"Business\", \"Retail\"]}))\n"
+     "    dp.one_hot(\"segment\", \"is\")\n"
+     "    dp.get_df_copy().columns.tolist()  # ['segment', 'is_Business', 'is_Retail']"},
+    {"categorical_map",
+     "Records a CATEGORICAL_MAP step numbering column_name's values into <column>_<suffix>." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"city\": [\"Oslo\", \"Lima\", \"Oslo\"]}))\n"
+     "    dp.categorical_map(\"city\", \"code\")\n"
+     "    dp.get_df_copy()[\"city_code\"].tolist()  # [1, 2, 1]"},
+    {"split_column",
+     "Records a SPLIT_COLUMN step splitting column_name at split_using." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"name\": [\"Chloe Tanaka\", \"Sven Petrov\"]}))\n"
+     "    dp.split_column(\"name\", \" \")\n"
+     "    dp.get_df_copy().columns.tolist()  # ['name', 'name_1', 'name_2']"},
     {"handle_missing",
      "Records a HANDLE_MISSING step: technique \"delete\", \"custom\" (fills custom_value), \"minimum\",\n"
-     "\"average\", \"maximum\" or \"polynomial\", over column_list (all columns when empty)." MVL_STEP},
-    {"sort_column", "Records a SORT step by column_list, ascending: one bool per column." MVL_STEP},
+     "\"average\", \"maximum\" or \"polynomial\", over column_list (all columns when empty)." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"age\": [20.0, None, 40.0]}))\n"
+     "    dp.handle_missing(\"average\", [\"age\"], \"\")\n"
+     "    dp.get_df_copy()[\"age\"].tolist()  # [20.0, 30.0, 40.0]"},
+    {"sort_column",
+     "Records a SORT step by column_list, ascending: one bool per column." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"city\": [\"Oslo\", \"Lima\", \"Oslo\"], \"spend\": [1, "
+     "2, 3]}))\n"
+     "    dp.sort_column([\"city\", \"spend\"], [True, False])\n"
+     "    dp.get_df_copy().values.tolist()  # [['Lima', 2], ['Oslo', 3], ['Oslo', 1]]"},
     {"group_by_column",
      "Records a GROUP_BY step grouping by columns, aggregation mapping columns to lists of aggregation names\n"
-     "(\"sum\", \"mean\", \"count\"...)." MVL_STEP},
-    {"update_values", "Records an UPDATE_VALUES step replacing old_value with new_value in column_name." MVL_STEP},
+     "(\"sum\", \"mean\", \"count\"...)." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"city\": [\"Oslo\", \"Lima\", \"Oslo\"], \"spend\": [1, "
+     "2, 3]}))\n"
+     "    dp.group_by_column([\"city\"], {\"spend\": [\"sum\", \"count\"]})\n"
+     "    dp.get_df_copy().values.tolist()  # [['Lima', 2, 1], ['Oslo', 4, 2]]"},
+    {"update_values",
+     "Records an UPDATE_VALUES step replacing old_value with new_value in column_name." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"
+     "    dp.update_values(\"city\", \"Lima\", \"Lima, Peru\")\n"
+     "    dp.get_df_copy()[\"city\"].tolist()  # ['Lima, Peru', 'Oslo']"},
     {"run_formula",
      "Records a RUN_FORMULA step computing new_column_name from formula_expression, with the UDFs registered\n"
      "with register_udf_code." MVL_STEP},

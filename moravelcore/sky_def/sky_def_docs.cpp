@@ -27,7 +27,10 @@ void add_sky_def_docs(py::module_& m) {
   document(m.attr("CloudRegionDef"),
            {{"",
              "One cloud region: CloudRegionDef(cloud, name, long_name, short_name), each text or None;\n"
-             "str() gives \"cloud: AWS, name : us-east-1\"."},
+             "str() gives \"cloud: AWS, name : us-east-1\".\n"
+             "Example:\n"
+             "    region = CloudRegionDef(\"AWS\", \"eu-west-1\", \"Europe (Ireland)\", \"Ireland\")\n"
+             "    CloudRegionDef.from_dict(vars(region)).long_name  # 'Europe (Ireland)'"},
             {"to_dict", "The region as a dict of its four fields."},
             {"from_dict",
              "A new region from the dict d's \"cloud\", \"name\", \"long_name\" and \"short_name\"."},
@@ -35,7 +38,11 @@ void add_sky_def_docs(py::module_& m) {
   document(m.attr("CloudRegions"),
            {{"",
              "The catalogue of regions a Worker Node can run in (region_list): the local container and "
-             "AWS's."},
+             "AWS's.\n"
+             "Example:\n"
+             "    local = CloudRegions.get_local_container_region()\n"
+             "    local.cloud, local.name  # ('local', 'container')\n"
+             "    [r.name for r in CloudRegions.region_list][:3]  # ['container', 'us-east-1', 'us-east-2']"},
             {"default_region", "The catalogue's first region: the local container region."},
             {"find", "The catalogue's region of cloud and region_name."},
             {"get_local_container_region", "The local container region: find(\"local\", \"container\")."}});
@@ -55,7 +62,11 @@ void add_sky_def_docs(py::module_& m) {
              "A new placeholder type (AWS m5.large with no resources) for a node record without one."},
             {"is_free_tier", "True for AWS's t3.micro."}});
   document(m.attr("CloudInstances"),
-           {{"", "The catalogue of instance types (instance_type_list), built when the module loads."},
+           {{"",
+             "The catalogue of instance types (instance_type_list), built when the module loads.\n"
+             "Example:\n"
+             "    t = CloudInstances.get_default_instance_type_def(\"AWS\", False)\n"
+             "    t.instance_type, t.cpu_cores, t.memory_gb  # ('t3.micro', 2, 1.0)"},
             {"static_init", "Builds instance_type_list. Returns None."},
             {"add_dev_instances",
              "Builds instance_type_list again, with the development types. Returns None."},
@@ -72,7 +83,11 @@ void add_sky_def_docs(py::module_& m) {
              "launch_instance_settings=None,\n"
              "key_pair_name=None, instance_template=None, name=None, instance_profile_name=None); a new "
              "uuid\n"
-             "each time."},
+             "each time.\n"
+             "Example:\n"
+             "    conf = CloudInstanceConfig(100, name=\"analytics\")\n"
+             "    conf.disk_size, conf.name, conf.get_safe_instance_profile_name()  # (100, 'analytics', "
+             "'')"},
             {"get_safe_instance_profile_name",
              "instance_profile_name, or the empty text when it is None. Raises TypeError for another "
              "type."}});
@@ -95,7 +110,12 @@ void add_sky_def_docs(py::module_& m) {
              "AWS credentials: AWSCloudAuth(aws_access_key_id, aws_secret_access_key, "
              "aws_session_token,\n"
              "aws_profile), each text or None; a profile's keys are read on first use. repr() and str()\n"
-             "mask the secrets."},
+             "mask the secrets.\n"
+             "Example:\n"
+             "    auth = AWSCloudAuth(aws_access_key_id=\"AKIAEXAMPLE\", "
+             "aws_secret_access_key=\"secret\")\n"
+             "    auth.cloud, CloudAuthFactory.from_dict(auth.to_dict()).aws_access_key_id  # ('AWS', "
+             "'AKIAEXAMPLE')"},
             {"get_ready", "Reads the keys of aws_profile when one is given. Returns None."},
             {"is_ready", "True when both the key id and the secret key are set (the profile is not read)."},
             {"aws_access_key_id", "The access key id, read from aws_profile when not given."},

@@ -11,8 +11,8 @@ namespace {
 constexpr const char* kLaunch =
     "Launches a Worker Node of instance_type_def in region as instance_config says (dry_run only asks\n"
     "whether it would be allowed). Returns (the new node or None, OPResult).";
-constexpr const char* kList = "The Worker Nodes of region the credentials auth reach (username's alone when "
-                              "given).";
+constexpr const char* kList = "The Worker Nodes of username in region that the credentials auth reach (EC2 "
+                              "lists by username, which it needs).";
 constexpr const char* kStart = "Starts (or, with reboot, restarts) the node instance_id of region. Returns "
                                "None.";
 constexpr const char* kStop = "Stops the node instance_id of region. Returns None.";

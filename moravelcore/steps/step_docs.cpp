@@ -187,6 +187,12 @@ std::string step_param_doc() {
     if (p.accepts) d += indented(std::string("Accepts: ") + p.accepts);
     d += indented("Kinds: " + joined(kinds, ", "));
   }
+  d +=
+      "\nExample:\n"
+      "    params = {StepParam.COLUMN_NAME: \"city\", \"OLD_VALUE\": \"Lima\", \"NEW_VALUE\": \"Peru\"}\n"
+      "    params[\"COLUMN_NAME\"], StepParam.from_value(\"OLD_VALUE\") in params  # ('city', True)\n"
+      "    step = Step(StepType.UPDATE_VALUES, params)\n"
+      "    step.get_friendly_name()  # 'Update values city from value: Lima to value: Peru'";
   return d;
 }
 
@@ -203,7 +209,13 @@ void add_step_docs(mvl::ClassBuilder& b) {
                "step_params, run_on_node), then checked with validate_step, whose errors pass through. A\n"
                "parameter holding a saved date ({\"saved_date\": ..., \"date_type\": ...}) or duration\n"
                "({\"saved_duration\": ..., \"duration_type\": ...}) gives that value back, of its own type; one\n"
-               "that cannot be read raises ValueError naming the parameter.");
+               "that cannot be read raises ValueError naming the parameter.\n"
+               "Example:\n"
+               "    saved = {\"step_type\": \"RENAME_COLUMN\", \"run_on_node\": False,\n"
+               "             \"step_params\": {\"FROM_COLUMN_NAME\": \"spend\", \"TO_COLUMN_NAME\": "
+               "\"total_spend\"}}\n"
+               "    Step.create_from_dict(saved).get_friendly_name()  # 'Rename column spend to "
+               "total_spend'");
   b.member_doc("will_run_on_node",
                "True when the step runs on a Worker Node: always for the NODE_ kinds (which sets run_on_node),\n"
                "otherwise run_on_node as given.");
@@ -211,7 +223,13 @@ void add_step_docs(mvl::ClassBuilder& b) {
                "Checks the parameter map against the kind (see StepType for what each kind needs).\n"
                "Raises AttributeError \"Unknown step type ...\" for a kind that is none of StepType's, and\n"
                "AssertionError naming the missing or surplus parameter (these are skipped under python -O);\n"
-               "a code, formula or UDF parameter that is not text raises TypeError in every mode.");
+               "a code, formula or UDF parameter that is not text raises TypeError in every mode.\n"
+               "Example:\n"
+               "    try:\n"
+               "        Step(StepType.RENAME_COLUMN, {StepParam.FROM_COLUMN_NAME: \"spend\"})\n"
+               "    except AssertionError as e:\n"
+               "        problem = str(e)\n"
+               "    problem  # 'Step parameter TO_COLUMN_NAME is missing'");
   b.member_doc("is_valid_method_name",
                "True when method_name is text of two or more ASCII letters, digits and _, not starting with a digit.");
   b.member_doc("remove_code_comments",

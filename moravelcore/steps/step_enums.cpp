@@ -39,7 +39,11 @@ py::object make_step_type(const std::string& module) {
   d.module = module;
   d.params = {Param("step_type").hint("StepType")};
   d.return_annotation = bool_type();
-  d.doc = "Whether step_type is LOAD, the kind that reads a worksheet's data (compared by its text).";
+  d.doc =
+      "Whether step_type is LOAD, the kind that reads a worksheet's data (compared by its text).\n"
+      "Example:\n"
+      "    StepType.from_value(\"SORT\") is StepType.SORT, StepType.SORT == \"SORT\"  # (True, True)\n"
+      "    StepType.is_load_step(\"LOAD\"), StepType.is_load_step(StepType.SORT)  # (True, False)";
   d.body = impl<&is_load_step>;
   py::setattr(cls, "is_load_step", staticmethod(make_func(std::move(d))));
   py::setattr(cls, "__doc__", py::str(step_type_doc()));

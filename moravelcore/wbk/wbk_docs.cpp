@@ -19,7 +19,11 @@ void add_wbk_docs(py::module_& m) {
            {{"",
              "One entry of a worksheet's activity log: ActivityLog(activity_state, activity_text, "
              "activity_type,\n"
-             "username), stamped with log_time; further arguments are ignored."},
+             "username), stamped with log_time; further arguments are ignored.\n"
+             "Example:\n"
+             "    entry = ActivityLog(ActivityState.SUCCESSFUL, \"Loaded customers\", "
+             "ActivityType.SYS_LOG, \"ann\")\n"
+             "    entry.is_sys_log, entry.belongs_to(\"ann\")  # (True, True)"},
             {"create_from_dict",
              "A new entry from its dict in the worksheet JSON (activity_log_dict); missing or unreadable "
              "keys\n"
@@ -45,7 +49,12 @@ void add_wbk_docs(py::module_& m) {
              "the\n"
              "technique (\"All\" or \"Top\"), the engine and whether steps run on the node only. Two "
              "settings are\n"
-             "equal when technique (any case), sample sizes, engine and that switch agree."},
+             "equal when technique (any case), sample sizes, engine and that switch agree.\n"
+             "Example:\n"
+             "    s = SamplingSettings.create_empty()\n"
+             "    s.total_rows = 250000\n"
+             "    s.initialize()\n"
+             "    s.sampling_technique, s.sample_size_app, s.sample_size_app_percentage  # ('Top', 5000, 2)"},
             {"create_from_dict",
              "New settings from their dict in the worksheet JSON (None gives the defaults). Raises "
              "TypeError for\n"
@@ -123,7 +132,12 @@ void add_wbk_docs(py::module_& m) {
              "Makes df (the caller's object) the worksheet's data, and a copy of it the original data "
              "when\n"
              "keep_original_df; appends load_step to the steps when given. Raises AssertionError for "
-             "None."},
+             "None.\n"
+             "Example:\n"
+             "    w = Worksheet()\n"
+             "    w.load_df(pd.DataFrame({\"a\": [1, 2]}))\n"
+             "    w.df.loc[0, \"a\"] = 5\n"
+             "    w.original_df[\"a\"].tolist(), w.row_count  # ([1, 2], 2)"},
             {"delete",
              "Releases the worksheet's data frames: df and original_df are gone until load_df sets them."},
             {"update_col_view_stat_list_for_new_columns",
@@ -133,11 +147,21 @@ void add_wbk_docs(py::module_& m) {
              "and each\n"
              "UDF a formula step carries, in order of first appearance, each once, followed by a blank "
              "line.\n"
-             "Returns the empty text when there is none."},
+             "Returns the empty text when there is none.\n"
+             "Example:\n"
+             "    code = \"def add_flag(df):\\n    df['big'] = df['spend'] > 100\\n    return df\"\n"
+             "    step = Step(StepType.RUN_CODE, {\"CODE_BLOCK\": code, \"CODE_BLOCK_IS_ENCODED\": False})\n"
+             "    w = Worksheet()\n"
+             "    w.step_list.append(step)\n"
+             "    w.get_all_custom_code_to_review() == code + \"\\n\\n\"  # True"},
             {"get_activity_text",
              "The activity log as one text: each entry's time, \" : \" and its text, followed by a blank "
              "line;\n"
-             "error entries marked \"ERROR:\" (in red, the text HTML-escaped, when use_markdown)."}});
+             "error entries marked \"ERROR:\" (in red, the text HTML-escaped, when use_markdown).\n"
+             "Example:\n"
+             "    mgr = WorksheetManager()\n"
+             "    mgr.add_comment(\"Checked\")\n"
+             "    mgr.wbk.get_activity_text().endswith(\" : Checked\\n\\n\")  # True"}});
   document(m.attr("ColStats"),
            {{"",
              "The statistics of one column the App shows: ColStats(col_name, stats, hist_values, "

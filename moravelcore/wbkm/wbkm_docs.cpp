@@ -28,7 +28,12 @@ constexpr WbkmDoc kWbkmDocs[] = {
     {"add_sys_log_loading_success", "Appends a successful loading entry with this text to the activity log."},
     {"add_sys_log_success", "Appends a successful system entry with this text to the activity log."},
     {"add_sys_log_err", "Appends an error entry with this text to the activity log."},
-    {"add_comment", "Appends the current user's comment to the activity log."},
+    {"add_comment", "Appends the current user's comment to the activity log.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.add_comment(\"Checked the cities\")\n"
+     "    entry = mgr.wbk.activity_log_list[-1]\n"
+     "    entry.activity_text, entry.is_comment  # ('Checked the cities', True)"},
     {"success",
      "Logs msg (and details, when given) as a successful activity and returns OPResult(success=True, msg,\n"
      "details)."},
@@ -37,7 +42,15 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "Runs one step on the worksheet's data on this machine, with dpc (a WrangleC; a new one when None).\n"
      "The result becomes the worksheet's data, and the step is recorded when record_step is true.\n"
      "Returns an OPResult: success with \"<step> completed in <s> seconds\", or an error naming the step\n"
-     "and the failure, with the traceback in details; the worksheet's data is then unchanged. Never raises."},
+     "and the failure, with the traceback in details; the worksheet's data is then unchanged. Never raises.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"spend\": [50, 150]}))\n"
+     "    tax = Step(StepType.RUN_FORMULA,\n"
+     "               {StepParam.NEW_COLUMN_NAME: \"tax\", StepParam.FORMULA_EXPRESSION: \"col[spend] * "
+     "0.2\"})\n"
+     "    mgr.run_step(tax).success  # True\n"
+     "    mgr.wbk.df[\"tax\"].tolist(), len(mgr.wbk.step_list)  # ([10.0, 30.0], 1)"},
     {"run_step_list",
      "Runs the steps one after another with run_step (after reset_steps when reset_steps is true) and\n"
      "returns their OPResults; a failing step does not stop the ones after it. Walking the worksheet's own\n"
@@ -51,33 +64,79 @@ constexpr WbkmDoc kWbkmDocs[] = {
     {"has_node_only_step", "True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."},
     {"get_unique_values",
      "The distinct values of the column col_name in order of first appearance (a missing value counts\n"
-     "once), cut to the first rows_to_return as a slice would cut them (None keeps all)."},
+     "once), cut to the first rows_to_return as a slice would cut them (None keeps all).\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\", \"Lima\", None]}))\n"
+     "    list(mgr.get_unique_values(\"city\", 10))  # ['Lima', 'Oslo', None]\n"
+     "    mgr.get_unique_values_count(\"city\")  # 2"},
     {"get_unique_values_count", "The number of distinct values of the column col_name, missing ones left out."},
-    {"get_col_stats", "The statistics of the column col_name (ColStats), or None when they cannot be computed."},
+    {"get_col_stats",
+     "The statistics of the column col_name (ColStats), or None when they cannot be computed.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"spend\": [10.0, 20.0, 30.0]}))\n"
+     "    s = mgr.get_col_stats(\"spend\")\n"
+     "    s.col_name, s.stats[\"mean\"], s.stats[\"max\"]  # ('spend', 20.0, 30.0)"},
     {"load",
      "Loads the worksheet's data from conn_conf and records a LOAD step. A DiskFileConnConf reads a file on\n"
      "this machine (CSV in the given encoding, or another format the file reader knows; a worksheet file\n"
      "(.mvl) is opened with load_wbk); an InMemoryConnConf takes its frame; any other source is read on the\n"
      "Worker Node, into a worker made for the worksheet (pool: it may be a spare one), which keeps the whole\n"
      "table while the worksheet holds a sample. Returns an OPResult; raises SystemError \"Need a Worker Node\n"
-     "for connection: ...\" when the source needs a node and the manager has none."},
+     "for connection: ...\" when the source needs a node and the manager has none.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load(DiskFileConnConf(file_path=\"data/customers.csv\")).success  # True\n"
+     "    mgr.wbk.row_count, mgr.wbk.load_step.step_type  # (4000, StepType.LOAD)"},
     {"reset_steps",
      "Puts back the data as loaded and drops every step but the load step. Raises ValueError when the\n"
-     "worksheet keeps no original data."},
-    {"get_steps_dict", "The worksheet's steps as step dictionaries (each step's fields), in order."},
+     "worksheet keeps no original data.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load(DiskFileConnConf(file_path=\"data/customers.csv\")).success  # True\n"
+     "    big = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: \"col[spend] > 1000\"})\n"
+     "    mgr.run_step(big).success  # True\n"
+     "    mgr.wbk.row_count, len(mgr.wbk.step_list)  # (1074, 2)\n"
+     "    mgr.reset_steps()\n"
+     "    mgr.wbk.row_count, len(mgr.wbk.step_list)  # (4000, 1)"},
+    {"get_steps_dict", "The worksheet's steps as step dictionaries (each step's fields), in order.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"a\": [1]}))\n"
+     "    mgr.run_step(Step(StepType.RENAME_COLUMN, {\"FROM_COLUMN_NAME\": \"a\", \"TO_COLUMN_NAME\": "
+     "\"b\"}))\n"
+     "    saved = mgr.get_steps_dict()\n"
+     "    saved[0][\"step_type\"]  # StepType.RENAME_COLUMN\n"
+     "    Step.create_from_dict(saved[0]).get_friendly_name()  # 'Rename column a to b'"},
     {"get_steps_from_dict",
      "Steps made from step dictionaries with Step.create_from_dict; a dictionary that is not a valid step is\n"
      "logged and left out. None gives an empty list."},
     {"export_to_xl",
      "Writes the worksheet's data, or a sample of it (sampling_method and sample_size as WrangleC.sample),\n"
      "to the Excel workbook export_file_path, through a temporary file renamed onto it. for_xl_prep adds\n"
-     "the hidden sheets the Excel preparation reads. Returns an OPResult; a failure is an error result."},
+     "the hidden sheets the Excel preparation reads. Returns an OPResult; a failure is an error result.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"
+     "    mgr.export_to_xl(\"cities.xlsx\").success  # True\n"
+     "    pd.read_excel(\"cities.xlsx\")[\"city\"].tolist()  # ['Lima', 'Oslo']"},
     {"export_to_csv",
      "Writes the worksheet's data to the CSV file file_path (UTF-8, no row labels), through a temporary file\n"
-     "renamed onto it. Returns an OPResult; a failure is an error result and leaves the file as it was."},
+     "renamed onto it. Returns an OPResult; a failure is an error result and leaves the file as it was.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"], \"spend\": [1.5, 2]}))\n"
+     "    mgr.export_to_csv(\"cities.csv\").success  # True\n"
+     "    pd.read_csv(\"cities.csv\").values.tolist()  # [['Lima', 1.5], ['Oslo', 2.0]]"},
     {"export_to_json",
      "Writes the worksheet's data to the JSON file file_path (pandas' column layout, floats exact), through\n"
-     "a temporary file renamed onto it. Returns an OPResult; a failure is an error result."},
+     "a temporary file renamed onto it. Returns an OPResult; a failure is an error result.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"
+     "    mgr.export_to_json(\"cities.json\").success  # True\n"
+     "    pd.read_json(\"cities.json\")[\"city\"].tolist()  # ['Lima', 'Oslo']"},
     {"import_from_xl",
      "Translates the Excel workbook import_file_path, on the Worker Node, into a command script of steps.\n"
      "Returns (script, warnings, OPResult); script and warnings are None when it failed."},
@@ -86,14 +145,27 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "model_conf_path to xl_path. Returns (the workbook's path, OPResult); the path is None when it failed."},
     {"process_dp_commands",
      "Reads a command script (the text import_from_xl gives) into steps. Returns (steps, messages): the\n"
-     "Steps and the text of the lines it could not read."},
+     "Steps and the text of the lines it could not read.\n"
+     "Example:\n"
+     "    script = \"Filter(col[spend] > 100)\\nnonsense\\nDrop_Column(col[age])\"\n"
+     "    steps, messages = WorksheetManager.process_dp_commands(script)\n"
+     "    [s.get_friendly_name() for s in steps]  # ['Filter with: col[spend] > 100', 'Delete column "
+     "age']\n"
+     "    messages  # 'Could not process line 2: nonsense\\n'"},
     {"create_profile",
      "Asks the worker of sock_client for a profile of its worksheet, titled profile_title, compared with the\n"
      "original data when compare_to_original is true. Returns the worker's OPResult."},
     {"save_wbk",
      "Saves the worksheet to a worksheet file (.mvl) at dest_conn_conf (a DiskFileConnConf): its steps and\n"
      "activity log, and its data when include_data is true. Returns an OPResult; raises NotImplementedError\n"
-     "for a destination that is not a file on this machine."},
+     "for a destination that is not a file on this machine.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load(DiskFileConnConf(file_path=\"data/customers.csv\")).success  # True\n"
+     "    mgr.save_wbk(DiskFileConnConf(file_path=\"customers.mvl\")).success  # True\n"
+     "    other = WorksheetManager()\n"
+     "    other.load_wbk(DiskFileConnConf(file_path=\"customers.mvl\")).success  # True\n"
+     "    other.wbk.row_count, len(other.wbk.step_list)  # (4000, 1)"},
     {"save_wbk_simple",
      "Saves the worksheet to the file dest_conn_conf names (its file_path), as save_wbk does, without the\n"
      "check of the destination's kind. Returns an OPResult: \"Completed saving Worksheet\", or the error \"Could not save Worksheet\"."},

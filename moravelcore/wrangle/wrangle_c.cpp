@@ -222,7 +222,13 @@ py::object run_step_raised(py::handle self, py::handle df, py::handle step) {
 
 py::object build_wrangle_c(const std::string& module) {
   mvl::ClassBuilder cb("WrangleC", module);
-  cb.doc("Applies one recorded step at a time to a data frame of any supported engine.");
+  cb.doc("Applies one recorded step at a time to a data frame of any supported engine.\n"
+         "Example:\n"
+         "    wrangler = WrangleC()\n"
+         "    saved = {\"step_type\": \"SORT\", \"run_on_node\": False,\n"
+         "             \"step_params\": {\"COLUMN_LIST\": [\"spend\"], \"ASCENDING_LIST\": [False]}}\n"
+         "    top = wrangler.run_step(pd.read_csv(\"data/customers.csv\"), Step.create_from_dict(saved))\n"
+         "    top[\"spend\"].iloc[0]  # 12543.81");
   cb.attr("FORMULA_REGEX", py::str(R"([A-Z]+[A-Z0-9\.\_]*\()"));
   cb.attr("UDF_FORMULA_REGEX", py::str(R"(\bUDF_[A-Z0-9\_]+\()"));
 

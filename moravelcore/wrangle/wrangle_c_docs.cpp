@@ -36,14 +36,27 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
     {"sample",
      "A sample of the frame: sampling_method \"TOP\" (the first sample_size rows), \"BOTTOM\" (the last),\n"
      "\"RANDOM\" (sample_size distinct rows in random order, all rows when there are fewer) or \"ALL\"\n"
-     "(the frame itself; also for an empty or unknown method). Any case is accepted."},
+     "(the frame itself; also for an empty or unknown method). Any case is accepted.\n"
+     "Example:\n"
+     "    df = pd.read_csv(\"data/customers.csv\")\n"
+     "    len(WrangleC.sample(df, \"TOP\", 10)), len(WrangleC.sample(df, \"RANDOM\", 10))  # (10, 10)\n"
+     "    WrangleC.sample(df, \"BOTTOM\", 1)[\"customer_id\"].tolist()  # [4000]"},
     {"validate_udf",
      "Checks the source of a user-defined function: one def, nothing outside it, a name starting with udf_.\n"
-     "Returns \"\" when it is valid, else the faults found, one a line."},
+     "Returns \"\" when it is valid, else the faults found, one a line.\n"
+     "Example:\n"
+     "    WrangleC.validate_udf(\"def udf_twice(x): return 2 * x\")  # ''\n"
+     "    problems = WrangleC.validate_udf(\"def twice(x): return 2 * x\")\n"
+     "    problems  # 'UDFs need to start with the name udf_\\n'"},
     {"instant_eval",
      "Evaluates a formula at once and returns its value: on row row_no of df (a pandas frame), or with\n"
-     "row_no -1 the whole column the formula gives. arr_udf_code holds the sources of the UDFs the formula\n"
-     "calls. Raises the formula's own errors (a refused name, a column that is missing...)."},
+     "row_no -1 with no frame and no row (a formula of constants; a column it names is not defined there).\n"
+     "arr_udf_code holds the sources of the UDFs the formula calls. Raises the formula's own errors (a\n"
+     "refused name, a column that is missing...).\n"
+     "Example:\n"
+     "    df = pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]})\n"
+     "    WrangleC.instant_eval(\"UPPER(col[city])\", df, 1, [])  # 'OSLO'\n"
+     "    WrangleC.instant_eval(\"ROUND(10 / 3, 2)\", df, -1, [])  # 3.33"},
     {"register_udf_code",
      "Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is\n"
      "kept in the executor's list. Raises AttributeError when udf is not callable."},
@@ -60,7 +73,10 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
      "failed write leaves the former file. Raises TypeError for None and ValueError for a bad name."},
     {"has_node_only_step",
      "True when one of the steps needs a Worker Node: a NODE_ kind, a step marked to run on a node, or a\n"
-     "JOIN whose right-hand data is not a frame held in memory."},
+     "JOIN whose right-hand data is not a frame held in memory.\n"
+     "Example:\n"
+     "    predict = Step(StepType.NODE_HANDLE_MISSING_INFER, {StepParam.COLUMN_LIST: [\"age\"]})\n"
+     "    WrangleC.has_node_only_step([predict])  # True"},
     {"analyze_node_sync_steps",
      "Compares a worksheet's current steps with its new list, as the Worker Node sync does. Returns\n"
      "(any_node, to_run, rerun): whether the new list needs a node, whether the node must run it, and whether\n"

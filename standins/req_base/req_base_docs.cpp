@@ -42,16 +42,40 @@ void add_req_base_docs(py::module_& m) {
            {{"",
              "A file (or folder) on the Worker Node: NodeFileConnConf(file_path=..., "
              "sampling_method=...,\n"
-             "sample_size=...), read there by the worksheet's worker."}});
+             "sample_size=...), read there by the worksheet's worker.\n"
+             "Example:\n"
+             "    conf = NodeFileConnConf(file_path=\"/data/customers.csv\", sampling_method=\"TOP\", "
+             "sample_size=1000)\n"
+             "    conf.friendly_long_desc  # 'Worker Node Files /data/customers.csv (sampling TOP, 1000 "
+             "rows)'\n"
+             "    conf.to_dict()[\"conn_type\"]  # 'NODE_FILE'"}});
   document(m.attr("S3ConnConf"),
            {{"",
              "An S3 object or prefix: S3ConnConf(aws_region, aws_access_key_id, aws_secret_access_key,\n"
              "s3_bucket, s3_key, sampling_method, sample_size), all keywords. repr() masks the secrets;\n"
-             "to_dict keeps them."}});
+             "to_dict keeps them.\n"
+             "Example:\n"
+             "    conf = S3ConnConf(\"us-east-1\", \"AKIAEXAMPLE\", \"secret\", \"my-bucket\", "
+             "\"data/customers.csv\")\n"
+             "    conf.friendly_desc  # 'Amazon S3 s3://my-bucket/data/customers.csv'\n"
+             "    conf.copy_secure().aws_secret_access_key, conf.aws_secret_access_key  # (None, "
+             "'secret')\n"
+             "    ConnConfFactory.create_or_get(conf.to_dict()).s3_key  # 'data/customers.csv'"}});
   document(m.attr("InMemoryConnConf"),
            {{"",
              "A data frame held in memory: InMemoryConnConf(df=frame). A JOIN step reads its right-hand\n"
-             "frame from it; a SAVE step writes its result into df."}});
+             "frame from it; a SAVE step writes its result into df.\n"
+             "Example:\n"
+             "    orders = pd.DataFrame({\"customer_id\": [1, 2], \"total\": [10, 20]})\n"
+             "    join = Step(StepType.JOIN, {\"CONN_CONF\": InMemoryConnConf(df=orders), "
+             "\"JOIN_TECHNIQUE\": \"inner\",\n"
+             "                                \"LEFT_KEY_COLUMN_NAME\": \"customer_id\", "
+             "\"RIGHT_KEY_COLUMN_NAME\": \"customer_id\",\n"
+             "                                \"JOIN_SUFFIX_FOR_OVERLAP\": \"_order\", "
+             "\"JOIN_SUMMARY_COLUMN\": False})\n"
+             "    joined = WrangleC().run_step(pd.read_csv(\"data/customers.csv\"), join)\n"
+             "    joined[[\"name\", \"total\"]].values.tolist()  # [['Chloe Tanaka', 10], ['Priya "
+             "Fischer', 20]]"}});
   document(m.attr("ConnConfFactory"),
            {{"", "Makes connection configurations from their stored forms."},
             {"create_or_get",
@@ -79,7 +103,11 @@ void add_req_base_docs(py::module_& m) {
                 py::str(std::string("The engine configuration of MVLEng.") + k[1] + ": " + k[0] + "() takes "
                                     "no arguments."));
   document(m.attr("EngConfFactory"),
-           {{"", "Makes engine configurations."},
+           {{"",
+             "Makes engine configurations.\n"
+             "Example:\n"
+             "    type(EngConfFactory.create(\"DASK\"))  # DaskEngConf\n"
+             "    EngConfFactory.create(MVLEng.SPARK).engine  # MVLEng.SPARK"},
             {"create",
              "An engine configuration from value: an EngConf as it is; an MVLEng member, its text (any "
              "case) or\n"

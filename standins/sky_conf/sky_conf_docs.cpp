@@ -10,7 +10,11 @@ void add_sky_conf_docs(py::module_& m) {
   document(m.attr("SkyConf"),
            {{"",
              "One saved cloud configuration: SkyConf(cloud_region_def, cloud_auth, user_name=None,\n"
-             "instance_profile_name=None), a plain record."}});
+             "instance_profile_name=None), a plain record.\n"
+             "Example:\n"
+             "    conf = SkyConf(CloudRegions.get_local_container_region(), LocalCloudAuth(), "
+             "user_name=\"ann\")\n"
+             "    conf.cloud_region_def.cloud, conf.user_name  # ('local', 'ann')"}});
   document(m.attr("SkyConfManager"),
            {{"",
              "The user's saved cloud configurations, read from base.conf: "

@@ -143,6 +143,8 @@ def aws_user(aws):  # noqa: F811
 # The names an example's prose takes as given: the fixture that makes them, and what the example prints.
 GIVEN = {
     "account_manager.AccountManager": ("aws_user", "ann\n"),
+    "account_manager.IAMManager": ("aws_user", None),
+    "cred_token.CredTokenManager": ("aws_user", None),
 }
 
 
