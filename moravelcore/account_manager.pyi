@@ -10,7 +10,10 @@ from typing import Any
 
 
 class CloudUser:
-    """A cloud user: CloudUser(username, account_id)."""
+    """A cloud user: CloudUser(username, account_id).
+    Example:
+        CloudUser("ann", "123456789012").username  # 'ann'
+    """
     def __init__(self, username: str, account_id: Any) -> None: ...
 
 

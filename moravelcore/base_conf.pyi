@@ -15,7 +15,10 @@ BASE_CONF: str
 
 
 def data_class_to_dict(data: Any) -> dict[Any, Any]:
-    """The record's fields as a dict, fields holding None left out (at every depth)."""
+    """The record's fields as a dict, fields holding None left out (at every depth).
+    Example:
+        data_class_to_dict(K8sConfig(username="ann"))  # {'username': 'ann'}
+    """
 
 
 def data_class_list_to_dict_list(data_list: Any) -> list[Any]:
@@ -36,7 +39,11 @@ class K8sConfig:
 
 
 class LogManager:
-    """Configures logging from base.conf and hands out loggers with the shared context fields."""
+    """Configures logging from base.conf and hands out loggers with the shared context fields.
+    Example:
+        logger = log_manager_glbl.get_logger()
+        logger.logger.name, type(logger).__name__  # ('moravel', 'LoggerAdapter')
+    """
     def __init__(self) -> None: ...
     def get_logger(self, log_name: str = 'moravel') -> logging.LoggerAdapter[logging.Logger]:
         """The logger log_name ("moravel" by default) as a logging.LoggerAdapter that adds the

@@ -102,6 +102,9 @@ class OPResultErrorCode(str, _enum.Enum):
     """The machine-readable cause an OPResult may carry in error_code, where a caller must react to it
     (OPT_IN_REQUIRED, DRY_RUN_OPERATION, UNAUTHORIZED_OPERATION, ACCESS_DENIED, SSO_ERROR).
     A member is its own name as text and compares equal to it.
+    Example:
+        r = OPResult(error=True, msg="Not allowed", error_code=OPResultErrorCode.ACCESS_DENIED)
+        r.success, r.error_code == "ACCESS_DENIED"  # (False, True)
     """
     OPT_IN_REQUIRED = 'OPT_IN_REQUIRED'
     DRY_RUN_OPERATION = 'DRY_RUN_OPERATION'
@@ -223,6 +226,9 @@ class MVLEng(str, _enum.Enum):
 class MVLConn(str, _enum.Enum):
     """The kinds of data source and target a connection configuration names (DISK_FILE, NODE_FILE, S3,
     IN_MEMORY and the databases). A member compares equal to its text; from_value finds it by text.
+    Example:
+        DiskFileConnConf(file_path="data/customers.csv").conn_type  # MVLConn.DISK_FILE
+        MVLConn.from_value("S3") is MVLConn.S3  # True
     """
     DISK_FILE = 'DISK_FILE'
     NODE_FILE = 'NODE_FILE'
@@ -292,6 +298,9 @@ class MVLFunction:
     eight positions, read as fields: category, name, description, example, help_url, keywords,
     arr_param (the parameters: name, types, description each) and return_type. Raises NameError
     when two parameters share a name.
+    Example:
+        f = MVLFunction(WrangleC2.arr_fn[0])
+        f.name, f.category, f.return_type  # ('ABS', 'MATH', 'Integer, Decimal')
     """
     def __init__(self, function_def: Any) -> None: ...
 
@@ -323,7 +332,11 @@ class ResourceAddress:
 
 
 class AWSResourceAddress(ResourceAddress):
-    """An S3 object's address: AWSResourceAddress(bucket, key), a ResourceAddress of cloud "AWS"."""
+    """An S3 object's address: AWSResourceAddress(bucket, key), a ResourceAddress of cloud "AWS".
+    Example:
+        address = AWSResourceAddress("my-bucket", "exports/2024/customers.csv")
+        address.cloud, address.bucket, address.key  # ('AWS', 'my-bucket', 'exports/2024/customers.csv')
+    """
     def __init__(self, bucket: str, key: str) -> None: ...
 
 
@@ -340,6 +353,11 @@ class SSOException(MVLException):
 class SdkInteraction(metaclass=abc.ABCMeta):
     """The yes-or-no question a host program puts to its user: subclass it and implement
     yes_no_question; the class itself cannot be created.
+    Example:
+        class AlwaysYes(SdkInteraction):
+            def yes_no_question(self, msg, default_yes=True):
+                return True
+        AlwaysYes().yes_no_question("Launch a node?")  # True
     """
     @abstractmethod
     def yes_no_question(self, msg: str, default_yes: bool = True) -> bool:

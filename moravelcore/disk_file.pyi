@@ -9,7 +9,10 @@ from typing import Any
 
 
 class DiskFile:
-    """Reads data files on this machine: DiskFile()."""
+    """Reads data files on this machine: DiskFile().
+    Example:
+        DiskFile().load_csv("data/customers.csv", "utf-8", "TOP", 5).shape  # (5, 7)
+    """
     @staticmethod
     def get_file_status(path: str, recursive: bool = False) -> list[FileStatus]:
         """A FileStatus of the file path, or of each file of the folder path (every depth when
@@ -36,7 +39,14 @@ class WbkFileContent:
 
 
 class WbkFile:
-    """The worksheet file (.mvl): a ZIP of worksheet.json and the original and present data as CSV."""
+    """The worksheet file (.mvl): a ZIP of worksheet.json and the original and present data as CSV.
+    Example:
+        mgr = WorksheetManager()
+        mgr.load(DiskFileConnConf(file_path="data/customers.csv")).success  # True
+        mgr.save_wbk(DiskFileConnConf(file_path="customers.mvl")).success  # True
+        content = WbkFile.read_wbk_file("customers.mvl")
+        len(content.wbk_data_dict["step_list"]), pd.read_csv(content.original_data_bytes_io).shape  # (1, (4000, 7))
+    """
     @staticmethod
     def save_wbk_file(path: str, wbk_data_json: str, original_df_str_io: _io.StringIO | None = None, present_df_str_io: _io.StringIO | None = None) -> None:
         """Writes the worksheet file path from wbk_data_json and the two CSV streams (each left out when

@@ -39,6 +39,13 @@ class GatewayManager:
     """The App's door to Worker Nodes: sends requests to a node's workers, makes and ends workers, moves
     files to and from nodes, and launches, starts, stops and terminates nodes through its CloudManager
     (a new one when none is given).
+    Example:
+        gateway = GatewayManager()
+        seconds, r = gateway.ping(node, 0)
+        r.success  # True
+        client, worker_id, r = gateway.create_worker(node, pool=False)
+        r.success, worker_id  # (True, 1)
+        gateway.kill_worker(node, worker_id, kill_async=False).success  # True
     """
     def __init__(self, cloud_manager: CloudManager | None = None) -> None: ...
     @staticmethod

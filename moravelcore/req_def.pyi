@@ -91,6 +91,10 @@ class StorageMetaChildrenLoadStatus(str, _enum.Enum):
 class FileStatus:
     """One file's status: FileStatus(file_path, file_size (bytes), file_epoch (its time, seconds since
     the epoch)); equal when the three are.
+    Example:
+        [status] = DiskFile().get_file_status("data/customers.csv")
+        status.file_path, status.file_size == os.path.getsize("data/customers.csv")  # ('data/customers.csv', True)
+        FileStatus.from_dict(status.to_dict()) == status  # True
     """
     def __init__(self, file_path: str | None = None, file_size: int | None = None, file_epoch: float | None = None) -> None: ...
     def to_dict(self) -> dict[str, Any]:
@@ -566,4 +570,7 @@ class UploadNodeFilesToCloudResponse(MVLResponse):
 def parse_message(obj: Any) -> Any:
     """The request or response a message names in its "meta" (obj: its JSON text or decoded dict).
     Raises ValueError for a missing or unknown meta.
+    Example:
+        message = PingRequest().to_json()
+        type(parse_message(message))  # PingRequest
     """

@@ -72,6 +72,9 @@ class CloudInstanceTypeDef:
     """One instance type: CloudInstanceTypeDef(cloud, instance_type, power, cpu_cores, memory_gb,
     gpu_cores, local_ssd, network, instance_family_list, available_regions, discount,
     development_instance=False); power, memory_gb and discount stored as floats.
+    Example:
+        t = next(t for t in CloudInstances.instance_type_list if t.instance_type == "t3.large")
+        t.cpu_cores, t.memory_gb, CloudInstanceFamily.GENERAL_PURPOSE in t.instance_family_list  # (2, 8.0, True)
     """
     def __init__(self, cloud: str, instance_type: str, power: float, cpu_cores: int, memory_gb: float, gpu_cores: int, local_ssd: str | None, network: str | None, instance_family_list: list[CloudInstanceFamily], available_regions: list[str], discount: float, development_instance: bool = False) -> None: ...
     @staticmethod
@@ -198,6 +201,8 @@ class CloudAuthFactory:
 class NodeState(str, _enum.Enum):
     """The states of a Worker Node (UNKNOWN, PENDING, STARTING, RUNNING, STOPPING, SHUTTING_DOWN,
     STOPPED, TERMINATED); a member is its display text ("Running").
+    Example:
+        NodeState.from_value("Running") is NodeState.RUNNING, NodeState.RUNNING == "Running"  # (True, True)
     """
     UNKNOWN = 'Unknown'
     PENDING = 'Pending'
@@ -318,7 +323,11 @@ class AWSSkyNode(SkyNode):
 
 
 class SkyNodeFactory:
-    """Rebuilds Worker Node records from their node dictionaries."""
+    """Rebuilds Worker Node records from their node dictionaries.
+    Example:
+        node = SkyNodeFactory.from_dict(LocalTestSkyNode().to_dict())
+        type(node), node.dns_address  # (LocalTestSkyNode, 'localhost')
+    """
     @staticmethod
     def from_dict(d: dict[Any, Any], /) -> AWSSkyNode | LocalTestSkyNode:
         """An AWSSkyNode or a LocalTestSkyNode from the node dictionary d."""
@@ -346,7 +355,10 @@ class SecurityGroupRule:
 
 
 class SecurityGroupRules:
-    """The inbound rules a Worker Node is launched with (inbound_list)."""
+    """The inbound rules a Worker Node is launched with (inbound_list).
+    Example:
+        [(r.from_port, r.ip_protocol) for r in SecurityGroupRules.inbound_list]  # [(443, 'tcp'), (22, 'tcp')]
+    """
     inbound_list: list[SecurityGroupRule]
 
 
@@ -368,6 +380,9 @@ class MPSubscriptionType(str, _enum.Enum):
 class MpSubscription(_abc.ABC):
     """A marketplace listing of the node image: the abstract base of the four listings, each made
     without arguments.
+    Example:
+        s = CpuPaygMpSubscription()
+        s.get_processor_type_name(), s.get_instance_template_pay_type()  # ('CPU', InstanceTemplatePayType.MP_PAYG)
     """
     def get_url(self) -> str:
         """The listing's product page address."""

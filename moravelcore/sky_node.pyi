@@ -147,7 +147,13 @@ class CloudManager:
     def find_node_by_instance_id(self, instance_id: str) -> SkyNode | None:
         """The listed node of instance_id, or None."""
     def find_node_by_uuid(self, uuid: str) -> SkyNode | None:
-        """The listed node of uuid, or None."""
+        """The listed node of uuid, or None.
+        Example:
+            cm = CloudManager()
+            cm.node_list.append(LocalTestSkyNode())
+            cm.find_node_by_uuid("localhost").short_desc  # 'Container localhost (localhost)'
+            cm.find_node_by_instance_id("i-0abc"), cm.get_ready_node_next_in_line(), cm.has_free_tier  # (None, None, False)
+        """
     def refresh_node_list(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> None:
         """Lists region's nodes (the credentials auth reach, username's alone when given), pings each running
         one and reads its statistics, and makes that the node list. Returns None; never raises.

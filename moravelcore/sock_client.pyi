@@ -19,6 +19,10 @@ class WebSocketClient:
     """The App's connection to one worker of a Worker Node (worker 0, the node's main worker, by default),
     with one request in flight at a time. WebSocketClient(node, worker_id, client_timeout_sec) opens no
     connection: the first request connects.
+    Example:
+        client = WebSocketClient(node)
+        client.api_get_op_result(PingRequest()).success  # True
+        client.disconnect()
     """
     uuid: str
     node: SkyNode

@@ -25,7 +25,11 @@ class OSHelper:
 
 
 class ObjectMetaTextUtil:
-    """Texts of object store keys, ARNs and S3 addresses."""
+    """Texts of object store keys, ARNs and S3 addresses.
+    Example:
+        ObjectMetaTextUtil.parse_s3_uri("s3://my-bucket/exports/customers.csv")  # ('my-bucket', 'exports/customers.csv')
+        ObjectMetaTextUtil.split_to_prefix_and_name("exports/2024/customers.csv")  # ('exports/2024/', 'customers.csv')
+    """
     @staticmethod
     def split_to_prefix_and_name(key: str) -> tuple[str, str]:
         """(prefix, name) of an object key: "a/b/c.csv" gives ("a/b/", "c.csv"), "a/b/" gives ("a/",
@@ -79,7 +83,10 @@ class MathUtil:
 
 
 class NumberUtil:
-    """Readable row counts."""
+    """Readable row counts.
+    Example:
+        NumberUtil.round_number_to_readable_number(12345), NumberUtil.round_number_to_readable_number(987)  # (12000, 987)
+    """
     @staticmethod
     def round_number_to_readable_number(n: int | None) -> int | None:
         """n rounded half up to two significant digits from 1000 on (12345 gives 12000), an int; smaller
@@ -88,7 +95,10 @@ class NumberUtil:
 
 
 class VersionUtil:
-    """Version texts of the Worker Node image."""
+    """Version texts of the Worker Node image.
+    Example:
+        VersionUtil.parse_version("v23.4.3")  # (23, 4, 3)
+    """
     @staticmethod
     def parse_version(text: str) -> tuple[int, int, int]:
         """(major, minor, micro) of a version text "23.4.3" or "v23.4.3". Raises ValueError for another

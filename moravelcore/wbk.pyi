@@ -101,6 +101,9 @@ class ActivityLog:
 class ColViewStat:
     """How the App shows one column: ColViewStat(col_name, view_index, is_hidden, is_selected, width,
     select_order); further arguments are ignored.
+    Example:
+        view = ColViewStat("spend", 2, False, True, 120, 1)
+        view.col_name, view.width, ColViewStat.create_from_dict(vars(view)).view_index  # ('spend', 120, 2)
     """
     col_name: str | None
     view_index: int | None

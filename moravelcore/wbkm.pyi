@@ -155,8 +155,8 @@ class WorksheetManager:
         Example:
             mgr = WorksheetManager()
             mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo", "Lima", None]}))
-            list(mgr.get_unique_values("city", 10))  # ['Lima', 'Oslo', None]
-            mgr.get_unique_values_count("city")  # 2
+            list(mgr.get_unique_values("city", 2))  # ['Lima', 'Oslo']
+            len(mgr.get_unique_values("city", None)), mgr.get_unique_values_count("city")  # (3, 2)
         """
     def get_unique_values_count(self, col_name: str) -> int:
         """The number of distinct values of the column col_name, missing ones left out."""
@@ -166,7 +166,7 @@ class WorksheetManager:
             mgr = WorksheetManager()
             mgr.load_df(pd.DataFrame({"spend": [10.0, 20.0, 30.0]}))
             s = mgr.get_col_stats("spend")
-            s.col_name, s.stats["mean"], s.stats["max"]  # ('spend', 20.0, 30.0)
+            s.col_name, s.stats[["mean", "max"]].tolist()  # ('spend', [20.0, 30.0])
         """
     def load(self, conn_conf: ConnConf | None, node_eng_conf: EngConf | None = None, encoding: str | None = 'utf-8', estimated_row_count: int = 0, pool: bool = True) -> OPResult:
         """Loads the worksheet's data from conn_conf and records a LOAD step. A DiskFileConnConf reads a file on

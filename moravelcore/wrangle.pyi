@@ -59,7 +59,7 @@ class WrangleC:
         saved = {"step_type": "SORT", "run_on_node": False,
                  "step_params": {"COLUMN_LIST": ["spend"], "ASCENDING_LIST": [False]}}
         top = wrangler.run_step(pd.read_csv("data/customers.csv"), Step.create_from_dict(saved))
-        top["spend"].iloc[0]  # 12543.81
+        top["spend"].head(2).tolist()  # [12543.81, 11977.55]
     """
     FORMULA_REGEX: str
     UDF_FORMULA_REGEX: str
@@ -121,7 +121,7 @@ class WrangleC:
         Example:
             df = pd.DataFrame({"city": ["Lima", "Oslo"]})
             WrangleC.instant_eval("UPPER(col[city])", df, 1, [])  # 'OSLO'
-            WrangleC.instant_eval("ROUND(10 / 3, 2)", df, -1, [])  # 3.33
+            WrangleC.instant_eval("CONCAT('Lima', ', ', 'Peru')", df, -1, [])  # 'Lima, Peru'
         """
     def register_udf_code(self, udf: str) -> None:
         """Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is

@@ -46,6 +46,14 @@ class XferHandler(_abc.ABC):
     """Moves files from one side to another (this machine, a Worker Node, S3): the abstract base of the
     handlers, made by FileTransferManager for a FileTransferDef's direction. A transfer lists both sides
     and skips the files already whole at the target.
+    Example:
+        os.makedirs("copy")
+        here = os.path.abspath(".")
+        handler = LocalToLocalXferHandler([here + "/data"], here + "/copy", source_path_to_cut=here)
+        handler.load_source_file_status()
+        handler.load_target_file_status()
+        handler.transfer()
+        os.listdir("copy/data")  # ['customers.csv']
     """
     def __init__(self, source_path_list: list[str], target_dir_path: str, on_file_package_transferred: Callable[[str, int], Any] | None = None, source_path_to_cut: str | None = None, skip_unmodified_files: bool = True) -> None: ...
     @abstractmethod

@@ -38,6 +38,11 @@ class FileTransferDef:
     part of the source paths the target paths drop (source_path_to_cut) and whether files the target
     already holds unchanged are skipped. Sides: DiskFileConnConf (this machine), NodeFileConnConf (a
     Worker Node), S3ConnConf (a bucket). Raises SystemError for a pair of sides no transfer joins.
+    Example:
+        here = DiskFileConnConf()
+        copy = FileTransferDef(here, None, here, None, ["data"], "copy", "data/")
+        copy.file_transfer_type  # FileTransferType.LOCAL_TO_LOCAL
+        copy.source_text, copy.target_text  # ('Local : data/', 'Local : copy')
     """
     source_conn_conf: ConnConf
     source_node: SkyNode | None
@@ -72,6 +77,15 @@ class FileTransferManager:
     def get_ready(self) -> None:
         """Makes the transfer's handler (and the workers it needs) and lists the source and target files;
         the status becomes READY. Raises SystemError when a worker cannot be made.
+        Example:
+            here = DiskFileConnConf()
+            sent = []
+            copy = FileTransferDef(here, None, here, None, ["data"], "copy", "data/")
+            manager = FileTransferManager(GatewayManager(), copy, lambda path, size: sent.append(path))
+            manager.get_ready()
+            manager.status  # FileTransferStatus.READY
+            manager.transfer()
+            manager.status, sent  # (FileTransferStatus.FINISHED, ['data/customers.csv'])
         """
     def transfer(self) -> None:
         """Moves the files (after get_ready when that has not run) and returns when the last is sent; the

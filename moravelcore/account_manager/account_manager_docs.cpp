@@ -8,7 +8,10 @@ namespace mvl::account_manager {
 
 void add_account_manager_docs(py::module_& m) {
   document(m.attr("CloudUser"),
-           {{"", "A cloud user: CloudUser(username, account_id)."}});
+           {{"",
+             "A cloud user: CloudUser(username, account_id).\n"
+             "Example:\n"
+             "    CloudUser(\"ann\", \"123456789012\").username  # 'ann'"}});
   document(m.attr("IAMManager"),
            {{"",
              "A cloud's users, groups, policies and instance profiles: the abstract base, "

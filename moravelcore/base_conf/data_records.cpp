@@ -61,7 +61,9 @@ py::list data_class_list_from_dict_list(py::handle dict_list, py::handle class_t
 void add_record_functions(py::module_& m) {
   mvl::add_func(m, {.name = "data_class_to_dict",
                     .module = kDataRecordsMod,
-                    .doc = "The record's fields as a dict, fields holding None left out (at every depth).",
+                    .doc = "The record's fields as a dict, fields holding None left out (at every depth).\n"
+                           "Example:\n"
+                           "    data_class_to_dict(K8sConfig(username=\"ann\"))  # {'username': 'ann'}",
                     .params = {"data"},
                     .return_annotation = py::str("dict"),
                     .body = impl<&data_class_to_dict>});

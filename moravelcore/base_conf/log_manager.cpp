@@ -117,7 +117,10 @@ py::object get_audit_logger(py::handle self) { return get_logger(self, py::str("
 
 py::object make_log_manager() {
   return mvl::ClassBuilder("LogManager", kLogManagerMod)
-      .doc("Configures logging from base.conf and hands out loggers with the shared context fields.")
+      .doc("Configures logging from base.conf and hands out loggers with the shared context fields.\n"
+           "Example:\n"
+           "    logger = log_manager_glbl.get_logger()\n"
+           "    logger.logger.name, type(logger).__name__  # ('moravel', 'LoggerAdapter')")
       .method("__init__", {"self"}, impl<&log_manager_init>)
       .method("get_logger", {"self", mvl::Param("log_name").str().def(py::str("moravel"))}, impl<&get_logger>)
       .method("get_audit_logger", {"self"}, impl<&get_audit_logger>)

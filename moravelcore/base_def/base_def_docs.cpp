@@ -19,7 +19,11 @@ void add_base_def_docs(py::module_& m) {
              "The machine-readable cause an OPResult may carry in error_code, where a caller must react "
              "to it\n"
              "(OPT_IN_REQUIRED, DRY_RUN_OPERATION, UNAUTHORIZED_OPERATION, ACCESS_DENIED, SSO_ERROR).\n"
-             "A member is its own name as text and compares equal to it."}});
+             "A member is its own name as text and compares equal to it.\n"
+             "Example:\n"
+             "    r = OPResult(error=True, msg=\"Not allowed\", "
+             "error_code=OPResultErrorCode.ACCESS_DENIED)\n"
+             "    r.success, r.error_code == \"ACCESS_DENIED\"  # (False, True)"}});
   document(m.attr("OPResult"),
            {{"",
              "How an operation ended, returned instead of raising for an expected failure: status "
@@ -90,7 +94,10 @@ void add_base_def_docs(py::module_& m) {
              "The kinds of data source and target a connection configuration names (DISK_FILE, "
              "NODE_FILE, S3,\n"
              "IN_MEMORY and the databases). A member compares equal to its text; from_value finds it by "
-             "text."}});
+             "text.\n"
+             "Example:\n"
+             "    DiskFileConnConf(file_path=\"data/customers.csv\").conn_type  # MVLConn.DISK_FILE\n"
+             "    MVLConn.from_value(\"S3\") is MVLConn.S3  # True"}});
   document(m.attr("MVLConnNames"),
            {{"", "The display names of the connection kinds."},
             {"get_name",
@@ -122,7 +129,10 @@ void add_base_def_docs(py::module_& m) {
              "keywords,\n"
              "arr_param (the parameters: name, types, description each) and return_type. Raises "
              "NameError\n"
-             "when two parameters share a name."}});
+             "when two parameters share a name.\n"
+             "Example:\n"
+             "    f = MVLFunction(WrangleC2.arr_fn[0])\n"
+             "    f.name, f.category, f.return_type  # ('ABS', 'MATH', 'Integer, Decimal')"}});
   document(m.attr("MvlDeserializer"),
            {{"",
              "Rebuilds a saved object one attribute at a time; never raises for bad or missing data (it "
@@ -148,7 +158,11 @@ void add_base_def_docs(py::module_& m) {
   document(m.attr("AWSResourceAddress"),
            {{"",
              "An S3 object's address: AWSResourceAddress(bucket, key), a ResourceAddress of cloud "
-             "\"AWS\"."}});
+             "\"AWS\".\n"
+             "Example:\n"
+             "    address = AWSResourceAddress(\"my-bucket\", \"exports/2024/customers.csv\")\n"
+             "    address.cloud, address.bucket, address.key  # ('AWS', 'my-bucket', "
+             "'exports/2024/customers.csv')"}});
   document(m.attr("MVLException"), {{"", "The base of the package's own exceptions."}});
   document(m.attr("SSOException"),
            {{"",
@@ -158,7 +172,12 @@ void add_base_def_docs(py::module_& m) {
   document(m.attr("SdkInteraction"),
            {{"",
              "The yes-or-no question a host program puts to its user: subclass it and implement\n"
-             "yes_no_question; the class itself cannot be created."},
+             "yes_no_question; the class itself cannot be created.\n"
+             "Example:\n"
+             "    class AlwaysYes(SdkInteraction):\n"
+             "        def yes_no_question(self, msg, default_yes=True):\n"
+             "            return True\n"
+             "    AlwaysYes().yes_no_question(\"Launch a node?\")  # True"},
             {"yes_no_question",
              "Asks the user msg; default_yes is the answer a bare confirmation gives. Returns True for "
              "yes,\n"

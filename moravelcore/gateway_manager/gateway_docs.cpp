@@ -93,7 +93,14 @@ void add_gateway_manager_docs(mvl::ClassBuilder& b) {
   b.doc(
       "The App's door to Worker Nodes: sends requests to a node's workers, makes and ends workers, moves\n"
       "files to and from nodes, and launches, starts, stops and terminates nodes through its CloudManager\n"
-      "(a new one when none is given).");
+      "(a new one when none is given).\n"
+      "Example:\n"
+      "    gateway = GatewayManager()\n"
+      "    seconds, r = gateway.ping(node, 0)\n"
+      "    r.success  # True\n"
+      "    client, worker_id, r = gateway.create_worker(node, pool=False)\n"
+      "    r.success, worker_id  # (True, 1)\n"
+      "    gateway.kill_worker(node, worker_id, kill_async=False).success  # True");
   for (const GatewayDoc& d : kGatewayDocs) b.member_doc(d.name, d.doc);
 }
 

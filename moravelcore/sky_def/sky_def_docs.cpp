@@ -57,7 +57,12 @@ void add_sky_def_docs(py::module_& m) {
              "One instance type: CloudInstanceTypeDef(cloud, instance_type, power, cpu_cores, "
              "memory_gb,\n"
              "gpu_cores, local_ssd, network, instance_family_list, available_regions, discount,\n"
-             "development_instance=False); power, memory_gb and discount stored as floats."},
+             "development_instance=False); power, memory_gb and discount stored as floats.\n"
+             "Example:\n"
+             "    t = next(t for t in CloudInstances.instance_type_list if t.instance_type == "
+             "\"t3.large\")\n"
+             "    t.cpu_cores, t.memory_gb, CloudInstanceFamily.GENERAL_PURPOSE in t.instance_family_list  "
+             "# (2, 8.0, True)"},
             {"get_empty",
              "A new placeholder type (AWS m5.large with no resources) for a node record without one."},
             {"is_free_tier", "True for AWS's t3.micro."}});
@@ -131,7 +136,10 @@ void add_sky_def_docs(py::module_& m) {
            {{"",
              "The states of a Worker Node (UNKNOWN, PENDING, STARTING, RUNNING, STOPPING, "
              "SHUTTING_DOWN,\n"
-             "STOPPED, TERMINATED); a member is its display text (\"Running\")."},
+             "STOPPED, TERMINATED); a member is its display text (\"Running\").\n"
+             "Example:\n"
+             "    NodeState.from_value(\"Running\") is NodeState.RUNNING, NodeState.RUNNING == \"Running\" "
+             " # (True, True)"},
             {"to_display_state", "STARTING for PENDING, the member itself otherwise."}});
   document(m.attr("SkyNode"),
            {{"",
@@ -187,7 +195,11 @@ void add_sky_def_docs(py::module_& m) {
             {"is_free_tier", "The instance type's is_free_tier."},
             {"worker_count", "100."}});
   document(m.attr("SkyNodeFactory"),
-           {{"", "Rebuilds Worker Node records from their node dictionaries."},
+           {{"",
+             "Rebuilds Worker Node records from their node dictionaries.\n"
+             "Example:\n"
+             "    node = SkyNodeFactory.from_dict(LocalTestSkyNode().to_dict())\n"
+             "    type(node), node.dns_address  # (LocalTestSkyNode, 'localhost')"},
             {"from_dict", "An AWSSkyNode or a LocalTestSkyNode from the node dictionary d."}});
   document(m.attr("ActiveNodeConfig"),
            {{"",
@@ -204,7 +216,11 @@ void add_sky_def_docs(py::module_& m) {
              "ip_protocol,\n"
              "description=None); equal rules have equal ports, protocol and description."}});
   document(m.attr("SecurityGroupRules"),
-           {{"", "The inbound rules a Worker Node is launched with (inbound_list)."}});
+           {{"",
+             "The inbound rules a Worker Node is launched with (inbound_list).\n"
+             "Example:\n"
+             "    [(r.from_port, r.ip_protocol) for r in SecurityGroupRules.inbound_list]  # [(443, "
+             "'tcp'), (22, 'tcp')]"}});
   document(m.attr("InstanceTemplatePayType"),
            {{"", "How a node image is paid for: MP_PAYG, MP_BYOL (marketplace listings) or DEV."}});
   document(m.attr("MPSubscriptionType"),
@@ -213,7 +229,11 @@ void add_sky_def_docs(py::module_& m) {
            {{"",
              "A marketplace listing of the node image: the abstract base of the four listings, each "
              "made\n"
-             "without arguments."},
+             "without arguments.\n"
+             "Example:\n"
+             "    s = CpuPaygMpSubscription()\n"
+             "    s.get_processor_type_name(), s.get_instance_template_pay_type()  # ('CPU', "
+             "InstanceTemplatePayType.MP_PAYG)"},
             {"get_url", "The listing's product page address."},
             {"get_product_code", "The listing's product code (None on the base class)."},
             {"get_instance_template_pay_type", "The listing's InstanceTemplatePayType."},

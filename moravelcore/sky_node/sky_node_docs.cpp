@@ -82,7 +82,14 @@ void add_sky_node_docs(py::module_& m) {
              "too), or\n"
              "None."},
             {"find_node_by_instance_id", "The listed node of instance_id, or None."},
-            {"find_node_by_uuid", "The listed node of uuid, or None."},
+            {"find_node_by_uuid",
+             "The listed node of uuid, or None.\n"
+             "Example:\n"
+             "    cm = CloudManager()\n"
+             "    cm.node_list.append(LocalTestSkyNode())\n"
+             "    cm.find_node_by_uuid(\"localhost\").short_desc  # 'Container localhost (localhost)'\n"
+             "    cm.find_node_by_instance_id(\"i-0abc\"), cm.get_ready_node_next_in_line(), "
+             "cm.has_free_tier  # (None, None, False)"},
             {"refresh_node_list",
              "Lists region's nodes (the credentials auth reach, username's alone when given), pings each "
              "running\n"

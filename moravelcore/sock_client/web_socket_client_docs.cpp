@@ -63,7 +63,11 @@ void add_web_socket_client_docs(mvl::ClassBuilder& b) {
   b.doc(
       "The App's connection to one worker of a Worker Node (worker 0, the node's main worker, by default),\n"
       "with one request in flight at a time. WebSocketClient(node, worker_id, client_timeout_sec) opens no\n"
-      "connection: the first request connects.");
+      "connection: the first request connects.\n"
+      "Example:\n"
+      "    client = WebSocketClient(node)\n"
+      "    client.api_get_op_result(PingRequest()).success  # True\n"
+      "    client.disconnect()");
   for (const ClientDoc& d : kClientDocs) b.member_doc(d.name, d.doc);
 }
 

@@ -35,7 +35,11 @@ void add_wbk_docs(py::module_& m) {
            {{"",
              "How the App shows one column: ColViewStat(col_name, view_index, is_hidden, is_selected, "
              "width,\n"
-             "select_order); further arguments are ignored."},
+             "select_order); further arguments are ignored.\n"
+             "Example:\n"
+             "    view = ColViewStat(\"spend\", 2, False, True, 120, 1)\n"
+             "    view.col_name, view.width, ColViewStat.create_from_dict(vars(view)).view_index  # "
+             "('spend', 120, 2)"},
             {"create_from_dict",
              "A new column view state from its dict in the worksheet JSON; missing keys keep their "
              "defaults.\n"

@@ -68,8 +68,8 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "Example:\n"
      "    mgr = WorksheetManager()\n"
      "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\", \"Lima\", None]}))\n"
-     "    list(mgr.get_unique_values(\"city\", 10))  # ['Lima', 'Oslo', None]\n"
-     "    mgr.get_unique_values_count(\"city\")  # 2"},
+     "    list(mgr.get_unique_values(\"city\", 2))  # ['Lima', 'Oslo']\n"
+     "    len(mgr.get_unique_values(\"city\", None)), mgr.get_unique_values_count(\"city\")  # (3, 2)"},
     {"get_unique_values_count", "The number of distinct values of the column col_name, missing ones left out."},
     {"get_col_stats",
      "The statistics of the column col_name (ColStats), or None when they cannot be computed.\n"
@@ -77,7 +77,7 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "    mgr = WorksheetManager()\n"
      "    mgr.load_df(pd.DataFrame({\"spend\": [10.0, 20.0, 30.0]}))\n"
      "    s = mgr.get_col_stats(\"spend\")\n"
-     "    s.col_name, s.stats[\"mean\"], s.stats[\"max\"]  # ('spend', 20.0, 30.0)"},
+     "    s.col_name, s.stats[[\"mean\", \"max\"]].tolist()  # ('spend', [20.0, 30.0])"},
     {"load",
      "Loads the worksheet's data from conn_conf and records a LOAD step. A DiskFileConnConf reads a file on\n"
      "this machine (CSV in the given encoding, or another format the file reader knows; a worksheet file\n"

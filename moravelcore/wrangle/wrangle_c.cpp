@@ -228,7 +228,7 @@ py::object build_wrangle_c(const std::string& module) {
          "    saved = {\"step_type\": \"SORT\", \"run_on_node\": False,\n"
          "             \"step_params\": {\"COLUMN_LIST\": [\"spend\"], \"ASCENDING_LIST\": [False]}}\n"
          "    top = wrangler.run_step(pd.read_csv(\"data/customers.csv\"), Step.create_from_dict(saved))\n"
-         "    top[\"spend\"].iloc[0]  # 12543.81");
+         "    top[\"spend\"].head(2).tolist()  # [12543.81, 11977.55]");
   cb.attr("FORMULA_REGEX", py::str(R"([A-Z]+[A-Z0-9\.\_]*\()"));
   cb.attr("UDF_FORMULA_REGEX", py::str(R"(\bUDF_[A-Z0-9\_]+\()"));
 

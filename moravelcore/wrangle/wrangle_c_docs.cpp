@@ -56,7 +56,7 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
      "Example:\n"
      "    df = pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]})\n"
      "    WrangleC.instant_eval(\"UPPER(col[city])\", df, 1, [])  # 'OSLO'\n"
-     "    WrangleC.instant_eval(\"ROUND(10 / 3, 2)\", df, -1, [])  # 3.33"},
+     "    WrangleC.instant_eval(\"CONCAT('Lima', ', ', 'Peru')\", df, -1, [])  # 'Lima, Peru'"},
     {"register_udf_code",
      "Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is\n"
      "kept in the executor's list. Raises AttributeError when udf is not callable."},

@@ -32,7 +32,16 @@ void add_xfer_handler_docs(py::module_& m) {
              "of the\n"
              "handlers, made by FileTransferManager for a FileTransferDef's direction. A transfer lists "
              "both sides\n"
-             "and skips the files already whole at the target."},
+             "and skips the files already whole at the target.\n"
+             "Example:\n"
+             "    os.makedirs(\"copy\")\n"
+             "    here = os.path.abspath(\".\")\n"
+             "    handler = LocalToLocalXferHandler([here + \"/data\"], here + \"/copy\", "
+             "source_path_to_cut=here)\n"
+             "    handler.load_source_file_status()\n"
+             "    handler.load_target_file_status()\n"
+             "    handler.transfer()\n"
+             "    os.listdir(\"copy/data\")  # ['customers.csv']"},
             {"convert_source_paths_to_target_paths",
              "The target path of each source file, in order: the target folder joined with the source "
              "path\n"

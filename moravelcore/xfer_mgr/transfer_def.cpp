@@ -117,7 +117,12 @@ void add_transfer_def(py::module_& m) {
       "Worker Node it goes through), target side likewise, the source paths, the target folder, the leading\n"
       "part of the source paths the target paths drop (source_path_to_cut) and whether files the target\n"
       "already holds unchanged are skipped. Sides: DiskFileConnConf (this machine), NodeFileConnConf (a\n"
-      "Worker Node), S3ConnConf (a bucket). Raises SystemError for a pair of sides no transfer joins.");
+      "Worker Node), S3ConnConf (a bucket). Raises SystemError for a pair of sides no transfer joins.\n"
+      "Example:\n"
+      "    here = DiskFileConnConf()\n"
+      "    copy = FileTransferDef(here, None, here, None, [\"data\"], \"copy\", \"data/\")\n"
+      "    copy.file_transfer_type  # FileTransferType.LOCAL_TO_LOCAL\n"
+      "    copy.source_text, copy.target_text  # ('Local : data/', 'Local : copy')");
   b.member_doc("source_text", "Where the files come from, as text: the side, its address and source_path_to_cut.");
   b.member_doc("target_text", "Where the files go, as text: the side, its address and the target folder.");
   m.attr("FileTransferDef") = b.build();

@@ -195,7 +195,17 @@ void add_transfer_manager(py::module_& m) {
       "    manager.status, os.listdir(\"copy\")  # (FileTransferStatus.FINISHED, ['customers.csv'])");
   b.member_doc("get_ready",
                "Makes the transfer's handler (and the workers it needs) and lists the source and target files;\n"
-               "the status becomes READY. Raises SystemError when a worker cannot be made.");
+               "the status becomes READY. Raises SystemError when a worker cannot be made.\n"
+               "Example:\n"
+               "    here = DiskFileConnConf()\n"
+               "    sent = []\n"
+               "    copy = FileTransferDef(here, None, here, None, [\"data\"], \"copy\", \"data/\")\n"
+               "    manager = FileTransferManager(GatewayManager(), copy, lambda path, size: "
+               "sent.append(path))\n"
+               "    manager.get_ready()\n"
+               "    manager.status  # FileTransferStatus.READY\n"
+               "    manager.transfer()\n"
+               "    manager.status, sent  # (FileTransferStatus.FINISHED, ['data/customers.csv'])");
   b.member_doc("transfer",
                "Moves the files (after get_ready when that has not run) and returns when the last is sent; the\n"
                "status becomes FINISHED. Files the target holds unchanged are skipped when the definition says\n"

@@ -8,7 +8,10 @@ namespace mvl::disk_file {
 
 void add_disk_file_docs(py::module_& m) {
   document(m.attr("DiskFile"),
-           {{"", "Reads data files on this machine: DiskFile()."},
+           {{"",
+             "Reads data files on this machine: DiskFile().\n"
+             "Example:\n"
+             "    DiskFile().load_csv(\"data/customers.csv\", \"utf-8\", \"TOP\", 5).shape  # (5, 7)"},
             {"get_file_status",
              "A FileStatus of the file path, or of each file of the folder path (every depth when\n"
              "recursive), names sorted."},
@@ -27,7 +30,14 @@ void add_disk_file_docs(py::module_& m) {
   document(m.attr("WbkFile"),
            {{"",
              "The worksheet file (.mvl): a ZIP of worksheet.json and the original and present data as "
-             "CSV."},
+             "CSV.\n"
+             "Example:\n"
+             "    mgr = WorksheetManager()\n"
+             "    mgr.load(DiskFileConnConf(file_path=\"data/customers.csv\")).success  # True\n"
+             "    mgr.save_wbk(DiskFileConnConf(file_path=\"customers.mvl\")).success  # True\n"
+             "    content = WbkFile.read_wbk_file(\"customers.mvl\")\n"
+             "    len(content.wbk_data_dict[\"step_list\"]), "
+             "pd.read_csv(content.original_data_bytes_io).shape  # (1, (4000, 7))"},
             {"save_wbk_file",
              "Writes the worksheet file path from wbk_data_json and the two CSV streams (each left out "
              "when\n"

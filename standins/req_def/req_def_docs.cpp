@@ -53,7 +53,10 @@ void add_req_def_docs(py::module_& m) {
   document(m, {{"parse_message",
                 "The request or response a message names in its \"meta\" (obj: its JSON text or decoded "
                 "dict).\n"
-                "Raises ValueError for a missing or unknown meta."}});
+                "Raises ValueError for a missing or unknown meta.\n"
+                "Example:\n"
+                "    message = PingRequest().to_json()\n"
+                "    type(parse_message(message))  # PingRequest"}});
   document(m.attr("StorageMetaChildrenLoadStatus"),
            {{"", "Whether an ObjectStorageMeta folder's children are loaded: NOT_LOADED or LOADED."}});
   const char* const record_members[][2] = {
@@ -63,7 +66,12 @@ void add_req_def_docs(py::module_& m) {
            {{"",
              "One file's status: FileStatus(file_path, file_size (bytes), file_epoch (its time, seconds "
              "since\n"
-             "the epoch)); equal when the three are."},
+             "the epoch)); equal when the three are.\n"
+             "Example:\n"
+             "    [status] = DiskFile().get_file_status(\"data/customers.csv\")\n"
+             "    status.file_path, status.file_size == os.path.getsize(\"data/customers.csv\")  # "
+             "('data/customers.csv', True)\n"
+             "    FileStatus.from_dict(status.to_dict()) == status  # True"},
             {record_members[0][0], record_members[0][1]},
             {record_members[1][0], record_members[1][1]}});
   document(m.attr("ObjectStorageMeta"),

@@ -16,7 +16,13 @@ void add_util_docs(py::module_& m) {
              "Marks path hidden on Windows; does nothing elsewhere. Raises OSError when Windows refuses."},
             {"get_windows_build_number", "Windows' build number, or None elsewhere."}});
   document(m.attr("ObjectMetaTextUtil"),
-           {{"", "Texts of object store keys, ARNs and S3 addresses."},
+           {{"",
+             "Texts of object store keys, ARNs and S3 addresses.\n"
+             "Example:\n"
+             "    ObjectMetaTextUtil.parse_s3_uri(\"s3://my-bucket/exports/customers.csv\")  # "
+             "('my-bucket', 'exports/customers.csv')\n"
+             "    ObjectMetaTextUtil.split_to_prefix_and_name(\"exports/2024/customers.csv\")  # "
+             "('exports/2024/', 'customers.csv')"},
             {"split_to_prefix_and_name",
              "(prefix, name) of an object key: \"a/b/c.csv\" gives (\"a/b/\", \"c.csv\"), \"a/b/\" gives "
              "(\"a/\",\n"
@@ -54,13 +60,20 @@ void add_util_docs(py::module_& m) {
             {"calculate_with_percentage",
              "total x percentage / 100. Raises TypeError \"total is None\" when total is None."}});
   document(m.attr("NumberUtil"),
-           {{"", "Readable row counts."},
+           {{"",
+             "Readable row counts.\n"
+             "Example:\n"
+             "    NumberUtil.round_number_to_readable_number(12345), "
+             "NumberUtil.round_number_to_readable_number(987)  # (12000, 987)"},
             {"round_number_to_readable_number",
              "n rounded half up to two significant digits from 1000 on (12345 gives 12000), an int; "
              "smaller\n"
              "numbers and None unchanged."}});
   document(m.attr("VersionUtil"),
-           {{"", "Version texts of the Worker Node image."},
+           {{"",
+             "Version texts of the Worker Node image.\n"
+             "Example:\n"
+             "    VersionUtil.parse_version(\"v23.4.3\")  # (23, 4, 3)"},
             {"parse_version",
              "(major, minor, micro) of a version text \"23.4.3\" or \"v23.4.3\". Raises ValueError for "
              "another\n"

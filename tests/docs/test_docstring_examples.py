@@ -21,6 +21,7 @@ import tokenize
 import pytest
 
 from tests.support.moto_aws import aws  # noqa: F401
+from tests.support.node_fixtures import node, node_tls, sky, workers  # noqa: F401
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BLOCK = re.compile(r"^Example:\n((?:    .*(?:\n|$))+)", re.M)
@@ -140,11 +141,23 @@ def aws_user(aws):  # noqa: F811
     return {"region": CloudRegionDef("AWS", "us-east-1", "US East (N. Virginia)", "N. Virginia"), "auth": auth}
 
 
+@pytest.fixture
+def worker_node(node, workers, sky):  # noqa: F811
+    """node: the test Worker Node, answering over TLS on loopback; no worker is left on it after."""
+    from moravelcore.gateway_manager import GatewayManager
+    from tests.support.node_workers import end_all_workers
+
+    yield {"node": sky}
+    end_all_workers(GatewayManager(), workers, sky)
+
+
 # The names an example's prose takes as given: the fixture that makes them, and what the example prints.
 GIVEN = {
     "account_manager.AccountManager": ("aws_user", "ann\n"),
     "account_manager.IAMManager": ("aws_user", None),
     "cred_token.CredTokenManager": ("aws_user", None),
+    "gateway_manager.GatewayManager": ("worker_node", None),
+    "sock_client.WebSocketClient": ("worker_node", None),
 }
 
 
