@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "formula_ast.hpp"
+#include "formula_kinds.hpp"
 
 namespace mvl::wrangle {
 
@@ -27,6 +29,8 @@ py::object written_value(py::handle node, bool truths) {
 
 namespace {
 
+void refuse_number_text_order(PyObject* a, PyObject* b, int op);
+
 using SampleOf = std::function<py::object(py::handle node)>;
 
 // The first pair of each comparison in order between a column the engine
@@ -36,15 +40,17 @@ using SampleOf = std::function<py::object(py::handle node)>;
 // `or`, a chain of comparisons, a conditional: pandas' Series then fail by
 // their ambiguous truth, and a row's values choose), only those it always
 // evaluates are read, unless `every` (pandas' query evaluates them all).
-void check_compares(py::handle node, const SampleOf& column, bool every, int depth = 0) {
+// A formula's order of numbers and texts fails in the host's words, as its
+// column-wise form does on pandas (`formula`).
+void check_compares(py::handle node, const SampleOf& column, bool every, bool formula, int depth = 0) {
   if (depth > 200) return;
   const std::string k = mvl::type_name(node);
   if (!every && k == "BoolOp") {
-    check_compares(node.attr("values")[py::int_(0)], column, every, depth + 1);
+    check_compares(node.attr("values")[py::int_(0)], column, every, formula, depth + 1);
     return;
   }
   if (!every && k == "IfExp") {
-    check_compares(node.attr("test"), column, every, depth + 1);
+    check_compares(node.attr("test"), column, every, formula, depth + 1);
     return;
   }
   if (k == "Compare") {
@@ -53,10 +59,10 @@ void check_compares(py::handle node, const SampleOf& column, bool every, int dep
     py::object left = node.attr("left");
     py::list ops = node.attr("ops"), rights = node.attr("comparators");
     const size_t pairs = every ? py::len(ops) : std::min<size_t>(1, py::len(ops));
-    check_compares(left, column, every, depth + 1);
+    check_compares(left, column, every, formula, depth + 1);
     for (size_t i = 0; i < pairs; ++i) {
       py::object right = rights[i];
-      check_compares(right, column, every, depth + 1);
+      check_compares(right, column, every, formula, depth + 1);
       const std::string name = mvl::type_name(ops[i]);
       int op = -1;
       for (const auto& [n, o] : kOrder)
@@ -67,6 +73,7 @@ void check_compares(py::handle node, const SampleOf& column, bool every, int dep
         if (!a) a = written_value(left, true);
         if (!b) b = written_value(right, true);
         if (columns && a && b) {
+          if (formula) refuse_number_text_order(a.ptr(), b.ptr(), op);
           PyObject* r = PyObject_RichCompare(a.ptr(), b.ptr(), op);
           if (!r) throw py::error_already_set();
           Py_DECREF(r);
@@ -77,7 +84,7 @@ void check_compares(py::handle node, const SampleOf& column, bool every, int dep
     return;
   }
   for (py::handle child : mvl::attr("ast", "iter_child_nodes")(node))
-    check_compares(child, column, every, depth + 1);
+    check_compares(child, column, every, formula, depth + 1);
 }
 
 // A text that holds an order comparison at all.
@@ -87,6 +94,145 @@ bool may_compare(const py::str& text) {
 }
 
 }  // namespace
+
+namespace {
+
+// How an operand of a column-wise comparison meets texts: 'n' numbers or
+// truths, 'T' texts, 0 anything else (objects may hold either, and pandas
+// compares them cell by cell as the row form does). `column` for a pandas
+// Series; `nullable` where its missing cells are pandas' NA (its nullable
+// numbers and truths, Arrow's, the `string` texts).
+char operand_kind(PyObject* v, bool& column, bool& nullable) {
+  column = nullable = false;
+  if (PyUnicode_Check(v)) return 'T';
+  if (PyBool_Check(v) || PyLong_Check(v) || PyFloat_Check(v)) return 'n';
+  py::module_ pd = mvl::loaded("pandas");
+  if (!PyObject_TypeCheck(v, reinterpret_cast<PyTypeObject*>(pd.attr("Series").ptr()))) return 0;
+  column = true;
+  py::object dtype = py::handle(v).attr("dtype");
+  if (py::isinstance(dtype, pd.attr("StringDtype"))) {
+    nullable = dtype.attr("na_value").ptr() == pd.attr("NA").ptr();
+    return 'T';
+  }
+  if (is_numpy_kind(dtype, "biuf")) return 'n';
+  if (py::isinstance(dtype, mvl::loaded("numpy").attr("dtype")) || py::isinstance(dtype, pd.attr("SparseDtype")) ||
+      !truthy(mvl::attr("pandas.api.types", "is_extension_array_dtype")(dtype)))
+    return 0;
+  const std::string k = mvl::str(dtype.attr("kind"));
+  if (k.size() != 1 || std::string("biuf").find(k[0]) == std::string::npos) return 0;
+  nullable = true;
+  return 'n';
+}
+
+// A value of the operand's kind, for the host's own refusal of an order
+// between a number and a text.
+py::object kind_sample(PyObject* v, bool column, char kind) {
+  if (!column) return py::reinterpret_borrow<py::object>(v);
+  if (kind == 'T') return py::str("a");
+  const std::string k = mvl::str(py::handle(v).attr("dtype").attr("kind"));
+  if (k == "b") return py::bool_(false);
+  if (k == "f") return py::float_(0.0);
+  return py::int_(0);
+}
+
+// == and != of numbers with texts never find them equal; a row where a side
+// is missing is missing where a side holds pandas' NA (pandas' own answer
+// beside its nullable types), in its nullable booleans. pandas itself fails
+// on some of these pairs (Arrow's and pandas' `string` texts beside nullable
+// numbers) and drops the missing rows of others. Null for other operands.
+py::object number_text_equality(PyObject* a, PyObject* b, bool ne) {
+  bool ca, cb, na, nb;
+  const char ka = operand_kind(a, ca, na), kb = operand_kind(b, cb, nb);
+  if (!ca || !cb || !((ka == 'n' && kb == 'T') || (ka == 'T' && kb == 'n'))) return {};
+  py::handle left(a), right(b);
+  py::object index = left.attr("index"), other = right.attr("index");
+  if (index.ptr() != other.ptr() && !truthy(index.attr("equals")(other))) return {};  // pandas aligns or refuses
+  py::module_ np = mvl::loaded("numpy"), pd = mvl::loaded("pandas");
+  py::object n = py::int_(py::len(left));
+  py::object values = np.attr(ne ? "ones" : "zeros")(n, py::arg("dtype") = "bool");
+  py::object name = left.attr("name"), other_name = right.attr("name");
+  int same = PyObject_RichCompareBool(name.ptr(), other_name.ptr(), Py_EQ);
+  if (same < 0) throw py::error_already_set();
+  if (!same) name = py::none();
+  if (na || nb) {
+    py::object mask = np.attr("logical_or")(left.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool"),
+                                            right.attr("isna")().attr("to_numpy")(py::arg("dtype") = "bool"));
+    values = pd.attr("arrays").attr("BooleanArray")(values, mask);
+  }
+  return pd.attr("Series")(values, py::arg("index") = index, py::arg("name") = name, py::arg("copy") = false);
+}
+
+// An order between numbers and texts fails as the host's order of two such
+// values does (the row form's words, and the other engines' at the step),
+// not in pandas', numpy's or Arrow's words about their types.
+void refuse_number_text_order(PyObject* a, PyObject* b, int op) {
+  bool ca, cb, na, nb;
+  const char ka = operand_kind(a, ca, na), kb = operand_kind(b, cb, nb);
+  if (!(ca || cb) || !((ka == 'n' && kb == 'T') || (ka == 'T' && kb == 'n'))) return;
+  PyObject* r = PyObject_RichCompare(kind_sample(a, ca, ka).ptr(), kind_sample(b, cb, kb).ptr(), op);
+  if (!r) throw py::error_already_set();
+  Py_DECREF(r);
+}
+
+template <int op>
+PyObject* compare(PyObject*, PyObject* const* args, Py_ssize_t n) {
+  if (n != 2) {
+    PyErr_Format(PyExc_TypeError, "expected 2 arguments, got %zd", n);
+    return nullptr;
+  }
+  try {
+    if (op == Py_EQ || op == Py_NE) {
+      if (py::object r = number_text_equality(args[0], args[1], op == Py_NE)) return r.release().ptr();
+    } else {
+      refuse_number_text_order(args[0], args[1], op);
+    }
+  } catch (py::error_already_set& e) {
+    e.restore();
+    return nullptr;
+  }
+  return PyObject_RichCompare(args[0], args[1], op);
+}
+
+struct CompareForm {
+  const char* op;  // the ast operator's name
+  PyMethodDef def;
+};
+
+CompareForm kCompareForms[] = {
+    {"Eq", {"eq", (PyCFunction)(void (*)(void))compare<Py_EQ>, METH_FASTCALL, "a == b of a formula's columns"}},
+    {"NotEq", {"ne", (PyCFunction)(void (*)(void))compare<Py_NE>, METH_FASTCALL, "a != b of a formula's columns"}},
+    {"Lt", {"lt", (PyCFunction)(void (*)(void))compare<Py_LT>, METH_FASTCALL, "a < b of a formula's columns"}},
+    {"LtE", {"le", (PyCFunction)(void (*)(void))compare<Py_LE>, METH_FASTCALL, "a <= b of a formula's columns"}},
+    {"Gt", {"gt", (PyCFunction)(void (*)(void))compare<Py_GT>, METH_FASTCALL, "a > b of a formula's columns"}},
+    {"GtE", {"ge", (PyCFunction)(void (*)(void))compare<Py_GE>, METH_FASTCALL, "a >= b of a formula's columns"}},
+};
+
+}  // namespace
+
+std::string compare_name(const std::string& op) {
+  for (const CompareForm& f : kCompareForms)
+    if (op == f.op) return ".mvl_cmp_" + op;
+  return "";
+}
+
+void bind_compares(py::dict builtins) {
+  // Made once: every column-wise step binds them.
+  static PyObject* forms[std::size(kCompareForms)][2] = {};
+  for (size_t i = 0; i < std::size(kCompareForms); ++i) {
+    if (!forms[i][0]) {
+      py::str module("moravelcore.wrangle");
+      PyObject* name = PyUnicode_InternFromString(compare_name(kCompareForms[i].op).c_str());
+      PyObject* f = name ? PyCFunction_NewEx(&kCompareForms[i].def, nullptr, module.ptr()) : nullptr;
+      if (!f) {
+        Py_XDECREF(name);
+        throw py::error_already_set();
+      }
+      forms[i][0] = name;
+      forms[i][1] = f;
+    }
+    builtins[py::handle(forms[i][0])] = py::handle(forms[i][1]);
+  }
+}
 
 void check_formula_compares(const FrameEngine& eng, py::handle df, const py::str& statement, bool rows) {
   if (!eng.computes_later() || !may_compare(statement)) return;
@@ -101,7 +247,7 @@ void check_formula_compares(const FrameEngine& eng, py::handle df, const py::str
       return {};
     return eng.kind_sample(df, key.attr("value"), rows);
   };
-  check_compares(parse_source(statement, "<formula>", "eval").attr("body"), column, false);
+  check_compares(parse_source(statement, "<formula>", "eval").attr("body"), column, false, true);
 }
 
 void check_filter_compares(const FrameEngine& eng, py::handle df, const FilterRun& f) {
@@ -120,7 +266,7 @@ void check_filter_compares(const FrameEngine& eng, py::handle df, const FilterRu
     }
     return eng.kind_sample(df, label, false);
   };
-  check_compares(parse_source(f.query, "<filter>", "eval"), column, true);
+  check_compares(parse_source(f.query, "<filter>", "eval"), column, true, false);
 }
 
 }  // namespace mvl::wrangle

@@ -1,9 +1,12 @@
-// A comparison in order (<, <=, >, >=) of a text column with a number, met
-// at the step on the engines that compute a step later: pandas fails on it
-// as the step runs, and so do they, in pandas' words.
+// Comparisons of numbers with texts. Column-wise, each comparison of a
+// formula is a call of its form here. An order (<, <=, >, >=) of a text
+// column with a number is met at the step on the engines that compute a step
+// later: the step fails there as it does on pandas, in the host's words.
 #pragma once
 
 #include <mvl/mvl.hpp>
+
+#include <string>
 
 #include "engines/engine.hpp"
 
@@ -12,6 +15,15 @@ namespace mvl::wrangle {
 // A value written in a step's expression: a number (`truths`: or a truth),
 // with any sign before it, as the host evaluates it. Null for anything else.
 py::object written_value(py::handle node, bool truths);
+
+// The name a column-wise comparison's form is bound to in a formula's
+// built-ins, for the ast operator's name (Eq, Lt, ...); empty for others.
+std::string compare_name(const std::string& op);
+// Puts those forms in a formula's built-in names: == and != of numbers with
+// texts give the row form's answer (never equal, missing beside pandas' NA),
+// an order of them fails in the host's words; other operands compare as the
+// host compares them.
+void bind_compares(py::dict builtins);
 
 // The formula's translated statement (`rows`: its row form), on the frame.
 void check_formula_compares(const FrameEngine& eng, py::handle df, const py::str& statement, bool rows);

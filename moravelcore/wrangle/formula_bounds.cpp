@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compare_kinds.hpp"
 #include "formula_ast.hpp"
 #include "mvl/names.hpp"
 
@@ -175,6 +176,26 @@ struct OperatorGuard {
   }
 };
 
+// A comparison of two operands, save two constants, as a call of its form.
+struct CompareGuard {
+  FormulaTree tree;
+
+  py::object visit(py::handle node) {
+    tree.replace_children(node, [this](py::handle child) { return visit(child); });
+    if (mvl::type_name(node) != "Compare" || py::len(node.attr("ops")) != 1)
+      return py::reinterpret_borrow<py::object>(node);
+    py::object left = node.attr("left"), right = node.attr("comparators")[py::int_(0)];
+    const std::string name = compare_name(mvl::type_name(node.attr("ops")[py::int_(0)]));
+    if (name.empty() || (is_constant(left) && is_constant(right))) return py::reinterpret_borrow<py::object>(node);
+    py::list args;
+    args.append(left);
+    args.append(right);
+    py::object call = tree.ast.attr("Call")(py::arg("func") = tree.name(name), py::arg("args") = args,
+                                            py::arg("keywords") = py::list());
+    return tree.ast.attr("copy_location")(call, node);
+  }
+};
+
 }  // namespace
 
 void check_constant_operators(py::handle tree) {
@@ -190,9 +211,18 @@ py::object guard_operators(py::handle tree) {
   return root;
 }
 
-py::object compile_guarded(py::handle statement) {
-  py::object tree = parse_source(statement, "<formula>", "eval");
-  return mvl::attr("builtins", "compile")(guard_operators(tree), "<formula>", "eval");
+py::object guard_compares(py::handle tree) {
+  CompareGuard g;
+  py::object root = py::reinterpret_borrow<py::object>(tree);
+  g.tree.replace_children(root, [&g](py::handle child) { return g.visit(child); });
+  g.tree.ast.attr("fix_missing_locations")(root);
+  return root;
+}
+
+py::object compile_guarded(py::handle statement, bool columns) {
+  py::object tree = guard_operators(parse_source(statement, "<formula>", "eval"));
+  if (columns) tree = guard_compares(tree);
+  return mvl::attr("builtins", "compile")(tree, "<formula>", "eval");
 }
 
 namespace {
@@ -285,6 +315,7 @@ void bind_guarded_operators(py::dict builtins) {
     }
     builtins[py::handle(names[1][i])] = ops[py::handle(names[0][i])];
   }
+  bind_compares(builtins);
 }
 
 }  // namespace mvl::wrangle

@@ -22,8 +22,14 @@ void check_constant_operators(py::handle tree);
 // returned); the names it calls are those guarded_operator_names() binds.
 py::object guard_operators(py::handle tree);
 
-// compile() of a checked statement's text with guarded operators.
-py::object compile_guarded(py::handle statement);
+// The parsed column-wise expression with each comparison of two operands,
+// save two constants, as a call of its form (compare_kinds), whose columns
+// of numbers and texts compare as the row form's values do.
+py::object guard_compares(py::handle tree);
+
+// compile() of a checked statement's text with guarded operators (and, for
+// a column-wise statement, `columns`, guarded comparisons).
+py::object compile_guarded(py::handle statement, bool columns = false);
 
 // A filter's query is evaluated by pandas, which has no guarded operators:
 // its operators that need a guard (outside the text tests) are evaluated

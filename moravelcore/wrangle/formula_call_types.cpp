@@ -66,7 +66,7 @@ py::object typed_code(const py::str& statement, bool positions) {
   py::object tree = rw.tree.parse(statement);
   tree.attr("body") = rw.wrap(tree.attr("body"));
   rw.tree.ast.attr("fix_missing_locations")(tree);
-  return mvl::attr("builtins", "compile")(guard_operators(tree), "<formula>", "eval");
+  return mvl::attr("builtins", "compile")(guard_compares(guard_operators(tree)), "<formula>", "eval");
 }
 
 namespace {

@@ -164,7 +164,7 @@ CheckedFormula check_and_compile(const py::str& statement, const std::string& fr
   }
   CheckedFormula out;
   out.keys = guard_formula(statement, frame_name, udf_names);
-  out.code = compile_guarded(statement);
+  out.code = compile_guarded(statement, frame_name == "df");
   if (keep) {
     py::tuple keys(out.keys.size());
     for (size_t i = 0; i < out.keys.size(); ++i) keys[i] = out.keys[i];

@@ -399,6 +399,53 @@ std::string operator_help(py::handle tree, py::handle df) {
   return "";
 }
 
+// An order (<, <=, >, >=) of numbers or truths with texts: the comparison
+// is to blame, not the functions whose values it compares.
+std::string compare_help(py::handle tree, py::handle df) {
+  static const std::pair<const char*, const char*> kOrder[] = {{"Lt", "<"}, {"LtE", "<="}, {"Gt", ">"}, {"GtE", ">="}};
+  auto said = [&](py::handle node, char k) {
+    py::object key;
+    if (column_ref(node, key)) return col_text(key) + " holds " + kind_words(k);
+    if (kind(node) == "Constant") return written(node) + (k == 'T' ? " is a text" : k == 'b' ? " is a truth value" : " is a number");
+    return written(node) + " gives " + kind_words(k);
+  };
+  for (py::handle node : mvl::attr("ast", "walk")(tree)) {
+    if (kind(node) != "Compare") continue;
+    py::object left = node.attr("left");
+    py::list ops = node.attr("ops"), rights = node.attr("comparators");
+    for (size_t i = 0; i < (size_t)py::len(ops); ++i) {
+      py::object right = rights[i];
+      const std::string op = kind(ops[i]);
+      const char* mark = nullptr;
+      for (const auto& [name, m] : kOrder)
+        if (op == name) mark = m;
+      char l = mark ? expression_kind(left, df) : 0, r = mark ? expression_kind(right, df) : 0;
+      auto number = [](char k) { return k == 'f' || k == 'b'; };
+      if ((l == 'T' && number(r)) || (number(l) && r == 'T')) {
+        py::handle texts = l == 'T' ? left : right, numbers = l == 'T' ? right : left;
+        const char n = l == 'T' ? r : l;
+        std::vector<std::string> names = catalogue_names();
+        std::string out = std::string("'") + mark + "' orders values of one kind, and " + said(left, l) + " while " +
+                          said(right, r);
+        // A written value is the one to write again.
+        std::string fix;
+        const bool text_written = kind(texts) == "Constant", number_written = kind(numbers) == "Constant";
+        if (text_written)
+          fix = "write a number without quotes";
+        else if (number_written)
+          fix = "write a text in quotes";
+        if (!text_written && !number_written && has_function(names, "VALUE"))
+          fix = "convert the texts with VALUE(" + written(texts) + ")";
+        if (!text_written && !number_written && n == 'f' && has_function(names, "TEXT"))
+          fix += (fix.empty() ? "convert" : ", or") + std::string(" the numbers with TEXT(") + written(numbers) + ")";
+        return fix.empty() ? out : out + ": " + fix;
+      }
+      left = right;
+    }
+  }
+  return "";
+}
+
 // The functions of the formula and what each takes, when no one argument
 // is to blame.
 std::string calls_help(py::handle tree) {
@@ -772,6 +819,7 @@ void explain_failure(py::error_already_set& e, py::handle formula, py::handle df
     py::object tree = parse_source(statement, "<formula>", "eval");
     std::string help = kind_help(tree, df, show_values, e.matches(PyExc_TypeError));
     if (help.empty()) help = operator_help(tree, df);
+    if (help.empty() && e.matches(PyExc_TypeError)) help = compare_help(tree, df);
     // What the functions take is only a reminder: it never changes the
     // error's class.
     bool pointed = !help.empty();
