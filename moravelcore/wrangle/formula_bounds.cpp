@@ -203,21 +203,23 @@ void check_constant_operators(py::handle tree) {
   values.walk(tree);
 }
 
-py::object guard_operators(py::handle tree) {
-  OperatorGuard g;
+namespace {
+
+// The tree with the guard's calls in place (edited in place and returned).
+template <class Guard>
+py::object guarded_tree(py::handle tree) {
+  Guard g;
   py::object root = py::reinterpret_borrow<py::object>(tree);
   g.tree.replace_children(root, [&g](py::handle child) { return g.visit(child); });
   g.tree.ast.attr("fix_missing_locations")(root);
   return root;
 }
 
-py::object guard_compares(py::handle tree) {
-  CompareGuard g;
-  py::object root = py::reinterpret_borrow<py::object>(tree);
-  g.tree.replace_children(root, [&g](py::handle child) { return g.visit(child); });
-  g.tree.ast.attr("fix_missing_locations")(root);
-  return root;
-}
+}  // namespace
+
+py::object guard_operators(py::handle tree) { return guarded_tree<OperatorGuard>(tree); }
+
+py::object guard_compares(py::handle tree) { return guarded_tree<CompareGuard>(tree); }
 
 py::object compile_guarded(py::handle statement, bool columns) {
   py::object tree = guard_operators(parse_source(statement, "<formula>", "eval"));
