@@ -403,7 +403,8 @@ class Step:
         step_params, run_on_node), then checked with validate_step, whose errors pass through. A
         parameter holding a saved date ({"saved_date": ..., "date_type": ...}) or duration
         ({"saved_duration": ..., "duration_type": ...}) gives that value back, of its own type; one
-        that cannot be read raises ValueError naming the parameter.
+        that cannot be read raises ValueError naming the parameter. Anything but a dict or None
+        raises TypeError before anything is read.
         Example:
             saved = {"step_type": "RENAME_COLUMN", "run_on_node": False,
                      "step_params": {"FROM_COLUMN_NAME": "spend", "TO_COLUMN_NAME": "total_spend"}}

@@ -22,6 +22,11 @@ void init(py::handle self, py::handle step_type, py::handle step_params, py::han
 }
 
 py::object create_from_dict(py::handle d) {
+  // Before anything is read or logged, in the reader's words. None is the
+  // loader's own case: it warns, and the check fails on the missing map.
+  if (!d.is_none() && !PyDict_CheckExact(d.ptr()))
+    type_error("Step.create_from_dict takes a step dictionary (step_dict), a dict with the keys step_type, "
+               "step_params and run_on_node; got " + type_name(d) + " " + mvl::repr(d));
   py::object step = this_module()("Step")();
   // The generic loader reports faults in the data and leaves the field unset.
   py::object deserialize = pkg("base_def").attr("MvlDeserializer").attr("deserialize");
@@ -73,7 +78,8 @@ py::object make_step_class(const std::string& module) {
             Param("step_params").none().hint("Optional[dict]"),
             Param("run_on_node").none().hint("Optional[bool]"), varargs(), varkw()},
            impl<&init>);
-  b.static_method("create_from_dict", {Param("step_dict").dict()}, impl<&create_from_dict>, py::str("Step"));
+  b.static_method("create_from_dict", {Param("step_dict").hint(dict_type())}, impl<&create_from_dict>,
+                  py::str("Step"));
   {
     FuncDef d = b.def("will_run_on_node", {"self"}, impl<&will_run_on_node>);
     d.return_annotation = t_bool;

@@ -947,9 +947,15 @@ py::object listed_frame(py::handle df, py::handle cols) {
 
 // One value for every missing cell, or pandas' mapping of a column to its
 // value: a list (set, tuple) would be pandas' "value parameter must be a
-// scalar or dict", after the step had read the frame.
+// scalar or dict", after the step had read the frame, and None (also as a
+// column's value) its "Must specify a fill 'value' or 'method'".
 void refuse_listed_value(py::handle custom) {
-  if (!PyList_Check(custom.ptr()) && !PyTuple_Check(custom.ptr()) && !PyAnySet_Check(custom.ptr())) return;
+  bool none = custom.is_none();
+  if (PyDict_Check(custom.ptr()))
+    for (auto kv : py::reinterpret_borrow<py::dict>(custom))
+      if (kv.second.is_none()) none = true;
+  if (!none && !PyList_Check(custom.ptr()) && !PyTuple_Check(custom.ptr()) && !PyAnySet_Check(custom.ptr()))
+    return;
   mvl::type_error("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE must be one value to put in every "
                   "missing cell, such as 0 or 'none', or a mapping from a column name to its value, such as "
                   "{'m': 0}; got " + mvl::type_name(custom) + " " + mvl::repr(custom));

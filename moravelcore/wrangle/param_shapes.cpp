@@ -98,4 +98,95 @@ py::object agg_lists(py::handle step) {
   return out;
 }
 
+namespace {
+
+std::string got(py::handle v) { return "; got " + mvl::type_name(v) + " " + mvl::repr(v); }
+
+// Unhashable, or hashable but no name a later step can give again.
+bool no_name(py::handle v) {
+  return v.is_none() || PyList_Check(v.ptr()) || PyDict_Check(v.ptr()) || PyAnySet_Check(v.ptr());
+}
+
+bool listed(py::handle v) { return PyList_Check(v.ptr()) || PyTuple_Check(v.ptr()); }
+
+// params[StepParam.<key>] of a dict of parameters, null where it lacks it.
+py::object item_or_null(py::handle params, const char* key) {
+  PyObject* v = PyDict_GetItemWithError(params.ptr(), param_key(key).ptr());
+  if (!v && PyErr_Occurred()) throw py::error_already_set();
+  return v ? py::reinterpret_borrow<py::object>(v) : py::object();
+}
+
+void check_update_values(py::handle params) {
+  py::object old_v = item_or_null(params, "OLD_VALUE"), new_v = item_or_null(params, "NEW_VALUE");
+  // pandas' replace takes no mapping beside a value, and its fill of a
+  // Series by a mapping fills the rows its keys label, not every missing
+  // cell.
+  if (old_v && PyDict_Check(old_v.ptr()))
+    mvl::type_error("UPDATE_VALUES step parameter OLD_VALUE must be the value to replace: a text or a "
+                    "number, a list of them, or None for the missing cells" + got(old_v));
+  if (!new_v) return;
+  const char* kNew =
+      "UPDATE_VALUES step parameter NEW_VALUE must be the value to put in their place: a text or a number, "
+      "or None to make them missing";
+  if (PyDict_Check(new_v.ptr()) || PyAnySet_Check(new_v.ptr())) mvl::type_error(kNew + got(new_v));
+  if (listed(new_v)) {
+    // pandas pairs a list of new values with as many old ones.
+    const Py_ssize_t n = PyObject_Length(new_v.ptr());
+    if (n < 0) throw py::error_already_set();
+    Py_ssize_t olds = -1;
+    if (old_v && listed(old_v) && (olds = PyObject_Length(old_v.ptr())) < 0) throw py::error_already_set();
+    if (olds != n)
+      mvl::type_error(std::string(kNew) + got(new_v) + " (a list of new values takes a list of as many old "
+                      "values in OLD_VALUE, each replaced by the new value in its place)");
+  }
+}
+
+}  // namespace
+
+void check_param_kinds(py::handle step) {
+  py::object kind = step.attr(mvl::name<"step_type">());
+  if (!PyUnicode_Check(kind.ptr())) return;
+  py::object params = step.attr(mvl::name<"step_params">());
+  if (!PyDict_Check(params.ptr())) return;  // the validation's own error
+  auto is = [&](const char* k) { return PyUnicode_CompareWithASCIIString(kind.ptr(), k) == 0; };
+  auto at = [&](const char* key) { return item_or_null(params, key); };
+  if (is("RUN_FORMULA")) {
+    py::object v = at("NEW_COLUMN_NAME");
+    if (v && no_name(v))
+      mvl::type_error("RUN_FORMULA step parameter NEW_COLUMN_NAME must be the name of the column the formula "
+                      "makes or replaces, such as 'total'" + got(v));
+  } else if (is("RENAME_COLUMN")) {
+    // None or a number that labels no column is the step's own warning.
+    py::object from = at("FROM_COLUMN_NAME");
+    if (from && no_name(from) && !from.is_none())
+      mvl::type_error("RENAME_COLUMN step parameter FROM_COLUMN_NAME must be the name of one column" +
+                      got(from));
+    py::object to = at("TO_COLUMN_NAME");
+    if (to && no_name(to))
+      mvl::type_error("RENAME_COLUMN step parameter TO_COLUMN_NAME must be the column's new name, such as "
+                      "'unit_price'" + got(to));
+  } else if (is("DELETE_COLUMNS")) {
+    // pandas' drop of None deletes nothing and fails, whatever the labels.
+    py::object v = at("COLUMN_LIST");
+    if (v && v.is_none())
+      mvl::type_error("DELETE_COLUMNS step parameter COLUMN_LIST must be a list of column names, such as "
+                      "['city']" + got(v));
+  } else if (is("SPLIT_COLUMN")) {
+    // pandas fails on a number or a list in its own words, and a byte text,
+    // a mapping or a count that is no whole number make every cell missing
+    // without a word.
+    py::object pat = at("SPLIT_USING");
+    if (pat && !pat.is_none() && !PyUnicode_Check(pat.ptr()) &&
+        !mvl::is_instance(pat, mvl::attr("re", "Pattern")))
+      mvl::type_error("SPLIT_COLUMN step parameter SPLIT_USING must be the separator, a text such as ',' (or "
+                      "None for blanks)" + got(pat));
+    py::object n = at("NUMBER_OF_SPLITS");
+    if (n && !n.is_none() && (PyBool_Check(n.ptr()) || !PyIndex_Check(n.ptr())))
+      mvl::type_error("SPLIT_COLUMN step parameter NUMBER_OF_SPLITS must be the largest number of splits of "
+                      "a cell, a whole number such as 2 (-1 for no limit)" + got(n));
+  } else if (is("UPDATE_VALUES")) {
+    check_update_values(params);
+  }
+}
+
 }  // namespace mvl::wrangle

@@ -23,4 +23,17 @@ py::object sort_flags(py::handle step, py::handle by);
 // itself when every value is a list already.
 py::object agg_lists(py::handle step);
 
+// The step's own names and values that can mean nothing to the engines, as
+// every engine would meet them: refused in the step's words (the kind, the
+// key, the value given and what the key takes) before any frame is read.
+// RENAME_COLUMN's names and RUN_FORMULA's new name given None, a list, a
+// mapping or a set (unhashable, or a column labelled by that object, which
+// no later step can name); DELETE_COLUMNS' None; SPLIT_COLUMN's separator
+// other than a text, a compiled pattern or None (blanks), and a count of
+// splits other than a whole number or None; UPDATE_VALUES' mappings and a
+// list of new values without as many old ones. What pandas reads with a
+// meaning (a number as a label, a list of old values, None as the old value)
+// passes.
+void check_param_kinds(py::handle step);
+
 }  // namespace mvl::wrangle

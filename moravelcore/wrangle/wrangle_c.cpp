@@ -16,6 +16,7 @@
 #include "join_step.hpp"
 #include "missing_step.hpp"
 #include "node_steps.hpp"
+#include "param_shapes.hpp"
 #include "partition_columns.hpp"
 #include "sampling.hpp"
 #include "save_step.hpp"
@@ -80,7 +81,9 @@ void explain_named_columns(py::error_already_set& e, py::handle df, py::handle s
     py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
     if (!params.contains(k)) return;
     py::object names = params[k];
-    explain_missing_column(e, df, one ? py::object(py::make_tuple(names)) : names);
+    // A single number stands for the one column it labels, as pandas reads it.
+    const bool single = one || PyLong_Check(names.ptr());
+    explain_missing_column(e, df, single ? py::object(py::make_tuple(names)) : names);
   } catch (py::error_already_set& inner) {
     mvl::catch_only(inner);  // explaining must never hide the error it explains
   }
@@ -153,6 +156,7 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
   py::object kind = step.attr(mvl::name<"step_type">());
   // A worksheet's steps may have been changed since they were validated.
   mvl::check_step_code(step);
+  check_param_kinds(step);
   // The node-side executor (a subclass) runs these itself; with assertions
   // off they fall through to "Unknown step".
   if (mvl::assertions_on() && truthy(kind.attr(mvl::name<"startswith">())(mvl::name<"NODE_">())))

@@ -63,10 +63,12 @@ def test_create_from_dict_outcomes(d, expected, logged, log):
     assert [exc for lvl, _, exc in log] == [lvl == "ERROR" for lvl, _, _ in log]
 
 
-@pytest.mark.parametrize("bad", [[], "SORT", 3, ("a",)])
+@pytest.mark.parametrize("bad", [[], "SORT", 3, ("a",), [{"step_type": "SORT", "step_params": SORT}]])
 def test_non_dict_refused_before_anything(bad, log):
-    with pytest.raises(TypeError, match="step_dict"):
+    with pytest.raises(TypeError) as e:
         Step.create_from_dict(bad)
+    assert str(e.value) == ("Step.create_from_dict takes a step dictionary (step_dict), a dict with the keys "
+                            f"step_type, step_params and run_on_node; got {type(bad).__name__} {bad!r}")
     assert log == []
 
 

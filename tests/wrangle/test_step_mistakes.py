@@ -158,6 +158,97 @@ def test_numbers_that_label_columns_stay_their_names(wc):
                                                             NEW_VALUE="z")), df.replace({1: {"a": "z"}}))
 
 
+# A name or value that can mean nothing to any engine, refused in the step's words before the frame is read: pandas
+# failed with "unhashable type", "Need to specify at least one of 'labels'...", "Must specify a fill 'value'" or its
+# replace's errors, or made a column labelled None or a list, or split every cell to a missing one without a word
+TO_NAME = "RENAME_COLUMN step parameter TO_COLUMN_NAME must be the column's new name, such as 'unit_price'; got "
+NEW_NAME = ("RUN_FORMULA step parameter NEW_COLUMN_NAME must be the name of the column the formula makes or replaces, "
+            "such as 'total'; got ")
+SEPARATOR = "SPLIT_COLUMN step parameter SPLIT_USING must be the separator, a text such as ',' (or None for blanks); got "
+SPLITS = ("SPLIT_COLUMN step parameter NUMBER_OF_SPLITS must be the largest number of splits of a cell, a whole number "
+          "such as 2 (-1 for no limit); got ")
+OLD = ("UPDATE_VALUES step parameter OLD_VALUE must be the value to replace: a text or a number, a list of them, or "
+       "None for the missing cells; got ")
+NEW = ("UPDATE_VALUES step parameter NEW_VALUE must be the value to put in their place: a text or a number, or None "
+       "to make them missing; got ")
+WRONG_KIND = [
+    (mk("RENAME_COLUMN", FROM_COLUMN_NAME=["m"], TO_COLUMN_NAME="n"), TypeError,
+     "RENAME_COLUMN step parameter FROM_COLUMN_NAME must be the name of one column; got list ['m']"),
+    (mk("RENAME_COLUMN", FROM_COLUMN_NAME="m", TO_COLUMN_NAME=None), TypeError, TO_NAME + "NoneType None"),
+    (mk("RENAME_COLUMN", FROM_COLUMN_NAME="m", TO_COLUMN_NAME={"n": 1}), TypeError, TO_NAME + "dict {'n': 1}"),
+    (mk("RUN_FORMULA", NEW_COLUMN_NAME=None, FORMULA_EXPRESSION="col[spend] * 2"), TypeError,
+     NEW_NAME + "NoneType None"),
+    (mk("RUN_FORMULA", NEW_COLUMN_NAME=["o"], FORMULA_EXPRESSION="col[spend] * 2"), TypeError,
+     NEW_NAME + "list ['o']"),
+    (mk("DELETE_COLUMNS", COLUMN_LIST=None), TypeError,
+     "DELETE_COLUMNS step parameter COLUMN_LIST must be a list of column names, such as ['city']; got NoneType None"),
+    (mk("DELETE_COLUMNS", COLUMN_LIST=5), KeyError, "no column 5; the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=5), TypeError, SEPARATOR + "int 5"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=b" "), TypeError, SEPARATOR + "bytes b' '"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=" ", NUMBER_OF_SPLITS=""), TypeError, SPLITS + "str ''"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=" ", NUMBER_OF_SPLITS=[]), TypeError, SPLITS + "list []"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=" ", NUMBER_OF_SPLITS=2.0), TypeError, SPLITS + "float 2.0"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m"], HANDLE_MISSING_CUSTOM_VALUE=None),
+     TypeError, CUSTOM + "got NoneType None"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=[], HANDLE_MISSING_CUSTOM_VALUE={"m": None}),
+     TypeError, CUSTOM + "got dict {'m': None}"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE={"Oslo": "Bonn"}, NEW_VALUE="x"), TypeError,
+     OLD + "dict {'Oslo': 'Bonn'}"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE="Oslo", NEW_VALUE=["Bonn"]), TypeError,
+     NEW + "list ['Bonn'] (a list of new values takes a list of as many old values in OLD_VALUE, each replaced by "
+     "the new value in its place)"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="m", OLD_VALUE=None, NEW_VALUE={1: 0.0}), TypeError, NEW + "dict {1: 0.0}"),
+]
+WRONG_KIND_IDS = [f"{s.step_type.value}-{i}" for i, (s, _, _) in enumerate(WRONG_KIND)]
+
+
+def said(e):
+    return e.value.args[0] if e.type is KeyError else str(e.value)
+
+
+@pytest.mark.parametrize("step, exc, message", WRONG_KIND, ids=WRONG_KIND_IDS)
+def test_a_name_or_value_that_can_mean_nothing_is_refused_in_the_steps_words(wc, step, exc, message):
+    df = FRAME.copy()
+    with pytest.raises(exc) as e:
+        wc.run_step(df, step)
+    assert said(e) == message
+    pd.testing.assert_frame_equal(df, FRAME)
+
+
+# The step's own check, the same before every engine (a few of the kinds)
+@pytest.mark.parametrize("engine", ["dask", pytest.param("spark", marks=pytest.mark.slow)])
+@pytest.mark.parametrize("step, exc, message", [WRONG_KIND[i] for i in (1, 3, 9, 12, 15)],
+                         ids=[WRONG_KIND_IDS[i] for i in (1, 3, 9, 12, 15)])
+def test_a_name_or_value_that_can_mean_nothing_is_refused_alike_on_every_engine(request, wc, engine, step, exc,
+                                                                                message):
+    with pytest.raises(exc) as e:
+        computed(wc.run_step(frame_on(engine, request), step))
+    assert said(e) == message
+
+
+def test_names_and_values_pandas_reads_with_a_meaning_still_work(wc):
+    import re
+
+    import numpy as np
+
+    df = pd.DataFrame([["a b", 1.0], ["c d", None]])  # a file read without its header: columns 0 and 1
+    assert list(wc.run_step(df.copy(), mk("RENAME_COLUMN", FROM_COLUMN_NAME=1, TO_COLUMN_NAME=5)).columns) == [0, 5]
+    assert list(wc.run_step(df.copy(), mk("DELETE_COLUMNS", COLUMN_LIST=1)).columns) == [0]
+    got = wc.run_step(pd.DataFrame({"s": [1, 2]}), mk("RUN_FORMULA", NEW_COLUMN_NAME=2, FORMULA_EXPRESSION="col[s] * 2"))
+    assert got[2].tolist() == [2, 4]
+    # blanks, a compiled pattern, numpy's whole number and None (no limit) split as pandas splits
+    want = wc.run_step(df.copy(), mk("SPLIT_COLUMN", COLUMN_NAME=0, SPLIT_USING=" ", NUMBER_OF_SPLITS=-1))
+    assert want["0_2"].tolist() == ["b", "d"]
+    for using, n in [(None, np.int64(1)), (re.compile(r"\s"), None)]:
+        step = mk("SPLIT_COLUMN", COLUMN_NAME=0, SPLIT_USING=using, NUMBER_OF_SPLITS=n)
+        pd.testing.assert_frame_equal(wc.run_step(df.copy(), step), want)
+    # several old values, each with its new one; None as the old value fills the missing cells
+    got = wc.run_step(df.copy(), mk("UPDATE_VALUES", COLUMN_NAME=0, OLD_VALUE=["a b", "c d"], NEW_VALUE=["x", "y"]))
+    assert got[0].tolist() == ["x", "y"]
+    got = wc.run_step(df.copy(), mk("UPDATE_VALUES", COLUMN_NAME=1, OLD_VALUE=None, NEW_VALUE=0))
+    assert got[1].tolist() == [1.0, 0.0]
+
+
 def right_frame(engine, request):
     return frame_on(engine, request, pd.DataFrame({"city": ["Oslo", "Rome"], "country": ["NO", "IT"]}))
 
