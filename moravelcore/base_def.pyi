@@ -171,7 +171,14 @@ class OPResult:
 
 
 class Err:
-    """Texts of the exception being handled, and error and warning lines on standard error."""
+    """Texts of the exception being handled, and error and warning lines on standard error.
+    Example:
+        try:
+            1 / 0
+        except ZeroDivisionError as e:
+            details = Err.get_ex_details(e)
+        details.splitlines()[0]  # 'ZeroDivisionError: division by zero'
+    """
     @staticmethod
     def get_err_traceback() -> str:
         """The trace text of the exception being handled. Never raises: a failure gives "Could not receive

@@ -6,6 +6,9 @@ from __future__ import annotations
 class InstanceFilesManager:
     """The instance folder of each Worker Node, .moravel/instances/UUID under the home folder: its
     TLS certificates, its key pair's copy and its connect script.
+    Example:
+        folder = InstanceFilesManager().get_instance_dir("n-0a1b")
+        folder == os.path.expanduser("~/.moravel/instances/n-0a1b"), os.path.isdir(folder)  # (True, True)
     """
     def __init__(self) -> None: ...
     def get_instance_dir(self, uuid: str) -> str:

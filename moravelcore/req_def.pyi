@@ -107,6 +107,10 @@ class FileStatus:
 class ObjectStorageMeta:
     """One entry of an object store or file tree listing: ObjectStorageMeta(key, name, prefix,
     is_folder, level, size, last_modified), with its children and children_loaded.
+    Example:
+        folder = DiskMetaIndex().get_tree(".")[0]
+        folder.name, folder.is_folder, [c.name for c in folder.children]  # ('data', True, ['customers.csv'])
+        ObjectStorageMeta.from_dict(folder.to_dict()).children[0].name  # 'customers.csv'
     """
     def __init__(self, key: str | None = None, name: str | None = None, prefix: str | None = None, is_folder: bool = False, level: int = 0, size: int | None = None, last_modified: _datetime.datetime | None = None) -> None: ...
     def to_dict(self) -> dict[str, Any]:
@@ -139,7 +143,12 @@ class ModelConfig:
 
 
 class ModelConfFactory:
-    """Makes model configurations from their stored forms."""
+    """Makes model configurations from their stored forms.
+    Example:
+        conf = ModelConfFactory.create_or_get('{"model_name": "churn", "score": 0.91}')
+        conf.model_name, conf.score  # ('churn', 0.91)
+        ModelConfFactory.create_or_get("  ") is None  # True
+    """
     @staticmethod
     def create_or_get(value: ModelConfig | dict[str, Any] | str | None) -> ModelConfig | None:
         """A ModelConfig from value: a ModelConfig as the same object, a dict or its JSON text as a new one;

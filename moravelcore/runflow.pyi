@@ -78,6 +78,10 @@ class DataPipelineInternal:
         """Runs one step on the pipeline's data (on this machine, or on the node's worksheet when bound to a
         node) and, with record_step, records it. Raises SystemError "Error occurred while running step: ..."
         when it fails, and ConnectionError when the pipeline has no worksheet (no data and no node).
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"city": ["Lima", "Oslo"]}))
+            dp.run_step(Step(StepType.RENAME_COLUMN, {"FROM_COLUMN_NAME": "city", "TO_COLUMN_NAME": "town"}))
+            dp.get_df_copy().columns.tolist()  # ['town']
         """
     @staticmethod
     def get_eng(df: _Frame) -> MVLEng:

@@ -45,6 +45,10 @@ class SysCmd:
 class APIFooter:
     """The footer of a socket message: its keys (as class attributes) and the tagged JSON after the
     body.
+    Example:
+        footer = APIFooter.generate({"status": "success"})
+        footer  # '<)(>{"status": "success"}<)(>'
+        APIFooter.locate(b"body" + footer.encode())  # ({'status': 'success'}, 4)
     """
     NO_BODY: str
     COMPRESSION: str

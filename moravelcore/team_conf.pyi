@@ -64,6 +64,9 @@ class TeamConfReader(TeamConfReaderWriter):
 class TeamConf:
     """The organisation index: TeamConf(environment, team_conf_text), parsed at once (configparser).
     Raises the parser's error for a text it cannot read.
+    Example:
+        text = "[prod]\\napp_conf_1 = s3://team-bucket/app/one.conf\\n"
+        TeamConf(MVLEnvironment.PROD, text).get_uri_list(ConfType.APP)  # ['s3://team-bucket/app/one.conf']
     """
     def __init__(self, environment: MVLEnvironment, team_conf_text: str) -> None: ...
     def get_uri_list(self, conf_type: ConfType) -> list[str] | None:

@@ -202,9 +202,12 @@ class WorksheetManager:
             saved[0]["step_type"]  # StepType.RENAME_COLUMN
             Step.create_from_dict(saved[0]).get_friendly_name()  # 'Rename column a to b'
         """
-    def get_steps_from_dict(self, step_dict_list: list[dict[str, Any]]) -> None:
+    def get_steps_from_dict(self, step_dict_list: list[dict[str, Any]] | None) -> list[Step]:
         """Steps made from step dictionaries with Step.create_from_dict; a dictionary that is not a valid step is
         logged and left out. None gives an empty list.
+        Example:
+            saved = [{"step_type": "SORT", "run_on_node": False, "step_params": {"COLUMN_LIST": ["spend"]}}]
+            [s.get_friendly_name() for s in WorksheetManager().get_steps_from_dict(saved)]  # ['Sort spend Ascending']
         """
     def export_to_xl(self, export_file_path: str, sampling_method: _SamplingMethod | None = 'ALL', sample_size: int | None = 50000, for_xl_prep: bool = True) -> OPResult:
         """Writes the worksheet's data, or a sample of it (sampling_method and sample_size as WrangleC.sample),

@@ -21,7 +21,10 @@ class FileStatusLoader(_abc.ABC):
 
 
 class DiskFileStatusLoader(FileStatusLoader):
-    """Lists files on this machine: DiskFileStatusLoader()."""
+    """Lists files on this machine: DiskFileStatusLoader().
+    Example:
+        [s.file_path for s in DiskFileStatusLoader().load(["data"])]  # ['data/customers.csv']
+    """
     def load(self, path_list: list[str]) -> list[FileStatus] | None:
         """A FileStatus of each file under path_list on this machine."""
 

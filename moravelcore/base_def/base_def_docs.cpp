@@ -59,7 +59,14 @@ void add_base_def_docs(py::module_& m) {
              "not an\n"
              "object or a member that is no keyword, AssertionError for an unknown status."}});
   document(m.attr("Err"),
-           {{"", "Texts of the exception being handled, and error and warning lines on standard error."},
+           {{"",
+             "Texts of the exception being handled, and error and warning lines on standard error.\n"
+             "Example:\n"
+             "    try:\n"
+             "        1 / 0\n"
+             "    except ZeroDivisionError as e:\n"
+             "        details = Err.get_ex_details(e)\n"
+             "    details.splitlines()[0]  # 'ZeroDivisionError: division by zero'"},
             {"get_err_traceback",
              "The trace text of the exception being handled. Never raises: a failure gives \"Could not "
              "receive\n"

@@ -11,7 +11,11 @@ void add_host_files_mgr_docs(py::module_& m) {
            {{"",
              "The instance folder of each Worker Node, .moravel/instances/UUID under the home folder: "
              "its\n"
-             "TLS certificates, its key pair's copy and its connect script."},
+             "TLS certificates, its key pair's copy and its connect script.\n"
+             "Example:\n"
+             "    folder = InstanceFilesManager().get_instance_dir(\"n-0a1b\")\n"
+             "    folder == os.path.expanduser(\"~/.moravel/instances/n-0a1b\"), os.path.isdir(folder)  # "
+             "(True, True)"},
             {"get_instance_dir", "The instance folder of the node uuid, made when missing."},
             {"get_certificate_full_paths",
              "(root CA file, App user certificate file, key-pair copy) paths of the node uuid."},

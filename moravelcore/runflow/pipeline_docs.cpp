@@ -17,7 +17,12 @@ constexpr PipelineDoc kPipelineDocs[] = {
     {"run_step",
      "Runs one step on the pipeline's data (on this machine, or on the node's worksheet when bound to a\n"
      "node) and, with record_step, records it. Raises SystemError \"Error occurred while running step: ...\"\n"
-     "when it fails, and ConnectionError when the pipeline has no worksheet (no data and no node)."},
+     "when it fails, and ConnectionError when the pipeline has no worksheet (no data and no node).\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"
+     "    dp.run_step(Step(StepType.RENAME_COLUMN, {\"FROM_COLUMN_NAME\": \"city\", \"TO_COLUMN_NAME\": "
+     "\"town\"}))\n"
+     "    dp.get_df_copy().columns.tolist()  # ['town']"},
     {"get_eng", "The engine (MVLEng) of a data frame."},
     {"show_recorded_steps", "Prints the recorded steps, numbered from 1, one description a line."},
     {"delete_recorded_steps",

@@ -15,7 +15,11 @@ void add_sock_protocol_docs(py::module_& m) {
            {{"",
              "The footer of a socket message: its keys (as class attributes) and the tagged JSON after "
              "the\n"
-             "body."},
+             "body.\n"
+             "Example:\n"
+             "    footer = APIFooter.generate({\"status\": \"success\"})\n"
+             "    footer  # '<)(>{\"status\": \"success\"}<)(>'\n"
+             "    APIFooter.locate(b\"body\" + footer.encode())  # ({'status': 'success'}, 4)"},
             {"generate", "The footer text of footer_dict: its JSON between two \"<)(>\" tags."},
             {"locate",
              "(the footer's mapping, the index where it starts) of a message (text or bytes), or (None, "

@@ -36,7 +36,11 @@ void add_team_conf_docs(py::module_& m) {
            {{"",
              "The organisation index: TeamConf(environment, team_conf_text), parsed at once "
              "(configparser).\n"
-             "Raises the parser's error for a text it cannot read."},
+             "Raises the parser's error for a text it cannot read.\n"
+             "Example:\n"
+             "    text = \"[prod]\\napp_conf_1 = s3://team-bucket/app/one.conf\\n\"\n"
+             "    TeamConf(MVLEnvironment.PROD, text).get_uri_list(ConfType.APP)  # "
+             "['s3://team-bucket/app/one.conf']"},
             {"get_uri_list",
              "The S3 addresses of conf_type the index lists for the environment, or None when it has no\n"
              "section for it."}});

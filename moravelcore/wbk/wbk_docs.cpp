@@ -14,7 +14,10 @@ void add_wbk_docs(py::module_& m) {
            {{"",
              "How the activity of a log entry went: IN_PROGRESS, SUCCESSFUL, WARNING or ERROR (the log's "
              "text\n"
-             "marks ERROR entries). A member compares equal to its text."}});
+             "marks ERROR entries). A member compares equal to its text.\n"
+             "Example:\n"
+             "    ActivityState.from_value(\"ERROR\") is ActivityState.ERROR, ActivityState.ERROR == "
+             "\"ERROR\"  # (True, True)"}});
   document(m.attr("ActivityLog"),
            {{"",
              "One entry of a worksheet's activity log: ActivityLog(activity_state, activity_text, "

@@ -111,7 +111,12 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "    Step.create_from_dict(saved[0]).get_friendly_name()  # 'Rename column a to b'"},
     {"get_steps_from_dict",
      "Steps made from step dictionaries with Step.create_from_dict; a dictionary that is not a valid step is\n"
-     "logged and left out. None gives an empty list."},
+     "logged and left out. None gives an empty list.\n"
+     "Example:\n"
+     "    saved = [{\"step_type\": \"SORT\", \"run_on_node\": False, \"step_params\": {\"COLUMN_LIST\": "
+     "[\"spend\"]}}]\n"
+     "    [s.get_friendly_name() for s in WorksheetManager().get_steps_from_dict(saved)]  # ['Sort spend "
+     "Ascending']"},
     {"export_to_xl",
      "Writes the worksheet's data, or a sample of it (sampling_method and sample_size as WrangleC.sample),\n"
      "to the Excel workbook export_file_path, through a temporary file renamed onto it. for_xl_prep adds\n"

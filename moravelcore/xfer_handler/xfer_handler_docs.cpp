@@ -13,7 +13,10 @@ void add_xfer_handler_docs(py::module_& m) {
              "A FileStatus of each file under the paths of path_list (folders walked), or None when the\n"
              "listing fails."}});
   document(m.attr("DiskFileStatusLoader"),
-           {{"", "Lists files on this machine: DiskFileStatusLoader()."},
+           {{"",
+             "Lists files on this machine: DiskFileStatusLoader().\n"
+             "Example:\n"
+             "    [s.file_path for s in DiskFileStatusLoader().load([\"data\"])]  # ['data/customers.csv']"},
             {"load", "A FileStatus of each file under path_list on this machine."}});
   document(m.attr("NodeFileStatusLoader"),
            {{"", "Lists a Worker Node's files through its worker: NodeFileStatusLoader(sock_client)."},

@@ -77,7 +77,12 @@ void add_req_def_docs(py::module_& m) {
   document(m.attr("ObjectStorageMeta"),
            {{"",
              "One entry of an object store or file tree listing: ObjectStorageMeta(key, name, prefix,\n"
-             "is_folder, level, size, last_modified), with its children and children_loaded."},
+             "is_folder, level, size, last_modified), with its children and children_loaded.\n"
+             "Example:\n"
+             "    folder = DiskMetaIndex().get_tree(\".\")[0]\n"
+             "    folder.name, folder.is_folder, [c.name for c in folder.children]  # ('data', True, "
+             "['customers.csv'])\n"
+             "    ObjectStorageMeta.from_dict(folder.to_dict()).children[0].name  # 'customers.csv'"},
             {"to_dict", "The entry as a dict, its children included."},
             {"from_dict", "A new entry from its dict d, its children included."}});
   document(m.attr("ModelSearchResults"),
@@ -94,7 +99,12 @@ void add_req_def_docs(py::module_& m) {
             {"to_dict", "The configuration as a dict of all its attributes."},
             {"from_dict", "A new configuration from its dict d, every key an attribute."}});
   document(m.attr("ModelConfFactory"),
-           {{"", "Makes model configurations from their stored forms."},
+           {{"",
+             "Makes model configurations from their stored forms.\n"
+             "Example:\n"
+             "    conf = ModelConfFactory.create_or_get('{\"model_name\": \"churn\", \"score\": 0.91}')\n"
+             "    conf.model_name, conf.score  # ('churn', 0.91)\n"
+             "    ModelConfFactory.create_or_get(\"  \") is None  # True"},
             {"create_or_get",
              "A ModelConfig from value: a ModelConfig as the same object, a dict or its JSON text as a "
              "new one;\n"
