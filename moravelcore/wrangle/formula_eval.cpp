@@ -57,20 +57,22 @@ void keep(py::handle key, py::handle value) {
   if (PyDict_SetItem(kept_translations().ptr(), key.ptr(), value.ptr()) < 0) throw py::error_already_set();
 }
 
-// all_f_has_fast, with the functions found kept: whether each has a
-// column-wise twin is asked of the class at every step, as it may change.
+// all_f_has_fast, with the twins' method names of the functions found
+// kept: whether the class has each is asked at every step, as it may change.
 bool kept_all_fast(py::handle formula, const py::tuple& inputs) {
   if (!PyUnicode_CheckExact(formula.ptr())) return all_f_has_fast(formula);
-  py::tuple key = py::make_tuple(py::str("fast"), formula, inputs);
+  py::tuple key = py::make_tuple(mvl::name<"fast">(), formula, inputs);
   PyObject* hit = kept(key);
   if (!hit) {
     py::tuple found = catalogue_calls(formula);
-    keep(key, found);
-    hit = found.ptr();
+    py::tuple methods(py::len(found));
+    for (size_t i = 0; i < py::len(found); ++i) methods[i] = fast_method(found[i]);
+    keep(key, methods);
+    hit = methods.ptr();
   }
-  py::tuple names = py::reinterpret_borrow<py::tuple>(hit);
-  for (py::handle name : names)
-    if (!has_fast_f(name)) return false;
+  py::tuple methods = py::reinterpret_borrow<py::tuple>(hit);
+  for (py::handle method : methods)
+    if (!has_fast_method(method)) return false;
   return true;
 }
 

@@ -3,6 +3,8 @@
 // for a row-by-row formula's column.
 #include "formula_kinds.hpp"
 
+#include <cstring>
+
 #include "formula_partitions.hpp"
 #include "formula_rows.hpp"
 #include "formula_scope.hpp"
@@ -12,11 +14,34 @@
 
 namespace mvl::wrangle {
 
+namespace {
+
+// Whether the type's one-character kind is one of `kinds`.
+bool is_kind_of(py::handle dtype, const char* kinds) {
+  py::object kind = dtype.attr(mvl::name<"kind">());
+  if (!PyUnicode_Check(kind.ptr()) || PyUnicode_GET_LENGTH(kind.ptr()) != 1) return false;
+  const Py_UCS4 k = PyUnicode_READ_CHAR(kind.ptr(), 0);
+  return k != 0 && k < 128 && std::strchr(kinds, static_cast<char>(k)) != nullptr;
+}
+
+}  // namespace
+
 // A numpy type of one of the kinds ("iu": integers).
 bool is_numpy_kind(py::handle dtype, const char* kinds) {
-  if (!py::isinstance(dtype, mvl::loaded("numpy").attr(mvl::name<"dtype">()))) return false;
-  std::string kind = mvl::str(dtype.attr(mvl::name<"kind">()));
-  return kind.size() == 1 && std::string(kinds).find(kind[0]) != std::string::npos;
+  // numpy's type of types kept per module object (a module loaded anew is
+  // asked again), and the kind read as its one character: asked many times
+  // a step, the lookups and the text made of the kind were most of its cost.
+  static PyObject* numpy_of = nullptr;
+  static PyObject* dtype_type = nullptr;
+  py::object np = mvl::loaded("numpy");
+  if (np.ptr() != numpy_of) {
+    py::object t = np.attr(mvl::name<"dtype">());
+    if (!PyType_Check(t.ptr())) return py::isinstance(dtype, t) && is_kind_of(dtype, kinds);
+    Py_XSETREF(dtype_type, t.release().ptr());
+    Py_XSETREF(numpy_of, Py_NewRef(np.ptr()));
+  }
+  if (!PyObject_TypeCheck(dtype.ptr(), reinterpret_cast<PyTypeObject*>(dtype_type))) return false;
+  return is_kind_of(dtype, kinds);
 }
 
 // The kind a column of the frame gives as it is (`dtype`): numbers, truths,

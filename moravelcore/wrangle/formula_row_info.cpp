@@ -1583,13 +1583,15 @@ py::object class_cells(Fn f, py::handle fn, py::handle col, py::handle df, py::h
 // durations, numpy's or pandas' own (a frame of them and texts interleaves
 // them as objects, which keep their kind).
 bool never_texts(py::handle dtype) {
+  constexpr const char* kKinds = "biufcmM";
+  // numpy's own first: the commonest, and the cheapest to ask.
+  if (is_numpy_kind(dtype, kKinds)) return true;
   const bool known =
-      py::isinstance(dtype, mvl::loaded("numpy").attr(mvl::name<"dtype">())) ||
       py::isinstance(dtype, mvl::loaded("pandas.core.dtypes.dtypes").attr(mvl::name<"BaseMaskedDtype">())) ||
       py::isinstance(dtype, mvl::loaded("pandas").attr(mvl::name<"DatetimeTZDtype">()));
   if (!known) return false;
   std::string kind = mvl::str(dtype.attr(mvl::name<"kind">()));
-  return kind.size() == 1 && std::strchr("biufcmM", kind[0]);
+  return kind.size() == 1 && std::strchr(kKinds, kind[0]);
 }
 
 // The function a package method is, by its name; None for anything else

@@ -16,6 +16,7 @@
 
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
+#include "formula_columnwise.hpp"
 #include "formula_kinds.hpp"
 #include "formula_row_columns.hpp"
 #include "formula_row_cuts.hpp"
@@ -1475,7 +1476,9 @@ bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<
 // all texts or missing come in that type.
 py::object native_rows(py::handle df, const py::str& statement, py::handle globals, py::handle texts,
                        bool blanks_missing, bool* spread, const std::function<void()>& before_calls) {
-  Py_ssize_t n = static_cast<Py_ssize_t>(py::len(df));
+  // The rows its labels count, kept per labels object (the frame's own
+  // length is pandas' Python code, asked at every step).
+  Py_ssize_t n = kept_rows(df.attr(mvl::name<"index">()));
   // apply() on no rows calls the function once on an empty row to guess the
   // result's shape, which a formula cannot survive; no rows give no values.
   if (n == 0)

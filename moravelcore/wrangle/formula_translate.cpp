@@ -496,17 +496,23 @@ namespace {
 // AttributeError getattr raises for each costs more than the question.
 // Only a metaclass adds attributes of its own; another one is asked as
 // hasattr asks it.
-bool class_has(py::handle cls, const char* name) {
-  if (!PyType_Check(cls.ptr()) || Py_TYPE(cls.ptr()) != &PyType_Type) return mvl::has_attr(cls, name);
+bool class_has(py::handle cls, py::handle key) {
+  auto asked = [&] {
+    PyObject* v = PyObject_GetAttr(cls.ptr(), key.ptr());
+    if (v) return Py_DECREF(v), true;
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::error_already_set();
+    PyErr_Clear();
+    return false;
+  };
+  if (!PyType_Check(cls.ptr()) || Py_TYPE(cls.ptr()) != &PyType_Type) return asked();
   PyObject* mro = reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_mro;
-  if (!mro || !PyTuple_Check(mro)) return mvl::has_attr(cls, name);
-  py::str key(name);
+  if (!mro || !PyTuple_Check(mro)) return asked();
   for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
     auto* t = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i));
     // object's attributes cannot be set, and it has none of these names.
     if (t == &PyBaseObject_Type) continue;
     PyObject* dict = t->tp_dict;
-    if (!dict || !PyDict_Check(dict)) return mvl::has_attr(cls, name);
+    if (!dict || !PyDict_Check(dict)) return asked();
     PyObject* hit = PyDict_GetItemWithError(dict, key.ptr());  // borrowed
     if (hit) return true;
     if (PyErr_Occurred()) throw py::error_already_set();
@@ -516,7 +522,7 @@ bool class_has(py::handle cls, const char* name) {
 
 }  // namespace
 
-bool has_fast_f(py::handle name) {
+py::str fast_method(py::handle name) {
   require_text(name, "f_name");
   std::string method;
   // The catalogue's names are ASCII: lowered here as the host lowers ASCII;
@@ -529,8 +535,14 @@ bool has_fast_f(py::handle name) {
     py::object stem = py::reinterpret_borrow<py::object>(name).attr("replace")(".", "_").attr("lower")();
     method = "mvl_" + mvl::str(stem) + "_fast";
   }
-  return class_has(mvl::loaded("moravelcore.wrangle2").attr(mvl::name<"WrangleC2">()), method.c_str());
+  return py::str(method);
 }
+
+bool has_fast_method(py::handle method) {
+  return class_has(mvl::loaded("moravelcore.wrangle2").attr(mvl::name<"WrangleC2">()), method);
+}
+
+bool has_fast_f(py::handle name) { return has_fast_method(fast_method(name)); }
 
 py::tuple catalogue_calls(py::handle formula) {
   require_text(formula, "formula_str");

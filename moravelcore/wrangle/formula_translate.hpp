@@ -47,6 +47,10 @@ bool all_f_has_fast(py::handle formula);
 // The catalogue names of the functions a formula calls, in order.
 py::tuple catalogue_calls(py::handle formula);
 bool has_fast_f(py::handle name);
+// has_fast_f in two parts: the twin's method name of a catalogue name, and
+// whether the catalogue's class has that method now.
+py::str fast_method(py::handle name);
+bool has_fast_method(py::handle method);
 // The MVLFunction of a catalogue name, or None.
 py::object find_f(py::handle name);
 
