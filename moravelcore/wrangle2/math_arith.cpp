@@ -140,8 +140,8 @@ const bool math_arith_registered = register_bodies({
     {"mvl_remainder_fast", UFUNC2("remainder", "float")},
     {"mvl_hypot_fast", UFUNC2("hypot", "float")},
     {"mvl_heaviside_fast", UFUNC2("heaviside", "float")},
-    {"mvl_gcd_fast", impl<&gcd_lcm_fast<false>>},
-    {"mvl_lcm_fast", impl<&gcd_lcm_fast<true>>},
+    {"mvl_gcd_fast", impl<&numbers2<&gcd_lcm_fast<false>>>},
+    {"mvl_lcm_fast", impl<&numbers2<&gcd_lcm_fast<true>>>},
 });
 
 #undef UFUNC2

@@ -39,10 +39,86 @@ py::object widen_bool(py::handle col) {
   return py::reinterpret_borrow<py::object>(col);
 }
 
-py::object ufunc(const char* name, py::handle col) { return np_fn(name)(widen_bool(col)); }
+py::object ufunc(const char* name, py::handle col) {
+  return on_numbers({col}, [&](const std::vector<py::object>& c) { return np_fn(name)(widen_bool(c[0])); });
+}
 
 py::object ufunc2(const char* name, py::handle a, py::handle b, const char* dtype) {
-  return np_fn(name)(a, b, py::arg("dtype") = dtype);
+  return on_numbers({a, b}, [&](const std::vector<py::object>& c) {
+    return np_fn(name)(c[0], c[1], py::arg("dtype") = dtype);
+  });
+}
+
+py::object object_numbers(py::handle col, py::object* other) {
+  if (!is_array_like(col) || num_kind(col) != 'O') return {};
+  py::list cells = as_ndarray(col).attr("ravel")().attr("tolist")();
+  py::object np_integer = np_fn("integer"), np_number = np_fn("number"), np_bool = np_fn("bool_");
+  bool whole = true;
+  Py_ssize_t n = PyList_GET_SIZE(cells.ptr());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* v = PyList_GET_ITEM(cells.ptr(), i);
+    if (PyBool_Check(v)) {
+      PyList_SetItem(cells.ptr(), i, PyLong_FromLong(v == Py_True ? 1 : 0));
+      continue;
+    }
+    if (PyLong_Check(v)) continue;
+    if (PyFloat_Check(v)) {
+      whole = false;
+      continue;
+    }
+    py::handle h(v);
+    if (is_missing_scalar(h)) {
+      whole = false;
+      PyList_SetItem(cells.ptr(), i, PyFloat_FromDouble(std::nan("")));
+      continue;
+    }
+    if (py::isinstance(h, np_fn("timedelta64"))) {
+      if (other) *other = py::reinterpret_borrow<py::object>(h);
+      return {};
+    }
+    if (py::isinstance(h, np_integer) || py::isinstance(h, np_bool)) {
+      PyObject* whole_value = PyNumber_Index(v);
+      if (!whole_value) throw py::error_already_set();
+      PyList_SetItem(cells.ptr(), i, whole_value);
+      continue;
+    }
+    if (py::isinstance(h, np_number) && !py::isinstance(h, np_fn("complexfloating"))) {
+      whole = false;
+      continue;
+    }
+    if (other) *other = py::reinterpret_borrow<py::object>(h);
+    return {};
+  }
+  py::object values;
+  try {
+    values = np_fn("array")(cells, py::arg("dtype") = whole ? "int64" : "float64");
+  } catch (py::error_already_set& e) {
+    // A whole number past 64 bits: float64 holds its nearest value.
+    mvl::catch_only(e, PyExc_OverflowError);
+    values = np_fn("array")(cells, py::arg("dtype") = "float64");
+  }
+  values = values.attr("reshape")(as_ndarray(col).attr("shape"));
+  return is_series(col) ? rewrap(values, col) : values;
+}
+
+py::object on_numbers(std::initializer_list<py::handle> cols,
+                      const std::function<py::object(const std::vector<py::object>&)>& f) {
+  std::vector<py::object> given;
+  for (py::handle c : cols) given.push_back(py::reinterpret_borrow<py::object>(c));
+  try {
+    return f(given);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_TypeError);
+    bool any = false;
+    std::vector<py::object> numbers;
+    for (const py::object& c : given) {
+      py::object n = object_numbers(c);
+      any = any || bool(n);
+      numbers.push_back(n ? n : c);
+    }
+    if (!any) throw;
+    return f(numbers);
+  }
 }
 
 py::object exact_int(py::handle v) {

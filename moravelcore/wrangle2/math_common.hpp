@@ -3,6 +3,9 @@
 // column shape.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <mvl/mvl.hpp>
 
 // Hot native loops are built for each vector unit the machine may have and
@@ -37,6 +40,30 @@ py::object libm1d(const char* name, double (*f)(double), double x);
 py::object ufunc(const char* name, py::handle col);
 // Widens booleans as ufunc does; anything else is returned unchanged.
 py::object widen_bool(py::handle col);
+
+// An object column (a Series or array of dtype object) whose every cell is a
+// number or missing, as numbers: int64 when every cell is a whole host or
+// numpy integer, else float64 with the missing cells as NaN (booleans count
+// as 1 and 0). Empty for any other argument; `other`, when given, is set to
+// the first cell that is no number.
+py::object object_numbers(py::handle col, py::object* other = nullptr);
+// f(cols) as given; when it fails with a TypeError and some of cols are
+// object columns of numbers (object_numbers), f again with those as numbers.
+// numpy's object loops call each cell's own method, which ints and None
+// lack, and its casts refuse objects: such a column computes as the numbers
+// it holds, as the row-by-row form reads each cell.
+py::object on_numbers(std::initializer_list<py::handle> cols,
+                      const std::function<py::object(const std::vector<py::object>&)>& f);
+
+// A column form F(engine, row_count, col[, col2]) through on_numbers.
+template <auto F>
+py::object numbers1(py::handle engine, py::handle row_count, py::handle col) {
+  return on_numbers({col}, [&](const std::vector<py::object>& c) { return F(engine, row_count, c[0]); });
+}
+template <auto F>
+py::object numbers2(py::handle engine, py::handle row_count, py::handle a, py::handle b) {
+  return on_numbers({a, b}, [&](const std::vector<py::object>& c) { return F(engine, row_count, c[0], c[1]); });
+}
 
 // Two-operand column shape: numpy.<name>(col1, col2, dtype=<dtype>).
 py::object ufunc2(const char* name, py::handle a, py::handle b, const char* dtype);

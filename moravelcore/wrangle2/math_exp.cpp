@@ -341,11 +341,11 @@ const bool math_exp_registered = register_bodies({
     {"mvl_log2_fast", UFUNC("log2")},
     {"mvl_log10_fast", UFUNC("log10")},
     {"mvl_sqrt_fast", UFUNC("sqrt")},
-    {"mvl_sqrtpi_fast", impl<&sqrtpi_fast>},
-    {"mvl_cbrt_fast", impl<&cbrt_fast>},
-    {"mvl_abs_fast", impl<&abs_fast>},
+    {"mvl_sqrtpi_fast", impl<&numbers1<&sqrtpi_fast>>},
+    {"mvl_cbrt_fast", impl<&numbers1<&cbrt_fast>>},
+    {"mvl_abs_fast", impl<&numbers1<&abs_fast>>},
     {"mvl_sign_fast", UFUNC("sign")},
-    {"mvl_negative_fast", impl<&negative_fast>},
+    {"mvl_negative_fast", impl<&numbers1<&negative_fast>>},
 });
 
 }  // namespace

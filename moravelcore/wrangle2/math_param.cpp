@@ -306,7 +306,39 @@ py::object square_fast(py::handle /*engine*/, py::handle /*row_count*/, py::hand
 // which wraps when the rounded value passes 64 bits: then the float64
 // values themselves are the result. The rounding is monotonic, so the
 // column's extremes decide.
-py::object round_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg, py::handle d) {
+// ROUND of a column of objects or texts: numpy's and pandas' rounding give
+// such a column back unrounded (pandas 2) or fail on a missing cell; the
+// host's round of each cell, as a row rounds it (a text raises its error).
+py::object round_cells(py::handle col, py::handle d) {
+  py::list cells = as_ndarray(col).attr("tolist")();
+  py::object round = builtin("round");
+  Py_ssize_t n = PyList_GET_SIZE(cells.ptr());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    py::handle v(PyList_GET_ITEM(cells.ptr(), i));
+    if (is_missing_scalar(v)) continue;
+    py::object r = round(v, d);
+    PyList_SetItem(cells.ptr(), i, r.release().ptr());
+  }
+  py::object out = np_fn("empty")(n, py::arg("dtype") = builtin("object"));
+  out[py::slice(py::none(), py::none(), py::none())] = cells;
+  return is_series(col) ? rewrap(out, col) : out;
+}
+
+bool text_dtype(py::handle col) {
+  if (!is_series(col) || num_kind(col) != 0) return false;
+  py::object kind = mvl::attr_or(col.attr("dtype"), "kind", py::none());
+  return PyUnicode_Check(kind.ptr()) && (mvl::str(kind) == "O" || mvl::str(kind) == "U");
+}
+
+py::object round_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg_in, py::handle d) {
+  py::object col_arg = py::reinterpret_borrow<py::object>(col_arg_in);
+  if (is_array_like(col_arg) && num_kind(col_arg) == 'O') {
+    py::object numbers = object_numbers(col_arg);
+    if (!numbers) return round_cells(col_arg, d);
+    col_arg = numbers;
+  } else if (text_dtype(col_arg)) {
+    return round_cells(col_arg, d);
+  }
   // A decimal column by written digits, the commonest, with one reading of
   // its type.
   char kind = 0;
@@ -370,10 +402,10 @@ const bool math_param_registered = register_bodies({
     {"mvl_round_fast", impl<&round_fast>},
     {"mvl_power_fast", impl<&power_fast>},
     {"mvl_mod_fast", impl<&mod_fast>},
-    {"mvl_log_fast", impl<&log_fast>},
+    {"mvl_log_fast", impl<&numbers2<&log_fast>>},
     {"mvl_trunc_fast", impl<&trunc_fast>},
-    {"mvl_quotient_fast", impl<&quotient_fast>},
-    {"mvl_square_fast", impl<&square_fast>},
+    {"mvl_quotient_fast", impl<&numbers2<&quotient_fast>>},
+    {"mvl_square_fast", impl<&numbers1<&square_fast>>},
 });
 
 }  // namespace

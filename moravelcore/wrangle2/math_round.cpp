@@ -161,7 +161,7 @@ const bool math_round_registered = register_bodies({
     {"mvl_floor2", impl<&floor2>},
     {"mvl_ceiling", impl<&ceiling>},
     {"mvl_floor", impl<&floor_>},
-    {"mvl_int_fast", impl<&int_fast>},
+    {"mvl_int_fast", impl<&numbers1<&int_fast>>},
     {"mvl_int2_fast", impl<&int2_fast>},
     // numpy.fix is numpy.trunc under a deprecated name.
     {"mvl_fix_fast", UFUNC("trunc")},

@@ -177,6 +177,72 @@ def test_a_blank_cell_gives_a_missing_result_for_its_row(category, name, values,
                 assert out.dtype == pd.Series(list(out)).dtype, (label, formula)
 
 
+# Numbers held as objects (a column mixing ints and floats, an Excel or JSON
+# import, a column whose texts were replaced by numbers), with and without a
+# None: the column form gives the row form's values. Cases whose column form
+# fails on the same numbers in a numeric column are about something else.
+NUMBER_TYPES = {"Integer, Decimal", "Integer", "Decimal", "Integer, Decimal, Boolean"}
+
+
+def object_number_cases():
+    out = []
+    for p in cases():
+        category, name, values, blank, others = p.values
+        params = next(e[6] for e in WrangleC2.arr_fn if e[1] == name)
+        if others == "columns" and params[blank][1] in NUMBER_TYPES and not keeps(category, name, blank) and (
+                (name, blank) not in NONE_IS_A_VALUE):
+            out.append(pytest.param(name, values, blank, id=f"{name}-{blank}"))
+    return out
+
+
+@pytest.mark.parametrize("name, values, blank", object_number_cases())
+def test_numbers_held_as_objects_compute_as_their_rows(name, values, blank):
+    formula = formula_of(name, values, blank, "columns")
+    for cells in (list(values[blank]), [values[blank][0], None, values[blank][2]]):
+        df = frame(values)
+        df[f"p{blank}"] = pd.Series(cells)
+        try:
+            run(df, formula, False)
+        except Exception:  # noqa: BLE001 - refused in a numeric column too (no column there, decimals)
+            continue
+        df[f"p{blank}"] = pd.Series(cells, dtype=object)
+        try:
+            rows = run(df, formula, True)
+        except Exception:  # noqa: BLE001 - the rows themselves refuse these values
+            continue
+        got = run(df, formula, False)
+        assert all(same(a, b) or (pd.isna(a) and pd.isna(b)) for a, b in zip(got, rows)), (
+            cells, list(got), list(rows))
+
+
+@pytest.mark.parametrize("cells, expected", [
+    (["ab", None, "c"], TypeError("type str doesn't define __round__ method")),
+    ([1.234, None, 2], [1.2, None, 2.0]),
+    ([1.25, "ab"], TypeError("type str doesn't define __round__ method")),
+])
+@pytest.mark.parametrize("text_type", [object, "string[pyarrow]"])
+def test_round_of_objects_or_texts_rounds_each_cell_or_refuses(cells, expected, text_type):
+    # numpy's and pandas' rounding hand such a column back unrounded
+    if text_type != object and not all(isinstance(c, str) or c is None for c in cells):
+        return
+    df = pd.DataFrame({"o": pd.Series(cells, dtype=text_type)})
+    if isinstance(expected, Exception):
+        with pytest.raises(TypeError, match=re.escape(str(expected))) as e:
+            run(df, "ROUND(col[o], 1)", False)
+        if 1.25 not in cells:
+            assert "ROUND takes a number for Number, and col[o] holds texts such as 'ab'" in str(e.value)
+    else:
+        got = run(df, "ROUND(col[o], 1)", False)
+        assert [None if pd.isna(v) else v for v in got] == expected
+
+
+def test_round_of_decimal_objects_rounds_them_as_a_row_does():
+    from decimal import Decimal
+    df = pd.DataFrame({"o": pd.Series([Decimal("1.25"), None, Decimal("2.349")], dtype=object)})
+    assert list(run(df, "ROUND(col[o], 1)", False))[::2] == list(run(df, "ROUND(col[o], 1)", True))[::2] == [
+        Decimal("1.2"), Decimal("2.3")]
+
+
 # The eight that failed their whole step on one blank cell, on a frame as
 # read_csv gives it, and a blank in each of their arguments.
 ENGINE_CASES = [
