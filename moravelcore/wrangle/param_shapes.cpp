@@ -165,12 +165,15 @@ void check_param_kinds(py::handle step) {
     if (to && no_name(to))
       mvl::type_error("RENAME_COLUMN step parameter TO_COLUMN_NAME must be the column's new name, such as "
                       "'unit_price'" + got(to));
-  } else if (is("DELETE_COLUMNS")) {
-    // pandas' drop of None deletes nothing and fails, whatever the labels.
+  } else if (is("DELETE_COLUMNS") || is("HANDLE_MISSING")) {
+    // pandas' drop of None deletes nothing and fails, whatever the labels;
+    // its fill takes None for every column, and no mapping for a list.
     py::object v = at("COLUMN_LIST");
-    if (v && v.is_none())
-      mvl::type_error("DELETE_COLUMNS step parameter COLUMN_LIST must be a list of column names, such as "
-                      "['city']" + got(v));
+    const bool del = is("DELETE_COLUMNS");
+    if (v && (del ? v.is_none() : PyDict_Check(v.ptr())))
+      mvl::type_error(std::string(del ? "DELETE_COLUMNS" : "HANDLE_MISSING") +
+                      " step parameter COLUMN_LIST must be a list of column names, such as ['city']" +
+                      got(v));
   } else if (is("SPLIT_COLUMN")) {
     // pandas fails on a number or a list in its own words, and a byte text,
     // a mapping or a count that is no whole number make every cell missing

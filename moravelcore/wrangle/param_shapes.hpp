@@ -28,7 +28,8 @@ py::object agg_lists(py::handle step);
 // key, the value given and what the key takes) before any frame is read.
 // RENAME_COLUMN's names and RUN_FORMULA's new name given None, a list, a
 // mapping or a set (unhashable, or a column labelled by that object, which
-// no later step can name); DELETE_COLUMNS' None; SPLIT_COLUMN's separator
+// no later step can name); DELETE_COLUMNS' None and HANDLE_MISSING's
+// mapping of columns; SPLIT_COLUMN's separator
 // other than a text, a compiled pattern or None (blanks), and a count of
 // splits other than a whole number or None; UPDATE_VALUES' mappings and a
 // list of new values without as many old ones. What pandas reads with a

@@ -182,6 +182,8 @@ WRONG_KIND = [
      NEW_NAME + "list ['o']"),
     (mk("DELETE_COLUMNS", COLUMN_LIST=None), TypeError,
      "DELETE_COLUMNS step parameter COLUMN_LIST must be a list of column names, such as ['city']; got NoneType None"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="delete", COLUMN_LIST={"m": 1}), TypeError,
+     "HANDLE_MISSING step parameter COLUMN_LIST must be a list of column names, such as ['city']; got dict {'m': 1}"),
     (mk("DELETE_COLUMNS", COLUMN_LIST=5), KeyError, "no column 5; the columns are 'city', 'spend', 'kind', 'm'"),
     (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=5), TypeError, SEPARATOR + "int 5"),
     (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=b" "), TypeError, SEPARATOR + "bytes b' '"),
@@ -217,8 +219,8 @@ def test_a_name_or_value_that_can_mean_nothing_is_refused_in_the_steps_words(wc,
 
 # The step's own check, the same before every engine (a few of the kinds)
 @pytest.mark.parametrize("engine", ["dask", pytest.param("spark", marks=pytest.mark.slow)])
-@pytest.mark.parametrize("step, exc, message", [WRONG_KIND[i] for i in (1, 3, 9, 12, 15)],
-                         ids=[WRONG_KIND_IDS[i] for i in (1, 3, 9, 12, 15)])
+@pytest.mark.parametrize("step, exc, message", [WRONG_KIND[i] for i in (1, 3, 6, 10, 13, 16)],
+                         ids=[WRONG_KIND_IDS[i] for i in (1, 3, 6, 10, 13, 16)])
 def test_a_name_or_value_that_can_mean_nothing_is_refused_alike_on_every_engine(request, wc, engine, step, exc,
                                                                                 message):
     with pytest.raises(exc) as e:
