@@ -37,6 +37,9 @@ def to_plain(value: Any) -> Any:
 class ConnConf:
     """Where data is read from or written to: the base of the connection configurations, its kind in
     conn_type (an MVLConn). ConnConfFactory.create_or_get makes one from its dict or JSON form.
+    Example:
+        conf = ConnConfFactory.create_or_get({"conn_type": "DISK_FILE", "file_path": "data/customers.csv"})
+        type(conf), conf.friendly_desc  # (DiskFileConnConf, 'Local Files data/customers.csv')
     """
     conn_type: MVLConn | None
     def __init__(self, conn_type: MVLConn | None = None) -> None: ...
@@ -159,6 +162,8 @@ class ConnConfFactory:
 class EngConf:
     """The engine a Worker Node runs a worksheet on: the base of the engine configurations, its engine
     in engine (an MVLEng). EngConfFactory.create makes one.
+    Example:
+        PandasEngConf().engine, isinstance(DaskEngConf(), EngConf)  # (MVLEng.PANDAS, True)
     """
     engine: MVLEng | None
     def __init__(self, engine: MVLEng | None = None) -> None: ...

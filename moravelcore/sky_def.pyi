@@ -137,6 +137,9 @@ class CloudInstanceConfig:
 class CloudAuth(_abc.ABC):
     """The credentials that reach a cloud: the abstract base of LocalCloudAuth and AWSCloudAuth;
     CloudAuthFactory.from_dict rebuilds one.
+    Example:
+        auth = CloudAuthFactory.from_dict({"cloud": "local"})
+        type(auth), isinstance(auth, CloudAuth)  # (LocalCloudAuth, True)
     """
     @abstractmethod
     def to_dict(self) -> dict[str, Any]:

@@ -66,7 +66,11 @@ class NodeManager(_abc.ABC):
 
 
 class SkyNodeManager(NodeManager, _abc.ABC):
-    """A cloud back end: launches nodes with the node security group, and manages key pairs."""
+    """A cloud back end: launches nodes with the node security group, and manages key pairs.
+    Example:
+        private_key, r = AWSNodeManager().create_key_pair(region, auth, "mvl-ann-1", "ann")
+        r.success, private_key.startswith("-----BEGIN")  # (True, True)
+    """
     def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, dry_run: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]:
         """Launches a Worker Node of instance_type_def in region as instance_config says (dry_run only asks
         whether it would be allowed). Returns (the new node or None, OPResult).

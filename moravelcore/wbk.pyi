@@ -270,6 +270,9 @@ class Worksheet:
 class ColStats:
     """The statistics of one column the App shows: ColStats(col_name, stats, hist_values, hist_labels,
     is_boolean_field). Raises TypeError when col_name is not text or None.
+    Example:
+        stats = ColStats("spend", {"mean": 20.0}, [2, 1], ["10-20", "20-30"], False)
+        stats.col_name, stats.stats["mean"]  # ('spend', 20.0)
     """
     col_name: str
     stats: Any

@@ -99,7 +99,10 @@ void add_sky_def_docs(py::module_& m) {
   document(m.attr("CloudAuth"),
            {{"",
              "The credentials that reach a cloud: the abstract base of LocalCloudAuth and AWSCloudAuth;\n"
-             "CloudAuthFactory.from_dict rebuilds one."},
+             "CloudAuthFactory.from_dict rebuilds one.\n"
+             "Example:\n"
+             "    auth = CloudAuthFactory.from_dict({\"cloud\": \"local\"})\n"
+             "    type(auth), isinstance(auth, CloudAuth)  # (LocalCloudAuth, True)"},
             {"to_dict", "The credentials as a dict (\"cloud\" first)."},
             {"get_ready", "Makes the credentials usable (reads a profile's keys). Returns None."},
             {"is_ready", "True when the credentials can be used as they are."}});

@@ -38,7 +38,11 @@ void add_sky_node_docs(py::module_& m) {
             {"terminate_node", kTerminate},
             {"list_instance_templates", kTemplates}});
   document(m.attr("SkyNodeManager"),
-           {{"", "A cloud back end: launches nodes with the node security group, and manages key pairs."},
+           {{"",
+             "A cloud back end: launches nodes with the node security group, and manages key pairs.\n"
+             "Example:\n"
+             "    private_key, r = AWSNodeManager().create_key_pair(region, auth, \"mvl-ann-1\", \"ann\")\n"
+             "    r.success, private_key.startswith(\"-----BEGIN\")  # (True, True)"},
             {"launch_node", kLaunch},
             {"create_key_pair", kCreateKey},
             {"delete_key_pair", kDeleteKey}});

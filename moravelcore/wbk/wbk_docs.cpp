@@ -173,7 +173,10 @@ void add_wbk_docs(py::module_& m) {
            {{"",
              "The statistics of one column the App shows: ColStats(col_name, stats, hist_values, "
              "hist_labels,\n"
-             "is_boolean_field). Raises TypeError when col_name is not text or None."}});
+             "is_boolean_field). Raises TypeError when col_name is not text or None.\n"
+             "Example:\n"
+             "    stats = ColStats(\"spend\", {\"mean\": 20.0}, [2, 1], [\"10-20\", \"20-30\"], False)\n"
+             "    stats.col_name, stats.stats[\"mean\"]  # ('spend', 20.0)"}});
 }
 
 }  // namespace mvl::wbk

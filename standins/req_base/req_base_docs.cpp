@@ -17,7 +17,11 @@ void add_req_base_docs(py::module_& m) {
            {{"",
              "Where data is read from or written to: the base of the connection configurations, its kind "
              "in\n"
-             "conn_type (an MVLConn). ConnConfFactory.create_or_get makes one from its dict or JSON form."},
+             "conn_type (an MVLConn). ConnConfFactory.create_or_get makes one from its dict or JSON form.\n"
+             "Example:\n"
+             "    conf = ConnConfFactory.create_or_get({\"conn_type\": \"DISK_FILE\", \"file_path\": "
+             "\"data/customers.csv\"})\n"
+             "    type(conf), conf.friendly_desc  # (DiskFileConnConf, 'Local Files data/customers.csv')"},
             {"friendly_desc",
              "The kind's display name and where it points, as the App shows it (\"Local Files ...\")."},
             {"friendly_long_desc",
@@ -93,7 +97,9 @@ void add_req_base_docs(py::module_& m) {
            {{"",
              "The engine a Worker Node runs a worksheet on: the base of the engine configurations, its "
              "engine\n"
-             "in engine (an MVLEng). EngConfFactory.create makes one."},
+             "in engine (an MVLEng). EngConfFactory.create makes one.\n"
+             "Example:\n"
+             "    PandasEngConf().engine, isinstance(DaskEngConf(), EngConf)  # (MVLEng.PANDAS, True)"},
             {"to_dict", "The configuration as a dict: {\"engine\": the engine's text}."}});
   const char* const kinds[][2] = {{"AutoEngConf", "AUTO"},   {"PandasEngConf", "PANDAS"},
                                   {"DaskEngConf", "DASK"},   {"RapidsEngConf", "RAPIDS"},

@@ -36,6 +36,8 @@ SKIPPED = {
                                 "for it to answer",
     "sky_node.CloudManager": "lists the local container through the container engine and pings the nodes found; "
                              "tests/sky_node use a fake engine",
+    "sky_node.SkyNodeManager": "moto's EC2 back end takes about 5 seconds to start; tests/sky_node run the key "
+                               "pairs on it",
     "team_conf.TeamConfManager": "needs an organisation: its team configuration in a bucket and an IAM user of "
                                  "its group (tests/team_conf build one on moto)",
 }
