@@ -623,7 +623,9 @@ py::object update_values(py::object df, py::handle step) {
   } else if (!old_v.is_none()) {
     const FrameEngine& eng = frame_engine(df);
     py::object removed = eng.removed_cell();
-    if (!(changed = partition_call(old_v, removed)))
+    if (!(changed = partition_call(old_v, removed)) && removed.is_none())
+      changed = eng.set_dates(column, old_v, removed);
+    if (!changed)
       changed = objects && !removed.is_none()      ? replace_objects(column, old_v, removed)
                 : categories && !removed.is_none() ? replace_categories(column, old_v, removed)
                                                    : column.attr("replace")(old_v, removed);

@@ -1,5 +1,6 @@
 """The pandas-on-Spark branches, in local mode (one session for the run)."""
 import os
+import re
 
 import numpy as np
 import pandas as pd
@@ -120,6 +121,33 @@ def test_a_date_or_duration_fill_of_another_column_is_refused_in_the_steps_words
               HANDLE_MISSING_CUSTOM_VALUE=value)
     with pytest.raises(ValueError, match=f"The fill value .* does not fit the {said}"):
         wc.run_step(sdf, step)
+
+
+HOUR, TWO = pd.Timedelta(np.timedelta64(1, "h")), pd.Timedelta(np.timedelta64(2, "h"))
+
+
+@pytest.mark.parametrize("column, old, new, said", [
+    ("t", HOUR, TWO, None),
+    ("t", None, np.timedelta64(5, "s"), None),
+    ("t", HOUR, None, None),
+    ("t", HOUR, 5, "timedelta64[ns] column 't' on the SPARK engine: the column there takes durations only"),
+    ("s", "a", HOUR, "object column 's' on the SPARK engine: the column there takes no date or duration"),
+    ("s", "a", pd.Timestamp("2020-01-01"), "object column 's' on the SPARK engine: the column there takes no date"),
+    ("d", None, HOUR, "datetime64[ns] column 'd' on the SPARK engine: the column there takes dates only"),
+], ids=["replace-duration", "fill-duration", "remove-duration", "number-in-durations", "duration-in-texts",
+        "date-in-texts", "duration-in-dates"])
+def test_update_values_of_durations_gives_pandas_values_or_is_refused(wc, ps, column, old, new, said):
+    # pandas-on-Spark's own replace and fill refused durations in its own words, and
+    # wrote a text cell replaced by a duration as "INTERVAL '0 01:00:00' DAY TO SECOND".
+    frame = pd.DataFrame({"d": pd.to_datetime(["2020-01-02", None]), "t": pd.to_timedelta(["1h", None]),
+                          "s": ["a", None]})
+    step = mk("UPDATE_VALUES", COLUMN_NAME=column, OLD_VALUE=old, NEW_VALUE=new)
+    if said:
+        with pytest.raises(ValueError, match=f"The new value .* does not fit the {re.escape(said)}"):
+            wc.run_step(ps.from_pandas(frame), step)
+        return
+    got = wc.run_step(ps.from_pandas(frame), step).to_pandas()
+    pd.testing.assert_frame_equal(got, wc.run_step(frame.copy(), step))
 
 
 def test_save_writes_one_csv_file(wc, sdf, tmp_path, monkeypatch):

@@ -129,8 +129,9 @@ class FrameEngine {
   // A date column takes the empty text as a fill (and keeps its dates).
   virtual bool fills_dates_with_text() const { return true; }
   // The date column with its missing cells (old_v null) or its cells equal
-  // to old_v set to the date `value`, where the engine's own fillna and
-  // replace take no date; null where the engine's own call is to run.
+  // to old_v set to the date `value` (a duration column: the duration, or
+  // null), where the engine's own fillna and replace take neither; null
+  // where the engine's own call is to run.
   virtual py::object set_dates(py::handle /*column*/, py::handle /*old_v*/, py::handle /*value*/) const {
     return {};
   }

@@ -166,6 +166,18 @@ py::object spark_date_literal(py::handle v) {
   return ts.attr("as_unit")("us").attr("to_pydatetime")();
 }
 
+// A duration as the Spark literal that holds it (a timedelta of
+// microseconds, Spark's day-time interval), or null for any other value.
+py::object spark_span_literal(py::handle v) {
+  py::object pd = mvl::loaded("pandas"), np = mvl::loaded("numpy");
+  if (mvl::is_instance(v, np.attr("timedelta64"))) {
+    if (truthy(np.attr("isnat")(v))) return {};
+  } else if (!mvl::is_instance(v, mvl::attr("datetime", "timedelta"))) {
+    return {};
+  }
+  return pd.attr("Timedelta")(v).attr("to_pytimedelta")();
+}
+
 // The Spark column with its nulls (`old` None) or its cells equal to `old`
 // set to `value`, both literals.
 py::object spark_dates_set(py::handle old, py::handle value, py::handle scol) {
@@ -717,10 +729,36 @@ class SparkEngine final : public FrameEngine {
   // pandas-on-Spark's fillna and replace take texts and numbers only: a date
   // column takes a date as Spark's own literal. As in pandas, a plain date
   // (no time) matches no cell of date-times.
+  // A duration column takes a duration the same way. A date or a duration
+  // that pandas would hold beside other values as objects is refused: Spark's
+  // column holds one type, and its replace wrote a text column's cell as the
+  // interval's text ("INTERVAL '0 01:00:00' DAY TO SECOND").
   py::object set_dates(py::handle column, py::handle old_v, py::handle value) const override {
-    if (mvl::str(column.attr("dtype").attr("kind")) != "M") return {};
-    py::object to = spark_date_literal(value);
-    if (!to) return {};
+    const std::string kind = mvl::str(column.attr("dtype").attr("kind"));
+    const bool spans = kind == "m";
+    auto refuse = [&](const char* takes) {
+      mvl::value_error("The new value " + mvl::str(py::repr(value)) + " does not fit the " +
+                       mvl::str(column.attr("dtype")) + " column " + mvl::str(py::repr(column.attr("name"))) +
+                       " on the SPARK engine: the column there takes " + takes);
+    };
+    py::object to = spans ? spark_span_literal(value) : spark_date_literal(value);
+    // A duration removed is a null cell (`value` None).
+    if (!to && spans && value.is_none() && old_v) to = py::none();
+    if (!to) {
+      if (spans && !value.is_none()) refuse("durations only");
+      if (!spans && spark_span_literal(value)) refuse(kind == "M" ? "dates only" : "no date or duration");
+      return {};
+    }
+    if (kind != "M" && !spans) refuse("no date or duration");
+    if (spans) {
+      py::object from = py::none();
+      if (old_v) {
+        from = spark_span_literal(old_v);
+        // Nothing but a duration matches a cell of durations.
+        if (!from) return py::reinterpret_borrow<py::object>(column);
+      }
+      return column.attr("spark").attr("transform")(dates_set(from, to));
+    }
     py::object from = py::none();
     if (old_v) {
       const bool plain_date = mvl::is_instance(old_v, mvl::attr("datetime", "date")) &&
@@ -729,13 +767,15 @@ class SparkEngine final : public FrameEngine {
       from = spark_date_literal(old_v);
       if (!from) return {};
     }
+    return column.attr("spark").attr("transform")(dates_set(from, to));
+  }
+  static py::object dates_set(py::handle from, py::handle to) {
     py::object f = mvl::make_func({.name = "_spark_dates_set",
                                    .qualname = "_spark_dates_set",
                                    .module = "moravelcore.wrangle",
                                    .params = {"old", "value", "scol"},
                                    .body = impl<&spark_dates_set>});
-    py::object set = mvl::attr("functools", "partial")(f, from, to);
-    return column.attr("spark").attr("transform")(set);
+    return mvl::attr("functools", "partial")(f, from, to);
   }
   // One job for all the columns instead of one each: the aggregates a
   // column's own min, mean and max run, in one select of the frame's rows;
