@@ -235,7 +235,9 @@ py::object step_run_formula(py::handle df, py::handle step, py::handle registrat
   // Dask's partitions then take the values' own type as pandas' step does:
   // handed to Dask, "int" was declared while the rows kept their texts, and
   // a return type of None declared objects over pandas 3's `str` rows.
-  bool no_type = typed && (!check_return_type(given_type, new_column) || return_type.is_none());
+  // The empty text sets none on pandas either (LEN gave texts on Dask).
+  const bool empty_type = PyUnicode_Check(given_type.ptr()) && PyUnicode_GET_LENGTH(given_type.ptr()) == 0;
+  bool no_type = typed && (!check_return_type(given_type, new_column) || return_type.is_none() || empty_type);
   if (no_type && is_partitioned(df)) {
     typed = false;
     return_type = eng.formula_return_type(py::str(""));

@@ -1095,7 +1095,7 @@ py::object handle_missing(py::object df, py::handle step) {
   // columns' tuples) the filled columns are set in every partition, into a
   // frame of its own.
   bool by_partition = false;
-  if (is_dask(df))
+  if (is_dask(df) && !all_columns)  // None too stands for every column
     for (py::handle c : cols) by_partition = by_partition || !PyUnicode_Check(c.ptr());
   py::list labels, made;
   auto put = [&](py::handle c, py::object value) {

@@ -154,3 +154,32 @@ def test_two_level_columns_fill_by_a_mapping_as_on_pandas(wc, names, scheduler):
               HANDLE_MISSING_CUSTOM_VALUE={("a", "y"): "k", ("a", "x"): 9, ("c", "z"): 0})
     got = _filled_as_on_pandas(wc, step)
     assert got.loc[1, ("a", "y")] == "k" and (got.loc[1, ("c", "z")] == 0) == (names in ([], [("c", "z"), ("a", "y")]))
+
+MIXED = pd.DataFrame({"spend": [30, 10, 20, 40], 7: [1.5, None, 2.0, None], "s": ["ab", "cd", None, "e f"]})
+NUMBERS = MIXED[["spend", 7]]
+
+# Each step gives the pandas frame on Dask: the same labels, values, and the
+# types pandas gives where Dask's texts do not stand in.
+SAME_AS_PANDAS = {
+    "fill of every column (None)": (NUMBERS, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
+                                                COLUMN_LIST=None, HANDLE_MISSING_CUSTOM_VALUE=0)),
+    "formula under a number label": (MIXED, mk("RUN_FORMULA", NEW_COLUMN_NAME=5,
+                                               FORMULA_EXPRESSION="col[spend] * 2")),
+    "row formula of the empty return type": (MIXED, mk("RUN_FORMULA", NEW_COLUMN_NAME="n", FORMULA_RETURN_TYPE="",
+                                                       FORMULA_EXPRESSION="LEN(RIGHT(col[s], 1))")),
+}
+
+
+@pytest.mark.parametrize("frame, step", SAME_AS_PANDAS.values(), ids=SAME_AS_PANDAS.keys())
+def test_a_step_gives_the_pandas_frame(wc, frame, step):
+    want = wc.run_step(frame.copy(), step)
+    with dask.config.set(scheduler="synchronous"):
+        ddf = wc.run_step(dd.from_pandas(frame, npartitions=2), step)
+        got = computed(ddf)
+        for part in range(ddf.npartitions):
+            assert ddf.partitions[part].compute().dtypes.astype(str).tolist() == ddf.dtypes.astype(str).tolist()
+    assert list(got.columns) == list(want.columns)
+    for label in want.columns:
+        if not pd.api.types.is_string_dtype(got[label]):
+            assert got[label].dtype == want[label].dtype, label
+    same_values(got, want)

@@ -341,6 +341,9 @@ class DaskEngine final : public FrameEngine {
       values = map_read_columns(whole, df, ev, meta);
     else
       values = meta ? df.attr("map_partitions")(ev, py::arg("meta") = meta) : df.attr("map_partitions")(ev);
+    // Dask's setitem takes text labels only; pandas' takes any (5, None).
+    if (!PyUnicode_Check(new_column.ptr()))
+      return dask_with_columns(whole, py::make_tuple(new_column), py::make_tuple(values));
     // A Dask frame's setitem only builds its graph: pandas' chained-assignment
     // option would not reach the partitions, and pandas 3 deprecates it.
     if (PyObject_SetItem(whole.ptr(), new_column.ptr(), values.ptr()) < 0) throw py::error_already_set();
