@@ -24,6 +24,18 @@ py::object split_part(py::handle part, py::handle args) {
   return parts;
 }
 
+// The number of segments pandas' split of one partition makes (the most of
+// any cell), in each of its rows (args: column, pattern, limit, label): the
+// whole column's is the most of its partitions'.
+py::object split_width_part(py::handle part, py::handle args) {
+  py::object parts = split_expand(part[args[py::int_(0)]], args[py::int_(1)], args[py::int_(2)]);
+  py::object width = mvl::attr("numpy", "full")(py::len(part), py::len(parts.attr("columns")),
+                                                py::arg("dtype") = "int64");
+  py::dict column;
+  column[args[py::int_(3)]] = width;
+  return mvl::attr("pandas", "DataFrame")(column);
+}
+
 // Only texts split. pandas refuses a column of numbers, truths or dates by
 // its accessor's name, Dask by parsing a made-up cell of the column's type
 // ("invalid literal for int()") and Spark by its own types: said once, in
@@ -77,6 +89,7 @@ py::object split_expanded(py::handle df, py::handle name, py::handle pat, py::ha
 
 void add_split_step(mvl::ClassBuilder& cb) {
   register_partition_maker("split", &split_part);
+  register_partition_maker("split_width", &split_width_part);
   cb.static_method("_step_split_column", {"df", "step"}, impl<&split_column>);
 }
 

@@ -77,15 +77,10 @@ def _dates_parsed():
 
 
 def _dask_split(sep, col="name"):
-    """On Dask no limit means a limit of 10: columns up to name_11, missing
-    past the longest cell."""
-    def padded(frame):
-        out = WrangleC().run_step(frame, _split(sep, col, NUMBER_OF_SPLITS=10))
-        for i in range(1, 12):
-            if f"{col}_{i}" not in out.columns:
-                out[f"{col}_{i}"] = None
-        return out
-    return {"dask": [padded]}
+    """On Dask no limit means a limit of 10: pandas' columns for that limit."""
+    def limited(frame):
+        return WrangleC().run_step(frame, _split(sep, col, NUMBER_OF_SPLITS=10))
+    return {"dask": [limited]}
 
 
 def same_codes(column):

@@ -69,26 +69,22 @@ def test_one_hot_keeps_the_other_columns_and_a_later_max_runs(wc, customers, sch
     same_values(got, want)
 
 
-def test_split_declares_every_segment_the_limit_allows(wc, customers, scheduler):
+def test_split_gives_the_columns_pandas_gives_for_its_limit(wc, customers, scheduler):
     steps = [
         mk("SPLIT_COLUMN", COLUMN_NAME="name", SPLIT_USING=" "),
         mk("ONE_HOT", COLUMN_NAME="name_1", COLUMN_PREFIX="first"),
     ]
     # the last partition's names have one word or none
     ddf = dd.from_pandas(customers, npartitions=3)
-    split = replay(wc, ddf, steps[:1])
-    names = [f"name_{i}" for i in range(1, 12)]
-    assert list(split.columns) == list(customers.columns) + names
     got = computed(replay(wc, ddf, steps))
     # pandas with the same limit of 10
     want = replay(wc, customers.copy(), [mk("SPLIT_COLUMN", COLUMN_NAME="name", SPLIT_USING=" ",
                                             NUMBER_OF_SPLITS=10), steps[1]])
-    assert set(want.columns) <= set(got.columns)
-    same_values(got[want.columns], want)
-    assert got[names[2:]].isna().all().all()
-    # a partition without any row still has every declared column
+    assert list(got.columns) == list(want.columns)
+    same_values(got, want)
+    # no rows: no segments
     empty = computed(replay(wc, ddf[ddf.spend > 1000], steps[:1]))
-    assert empty.empty and list(empty.columns) == list(split.columns)
+    assert empty.empty and list(empty.columns) == list(customers.columns)
 
 
 CUSTOMERS_CSV = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "data", "customers.csv")
@@ -155,6 +151,7 @@ def test_two_level_columns_fill_by_a_mapping_as_on_pandas(wc, names, scheduler):
     got = _filled_as_on_pandas(wc, step)
     assert got.loc[1, ("a", "y")] == "k" and (got.loc[1, ("c", "z")] == 0) == (names in ([], [("c", "z"), ("a", "y")]))
 
+
 MIXED = pd.DataFrame({"spend": [30, 10, 20, 40], 7: [1.5, None, 2.0, None], "s": ["ab", "cd", None, "e f"]})
 NUMBERS = MIXED[["spend", 7]]
 
@@ -165,6 +162,8 @@ SAME_AS_PANDAS = {
                                                 COLUMN_LIST=None, HANDLE_MISSING_CUSTOM_VALUE=0)),
     "formula under a number label": (MIXED, mk("RUN_FORMULA", NEW_COLUMN_NAME=5,
                                                FORMULA_EXPRESSION="col[spend] * 2")),
+    **{f"split with the limit {n!r}": (MIXED, mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=" ",
+                                                 NUMBER_OF_SPLITS=n)) for n in (5, 0, None)},
     "row formula of the empty return type": (MIXED, mk("RUN_FORMULA", NEW_COLUMN_NAME="n", FORMULA_RETURN_TYPE="",
                                                        FORMULA_EXPRESSION="LEN(RIGHT(col[s], 1))")),
 }

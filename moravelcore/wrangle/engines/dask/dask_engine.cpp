@@ -479,14 +479,23 @@ class DaskEngine final : public FrameEngine {
     return out;
   }
 
-  // Dask must know the number of result columns before it computes; the
-  // limit's segments are made in each partition (a frame read from files
-  // repeats its row labels, which a join by label would multiply).
+  // Dask must know the number of result columns before it computes: as
+  // many as pandas' split of the whole column makes, the most segments of a
+  // cell within the limit, counted when the step runs (one pass over the
+  // column). The segments are made in each partition (a frame read from
+  // files repeats its row labels, which a join by label would multiply).
   py::object split_column(py::handle df, py::handle name, py::object pat, py::object n) const override {
     if (mvl::eq(n, py::int_(-1))) n = py::int_(10);
+    py::list one;
+    one.append(name);
+    py::object read = df[one];
+    py::str label(mvl::own_label("width", {read.attr("columns")}));
+    py::object widths = add_partition_columns(read, "split_width", py::make_tuple(name, pat, n, label))[label];
+    py::object most = widths.attr("max")();
+    most = mvl::on_cluster_of(most, [&] { return most.attr("compute")(); });
+    long count = truthy(mvl::attr("pandas", "isna")(most)) ? 0 : py::cast<long>(mvl::attr("builtins", "int")(most));
     std::string prefix = mvl::str(name) + "_";
     py::list names;
-    long count = py::cast<long>(mvl::attr("builtins", "int")(n)) + 1;
     for (long i = 1; i <= count; ++i) names.append(py::str(prefix + std::to_string(i)));
     py::object dtype = segment_type(df[name], pat, n);
     return add_partition_columns(df, "split", py::make_tuple(name, pat, n, names, dtype));
