@@ -591,6 +591,42 @@ bool updates_by_partition(py::handle column, py::handle old_v, py::handle value)
   return converts_objects_silently(meta, true) || replaces_categories_with_warning(meta);
 }
 
+// pandas' replace makes a column that cannot hold the new value of a type
+// that can (texts or dates given a number: objects; pandas 2.2's Arrow texts
+// refuse it, where the objects Dask read them from take it). A Dask
+// partition changes only where it matched: where any cell matches (one
+// compute), every partition is cast first, as pandas changes the whole
+// column, and a column without a match keeps its type.
+py::object cast_for_replace(py::handle df, py::object column, py::handle old_v, py::handle value) {
+  py::object pd = mvl::imp("pandas");
+  py::object dtype = column.attr("dtype");
+  if (mvl::eq(dtype, mvl::attr("numpy", "dtype")(py::str("O"))) ||
+      mvl::is_instance(dtype, pd.attr("CategoricalDtype")))
+    return column;
+  py::list olds;
+  olds.append(old_v);
+  py::object target;
+  try {
+    // A cell changed beside one kept, by pandas' where: the type of the
+    // whole column's replace without the notice pandas 2 gives when every
+    // cell changes (which a one-cell replace would).
+    py::list two;
+    two.append(old_v);
+    two.append(old_v);
+    py::object keep = mvl::attr("numpy", "array")(py::make_tuple(true, false));
+    target = pd.attr("Series")(two, py::arg("dtype") = dtype).attr("where")(keep, value).attr("dtype");
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, {PyExc_TypeError, PyExc_ValueError});
+    if (!truthy(mvl::attr("pandas.api.types", "is_string_dtype")(dtype))) return column;  // pandas' own error
+    target = mvl::attr("numpy", "dtype")(py::str("O"));
+  }
+  if (mvl::eq(target, dtype)) return column;
+  py::object any = column.attr("isin")(olds).attr("any")();
+  if (!truthy(mvl::on_cluster_of(df, [&] { return any.attr("compute")(); }))) return column;
+  py::object meta = column.attr("_meta").attr("astype")(target);
+  return column.attr("map_partitions")(pd.attr("Series").attr("astype"), target, py::arg("meta") = meta);
+}
+
 py::object update_values(py::object df, py::handle step) {
   py::object name = param(step, "COLUMN_NAME");
   py::object old_v = param(step, "OLD_VALUE");
@@ -615,6 +651,7 @@ py::object update_values(py::object df, py::handle step) {
     return column.attr("map_partitions")(this_module()("WrangleC").attr("_update_partition"), old_p, value);
   };
   if (!old_v.is_none() && !new_v.is_none()) {
+    if (by_partition && host_scalar(new_v)) column = cast_for_replace(df, column, old_v, new_v);
     if (!(changed = partition_call(old_v, new_v))) changed = frame_engine(df).set_dates(column, old_v, new_v);
     if (!changed)
       changed = objects      ? replace_objects(column, old_v, new_v)

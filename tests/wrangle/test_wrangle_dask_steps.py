@@ -154,6 +154,7 @@ def test_two_level_columns_fill_by_a_mapping_as_on_pandas(wc, names, scheduler):
 
 MIXED = pd.DataFrame({"spend": [30, 10, 20, 40], 7: [1.5, None, 2.0, None], "s": ["ab", "cd", None, "e f"]})
 NUMBERS = MIXED[["spend", 7]]
+DATES = pd.DataFrame({"d": pd.to_datetime(["2020-01-01", None, "2021-01-01", "2021-01-01"])})
 
 # Each step gives the pandas frame on Dask: the same labels, values, and the
 # types pandas gives where Dask's texts do not stand in.
@@ -164,6 +165,10 @@ SAME_AS_PANDAS = {
                                                FORMULA_EXPRESSION="col[spend] * 2")),
     **{f"split with the limit {n!r}": (MIXED, mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=" ",
                                                  NUMBER_OF_SPLITS=n)) for n in (5, 0, None)},
+    # a match in one partition only: every partition holds objects
+    "a number into texts": (MIXED, mk("UPDATE_VALUES", COLUMN_NAME="s", OLD_VALUE="ab", NEW_VALUE=5)),
+    "a number into dates": (DATES, mk("UPDATE_VALUES", COLUMN_NAME="d", OLD_VALUE=pd.Timestamp("2020-01-01"),
+                                      NEW_VALUE=5)),
     "row formula of the empty return type": (MIXED, mk("RUN_FORMULA", NEW_COLUMN_NAME="n", FORMULA_RETURN_TYPE="",
                                                        FORMULA_EXPRESSION="LEN(RIGHT(col[s], 1))")),
 }
