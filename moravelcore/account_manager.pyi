@@ -12,7 +12,8 @@ from typing import Any
 class CloudUser:
     """A cloud user: CloudUser(username, account_id).
     Example:
-        CloudUser("ann", "123456789012").username  # 'ann'
+        user = CloudUser("ann", "123456789012")
+        user.username, user.account_id  # ('ann', '123456789012')
     """
     def __init__(self, username: str, account_id: Any) -> None: ...
 

@@ -17,7 +17,8 @@ BASE_CONF: str
 def data_class_to_dict(data: Any) -> dict[Any, Any]:
     """The record's fields as a dict, fields holding None left out (at every depth).
     Example:
-        data_class_to_dict(K8sConfig(username="ann"))  # {'username': 'ann'}
+        conf = K8sConfig(username="ann")
+        data_class_to_dict(conf)  # {'username': 'ann'}
     """
 
 

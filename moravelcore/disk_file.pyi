@@ -11,7 +11,8 @@ from typing import Any
 class DiskFile:
     """Reads data files on this machine: DiskFile().
     Example:
-        DiskFile().load_csv("data/customers.csv", "utf-8", "TOP", 5).shape  # (5, 7)
+        top = DiskFile().load_csv("data/customers.csv", "utf-8", "TOP", 5)
+        top.shape, top["customer_id"].tolist()  # ((5, 7), [1, 2, 3, 4, 5])
     """
     @staticmethod
     def get_file_status(path: str, recursive: bool = False) -> list[FileStatus]:

@@ -163,7 +163,8 @@ class EngConf:
     """The engine a Worker Node runs a worksheet on: the base of the engine configurations, its engine
     in engine (an MVLEng). EngConfFactory.create makes one.
     Example:
-        PandasEngConf().engine, isinstance(DaskEngConf(), EngConf)  # (MVLEng.PANDAS, True)
+        conf = EngConfFactory.create("pandas")
+        type(conf), conf.engine, isinstance(conf, EngConf)  # (PandasEngConf, MVLEng.PANDAS, True)
     """
     engine: MVLEng | None
     def __init__(self, engine: MVLEng | None = None) -> None: ...

@@ -205,7 +205,8 @@ class NodeState(str, _enum.Enum):
     """The states of a Worker Node (UNKNOWN, PENDING, STARTING, RUNNING, STOPPING, SHUTTING_DOWN,
     STOPPED, TERMINATED); a member is its display text ("Running").
     Example:
-        NodeState.from_value("Running") is NodeState.RUNNING, NodeState.RUNNING == "Running"  # (True, True)
+        state = NodeState.from_value("Running")
+        state is NodeState.RUNNING, state == "Running"  # (True, True)
     """
     UNKNOWN = 'Unknown'
     PENDING = 'Pending'
@@ -360,7 +361,8 @@ class SecurityGroupRule:
 class SecurityGroupRules:
     """The inbound rules a Worker Node is launched with (inbound_list).
     Example:
-        [(r.from_port, r.ip_protocol) for r in SecurityGroupRules.inbound_list]  # [(443, 'tcp'), (22, 'tcp')]
+        rules = SecurityGroupRules.inbound_list
+        [(r.from_port, r.to_port, r.ip_protocol) for r in rules]  # [(443, 443, 'tcp'), (22, 22, 'tcp')]
     """
     inbound_list: list[SecurityGroupRule]
 

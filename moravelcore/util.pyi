@@ -85,7 +85,8 @@ class MathUtil:
 class NumberUtil:
     """Readable row counts.
     Example:
-        NumberUtil.round_number_to_readable_number(12345), NumberUtil.round_number_to_readable_number(987)  # (12000, 987)
+        readable = NumberUtil.round_number_to_readable_number
+        readable(12345), readable(987), readable(None)  # (12000, 987, None)
     """
     @staticmethod
     def round_number_to_readable_number(n: int | None) -> int | None:
@@ -98,6 +99,7 @@ class VersionUtil:
     """Version texts of the Worker Node image.
     Example:
         VersionUtil.parse_version("v23.4.3")  # (23, 4, 3)
+        VersionUtil.parse_version("23.10.0") > VersionUtil.parse_version("23.4.3")  # True
     """
     @staticmethod
     def parse_version(text: str) -> tuple[int, int, int]:

@@ -58,7 +58,8 @@ class ActivityState(str, _enum.Enum):
     """How the activity of a log entry went: IN_PROGRESS, SUCCESSFUL, WARNING or ERROR (the log's text
     marks ERROR entries). A member compares equal to its text.
     Example:
-        ActivityState.from_value("ERROR") is ActivityState.ERROR, ActivityState.ERROR == "ERROR"  # (True, True)
+        state = ActivityState.from_value("ERROR")
+        state is ActivityState.ERROR, state == "ERROR"  # (True, True)
     """
     IN_PROGRESS = 'IN_PROGRESS'
     SUCCESSFUL = 'SUCCESSFUL'

@@ -23,7 +23,8 @@ class FileStatusLoader(_abc.ABC):
 class DiskFileStatusLoader(FileStatusLoader):
     """Lists files on this machine: DiskFileStatusLoader().
     Example:
-        [s.file_path for s in DiskFileStatusLoader().load(["data"])]  # ['data/customers.csv']
+        statuses = DiskFileStatusLoader().load(["data"])
+        [(s.file_path, s.file_size > 0) for s in statuses]  # [('data/customers.csv', True)]
     """
     def load(self, path_list: list[str]) -> list[FileStatus] | None:
         """A FileStatus of each file under path_list on this machine."""

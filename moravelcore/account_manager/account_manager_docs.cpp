@@ -11,7 +11,8 @@ void add_account_manager_docs(py::module_& m) {
            {{"",
              "A cloud user: CloudUser(username, account_id).\n"
              "Example:\n"
-             "    CloudUser(\"ann\", \"123456789012\").username  # 'ann'"}});
+             "    user = CloudUser(\"ann\", \"123456789012\")\n"
+             "    user.username, user.account_id  # ('ann', '123456789012')"}});
   document(m.attr("IAMManager"),
            {{"",
              "A cloud's users, groups, policies and instance profiles: the abstract base, "

@@ -63,7 +63,8 @@ void add_record_functions(py::module_& m) {
                     .module = kDataRecordsMod,
                     .doc = "The record's fields as a dict, fields holding None left out (at every depth).\n"
                            "Example:\n"
-                           "    data_class_to_dict(K8sConfig(username=\"ann\"))  # {'username': 'ann'}",
+                           "    conf = K8sConfig(username=\"ann\")\n"
+                           "    data_class_to_dict(conf)  # {'username': 'ann'}",
                     .params = {"data"},
                     .return_annotation = py::str("dict"),
                     .body = impl<&data_class_to_dict>});

@@ -141,8 +141,8 @@ void add_sky_def_docs(py::module_& m) {
              "SHUTTING_DOWN,\n"
              "STOPPED, TERMINATED); a member is its display text (\"Running\").\n"
              "Example:\n"
-             "    NodeState.from_value(\"Running\") is NodeState.RUNNING, NodeState.RUNNING == \"Running\" "
-             " # (True, True)"},
+             "    state = NodeState.from_value(\"Running\")\n"
+             "    state is NodeState.RUNNING, state == \"Running\"  # (True, True)"},
             {"to_display_state", "STARTING for PENDING, the member itself otherwise."}});
   document(m.attr("SkyNode"),
            {{"",
@@ -222,8 +222,9 @@ void add_sky_def_docs(py::module_& m) {
            {{"",
              "The inbound rules a Worker Node is launched with (inbound_list).\n"
              "Example:\n"
-             "    [(r.from_port, r.ip_protocol) for r in SecurityGroupRules.inbound_list]  # [(443, "
-             "'tcp'), (22, 'tcp')]"}});
+             "    rules = SecurityGroupRules.inbound_list\n"
+             "    [(r.from_port, r.to_port, r.ip_protocol) for r in rules]  # [(443, 443, 'tcp'), (22, 22, "
+             "'tcp')]"}});
   document(m.attr("InstanceTemplatePayType"),
            {{"", "How a node image is paid for: MP_PAYG, MP_BYOL (marketplace listings) or DEV."}});
   document(m.attr("MPSubscriptionType"),

@@ -16,8 +16,8 @@ void add_wbk_docs(py::module_& m) {
              "text\n"
              "marks ERROR entries). A member compares equal to its text.\n"
              "Example:\n"
-             "    ActivityState.from_value(\"ERROR\") is ActivityState.ERROR, ActivityState.ERROR == "
-             "\"ERROR\"  # (True, True)"}});
+             "    state = ActivityState.from_value(\"ERROR\")\n"
+             "    state is ActivityState.ERROR, state == \"ERROR\"  # (True, True)"}});
   document(m.attr("ActivityLog"),
            {{"",
              "One entry of a worksheet's activity log: ActivityLog(activity_state, activity_text, "

@@ -16,7 +16,8 @@ void add_xfer_handler_docs(py::module_& m) {
            {{"",
              "Lists files on this machine: DiskFileStatusLoader().\n"
              "Example:\n"
-             "    [s.file_path for s in DiskFileStatusLoader().load([\"data\"])]  # ['data/customers.csv']"},
+             "    statuses = DiskFileStatusLoader().load([\"data\"])\n"
+             "    [(s.file_path, s.file_size > 0) for s in statuses]  # [('data/customers.csv', True)]"},
             {"load", "A FileStatus of each file under path_list on this machine."}});
   document(m.attr("NodeFileStatusLoader"),
            {{"", "Lists a Worker Node's files through its worker: NodeFileStatusLoader(sock_client)."},

@@ -11,7 +11,8 @@ void add_disk_file_docs(py::module_& m) {
            {{"",
              "Reads data files on this machine: DiskFile().\n"
              "Example:\n"
-             "    DiskFile().load_csv(\"data/customers.csv\", \"utf-8\", \"TOP\", 5).shape  # (5, 7)"},
+             "    top = DiskFile().load_csv(\"data/customers.csv\", \"utf-8\", \"TOP\", 5)\n"
+             "    top.shape, top[\"customer_id\"].tolist()  # ((5, 7), [1, 2, 3, 4, 5])"},
             {"get_file_status",
              "A FileStatus of the file path, or of each file of the folder path (every depth when\n"
              "recursive), names sorted."},

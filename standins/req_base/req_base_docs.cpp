@@ -99,7 +99,9 @@ void add_req_base_docs(py::module_& m) {
              "engine\n"
              "in engine (an MVLEng). EngConfFactory.create makes one.\n"
              "Example:\n"
-             "    PandasEngConf().engine, isinstance(DaskEngConf(), EngConf)  # (MVLEng.PANDAS, True)"},
+             "    conf = EngConfFactory.create(\"pandas\")\n"
+             "    type(conf), conf.engine, isinstance(conf, EngConf)  # (PandasEngConf, MVLEng.PANDAS, "
+             "True)"},
             {"to_dict", "The configuration as a dict: {\"engine\": the engine's text}."}});
   const char* const kinds[][2] = {{"AutoEngConf", "AUTO"},   {"PandasEngConf", "PANDAS"},
                                   {"DaskEngConf", "DASK"},   {"RapidsEngConf", "RAPIDS"},

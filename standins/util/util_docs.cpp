@@ -63,8 +63,8 @@ void add_util_docs(py::module_& m) {
            {{"",
              "Readable row counts.\n"
              "Example:\n"
-             "    NumberUtil.round_number_to_readable_number(12345), "
-             "NumberUtil.round_number_to_readable_number(987)  # (12000, 987)"},
+             "    readable = NumberUtil.round_number_to_readable_number\n"
+             "    readable(12345), readable(987), readable(None)  # (12000, 987, None)"},
             {"round_number_to_readable_number",
              "n rounded half up to two significant digits from 1000 on (12345 gives 12000), an int; "
              "smaller\n"
@@ -73,7 +73,8 @@ void add_util_docs(py::module_& m) {
            {{"",
              "Version texts of the Worker Node image.\n"
              "Example:\n"
-             "    VersionUtil.parse_version(\"v23.4.3\")  # (23, 4, 3)"},
+             "    VersionUtil.parse_version(\"v23.4.3\")  # (23, 4, 3)\n"
+             "    VersionUtil.parse_version(\"23.10.0\") > VersionUtil.parse_version(\"23.4.3\")  # True"},
             {"parse_version",
              "(major, minor, micro) of a version text \"23.4.3\" or \"v23.4.3\". Raises ValueError for "
              "another\n"
