@@ -1,3 +1,4 @@
+#include "unread_steps.hpp"
 #include "wbk_classes.hpp"
 
 namespace mvl::wbk {
@@ -26,6 +27,7 @@ py::object al_create_from_dict(py::handle activity_log_dict) {
   deserialize(rec, activity_log_dict, "activity_text");
   deserialize(rec, activity_log_dict, "activity_type", type_opt);
   deserialize(rec, activity_log_dict, "activity_username");
+  keep_unread_fields(rec, activity_log_dict);
   return rec;
 }
 

@@ -1,5 +1,6 @@
 #include <mvl/saved_dates.hpp>
 
+#include "unread_steps.hpp"
 #include "wbk_classes.hpp"
 
 namespace mvl::wbk {
@@ -21,6 +22,7 @@ py::object cvs_create_from_dict(py::handle col_view_stat_dict) {
   // A column labelled by a date or a duration is written in its saved form.
   if (py::object label = read_saved_date(rec.attr("col_name"), "The column view's col_name"))
     rec.attr("col_name") = label;
+  keep_unread_fields(rec, col_view_stat_dict);
   return rec;
 }
 

@@ -46,6 +46,13 @@ std::string keep_other_fields(py::handle step, py::handle step_dict) {
   return "";
 }
 
+void keep_unread_fields(py::handle rec, py::handle rec_dict) {
+  if (!PyDict_Check(rec_dict.ptr())) return;
+  for (auto kv : py::reinterpret_borrow<py::dict>(rec_dict))
+    if (PyUnicode_Check(kv.first.ptr()) && !mvl::has_attr(rec, mvl::str(kv.first).c_str()))
+      py::setattr(rec, kv.first, kv.second);
+}
+
 std::string unread_reason(py::handle step_dict, const std::string& error) {
   if (!PyDict_Check(step_dict.ptr())) return "not a step dictionary (" + mvl::type_name(step_dict) + ")";
   PyObject* kind = PyDict_GetItemString(step_dict.ptr(), "step_type");

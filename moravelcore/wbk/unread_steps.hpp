@@ -20,6 +20,9 @@ std::string unknown_keys(py::handle step_dict);
 // writes them back when it is saved. Returns "", or "unknown field K" for a
 // field the step cannot hold without changing what it is (a name it has).
 std::string keep_other_fields(py::handle step, py::handle step_dict);
+// A record's fields this version does not read, kept on it so the next save
+// writes them back (a name the record already has stays its own).
+void keep_unread_fields(py::handle rec, py::handle rec_dict);
 // Why a step dictionary is not read, in the user's terms; `error` is the
 // reader's own message when there is no plainer reason.
 std::string unread_reason(py::handle step_dict, const std::string& error);

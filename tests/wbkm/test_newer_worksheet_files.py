@@ -230,3 +230,22 @@ def test_a_file_opens_with_every_step_or_fails_naming_what_it_cannot_read(tmp_pa
     assert again["step_list"] == d["step_list"]
     if outcome == "read" and said:
         assert said in again or said in again["step_list"][0]
+
+
+def test_a_newer_versions_fields_of_column_views_and_activity_logs_are_written_back(tmp_path):
+    # They were dropped at the next save, as a step's were.
+    p = saved(tmp_path / "w.mvl", [sort_step()])
+    d = read_json(p)
+    assert d["activity_log_list"]
+    d["col_view_stat_list"] = [{"col_name": "a", "view_index": 0, "is_hidden": False, "is_selected": True,
+                                "width": 120, "select_order": 1, "pinned": {"side": "left"}}]
+    d["activity_log_list"][0]["activity_node"] = "n1"
+    write_json(p, d)
+    m = WorksheetManager()
+    assert m.load(DiskFileConnConf(file_path=p)).success
+    p2 = str(tmp_path / "again.mvl")
+    assert m.save_wbk(DiskFileConnConf(file_path=p2)).success
+    out = read_json(p2)
+    assert out["col_view_stat_list"][0]["pinned"] == {"side": "left"}
+    assert out["col_view_stat_list"][0]["col_name"] == d["col_view_stat_list"][0]["col_name"]
+    assert out["activity_log_list"][0]["activity_node"] == "n1"
