@@ -14,6 +14,7 @@
 #include "formula_bounds.hpp"
 #include "formula_help.hpp"
 #include "formula_kinds.hpp"
+#include "formula_texts.hpp"
 #include "formula_translate.hpp"
 #include "partition_columns.hpp"
 #include "pattern_steps.hpp"
@@ -634,15 +635,20 @@ py::object partition_rows(py::handle part, py::handle query, bool python, py::ha
   return pick_rows(part, frame_mask(part, query, refs, python));
 }
 
-// The rows of one partition the query keeps, as truths beside its rows,
+// The rows of one Dask partition the query keeps, as truths beside its rows,
 // for Dask's own filter to pick them: pandas' mask where it is truths beside
 // the same rows, else those partition_rows picks, marked by position.
+// Dask holds every text as Arrow's, whose missing cell makes each comparison
+// missing, and a missing truth drops its row (`!=` too); pandas reads a
+// file's missing text as NaN, which `!=` keeps, as Dask's formulas and Spark
+// do. The mask reads the partition's texts as a file's; the rows picked keep
+// their own columns and types.
 namespace {
 
 // `part`: a pandas frame, or its columns by label (`index` and `n` its rows').
 py::object mask_beside(py::handle part, py::handle index, size_t n, py::handle query, bool python,
                        py::handle refs) {
-  py::object mask = frame_mask(part, query, refs, python);
+  py::object mask = frame_mask(mask_texts(part), query, refs, python);
   py::object series = mvl::attr("pandas", "Series");
   if (py::isinstance(mask, series) && mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")) &&
       truthy(mask.attr("index").attr("equals")(index)))
@@ -654,6 +660,11 @@ py::object mask_beside(py::handle part, py::handle index, size_t n, py::handle q
   py::object picked = np.attr("zeros")(n, py::arg("dtype") = "bool");
   picked[rows["p"].attr("to_numpy")()] = py::bool_(true);
   return series(picked, py::arg("index") = index);
+}
+
+// A Dask partition's rows that the query keeps, its texts read as a file's.
+py::object file_text_rows(py::handle part, py::handle query, bool python, py::handle refs) {
+  return pick_rows(part, frame_mask(mask_texts(part), query, refs, python));
 }
 
 }  // namespace
@@ -786,7 +797,7 @@ void add_filter_step(mvl::ClassBuilder& cb) {
   cb.static_method("_step_run_filter", {"df", "step"}, impl<&run_filter>);
   cb.member_doc("_step_run_filter", filter_language_doc());
   add_spark_filter_mask(cb);
-  cb.static_method("_filter_partition_rows", {"part", "query", "python", "refs"}, impl<&partition_rows>);
+  cb.static_method("_filter_partition_rows", {"part", "query", "python", "refs"}, impl<&file_text_rows>);
   cb.static_method("_filter_partition_mask", {"part", "query", "python", "refs"}, impl<&partition_mask>);
   cb.static_method("_filter_columns_mask",
                    {"first", "query", "python", "refs", "labels", mvl::varargs("more")}, impl<&columns_mask>);

@@ -14,7 +14,8 @@ void add_filter_step(mvl::ClassBuilder& cb);
 py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool python);
 // The rows of one pandas frame or Dask partition that the query keeps.
 py::object partition_rows(py::handle part, py::handle query, bool python, py::handle refs);
-// Those rows as truths beside the partition's rows (Dask's own filter picks them).
+// A Dask partition's rows as truths beside them (Dask's own filter picks
+// them), its Arrow texts read as a file's (a missing text NaN).
 py::object partition_mask(py::handle part, py::handle query, bool python, py::handle refs);
 
 }  // namespace mvl::wrangle

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mvl/arrow_text.hpp>
 #include <string>
+#include <utility>
 
 #include "formula_kinds.hpp"
 
@@ -35,17 +36,56 @@ py::object object_texts(py::handle part, const std::vector<py::object>& keys, bo
     bool objects = py::isinstance(dtype, np_dtype);
     if (objects ? !(objects_too && mvl::eq(dtype.attr("kind"), py::str("O"))) : !truthy(is_text(dtype))) continue;
     if (!out) out = part.attr("copy")(py::arg("deep") = false);
-    py::object object = mvl::attr("builtins", "object");
-    py::object values =
-        part[k].attr("to_numpy")(py::arg("dtype") = object, py::arg("na_value") = mvl::attr("numpy", "nan"));
-    // As a Series of objects, which shares the array: pandas 3 would read a
-    // bare array of texts back as its `str` type, and the formula is to read
-    // these columns as objects, as on pandas 2.
-    values = mvl::attr("pandas", "Series")(values, py::arg("index") = part.attr("index"),
-                                           py::arg("dtype") = object, py::arg("copy") = false);
-    out.attr("isetitem")(columns.attr("get_loc")(k), values);
+    out.attr("isetitem")(columns.attr("get_loc")(k), texts_as_objects(part[k]));
   }
   return out ? out : py::reinterpret_borrow<py::object>(part);
+}
+
+py::object texts_as_objects(py::handle column) {
+  py::object object = mvl::attr("builtins", "object");
+  py::object values =
+      column.attr("to_numpy")(py::arg("dtype") = object, py::arg("na_value") = mvl::attr("numpy", "nan"));
+  // As a Series of objects, which shares the array: pandas 3 would read a
+  // bare array of texts back as its `str` type, and the formula is to read
+  // these columns as objects, as on pandas 2.
+  return mvl::attr("pandas", "Series")(values, py::arg("index") = column.attr("index"),
+                                       py::arg("name") = column.attr("name"), py::arg("dtype") = object,
+                                       py::arg("copy") = false);
+}
+
+// Only where a text column holds a blank: without one, Arrow's texts give
+// every comparison and text test the truths the objects would, and faster.
+// With one, all of them, as an Arrow text beside an object NaN is missing.
+py::object mask_texts(py::handle part) {
+  py::object is_text = mvl::attr("pandas.api.types", "is_string_dtype");
+  py::object np_dtype = mvl::attr("numpy", "dtype");
+  const bool by_label = PyDict_CheckExact(part.ptr());
+  if (!by_label && !truthy(part.attr("columns").attr("is_unique")))
+    return py::reinterpret_borrow<py::object>(part);
+  std::vector<std::pair<py::object, py::object>> texts;  // label, column
+  bool blank = false;
+  auto look = [&](py::handle label, py::handle column) {
+    py::object dtype = column.attr("dtype");
+    if (py::isinstance(dtype, np_dtype) || !truthy(is_text(dtype))) return;
+    texts.emplace_back(py::reinterpret_borrow<py::object>(label), py::reinterpret_borrow<py::object>(column));
+    blank = blank || truthy(column.attr("hasnans"));
+  };
+  if (by_label) {
+    for (auto item : py::reinterpret_borrow<py::dict>(part)) look(item.first, item.second);
+  } else {
+    for (py::handle k : part.attr("columns")) look(k, part[k]);
+  }
+  if (!blank) return py::reinterpret_borrow<py::object>(part);
+  if (by_label) {
+    py::dict out = py::reinterpret_borrow<py::dict>(part).attr("copy")();
+    for (const auto& [label, column] : texts) out[label] = texts_as_objects(column);
+    return out;
+  }
+  py::object out = part.attr("copy")(py::arg("deep") = false);
+  py::object columns = part.attr("columns");
+  for (const auto& [label, column] : texts)
+    out.attr("isetitem")(columns.attr("get_loc")(label), texts_as_objects(column));
+  return out;
 }
 
 // Whether a column-wise expression gives the same values from either form of

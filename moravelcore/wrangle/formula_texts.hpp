@@ -10,6 +10,11 @@ namespace mvl::wrangle {
 // The partition's Arrow (and, with `objects_too`, object) text columns among
 // `keys` as objects holding a missing cell as NaN, as pandas reads texts.
 py::object object_texts(py::handle part, const std::vector<py::object>& keys, bool objects_too);
+// One column of texts as objects holding a missing cell as NaN.
+py::object texts_as_objects(py::handle column);
+// A frame (or its columns by label) whose Arrow text columns holding a blank
+// are read as objects holding it as NaN, as pandas reads a file's texts.
+py::object mask_texts(py::handle part);
 // Whether a column-wise expression gives the same values from either form of
 // a partition's texts; `read` collects the columns it reads.
 bool same_on_either_texts(py::handle node, std::vector<py::object>& read);

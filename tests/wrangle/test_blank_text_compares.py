@@ -1,8 +1,7 @@
 """A blank text under every comparison, in a formula and in a filter, on pandas, Dask and Spark.
 
-Dask and Spark formulas read a blank text as pandas reads a file's (NaN: `!=` true, the others false), and so
-does Spark's filter. Dask's filter compares Dask's Arrow texts as pandas compares the computed frame's: the blank
-row drops out under every comparison, `!=` too."""
+Dask's and Spark's formulas and filters read a blank text as pandas reads a file's (NaN: `!=` true, the others
+false), though Dask holds its texts as Arrow's; the frame a Dask filter gives keeps its Arrow texts."""
 import dask
 import dask.dataframe as dd
 import numpy as np
@@ -18,7 +17,8 @@ COMPARES = ["col[city] == 'Oslo'", "col[city] != 'Oslo'", "col[city] < 'P'", "co
 
 def as_read():
     """The texts as the running pandas reads them from a file: a blank is NaN (objects on 2, `str` on 3)."""
-    return pd.DataFrame({"city": pd.Series(["Oslo", np.nan, "Rome", "Paris"]), "i": [0, 1, 2, 3]})
+    return pd.DataFrame({"city": pd.Series(["Oslo", np.nan, "Rome", "Paris"]),
+                         "home": pd.Series(["", "Oslo", np.nan, "Paris"]), "i": [0, 1, 2, 3]})
 
 
 def with_formulas(frame, compares=COMPARES):
@@ -35,17 +35,30 @@ def kept(frame, expression):
     return sorted(WrangleC().run_step(frame, mk("RUN_FILTER", FILTER_EXPRESSION=expression))["i"].tolist())
 
 
-def test_dask_formulas_read_a_blank_as_a_file_and_its_filter_as_the_computed_frame():
+# `!=` against a text, '' and another column, and a `not` of `==`: the blank row is kept.
+KEEPS_BLANK = ["col[city] != 'Oslo'", "col[city] != ''", "col[city] != col[home]", "not col[city] == 'Oslo'"]
+
+
+def test_dask_formulas_and_filters_read_a_blank_as_a_file():
     want = truths(with_formulas(as_read()))
     assert want["col[city] != 5"] == [True, True, True, True] and want["col[city] < 'P'"][1] is False
+    assert kept(as_read(), "col[city] != 'Oslo'") == [1, 2, 3]
+    assert kept(as_read(), "col[city] != col[home]") == [0, 1, 2]
     with dask.config.set(scheduler="synchronous"):
         ddf = dd.from_pandas(as_read(), npartitions=2)
         assert truths(with_formulas(ddf).compute()) == want
-        computed = ddf.compute()
-        for f in COMPARES:
-            on_dask = WrangleC().run_step(ddf, mk("RUN_FILTER", FILTER_EXPRESSION=f)).compute()
-            assert sorted(on_dask["i"].tolist()) == kept(computed, f), f
-    assert kept(computed, "col[city] != 'Oslo'") == [2, 3]
+        for f in COMPARES + KEEPS_BLANK:
+            assert sorted(WrangleC().run_step(ddf, mk("RUN_FILTER", FILTER_EXPRESSION=f)).compute()["i"]) == \
+                kept(as_read(), f), f
+        # The frame's own Arrow texts are kept; a label that is no text makes each partition pick its rows
+        # itself, and a filter reading every column masks the whole partition: the same rows.
+        out = WrangleC().run_step(ddf, mk("RUN_FILTER", FILTER_EXPRESSION="col[city] != 'Oslo'"))
+        assert out.dtypes.equals(ddf.dtypes) and out.compute().dtypes.equals(ddf.dtypes)
+        assert out.compute()["city"].isna().tolist() == [True, False, False]
+        for frame in (ddf.assign(**{"7": 1}).rename(columns={"7": 7}), ddf[["city", "home"]]):
+            for f in KEEPS_BLANK:
+                got = WrangleC().run_step(frame, mk("RUN_FILTER", FILTER_EXPRESSION=f)).compute()
+                assert got.index.tolist() == kept(as_read(), f), f
 
 
 @pytest.mark.slow
