@@ -1,10 +1,17 @@
 #include "param_shapes.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
+
+bool whole_float(py::handle v) {
+  if (!PyFloat_Check(v.ptr())) return false;
+  double d = PyFloat_AsDouble(v.ptr());
+  return std::isfinite(d) && std::floor(d) == d;
+}
 
 bool is_flag(py::handle v) {
   if (PyBool_Check(v.ptr())) return true;
@@ -183,8 +190,10 @@ void check_param_kinds(py::handle step) {
         !mvl::is_instance(pat, mvl::attr("re", "Pattern")))
       mvl::type_error("SPLIT_COLUMN step parameter SPLIT_USING must be the separator, a text such as ',' (or "
                       "None for blanks)" + got(pat));
+    // A decimal of whole value (-1.0, 2.0) is its whole number: the step
+    // takes it as such on every engine.
     py::object n = at("NUMBER_OF_SPLITS");
-    if (n && !n.is_none() && (PyBool_Check(n.ptr()) || !PyIndex_Check(n.ptr())))
+    if (n && !n.is_none() && (PyBool_Check(n.ptr()) || !(PyIndex_Check(n.ptr()) || whole_float(n))))
       mvl::type_error("SPLIT_COLUMN step parameter NUMBER_OF_SPLITS must be the largest number of splits of "
                       "a cell, a whole number such as 2 (-1 for no limit)" + got(n));
   } else if (is("UPDATE_VALUES")) {

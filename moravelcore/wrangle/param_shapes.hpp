@@ -9,6 +9,9 @@
 
 namespace mvl::wrangle {
 
+// A host float (numpy's float64 too) of whole, finite value: 2.0, -1.0.
+bool whole_float(py::handle v);
+
 // A flag as pandas' sort takes one: a bool (numpy's too) or the integers 0
 // and 1.
 bool is_flag(py::handle v);

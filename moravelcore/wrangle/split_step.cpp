@@ -1,4 +1,5 @@
 #include "split_step.hpp"
+#include "param_shapes.hpp"
 
 #include "engines/engine.hpp"
 #include "partition_columns.hpp"
@@ -57,6 +58,9 @@ py::object split_column(py::handle df, py::handle step) {
   py::object name = param(step, "COLUMN_NAME");
   py::object pat = param(step, "SPLIT_USING");
   py::object n = param_or(step, "NUMBER_OF_SPLITS", py::int_(-1));
+  // pandas makes every cell missing for a decimal count (pandas 3 fails),
+  // though it names a whole number of splits.
+  if (whole_float(n)) n = py::int_(py::float_(n).attr("__int__")());
   check_split_texts(df, name);
   return eng.split_column(df, name, pat, n);
 }

@@ -189,7 +189,7 @@ WRONG_KIND = [
     (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=b" "), TypeError, SEPARATOR + "bytes b' '"),
     (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=" ", NUMBER_OF_SPLITS=""), TypeError, SPLITS + "str ''"),
     (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=" ", NUMBER_OF_SPLITS=[]), TypeError, SPLITS + "list []"),
-    (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=" ", NUMBER_OF_SPLITS=2.0), TypeError, SPLITS + "float 2.0"),
+    (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=" ", NUMBER_OF_SPLITS=1.5), TypeError, SPLITS + "float 1.5"),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m"], HANDLE_MISSING_CUSTOM_VALUE=None),
      TypeError, CUSTOM + "got NoneType None"),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=[], HANDLE_MISSING_CUSTOM_VALUE={"m": None}),
@@ -238,10 +238,11 @@ def test_names_and_values_pandas_reads_with_a_meaning_still_work(wc):
     assert list(wc.run_step(df.copy(), mk("DELETE_COLUMNS", COLUMN_LIST=1)).columns) == [0]
     got = wc.run_step(pd.DataFrame({"s": [1, 2]}), mk("RUN_FORMULA", NEW_COLUMN_NAME=2, FORMULA_EXPRESSION="col[s] * 2"))
     assert got[2].tolist() == [2, 4]
-    # blanks, a compiled pattern, numpy's whole number and None (no limit) split as pandas splits
+    # blanks, a compiled pattern, numpy's whole number, None (no limit) and a decimal of whole value split as
+    # pandas splits (pandas itself made every cell of a decimal count missing)
     want = wc.run_step(df.copy(), mk("SPLIT_COLUMN", COLUMN_NAME=0, SPLIT_USING=" ", NUMBER_OF_SPLITS=-1))
     assert want["0_2"].tolist() == ["b", "d"]
-    for using, n in [(None, np.int64(1)), (re.compile(r"\s"), None)]:
+    for using, n in [(None, np.int64(1)), (re.compile(r"\s"), None), (" ", -1.0), (" ", 1.0)]:
         step = mk("SPLIT_COLUMN", COLUMN_NAME=0, SPLIT_USING=using, NUMBER_OF_SPLITS=n)
         pd.testing.assert_frame_equal(wc.run_step(df.copy(), step), want)
     # several old values, each with its new one; None as the old value fills the missing cells

@@ -97,6 +97,8 @@ def test_split_default_limit_is_ten(wc):
     got = wc.run_step(df, mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=","))
     assert list(got.columns) == ["s"] + [f"s_{i}" for i in range(1, 12)]
     assert got.compute().loc[0, "s_11"] == "x,x,x,x"
+    same = wc.run_step(df, mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=",", NUMBER_OF_SPLITS=-1.0))
+    assert len(same.columns) == 12
     # fewer segments than the limit allows: as many columns as pandas makes
     fewer = wc.run_step(df.partitions[1], mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=","))
     assert list(fewer.columns) == ["s", "s_1", "s_2"]
