@@ -1,5 +1,6 @@
 #include "missing_step.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mvl/client_rows.hpp>
@@ -1167,24 +1168,33 @@ py::object handle_missing(py::object df, py::handle step) {
     }
     py::list values = frame_engine(df).column_stats(df, numbers, stat);
     for (size_t k = 0; k < at.size(); ++k) fills[at[k]] = values[k];
-    // Dask's means are yet to be computed: a nullable integer column's, with
-    // whether it holds a missing cell, are computed at once, for its type
-    // (below) is declared before any partition is filled.
-    if (widen && dask && !std::strcmp(stat, "mean")) {
+    // Dask's statistics are computed here, all at once: newer Dask's to_csv
+    // cannot schedule a frame filled with a lazy reduction of itself once a
+    // group-by follows ("Missing dependency ... decomposablegroupbyaggregation").
+    // Those of two-level columns stay lazy: newer Dask cannot compute a
+    // column read under a tuple label on its own. A nullable integer column's
+    // is asked with whether it holds a missing cell, for its type (below) is
+    // declared before any partition is filled.
+    if (dask && !at.empty()) {
       py::list lazy;
-      std::vector<size_t> nullable;
+      std::vector<size_t> asked, nullable;
       for (size_t k = 0; k < at.size(); ++k) {
         py::object column = df[numbers[k]];
-        if (!nullable_float_type(column.attr("dtype"))) continue;
-        nullable.push_back(at[k]);
+        bool widened = widen && !std::strcmp(stat, "mean") && nullable_float_type(column.attr("dtype"));
+        if (by_partition && !widened) continue;
+        asked.push_back(at[k]);
         lazy.append(fills[at[k]]);
+        if (!widened) continue;
+        nullable.push_back(at[k]);
         lazy.append(column.attr("isna")().attr("any")());
       }
-      if (!nullable.empty()) {
+      if (!asked.empty()) {
         py::object got = on_cluster_of(df, [&] { return mvl::attr("dask", "compute")(*lazy); });
-        for (size_t k = 0; k < nullable.size(); ++k) {
-          fills[nullable[k]] = got[py::int_(2 * k)];
-          has_missing[nullable[k]] = truthy(got[py::int_(2 * k + 1)]) ? 1 : 0;
+        size_t n = 0;
+        for (size_t k : asked) {
+          fills[k] = got[py::int_(n++)];
+          if (std::find(nullable.begin(), nullable.end(), k) != nullable.end())
+            has_missing[k] = truthy(got[py::int_(n++)]) ? 1 : 0;
         }
       }
     }

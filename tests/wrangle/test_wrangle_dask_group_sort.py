@@ -108,3 +108,33 @@ def test_the_texts_aggregations_dask_computes_still_run():
         got = WrangleC().run_step(dd.from_pandas(source, npartitions=2), step).compute()
     want = WrangleC().run_step(source, step)
     assert got.sort_values("g").astype(str).values.tolist() == want.sort_values("g").astype(str).values.tolist()
+
+
+@pytest.mark.parametrize("technique", ["average", "maximum"])
+def test_a_group_by_after_a_fill_by_a_statistic_exports_and_saves_as_csv(technique, tmp_path):
+    # Newer Dask's to_csv could not schedule the group-by of a frame filled
+    # with a lazy reduction of itself ("Missing dependency ...").
+    from moravelcore.req_base import DiskFileConnConf
+    from moravelcore.wbkm import WorksheetManager
+    from moravelcore.wrangle import WrangleC
+
+    source = pd.DataFrame({"g": ["a", "b", None, "a", "b", "a"], "n": [1.0, None, 4.0, 2.0, 5.0, None]})
+    steps = [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, COLUMN_LIST=["n", "g"]),
+             group(["g"], {"n": ["mean", "count"]})]
+    want = source
+    for s in steps:
+        want = WrangleC().run_step(want, s)
+    with dask.config.set(scheduler="threads"):
+        frame = dd.from_pandas(source, npartitions=3)
+        for s in steps:
+            frame = WrangleC().run_step(frame, s)
+        m = WorksheetManager()
+        m.load_df(frame)
+        r = m.export_to_csv(str(tmp_path / "x.csv"))
+        assert r.status == "success", r.msg
+        WrangleC().run_step(frame, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(tmp_path / "s.csv"))))
+    for name in ("x.csv", "s.csv"):
+        got = pd.read_csv(tmp_path / name, keep_default_na=False).sort_values("g").reset_index(drop=True)
+        assert got["g"].tolist() == sorted(want["g"].tolist())
+        assert got["n_count"].tolist() == want.sort_values("g")["n_count"].tolist()
+        assert got["n_mean"].tolist() == pytest.approx(want.sort_values("g")["n_mean"].tolist())
