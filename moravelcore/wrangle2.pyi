@@ -28,15 +28,6 @@ _U = TypeVar("_U")
 
 
 class WrangleC2:
-    """The formula functions a formula calls, one static method per function of the catalogue (arr_fn):
-    mvl_<name> takes one row's values, and mvl_<name>_fast, where the function has a column-wise form,
-    the frame's engine (its MVLEng text) and row count, then whole columns or single values.
-    Example:
-        WrangleC2.mvl_upper("osaka")  # 'OSAKA'
-        column = pd.Series(["osaka", "lima"])
-        WrangleC2.mvl_upper_fast("PANDAS", len(column), column).tolist()  # ['OSAKA', 'LIMA']
-        len(WrangleC2.arr_fn), WrangleC2.arr_fn[0][:2]  # (207, ['MATH', 'ABS'])
-    """
     arr_fn: list[list[list[Any] | str] | list[list[list[str]] | str]]
     @staticmethod
     def mvl_abs(n: int | float, /) -> int | float:

@@ -399,6 +399,20 @@ std::string operator_help(py::handle tree, py::handle df) {
   return "";
 }
 
+// The kind of an operand of an order: as expression_kind, and a Spark
+// column of Spark's texts as texts (pandas-on-Spark types them as objects,
+// whose values only a job would read), so Spark's note is pandas'.
+char order_kind(py::handle node, py::handle df) {
+  char k = expression_kind(node, df);
+  py::object key;
+  if (k || in_memory_pandas(df) || !column_ref(node, key)) return k;
+  if (mvl::str(py::type::of(df).attr("__module__")).rfind("pyspark.pandas", 0) != 0) return k;
+  py::object columns = py::getattr(df, "columns", py::none());
+  if (columns.is_none() || !columns.contains(key)) return k;
+  py::object type = py::getattr(df[key].attr("spark"), "data_type", py::none());
+  return !type.is_none() && mvl::str(py::type::of(type).attr("__name__")) == "StringType" ? 'T' : k;
+}
+
 // An order (<, <=, >, >=) of numbers or truths with texts: the comparison
 // is to blame, not the functions whose values it compares.
 std::string compare_help(py::handle tree, py::handle df) {
@@ -419,7 +433,7 @@ std::string compare_help(py::handle tree, py::handle df) {
       const char* mark = nullptr;
       for (const auto& [name, m] : kOrder)
         if (op == name) mark = m;
-      char l = mark ? expression_kind(left, df) : 0, r = mark ? expression_kind(right, df) : 0;
+      char l = mark ? order_kind(left, df) : 0, r = mark ? order_kind(right, df) : 0;
       auto number = [](char k) { return k == 'f' || k == 'b'; };
       if ((l == 'T' && number(r)) || (number(l) && r == 'T')) {
         py::handle texts = l == 'T' ? left : right, numbers = l == 'T' ? right : left;

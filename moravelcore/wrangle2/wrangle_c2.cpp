@@ -227,15 +227,7 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
   h.mveng = py::reinterpret_borrow<py::object>(mveng);
 
   mvl::ClassBuilder cb("WrangleC2", module);
-  cb.doc(
-      "The formula functions a formula calls, one static method per function of the catalogue (arr_fn):\n"
-      "mvl_<name> takes one row's values, and mvl_<name>_fast, where the function has a column-wise form,\n"
-      "the frame's engine (its MVLEng text) and row count, then whole columns or single values.\n"
-      "Example:\n"
-      "    WrangleC2.mvl_upper(\"osaka\")  # 'OSAKA'\n"
-      "    column = pd.Series([\"osaka\", \"lima\"])\n"
-      "    WrangleC2.mvl_upper_fast(\"PANDAS\", len(column), column).tolist()  # ['OSAKA', 'LIMA']\n"
-      "    len(WrangleC2.arr_fn), WrangleC2.arr_fn[0][:2]  # (207, ['MATH', 'ABS'])");
+  // The class keeps no docstring of its own: its namespace is read as it is.
   std::vector<std::string> row_methods;
   for (const Category& cat : categories()) {
     for (const FnRow& r : cat.rows) {

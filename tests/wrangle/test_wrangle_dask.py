@@ -270,8 +270,12 @@ def test_filters_and_column_wise_formulas_of_some_columns_keep_the_frames_rows(w
         step = mk(kind, FILTER_EXPRESSION=text)
     else:
         step = mk(kind, NEW_COLUMN_NAME="new", FORMULA_EXPRESSION=text)
-    # pandas on the frame's own partitions joined (Dask's texts are Arrow's).
+    # pandas on the frame's own partitions joined (Dask's texts are Arrow's);
+    # a filter keeps the rows pandas keeps of the file's texts (a blank text
+    # is != 'b' there, where pandas' Arrow texts give a missing truth).
     got, want = wc.run_step(frame, step), wc.run_step(frame.compute(), step)
+    if kind == "RUN_FILTER":
+        want = frame.compute().loc[wc.run_step(df.copy(), step).index]
     assert got.divisions == frame.divisions
     computed = got.compute()
     assert computed.dtypes.to_dict() == got.dtypes.to_dict()
