@@ -55,7 +55,9 @@ py::object object_numbers(py::handle col, py::object* other) {
   py::object np_integer = np_fn("integer"), np_number = np_fn("number"), np_bool = np_fn("bool_");
   bool whole = true;
   Py_ssize_t n = PyList_GET_SIZE(cells.ptr());
+  SignalCheck interrupt;
   for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupt.tick();
     PyObject* v = PyList_GET_ITEM(cells.ptr(), i);
     if (PyBool_Check(v)) {
       PyList_SetItem(cells.ptr(), i, PyLong_FromLong(v == Py_True ? 1 : 0));

@@ -313,7 +313,9 @@ py::object round_cells(py::handle col, py::handle d) {
   py::list cells = as_ndarray(col).attr("tolist")();
   py::object round = builtin("round");
   Py_ssize_t n = PyList_GET_SIZE(cells.ptr());
+  SignalCheck interrupt;
   for (Py_ssize_t i = 0; i < n; ++i) {
+    interrupt.tick();
     py::handle v(PyList_GET_ITEM(cells.ptr(), i));
     if (is_missing_scalar(v)) continue;
     py::object r = round(v, d);
