@@ -116,12 +116,16 @@ class WrangleC:
     def instant_eval(formula_statement: str, df: _pandas.DataFrame, row_no: int, arr_udf_code: Any) -> Any:
         """Evaluates a formula at once and returns its value: on row row_no of df (a pandas frame), or with
         row_no -1 with no frame and no row (a formula of constants; a column it names is not defined there).
-        arr_udf_code holds the sources of the UDFs the formula calls. Raises the formula's own errors (a
-        refused name, a column that is missing...).
+        Row -1 returns what the formula's column-wise form gives for df's row count, unconverted: a text
+        function that makes a constant a column (UPPER, LEFT, LEN, FIND...) gives a column as long as df;
+        CONCAT, IF, arithmetic and the number functions give one value, as does a formula with a function of
+        no column form (RIGHT...) or a UDF. arr_udf_code holds the sources of the UDFs the formula calls.
+        Raises the formula's own errors (a refused name, a column that is missing...).
         Example:
             df = pd.DataFrame({"city": ["Lima", "Oslo"]})
             WrangleC.instant_eval("UPPER(col[city])", df, 1, [])  # 'OSLO'
             WrangleC.instant_eval("CONCAT('Lima', ', ', 'Peru')", df, -1, [])  # 'Lima, Peru'
+            WrangleC.instant_eval("UPPER('lima')", df, -1, []).tolist()  # ['LIMA', 'LIMA']
         """
     def register_udf_code(self, udf: str) -> None:
         """Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is

@@ -51,12 +51,16 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
     {"instant_eval",
      "Evaluates a formula at once and returns its value: on row row_no of df (a pandas frame), or with\n"
      "row_no -1 with no frame and no row (a formula of constants; a column it names is not defined there).\n"
-     "arr_udf_code holds the sources of the UDFs the formula calls. Raises the formula's own errors (a\n"
-     "refused name, a column that is missing...).\n"
+     "Row -1 returns what the formula's column-wise form gives for df's row count, unconverted: a text\n"
+     "function that makes a constant a column (UPPER, LEFT, LEN, FIND...) gives a column as long as df;\n"
+     "CONCAT, IF, arithmetic and the number functions give one value, as does a formula with a function of\n"
+     "no column form (RIGHT...) or a UDF. arr_udf_code holds the sources of the UDFs the formula calls.\n"
+     "Raises the formula's own errors (a refused name, a column that is missing...).\n"
      "Example:\n"
      "    df = pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]})\n"
      "    WrangleC.instant_eval(\"UPPER(col[city])\", df, 1, [])  # 'OSLO'\n"
-     "    WrangleC.instant_eval(\"CONCAT('Lima', ', ', 'Peru')\", df, -1, [])  # 'Lima, Peru'"},
+     "    WrangleC.instant_eval(\"CONCAT('Lima', ', ', 'Peru')\", df, -1, [])  # 'Lima, Peru'\n"
+     "    WrangleC.instant_eval(\"UPPER('lima')\", df, -1, []).tolist()  # ['LIMA', 'LIMA']"},
     {"register_udf_code",
      "Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is\n"
      "kept in the executor's list. Raises AttributeError when udf is not callable."},

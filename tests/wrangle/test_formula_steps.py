@@ -249,6 +249,21 @@ def test_instant_eval_on_a_filtered_frame(frame):
     assert WrangleC.instant_eval("IF(col[a] > 1, CONCAT('x', col[name]), 'small')", kept, 1, []) == "xcarol"
 
 
+@pytest.mark.parametrize("formula, value, as_column", [
+    ("UPPER('lima')", "LIMA", True), ("LEN('abc')", 3, True),  # their column forms make a constant a column
+    ("CONCAT('a', 'b')", "ab", False), ("RIGHT('lima', 2)", "ma", False), ("UPPER(RIGHT('lima', 2))", "MA", False),
+])
+def test_instant_eval_without_a_row_gives_its_column_forms_value(frame, formula, value, as_column):
+    """No row is read: the value is the column-wise form's for the frame's row count, unconverted."""
+    got = WrangleC.instant_eval(formula, frame, -1, [])
+    if not as_column:
+        assert got == value
+        return
+    assert isinstance(got, pd.Series) and got.tolist() == [value] * len(frame)
+    assert list(got.index) == list(range(len(frame)))
+    assert len(WrangleC.instant_eval(formula, frame.iloc[:0], -1, [])) == 0
+
+
 def test_instant_eval_without_a_row_cannot_read_columns(frame):
     with pytest.raises(NameError):
         WrangleC.instant_eval("UPPER(col[name])", frame, -1, [])
