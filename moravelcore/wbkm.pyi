@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import logging
+import numpy as _numpy
 import pandas as _pandas
 from moravelcore.gateway_manager import GatewayManager
 from moravelcore.sky_def import SkyNode
@@ -149,9 +150,11 @@ class WorksheetManager:
     @staticmethod
     def has_node_only_step(step_list: list[Step]) -> bool:
         """True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."""
-    def get_unique_values(self, col_name: str, rows_to_return: int | None) -> list[Any]:
+    def get_unique_values(self, col_name: str, rows_to_return: int | None) -> _numpy.ndarray[Any, Any] | _pandas.api.extensions.ExtensionArray:
         """The distinct values of the column col_name in order of first appearance (a missing value counts
-        once), cut to the first rows_to_return as a slice would cut them (None keeps all).
+        once), cut to the first rows_to_return as a slice would cut them (None keeps all). The values are
+        pandas' unique array of the column: a numpy array, or pandas' own array for a column of an
+        extension type (the string and str texts, categories, dates); list() makes a list of them.
         Example:
             mgr = WorksheetManager()
             mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo", "Lima", None]}))

@@ -64,7 +64,9 @@ constexpr WbkmDoc kWbkmDocs[] = {
     {"has_node_only_step", "True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."},
     {"get_unique_values",
      "The distinct values of the column col_name in order of first appearance (a missing value counts\n"
-     "once), cut to the first rows_to_return as a slice would cut them (None keeps all).\n"
+     "once), cut to the first rows_to_return as a slice would cut them (None keeps all). The values are\n"
+     "pandas' unique array of the column: a numpy array, or pandas' own array for a column of an\n"
+     "extension type (the string and str texts, categories, dates); list() makes a list of them.\n"
      "Example:\n"
      "    mgr = WorksheetManager()\n"
      "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\", \"Lima\", None]}))\n"

@@ -37,7 +37,7 @@ TABLE = {
         "wrangle": ["from typing import TypeVar", "from typing import Literal", "from typing import TypeAlias",
                     "from moravelcore.steps import Step",
                     "from moravelcore.base_def import MVLEng"],
-        "wbkm": ["import logging", "import pandas as _pandas", "from typing import Literal",
+        "wbkm": ["import logging", "import numpy as _numpy", "import pandas as _pandas", "from typing import Literal",
                  "from typing import TypeAlias", "from moravelcore.sky_def import SkyNode",
                  "from moravelcore.sky_node import CloudManager", "from moravelcore.sock_client import WebSocketClient",
                  "from moravelcore.gateway_manager import GatewayManager", "from moravelcore.disk_file import DiskFile",
@@ -828,8 +828,10 @@ _WBK.update({
     "ColStats.__init__": {"stats": "dict[str, Any]", "hist_values": "list[Any]", "hist_labels": "list[Any]"},
 })
 
-_WBKM["WorksheetManager.get_unique_values"] = {"col_name": "str", "rows_to_return": "int | None",
-                                               "return": "list[Any]"}
+# pandas' unique array, as the call gives it (an extension type's own array)
+_WBKM["WorksheetManager.get_unique_values"] = {
+    "col_name": "str", "rows_to_return": "int | None",
+    "return": "_numpy.ndarray[Any, Any] | _pandas.api.extensions.ExtensionArray"}
 
 _REQ_BASE["InMemoryConnConf.__init__"] = {"df": f"{FRAME} | None"}
 TABLE["disk_meta_index.DiskMetaIndex.get_tree"] = {"prefix": _OPT_TEXT, "return": "list[ObjectStorageMeta]"}
