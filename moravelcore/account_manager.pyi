@@ -103,7 +103,12 @@ class AWSIAMManager(IAMManager):
     def who_am_i(self) -> tuple[CloudUser | None, OPResult]:
         """(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error result."""
     def get_user(self, user_name: Any) -> CloudUser | None:
-        """The CloudUser user_name, or None when the cloud has none of that name."""
+        """The CloudUser user_name, or None when IAM has none of that name (a debug record says so); any
+        other failure of the request (access denied...) is raised.
+        Example:
+            iam = AWSIAMManager(region, auth)
+            iam.get_user("nobody") is None  # True
+        """
     def add_user_to_group(self, user_name: str, group_name: str) -> None:
         """Adds the user user_name to the group group_name. Returns None."""
     def get_groups_for_user(self, user_name: str) -> list[str]:

@@ -63,7 +63,12 @@ void add_account_manager_docs(py::module_& m) {
             {"who_am_i",
              "(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error "
              "result."},
-            {"get_user", "The CloudUser user_name, or None when the cloud has none of that name."},
+            {"get_user",
+             "The CloudUser user_name, or None when IAM has none of that name (a debug record says so); any\n"
+             "other failure of the request (access denied...) is raised.\n"
+             "Example:\n"
+             "    iam = AWSIAMManager(region, auth)\n"
+             "    iam.get_user(\"nobody\") is None  # True"},
             {"add_user_to_group", "Adds the user user_name to the group group_name. Returns None."},
             {"get_groups_for_user", "The names of the groups of the user user_name."},
             {"create_auth", "New credentials for the user user_name (a new access key)."},

@@ -212,7 +212,10 @@ def test_create_mvl_user_call_sequence(aws, calls, records, admin, group_exists,
     if not user_exists:
         assert c.list_user_tags(UserName="ann")["Tags"] == [{"Key": "Name", "Value": "moravel"},
                                                           {"Key": "Email", "Value": "ann@example.com"}]
-        assert "AWS user ann not exists" in texts(records, logging.ERROR)
+        # an absent user is an answer: a debug record without a trace, nothing at error level
+        absent = [r for r in records if r.getMessage() == "AWS user ann not exists"]
+        assert [(r.levelno, r.exc_info) for r in absent] == [(logging.DEBUG, None)]
+        assert texts(records, logging.ERROR) == []
     assert texts(records, logging.INFO) == ["Creating new user started", "Creating new user finished"]
 
 
@@ -743,6 +746,17 @@ def test_back_end_group_and_user_operations(aws, records):
     found = mgr.get_user("ann")
     assert (found.username, found.account_id) == ("ann", ACCOUNT)
     assert texts(records) == ["AWS user ann exists"]
+    records.clear()
+    assert mgr.get_user("ghost") is None
+    assert [(r.levelno, r.getMessage(), r.exc_info) for r in records] == [
+        (logging.DEBUG, "AWS user ghost not exists", None)]
+
+    def deny(**kwargs):
+        raise ClientError({"Error": {"Code": "AccessDenied", "Message": "no"}}, "GetUser")
+    mgr.iam_client.meta.events.register("before-call.iam.GetUser", deny)
+    with pytest.raises(ClientError, match="AccessDenied"):
+        mgr.get_user("ghost")
+    mgr.iam_client.meta.events.unregister("before-call.iam.GetUser", deny)
     mgr.add_user_to_group("ann", "g")
     mgr.attach_group_policy("g", S3)
     mgr.attach_group_policy("g", S3)  # attached already: sent again, accepted

@@ -157,6 +157,7 @@ def worker_node(node, workers, sky):  # noqa: F811
 GIVEN = {
     "account_manager.AccountManager": ("aws_user", "ann\n"),
     "account_manager.IAMManager": ("aws_user", None),
+    "account_manager.AWSIAMManager.get_user": ("aws_user", None),
     "cred_token.CredTokenManager": ("aws_user", None),
     "gateway_manager.GatewayManager": ("worker_node", None),
     "sock_client.WebSocketClient": ("worker_node", None),
