@@ -242,7 +242,8 @@ class StepParam(str, _enum.Enum):
     HANDLE_MISSING_CUSTOM_VALUE
         text or number: the fill value of the "custom" technique ("0" when left out)
         Accepts: one value, or a mapping from a column name to its value; a list, tuple or set is refused with a
-        TypeError naming the key
+        TypeError naming the key, and a missing value (NaN, pandas' NA, NaT), which fills no cell, with a
+        ValueError
         Kinds: HANDLE_MISSING
 
     OLD_VALUE

@@ -90,7 +90,8 @@ constexpr ParamDoc kParamDocs[] = {
      "number column it treats, with the techniques listed"},
     {"text or number", "the fill value of the \"custom\" technique (\"0\" when left out)",
      "one value, or a mapping from a column name to its value; a list, tuple or set is refused with a\n"
-     "TypeError naming the key"},
+     "TypeError naming the key, and a missing value (NaN, pandas' NA, NaT), which fills no cell, with a\n"
+     "ValueError"},
     {"text or number", "the value to replace", nullptr},
     {"text or number", "the replacement", nullptr},
     {"text",

@@ -10,6 +10,7 @@
 #include "engines/dask/dask_engine.hpp"
 #include "engines/engine.hpp"
 #include "formula_help.hpp"
+#include "param_shapes.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -955,11 +956,23 @@ void refuse_listed_value(py::handle custom) {
   if (PyDict_Check(custom.ptr()))
     for (auto kv : py::reinterpret_borrow<py::dict>(custom))
       if (kv.second.is_none()) none = true;
-  if (!none && !PyList_Check(custom.ptr()) && !PyTuple_Check(custom.ptr()) && !PyAnySet_Check(custom.ptr()))
-    return;
-  mvl::type_error("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE must be one value to put in every "
-                  "missing cell, such as 0 or 'none', or a mapping from a column name to its value, such as "
-                  "{'m': 0}; got " + mvl::type_name(custom) + " " + mvl::repr(custom));
+  if (none || PyList_Check(custom.ptr()) || PyTuple_Check(custom.ptr()) || PyAnySet_Check(custom.ptr()))
+    mvl::type_error("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE must be one value to put in "
+                    "every missing cell, such as 0 or 'none', or a mapping from a column name to its value, such "
+                    "as {'m': 0}; got " + mvl::type_name(custom) + " " + mvl::repr(custom));
+  // A missing value (NaN, pandas' NA, NaT) as the fill fills no cell, and
+  // the step would succeed with every missing cell left.
+  auto refuse_missing = [](const std::string& what, py::handle v) {
+    mvl::value_error("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE " + what + mvl::type_name(v) +
+                     " " + mvl::repr(v) + ", itself a missing value, which fills no missing cell; give the value "
+                     "to put in them, such as 0 or 'none' (the technique delete drops their rows)");
+  };
+  if (PyDict_Check(custom.ptr())) {
+    for (auto kv : py::reinterpret_borrow<py::dict>(custom))
+      if (missing_scalar(kv.second)) refuse_missing("gives column " + mvl::repr(kv.first) + " ", kv.second);
+  } else if (missing_scalar(custom)) {
+    refuse_missing("is ", custom);
+  }
 }
 
 // A label of a frame whose columns have several levels is a tuple. pandas

@@ -25,6 +25,16 @@ bool is_flag(py::handle v) {
   return false;
 }
 
+bool missing_scalar(py::handle v) {
+  if (PyList_Check(v.ptr()) || PyTuple_Check(v.ptr()) || PyDict_Check(v.ptr()) || PyAnySet_Check(v.ptr()))
+    return false;
+  // pandas' own test, so that what it fills as missing (numpy's NaT and
+  // float32 NaN, a Decimal NaN) is told as it tells it; an array-like
+  // answers an array, which is no missing scalar.
+  py::object r = mvl::attr("pandas", "isna")(v);
+  return (PyBool_Check(r.ptr()) || mvl::is_instance(r, mvl::attr("numpy", "bool_"))) && mvl::truthy(r);
+}
+
 namespace {
 
 const char* const kFlags =
@@ -114,6 +124,10 @@ bool no_name(py::handle v) {
   return v.is_none() || PyList_Check(v.ptr()) || PyDict_Check(v.ptr()) || PyAnySet_Check(v.ptr());
 }
 
+// A label no later step can name: None, or a missing value pandas shows as
+// nan, <NA> or NaT.
+bool no_new_name(py::handle v) { return no_name(v) || missing_scalar(v); }
+
 bool listed(py::handle v) { return PyList_Check(v.ptr()) || PyTuple_Check(v.ptr()); }
 
 // params[StepParam.<key>] of a dict of parameters, null where it lacks it.
@@ -159,7 +173,7 @@ void check_param_kinds(py::handle step) {
   auto at = [&](const char* key) { return item_or_null(params, key); };
   if (is("RUN_FORMULA")) {
     py::object v = at("NEW_COLUMN_NAME");
-    if (v && no_name(v))
+    if (v && no_new_name(v))
       mvl::type_error("RUN_FORMULA step parameter NEW_COLUMN_NAME must be the name of the column the formula "
                       "makes or replaces, such as 'total'" + got(v));
   } else if (is("RENAME_COLUMN")) {
@@ -169,15 +183,16 @@ void check_param_kinds(py::handle step) {
       mvl::type_error("RENAME_COLUMN step parameter FROM_COLUMN_NAME must be the name of one column" +
                       got(from));
     py::object to = at("TO_COLUMN_NAME");
-    if (to && no_name(to))
+    if (to && no_new_name(to))
       mvl::type_error("RENAME_COLUMN step parameter TO_COLUMN_NAME must be the column's new name, such as "
                       "'unit_price'" + got(to));
   } else if (is("DELETE_COLUMNS") || is("HANDLE_MISSING")) {
-    // pandas' drop of None deletes nothing and fails, whatever the labels;
-    // its fill takes None for every column, and no mapping for a list.
+    // pandas' drop of None deletes nothing and fails, whatever the labels,
+    // and of a mapping drops its keys' columns; its fill takes None for
+    // every column, and no mapping for a list.
     py::object v = at("COLUMN_LIST");
     const bool del = is("DELETE_COLUMNS");
-    if (v && (del ? v.is_none() : PyDict_Check(v.ptr())))
+    if (v && ((del && v.is_none()) || PyDict_Check(v.ptr())))
       mvl::type_error(std::string(del ? "DELETE_COLUMNS" : "HANDLE_MISSING") +
                       " step parameter COLUMN_LIST must be a list of column names, such as ['city']" +
                       got(v));

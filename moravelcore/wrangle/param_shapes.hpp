@@ -12,6 +12,10 @@ namespace mvl::wrangle {
 // A host float (numpy's float64 too) of whole, finite value: 2.0, -1.0.
 bool whole_float(py::handle v);
 
+// A value pandas' isna takes for missing (None, NaN, pandas' NA, NaT); a
+// list, tuple, set or mapping never is.
+bool missing_scalar(py::handle v);
+
 // A flag as pandas' sort takes one: a bool (numpy's too) or the integers 0
 // and 1.
 bool is_flag(py::handle v);
@@ -31,8 +35,9 @@ py::object agg_lists(py::handle step);
 // key, the value given and what the key takes) before any frame is read.
 // RENAME_COLUMN's names and RUN_FORMULA's new name given None, a list, a
 // mapping or a set (unhashable, or a column labelled by that object, which
-// no later step can name); DELETE_COLUMNS' None and HANDLE_MISSING's
-// mapping of columns; SPLIT_COLUMN's separator
+// no later step can name), and a new name that is a missing value (NaN,
+// pandas' NA); DELETE_COLUMNS' None and the mappings of columns of
+// DELETE_COLUMNS and HANDLE_MISSING; SPLIT_COLUMN's separator
 // other than a text, a compiled pattern or None (blanks), and a count of
 // splits other than a whole number or None; UPDATE_VALUES' mappings and a
 // list of new values without as many old ones. What pandas reads with a

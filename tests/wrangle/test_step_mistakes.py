@@ -1,6 +1,7 @@
 """A person's slips in a step's parameters, on every engine the step runs on: each error names the step kind, the
 key or the column, what was given and what would work; a value written as pandas users write it (a single flag for
 the sort, a single aggregation name) is read as pandas reads it, never as an empty list."""
+import numpy as np
 import pandas as pd
 import pytest
 
@@ -201,6 +202,29 @@ WRONG_KIND = [
      "the new value in its place)"),
     (mk("UPDATE_VALUES", COLUMN_NAME="m", OLD_VALUE=None, NEW_VALUE={1: 0.0}), TypeError, NEW + "dict {1: 0.0}"),
 ]
+# A name that labels a column nan or <NA>, a mapping given for a list, and a fill that is itself missing (it filled
+# nothing and the step succeeded): the text "nan" still names a column and fills with that text
+UNFILLED = (", itself a missing value, which fills no missing cell; give the value to put in them, such as 0 or 'none' "
+            "(the technique delete drops their rows)")
+CUSTOM_IS = "HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE is "
+MEANS_NOTHING = [
+    (mk("DELETE_COLUMNS", COLUMN_LIST={"m": 1}), TypeError,
+     "DELETE_COLUMNS step parameter COLUMN_LIST must be a list of column names, such as ['city']; got dict {'m': 1}"),
+    (mk("RENAME_COLUMN", FROM_COLUMN_NAME="m", TO_COLUMN_NAME=float("nan")), TypeError, TO_NAME + "float nan"),
+    (mk("RUN_FORMULA", NEW_COLUMN_NAME=pd.NA, FORMULA_EXPRESSION="col[spend] * 2"), TypeError,
+     NEW_NAME + "NAType <NA>"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m"], HANDLE_MISSING_CUSTOM_VALUE=np.nan),
+     ValueError, CUSTOM_IS + "float nan" + UNFILLED),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=[], HANDLE_MISSING_CUSTOM_VALUE=pd.NA),
+     ValueError, CUSTOM_IS + "NAType <NA>" + UNFILLED),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", HANDLE_MISSING_CUSTOM_VALUE=pd.NaT), ValueError,
+     CUSTOM_IS + "NaTType NaT" + UNFILLED),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m", "kind"],
+        HANDLE_MISSING_CUSTOM_VALUE={"kind": "-", "m": np.float32("nan")}), ValueError,
+     f"HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE gives column 'm' float32 {np.float32('nan')!r}" +
+     UNFILLED),
+]
+WRONG_KIND += MEANS_NOTHING
 WRONG_KIND_IDS = [f"{s.step_type.value}-{i}" for i, (s, _, _) in enumerate(WRONG_KIND)]
 
 
@@ -228,10 +252,18 @@ def test_a_name_or_value_that_can_mean_nothing_is_refused_alike_on_every_engine(
     assert said(e) == message
 
 
+# Every row on Dask, two on Spark
+@pytest.mark.parametrize("engine, row", [("dask", i) for i in range(len(MEANS_NOTHING))] +
+                         [pytest.param("spark", i, marks=pytest.mark.slow) for i in (0, 3)])
+def test_a_missing_name_or_fill_and_a_mapping_of_columns_are_refused_alike_on_every_engine(request, wc, engine, row):
+    step, exc, message = MEANS_NOTHING[row]
+    with pytest.raises(exc) as e:
+        computed(wc.run_step(frame_on(engine, request), step))
+    assert said(e) == message
+
+
 def test_names_and_values_pandas_reads_with_a_meaning_still_work(wc):
     import re
-
-    import numpy as np
 
     df = pd.DataFrame([["a b", 1.0], ["c d", None]])  # a file read without its header: columns 0 and 1
     assert list(wc.run_step(df.copy(), mk("RENAME_COLUMN", FROM_COLUMN_NAME=1, TO_COLUMN_NAME=5)).columns) == [0, 5]
