@@ -36,11 +36,28 @@ CATEGORY_TITLES = {
 ADD_FLAG = "def add_flag(df):\n    df['big_spender'] = df['spend'] > 1000\n    return df\n"
 SQL = "SELECT city, SUM(spend) AS spend FROM customers GROUP BY city"
 
+
+
+class Code:
+    """A parameter value an example writes as code: the page shows the text, and the step gets what it
+    gives in the examples' scope (the connection configurations, and `orders`)."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def __repr__(self):
+        return self.text
+
+
+# The right-hand data of the JOIN example, as its code makes it.
+ORDERS = 'pd.DataFrame({"customer_id": [1, 3, 5], "total": [120.0, 80.5, 42.0]})'
+SAVED = "customers_out.csv"
+
 # One example step of each kind: its parameter map, keys by their StepParam names.
 EXAMPLES = {
     "LOAD": {"CONN_CONF_FILE": "~/connections/customers.conn"},
-    "SAVE": {"CONN_CONF_FILE": "~/connections/customers_out.conn"},
-    "JOIN": {"CONN_CONF_FILE": "~/connections/orders.conn", "LEFT_KEY_COLUMN_NAME": "customer_id",
+    "SAVE": {"CONN_CONF": Code(f"DiskFileConnConf(file_path={SAVED!r})")},
+    "JOIN": {"CONN_CONF": Code("InMemoryConnConf(df=orders)"), "LEFT_KEY_COLUMN_NAME": "customer_id",
              "RIGHT_KEY_COLUMN_NAME": "customer_id", "JOIN_TECHNIQUE": "left",
              "JOIN_SUFFIX_FOR_OVERLAP": "_order", "JOIN_SUMMARY_COLUMN": False},
     "DELETE_COLUMNS": {"COLUMN_LIST": ["segment"]},
@@ -71,11 +88,11 @@ STEP_NOTES = {
                "names.",
 }
 
-# Kinds the step executor runs on this machine (the others need a data source,
-# a target or a Worker Node).
-RUN_HERE = {"DELETE_COLUMNS", "RENAME_COLUMN", "CHANGE_COLUMN_TYPE", "RUN_FILTER", "RUN_FORMULA", "ONE_HOT",
-            "CATEGORICAL_MAP", "SPLIT_COLUMN", "HANDLE_MISSING", "UPDATE_VALUES", "RUN_CODE", "SORT",
+# Kinds the step executor runs on this machine: the others are recorded by a load or need a Worker Node.
+RUN_HERE = {"SAVE", "JOIN", "DELETE_COLUMNS", "RENAME_COLUMN", "CHANGE_COLUMN_TYPE", "RUN_FILTER", "RUN_FORMULA",
+            "ONE_HOT", "CATEGORICAL_MAP", "SPLIT_COLUMN", "HANDLE_MISSING", "UPDATE_VALUES", "RUN_CODE", "SORT",
             "GROUP_BY"}
+NOT_RUN = {"LOAD": "a worksheet's load records it, and the step executor does not run it"}
 
 
 def doc_blocks(doc):
@@ -139,24 +156,42 @@ def example_input():
     return frame
 
 
+def example_scope():
+    import pandas as pd
+
+    from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
+
+    scope = {"pd": pd, "DiskFileConnConf": DiskFileConnConf, "InMemoryConnConf": InMemoryConnConf}
+    scope["orders"] = eval(ORDERS, scope)
+    return scope
+
+
 def example_steps():
     """Each kind's example as a Step (built, so the step check passes it), and
-    its result on the example input where this machine runs the kind."""
+    its result on the example input where this machine runs the kind (in a
+    scratch folder: SAVE writes its file there); the saved file's text."""
+    import tempfile
+
     from moravelcore.steps import Step, StepParam, StepType
     from moravelcore.wrangle import WrangleC
 
     frame = example_input()
+    scope = example_scope()
     wc = WrangleC()
     steps, results = {}, {}
-    for kind in StepType:
-        params = {StepParam.from_value(k): v for k, v in EXAMPLES[kind.value].items()}
-        step = Step(kind, params)
-        if kind.value in RUN_HERE:
-            # What a step prints (the categorical map prints its mapping) is not the reference's.
-            with contextlib.redirect_stdout(io.StringIO()):
-                results[kind.value] = wc.run_step(frame.copy(), step)
-        steps[kind.value] = step
-    return steps, results
+    with tempfile.TemporaryDirectory() as scratch, contextlib.chdir(scratch):
+        for kind in StepType:
+            params = {StepParam.from_value(k): eval(v.text, scope) if isinstance(v, Code) else v
+                      for k, v in EXAMPLES[kind.value].items()}
+            step = Step(kind, params)
+            if kind.value in RUN_HERE:
+                # What a step prints (the categorical map prints its mapping) is not the reference's.
+                with contextlib.redirect_stdout(io.StringIO()):
+                    results[kind.value] = wc.run_step(frame.copy(), step)
+            steps[kind.value] = step
+        with open(SAVED, encoding="utf-8") as f:
+            saved = f.read()
+    return steps, results, saved
 
 
 def frame_md(df):
@@ -184,7 +219,7 @@ def steps_md():
 
     kinds_head, kinds_intro, kinds = doc_blocks(StepType.__doc__)
     params_head, _, params = doc_blocks(StepParam.__doc__)
-    steps, results = example_steps()
+    steps, results, saved = example_steps()
     out = ["# Step kinds and parameters", "",
            "Made from the code by `tests/support/reference.py` (regenerate it with "
            f"`{REGENERATE}`); do not edit by hand.", "",
@@ -220,11 +255,18 @@ def steps_md():
             accepts = info.get("Accepts", "")
             out.append(f"| `{p.value}` | {keys_in_code(info['text'])} | {md_text(accepts)} |")
         step = steps[kind.value]
-        out += ["", "Example" + (" (run on the example customers above):" if kind.value in RUN_HERE else
-                                 " (it needs a data source, a target or a Worker Node: not run here):"), "",
-                "```python", step_code(kind.value, EXAMPLES[kind.value]), "```", "",
-                f"Its description in the activity log: \"{md_text(step.get_friendly_name())}\"."]
-        if kind.value in results:
+        if kind.value in RUN_HERE:
+            ran = " (run on the example customers above):"
+        else:
+            ran = f" (not run here: {NOT_RUN.get(kind.value, 'it needs a Worker Node')}):"
+        out += ["", "Example" + ran, "", "```python", step_code(kind.value, EXAMPLES[kind.value]), "```", ""]
+        if kind.value == "JOIN":
+            out += [f"where `orders = {ORDERS}`:", ""] + frame_md(example_scope()["orders"]) + [""]
+        out.append(f"Its description in the activity log: \"{md_text(step.get_friendly_name())}\".")
+        if kind.value == "SAVE":
+            out += ["", f"The file {SAVED} it writes (the frame it returns is the one it was given):", "",
+                    "```", saved.rstrip("\n"), "```"]
+        elif kind.value in results:
             out += ["", "Its result:", ""] + frame_md(results[kind.value])
         if kind.value in STEP_NOTES:
             out += ["", "Note: " + STEP_NOTES[kind.value]]
