@@ -533,7 +533,7 @@ py::object direct_mask(py::handle node, const py::dict& columns) {
   if (op < 0) return {};
   py::object sides[2] = {node.attr("left"), node.attr("comparators")[py::int_(0)]};
   py::object values[2];
-  int refs = 0;
+  int refs = 0, pandas_texts = -1;  // the side holding a column of pandas' text types
   bool numbers = true, texts = true;
   for (int i = 0; i < 2; ++i) {
     if (mvl::type_name(sides[i]) == "Name") {
@@ -545,7 +545,9 @@ py::object direct_mask(py::handle node, const py::dict& columns) {
       values[i] = py::reinterpret_borrow<py::object>(column);
       py::object dtype = values[i].attr("dtype");
       numbers = numbers && plain_numbers(dtype);
-      texts = texts && (is_numpy_kind(dtype, "O") || evaluated_in_python(dtype));
+      const bool own_texts = evaluated_in_python(dtype);
+      if (own_texts) pandas_texts = i;
+      texts = texts && (is_numpy_kind(dtype, "O") || own_texts);
       ++refs;
     } else if (py::object number = written_number(sides[i])) {
       values[i] = number;
@@ -560,6 +562,15 @@ py::object direct_mask(py::handle node, const py::dict& columns) {
   // Equality alone for texts: an order between objects may fail, which
   // pandas reports in its own words.
   if (refs == 0 || (!numbers && !(texts && refs == 1 && (op == Py_EQ || op == Py_NE)))) return {};
+  // pandas' evaluation reads == and != between a column and a written text
+  // as isin and its inverse: a missing text is unequal (the column's own
+  // operator makes it missing, which dropped the row under !=).
+  if (texts && pandas_texts >= 0) {
+    py::list written;
+    written.append(values[1 - pandas_texts]);
+    py::object hits = values[pandas_texts].attr("isin")(written);
+    return op == Py_EQ ? hits : hits.attr("__invert__")();
+  }
   PyObject* r = PyObject_RichCompare(values[0].ptr(), values[1].ptr(), op);
   if (!r) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(r);

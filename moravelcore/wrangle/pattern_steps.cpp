@@ -80,8 +80,19 @@ py::object steal_or_throw(PyObject* o) {
 // split at the mark then expands as it expands its own segments (a group
 // that matched nothing gives a segment None: a second mark stands for it).
 py::object split_expand(py::handle column, py::handle pat, py::handle n) {
-  auto pandas_split = [&] {
-    return column.attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
+  auto pandas_split = [&]() -> py::object {
+    try {
+      return column.attr("str").attr("split")(py::arg("pat") = pat, py::arg("n") = n, py::arg("expand") = true);
+    } catch (py::error_already_set& e) {
+      // pandas 2's split of Arrow's texts fails where no cell holds a text
+      // (a Dask column's empty sample, a partition of blanks): pandas 3's
+      // answer, one segment of missing cells, none on no rows.
+      mvl::catch_only(e, PyExc_TypeError);
+      if (truthy(column.attr("notna")().attr("any")())) throw;
+      py::dict segments;
+      if (py::len(column)) segments[py::int_(0)] = column;
+      return mvl::attr("pandas", "DataFrame")(segments, py::arg("index") = column.attr("index"));
+    }
   };
   if (!PyUnicode_Check(pat.ptr()) || PyUnicode_GET_LENGTH(pat.ptr()) <= 1 || !splits_with_re(column))
     return pandas_split();

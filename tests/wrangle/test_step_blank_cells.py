@@ -207,6 +207,48 @@ def test_a_blank_cell_gives_what_pandas_own_method_gives(engine, st, idiom, colu
     same_frames(got, want)
 
 
+# A file read into pandas' nullable or Arrow types (read_csv's
+# dtype_backend), row 1 blank: (id, dtype_backend, step, idiom).
+TYPED_CSV = "t,b,n\nab,True,1\n,,2\nc d,False,3\nab,True,4\n"
+TYPED_READS = [
+    # pandas' query reads == and != of a text as isin: the blank is unequal
+    ("nullable texts !=", "numpy_nullable", mk("RUN_FILTER", FILTER_EXPRESSION="col[t] != 'ab'"),
+     lambda df: df.query("t != 'ab'")),
+    ("nullable texts not ==", "numpy_nullable", mk("RUN_FILTER", FILTER_EXPRESSION="not col[t] == 'ab'"),
+     lambda df: df.query("not t == 'ab'")),
+    ("nullable texts ==", "numpy_nullable", mk("RUN_FILTER", FILTER_EXPRESSION="'ab' == col[t]"),
+     lambda df: df.query("'ab' == t")),
+    ("Arrow texts split", "pyarrow", mk("SPLIT_COLUMN", COLUMN_NAME="t", SPLIT_USING=" "),
+     lambda df: df.join(df["t"].str.split(" ", expand=True).rename(columns={0: "t_1", 1: "t_2"}))),
+    ("Arrow truths sort", "pyarrow", mk("SORT", COLUMN_LIST=["b"]), lambda df: df.sort_values("b")),
+    ("Arrow truths sort descending", "pyarrow", mk("SORT", COLUMN_LIST=["b"], ASCENDING_LIST=[False]),
+     lambda df: df.sort_values("b", ascending=False)),
+]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("backend, st, idiom", [pytest.param(*c[1:], id=c[0]) for c in TYPED_READS])
+def test_a_blank_cell_read_into_nullable_types_gives_what_pandas_gives(engine, backend, st, idiom):
+    # Dask failed to split Arrow's texts on pandas 2 (whose own split of no
+    # text fails: Dask's sample) and to sort by Arrow's truths; pandas'
+    # nullable texts dropped the blank row under !=.
+    df = pd.read_csv(io.StringIO(TYPED_CSV), dtype_backend=backend)
+    want = idiom(engine.back(engine.of(df.copy())))
+    got = run(engine, df, st)
+    if engine is Dask and st.step_type == StepType.SORT:  # equal keys in an order of Dask's own
+        assert [equal(a, b) for a, b in zip(got["b"], want["b"])] == [True] * len(want)
+        got, want = got.sort_values(["b", "n"]), want.sort_values(["b", "n"])
+    same_frames(got, want)
+
+
+def test_a_split_of_arrow_texts_all_blank_gives_one_blank_segment():
+    # pandas 3's split; pandas 2's own fails on Arrow's texts without a text
+    pa = pytest.importorskip("pyarrow")
+    df = pd.DataFrame({"t": pd.Series([None, None], dtype=pd.ArrowDtype(pa.string())), "n": [1, 2]})
+    got = WrangleC().run_step(df, mk("SPLIT_COLUMN", COLUMN_NAME="t", SPLIT_USING=" "))
+    same_frames(got, df.assign(t_1=df["t"]))
+
+
 @pytest.mark.parametrize("label, kind, column", COLUMNS, ids=[c[0] for c in COLUMNS])
 def test_a_dask_sort_has_bounds_with_a_blank_key(label, kind, column):
     # A partition a row: the blank's holds no present key. Dask's quantiles

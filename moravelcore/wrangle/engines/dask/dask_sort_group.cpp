@@ -403,7 +403,9 @@ py::object sort_truths(py::handle df, py::handle by, py::handle ascending, py::h
   const bool up = truthy(py::isinstance<py::list>(ascending) || py::isinstance<py::tuple>(ascending)
                              ? py::object(ascending[py::int_(0)])
                              : py::reinterpret_borrow<py::object>(ascending));
-  const bool truths = py::isinstance(column.attr("dtype"), mvl::attr("pandas", "BooleanDtype"));
+  // Arrow's truths too (placed as truths: their missing cell is no integer)
+  py::object plain = py::getattr(column.attr("dtype"), "numpy_dtype", py::none());
+  const bool truths = !plain.is_none() && py::cast<std::string>(plain.attr("kind")) == "b";
   py::module_ np = mvl::imp("numpy");
   py::object values = truths ? column.attr("to_numpy")(py::arg("dtype") = np.attr("bool_"),
                                                        py::arg("na_value") = false)
