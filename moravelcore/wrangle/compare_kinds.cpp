@@ -114,14 +114,7 @@ char operand_kind(PyObject* v, bool& column, bool& nullable) {
     nullable = dtype.attr("na_value").ptr() == pd.attr("NA").ptr();
     return 'T';
   }
-  if (is_numpy_kind(dtype, "biuf")) return 'n';
-  if (py::isinstance(dtype, mvl::loaded("numpy").attr("dtype")) || py::isinstance(dtype, pd.attr("SparseDtype")) ||
-      !truthy(mvl::attr("pandas.api.types", "is_extension_array_dtype")(dtype)))
-    return 0;
-  const std::string k = mvl::str(dtype.attr("kind"));
-  if (k.size() != 1 || std::string("biuf").find(k[0]) == std::string::npos) return 0;
-  nullable = true;
-  return 'n';
+  return number_kind(dtype, nullable) ? 'n' : 0;
 }
 
 // A value of the operand's kind, for the host's own refusal of an order

@@ -233,7 +233,11 @@ char column_values_kind(py::handle df, py::handle key, std::string& sample) {
   py::object columns = df.attr("columns");
   if (!truthy(columns.attr("is_unique")) || !columns.contains(key)) return 0;
   py::object dtype = df.attr("dtypes")[key];
-  std::string k = column_kind(dtype, false);
+  // pandas' nullable and Arrow's numbers and truths too: a frame computed
+  // later tells their kind by its type alone.
+  bool nullable = false;
+  const char number = number_kind(dtype, nullable);
+  std::string k = number == 'b' ? "b" : number ? "f" : column_kind(dtype, false);
   if (!in_memory_pandas(df)) return k.empty() ? 0 : k[0];
   py::object col = df[key];
   py::object at = col.attr("first_valid_index")();

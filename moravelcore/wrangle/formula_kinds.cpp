@@ -44,6 +44,23 @@ bool is_numpy_kind(py::handle dtype, const char* kinds) {
   return is_kind_of(dtype, kinds);
 }
 
+// The one-character kind of a type of numbers or truths: numpy's, pandas'
+// nullable ones and Arrow's (`nullable`: its missing cells are pandas' NA);
+// 0 for any other. A sparse type takes its values' kind but compares as
+// neither, and is left out; the type's own public kind tells the rest.
+char number_kind(py::handle dtype, bool& nullable) {
+  nullable = false;
+  if (is_numpy_kind(dtype, "biuf")) return mvl::str(dtype.attr("kind"))[0];
+  py::module_ pd = mvl::loaded("pandas");
+  if (py::isinstance(dtype, mvl::loaded("numpy").attr("dtype")) || py::isinstance(dtype, pd.attr("SparseDtype")) ||
+      !truthy(mvl::attr("pandas.api.types", "is_extension_array_dtype")(dtype)))
+    return 0;
+  const std::string k = mvl::str(dtype.attr("kind"));
+  if (k.size() != 1 || std::string("biuf").find(k[0]) == std::string::npos) return 0;
+  nullable = true;
+  return k[0];
+}
+
 // The kind a column of the frame gives as it is (`dtype`): numbers, truths,
 // dates, texts; empty for objects, which may hold anything (on Spark, whose
 // object columns hold texts only, `objects_are_texts`).

@@ -14,6 +14,10 @@ using ColumnKinds = std::function<std::string(py::handle node)>;
 
 // A numpy type of one of the kinds ("iu": integers).
 bool is_numpy_kind(py::handle dtype, const char* kinds);
+// The kind ('b', 'i', 'u', 'f') of a type of numbers or truths, numpy's,
+// pandas' nullable ones or Arrow's (`nullable`: missing cells are pandas'
+// NA); 0 for any other.
+char number_kind(py::handle dtype, bool& nullable);
 // The kind a column of that type gives; empty for objects (texts on Spark,
 // `objects_are_texts`).
 std::string column_kind(py::handle dtype, bool objects_are_texts);

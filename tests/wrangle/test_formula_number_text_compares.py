@@ -75,3 +75,55 @@ def test_dask_gives_pandas_answer_for_nullable_numbers_beside_texts():
             out = formula(ddf, text)
             assert str(out.dtype) == "boolean"
             pd.testing.assert_series_equal(out.compute(), formula(df.copy(), text))
+
+
+# pandas' nullable numbers and truths and Arrow's, which the other engines know by their type alone (a value
+# of each its own: Dask 2024 names a frame of Float64 and one of Arrow doubles alike when their values are).
+NUMBER_TYPES = [("Int64", 4), ("Float64", 4.5), ("boolean", True), ("int64[pyarrow]", 5), ("double[pyarrow]", 5.5)]
+ORDERS = [("RUN_FORMULA", "col[n] < col[t]"), ("RUN_FORMULA", "col[t] >= col[n]"), ("RUN_FILTER", "col[n] < col[t]")]
+
+
+def step(kind, text):
+    if kind == "RUN_FILTER":
+        return mk(kind, FILTER_EXPRESSION=text)
+    return mk(kind, NEW_COLUMN_NAME="out", FORMULA_EXPRESSION=text)
+
+
+def typed(dtype, value):
+    return pd.DataFrame({"t": pd.Series(["a", None, "c"], dtype="string[pyarrow]"),
+                         "n": pd.array([value, None, value], dtype=dtype)})
+
+
+def pandas_error(df, kind, text):
+    with pytest.raises(Exception) as err:
+        WrangleC().run_step(df, step(kind, text))
+    return type(err.value), str(err.value)
+
+
+@pytest.mark.parametrize("dtype, value", NUMBER_TYPES)
+def test_dask_refuses_an_order_of_typed_numbers_and_texts_at_the_step_in_pandas_words(dtype, value):
+    df = typed(dtype, value)
+    with dask.config.set(scheduler="synchronous"):
+        ddf = dd.from_pandas(df, npartitions=2)
+        for kind, text in ORDERS:
+            # (pandas on the frame's own types: Dask's texts are Arrow's)
+            want = pandas_error(df.copy(), kind, text)
+            with pytest.raises(want[0]) as err:
+                WrangleC().run_step(ddf, step(kind, text))  # no compute
+            assert str(err.value) == want[1], (kind, text)
+        if "pyarrow" in dtype:
+            return  # Dask's formulas read a file's texts (objects), which pandas 2 does not compare with these
+        # Equality keeps pandas' answer.
+        got = formula(ddf, "col[n] == col[t]").compute()
+        pd.testing.assert_series_equal(got, formula(df.copy(), "col[n] == col[t]"))
+
+
+@pytest.mark.slow
+def test_spark_refuses_an_order_of_nullable_numbers_and_texts_at_the_step_in_pandas_words(ps):
+    df = typed("Int64", 4).astype({"t": object})
+    sdf = ps.from_pandas(df.where(df.notna(), None).astype({"n": "Int64"}))
+    for kind, text in (ORDERS[1], ORDERS[2]):
+        want = pandas_error(df.copy(), kind, text)
+        with pytest.raises(want[0]) as err:
+            WrangleC().run_step(sdf, step(kind, text))
+        assert str(err.value) == want[1], (kind, text)

@@ -71,14 +71,19 @@ py::object declared_type(py::handle df, py::handle column) {
 }
 
 py::object kind_sample_of(py::handle dtype, bool objects_are_texts, bool rows) {
-  const std::string kind = column_kind(dtype, objects_are_texts);
+  // pandas' nullable numbers and truths and Arrow's too: their order with
+  // texts fails on pandas, and would fail only at a compute here.
+  bool nullable = false;
+  const char number = number_kind(dtype, nullable);
   py::object value;
-  if (kind == "T")
-    value = py::str("a");
-  else if (kind == "b")
+  if (number == 'b')
     value = py::bool_(false);
-  else if (kind == "f")
-    value = is_numpy_kind(dtype, "f") ? py::object(py::float_(0.0)) : py::object(py::int_(0));
+  else if (number == 'f')
+    value = py::float_(0.0);
+  else if (number)
+    value = py::int_(0);
+  else if (column_kind(dtype, objects_are_texts) == "T")
+    value = py::str("a");
   else
     return {};
   if (rows) return value;
