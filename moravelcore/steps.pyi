@@ -402,9 +402,11 @@ class Step:
     def create_from_dict(step_dict: dict[Any, Any]) -> Step:
         """A Step read from a step dictionary (the form a worksheet file and a Worker Node keep: step_type,
         step_params, run_on_node), then checked with validate_step, whose errors pass through. A
-        parameter holding a saved date ({"saved_date": ..., "date_type": ...}) or duration
-        ({"saved_duration": ..., "duration_type": ...}) gives that value back, of its own type; one
-        that cannot be read raises ValueError naming the parameter. Anything but a dict or None
+        parameter holding a saved date ({"saved_date": ..., "date_type": ...}), duration
+        ({"saved_duration": ..., "duration_type": ...}), tuple ({"saved_tuple": [...]}) or mapping
+        keyed by other than texts ({"saved_mapping": [[key, value], ...], "mapping_type": "dict"})
+        gives that value back, of its own type; one that cannot be read raises ValueError naming the
+        parameter. Anything but a dict or None
         raises TypeError before anything is read.
         Example:
             saved = {"step_type": "RENAME_COLUMN", "run_on_node": False,

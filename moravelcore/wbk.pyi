@@ -203,8 +203,10 @@ class Worksheet:
         removed (secure_load_step is applied to the worksheet's own load step too). A date in a step's
         parameters (a date-time, date, pandas or numpy date; in lists and mappings too) is written as
         {"saved_date": its ISO text, "date_type": ...}, and a duration (a pandas Timedelta, timedelta or
-        numpy timedelta64) as {"saved_duration": its count of "unit", "duration_type": ...}, which
-        Step.create_from_dict reads back as the same value.
+        numpy timedelta64) as {"saved_duration": its count of "unit", "duration_type": ...}, a tuple
+        as {"saved_tuple": [...]}, and a mapping with a key other than a text (a tuple, a date, a number) as
+        {"saved_mapping": [[key, value], ...], "mapping_type": "dict"}, which Step.create_from_dict reads
+        back as the same value.
         """
     @property
     def load_step(self) -> Step | None:

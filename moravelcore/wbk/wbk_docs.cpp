@@ -110,8 +110,12 @@ void add_wbk_docs(py::module_& m) {
              "{\"saved_date\": its ISO text, \"date_type\": ...}, and a duration (a pandas Timedelta, "
              "timedelta or\n"
              "numpy timedelta64) as {\"saved_duration\": its count of \"unit\", \"duration_type\": ...}, "
-             "which\n"
-             "Step.create_from_dict reads back as the same value."},
+             "a tuple\n"
+             "as {\"saved_tuple\": [...]}, and a mapping with a key other than a text (a tuple, a date, a "
+             "number) as\n"
+             "{\"saved_mapping\": [[key, value], ...], \"mapping_type\": \"dict\"}, which "
+             "Step.create_from_dict reads\n"
+             "back as the same value."},
             {"load_step", "The first step when it is a LOAD step (the worksheet's own object), else None."},
             {"load_step_conn_conf",
              "The connection configuration of the load step's CONN_CONF (made by ConnConfFactory at "

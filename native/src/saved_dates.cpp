@@ -14,6 +14,9 @@ constexpr const char* kUnit = "unit";
 constexpr const char* kZone = "zone";
 constexpr const char* kSpan = "saved_duration";
 constexpr const char* kSpanType = "duration_type";
+constexpr const char* kTuple = "saved_tuple";
+constexpr const char* kItems = "saved_mapping";
+constexpr const char* kItemsType = "mapping_type";
 
 struct Depth {
   Depth() {
@@ -101,6 +104,58 @@ py::object saved_form(py::handle v) {
   return out;
 }
 
+py::object saved_value(py::handle v);
+
+// A key as the file holds it: a tuple as the list of its parts, a date or a
+// duration in its saved form, a number of numpy's as the host's own. Null
+// for a key of any other type (a frozenset, a record), which the JSON writer
+// refuses as it always has.
+py::object saved_key(py::handle k, py::handle np) {
+  if (k.is_none() || PyUnicode_Check(k.ptr()) || PyLong_Check(k.ptr()) || PyFloat_Check(k.ptr()))
+    return py::reinterpret_borrow<py::object>(k);
+  if (PyTuple_Check(k.ptr())) {
+    Depth guard;
+    py::list parts;
+    for (py::handle e : k) {
+      py::object part = saved_key(e, np);
+      if (!part) return {};
+      parts.append(part);
+    }
+    return parts;
+  }
+  if (py::object form = saved_form(k)) return form;
+  if (!np.is_none() && (is_instance(k, np.attr("number")) || is_instance(k, np.attr("bool_"))))
+    return k.attr("item")();
+  return {};
+}
+
+// A mapping with a key that is no text (a tuple of two-level columns, a date,
+// a number): the JSON writer refuses the first two and writes a number as
+// its text, which names another column when read. Its pairs are kept in
+// order instead, each key as saved_key gives it. Null for a mapping whose
+// keys are all texts, which keeps the plain form files have always held.
+py::object saved_mapping(py::handle v) {
+  py::dict d = py::reinterpret_borrow<py::dict>(v);
+  bool texts = true;
+  for (auto kv : d) texts = texts && PyUnicode_Check(kv.first.ptr());
+  if (texts) return {};
+  py::object np = if_loaded("numpy");
+  py::list items;
+  for (auto kv : d) {
+    py::object key = saved_key(kv.first, np);
+    if (!key) return {};
+    py::object value = saved_value(kv.second);
+    py::list pair;
+    pair.append(key);
+    pair.append(value ? value : py::reinterpret_borrow<py::object>(kv.second));
+    items.append(pair);
+  }
+  py::dict out;
+  out[kItems] = items;
+  out[kItemsType] = py::str("dict");
+  return out;
+}
+
 py::object saved_value(py::handle v) {
   if (PyList_Check(v.ptr()) || PyTuple_Check(v.ptr())) {
     Depth guard;
@@ -111,12 +166,19 @@ py::object saved_value(py::handle v) {
       changed = changed || ne;
       out.append(ne ? ne : py::reinterpret_borrow<py::object>(e));
     }
-    if (!changed) return {};
-    return PyTuple_Check(v.ptr()) ? py::object(py::tuple(out)) : py::object(out);
+    // JSON has no tuple, and a list read in its place is no label of
+    // two-level columns (a step reads a list as several labels).
+    if (PyTuple_Check(v.ptr())) {
+      py::dict form;
+      form[kTuple] = out;
+      return form;
+    }
+    return changed ? py::object(out) : py::object();
   }
-  // A mapping's values (a fill by column); its keys are the JSON's own.
+  // A mapping's values (a fill by column); keys of text are the JSON's own.
   if (PyDict_Check(v.ptr())) {
     Depth guard;
+    if (py::object items = saved_mapping(v)) return items;
     py::dict out;
     bool changed = false;
     for (auto kv : py::reinterpret_borrow<py::dict>(v)) {
@@ -240,17 +302,68 @@ py::object read_form(const std::string& key, py::handle form, const Tags& tags) 
   unreadable(key, t, "no date type is named " + mvl::repr(py::str(type)));
 }
 
+py::object read_value(const std::string& key, py::handle v);
+
+// A saved mapping's form: exactly its two fields.
+bool saved_mapping_form(py::handle v) {
+  if (!PyDict_Check(v.ptr()) || PyDict_Size(v.ptr()) != 2) return false;
+  return field(v, kItems) && field(v, kItemsType);
+}
+
+[[noreturn]] void unreadable_mapping(const std::string& where, const std::string& why) {
+  value_error(where + " holds a saved mapping that cannot be read back: " + why);
+}
+
+// The key saved_key wrote: a list is a tuple (no key is a list).
+py::object read_key(const std::string& where, py::handle k) {
+  if (PyList_Check(k.ptr())) {
+    Depth guard;
+    py::list parts;
+    for (py::handle e : k) parts.append(read_key(where, e));
+    return py::tuple(parts);
+  }
+  if (const Tags* tags = saved_tags(k)) return read_form(where, k, *tags);
+  if (PyDict_Check(k.ptr())) unreadable_mapping(where, "a key is a mapping " + mvl::repr(k));
+  return py::reinterpret_borrow<py::object>(k);
+}
+
+py::object read_mapping(const std::string& where, py::handle form) {
+  Depth guard;
+  py::object type = field(form, kItemsType);
+  if (!PyUnicode_Check(type.ptr()) || str(type) != "dict")
+    unreadable_mapping(where, "no mapping type is named " + mvl::repr(type));
+  py::object items = field(form, kItems);
+  if (!PyList_Check(items.ptr()))
+    unreadable_mapping(where, std::string("its \"") + kItems + "\" is " + type_name(items) + ", not a list");
+  py::dict out;
+  for (py::handle pair : items) {
+    if (!PyList_Check(pair.ptr()) || PyList_GET_SIZE(pair.ptr()) != 2)
+      unreadable_mapping(where, "an item " + mvl::repr(pair) + " is no pair of a key and its value");
+    py::object k = read_key(where, PyList_GET_ITEM(pair.ptr(), 0));
+    py::handle v = PyList_GET_ITEM(pair.ptr(), 1);
+    py::object value = read_value(where, v);
+    out[k] = value ? value : py::reinterpret_borrow<py::object>(v);
+  }
+  return out;
+}
+
 py::object read_value(const std::string& key, py::handle v) {
   if (const Tags* tags = saved_tags(v)) return read_form(key, v, *tags);
-  if (PyList_Check(v.ptr())) {
+  if (saved_mapping_form(v)) return read_mapping(key, v);
+  py::handle parts = v;
+  PyObject* tuple =
+      PyDict_Check(v.ptr()) && PyDict_Size(v.ptr()) == 1 ? PyDict_GetItemString(v.ptr(), kTuple) : nullptr;
+  if (tuple && PyList_Check(tuple)) parts = tuple;
+  if (PyList_Check(parts.ptr())) {
     Depth guard;
     py::list out;
     bool changed = false;
-    for (py::handle e : v) {
+    for (py::handle e : parts) {
       py::object ne = read_value(key, e);
       changed = changed || ne;
       out.append(ne ? ne : py::reinterpret_borrow<py::object>(e));
     }
+    if (parts.ptr() != v.ptr()) return py::tuple(out);
     return changed ? py::object(out) : py::object();
   }
   if (PyDict_Check(v.ptr())) {

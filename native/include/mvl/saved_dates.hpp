@@ -19,6 +19,14 @@
 //    "unit": "ns"}
 // duration_type: pandas.Timedelta, datetime.timedelta (always "us") or
 // numpy.timedelta64 (its count may be "NaT").
+//
+// A mapping with a key that is no text (a two-level column's tuple, a date, a
+// number) is written as its pairs in order, each key as the file can hold it
+// (a tuple as a list, a date in its saved form):
+//   {"saved_mapping": [[["a", "x"], 0], [3, 1.5]], "mapping_type": "dict"}
+// A mapping keyed by texts keeps its plain form. A tuple elsewhere (a label
+// of two-level columns in a list of them) is {"saved_tuple": [its parts]}:
+// JSON has no tuple, and a list read in its place is several labels.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -28,14 +36,16 @@
 namespace mvl {
 namespace py = pybind11;
 
-// A copy of the parameter map with every date and duration among its values
-// (and inside lists, tuples and mappings of them) in its saved form, or a null
-// object when it holds none. The map itself is not changed.
+// A copy of the parameter map with every date, duration, tuple and mapping
+// keyed by other than texts among its values (and inside lists, tuples and
+// mappings of them) in its saved form, or a null object when it holds none.
+// The map itself is not changed.
 py::object params_with_saved_dates(py::handle params);
 
 // A copy of a parameter map read from a file with every saved form made its
-// date or duration again, or a null object when it holds none. A saved form that cannot
-// be read raises ValueError naming the parameter.
+// date, duration, tuple or mapping again, or a null object when it holds
+// none. A saved form that cannot be read raises ValueError naming the
+// parameter.
 py::object params_with_read_dates(py::handle params);
 
 // The saved form of one date or duration, or a null object for any other value.
