@@ -1179,22 +1179,28 @@ py::object handle_missing(py::object df, py::handle step) {
       seen.add(c);
       ++i;
     }
-    py::list values = frame_engine(df).column_stats(df, numbers, stat);
+    // Newer Dask cannot compute a column read under a tuple label on its
+    // own: such columns' statistics are read from a copy under text labels.
+    py::object measured = df;
+    py::list measured_names = numbers;
+    if (by_partition && !at.empty()) {
+      measured_names = py::list();
+      for (size_t k = 0; k < at.size(); ++k) measured_names.append(py::str(std::to_string(k)));
+      measured = dask_text_labelled(df, numbers, measured_names);
+    }
+    py::list values = frame_engine(df).column_stats(measured, measured_names, stat);
     for (size_t k = 0; k < at.size(); ++k) fills[at[k]] = values[k];
     // Dask's statistics are computed here, all at once: newer Dask's to_csv
     // cannot schedule a frame filled with a lazy reduction of itself once a
     // group-by follows ("Missing dependency ... decomposablegroupbyaggregation").
-    // Those of two-level columns stay lazy: newer Dask cannot compute a
-    // column read under a tuple label on its own. A nullable integer column's
-    // is asked with whether it holds a missing cell, for its type (below) is
-    // declared before any partition is filled.
+    // A nullable integer column's is asked with whether it holds a missing
+    // cell, for its type (below) is declared before any partition is filled.
     if (dask && !at.empty()) {
       py::list lazy;
       std::vector<size_t> asked, nullable;
       for (size_t k = 0; k < at.size(); ++k) {
-        py::object column = df[numbers[k]];
+        py::object column = measured[measured_names[k]];
         bool widened = widen && !std::strcmp(stat, "mean") && nullable_float_type(column.attr("dtype"));
-        if (by_partition && !widened) continue;
         asked.push_back(at[k]);
         lazy.append(fills[at[k]]);
         if (!widened) continue;

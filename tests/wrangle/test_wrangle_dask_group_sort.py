@@ -111,15 +111,19 @@ def test_the_texts_aggregations_dask_computes_still_run():
 
 
 @pytest.mark.parametrize("technique", ["average", "maximum"])
-def test_a_group_by_after_a_fill_by_a_statistic_exports_and_saves_as_csv(technique, tmp_path):
+@pytest.mark.parametrize("names", [["n", "g"], ["n", "g", ("t", "x")]], ids=["text labels", "with a tuple label"])
+def test_a_group_by_after_a_fill_by_a_statistic_exports_and_saves_as_csv(technique, names, tmp_path):
     # Newer Dask's to_csv could not schedule the group-by of a frame filled
-    # with a lazy reduction of itself ("Missing dependency ...").
+    # with a lazy reduction of itself ("Missing dependency ..."); a tuple
+    # label sends every listed column through the fill of two-level columns.
     from moravelcore.req_base import DiskFileConnConf
     from moravelcore.wbkm import WorksheetManager
     from moravelcore.wrangle import WrangleC
 
     source = pd.DataFrame({"g": ["a", "b", None, "a", "b", "a"], "n": [1.0, None, 4.0, 2.0, 5.0, None]})
-    steps = [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, COLUMN_LIST=["n", "g"]),
+    for label in names[2:]:
+        source[label] = [None, 1.0, 2.0, None, 3.0, 4.0]
+    steps = [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, COLUMN_LIST=names),
              group(["g"], {"n": ["mean", "count"]})]
     want = source
     for s in steps:
