@@ -1462,6 +1462,87 @@ py::object nested_rows(py::handle df, const RowFunction& rf, const CallPlan& pla
 
 }  // namespace
 
+namespace {
+
+// What the row loop asks of a frame's labels, kept per labels object (held
+// weakly, as the row count is; pandas' labels never change in place, and
+// setting a column already there keeps them): whether a key is found by
+// equality alone, and where each plain text key stands. Asked anew, the
+// labels' checks and lookups were a tenth of a step whose answer is known
+// from a column's type.
+struct LabelFacts {
+  bool plain = false;
+  py::dict at;  // plain text key -> position
+};
+
+LabelFacts label_facts(py::handle cols) {
+  static PyObject* kept = nullptr;  // borrowed: alive while `ref` gives it
+  static PyObject* ref = nullptr;   // strong: a weak reference to `kept`
+  static PyObject* at = nullptr;    // strong: `kept`'s positions
+  static bool plain = false;
+  if (ref && cols.ptr() == kept) {
+    // A weak reference's call gives its object or None, and never fails.
+    PyObject* alive = PyObject_CallNoArgs(ref);
+    const bool hit = alive == kept;
+    Py_XDECREF(alive);
+    if (hit) return {plain, py::reinterpret_borrow<py::dict>(at)};
+  }
+  // Labels of several levels select groups of columns, which only the
+  // frame's own rows present as apply does.
+  // Labels that are objects or texts (pandas 3's `str`) are looked up by
+  // equality alone, as the keys are; others (dates, numbers) match texts of
+  // their own kinds that only the frame's rows resolve.
+  // (numpy's type by its kind: its text form is Python code on numpy 1.)
+  py::object label_type = cols.attr(mvl::name<"dtype">());
+  LabelFacts facts;
+  facts.plain = truthy(cols.attr(mvl::name<"is_unique">())) &&
+                py::cast<int>(cols.attr(mvl::name<"nlevels">())) == 1 &&
+                (is_numpy_kind(label_type, "O") ||
+                 py::isinstance(label_type, mvl::loaded("pandas").attr(mvl::name<"StringDtype">())));
+  PyObject* r = PyWeakref_NewRef(cols.ptr(), nullptr);
+  if (!r) {
+    // Labels of a type without weak references are not kept.
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+    PyErr_Clear();
+    return facts;
+  }
+  // Set only now: the questions above ran host code, which another
+  // thread's step may have run this one within.
+  Py_XSETREF(ref, r);
+  Py_XSETREF(at, Py_NewRef(facts.at.ptr()));
+  kept = cols.ptr();
+  plain = facts.plain;
+  return facts;
+}
+
+// Where a key stands among unique labels: -1 where get_loc cannot find it,
+// refuses it or gives no one position (then it is no column).
+Py_ssize_t label_position(py::handle cols, LabelFacts& facts, py::handle key) {
+  const bool keeps = PyUnicode_CheckExact(key.ptr());
+  if (keeps) {
+    PyObject* hit = PyDict_GetItemWithError(facts.at.ptr(), key.ptr());  // borrowed
+    if (hit) return PyLong_AsSsize_t(hit);
+    if (PyErr_Occurred()) throw py::error_already_set();
+  }
+  PyObject* found = PyObject_CallMethodOneArg(cols.ptr(), mvl::name<"get_loc">().ptr(), key.ptr());
+  if (!found) {
+    mvl::clear_only();
+    return -1;
+  }
+  py::object place = mvl::steal(found);
+  if (!PyLong_CheckExact(place.ptr())) return -1;
+  const Py_ssize_t at = PyLong_AsSsize_t(place.ptr());
+  if (at == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (keeps && at >= 0) {
+    // A plain bound: the keys are a frame's formulas'.
+    if (PyDict_Size(facts.at.ptr()) >= 256) PyDict_Clear(facts.at.ptr());
+    if (PyDict_SetItem(facts.at.ptr(), key.ptr(), place.ptr()) < 0) throw py::error_already_set();
+  }
+  return at;
+}
+
+}  // namespace
+
 bool row_values(py::handle df, const std::vector<py::object>& keys, std::vector<py::object>& columns,
                 bool& objects) {
   return row_columns(df, keys, columns, objects);
@@ -1485,32 +1566,16 @@ py::object native_rows(py::handle df, const py::str& statement, py::handle globa
     return mvl::attr("pandas", "Series")(py::list(), py::arg("index") = df.attr(mvl::name<"index">()),
                                          py::arg("dtype") = "object");
   py::object cols = df.attr(mvl::name<"columns">());
-  // Labels of several levels select groups of columns, which only the
-  // frame's own rows present as apply does.
-  // Labels that are objects or texts (pandas 3's `str`) are looked up by
-  // equality alone, as the keys are; others (dates, numbers) match texts of
-  // their own kinds that only the frame's rows resolve.
-  // (numpy's type by its kind: its text form is Python code on numpy 1.)
-  py::object label_type = cols.attr(mvl::name<"dtype">());
-  if (!truthy(cols.attr(mvl::name<"is_unique">())) || py::cast<int>(cols.attr(mvl::name<"nlevels">())) != 1 ||
-      !(is_numpy_kind(label_type, "O") ||
-        py::isinstance(label_type, mvl::loaded("pandas").attr(mvl::name<"StringDtype">()))))
-    return {};
+  LabelFacts facts = label_facts(cols);
+  if (!facts.plain) return {};
   RowFunctionCode code = row_function_code(statement);
   // Where each key stands (the labels are unique): a key get_loc cannot
   // find, or refuses, is no column.
   std::vector<Py_ssize_t> at;
   for (const py::object& k : code.keys) {
     if (!PyUnicode_Check(k.ptr())) return {};
-    PyObject* found = PyObject_CallMethodOneArg(cols.ptr(), mvl::name<"get_loc">().ptr(), k.ptr());
-    if (!found) {
-      mvl::clear_only();
-      return {};
-    }
-    py::object place = mvl::steal(found);
-    if (!PyLong_CheckExact(place.ptr())) return {};
-    at.push_back(PyLong_AsSsize_t(place.ptr()));
-    if (at.back() == -1 && PyErr_Occurred()) throw py::error_already_set();
+    at.push_back(label_position(cols, facts, k));
+    if (at.back() < 0) return {};
   }
   py::object c2 = wrangle_c2();
   CallPlan plan;

@@ -317,6 +317,22 @@ def test_what_is_kept_of_a_formula_never_outlives_what_it_read():
             WrangleC().run_step(small.copy(), formula_step("ABS(col[a]).__class__"))
 
 
+def test_a_step_reads_the_labels_its_frame_has_at_that_step():
+    # the frame relabelled in place between steps (a new labels object), and
+    # its labels kept as a step sets its own column again
+    df = pd.DataFrame({"s": ["ab", "c"], "v": [1, 2]})
+    w = WrangleC()
+    cases = [("ISTEXT(col[s])", ["s", "v", "out"], [True, True]),
+             ("ISTEXT(col[s])", ["s", "v", "out"], [True, True]),
+             ("ISTEXT(col[s])", ["v", "s", "out"], [False, False]),
+             ("T(col[s])", ["v", "s", "out"], ["", ""]),
+             ("T(col[s])", ["s", "v", "out"], ["ab", "c"])]
+    for formula, labels, values in cases:
+        if "out" in df.columns:
+            df.columns = labels
+        assert w.run_step(df, formula_step(formula))["out"].tolist() == values, (formula, labels)
+
+
 # More texts than the tables of kept formulas hold (512), so each is cleared
 # while steps run.
 MANY_TEXTS = ["CODE(col[s]) + %d" % k for k in range(520)]
