@@ -242,19 +242,25 @@ py::object series_values(py::handle col, const char* kinds) {
 
 py::object plain_array(py::handle col, char& kind, int& itemsize) {
   if (!is_series(col)) return {};
-  py::object dtype = mvl::attr_or_null(col, "dtype");
-  if (!dtype) return {};
-  int numpy_dtype = PyObject_IsInstance(dtype.ptr(), np_fn("dtype").ptr());
-  if (numpy_dtype < 0) throw py::error_already_set();
-  if (!numpy_dtype) return {};
+  // pandas' private _values: .values makes a view, 1.4 to 5 us of a 47 us ABS of 100 rows.
+  py::object arr = mvl::attr_or_null(col, "_values");
+  py::object dtype;
+  if (arr && is_ndarray(arr)) {
+    // The array's own type is the column's, read without pandas' Python code.
+    dtype = arr.attr("dtype");
+  } else {
+    dtype = mvl::attr_or_null(col, "dtype");
+    if (!dtype) return {};
+    int numpy_dtype = PyObject_IsInstance(dtype.ptr(), np_fn("dtype").ptr());
+    if (numpy_dtype < 0) throw py::error_already_set();
+    if (!numpy_dtype) return {};
+    arr = col.attr("values");
+    if (!is_ndarray(arr)) return {};
+  }
   py::object k = dtype.attr("kind");
   if (!PyUnicode_Check(k.ptr()) || PyUnicode_GetLength(k.ptr()) != 1) return {};
   long size = PyLong_AsLong(py::object(dtype.attr("itemsize")).ptr());
   if (size == -1 && PyErr_Occurred()) throw py::error_already_set();
-  // pandas' private _values: .values makes a view, 1.4 to 5 us of a 47 us ABS of 100 rows.
-  py::object arr = mvl::attr_or_null(col, "_values");
-  if (!arr || !is_ndarray(arr)) arr = col.attr("values");
-  if (!is_ndarray(arr)) return {};
   kind = (char)PyUnicode_READ_CHAR(k.ptr(), 0);
   itemsize = (int)size;
   return arr;

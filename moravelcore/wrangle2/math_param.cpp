@@ -334,20 +334,24 @@ bool text_dtype(py::handle col) {
 
 py::object round_fast(py::handle /*engine*/, py::handle /*row_count*/, py::handle col_arg_in, py::handle d) {
   py::object col_arg = py::reinterpret_borrow<py::object>(col_arg_in);
+  // A decimal column by written digits, the commonest, with one reading of
+  // its type (each reading of a column's type is pandas' Python code, and
+  // the checks below for objects and texts read it three times).
+  auto decimals = [&]() -> py::object {
+    char kind = 0;
+    int size = 0;
+    if (!PyLong_CheckExact(d.ptr())) return {};
+    py::object arr = plain_array(col_arg, kind, size);
+    return arr && kind == 'f' ? rewrap(np_fn("round")(arr, d), col_arg) : py::object();
+  };
+  if (py::object out = decimals()) return out;
   if (is_array_like(col_arg) && num_kind(col_arg) == 'O') {
     py::object numbers = object_numbers(col_arg);
     if (!numbers) return round_cells(col_arg, d);
     col_arg = numbers;
+    if (py::object out = decimals()) return out;
   } else if (text_dtype(col_arg)) {
     return round_cells(col_arg, d);
-  }
-  // A decimal column by written digits, the commonest, with one reading of
-  // its type.
-  char kind = 0;
-  int size = 0;
-  if (PyLong_CheckExact(d.ptr())) {
-    if (py::object arr = plain_array(col_arg, kind, size); arr && kind == 'f')
-      return rewrap(np_fn("round")(arr, d), col_arg);
   }
   py::object col = widen_int(col_arg);
   int64_t lo, hi;
