@@ -1,4 +1,5 @@
 """The pandas-on-Spark branches, in local mode (one session for the run)."""
+import datetime
 import os
 import re
 
@@ -112,8 +113,8 @@ def test_column_edits_and_missing_values(wc, sdf):
 @pytest.mark.parametrize("value, column, said", [
     (pd.Timestamp("2020-01-01"), "score", "float64 column 'score' on the SPARK engine: a date fills only a date"),
     (np.datetime64("2020-01-01"), "name", "object column 'name' on the SPARK engine: a date fills only a date"),
-    (pd.Timedelta(np.timedelta64(2, "h")), "score", "float64 column 'score' on the SPARK engine: no column takes"),
-    (np.timedelta64(5, "s"), "name", "object column 'name' on the SPARK engine: no column takes a duration"),
+    (pd.Timedelta(np.timedelta64(2, "h")), "score", "float64 column 'score' on the SPARK engine: a duration fills"),
+    (np.timedelta64(5, "s"), "name", "object column 'name' on the SPARK engine: a duration fills only a duration"),
 ], ids=["Timestamp", "datetime64", "Timedelta", "timedelta64"])
 def test_a_date_or_duration_fill_of_another_column_is_refused_in_the_steps_words(wc, sdf, value, column, said):
     # pandas-on-Spark's own fill said "Unsupported type Timestamp", naming neither the column nor the step.
@@ -124,6 +125,34 @@ def test_a_date_or_duration_fill_of_another_column_is_refused_in_the_steps_words
 
 
 HOUR, TWO = pd.Timedelta(np.timedelta64(1, "h")), pd.Timedelta(np.timedelta64(2, "h"))
+
+
+def check_pandas_values_or_refusal(wc, ps, step, refused):
+    """The step on Spark gives pandas' frame, or (`refused`, a regular
+    expression) fails in the step's words."""
+    frame = pd.DataFrame({"d": pd.to_datetime(["2020-01-02", None]), "t": pd.to_timedelta(["1h", None]),
+                          "s": ["a", None]})
+    if refused:
+        with pytest.raises(ValueError, match=refused):
+            wc.run_step(ps.from_pandas(frame), step)
+        return
+    got = wc.run_step(ps.from_pandas(frame), step).to_pandas()
+    pd.testing.assert_frame_equal(got, wc.run_step(frame.copy(), step))
+
+
+@pytest.mark.parametrize("value, said", [
+    (TWO, None),
+    (datetime.timedelta(minutes=5), None),
+    (np.timedelta64(5, "s"), None),
+    ({"t": TWO, "s": "z"}, None),
+    (5, "duration column 't' on the SPARK engine"),
+    (pd.Timestamp("2020-01-01"), "duration column 't' on the SPARK engine"),
+], ids=["Timedelta", "timedelta", "timedelta64", "by-column", "number", "date"])
+def test_a_duration_column_takes_a_duration_fill_as_on_pandas(wc, ps, value, said):
+    # Every fill of a duration column had been refused.
+    cols = list(value) if isinstance(value, dict) else ["t"]
+    step = mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=cols, HANDLE_MISSING_CUSTOM_VALUE=value)
+    check_pandas_values_or_refusal(wc, ps, step, said and f"The fill value .* does not fit the {re.escape(said)}")
 
 
 @pytest.mark.parametrize("column, old, new, said", [
@@ -139,15 +168,8 @@ HOUR, TWO = pd.Timedelta(np.timedelta64(1, "h")), pd.Timedelta(np.timedelta64(2,
 def test_update_values_of_durations_gives_pandas_values_or_is_refused(wc, ps, column, old, new, said):
     # pandas-on-Spark's own replace and fill refused durations in its own words, and
     # wrote a text cell replaced by a duration as "INTERVAL '0 01:00:00' DAY TO SECOND".
-    frame = pd.DataFrame({"d": pd.to_datetime(["2020-01-02", None]), "t": pd.to_timedelta(["1h", None]),
-                          "s": ["a", None]})
     step = mk("UPDATE_VALUES", COLUMN_NAME=column, OLD_VALUE=old, NEW_VALUE=new)
-    if said:
-        with pytest.raises(ValueError, match=f"The new value .* does not fit the {re.escape(said)}"):
-            wc.run_step(ps.from_pandas(frame), step)
-        return
-    got = wc.run_step(ps.from_pandas(frame), step).to_pandas()
-    pd.testing.assert_frame_equal(got, wc.run_step(frame.copy(), step))
+    check_pandas_values_or_refusal(wc, ps, step, said and f"The new value .* does not fit the {re.escape(said)}")
 
 
 def test_save_writes_one_csv_file(wc, sdf, tmp_path, monkeypatch):

@@ -701,28 +701,31 @@ class SparkEngine final : public FrameEngine {
 
   bool refuses_interpolation() const override { return true; }
 
-  // Spark columns hold one type: a date column refuses any other fill (the
-  // engine's own analysis error names neither the column nor the step).
+  // Spark columns hold one type: a date or a duration column refuses any
+  // other fill (the engine's own analysis error names neither the column nor
+  // the step).
   void check_fill(py::handle frame, py::handle cols, py::handle fill) const override {
     const bool date = mvl::is_instance(fill, mvl::attr("datetime", "date")) ||
                       mvl::is_instance(fill, mvl::loaded("numpy").attr("datetime64"));
     const bool span = mvl::is_instance(fill, mvl::attr("datetime", "timedelta")) ||
                       mvl::is_instance(fill, mvl::loaded("numpy").attr("timedelta64"));
+    // A duration column takes a duration as Spark's literal of it (set_dates);
+    // a missing one is no literal.
+    const bool span_literal = span && spark_span_literal(fill);
     for (py::handle c : cols) {
       py::object dtype = frame[c].attr("dtype");
       std::string kind = mvl::str(dtype.attr("kind"));
-      // A duration column takes no fill: Spark's literal of a duration is
-      // no value pandas-on-Spark's fill takes either.
-      if ((kind == "M" && !date) || kind == "m")
+      if ((kind == "M" && !date) || (kind == "m" && !span_literal))
         mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the " +
                          (kind == "M" ? "date" : "duration") + " column " + mvl::str(py::repr(c)) +
                          " on the SPARK engine");
       // Nor does a column of another type take a date or a duration, which
       // pandas would hold as objects ("Unsupported type Timestamp").
-      if (kind != "M" && (date || span))
+      if (kind != "M" && kind != "m" && (date || span))
         mvl::value_error("The fill value " + mvl::str(py::repr(fill)) + " does not fit the " +
                          mvl::str(dtype) + " column " + mvl::str(py::repr(c)) + " on the SPARK engine: " +
-                         (date ? "a date fills only a date column there" : "no column takes a duration there"));
+                         (date ? "a date fills only a date column there"
+                               : "a duration fills only a duration column there"));
     }
   }
 
