@@ -85,9 +85,18 @@ class DataPipelineInternal:
         """
     @staticmethod
     def get_eng(df: _Frame) -> MVLEng:
-        """The engine (MVLEng) of a data frame."""
+        """The engine (MVLEng) of a data frame.
+        Example:
+            DataPipelineInternal.get_eng(pd.DataFrame({"a": [1]}))  # MVLEng.PANDAS
+        """
     def show_recorded_steps(self) -> None:
-        """Prints the recorded steps, numbered from 1, one description a line."""
+        """Prints the recorded steps, numbered from 1, one description a line.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"a": [1], "b": [2]}))
+            dp.rename_column("a", "x")
+            dp.sort_column(["b"], [False])
+            dp.show_recorded_steps()  # prints 1) Rename column a to x, then 2) Sort b Descending
+        """
     def delete_recorded_steps(self, *args: int) -> None:
         """Removes the recorded steps of the given numbers (from 1, as show_recorded_steps prints them); the
         data stays as it is. Raises AttributeError for a number out of range.
@@ -100,7 +109,13 @@ class DataPipelineInternal:
             dp.get_df_copy().columns.tolist()  # ['x']
         """
     def reset_recorded_steps(self) -> None:
-        """Starts a new, empty worksheet: the recorded steps and the data are dropped."""
+        """Starts a new, empty worksheet: the recorded steps and the data are dropped.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"a": [1]}))
+            dp.rename_column("a", "x")
+            dp.reset_recorded_steps()
+            dp.wbkm.wbk.step_list, dp.get_df_copy().shape  # ([], (0, 0))
+        """
     def run_recorded_steps(self) -> None:
         """Runs the recorded steps again on the present data, without recording them again.
         Example:
@@ -163,9 +178,19 @@ class DataPipelineInternal:
         timeout_min minutes for it to be free. Raises SystemError when the node cannot save.
         """
     def delete_columns(self, column_list: list[str]) -> None:
-        """Records a DELETE_COLUMNS step removing the columns of column_list. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records a DELETE_COLUMNS step removing the columns of column_list. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"name": ["Ann"], "age": [40], "spend": [9.5]}))
+            dp.delete_columns(["age", "spend"])
+            dp.get_df_copy().columns.tolist()  # ['name']
+        """
     def rename_column(self, from_column_name: str, to_column_name: str) -> None:
-        """Records a RENAME_COLUMN step from from_column_name to to_column_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records a RENAME_COLUMN step from from_column_name to to_column_name. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"spend": [9.5]}))
+            dp.rename_column("spend", "total_spend")
+            dp.get_df_copy().columns.tolist()  # ['total_spend']
+        """
     def change_column_type(self, column_name: str, column_type: _ColumnType) -> None:
         """Records a CHANGE_COLUMN_TYPE step converting column_name to column_type ("Text", "Integer",
         "Decimal", "Date Time", "Boolean"...). Runs it (locally or on the node) and records it; raises SystemError when it fails.
@@ -236,13 +261,21 @@ class DataPipelineInternal:
     def run_formula(self, new_column_name: str, formula_expression: str) -> None:
         """Records a RUN_FORMULA step computing new_column_name from formula_expression, with the UDFs registered
         with register_udf_code. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"city": ["Lima", "Oslo"]}))
+            dp.run_formula("code", "UPPER(LEFT(col[city], 3))")
+            dp.get_df_copy()["code"].tolist()  # ['LIM', 'OSL']
         """
     def register_udf_code(self, udf: Callable[..., Any]) -> None:
         """Registers a Python function as a UDF the pipeline's formulas may call (its source is kept). Raises
         AttributeError when udf is not callable.
         """
     def get_registered_udf_code_list(self) -> list[str]:
-        """The sources of the registered UDFs, in order."""
+        """The sources of the registered UDFs, in order.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"a": [1]}))
+            dp.get_registered_udf_code_list()  # []
+        """
     def run_custom_code(self, custom_function: Callable[..., Any]) -> None:
         """Records a RUN_CODE step running custom_function (its source) on the data frame; nothing when the
         function has no source. Runs it (locally or on the node) and records it; raises SystemError when it fails.
@@ -272,10 +305,18 @@ class DataPipelineInternal:
     def wait_until_wbk_is_free(self, timeout_min: int = 600) -> None:
         """Bound to a node, waits until the node's worksheet has run its steps (printing a line while it is busy).
         Raises TimeoutError after timeout_min minutes; returns at once on this machine.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"a": [1]}))
+            dp.wait_until_wbk_is_free(timeout_min=1)  # None
         """
     def get_df_copy(self, timeout_min: int = 600) -> _pandas.DataFrame:
         """A copy of the present data: the local frame, or the node's whole table once its steps have run
         (waiting up to timeout_min minutes).
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"a": [1, 2]}))
+            copy = dp.get_df_copy()
+            copy.loc[0, "a"] = 99
+            dp.get_df_copy()["a"].tolist()  # [1, 2]
         """
     def kill_worker(self, kill_async: bool = False) -> None:
         """Ends the pipeline's worker on its node, which frees the table it holds; logs a warning when there is

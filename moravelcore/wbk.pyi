@@ -197,6 +197,14 @@ class Worksheet:
         original_df are None until the caller sets them). A step it cannot read is kept as read in
         unread_step_list, and fields it does not know (of a step or of the worksheet) go back into the
         file as read. Raises ValueError when step_list is neither a list nor None.
+        Example:
+            import json
+            w = Worksheet()
+            w.step_list.append(Step(StepType.SORT, {StepParam.COLUMN_LIST: ["spend"]}))
+            saved = json.loads(json.dumps(vars(w.get_trimmed_wbk_for_json()), default=Worksheet.json_converter))
+            back = Worksheet.create_from_dict(saved)
+            back.wbk_uuid == w.wbk_uuid, back.df  # (True, None)
+            back.step_list[0].get_friendly_name()  # 'Sort spend Ascending'
         """
     def get_trimmed_wbk_for_json(self) -> Worksheet:
         """The copy of the worksheet the worksheet JSON is written from: no data, the load step's credentials
@@ -207,18 +215,43 @@ class Worksheet:
         as {"saved_tuple": [...]}, and a mapping with a key other than a text (a tuple, a date, a number) as
         {"saved_mapping": [[key, value], ...], "mapping_type": "dict"}, which Step.create_from_dict reads
         back as the same value.
+        Example:
+            s3 = S3ConnConf(s3_bucket="sales", aws_access_key_id="AKIA1", aws_secret_access_key="secret")
+            w = Worksheet()
+            w.load_df(pd.DataFrame({"a": [1]}), Step(StepType.LOAD, {StepParam.CONN_CONF: s3}))
+            trimmed = w.get_trimmed_wbk_for_json()
+            trimmed.df, trimmed.load_step_conn_conf.aws_secret_access_key, w.row_count  # (None, None, 1)
         """
     @property
     def load_step(self) -> Step | None:
-        """The first step when it is a LOAD step (the worksheet's own object), else None."""
+        """The first step when it is a LOAD step (the worksheet's own object), else None.
+        Example:
+            w = Worksheet()
+            load = Step(StepType.LOAD, {StepParam.CONN_CONF: DiskFileConnConf(file_path="data/customers.csv")})
+            w.load_df(pd.DataFrame({"a": [1]}), load)
+            w.load_step is load, Worksheet().load_step  # (True, None)
+        """
     @property
     def load_step_conn_conf(self) -> ConnConf | None:
         """The connection configuration of the load step's CONN_CONF (made by ConnConfFactory at each
         read), or None.
+        Example:
+            w = Worksheet()
+            conf = {"conn_type": "DISK_FILE", "file_path": "data/customers.csv"}
+            w.load_df(pd.DataFrame({"a": [1]}), Step(StepType.LOAD, {StepParam.CONN_CONF: conf}))
+            conf = w.load_step_conn_conf
+            type(conf).__name__, conf.file_path  # ('DiskFileConnConf', 'data/customers.csv')
         """
     def secure_load_step(self) -> None:
         """Replaces the load step's connection configuration by its copy without credentials (copy_secure);
         nothing when there is none.
+        Example:
+            s3 = S3ConnConf(s3_bucket="sales", aws_access_key_id="AKIA1", aws_secret_access_key="secret")
+            w = Worksheet()
+            w.load_df(pd.DataFrame({"a": [1]}), Step(StepType.LOAD, {StepParam.CONN_CONF: s3}))
+            w.secure_load_step()
+            conf = w.load_step_conn_conf
+            conf.s3_bucket, conf.aws_secret_access_key  # ('sales', None)
         """
     @classmethod
     def json_converter(cls, o: Any) -> Any:
@@ -227,15 +260,27 @@ class Worksheet:
         date, a timedelta) in its saved form {"saved_date": ...} or {"saved_duration": ...}; another numpy
         scalar as its plain value; a data frame, lock or logger as ""; a record as its fields in the order
         they were set.
+        Example:
+            Worksheet.json_converter(pd.Timestamp("2024-05-01"))["saved_date"]  # '2024-05-01T00:00:00'
+            Worksheet.json_converter(pd.DataFrame({"a": [1]}))  # ''
         """
     @property
     def busy(self) -> bool:
-        """True while the worksheet runs steps; set by the worksheet manager, read and written under a lock."""
+        """True while the worksheet runs steps; set by the worksheet manager, read and written under a lock.
+        Example:
+            w = Worksheet()
+            w.busy  # False
+        """
     @busy.setter
     def busy(self, value: Any) -> None: ...
     @property
     def row_count(self) -> int:
-        """The number of rows of df."""
+        """The number of rows of df.
+        Example:
+            w = Worksheet()
+            w.load_df(pd.read_csv("data/customers.csv"))
+            w.row_count  # 4000
+        """
     def load_df(self, df: _Frame, load_step: Step | None = None) -> None:
         """Makes df (the caller's object) the worksheet's data, and a copy of it the original data when
         keep_original_df; appends load_step to the steps when given. Raises AssertionError for None.
@@ -246,9 +291,23 @@ class Worksheet:
             w.original_df["a"].tolist(), w.row_count  # ([1, 2], 2)
         """
     def delete(self) -> None:
-        """Releases the worksheet's data frames: df and original_df are gone until load_df sets them."""
+        """Releases the worksheet's data frames: df and original_df are gone until load_df sets them.
+        Example:
+            w = Worksheet()
+            w.load_df(pd.DataFrame({"a": [1]}))
+            w.delete()
+            hasattr(w, "df"), hasattr(w, "original_df")  # (False, False)
+        """
     def update_col_view_stat_list_for_new_columns(self) -> None:
-        """Adds a column view state for each column of df that has none yet."""
+        """Adds a column view state for each column of df that has none yet.
+        Example:
+            w = Worksheet()
+            w.load_df(pd.DataFrame({"a": [1]}))
+            w.col_view_stat_list.append(ColViewStat("a", 0, width=90))
+            w.df["b"] = 2
+            w.update_col_view_stat_list_for_new_columns()
+            [(c.col_name, c.view_index, c.width) for c in w.col_view_stat_list]  # [('a', 0, 90), ('b', 1, -1)]
+        """
     def get_all_custom_code_to_review(self) -> str:
         """The code the worksheet would run that a user should read first: each RUN_CODE step's code and each
         UDF a formula step carries, in order of first appearance, each once, followed by a blank line.

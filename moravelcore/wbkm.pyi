@@ -80,34 +80,109 @@ class WorksheetManager:
     def __init__(self, wbk: Worksheet | None = None, node: SkyNode | None = None, cloud_manager: CloudManager | None = None, running_on_node: bool = False, sampling_settings: SamplingSettings | None = None) -> None: ...
     @staticmethod
     def create_worksheet() -> Worksheet:
-        """A new, empty Worksheet with every default."""
+        """A new, empty Worksheet with every default.
+        Example:
+            wbk = WorksheetManager.create_worksheet()
+            wbk.step_list, wbk.activity_log_list, wbk.keep_original_df  # ([], [], True)
+        """
     def delete(self) -> None:
-        """Releases the worksheet's working and original data frames."""
+        """Releases the worksheet's working and original data frames.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"a": [1, 2]}))
+            mgr.delete()
+            "df" in vars(mgr.wbk), "original_df" in vars(mgr.wbk)  # (False, False)
+        """
     def load_df(self, df: _Frame, load_step: Step | None = None) -> None:
         """Hands df (and load_step) to the worksheet's load_df, which makes df its data. Writes no activity
         entry.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo"]}))
+            mgr.wbk.df["city"].tolist(), mgr.wbk.activity_log_list  # (['Lima', 'Oslo'], [])
         """
     def update_df(self, df: _Frame) -> None:
         """Replaces the worksheet's working data with df, leaving the original and the steps alone; None fails
         the host assertion.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"a": [1, 2, 3]}))
+            mgr.update_df(pd.DataFrame({"a": [9]}))
+            mgr.wbk.df["a"].tolist(), mgr.wbk.original_df["a"].tolist()  # ([9], [1, 2, 3])
         """
     def update_steps(self, new_step_list: list[Step]) -> None:
-        """Replaces the worksheet's step list with new_step_list."""
+        """Replaces the worksheet's step list with new_step_list.
+        Example:
+            mgr = WorksheetManager()
+            mgr.update_steps([Step(StepType.SORT, {StepParam.COLUMN_LIST: ["spend"]})])
+            [s.get_friendly_name() for s in mgr.wbk.step_list]  # ['Sort spend Ascending']
+        """
     def reset_col_view_stat_list(self) -> None:
-        """Forgets the per-column view statistics the App shows."""
+        """Builds the per-column view statistics the App shows afresh, one per column in the columns' order:
+        what was set (widths, hidden and selected columns) is forgotten.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"a": [1], "b": [2]}))
+            mgr.refresh_col_view_stat()
+            mgr.wbk.col_view_stat_list[0].width = 200
+            mgr.reset_col_view_stat_list()
+            [(v.col_name, v.width) for v in mgr.wbk.col_view_stat_list]  # [('a', -1), ('b', -1)]
+        """
     def refresh_col_view_stat(self) -> None:
-        """Brings the per-column view statistics in line with the present columns."""
+        """Brings the per-column view statistics in line with the present columns.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"a": [1], "b": [2]}))
+            mgr.refresh_col_view_stat()
+            mgr.wbk.col_view_stat_list[1].width = 200
+            mgr.update_df(pd.DataFrame({"b": [2], "c": [3]}))
+            mgr.refresh_col_view_stat()
+            views = mgr.wbk.col_view_stat_list
+            [(v.col_name, v.view_index, v.width) for v in views]  # [('b', 0, 200), ('c', 1, -1)]
+        """
     def reorder_col_view_index(self) -> None:
-        """Numbers the per-column view statistics again in the order of the columns."""
+        """Makes the view indexes of the per-column view statistics consecutive again (0 to n-1), keeping
+        their order.
+        Example:
+            mgr = WorksheetManager()
+            mgr.wbk.col_view_stat_list = [ColViewStat("a", 0), ColViewStat("b", 5), ColViewStat("c", 2)]
+            mgr.reorder_col_view_index()
+            [(c.col_name, c.view_index) for c in mgr.wbk.col_view_stat_list]  # [('a', 0), ('b', 2), ('c', 1)]
+        """
     @property
     def has_others_comment_in_activities(self) -> bool:
-        """True when the activity log holds a comment of a user other than the current one."""
+        """True when the activity log holds a comment of a user other than the current one.
+        Example:
+            mgr = WorksheetManager()
+            mgr.add_comment("Checked the cities")
+            mgr.has_others_comment_in_activities  # False
+            mgr.wbk.activity_log_list[-1].activity_username = "someone else"
+            mgr.has_others_comment_in_activities  # True
+        """
     def add_sys_log_loading_success(self, success_log_message: str) -> None:
-        """Appends a successful loading entry with this text to the activity log."""
+        """Appends a successful loading entry with this text to the activity log.
+        Example:
+            mgr = WorksheetManager()
+            mgr.add_sys_log_loading_success("Loaded customers.csv")
+            entry = mgr.wbk.activity_log_list[-1]
+            entry.activity_text, entry.activity_state.value  # ('Loaded customers.csv', 'SUCCESSFUL')
+        """
     def add_sys_log_success(self, success_log_message: str) -> None:
-        """Appends a successful system entry with this text to the activity log."""
+        """Appends a successful system entry with this text to the activity log.
+        Example:
+            mgr = WorksheetManager()
+            mgr.add_sys_log_success("Cities checked")
+            entry = mgr.wbk.activity_log_list[-1]
+            entry.activity_text, entry.activity_state.value  # ('Cities checked', 'SUCCESSFUL')
+        """
     def add_sys_log_err(self, err_log_message: str) -> None:
-        """Appends an error entry with this text to the activity log."""
+        """Appends an error entry with this text to the activity log.
+        Example:
+            mgr = WorksheetManager()
+            mgr.add_sys_log_err("Prices missing")
+            entry = mgr.wbk.activity_log_list[-1]
+            entry.activity_text, entry.activity_state.value  # ('Prices missing', 'ERROR')
+        """
     def add_comment(self, comment_text: str) -> None:
         """Appends the current user's comment to the activity log.
         Example:
@@ -119,9 +194,20 @@ class WorksheetManager:
     def success(self, msg: str | None = None, details: str | None = None) -> OPResult:
         """Logs msg (and details, when given) as a successful activity and returns OPResult(success=True, msg,
         details).
+        Example:
+            mgr = WorksheetManager()
+            r = mgr.success("Cities checked", "3 cities")
+            r.success, r.msg, r.details  # (True, 'Cities checked', '3 cities')
+            mgr.wbk.activity_log_list[-1].activity_text  # 'Cities checked\\nDetails: 3 cities'
         """
     def error(self, msg: str | None = None, details: str | None = None) -> OPResult:
-        """Logs msg (and details, when given) as an error activity and returns OPResult(error=True, msg, details)."""
+        """Logs msg (and details, when given) as an error activity and returns OPResult(error=True, msg, details).
+        Example:
+            mgr = WorksheetManager()
+            r = mgr.error("Prices missing")
+            r.error, r.msg  # (True, 'Prices missing')
+            mgr.wbk.activity_log_list[-1].activity_state.value  # 'ERROR'
+        """
     def run_step(self, step: Step, dpc: WrangleC | None = None, record_step: bool = True) -> OPResult:
         """Runs one step on the worksheet's data on this machine, with dpc (a WrangleC; a new one when None).
         The result becomes the worksheet's data, and the step is recorded when record_step is true.
@@ -139,6 +225,12 @@ class WorksheetManager:
         """Runs the steps one after another with run_step (after reset_steps when reset_steps is true) and
         returns their OPResults; a failing step does not stop the ones after it. Walking the worksheet's own
         step list runs each of its steps once.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"spend": [50, 150, 250]}))
+            big = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[spend] > 100"})
+            bad = Step(StepType.DELETE_COLUMNS, {StepParam.COLUMN_LIST: ["nope"]})
+            [r.success for r in mgr.run_step_list([bad, big])], mgr.wbk.row_count  # ([False, True], 2)
         """
     def run_step_list_on_node(self, step_list: list[Step], reset_steps: bool = False) -> OPResult:
         """Runs the steps on the worksheet's worker on its Worker Node (after uploading the model files of its
@@ -149,7 +241,13 @@ class WorksheetManager:
         """
     @staticmethod
     def has_node_only_step(step_list: list[Step]) -> bool:
-        """True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."""
+        """True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step).
+        Example:
+            infer = Step(StepType.NODE_HANDLE_MISSING_INFER, {StepParam.COLUMN_LIST: ["age"]})
+            sort = Step(StepType.SORT, {StepParam.COLUMN_LIST: ["age"]})
+            WorksheetManager.has_node_only_step([sort])  # False
+            WorksheetManager.has_node_only_step([sort, infer])  # True
+        """
     def get_unique_values(self, col_name: str, rows_to_return: int | None) -> _numpy.ndarray[Any, Any] | _pandas.api.extensions.ExtensionArray:
         """The distinct values of the column col_name in order of first appearance (a missing value counts
         once), cut to the first rows_to_return as a slice would cut them (None keeps all). The values are
@@ -162,7 +260,12 @@ class WorksheetManager:
             len(mgr.get_unique_values("city", None)), mgr.get_unique_values_count("city")  # (3, 2)
         """
     def get_unique_values_count(self, col_name: str) -> int:
-        """The number of distinct values of the column col_name, missing ones left out."""
+        """The number of distinct values of the column col_name, missing ones left out.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo", "Lima", None]}))
+            mgr.get_unique_values_count("city")  # 2
+        """
     def get_col_stats(self, col_name: str) -> ColStats | None:
         """The statistics of the column col_name (ColStats), or None when they cannot be computed.
         Example:
@@ -286,4 +389,8 @@ class WorksheetManager:
     def get_code_friendly_wbk_name(self) -> str:
         """The worksheet's tab name as a Python identifier for generated code (lower case, _ for blanks, other
         characters dropped). Raises ValueError when the worksheet has no tab name.
+        Example:
+            mgr = WorksheetManager()
+            mgr.tab_name = "Customers 2024 (EU)"
+            mgr.get_code_friendly_wbk_name()  # 'customers_2024_eu'
         """

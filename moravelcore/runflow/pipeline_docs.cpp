@@ -23,8 +23,17 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp.run_step(Step(StepType.RENAME_COLUMN, {\"FROM_COLUMN_NAME\": \"city\", \"TO_COLUMN_NAME\": "
      "\"town\"}))\n"
      "    dp.get_df_copy().columns.tolist()  # ['town']"},
-    {"get_eng", "The engine (MVLEng) of a data frame."},
-    {"show_recorded_steps", "Prints the recorded steps, numbered from 1, one description a line."},
+    {"get_eng",
+     "The engine (MVLEng) of a data frame.\n"
+     "Example:\n"
+     "    DataPipelineInternal.get_eng(pd.DataFrame({\"a\": [1]}))  # MVLEng.PANDAS"},
+    {"show_recorded_steps",
+     "Prints the recorded steps, numbered from 1, one description a line.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1], \"b\": [2]}))\n"
+     "    dp.rename_column(\"a\", \"x\")\n"
+     "    dp.sort_column([\"b\"], [False])\n"
+     "    dp.show_recorded_steps()  # prints 1) Rename column a to x, then 2) Sort b Descending"},
     {"delete_recorded_steps",
      "Removes the recorded steps of the given numbers (from 1, as show_recorded_steps prints them); the\n"
      "data stays as it is. Raises AttributeError for a number out of range.\n"
@@ -35,7 +44,13 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp.delete_recorded_steps(2)\n"
      "    dp.show_recorded_steps()  # prints 1) Rename column a to x\n"
      "    dp.get_df_copy().columns.tolist()  # ['x']"},
-    {"reset_recorded_steps", "Starts a new, empty worksheet: the recorded steps and the data are dropped."},
+    {"reset_recorded_steps",
+     "Starts a new, empty worksheet: the recorded steps and the data are dropped.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1]}))\n"
+     "    dp.rename_column(\"a\", \"x\")\n"
+     "    dp.reset_recorded_steps()\n"
+     "    dp.wbkm.wbk.step_list, dp.get_df_copy().shape  # ([], (0, 0))"},
     {"run_recorded_steps",
      "Runs the recorded steps again on the present data, without recording them again.\n"
      "Example:\n"
@@ -82,8 +97,20 @@ constexpr PipelineDoc kPipelineDocs[] = {
     {"save",
      "Has the node write its present data to the target of conn_conf_file or conn_conf_json, waiting up to\n"
      "timeout_min minutes for it to be free. Raises SystemError when the node cannot save."},
-    {"delete_columns", "Records a DELETE_COLUMNS step removing the columns of column_list." MVL_STEP},
-    {"rename_column", "Records a RENAME_COLUMN step from from_column_name to to_column_name." MVL_STEP},
+    {"delete_columns",
+     "Records a DELETE_COLUMNS step removing the columns of column_list." MVL_STEP
+     "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"name\": [\"Ann\"], \"age\": [40], \"spend\": [9.5]}))\n"
+     "    dp.delete_columns([\"age\", \"spend\"])\n"
+     "    dp.get_df_copy().columns.tolist()  # ['name']"},
+    {"rename_column",
+     "Records a RENAME_COLUMN step from from_column_name to to_column_name." MVL_STEP
+     "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"spend\": [9.5]}))\n"
+     "    dp.rename_column(\"spend\", \"total_spend\")\n"
+     "    dp.get_df_copy().columns.tolist()  # ['total_spend']"},
     {"change_column_type",
      "Records a CHANGE_COLUMN_TYPE step converting column_name to column_type (\"Text\", \"Integer\",\n"
      "\"Decimal\", \"Date Time\", \"Boolean\"...)." MVL_STEP "\n"
@@ -146,11 +173,20 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp.get_df_copy()[\"city\"].tolist()  # ['Lima, Peru', 'Oslo']"},
     {"run_formula",
      "Records a RUN_FORMULA step computing new_column_name from formula_expression, with the UDFs registered\n"
-     "with register_udf_code." MVL_STEP},
+     "with register_udf_code." MVL_STEP
+     "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"
+     "    dp.run_formula(\"code\", \"UPPER(LEFT(col[city], 3))\")\n"
+     "    dp.get_df_copy()[\"code\"].tolist()  # ['LIM', 'OSL']"},
     {"register_udf_code",
      "Registers a Python function as a UDF the pipeline's formulas may call (its source is kept). Raises\n"
      "AttributeError when udf is not callable."},
-    {"get_registered_udf_code_list", "The sources of the registered UDFs, in order."},
+    {"get_registered_udf_code_list",
+     "The sources of the registered UDFs, in order.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1]}))\n"
+     "    dp.get_registered_udf_code_list()  # []"},
     {"run_custom_code",
      "Records a RUN_CODE step running custom_function (its source) on the data frame; nothing when the\n"
      "function has no source." MVL_STEP},
@@ -173,10 +209,18 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "right-hand names get suffix_for_overlap; summary_column adds the side each row came from." MVL_STEP},
     {"wait_until_wbk_is_free",
      "Bound to a node, waits until the node's worksheet has run its steps (printing a line while it is busy).\n"
-     "Raises TimeoutError after timeout_min minutes; returns at once on this machine."},
+     "Raises TimeoutError after timeout_min minutes; returns at once on this machine.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1]}))\n"
+     "    dp.wait_until_wbk_is_free(timeout_min=1)  # None"},
     {"get_df_copy",
      "A copy of the present data: the local frame, or the node's whole table once its steps have run\n"
-     "(waiting up to timeout_min minutes)."},
+     "(waiting up to timeout_min minutes).\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1, 2]}))\n"
+     "    copy = dp.get_df_copy()\n"
+     "    copy.loc[0, \"a\"] = 99\n"
+     "    dp.get_df_copy()[\"a\"].tolist()  # [1, 2]"},
     {"kill_worker",
      "Ends the pipeline's worker on its node, which frees the table it holds; logs a warning when there is\n"
      "none. With kill_async it returns before the node has ended it."},

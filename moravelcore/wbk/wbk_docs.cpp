@@ -99,7 +99,16 @@ void add_wbk_docs(py::module_& m) {
              "original_df are None until the caller sets them). A step it cannot read is kept as read in\n"
              "unread_step_list, and fields it does not know (of a step or of the worksheet) go back into "
              "the\n"
-             "file as read. Raises ValueError when step_list is neither a list nor None."},
+             "file as read. Raises ValueError when step_list is neither a list nor None.\n"
+             "Example:\n"
+             "    import json\n"
+             "    w = Worksheet()\n"
+             "    w.step_list.append(Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"spend\"]}))\n"
+             "    saved = json.loads(json.dumps(vars(w.get_trimmed_wbk_for_json()), "
+             "default=Worksheet.json_converter))\n"
+             "    back = Worksheet.create_from_dict(saved)\n"
+             "    back.wbk_uuid == w.wbk_uuid, back.df  # (True, None)\n"
+             "    back.step_list[0].get_friendly_name()  # 'Sort spend Ascending'"},
             {"get_trimmed_wbk_for_json",
              "The copy of the worksheet the worksheet JSON is written from: no data, the load step's "
              "credentials\n"
@@ -115,16 +124,45 @@ void add_wbk_docs(py::module_& m) {
              "number) as\n"
              "{\"saved_mapping\": [[key, value], ...], \"mapping_type\": \"dict\"}, which "
              "Step.create_from_dict reads\n"
-             "back as the same value."},
-            {"load_step", "The first step when it is a LOAD step (the worksheet's own object), else None."},
+             "back as the same value.\n"
+             "Example:\n"
+             "    s3 = S3ConnConf(s3_bucket=\"sales\", aws_access_key_id=\"AKIA1\", "
+             "aws_secret_access_key=\"secret\")\n"
+             "    w = Worksheet()\n"
+             "    w.load_df(pd.DataFrame({\"a\": [1]}), Step(StepType.LOAD, {StepParam.CONN_CONF: s3}))\n"
+             "    trimmed = w.get_trimmed_wbk_for_json()\n"
+             "    trimmed.df, trimmed.load_step_conn_conf.aws_secret_access_key, w.row_count  # (None, "
+             "None, 1)"},
+            {"load_step",
+             "The first step when it is a LOAD step (the worksheet's own object), else None.\n"
+             "Example:\n"
+             "    w = Worksheet()\n"
+             "    load = Step(StepType.LOAD, {StepParam.CONN_CONF: "
+             "DiskFileConnConf(file_path=\"data/customers.csv\")})\n"
+             "    w.load_df(pd.DataFrame({\"a\": [1]}), load)\n"
+             "    w.load_step is load, Worksheet().load_step  # (True, None)"},
             {"load_step_conn_conf",
              "The connection configuration of the load step's CONN_CONF (made by ConnConfFactory at "
              "each\n"
-             "read), or None."},
+             "read), or None.\n"
+             "Example:\n"
+             "    w = Worksheet()\n"
+             "    conf = {\"conn_type\": \"DISK_FILE\", \"file_path\": \"data/customers.csv\"}\n"
+             "    w.load_df(pd.DataFrame({\"a\": [1]}), Step(StepType.LOAD, {StepParam.CONN_CONF: conf}))\n"
+             "    conf = w.load_step_conn_conf\n"
+             "    type(conf).__name__, conf.file_path  # ('DiskFileConnConf', 'data/customers.csv')"},
             {"secure_load_step",
              "Replaces the load step's connection configuration by its copy without credentials "
              "(copy_secure);\n"
-             "nothing when there is none."},
+             "nothing when there is none.\n"
+             "Example:\n"
+             "    s3 = S3ConnConf(s3_bucket=\"sales\", aws_access_key_id=\"AKIA1\", "
+             "aws_secret_access_key=\"secret\")\n"
+             "    w = Worksheet()\n"
+             "    w.load_df(pd.DataFrame({\"a\": [1]}), Step(StepType.LOAD, {StepParam.CONN_CONF: s3}))\n"
+             "    w.secure_load_step()\n"
+             "    conf = w.load_step_conn_conf\n"
+             "    conf.s3_bucket, conf.aws_secret_access_key  # ('sales', None)"},
             {"json_converter",
              "The value the JSON writer writes for o (the default hook of json.dumps): a plain "
              "datetime (the\n"
@@ -134,11 +172,23 @@ void add_wbk_docs(py::module_& m) {
              "another numpy\n"
              "scalar as its plain value; a data frame, lock or logger as \"\"; a record as its fields in "
              "the order\n"
-             "they were set."},
+             "they were set.\n"
+             "Example:\n"
+             "    Worksheet.json_converter(pd.Timestamp(\"2024-05-01\"))[\"saved_date\"]  # "
+             "'2024-05-01T00:00:00'\n"
+             "    Worksheet.json_converter(pd.DataFrame({\"a\": [1]}))  # ''"},
             {"busy",
              "True while the worksheet runs steps; set by the worksheet manager, read and written under "
-             "a lock."},
-            {"row_count", "The number of rows of df."},
+             "a lock.\n"
+             "Example:\n"
+             "    w = Worksheet()\n"
+             "    w.busy  # False"},
+            {"row_count",
+             "The number of rows of df.\n"
+             "Example:\n"
+             "    w = Worksheet()\n"
+             "    w.load_df(pd.read_csv(\"data/customers.csv\"))\n"
+             "    w.row_count  # 4000"},
             {"load_df",
              "Makes df (the caller's object) the worksheet's data, and a copy of it the original data "
              "when\n"
@@ -150,9 +200,22 @@ void add_wbk_docs(py::module_& m) {
              "    w.df.loc[0, \"a\"] = 5\n"
              "    w.original_df[\"a\"].tolist(), w.row_count  # ([1, 2], 2)"},
             {"delete",
-             "Releases the worksheet's data frames: df and original_df are gone until load_df sets them."},
+             "Releases the worksheet's data frames: df and original_df are gone until load_df sets them.\n"
+             "Example:\n"
+             "    w = Worksheet()\n"
+             "    w.load_df(pd.DataFrame({\"a\": [1]}))\n"
+             "    w.delete()\n"
+             "    hasattr(w, \"df\"), hasattr(w, \"original_df\")  # (False, False)"},
             {"update_col_view_stat_list_for_new_columns",
-             "Adds a column view state for each column of df that has none yet."},
+             "Adds a column view state for each column of df that has none yet.\n"
+             "Example:\n"
+             "    w = Worksheet()\n"
+             "    w.load_df(pd.DataFrame({\"a\": [1]}))\n"
+             "    w.col_view_stat_list.append(ColViewStat(\"a\", 0, width=90))\n"
+             "    w.df[\"b\"] = 2\n"
+             "    w.update_col_view_stat_list_for_new_columns()\n"
+             "    [(c.col_name, c.view_index, c.width) for c in w.col_view_stat_list]  # [('a', 0, 90), "
+             "('b', 1, -1)]"},
             {"get_all_custom_code_to_review",
              "The code the worksheet would run that a user should read first: each RUN_CODE step's code "
              "and each\n"

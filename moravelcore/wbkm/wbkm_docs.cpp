@@ -11,23 +11,99 @@ struct WbkmDoc {
 };
 
 constexpr WbkmDoc kWbkmDocs[] = {
-    {"create_worksheet", "A new, empty Worksheet with every default."},
-    {"delete", "Releases the worksheet's working and original data frames."},
+    {"create_worksheet",
+     "A new, empty Worksheet with every default.\n"
+     "Example:\n"
+     "    wbk = WorksheetManager.create_worksheet()\n"
+     "    wbk.step_list, wbk.activity_log_list, wbk.keep_original_df  # ([], [], True)"},
+    {"delete",
+     "Releases the worksheet's working and original data frames.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"a\": [1, 2]}))\n"
+     "    mgr.delete()\n"
+     "    \"df\" in vars(mgr.wbk), \"original_df\" in vars(mgr.wbk)  # (False, False)"},
     {"load_df",
      "Hands df (and load_step) to the worksheet's load_df, which makes df its data. Writes no activity\n"
-     "entry."},
+     "entry.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"
+     "    mgr.wbk.df[\"city\"].tolist(), mgr.wbk.activity_log_list  # (['Lima', 'Oslo'], [])"},
     {"update_df",
      "Replaces the worksheet's working data with df, leaving the original and the steps alone; None fails\n"
-     "the host assertion."},
-    {"update_steps", "Replaces the worksheet's step list with new_step_list."},
-    {"reset_col_view_stat_list", "Forgets the per-column view statistics the App shows."},
-    {"refresh_col_view_stat", "Brings the per-column view statistics in line with the present columns."},
-    {"reorder_col_view_index", "Numbers the per-column view statistics again in the order of the columns."},
+     "the host assertion.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"a\": [1, 2, 3]}))\n"
+     "    mgr.update_df(pd.DataFrame({\"a\": [9]}))\n"
+     "    mgr.wbk.df[\"a\"].tolist(), mgr.wbk.original_df[\"a\"].tolist()  # ([9], [1, 2, 3])"},
+    {"update_steps",
+     "Replaces the worksheet's step list with new_step_list.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.update_steps([Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"spend\"]})])\n"
+     "    [s.get_friendly_name() for s in mgr.wbk.step_list]  # ['Sort spend Ascending']"},
+    {"reset_col_view_stat_list",
+     "Builds the per-column view statistics the App shows afresh, one per column in the columns' order:\n"
+     "what was set (widths, hidden and selected columns) is forgotten.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"a\": [1], \"b\": [2]}))\n"
+     "    mgr.refresh_col_view_stat()\n"
+     "    mgr.wbk.col_view_stat_list[0].width = 200\n"
+     "    mgr.reset_col_view_stat_list()\n"
+     "    [(v.col_name, v.width) for v in mgr.wbk.col_view_stat_list]  # [('a', -1), ('b', -1)]"},
+    {"refresh_col_view_stat",
+     "Brings the per-column view statistics in line with the present columns.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"a\": [1], \"b\": [2]}))\n"
+     "    mgr.refresh_col_view_stat()\n"
+     "    mgr.wbk.col_view_stat_list[1].width = 200\n"
+     "    mgr.update_df(pd.DataFrame({\"b\": [2], \"c\": [3]}))\n"
+     "    mgr.refresh_col_view_stat()\n"
+     "    views = mgr.wbk.col_view_stat_list\n"
+     "    [(v.col_name, v.view_index, v.width) for v in views]  # [('b', 0, 200), ('c', 1, -1)]"},
+    {"reorder_col_view_index",
+     "Makes the view indexes of the per-column view statistics consecutive again (0 to n-1), keeping\n"
+     "their order.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.wbk.col_view_stat_list = [ColViewStat(\"a\", 0), ColViewStat(\"b\", 5), ColViewStat(\"c\", "
+     "2)]\n"
+     "    mgr.reorder_col_view_index()\n"
+     "    [(c.col_name, c.view_index) for c in mgr.wbk.col_view_stat_list]  # [('a', 0), ('b', 2), ('c', "
+     "1)]"},
     {"has_others_comment_in_activities",
-     "True when the activity log holds a comment of a user other than the current one."},
-    {"add_sys_log_loading_success", "Appends a successful loading entry with this text to the activity log."},
-    {"add_sys_log_success", "Appends a successful system entry with this text to the activity log."},
-    {"add_sys_log_err", "Appends an error entry with this text to the activity log."},
+     "True when the activity log holds a comment of a user other than the current one.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.add_comment(\"Checked the cities\")\n"
+     "    mgr.has_others_comment_in_activities  # False\n"
+     "    mgr.wbk.activity_log_list[-1].activity_username = \"someone else\"\n"
+     "    mgr.has_others_comment_in_activities  # True"},
+    {"add_sys_log_loading_success",
+     "Appends a successful loading entry with this text to the activity log.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.add_sys_log_loading_success(\"Loaded customers.csv\")\n"
+     "    entry = mgr.wbk.activity_log_list[-1]\n"
+     "    entry.activity_text, entry.activity_state.value  # ('Loaded customers.csv', 'SUCCESSFUL')"},
+    {"add_sys_log_success",
+     "Appends a successful system entry with this text to the activity log.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.add_sys_log_success(\"Cities checked\")\n"
+     "    entry = mgr.wbk.activity_log_list[-1]\n"
+     "    entry.activity_text, entry.activity_state.value  # ('Cities checked', 'SUCCESSFUL')"},
+    {"add_sys_log_err",
+     "Appends an error entry with this text to the activity log.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.add_sys_log_err(\"Prices missing\")\n"
+     "    entry = mgr.wbk.activity_log_list[-1]\n"
+     "    entry.activity_text, entry.activity_state.value  # ('Prices missing', 'ERROR')"},
     {"add_comment", "Appends the current user's comment to the activity log.\n"
      "Example:\n"
      "    mgr = WorksheetManager()\n"
@@ -36,8 +112,19 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "    entry.activity_text, entry.is_comment  # ('Checked the cities', True)"},
     {"success",
      "Logs msg (and details, when given) as a successful activity and returns OPResult(success=True, msg,\n"
-     "details)."},
-    {"error", "Logs msg (and details, when given) as an error activity and returns OPResult(error=True, msg, details)."},
+     "details).\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    r = mgr.success(\"Cities checked\", \"3 cities\")\n"
+     "    r.success, r.msg, r.details  # (True, 'Cities checked', '3 cities')\n"
+     "    mgr.wbk.activity_log_list[-1].activity_text  # 'Cities checked\\nDetails: 3 cities'"},
+    {"error",
+     "Logs msg (and details, when given) as an error activity and returns OPResult(error=True, msg, details).\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    r = mgr.error(\"Prices missing\")\n"
+     "    r.error, r.msg  # (True, 'Prices missing')\n"
+     "    mgr.wbk.activity_log_list[-1].activity_state.value  # 'ERROR'"},
     {"run_step",
      "Runs one step on the worksheet's data on this machine, with dpc (a WrangleC; a new one when None).\n"
      "The result becomes the worksheet's data, and the step is recorded when record_step is true.\n"
@@ -54,14 +141,26 @@ constexpr WbkmDoc kWbkmDocs[] = {
     {"run_step_list",
      "Runs the steps one after another with run_step (after reset_steps when reset_steps is true) and\n"
      "returns their OPResults; a failing step does not stop the ones after it. Walking the worksheet's own\n"
-     "step list runs each of its steps once."},
+     "step list runs each of its steps once.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"spend\": [50, 150, 250]}))\n"
+     "    big = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: \"col[spend] > 100\"})\n"
+     "    bad = Step(StepType.DELETE_COLUMNS, {StepParam.COLUMN_LIST: [\"nope\"]})\n"
+     "    [r.success for r in mgr.run_step_list([bad, big])], mgr.wbk.row_count  # ([False, True], 2)"},
     {"run_step_list_on_node",
      "Runs the steps on the worksheet's worker on its Worker Node (after uploading the model files of its\n"
      "prediction steps) and returns the worker's OPResult; reset_steps asks the node to start from the data\n"
      "as loaded. The worksheet's sample is not changed: read the result with gateway_manager.get_df.\n"
      "Dates and durations among the steps' values are sent as a worksheet file keeps them, which the\n"
      "worker's Step.create_from_dict reads back as the same values."},
-    {"has_node_only_step", "True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step)."},
+    {"has_node_only_step",
+     "True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step).\n"
+     "Example:\n"
+     "    infer = Step(StepType.NODE_HANDLE_MISSING_INFER, {StepParam.COLUMN_LIST: [\"age\"]})\n"
+     "    sort = Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"age\"]})\n"
+     "    WorksheetManager.has_node_only_step([sort])  # False\n"
+     "    WorksheetManager.has_node_only_step([sort, infer])  # True"},
     {"get_unique_values",
      "The distinct values of the column col_name in order of first appearance (a missing value counts\n"
      "once), cut to the first rows_to_return as a slice would cut them (None keeps all). The values are\n"
@@ -72,7 +171,12 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\", \"Lima\", None]}))\n"
      "    list(mgr.get_unique_values(\"city\", 2))  # ['Lima', 'Oslo']\n"
      "    len(mgr.get_unique_values(\"city\", None)), mgr.get_unique_values_count(\"city\")  # (3, 2)"},
-    {"get_unique_values_count", "The number of distinct values of the column col_name, missing ones left out."},
+    {"get_unique_values_count",
+     "The number of distinct values of the column col_name, missing ones left out.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\", \"Lima\", None]}))\n"
+     "    mgr.get_unique_values_count(\"city\")  # 2"},
     {"get_col_stats",
      "The statistics of the column col_name (ColStats), or None when they cannot be computed.\n"
      "Example:\n"
@@ -182,7 +286,11 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "held in memory comes back without its frame: the result's message names it."},
     {"get_code_friendly_wbk_name",
      "The worksheet's tab name as a Python identifier for generated code (lower case, _ for blanks, other\n"
-     "characters dropped). Raises ValueError when the worksheet has no tab name."},
+     "characters dropped). Raises ValueError when the worksheet has no tab name.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.tab_name = \"Customers 2024 (EU)\"\n"
+     "    mgr.get_code_friendly_wbk_name()  # 'customers_2024_eu'"},
 };
 
 }  // namespace
