@@ -52,12 +52,18 @@ class GatewayManager:
     def api_get_sock_client(node: SkyNode, worker_id: int | None = None, client_timeout_sec: int | None = None) -> WebSocketClient:
         """A new WebSocketClient for worker worker_id (0 when None) of node, with client_timeout_sec or the
         default time-out. It connects on its first request.
+        Example:
+            client = GatewayManager.api_get_sock_client(node, 2)
+            client.worker_id, client.webs  # (2, None)
         """
     def get_str(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> tuple[str | None, OPResult]:
         """Sends request to one worker and returns (the reply's text or None, its OPResult).
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without
         sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the
         connection is closed after the reply. A failed exchange comes back as an error result, not raised.
+        Example:
+            text, r = GatewayManager().get_str(GetSystemStatRequest(), node, 0)
+            r.success, "system_stat" in text  # (True, True)
         """
     def get_response(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> MVLResponse:
         """Sends request to one worker and returns its typed response (an MVLResponse whose op_result holds the
@@ -65,6 +71,9 @@ class GatewayManager:
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without
         sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the
         connection is closed after the reply. A failed exchange comes back as an error result, not raised.
+        Example:
+            reply = GatewayManager().get_response(GetSystemStatRequest(), node, 0)
+            type(reply).__name__, reply.op_result.success  # ('GetSystemStatResponse', True)
         """
     def ping(self, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True) -> tuple[float | None, OPResult]:
         """Pings one worker (node and worker_id, or sock_client). Returns (seconds from request to reply,
@@ -76,7 +85,11 @@ class GatewayManager:
         """
     @staticmethod
     def is_webs_error(op_result: OPResult) -> bool:
-        """True when op_result failed and its details mention the websocket (in any case)."""
+        """True when op_result failed and its details mention the websocket (in any case).
+        Example:
+            lost = OPResult(error=True, msg="Request failed", details="WebSocket connection is closed")
+            GatewayManager.is_webs_error(lost), GatewayManager.is_webs_error(OPResult(success=True))  # (True, False)
+        """
     def get_df(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> tuple[_pandas.DataFrame | None, OPResult]:
         """Sends request to one worker and returns (the reply's table as a pandas DataFrame or None, its
         OPResult): GetDFRequest() reads a worksheet's data from its worker.
@@ -89,6 +102,9 @@ class GatewayManager:
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without
         sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the
         connection is closed after the reply. A failed exchange comes back as an error result, not raised.
+        Example:
+            gateway = GatewayManager()
+            gateway.get_op_result(PingRequest(), node, 0).success  # True
         """
     def start_multipart_node_to_app(self, request: MVLRequest, node_to_app_receive_handler: Callable[..., Any], node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, compress: bool = True) -> OPResult:
         """Opens a stream of messages from the node for request; node_to_app_receive_handler(body, op_result,
@@ -100,6 +116,11 @@ class GatewayManager:
         worker made for the transfer and ended after it; each target path drops client_path_to_cut, and files
         whose node copy has the same size and time are skipped with skip_unmodified_files. The node is node,
         or sock_client's. Raises RuntimeError when no worker can be made.
+        Example:
+            gateway = GatewayManager()
+            gateway.upload_files(["data/customers.csv"], "/home/ubuntu/up", "data/", node=node)
+            gateway.download_files(["/home/ubuntu/up/customers.csv"], "back", "/home/ubuntu/up/", node=node)
+            os.listdir("back")  # ['customers.csv']
         """
     def download_files(self, node_path_list: list[str], client_dir_path: str, node_path_to_cut: str | None = None, recursive: bool = False, skip_unmodified_files: bool = True, node: SkyNode | None = None, sock_client: WebSocketClient | None = None) -> None:
         """Copies node files and folders to client_dir_path on this machine, through a worker made for the

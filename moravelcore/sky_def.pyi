@@ -46,13 +46,23 @@ class CloudRegions:
     region_list: list[CloudRegionDef]
     @staticmethod
     def default_region() -> CloudRegionDef:
-        """The catalogue's first region: the local container region."""
+        """The catalogue's first region: the local container region.
+        Example:
+            CloudRegions.default_region() == CloudRegions.get_local_container_region()  # True
+        """
     @staticmethod
     def find(cloud: str, region_name: str) -> CloudRegionDef:
-        """The catalogue's region of cloud and region_name."""
+        """The catalogue's region of cloud and region_name.
+        Example:
+            region = CloudRegions.find("AWS", "eu-west-1")
+            region.cloud, region.name, region.short_name  # ('AWS', 'eu-west-1', 'Ireland')
+        """
     @staticmethod
     def get_local_container_region() -> CloudRegionDef:
-        """The local container region: find("local", "container")."""
+        """The local container region: find("local", "container").
+        Example:
+            CloudRegions.get_local_container_region().name  # 'container'
+        """
 
 
 class CloudInstanceFamily(str, _enum.Enum):
@@ -107,17 +117,32 @@ class CloudInstances:
         """Builds instance_type_list again, with the development types. Returns None."""
     @staticmethod
     def find(cloud: str, instance_type: str) -> CloudInstanceTypeDef:
-        """The catalogue's instance type of cloud and instance_type."""
+        """The catalogue's instance type of cloud and instance_type.
+        Example:
+            t = CloudInstances.find("AWS", "m5.xlarge")
+            t.cpu_cores, t.memory_gb, t.gpu_cores  # (4, 16.0, 0)
+        """
     @staticmethod
     def get_local_region() -> CloudRegionDef:
-        """The local container region."""
+        """The local container region.
+        Example:
+            CloudInstances.get_local_region().name  # 'container'
+        """
     @staticmethod
     def get_default_instance_type_def(cloud: str, is_gpu: bool) -> CloudInstanceTypeDef:
-        """The default instance type of cloud, a GPU one when is_gpu."""
+        """The default instance type of cloud, a GPU one when is_gpu.
+        Example:
+            CloudInstances.get_default_instance_type_def("AWS", False).instance_type  # 't3.micro'
+            CloudInstances.get_default_instance_type_def("AWS", True).instance_type  # 'g4dn.xlarge'
+        """
     @classmethod
     def filter(cls, family: CloudInstanceFamily, region_name: str | None = None, include_development_instances: bool = False) -> list[CloudInstanceTypeDef]:
         """A new list of the catalogue's types of family, in region_name when given, the development types
         only when include_development_instances.
+        Example:
+            gpus = CloudInstances.filter(CloudInstanceFamily.ACCELERATED_COMPUTING, "us-east-1")
+            all(t.gpu_cores > 0 for t in gpus)  # True
+            [t.instance_type for t in gpus][:2]  # ['g4dn.xlarge', 'g4dn.2xlarge']
         """
 
 

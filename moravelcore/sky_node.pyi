@@ -137,9 +137,25 @@ class CloudManager:
     def __init__(self, sdk_interaction: SdkInteraction | None = None) -> None: ...
     @property
     def has_free_tier(self) -> bool:
-        """True when a listed node that is not ending is of the free tier."""
+        """True when a listed node that is not ending is of the free tier.
+        Example:
+            region = CloudRegions.find("AWS", "us-east-1")
+            micro = CloudInstances.find("AWS", "t3.micro")
+            free = AWSSkyNode(region, "i-0abc", micro, "n1", "small", "10.0.0.1")
+            cm = CloudManager()
+            cm.has_free_tier  # False
+            cm.node_list.append(free)
+            cm.has_free_tier  # True
+        """
     def get_ready_node_next_in_line(self) -> SkyNode | None:
-        """The first listed node that is ready, or None."""
+        """The first listed node that is ready, or None.
+        Example:
+            cm = CloudManager()
+            cm.node_list += [LocalTestSkyNode(uuid="n1"), LocalTestSkyNode(uuid="n2")]
+            cm.get_ready_node_next_in_line()  # None
+            cm.node_list[1].ready = True
+            cm.get_ready_node_next_in_line().uuid  # 'n2'
+        """
     def add_to_sock_client_pool(self, sock_client: WebSocketClient) -> None:
         """Offers sock_client (a connected worker's client) for a later get_from_sock_client_pool. Returns
         None; the client is dropped when the pool is busy for 3 seconds.
@@ -149,7 +165,12 @@ class CloudManager:
         None.
         """
     def find_node_by_instance_id(self, instance_id: str) -> SkyNode | None:
-        """The listed node of instance_id, or None."""
+        """The listed node of instance_id, or None.
+        Example:
+            cm = CloudManager()
+            cm.node_list.append(LocalTestSkyNode(instance_id="local-1", uuid="n1"))
+            cm.find_node_by_instance_id("local-1").uuid, cm.find_node_by_instance_id("i-0abc")  # ('n1', None)
+        """
     def find_node_by_uuid(self, uuid: str) -> SkyNode | None:
         """The listed node of uuid, or None.
         Example:

@@ -42,6 +42,12 @@ class WebSocketClient:
         """Opens a new connection to the client's worker (TLS with the node's client certificate, or plain to
         the local container; through the proxy when one is set and the node is not local) and keeps it in
         webs. Raises the connection's error.
+        Example:
+            client = WebSocketClient(node)
+            client.connect()
+            client.webs.connected  # True
+            client.disconnect()
+            client.webs.connected  # False
         """
     def disconnect(self) -> None:
         """Closes the client's connection, when it has one; the next request connects anew."""
@@ -51,6 +57,11 @@ class WebSocketClient:
         Connects when not connected (reconnect: also after a close), sends request (compressed when large and
         compress is true) and reads the reply; with auto_shutdown the connection is closed afterwards, also
         after a failure. A failed exchange is never raised: it comes back as an error OPResult.
+        Example:
+            client = WebSocketClient(node)
+            reply = client.api_get_response(GetSystemStatRequest())
+            type(reply).__name__, reply.op_result.success  # ('GetSystemStatResponse', True)
+            client.webs.connected  # False
         """
     def api_get_op_result(self, request: MVLRequest, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> OPResult:
         """Sends request and returns the reply's OPResult.
@@ -63,6 +74,11 @@ class WebSocketClient:
         Connects when not connected (reconnect: also after a close), sends request (compressed when large and
         compress is true) and reads the reply; with auto_shutdown the connection is closed afterwards, also
         after a failure. A failed exchange is never raised: it comes back as an error OPResult.
+        Example:
+            client = WebSocketClient(node)
+            text, r = client.api_get_str(GetSystemStatRequest(), auto_shutdown=False)
+            r.success, client.webs.connected  # (True, True)
+            client.disconnect()
         """
     def api_get_df(self, request: MVLRequest, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> tuple[_pandas.DataFrame | None, OPResult]:
         """Sends request and returns (a pandas DataFrame read from the reply or None, its OPResult).
@@ -89,6 +105,11 @@ class WebSocketClient:
         """Sends local files, and folders with recursive, to node_dir_path on the node, each target path without
         client_path_to_cut; with skip_unmodified_files, files whose node copy has the same size and time stay.
         Raises TypeError when node_dir_path is not text, and the transfer's errors.
+        Example:
+            client = WebSocketClient(node)
+            client.api_upload_files(["data/customers.csv"], "/home/ubuntu/up", "data/")
+            client.api_download_files(["/home/ubuntu/up/customers.csv"], "back", "/home/ubuntu/up/")
+            os.listdir("back")  # ['customers.csv']
         """
     def api_download_files(self, node_path_list: list[str], client_dir_path: str, node_path_to_cut: str | None = None, recursive: bool = False, skip_unmodified_files: bool = True) -> None:
         """Fetches node files, and folders with recursive, into client_dir_path, each local path without

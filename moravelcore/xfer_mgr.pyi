@@ -56,10 +56,22 @@ class FileTransferDef:
     def __init__(self, source_conn_conf: ConnConf, source_node: SkyNode | None, target_conn_conf: ConnConf, target_node: SkyNode | None, source_path_list: list[str], target_dir_path: str, source_path_to_cut: str | None = None, skip_unmodified_files: bool = True) -> None: ...
     @property
     def source_text(self) -> str:
-        """Where the files come from, as text: the side, its address and source_path_to_cut."""
+        """Where the files come from, as text: the side, its address and source_path_to_cut.
+        Example:
+            bucket = S3ConnConf(s3_bucket="sales")
+            here, node = DiskFileConnConf(), LocalTestSkyNode()
+            up = FileTransferDef(here, None, bucket, node, ["data/customers.csv"], "2024", "data/")
+            up.file_transfer_type, up.source_text  # (FileTransferType.LOCAL_TO_CLOUD, 'Local : data/')
+        """
     @property
     def target_text(self) -> str:
-        """Where the files go, as text: the side, its address and the target folder."""
+        """Where the files go, as text: the side, its address and the target folder.
+        Example:
+            bucket = S3ConnConf(s3_bucket="sales")
+            here, node = DiskFileConnConf(), LocalTestSkyNode()
+            up = FileTransferDef(here, None, bucket, node, ["data/customers.csv"], "2024", "data/")
+            up.target_text  # 'Cloud : 2024'
+        """
 
 
 class FileTransferManager:
@@ -92,4 +104,12 @@ class FileTransferManager:
         status becomes FINISHED. Files the target holds unchanged are skipped when the definition says
         so. Raises SystemError "Couldn't start transfer" when it is not ready, and the transfer's errors;
         its workers are ended either way.
+        Example:
+            here = DiskFileConnConf()
+            sent = []
+            copy = FileTransferDef(here, None, here, None, ["data"], "copy", "data/")
+            told = lambda path, size: sent.append(path)
+            FileTransferManager(GatewayManager(), copy, told).transfer()
+            FileTransferManager(GatewayManager(), copy, told).transfer()  # the file is unchanged: skipped
+            sent, os.listdir("copy")  # (['data/customers.csv'], ['customers.csv'])
         """

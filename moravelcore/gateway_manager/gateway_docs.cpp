@@ -20,22 +20,44 @@ struct GatewayDoc {
 constexpr GatewayDoc kGatewayDocs[] = {
     {"api_get_sock_client",
      "A new WebSocketClient for worker worker_id (0 when None) of node, with client_timeout_sec or the\n"
-     "default time-out. It connects on its first request."},
-    {"get_str", "Sends request to one worker and returns (the reply's text or None, its OPResult).\n" MVL_CHANNEL},
+     "default time-out. It connects on its first request.\n"
+     "Example:\n"
+     "    client = GatewayManager.api_get_sock_client(node, 2)\n"
+     "    client.worker_id, client.webs  # (2, None)"},
+    {"get_str",
+     "Sends request to one worker and returns (the reply's text or None, its OPResult).\n" MVL_CHANNEL
+     "\n"
+     "Example:\n"
+     "    text, r = GatewayManager().get_str(GetSystemStatRequest(), node, 0)\n"
+     "    r.success, \"system_stat\" in text  # (True, True)"},
     {"get_response",
      "Sends request to one worker and returns its typed response (an MVLResponse whose op_result holds the\n"
-     "reply's result; an EmptyResponse when the reply has no body or the exchange failed).\n" MVL_CHANNEL},
+     "reply's result; an EmptyResponse when the reply has no body or the exchange failed).\n" MVL_CHANNEL
+     "\n"
+     "Example:\n"
+     "    reply = GatewayManager().get_response(GetSystemStatRequest(), node, 0)\n"
+     "    type(reply).__name__, reply.op_result.success  # ('GetSystemStatResponse', True)"},
     {"ping",
      "Pings one worker (node and worker_id, or sock_client). Returns (seconds from request to reply,\n"
      "OPResult), or (None, the failed OPResult)."},
     {"view_logs",
      "Fetches the end of the node's logs, up to log_size_mb each: the main log and the audit log as asked.\n"
      "Returns (main log text or None, audit log text or None, OPResult)."},
-    {"is_webs_error", "True when op_result failed and its details mention the websocket (in any case)."},
+    {"is_webs_error",
+     "True when op_result failed and its details mention the websocket (in any case).\n"
+     "Example:\n"
+     "    lost = OPResult(error=True, msg=\"Request failed\", details=\"WebSocket connection is closed\")\n"
+     "    GatewayManager.is_webs_error(lost), GatewayManager.is_webs_error(OPResult(success=True))  # "
+     "(True, False)"},
     {"get_df",
      "Sends request to one worker and returns (the reply's table as a pandas DataFrame or None, its\n"
      "OPResult): GetDFRequest() reads a worksheet's data from its worker.\n" MVL_CHANNEL},
-    {"get_op_result", "Sends request to one worker and returns the reply's OPResult.\n" MVL_CHANNEL},
+    {"get_op_result",
+     "Sends request to one worker and returns the reply's OPResult.\n" MVL_CHANNEL
+     "\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    gateway.get_op_result(PingRequest(), node, 0).success  # True"},
     {"start_multipart_node_to_app",
      "Opens a stream of messages from the node for request; node_to_app_receive_handler(body, op_result,\n"
      "footer_dict) gets each one. Returns the OPResult once the node ends the stream. Raises AssertionError\n"
@@ -44,7 +66,13 @@ constexpr GatewayDoc kGatewayDocs[] = {
      "Copies local files and folders (recursive: with their contents) to node_path on the node, through a\n"
      "worker made for the transfer and ended after it; each target path drops client_path_to_cut, and files\n"
      "whose node copy has the same size and time are skipped with skip_unmodified_files. The node is node,\n"
-     "or sock_client's. Raises RuntimeError when no worker can be made."},
+     "or sock_client's. Raises RuntimeError when no worker can be made.\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    gateway.upload_files([\"data/customers.csv\"], \"/home/ubuntu/up\", \"data/\", node=node)\n"
+     "    gateway.download_files([\"/home/ubuntu/up/customers.csv\"], \"back\", \"/home/ubuntu/up/\", "
+     "node=node)\n"
+     "    os.listdir(\"back\")  # ['customers.csv']"},
     {"download_files",
      "Copies node files and folders to client_dir_path on this machine, through a worker made for the\n"
      "transfer and ended after it; each local path drops node_path_to_cut, unchanged files are skipped with\n"

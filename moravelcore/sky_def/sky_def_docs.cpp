@@ -43,9 +43,19 @@ void add_sky_def_docs(py::module_& m) {
              "    local = CloudRegions.get_local_container_region()\n"
              "    local.cloud, local.name  # ('local', 'container')\n"
              "    [r.name for r in CloudRegions.region_list][:3]  # ['container', 'us-east-1', 'us-east-2']"},
-            {"default_region", "The catalogue's first region: the local container region."},
-            {"find", "The catalogue's region of cloud and region_name."},
-            {"get_local_container_region", "The local container region: find(\"local\", \"container\")."}});
+            {"default_region",
+             "The catalogue's first region: the local container region.\n"
+             "Example:\n"
+             "    CloudRegions.default_region() == CloudRegions.get_local_container_region()  # True"},
+            {"find",
+             "The catalogue's region of cloud and region_name.\n"
+             "Example:\n"
+             "    region = CloudRegions.find(\"AWS\", \"eu-west-1\")\n"
+             "    region.cloud, region.name, region.short_name  # ('AWS', 'eu-west-1', 'Ireland')"},
+            {"get_local_container_region",
+             "The local container region: find(\"local\", \"container\").\n"
+             "Example:\n"
+             "    CloudRegions.get_local_container_region().name  # 'container'"}});
   document(m.attr("CloudInstanceFamily"),
            {{"",
              "The families of instance types the App lists: POPULAR, GENERAL_PURPOSE, MEMORY_OPTIMIZED "
@@ -75,13 +85,30 @@ void add_sky_def_docs(py::module_& m) {
             {"static_init", "Builds instance_type_list. Returns None."},
             {"add_dev_instances",
              "Builds instance_type_list again, with the development types. Returns None."},
-            {"find", "The catalogue's instance type of cloud and instance_type."},
-            {"get_local_region", "The local container region."},
-            {"get_default_instance_type_def", "The default instance type of cloud, a GPU one when is_gpu."},
+            {"find",
+             "The catalogue's instance type of cloud and instance_type.\n"
+             "Example:\n"
+             "    t = CloudInstances.find(\"AWS\", \"m5.xlarge\")\n"
+             "    t.cpu_cores, t.memory_gb, t.gpu_cores  # (4, 16.0, 0)"},
+            {"get_local_region",
+             "The local container region.\n"
+             "Example:\n"
+             "    CloudInstances.get_local_region().name  # 'container'"},
+            {"get_default_instance_type_def",
+             "The default instance type of cloud, a GPU one when is_gpu.\n"
+             "Example:\n"
+             "    CloudInstances.get_default_instance_type_def(\"AWS\", False).instance_type  # "
+             "'t3.micro'\n"
+             "    CloudInstances.get_default_instance_type_def(\"AWS\", True).instance_type  # "
+             "'g4dn.xlarge'"},
             {"filter",
              "A new list of the catalogue's types of family, in region_name when given, the development "
              "types\n"
-             "only when include_development_instances."}});
+             "only when include_development_instances.\n"
+             "Example:\n"
+             "    gpus = CloudInstances.filter(CloudInstanceFamily.ACCELERATED_COMPUTING, \"us-east-1\")\n"
+             "    all(t.gpu_cores > 0 for t in gpus)  # True\n"
+             "    [t.instance_type for t in gpus][:2]  # ['g4dn.xlarge', 'g4dn.2xlarge']"}});
   document(m.attr("CloudInstanceConfig"),
            {{"",
              "How a Worker Node is launched: CloudInstanceConfig(disk_size, "

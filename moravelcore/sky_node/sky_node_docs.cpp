@@ -75,8 +75,24 @@ void add_sky_node_docs(py::module_& m) {
              "    cm = CloudManager()\n"
              "    cm.refresh_node_list(CloudRegions.get_local_container_region(), LocalCloudAuth())\n"
              "    node = cm.get_ready_node_next_in_line()  # a node that answered, or None"},
-            {"has_free_tier", "True when a listed node that is not ending is of the free tier."},
-            {"get_ready_node_next_in_line", "The first listed node that is ready, or None."},
+            {"has_free_tier",
+             "True when a listed node that is not ending is of the free tier.\n"
+             "Example:\n"
+             "    region = CloudRegions.find(\"AWS\", \"us-east-1\")\n"
+             "    micro = CloudInstances.find(\"AWS\", \"t3.micro\")\n"
+             "    free = AWSSkyNode(region, \"i-0abc\", micro, \"n1\", \"small\", \"10.0.0.1\")\n"
+             "    cm = CloudManager()\n"
+             "    cm.has_free_tier  # False\n"
+             "    cm.node_list.append(free)\n"
+             "    cm.has_free_tier  # True"},
+            {"get_ready_node_next_in_line",
+             "The first listed node that is ready, or None.\n"
+             "Example:\n"
+             "    cm = CloudManager()\n"
+             "    cm.node_list += [LocalTestSkyNode(uuid=\"n1\"), LocalTestSkyNode(uuid=\"n2\")]\n"
+             "    cm.get_ready_node_next_in_line()  # None\n"
+             "    cm.node_list[1].ready = True\n"
+             "    cm.get_ready_node_next_in_line().uuid  # 'n2'"},
             {"add_to_sock_client_pool",
              "Offers sock_client (a connected worker's client) for a later get_from_sock_client_pool. "
              "Returns\n"
@@ -85,7 +101,13 @@ void add_sky_node_docs(py::module_& m) {
              "A pooled client of the node node_uuid, taken out of the pool (the node's others leave it "
              "too), or\n"
              "None."},
-            {"find_node_by_instance_id", "The listed node of instance_id, or None."},
+            {"find_node_by_instance_id",
+             "The listed node of instance_id, or None.\n"
+             "Example:\n"
+             "    cm = CloudManager()\n"
+             "    cm.node_list.append(LocalTestSkyNode(instance_id=\"local-1\", uuid=\"n1\"))\n"
+             "    cm.find_node_by_instance_id(\"local-1\").uuid, cm.find_node_by_instance_id(\"i-0abc\")  "
+             "# ('n1', None)"},
             {"find_node_by_uuid",
              "The listed node of uuid, or None.\n"
              "Example:\n"

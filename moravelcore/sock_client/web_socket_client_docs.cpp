@@ -20,13 +20,32 @@ constexpr ClientDoc kClientDocs[] = {
     {"connect",
      "Opens a new connection to the client's worker (TLS with the node's client certificate, or plain to\n"
      "the local container; through the proxy when one is set and the node is not local) and keeps it in\n"
-     "webs. Raises the connection's error."},
+     "webs. Raises the connection's error.\n"
+     "Example:\n"
+     "    client = WebSocketClient(node)\n"
+     "    client.connect()\n"
+     "    client.webs.connected  # True\n"
+     "    client.disconnect()\n"
+     "    client.webs.connected  # False"},
     {"disconnect", "Closes the client's connection, when it has one; the next request connects anew."},
     {"api_get_response",
      "Sends request and returns the typed response (<meta name>Response, its op_result the reply's\n"
-     "OPResult), or an EmptyResponse carrying the result when the reply has no body.\n" MVL_EXCHANGE},
+     "OPResult), or an EmptyResponse carrying the result when the reply has no body.\n" MVL_EXCHANGE
+     "\n"
+     "Example:\n"
+     "    client = WebSocketClient(node)\n"
+     "    reply = client.api_get_response(GetSystemStatRequest())\n"
+     "    type(reply).__name__, reply.op_result.success  # ('GetSystemStatResponse', True)\n"
+     "    client.webs.connected  # False"},
     {"api_get_op_result", "Sends request and returns the reply's OPResult.\n" MVL_EXCHANGE},
-    {"api_get_str", "Sends request and returns (the reply's text or None, its OPResult).\n" MVL_EXCHANGE},
+    {"api_get_str",
+     "Sends request and returns (the reply's text or None, its OPResult).\n" MVL_EXCHANGE
+     "\n"
+     "Example:\n"
+     "    client = WebSocketClient(node)\n"
+     "    text, r = client.api_get_str(GetSystemStatRequest(), auto_shutdown=False)\n"
+     "    r.success, client.webs.connected  # (True, True)\n"
+     "    client.disconnect()"},
     {"api_get_df",
      "Sends request and returns (a pandas DataFrame read from the reply or None, its OPResult).\n" MVL_EXCHANGE},
     {"api_start_multipart_app_to_node",
@@ -44,7 +63,12 @@ constexpr ClientDoc kClientDocs[] = {
     {"api_upload_files",
      "Sends local files, and folders with recursive, to node_dir_path on the node, each target path without\n"
      "client_path_to_cut; with skip_unmodified_files, files whose node copy has the same size and time stay.\n"
-     "Raises TypeError when node_dir_path is not text, and the transfer's errors."},
+     "Raises TypeError when node_dir_path is not text, and the transfer's errors.\n"
+     "Example:\n"
+     "    client = WebSocketClient(node)\n"
+     "    client.api_upload_files([\"data/customers.csv\"], \"/home/ubuntu/up\", \"data/\")\n"
+     "    client.api_download_files([\"/home/ubuntu/up/customers.csv\"], \"back\", \"/home/ubuntu/up/\")\n"
+     "    os.listdir(\"back\")  # ['customers.csv']"},
     {"api_download_files",
      "Fetches node files, and folders with recursive, into client_dir_path, each local path without\n"
      "node_path_to_cut and a leading /; with skip_unmodified_files, unchanged local copies stay. Each file is\n"

@@ -123,8 +123,23 @@ void add_transfer_def(py::module_& m) {
       "    copy = FileTransferDef(here, None, here, None, [\"data\"], \"copy\", \"data/\")\n"
       "    copy.file_transfer_type  # FileTransferType.LOCAL_TO_LOCAL\n"
       "    copy.source_text, copy.target_text  # ('Local : data/', 'Local : copy')");
-  b.member_doc("source_text", "Where the files come from, as text: the side, its address and source_path_to_cut.");
-  b.member_doc("target_text", "Where the files go, as text: the side, its address and the target folder.");
+  b.member_doc("source_text",
+               "Where the files come from, as text: the side, its address and source_path_to_cut.\n"
+               "Example:\n"
+               "    bucket = S3ConnConf(s3_bucket=\"sales\")\n"
+               "    here, node = DiskFileConnConf(), LocalTestSkyNode()\n"
+               "    up = FileTransferDef(here, None, bucket, node, [\"data/customers.csv\"], \"2024\", "
+               "\"data/\")\n"
+               "    up.file_transfer_type, up.source_text  # (FileTransferType.LOCAL_TO_CLOUD, 'Local : "
+               "data/')");
+  b.member_doc("target_text",
+               "Where the files go, as text: the side, its address and the target folder.\n"
+               "Example:\n"
+               "    bucket = S3ConnConf(s3_bucket=\"sales\")\n"
+               "    here, node = DiskFileConnConf(), LocalTestSkyNode()\n"
+               "    up = FileTransferDef(here, None, bucket, node, [\"data/customers.csv\"], \"2024\", "
+               "\"data/\")\n"
+               "    up.target_text  # 'Cloud : 2024'");
   m.attr("FileTransferDef") = b.build();
 }
 

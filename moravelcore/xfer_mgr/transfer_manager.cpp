@@ -210,7 +210,15 @@ void add_transfer_manager(py::module_& m) {
                "Moves the files (after get_ready when that has not run) and returns when the last is sent; the\n"
                "status becomes FINISHED. Files the target holds unchanged are skipped when the definition says\n"
                "so. Raises SystemError \"Couldn't start transfer\" when it is not ready, and the transfer's errors;\n"
-               "its workers are ended either way.");
+               "its workers are ended either way.\n"
+               "Example:\n"
+               "    here = DiskFileConnConf()\n"
+               "    sent = []\n"
+               "    copy = FileTransferDef(here, None, here, None, [\"data\"], \"copy\", \"data/\")\n"
+               "    told = lambda path, size: sent.append(path)\n"
+               "    FileTransferManager(GatewayManager(), copy, told).transfer()\n"
+               "    FileTransferManager(GatewayManager(), copy, told).transfer()  # the file is unchanged: skipped\n"
+               "    sent, os.listdir(\"copy\")  # (['data/customers.csv'], ['customers.csv'])");
   m.attr("FileTransferManager") = b.build();
 }
 
