@@ -54,8 +54,10 @@ std::string type_kind(py::handle type) {
   static constexpr Kind kKinds[] = {{"Text", "text"},         {"String", "text"},       {"Integer", "integer"},
                                     {"Decimal", "number"},    {"Double", "number"},     {"Date Time", "date-time"},
                                     {"DateTime", "date-time"}, {"Boolean", "boolean"}};
-  for (const Kind& k : kKinds)
-    if (mvl::eq(type, py::str(k.text))) return k.kind;
+  // Texts only: pandas' NA compares without a truth.
+  if (PyUnicode_Check(type.ptr()))
+    for (const Kind& k : kKinds)
+      if (PyUnicode_CompareWithASCIIString(type.ptr(), k.text) == 0) return k.kind;
   mvl::attribute_error("Unknown data type " + mvl::str(type) + " (" + column_type_help(type).substr(2) + ")");
 }
 

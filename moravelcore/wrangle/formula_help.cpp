@@ -10,6 +10,7 @@
 #include "formula_ast.hpp"
 #include "formula_kinds.hpp"
 #include "formula_translate.hpp"
+#include "param_shapes.hpp"
 
 namespace mvl::wrangle {
 
@@ -704,7 +705,8 @@ void explain_missing_column(py::error_already_set& e, py::handle df, py::handle 
                                                      : py::reinterpret_borrow<py::object>(names);
     for (py::handle n : listed) {
       if (PyList_Check(n.ptr()) || PyTuple_Check(n.ptr())) continue;  // a shape the step reports itself
-      if (!PyUnicode_Check(n.ptr()) && !PyLong_Check(n.ptr())) continue;
+      const bool label = PyUnicode_Check(n.ptr()) || PyLong_Check(n.ptr()) || PyFloat_Check(n.ptr());
+      if (!label && !missing_scalar(n)) continue;
       if (columns.contains(n)) continue;
       e.value().attr("args") = py::make_tuple(py::str(missing_column_text(n, columns)));
       return;

@@ -1073,6 +1073,12 @@ py::object once_each(py::object cols) {
   return py::len(out) == py::len(cols) ? cols : py::object(out);
 }
 
+// The technique is a text compared as it is: another value (pandas' NA,
+// whose comparison has no truth) is no technique.
+bool is_technique(py::handle technique, const char* name) {
+  return PyUnicode_Check(technique.ptr()) && PyUnicode_CompareWithASCIIString(technique.ptr(), name) == 0;
+}
+
 py::object handle_missing(py::object df, py::handle step) {
   py::object params = step.attr("step_params");
   py::object keys = mvl::loaded("moravelcore.steps").attr("StepParam");
@@ -1081,27 +1087,31 @@ py::object handle_missing(py::object df, py::handle step) {
   py::object custom = param_in(params, keys, "HANDLE_MISSING_CUSTOM_VALUE", py::str("0"));
   // One name, as pandas' dropna(subset="m") reads it (iterated, a text was
   // its letters, and a label of several levels its parts, each taken for a
-  // column).
+  // column). A number is one label too: the column 0 of a file read without
+  // its header is no empty list of every column, and Dask cannot iterate it.
+  // None stays every column.
   cols = listed_names(df, cols);
-  if ((PyUnicode_Check(cols.ptr()) && PyUnicode_GET_LENGTH(cols.ptr()) > 0) || PyTuple_Check(cols.ptr())) {
+  const bool number = PyLong_Check(cols.ptr()) || PyFloat_Check(cols.ptr()) || PyIndex_Check(cols.ptr()) ||
+                      (!cols.is_none() && missing_scalar(cols));
+  if ((PyUnicode_Check(cols.ptr()) && PyUnicode_GET_LENGTH(cols.ptr()) > 0) || PyTuple_Check(cols.ptr()) || number) {
     py::list one;
     one.append(cols);
     cols = one;
   }
-  if (mvl::eq(technique, py::str("custom"))) refuse_listed_value(custom);
+  if (is_technique(technique, "custom")) refuse_listed_value(custom);
   bool all_columns = !truthy(cols);
   refuse_list_labels(df, cols);
   cols = under_names(df, cols);
   // A column listed again is filled once, as the statistics fill it.
-  if (mvl::eq(technique, py::str("custom"))) cols = once_each(cols);
+  if (is_technique(technique, "custom")) cols = once_each(cols);
 
-  if (mvl::eq(technique, py::str("delete"))) {
+  if (is_technique(technique, "delete")) {
     if (all_columns) return own_frame(df.attr("dropna")());
     return own_frame(df.attr("dropna")(py::arg("subset") = cols));
   }
   // A mapping fills column by column: over every column of a Dask frame as
   // over a listed few, so that Dask's labels take the partition path below.
-  if (all_columns && is_dask(df) && mvl::eq(technique, py::str("custom")) && PyDict_Check(custom.ptr())) {
+  if (all_columns && is_dask(df) && is_technique(technique, "custom") && PyDict_Check(custom.ptr())) {
     cols = df.attr("columns").attr("tolist")();
     all_columns = false;
   }
@@ -1117,7 +1127,7 @@ py::object handle_missing(py::object df, py::handle step) {
     labels.append(c);
     made.append(value);
   };
-  if (mvl::eq(technique, py::str("custom"))) {
+  if (is_technique(technique, "custom")) {
     py::object fill = fill_number(custom);
     if (all_columns) return fill_columns(df, df.attr("columns"), fill);
     // The listed columns' copy goes before the filled ones are set, as in
@@ -1143,12 +1153,12 @@ py::object handle_missing(py::object df, py::handle step) {
     for (size_t i = 0; i < py::len(cols); ++i) put(cols[py::int_(i)], filled[names[i]]);
     return dask_with_columns(df, labels, made);
   }
-  if (mvl::eq(technique, py::str("polynomial"))) refuse_polynomial(df, cols);
+  if (is_technique(technique, "polynomial")) refuse_polynomial(df, cols);
   bool dask = truthy(cols) && is_dask(df);
   bool dates_keep = truthy(cols) && !frame_engine(df).fills_dates_with_text();
-  const char* stat = mvl::eq(technique, py::str("minimum"))   ? "min"
-                     : mvl::eq(technique, py::str("average")) ? "mean"
-                     : mvl::eq(technique, py::str("maximum")) ? "max"
+  const char* stat = is_technique(technique, "minimum")   ? "min"
+                     : is_technique(technique, "average") ? "mean"
+                     : is_technique(technique, "maximum") ? "max"
                                                               : nullptr;
   // The number columns' fills, asked of the engine at once (Spark computes
   // them all in one aggregate). A number column listed again is left as its first
@@ -1232,7 +1242,7 @@ py::object handle_missing(py::object df, py::handle step) {
         continue;
       else if (stat)
         fill = column.attr(stat)();
-      else if (mvl::eq(technique, py::str("polynomial")))
+      else if (is_technique(technique, "polynomial"))
         put(c, column.attr("interpolate")(py::arg("method") = "polynomial", py::arg("order") = 3));
       else
         mvl::attribute_error("Unknown technique " + mvl::str(technique) + missing_technique_help(technique));

@@ -189,10 +189,10 @@ void check_param_kinds(py::handle step) {
   } else if (is("DELETE_COLUMNS") || is("HANDLE_MISSING")) {
     // pandas' drop of None deletes nothing and fails, whatever the labels,
     // and of a mapping drops its keys' columns; its fill takes None for
-    // every column, and no mapping for a list.
+    // every column, and no mapping or set for a list.
     py::object v = at("COLUMN_LIST");
     const bool del = is("DELETE_COLUMNS");
-    if (v && ((del && v.is_none()) || PyDict_Check(v.ptr())))
+    if (v && ((del && v.is_none()) || PyDict_Check(v.ptr()) || (!del && PyAnySet_Check(v.ptr()))))
       mvl::type_error(std::string(del ? "DELETE_COLUMNS" : "HANDLE_MISSING") +
                       " step parameter COLUMN_LIST must be a list of column names, such as ['city']" +
                       got(v));
@@ -205,6 +205,12 @@ void check_param_kinds(py::handle step) {
         !mvl::is_instance(pat, mvl::attr("re", "Pattern")))
       mvl::type_error("SPLIT_COLUMN step parameter SPLIT_USING must be the separator, a text such as ',' (or "
                       "None for blanks)" + got(pat));
+    // pandas reads the empty text as a pattern that matches before each
+    // cell's first character: every first segment empty, the cell whole in
+    // the next.
+    if (pat && PyUnicode_Check(pat.ptr()) && PyUnicode_GET_LENGTH(pat.ptr()) == 0)
+      mvl::value_error("SPLIT_COLUMN step parameter SPLIT_USING is the empty text, which separates nothing; give "
+                       "the separator, a text such as ',' (or None for blanks)");
     // A decimal of whole value (-1.0, 2.0) is its whole number: the step
     // takes it as such on every engine.
     py::object n = at("NUMBER_OF_SPLITS");

@@ -81,8 +81,10 @@ void explain_named_columns(py::error_already_set& e, py::handle df, py::handle s
     py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
     if (!params.contains(k)) return;
     py::object names = params[k];
-    // A single number stands for the one column it labels, as pandas reads it.
-    const bool single = one || PyLong_Check(names.ptr());
+    // A single number (NaN, pandas' NA) stands for the one column it labels,
+    // as pandas reads it.
+    const bool single = one || PyLong_Check(names.ptr()) || PyFloat_Check(names.ptr()) ||
+                        PyIndex_Check(names.ptr()) || missing_scalar(names);
     explain_missing_column(e, df, single ? py::object(py::make_tuple(names)) : names);
   } catch (py::error_already_set& inner) {
     mvl::catch_only(inner);  // explaining must never hide the error it explains
@@ -102,8 +104,10 @@ void refuse_names_of_another_kind(py::handle df, py::handle names, std::string_v
     // Other sequences (a pandas Index of the names) are read as always, and
     // so is a number or None that labels a column (a file read without its
     // header has columns 0, 1, ...).
-    bool other = PyDict_Check(names.ptr());
-    if (names.is_none() || PyLong_Check(names.ptr()) || PyFloat_Check(names.ptr())) {
+    // A set has no order to sort or group by (pandas failed with "'set'
+    // object is not callable", or took it for one label).
+    bool other = PyDict_Check(names.ptr()) || PyAnySet_Check(names.ptr());
+    if (names.is_none() || PyLong_Check(names.ptr()) || PyFloat_Check(names.ptr()) || missing_scalar(names)) {
       int present = PySequence_Contains(df.attr(mvl::name<"columns">()).ptr(), names.ptr());
       if (present < 0) throw py::error_already_set();
       other = present == 0;

@@ -223,6 +223,25 @@ MEANS_NOTHING = [
         HANDLE_MISSING_CUSTOM_VALUE={"kind": "-", "m": np.float32("nan")}), ValueError,
      f"HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE gives column 'm' float32 {np.float32('nan')!r}" +
      UNFILLED),
+    # a set has no order to sort or group by: pandas said "'set' object is not callable" or took it for a label
+    (mk("SORT", COLUMN_LIST={"spend"}), TypeError,
+     "SORT step parameter COLUMN_LIST must be a list of column names, such as ['city']; got set {'spend'}"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST={"m"}), TypeError,
+     "HANDLE_MISSING step parameter COLUMN_LIST must be a list of column names, such as ['city']; got set {'m'}"),
+    (mk("GROUP_BY", COLUMN_LIST=pd.NA, GROUP_BY_AGG_DICT={"spend": ["sum"]}), TypeError,
+     "GROUP_BY step parameter COLUMN_LIST must be a list of column names, such as ['city']; got NAType <NA>"),
+    # pandas: "[nan] not found in axis", "boolean value of NA is ambiguous"; Dask: "'float' object is not iterable"
+    (mk("DELETE_COLUMNS", COLUMN_LIST=np.nan), KeyError, "no column nan; the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="delete", COLUMN_LIST=2.5), KeyError,
+     "no column 2.5; the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=pd.NA, COLUMN_LIST=["m"]), AttributeError,
+     "Unknown technique <NA>; " + TECHNIQUES),
+    (mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="spend", COLUMN_TYPE=pd.NA), AttributeError,
+     f"Unknown data type <NA> ({TYPES})"),
+    # pandas cut every cell before its first character: an empty first part, the whole cell in the second
+    (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=""), ValueError,
+     "SPLIT_COLUMN step parameter SPLIT_USING is the empty text, which separates nothing; give the separator, a text "
+     "such as ',' (or None for blanks)"),
 ]
 WRONG_KIND += MEANS_NOTHING
 WRONG_KIND_IDS = [f"{s.step_type.value}-{i}" for i, (s, _, _) in enumerate(WRONG_KIND)]
@@ -252,14 +271,27 @@ def test_a_name_or_value_that_can_mean_nothing_is_refused_alike_on_every_engine(
     assert said(e) == message
 
 
-# Every row on Dask, two on Spark
+# Every row on Dask, three on Spark
 @pytest.mark.parametrize("engine, row", [("dask", i) for i in range(len(MEANS_NOTHING))] +
-                         [pytest.param("spark", i, marks=pytest.mark.slow) for i in (0, 3)])
+                         [pytest.param("spark", i, marks=pytest.mark.slow) for i in (0, 3, 10)])
 def test_a_missing_name_or_fill_and_a_mapping_of_columns_are_refused_alike_on_every_engine(request, wc, engine, row):
     step, exc, message = MEANS_NOTHING[row]
     with pytest.raises(exc) as e:
         computed(wc.run_step(frame_on(engine, request), step))
     assert said(e) == message
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+def test_a_number_as_the_fills_column_list_is_the_one_column_it_labels(request, wc, engine):
+    # 0 was read as no list, every column: the fill and the delete took all of them (Dask failed to iterate 1)
+    df = pd.DataFrame({0: ["a", None, "c"], 1: [1.0, None, None], 2: [None, 2.0, 3.0]})
+    got = computed(wc.run_step(frame_on(engine, request, df), mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
+                                                                  COLUMN_LIST=0, HANDLE_MISSING_CUSTOM_VALUE="x")))
+    assert got.sort_index().astype(object).where(got.notna(), None).values.tolist() == [
+        ["a", 1.0, None], ["x", None, 2.0], ["c", None, 3.0]]
+    got = computed(wc.run_step(frame_on(engine, request, df), mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="delete",
+                                                                  COLUMN_LIST=np.int64(1))))
+    assert got.index.tolist() == [0]
 
 
 def test_names_and_values_pandas_reads_with_a_meaning_still_work(wc):
