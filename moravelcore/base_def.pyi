@@ -157,10 +157,17 @@ class OPResult:
     def msgs(self) -> str | None:
         """msg, followed by "\\nDetails: " and details when details is not empty (an absent msg reads
         "None" there); msg alone otherwise (None when there is none). Read-only.
+        Example:
+            failed = OPResult(error=True, msg="Could not load", details="no such file")
+            failed.msgs  # 'Could not load\\nDetails: no such file'
         """
     def to_json(self) -> str:
         """The record as one line of JSON (worker_uuid, status, msg, details, error_code, in this order;
         ASCII only). OPResult.from_json reads it back.
+        Example:
+            r = OPResult(success=True, msg="Loaded 4000 rows")
+            back = OPResult.from_json(r.to_json())
+            back.success, back.msg  # (True, 'Loaded 4000 rows')
         """
     @staticmethod
     def from_json(json_str: str) -> OPResult:

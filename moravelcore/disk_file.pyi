@@ -18,10 +18,15 @@ class DiskFile:
     def get_file_status(path: str, recursive: bool = False) -> list[FileStatus]:
         """A FileStatus of the file path, or of each file of the folder path (every depth when
         recursive), names sorted.
+        Example:
+            found = DiskFile.get_file_status("data", recursive=True)
+            [(s.file_path, s.file_size > 0) for s in found]  # [('data/customers.csv', True)]
         """
     def load_csv(self, file_path: str, encoding: str = 'utf-8', sampling: str | None = None, samples: int | None = None, estimated_row_count: int = 0) -> _pandas.DataFrame:
         """The CSV file_path as a pandas frame, in encoding; sampling "TOP", "BOTTOM" or "RANDOM" (any
         case) reads samples rows of it.
+        Example:
+            DiskFile().load_csv("data/customers.csv", "utf-8", 4000).shape  # (4000, 7)
         """
     def load_non_csv(self, path: str) -> _pandas.DataFrame:
         """The file path as a pandas frame by its ending: Parquet, Excel (the first sheet), JSON, Feather or

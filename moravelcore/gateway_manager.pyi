@@ -78,6 +78,9 @@ class GatewayManager:
     def ping(self, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True) -> tuple[float | None, OPResult]:
         """Pings one worker (node and worker_id, or sock_client). Returns (seconds from request to reply,
         OPResult), or (None, the failed OPResult).
+        Example:
+            seconds, r = GatewayManager().ping(node, 0)
+            r.success, seconds >= 0  # (True, True)
         """
     def view_logs(self, view_moravel_log: bool = True, view_moravel_audit_log: bool = True, log_size_mb: int = 10, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None) -> tuple[str | None, str | None, OPResult]:
         """Fetches the end of the node's logs, up to log_size_mb each: the main log and the audit log as asked.
@@ -157,6 +160,11 @@ class GatewayManager:
         """A new worker on node for one worksheet: a spare one from the pool when pool is true and one waits (a
         new spare is then made in the background), else made now; auto_ping waits until it answers.
         Returns (its WebSocketClient, its worker id, OPResult); the first two are None on failure.
+        Example:
+            gateway = GatewayManager()
+            client, worker_id, r = gateway.create_worker(node, auto_ping=True, pool=False)
+            r.success, client.worker_id == worker_id  # (True, True)
+            gateway.kill_worker(node, worker_id, kill_async=False).success  # True
         """
     def kill_worker(self, node: SkyNode, worker_id: int, kill_async: bool = True, worker_uuid: str | None = None) -> OPResult:
         """Ends worker worker_id of node, which frees the table it holds. With kill_async (the default) it works
@@ -165,6 +173,10 @@ class GatewayManager:
     def kill_workers(self, node: SkyNode, worker_id_list: list[int], kill_async: bool = True) -> OPResult:
         """Ends the workers of worker_id_list on node, through its main worker; in the background with
         kill_async, else returning the node's OPResult.
+        Example:
+            gateway = GatewayManager()
+            ids = [gateway.create_worker(node, pool=False)[1] for _ in range(2)]
+            gateway.kill_workers(node, ids, kill_async=False).success  # True
         """
     def restart_node_svc(self, node: SkyNode, restart_reason_to_log: str | None = None) -> OPResult:
         """Restarts the Worker Node's service, logging restart_reason_to_log there. Returns the OPResult (the

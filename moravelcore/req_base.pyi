@@ -48,14 +48,24 @@ class ConnConf:
         """The kind's display name and where it points, as the App shows it ("Local Files ...")."""
     @property
     def friendly_long_desc(self) -> str:
-        """friendly_desc, with the sampling method and size when a sampling method is set."""
+        """friendly_desc, with the sampling method and size when a sampling method is set.
+        Example:
+            conf = DiskFileConnConf(file_path="data/customers.csv", sampling_method="TOP", sample_size=100)
+            conf.friendly_long_desc  # 'Local Files data/customers.csv (sampling TOP, 100 rows)'
+        """
     def to_dict(self) -> dict[str, Any]:
         """The configuration as a dict: conn_type's text, then each field (a data frame as None). Secrets
         are kept: this is the form a request carries to a Worker Node.
+        Example:
+            DiskFileConnConf(file_path="data/customers.csv").to_dict()["conn_type"]  # 'DISK_FILE'
         """
     def copy_secure(self) -> Self:
         """A copy of the same class with the credentials (the AWS key id and secret key) set to None; the
         configuration itself is unchanged.
+        Example:
+            s3 = S3ConnConf(s3_bucket="sales", aws_access_key_id="AKIA1", aws_secret_access_key="secret")
+            safe = s3.copy_secure()
+            safe.s3_bucket, safe.aws_secret_access_key, s3.aws_secret_access_key  # ('sales', None, 'secret')
         """
 
 

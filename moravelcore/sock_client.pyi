@@ -50,7 +50,13 @@ class WebSocketClient:
             client.webs.connected  # False
         """
     def disconnect(self) -> None:
-        """Closes the client's connection, when it has one; the next request connects anew."""
+        """Closes the client's connection, when it has one; the next request connects anew.
+        Example:
+            client = WebSocketClient(node)
+            client.api_get_op_result(PingRequest(), auto_shutdown=False).success  # True
+            client.disconnect()
+            client.webs.connected  # False
+        """
     def api_get_response(self, request: MVLRequest, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> MVLResponse:
         """Sends request and returns the typed response (<meta name>Response, its op_result the reply's
         OPResult), or an EmptyResponse carrying the result when the reply has no body.

@@ -417,6 +417,9 @@ class Step:
     def will_run_on_node(self) -> bool:
         """True when the step runs on a Worker Node: always for the NODE_ kinds (which sets run_on_node),
         otherwise run_on_node as given.
+        Example:
+            Step(StepType.SORT, {StepParam.COLUMN_LIST: ["age"]}, run_on_node=False).will_run_on_node  # False
+            Step(StepType.NODE_HANDLE_MISSING_INFER, {StepParam.COLUMN_LIST: ["age"]}).will_run_on_node  # True
         """
     def validate_step(self) -> None:
         """Checks the parameter map against the kind (see StepType for what each kind needs).
@@ -432,7 +435,10 @@ class Step:
         """
     @staticmethod
     def is_valid_method_name(method_name: str) -> bool:
-        """True when method_name is text of two or more ASCII letters, digits and _, not starting with a digit."""
+        """True when method_name is text of two or more ASCII letters, digits and _, not starting with a digit.
+        Example:
+            Step.is_valid_method_name("add_flag"), Step.is_valid_method_name("2fast")  # (True, False)
+        """
     @staticmethod
     def remove_code_comments(code: str) -> str:
         """The code without its comments: lines that are only a comment go, the rest of each line loses what
@@ -442,11 +448,18 @@ class Step:
     def get_method_name_in_code(code: str, can_start_with_underscore: bool = True) -> str:
         """The name of the first function the code defines ("def name("), comments removed; "" when it
         defines none. With can_start_with_underscore false, names beginning with _ are passed over.
+        Example:
+            Step.get_method_name_in_code("# flags\\ndef add_flag(df):\\n    return df")  # 'add_flag'
         """
     def get_conn_conf(self) -> ConnConf | None:
         """The connection configuration of a LOAD, SAVE or JOIN step: CONN_CONF through
         ConnConfFactory.create_or_get, else the JSON file CONN_CONF_FILE names when it exists; None
         for other kinds or when neither is there.
+        Example:
+            target = {"conn_type": "DISK_FILE", "file_path": "out.csv"}
+            save = Step(StepType.SAVE, {StepParam.CONN_CONF: target})
+            conf = save.get_conn_conf()
+            type(conf).__name__, conf.file_path  # ('DiskFileConnConf', 'out.csv')
         """
     def get_model_conf(self) -> ModelConfig | None:
         """The model configuration of a NODE_MODEL_BUILD step: MODEL_CONF through
@@ -454,11 +467,17 @@ class Step:
         otherwise.
         """
     def get_friendly_name(self) -> str:
-        """A one-line description of the step for the activity log and the App ("Filter with: ...")."""
+        """A one-line description of the step for the activity log and the App ("Filter with: ...").
+        Example:
+            big = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: "col[spend] > 100"})
+            big.get_friendly_name()  # 'Filter with: col[spend] > 100'
+        """
     @staticmethod
     def get_developer_friendly_type(data_type: str) -> str:
         """A type name as developers write it: "Text" gives "String", "Decimal" "Double", "Date Time"
         "DateTime"; any other value is returned as it is.
+        Example:
+            [Step.get_developer_friendly_type(t) for t in ("Text", "Decimal")]  # ['String', 'Double']
         """
     @staticmethod
     def rename_col_for_spark(col_name: str) -> str:

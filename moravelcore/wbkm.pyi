@@ -380,11 +380,28 @@ class WorksheetManager:
     def save_wbk_simple(self, dest_conn_conf: ConnConf, include_data: bool = True) -> OPResult:
         """Saves the worksheet to the file dest_conn_conf names (its file_path), as save_wbk does, without the
         check of the destination's kind. Returns an OPResult: "Completed saving Worksheet", or the error "Could not save Worksheet".
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo"]}))
+            result = mgr.save_wbk_simple(DiskFileConnConf(file_path="cities.mvl"), include_data=False)
+            result.msg, os.path.exists("cities.mvl")  # ('Completed saving Worksheet', True)
         """
     def load_wbk(self, source_conn_conf: ConnConf) -> OPResult:
         """Replaces the worksheet with the one in the worksheet file source_conn_conf names. Returns an
         OPResult; the error "Could not load Worksheet" when the file cannot be read. A JOIN step on a frame
         held in memory comes back without its frame: the result's message names it.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo"]}))
+            down = Step(StepType.SORT, {StepParam.COLUMN_LIST: ["city"], StepParam.ASCENDING_LIST: [False]})
+            mgr.run_step(down).success  # True
+            mgr.save_wbk(DiskFileConnConf(file_path="cities.mvl")).success  # True
+            other = WorksheetManager()
+            other.load_wbk(DiskFileConnConf(file_path="cities.mvl")).success  # True
+            other.wbk.df["city"].tolist()  # ['Oslo', 'Lima']
+            other.wbk.step_list[0].get_friendly_name()  # 'Sort city Descending'
+            failed = other.load_wbk(DiskFileConnConf(file_path="missing.mvl"))
+            failed.error, failed.msg.splitlines()[0]  # (True, 'Could not load Worksheet')
         """
     def get_code_friendly_wbk_name(self) -> str:
         """The worksheet's tab name as a Python identifier for generated code (lower case, _ for blanks, other

@@ -47,11 +47,18 @@ void add_base_def_docs(py::module_& m) {
             {"msgs",
              "msg, followed by \"\\n"
              "Details: \" and details when details is not empty (an absent msg reads\n"
-             "\"None\" there); msg alone otherwise (None when there is none). Read-only."},
+             "\"None\" there); msg alone otherwise (None when there is none). Read-only.\n"
+             "Example:\n"
+             "    failed = OPResult(error=True, msg=\"Could not load\", details=\"no such file\")\n"
+             "    failed.msgs  # 'Could not load\\nDetails: no such file'"},
             {"to_json",
              "The record as one line of JSON (worker_uuid, status, msg, details, error_code, in this "
              "order;\n"
-             "ASCII only). OPResult.from_json reads it back."},
+             "ASCII only). OPResult.from_json reads it back.\n"
+             "Example:\n"
+             "    r = OPResult(success=True, msg=\"Loaded 4000 rows\")\n"
+             "    back = OPResult.from_json(r.to_json())\n"
+             "    back.success, back.msg  # (True, 'Loaded 4000 rows')"},
             {"from_json",
              "A new OPResult from the JSON text to_json writes (json_str), each member passed as the "
              "keyword\n"

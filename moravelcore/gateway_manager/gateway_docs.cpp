@@ -39,7 +39,10 @@ constexpr GatewayDoc kGatewayDocs[] = {
      "    type(reply).__name__, reply.op_result.success  # ('GetSystemStatResponse', True)"},
     {"ping",
      "Pings one worker (node and worker_id, or sock_client). Returns (seconds from request to reply,\n"
-     "OPResult), or (None, the failed OPResult)."},
+     "OPResult), or (None, the failed OPResult).\n"
+     "Example:\n"
+     "    seconds, r = GatewayManager().ping(node, 0)\n"
+     "    r.success, seconds >= 0  # (True, True)"},
     {"view_logs",
      "Fetches the end of the node's logs, up to log_size_mb each: the main log and the audit log as asked.\n"
      "Returns (main log text or None, audit log text or None, OPResult)."},
@@ -98,13 +101,22 @@ constexpr GatewayDoc kGatewayDocs[] = {
     {"create_worker",
      "A new worker on node for one worksheet: a spare one from the pool when pool is true and one waits (a\n"
      "new spare is then made in the background), else made now; auto_ping waits until it answers.\n"
-     "Returns (its WebSocketClient, its worker id, OPResult); the first two are None on failure."},
+     "Returns (its WebSocketClient, its worker id, OPResult); the first two are None on failure.\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    client, worker_id, r = gateway.create_worker(node, auto_ping=True, pool=False)\n"
+     "    r.success, client.worker_id == worker_id  # (True, True)\n"
+     "    gateway.kill_worker(node, worker_id, kill_async=False).success  # True"},
     {"kill_worker",
      "Ends worker worker_id of node, which frees the table it holds. With kill_async (the default) it works\n"
      "in the background and returns success at once; otherwise it returns the node's OPResult."},
     {"kill_workers",
      "Ends the workers of worker_id_list on node, through its main worker; in the background with\n"
-     "kill_async, else returning the node's OPResult."},
+     "kill_async, else returning the node's OPResult.\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    ids = [gateway.create_worker(node, pool=False)[1] for _ in range(2)]\n"
+     "    gateway.kill_workers(node, ids, kill_async=False).success  # True"},
     {"restart_node_svc",
      "Restarts the Worker Node's service, logging restart_reason_to_log there. Returns the OPResult (the\n"
      "worker creation's failure when no worker could be made)."},

@@ -27,7 +27,13 @@ constexpr ClientDoc kClientDocs[] = {
      "    client.webs.connected  # True\n"
      "    client.disconnect()\n"
      "    client.webs.connected  # False"},
-    {"disconnect", "Closes the client's connection, when it has one; the next request connects anew."},
+    {"disconnect",
+     "Closes the client's connection, when it has one; the next request connects anew.\n"
+     "Example:\n"
+     "    client = WebSocketClient(node)\n"
+     "    client.api_get_op_result(PingRequest(), auto_shutdown=False).success  # True\n"
+     "    client.disconnect()\n"
+     "    client.webs.connected  # False"},
     {"api_get_response",
      "Sends request and returns the typed response (<meta name>Response, its op_result the reply's\n"
      "OPResult), or an EmptyResponse carrying the result when the reply has no body.\n" MVL_EXCHANGE

@@ -222,7 +222,12 @@ void add_step_docs(mvl::ClassBuilder& b) {
                "total_spend'");
   b.member_doc("will_run_on_node",
                "True when the step runs on a Worker Node: always for the NODE_ kinds (which sets run_on_node),\n"
-               "otherwise run_on_node as given.");
+               "otherwise run_on_node as given.\n"
+               "Example:\n"
+               "    Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"age\"]}, "
+               "run_on_node=False).will_run_on_node  # False\n"
+               "    Step(StepType.NODE_HANDLE_MISSING_INFER, {StepParam.COLUMN_LIST: "
+               "[\"age\"]}).will_run_on_node  # True");
   b.member_doc("validate_step",
                "Checks the parameter map against the kind (see StepType for what each kind needs).\n"
                "Raises AttributeError \"Unknown step type ...\" for a kind that is none of StepType's, and\n"
@@ -235,26 +240,43 @@ void add_step_docs(mvl::ClassBuilder& b) {
                "        problem = str(e)\n"
                "    problem  # 'Step parameter TO_COLUMN_NAME is missing'");
   b.member_doc("is_valid_method_name",
-               "True when method_name is text of two or more ASCII letters, digits and _, not starting with a digit.");
+               "True when method_name is text of two or more ASCII letters, digits and _, not starting with a digit.\n"
+               "Example:\n"
+               "    Step.is_valid_method_name(\"add_flag\"), Step.is_valid_method_name(\"2fast\")  # "
+               "(True, False)");
   b.member_doc("remove_code_comments",
                "The code without its comments: lines that are only a comment go, the rest of each line loses what\n"
                "follows its first #, and each line its leading blanks.");
   b.member_doc("get_method_name_in_code",
                "The name of the first function the code defines (\"def name(\"), comments removed; \"\" when it\n"
-               "defines none. With can_start_with_underscore false, names beginning with _ are passed over.");
+               "defines none. With can_start_with_underscore false, names beginning with _ are passed over.\n"
+               "Example:\n"
+               "    Step.get_method_name_in_code(\"# flags\\ndef add_flag(df):\\n    return df\")  # "
+               "'add_flag'");
   b.member_doc("get_conn_conf",
                "The connection configuration of a LOAD, SAVE or JOIN step: CONN_CONF through\n"
                "ConnConfFactory.create_or_get, else the JSON file CONN_CONF_FILE names when it exists; None\n"
-               "for other kinds or when neither is there.");
+               "for other kinds or when neither is there.\n"
+               "Example:\n"
+               "    target = {\"conn_type\": \"DISK_FILE\", \"file_path\": \"out.csv\"}\n"
+               "    save = Step(StepType.SAVE, {StepParam.CONN_CONF: target})\n"
+               "    conf = save.get_conn_conf()\n"
+               "    type(conf).__name__, conf.file_path  # ('DiskFileConnConf', 'out.csv')");
   b.member_doc("get_model_conf",
                "The model configuration of a NODE_MODEL_BUILD step: MODEL_CONF through\n"
                "ModelConfFactory.create_or_get, else the JSON file MODEL_CONF_FILE names when it exists; None\n"
                "otherwise.");
   b.member_doc("get_friendly_name",
-               "A one-line description of the step for the activity log and the App (\"Filter with: ...\").");
+               "A one-line description of the step for the activity log and the App (\"Filter with: ...\").\n"
+               "Example:\n"
+               "    big = Step(StepType.RUN_FILTER, {StepParam.FILTER_EXPRESSION: \"col[spend] > 100\"})\n"
+               "    big.get_friendly_name()  # 'Filter with: col[spend] > 100'");
   b.member_doc("get_developer_friendly_type",
                "A type name as developers write it: \"Text\" gives \"String\", \"Decimal\" \"Double\", \"Date Time\"\n"
-               "\"DateTime\"; any other value is returned as it is.");
+               "\"DateTime\"; any other value is returned as it is.\n"
+               "Example:\n"
+               "    [Step.get_developer_friendly_type(t) for t in (\"Text\", \"Decimal\")]  # ['String', "
+               "'Double']");
   b.member_doc("rename_col_for_spark",
                "A column name as Spark's reader makes it: \"Unnamed: 3\" becomes \"_c3\"; other names are kept.");
 }

@@ -279,11 +279,29 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "    other.wbk.row_count, len(other.wbk.step_list)  # (4000, 1)"},
     {"save_wbk_simple",
      "Saves the worksheet to the file dest_conn_conf names (its file_path), as save_wbk does, without the\n"
-     "check of the destination's kind. Returns an OPResult: \"Completed saving Worksheet\", or the error \"Could not save Worksheet\"."},
+     "check of the destination's kind. Returns an OPResult: \"Completed saving Worksheet\", or the error \"Could not save Worksheet\".\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"
+     "    result = mgr.save_wbk_simple(DiskFileConnConf(file_path=\"cities.mvl\"), include_data=False)\n"
+     "    result.msg, os.path.exists(\"cities.mvl\")  # ('Completed saving Worksheet', True)"},
     {"load_wbk",
      "Replaces the worksheet with the one in the worksheet file source_conn_conf names. Returns an\n"
      "OPResult; the error \"Could not load Worksheet\" when the file cannot be read. A JOIN step on a frame\n"
-     "held in memory comes back without its frame: the result's message names it."},
+     "held in memory comes back without its frame: the result's message names it.\n"
+     "Example:\n"
+     "    mgr = WorksheetManager()\n"
+     "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"
+     "    down = Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"city\"], StepParam.ASCENDING_LIST: "
+     "[False]})\n"
+     "    mgr.run_step(down).success  # True\n"
+     "    mgr.save_wbk(DiskFileConnConf(file_path=\"cities.mvl\")).success  # True\n"
+     "    other = WorksheetManager()\n"
+     "    other.load_wbk(DiskFileConnConf(file_path=\"cities.mvl\")).success  # True\n"
+     "    other.wbk.df[\"city\"].tolist()  # ['Oslo', 'Lima']\n"
+     "    other.wbk.step_list[0].get_friendly_name()  # 'Sort city Descending'\n"
+     "    failed = other.load_wbk(DiskFileConnConf(file_path=\"missing.mvl\"))\n"
+     "    failed.error, failed.msg.splitlines()[0]  # (True, 'Could not load Worksheet')"},
     {"get_code_friendly_wbk_name",
      "The worksheet's tab name as a Python identifier for generated code (lower case, _ for blanks, other\n"
      "characters dropped). Raises ValueError when the worksheet has no tab name.\n"

@@ -15,11 +15,16 @@ void add_disk_file_docs(py::module_& m) {
              "    top.shape, top[\"customer_id\"].tolist()  # ((5, 7), [1, 2, 3, 4, 5])"},
             {"get_file_status",
              "A FileStatus of the file path, or of each file of the folder path (every depth when\n"
-             "recursive), names sorted."},
+             "recursive), names sorted.\n"
+             "Example:\n"
+             "    found = DiskFile.get_file_status(\"data\", recursive=True)\n"
+             "    [(s.file_path, s.file_size > 0) for s in found]  # [('data/customers.csv', True)]"},
             {"load_csv",
              "The CSV file_path as a pandas frame, in encoding; sampling \"TOP\", \"BOTTOM\" or "
              "\"RANDOM\" (any\n"
-             "case) reads samples rows of it."},
+             "case) reads samples rows of it.\n"
+             "Example:\n"
+             "    DiskFile().load_csv(\"data/customers.csv\", \"utf-8\", 4000).shape  # (4000, 7)"},
             {"load_non_csv",
              "The file path as a pandas frame by its ending: Parquet, Excel (the first sheet), JSON, "
              "Feather or\n"

@@ -25,15 +25,28 @@ void add_req_base_docs(py::module_& m) {
             {"friendly_desc",
              "The kind's display name and where it points, as the App shows it (\"Local Files ...\")."},
             {"friendly_long_desc",
-             "friendly_desc, with the sampling method and size when a sampling method is set."},
+             "friendly_desc, with the sampling method and size when a sampling method is set.\n"
+             "Example:\n"
+             "    conf = DiskFileConnConf(file_path=\"data/customers.csv\", sampling_method=\"TOP\", "
+             "sample_size=100)\n"
+             "    conf.friendly_long_desc  # 'Local Files data/customers.csv (sampling TOP, 100 rows)'"},
             {"to_dict",
              "The configuration as a dict: conn_type's text, then each field (a data frame as None). "
              "Secrets\n"
-             "are kept: this is the form a request carries to a Worker Node."},
+             "are kept: this is the form a request carries to a Worker Node.\n"
+             "Example:\n"
+             "    DiskFileConnConf(file_path=\"data/customers.csv\").to_dict()[\"conn_type\"]  # "
+             "'DISK_FILE'"},
             {"copy_secure",
              "A copy of the same class with the credentials (the AWS key id and secret key) set to None; "
              "the\n"
-             "configuration itself is unchanged."}});
+             "configuration itself is unchanged.\n"
+             "Example:\n"
+             "    s3 = S3ConnConf(s3_bucket=\"sales\", aws_access_key_id=\"AKIA1\", "
+             "aws_secret_access_key=\"secret\")\n"
+             "    safe = s3.copy_secure()\n"
+             "    safe.s3_bucket, safe.aws_secret_access_key, s3.aws_secret_access_key  # ('sales', None, "
+             "'secret')"}});
   document(m.attr("DiskFileConnConf"),
            {{"",
              "A file (or folder) on this machine: DiskFileConnConf(file_path=..., sampling_method=...,\n"

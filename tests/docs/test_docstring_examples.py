@@ -161,10 +161,11 @@ GIVEN = {
     "cred_token.CredTokenManager": ("aws_user", None),
     "gateway_manager.GatewayManager": ("worker_node", None),
     **{f"gateway_manager.GatewayManager.{m}": ("worker_node", None)
-       for m in ("get_op_result", "get_str", "get_response", "api_get_sock_client", "upload_files")},
+       for m in ("get_op_result", "get_str", "get_response", "api_get_sock_client", "upload_files", "ping",
+                 "create_worker", "kill_workers")},
     "sock_client.WebSocketClient": ("worker_node", None),
     **{f"sock_client.WebSocketClient.{m}": ("worker_node", None)
-       for m in ("connect", "api_get_response", "api_get_str", "api_upload_files")},
+       for m in ("connect", "disconnect", "api_get_response", "api_get_str", "api_upload_files")},
 }
 
 
