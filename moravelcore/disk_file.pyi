@@ -62,6 +62,12 @@ class WbkFile:
     def read_wbk_file(file_path: str) -> WbkFileContent:
         """The WbkFileContent of the worksheet file file_path. Raises zipfile.BadZipFile for another file,
         KeyError when it has no worksheet.json.
+        Example:
+            mgr = WorksheetManager()
+            mgr.load_df(pd.DataFrame({"city": ["Lima"]}))
+            mgr.save_wbk(DiskFileConnConf(file_path="cities.mvl")).success  # True
+            content = WbkFile.read_wbk_file("cities.mvl")
+            sorted(vars(content))  # ['original_data_bytes_io', 'present_data_bytes_io', 'wbk_data_dict']
         """
     INFLATE_RATIO_LIMIT: int
     INFLATE_FLOOR_BYTES: int

@@ -56,10 +56,17 @@ class CoreTextUtil:
     """Small text helpers."""
     @staticmethod
     def get_last_index_of(text: str | None, sub: str) -> int | None:
-        """The last index of sub in text, or None when it is absent or text is None."""
+        """The last index of sub in text, or None when it is absent or text is None.
+        Example:
+            CoreTextUtil.get_last_index_of("a/b/c.csv", "/")  # 3
+            CoreTextUtil.get_last_index_of("c.csv", "/")  # None
+        """
     @staticmethod
     def get_hashed_text(text: str) -> str:
-        """The SHA-256 of text's UTF-8 bytes, as hexadecimal text. Raises TypeError for a non-text value."""
+        """The SHA-256 of text's UTF-8 bytes, as hexadecimal text. Raises TypeError for a non-text value.
+        Example:
+            len(CoreTextUtil.get_hashed_text("moravel"))  # 64
+        """
 
 
 class DateUtil:
@@ -69,6 +76,9 @@ class DateUtil:
         """A datetime from value: a datetime as it is, a date at midnight, a number (or numeric text) as a
         POSIX time in local time, other text as dateutil reads it; None for None, "" or what cannot be
         read.
+        Example:
+            DateUtil.parse("2024-05-01T10:30:00").isoformat()  # '2024-05-01T10:30:00'
+            DateUtil.parse(None)  # None
         """
 
 
@@ -76,7 +86,10 @@ class MathUtil:
     """Percentages of sample sizes."""
     @staticmethod
     def to_percentage(part: float | None, whole: float | None) -> float:
-        """part / whole x 100; 100.0 when part is None or whole is None or 0."""
+        """part / whole x 100; 100.0 when part is None or whole is None or 0.
+        Example:
+            MathUtil.to_percentage(25, 200), MathUtil.calculate_with_percentage(200, 12.5)  # (12.5, 25.0)
+        """
     @staticmethod
     def calculate_with_percentage(total: float, percentage: float) -> float:
         """total x percentage / 100. Raises TypeError "total is None" when total is None."""

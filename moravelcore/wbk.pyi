@@ -90,9 +90,17 @@ class ActivityLog:
     def create_from_dict(activity_log_dict: dict[Any, Any]) -> ActivityLog:
         """A new entry from its dict in the worksheet JSON (activity_log_dict); missing or unreadable keys
         keep their defaults. Raises TypeError for a value that is neither a dict nor None.
+        Example:
+            entry = ActivityLog(ActivityState.ERROR, "Prices missing", ActivityType.SYS_LOG, "ann")
+            back = ActivityLog.create_from_dict(vars(entry))
+            back.activity_text, back.log_time == entry.log_time  # ('Prices missing', True)
         """
     def belongs_to(self, username: str | None) -> bool:
-        """True when the entry was written by username (two None count as equal)."""
+        """True when the entry was written by username (two None count as equal).
+        Example:
+            entry = ActivityLog(ActivityState.SUCCESSFUL, "Checked", ActivityType.COMMENT, "ann")
+            entry.belongs_to("ann"), entry.belongs_to("bob"), entry.is_comment  # (True, False, True)
+        """
     @property
     def is_comment(self) -> bool:
         """True for a user's comment (activity_type COMMENT)."""
@@ -150,25 +158,51 @@ class SamplingSettings:
         """
     @staticmethod
     def create_empty() -> SamplingSettings:
-        """New settings with no row counts and every other field at its default."""
+        """New settings with no row counts and every other field at its default.
+        Example:
+            s = SamplingSettings.create_empty()
+            s.total_rows, s.sampling_technique  # (None, 'All')
+        """
     def initialize(self) -> None:
-        """Picks "All" or "Top" and the sample sizes from total_rows."""
+        """Picks "All" or "Top" and the sample sizes from total_rows.
+        Example:
+            s = SamplingSettings(total_rows=2_000_000)
+            s.initialize()
+            s.sampling_technique, s.sample_size_app, s.sample_size_node  # ('Top', 20000, 20000)
+        """
     def change_with_sampling_technique(self, sampling_technique: str | None) -> None:
         """Sets the technique ("All" or "Top", any case) and the sample sizes that go with it. Raises
         TypeError for a value that is not text or None.
+        Example:
+            s = SamplingSettings(total_rows=2_000_000)
+            s.change_with_sampling_technique("All")
+            s.sampling_technique, s.sample_size_app  # ('All', 2000000)
         """
     def change_with_percentage(self, percentage: int) -> None:
-        """Sets the App sample to percentage of the total rows, and the sample sizes."""
+        """Sets the App sample to percentage of the total rows, and the sample sizes.
+        Example:
+            s = SamplingSettings(total_rows=2_000_000)
+            s.change_with_percentage(5)
+            s.sample_size_app  # 100000
+        """
     def change_with_sample_size_app(self, sample_size_app: int, round_rows: bool = True) -> None:
         """Sets the App sample to sample_size_app rows (rounded to a readable number when round_rows), and
         the percentage.
+        Example:
+            s = SamplingSettings(total_rows=2_000_000)
+            s.change_with_sample_size_app(123_456)
+            s.sample_size_app  # 120000
         """
     def change_with_sample_size_node(self, sample_size_node: int, round_rows: bool = True) -> None:
         """Sets the Worker Node sample to sample_size_node rows (rounded to a readable number when
         round_rows).
         """
     def create_eng_conf(self) -> EngConf:
-        """The engine configuration of the chosen engine (an EngConf of req_base)."""
+        """The engine configuration of the chosen engine (an EngConf of req_base).
+        Example:
+            s = SamplingSettings(total_rows=1000, engine=MVLEng.DASK)
+            type(s.create_eng_conf()).__name__  # 'DaskEngConf'
+        """
 
 
 class Worksheet:

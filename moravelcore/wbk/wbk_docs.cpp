@@ -30,8 +30,19 @@ void add_wbk_docs(py::module_& m) {
             {"create_from_dict",
              "A new entry from its dict in the worksheet JSON (activity_log_dict); missing or unreadable "
              "keys\n"
-             "keep their defaults. Raises TypeError for a value that is neither a dict nor None."},
-            {"belongs_to", "True when the entry was written by username (two None count as equal)."},
+             "keep their defaults. Raises TypeError for a value that is neither a dict nor None.\n"
+             "Example:\n"
+             "    entry = ActivityLog(ActivityState.ERROR, \"Prices missing\", ActivityType.SYS_LOG, "
+             "\"ann\")\n"
+             "    back = ActivityLog.create_from_dict(vars(entry))\n"
+             "    back.activity_text, back.log_time == entry.log_time  # ('Prices missing', True)"},
+            {"belongs_to",
+             "True when the entry was written by username (two None count as equal).\n"
+             "Example:\n"
+             "    entry = ActivityLog(ActivityState.SUCCESSFUL, \"Checked\", ActivityType.COMMENT, "
+             "\"ann\")\n"
+             "    entry.belongs_to(\"ann\"), entry.belongs_to(\"bob\"), entry.is_comment  # (True, False, "
+             "True)"},
             {"is_comment", "True for a user's comment (activity_type COMMENT)."},
             {"is_sys_log", "True for an entry the system wrote (activity_type SYS_LOG)."}});
   document(m.attr("ColViewStat"),
@@ -66,22 +77,47 @@ void add_wbk_docs(py::module_& m) {
              "New settings from their dict in the worksheet JSON (None gives the defaults). Raises "
              "TypeError for\n"
              "a value that is not a plain dict or None."},
-            {"create_empty", "New settings with no row counts and every other field at its default."},
-            {"initialize", "Picks \"All\" or \"Top\" and the sample sizes from total_rows."},
+            {"create_empty",
+             "New settings with no row counts and every other field at its default.\n"
+             "Example:\n"
+             "    s = SamplingSettings.create_empty()\n"
+             "    s.total_rows, s.sampling_technique  # (None, 'All')"},
+            {"initialize",
+             "Picks \"All\" or \"Top\" and the sample sizes from total_rows.\n"
+             "Example:\n"
+             "    s = SamplingSettings(total_rows=2_000_000)\n"
+             "    s.initialize()\n"
+             "    s.sampling_technique, s.sample_size_app, s.sample_size_node  # ('Top', 20000, 20000)"},
             {"change_with_sampling_technique",
              "Sets the technique (\"All\" or \"Top\", any case) and the sample sizes that go with it. "
              "Raises\n"
-             "TypeError for a value that is not text or None."},
+             "TypeError for a value that is not text or None.\n"
+             "Example:\n"
+             "    s = SamplingSettings(total_rows=2_000_000)\n"
+             "    s.change_with_sampling_technique(\"All\")\n"
+             "    s.sampling_technique, s.sample_size_app  # ('All', 2000000)"},
             {"change_with_percentage",
-             "Sets the App sample to percentage of the total rows, and the sample sizes."},
+             "Sets the App sample to percentage of the total rows, and the sample sizes.\n"
+             "Example:\n"
+             "    s = SamplingSettings(total_rows=2_000_000)\n"
+             "    s.change_with_percentage(5)\n"
+             "    s.sample_size_app  # 100000"},
             {"change_with_sample_size_app",
              "Sets the App sample to sample_size_app rows (rounded to a readable number when "
              "round_rows), and\n"
-             "the percentage."},
+             "the percentage.\n"
+             "Example:\n"
+             "    s = SamplingSettings(total_rows=2_000_000)\n"
+             "    s.change_with_sample_size_app(123_456)\n"
+             "    s.sample_size_app  # 120000"},
             {"change_with_sample_size_node",
              "Sets the Worker Node sample to sample_size_node rows (rounded to a readable number when\n"
              "round_rows)."},
-            {"create_eng_conf", "The engine configuration of the chosen engine (an EngConf of req_base)."}});
+            {"create_eng_conf",
+             "The engine configuration of the chosen engine (an EngConf of req_base).\n"
+             "Example:\n"
+             "    s = SamplingSettings(total_rows=1000, engine=MVLEng.DASK)\n"
+             "    type(s.create_eng_conf()).__name__  # 'DaskEngConf'"}});
   document(m.attr("Worksheet"),
            {{"",
              "A worksheet: its data (df, a frame of any engine, and original_df, the data as loaded), "

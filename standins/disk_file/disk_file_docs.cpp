@@ -51,7 +51,14 @@ void add_disk_file_docs(py::module_& m) {
             {"read_wbk_file",
              "The WbkFileContent of the worksheet file file_path. Raises zipfile.BadZipFile for another "
              "file,\n"
-             "KeyError when it has no worksheet.json."}});
+             "KeyError when it has no worksheet.json.\n"
+             "Example:\n"
+             "    mgr = WorksheetManager()\n"
+             "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\"]}))\n"
+             "    mgr.save_wbk(DiskFileConnConf(file_path=\"cities.mvl\")).success  # True\n"
+             "    content = WbkFile.read_wbk_file(\"cities.mvl\")\n"
+             "    sorted(vars(content))  # ['original_data_bytes_io', 'present_data_bytes_io', "
+             "'wbk_data_dict']"}});
 }
 
 }  // namespace mvl::disk_file

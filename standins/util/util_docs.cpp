@@ -42,10 +42,15 @@ void add_util_docs(py::module_& m) {
   document(m.attr("CoreTextUtil"),
            {{"", "Small text helpers."},
             {"get_last_index_of",
-             "The last index of sub in text, or None when it is absent or text is None."},
+             "The last index of sub in text, or None when it is absent or text is None.\n"
+             "Example:\n"
+             "    CoreTextUtil.get_last_index_of(\"a/b/c.csv\", \"/\")  # 3\n"
+             "    CoreTextUtil.get_last_index_of(\"c.csv\", \"/\")  # None"},
             {"get_hashed_text",
              "The SHA-256 of text's UTF-8 bytes, as hexadecimal text. Raises TypeError for a non-text "
-             "value."}});
+             "value.\n"
+             "Example:\n"
+             "    len(CoreTextUtil.get_hashed_text(\"moravel\"))  # 64"}});
   document(m.attr("DateUtil"),
            {{"", "Reading dates as the worksheet file stores them."},
             {"parse",
@@ -53,10 +58,17 @@ void add_util_docs(py::module_& m) {
              "as a\n"
              "POSIX time in local time, other text as dateutil reads it; None for None, \"\" or what "
              "cannot be\n"
-             "read."}});
+             "read.\n"
+             "Example:\n"
+             "    DateUtil.parse(\"2024-05-01T10:30:00\").isoformat()  # '2024-05-01T10:30:00'\n"
+             "    DateUtil.parse(None)  # None"}});
   document(m.attr("MathUtil"),
            {{"", "Percentages of sample sizes."},
-            {"to_percentage", "part / whole x 100; 100.0 when part is None or whole is None or 0."},
+            {"to_percentage",
+             "part / whole x 100; 100.0 when part is None or whole is None or 0.\n"
+             "Example:\n"
+             "    MathUtil.to_percentage(25, 200), MathUtil.calculate_with_percentage(200, 12.5)  # (12.5, "
+             "25.0)"},
             {"calculate_with_percentage",
              "total x percentage / 100. Raises TypeError \"total is None\" when total is None."}});
   document(m.attr("NumberUtil"),
