@@ -449,6 +449,38 @@ def test_a_blank_cell_on_spark_gives_what_pandas_gives(ps, label, kind, column):
     assert not problems, "\n".join(problems)
 
 
+# (id, read_csv's dtype_backend or None, the column read, the step)
+SPARK_TYPED = [
+    ("map read_csv truths", None, "b", mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code")),
+    ("map nullable truths", "numpy_nullable", "b", mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code")),
+    ("Boolean of nullable integers", "numpy_nullable", "i",
+     mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean")),
+    ("Boolean of nullable decimals", "numpy_nullable", "x",
+     mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean")),
+]
+
+
+@pytest.mark.slow
+def test_a_blank_truth_or_nullable_number_on_spark_gives_what_pandas_gives(ps):
+    # Spark refused the map of truths (its CASE's default was a missing
+    # truth beside the codes), blank or not; "Boolean" of nullable numbers
+    # holding a blank kept the numbers, saying it succeeded.
+    csv = "b,i,x\nTrue,2,1.5\n,,\nFalse,0,0.0\nTrue,2,1.5\n"
+    problems = []
+    for ident, backend, name, st in SPARK_TYPED:
+        read = pd.read_csv(io.StringIO(csv), **({"dtype_backend": backend} if backend else {}))
+        df = frame(read[name])
+        want = WrangleC().run_step(df.copy(), st)
+        got = WrangleC().run_step(ps.from_pandas(df.copy()), st).to_pandas()
+        if st.step_type == StepType.CATEGORICAL_MAP:  # codes in Spark's order: each value its own
+            codes = list(got["c_code"])
+            if codes[0] != codes[3] or len({codes[0], codes[1], codes[2]}) != 3:
+                problems.append(f"{ident}: the codes {codes}")
+        elif got["c"].dtype != want["c"].dtype or cells(got) != cells(want):
+            problems.append(f"{ident}: {got['c'].dtype} {cells(got)}, pandas {want['c'].dtype} {cells(want)}")
+    assert not problems, "\n".join(problems)
+
+
 def test_dask_joins_of_frames_alike_but_for_their_nullable_types():
     # Dask names a pandas frame by a token that reads nullable cells as
     # objects: the second join's right-hand frame was the first one's, its

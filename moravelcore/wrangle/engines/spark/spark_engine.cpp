@@ -600,11 +600,16 @@ class SparkEngine final : public FrameEngine {
   // default is a missing cell of that type. Dates mix with no integer code
   // (a timestamp beside integers), and their NaT is no literal Spark can
   // compare: they map their present values, and every other row (only the
-  // missing ones) takes the missing cells' code as the CASE's default.
+  // missing ones) takes the missing cells' code as the CASE's default. So do
+  // truths, whose CASE's default was a missing truth beside integer codes
+  // (Spark refused the map).
   py::object map_codes(py::handle column, py::handle keys, py::handle missing_code) const override {
     py::object dtype = column.attr("dtype");
-    if (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype)) ||
-        truthy(mvl::attr("pandas.api.types", "is_string_dtype")(dtype))) {
+    // (objects holding truths are Spark's truths too)
+    const bool truths = mvl::is_instance(column.attr("spark").attr("data_type"),
+                                         mvl::attr("pyspark.sql.types", "BooleanType"));
+    if (!truths && (truthy(mvl::attr("pandas.api.types", "is_numeric_dtype")(dtype)) ||
+                    truthy(mvl::attr("pandas.api.types", "is_string_dtype")(dtype)))) {
       py::object codes = column.attr("map")(keys);
       if (missing_code) codes = codes.attr("fillna")(missing_code);
       return codes.attr("astype")("int64");

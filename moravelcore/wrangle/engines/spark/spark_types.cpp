@@ -238,6 +238,8 @@ py::object spark_double(py::handle scol) {
   return f.attr("when")(f.attr("assert_true")(ok).attr("isNull")(), cast);
 }
 
+py::object spark_truth(py::handle scol) { return scol.attr("cast")(py::str("boolean")); }
+
 py::object to_numeric(py::handle column) {
   py::object dtype = column.attr("dtype");
   if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype))
@@ -339,7 +341,21 @@ py::object spark_change_type(py::handle column, py::handle name, const std::stri
   // "Boolean": pandas reads a missing cell as true (NaN is truthy), Spark's
   // cast reads its null as false. Spark holds every missing cell as null, so
   // each reads as pandas reads a missing cell it read from a file.
+  // pandas-on-Spark's astype refuses pandas' nullable numbers holding a
+  // missing cell ("Cannot convert integrals with missing values to bool"),
+  // which kept the column's numbers: Spark's own cast gives their truths, in
+  // pandas' nullable truths with the missing cell kept, as pandas gives them.
   py::object converted = astype_or_keep(column, "bool");
+  py::object dtype = column.attr("dtype");
+  if (converted.is(column) && !py::isinstance(dtype, mvl::attr("numpy", "dtype")) &&
+      dtype_is("is_numeric_dtype", dtype) && !dtype_is("is_bool_dtype", dtype)) {
+    py::object f = mvl::make_func({.name = "_spark_truth",
+                                   .qualname = "_spark_truth",
+                                   .module = "moravelcore.wrangle",
+                                   .params = {"scol"},
+                                   .body = impl<&spark_truth>});
+    return column.attr("spark").attr("transform")(f).attr("astype")("boolean");
+  }
   if (converted.is(column)) return converted;
   return converted.attr("where")(column.attr("notnull")(), py::bool_(true));
 }
