@@ -316,8 +316,13 @@ def test_a_missing_date_is_no_integer(engine):
     with pytest.raises(ValueError, match="NaT"):
         run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Integer"))
     got = run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Decimal"))["c"]
-    # the dates' own unit: nanoseconds on pandas 2, as read on pandas 3
+    # the dates' own unit: nanoseconds on pandas 2, as read on pandas 3, in
+    # whole numbers (Dask's floats cut a date's nanoseconds past 2^53)
     assert pd.isna(got.iloc[1]) and got.iloc[0] == pd.to_numeric(df["c"].dropna()).iloc[0]
+    assert got.dtype == "Int64"
+    late = pd.DataFrame({"c": pd.to_datetime(["2020-01-02 00:00:00.000000001", None]), "n": [1, 2]})
+    exact = run(engine, late, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Decimal"))["c"]
+    assert exact.iloc[0] == pd.Timestamp("2020-01-02 00:00:00.000000001").value
     if engine is Pandas:
         with pytest.raises(ValueError, match="1 cell is missing, and an Integer column holds no missing cell"):
             run(engine, df, mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Integer"))

@@ -119,9 +119,11 @@ py::object to_number(py::handle part) {
   py::object out = mvl::attr("pandas", "to_numeric")(part);
   if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype)) return out;
   // A date's number is its nanoseconds; pandas gives NaT the smallest
-  // integer, which is no date's: a missing date stays missing.
+  // integer, which is no date's: a missing date stays missing, in pandas'
+  // nullable integers, as the pandas engine gives them (floats cut the
+  // nanoseconds of a date past 2^53).
   if (dtype_is("is_datetime64_any_dtype", dtype))
-    return out.attr("astype")(py::str("float64")).attr("where")(part.attr("notna")());
+    return out.attr("astype")(py::str("Int64")).attr("where")(part.attr("notna")());
   bool nullable = dtype_is("is_extension_array_dtype", out.attr("dtype"));
   return out.attr("astype")(py::str(nullable ? "Float64" : "float64"));
 }
