@@ -127,7 +127,8 @@ class ColViewStat:
     def create_from_dict(col_view_stat_dict: dict[Any, Any]) -> ColViewStat:
         """A new column view state from its dict in the worksheet JSON; missing keys keep their defaults.
         A col_name in a saved date or duration form is that date or duration again (ValueError when the
-        form cannot be read). Raises TypeError for a value that is neither a dict nor None.
+        form cannot be read), and one written as a list (a label of two-level columns) the tuple of its parts.
+        Raises TypeError for a value that is neither a dict nor None.
         """
 
 

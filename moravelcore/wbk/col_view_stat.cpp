@@ -19,8 +19,9 @@ py::object cvs_init(py::handle self, py::handle col_name, py::handle view_index,
 py::object cvs_create_from_dict(py::handle col_view_stat_dict) {
   py::object rec = cls("ColViewStat")();
   for (const char* k : kFields) deserialize(rec, col_view_stat_dict, k);
-  // A column labelled by a date or a duration is written in its saved form.
-  if (py::object label = read_saved_date(rec.attr("col_name"), "The column view's col_name"))
+  // A column labelled by a date or a duration is written in its saved form,
+  // and one of two-level columns (a tuple) as a list.
+  if (py::object label = read_saved_label(rec.attr("col_name"), "The column view's col_name"))
     rec.attr("col_name") = label;
   keep_unread_fields(rec, col_view_stat_dict);
   return rec;

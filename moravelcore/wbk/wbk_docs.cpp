@@ -59,7 +59,9 @@ void add_wbk_docs(py::module_& m) {
              "defaults.\n"
              "A col_name in a saved date or duration form is that date or duration again (ValueError "
              "when the\n"
-             "form cannot be read). Raises TypeError for a value that is neither a dict nor None."}});
+             "form cannot be read), and one written as a list (a label of two-level columns) the tuple of "
+             "its parts.\n"
+             "Raises TypeError for a value that is neither a dict nor None."}});
   document(m.attr("SamplingSettings"),
            {{"",
              "How much of a worksheet's table is sampled: the total rows, the sample held in the App\n"

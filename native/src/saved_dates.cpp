@@ -314,17 +314,27 @@ bool saved_mapping_form(py::handle v) {
   value_error(where + " holds a saved mapping that cannot be read back: " + why);
 }
 
-// The key saved_key wrote: a list is a tuple (no key is a list).
-py::object read_key(const std::string& where, py::handle k) {
+// A key or a label as the file holds it: a list is a tuple (no key is a
+// list), a saved date or duration its value. Null for any other value; a
+// mapping is refused where `refuse_mappings` (no key is a mapping either).
+py::object read_label(const std::string& where, py::handle k, bool refuse_mappings) {
   if (PyList_Check(k.ptr())) {
     Depth guard;
     py::list parts;
-    for (py::handle e : k) parts.append(read_key(where, e));
+    for (py::handle e : k) {
+      py::object part = read_label(where, e, refuse_mappings);
+      parts.append(part ? part : py::reinterpret_borrow<py::object>(e));
+    }
     return py::tuple(parts);
   }
   if (const Tags* tags = saved_tags(k)) return read_form(where, k, *tags);
-  if (PyDict_Check(k.ptr())) unreadable_mapping(where, "a key is a mapping " + mvl::repr(k));
-  return py::reinterpret_borrow<py::object>(k);
+  if (refuse_mappings && PyDict_Check(k.ptr())) unreadable_mapping(where, "a key is a mapping " + mvl::repr(k));
+  return {};
+}
+
+py::object read_key(const std::string& where, py::handle k) {
+  py::object key = read_label(where, k, true);
+  return key ? key : py::reinterpret_borrow<py::object>(k);
 }
 
 py::object read_mapping(const std::string& where, py::handle form) {
@@ -406,9 +416,6 @@ py::object params_with_read_dates(py::handle params) {
 
 py::object saved_date(py::handle v) { return saved_form(v); }
 
-py::object read_saved_date(py::handle v, const std::string& where) {
-  if (const Tags* tags = saved_tags(v)) return read_form(where, v, *tags);
-  return {};
-}
+py::object read_saved_label(py::handle v, const std::string& where) { return read_label(where, v, false); }
 
 }  // namespace mvl

@@ -224,6 +224,8 @@ LABELS = {
     "Timedelta": pd.to_timedelta(["1h", "2h"]),
     "timedelta64": pd.Index([np.timedelta64(5, "s"), np.timedelta64("NaT", "ns")], dtype=object),
     "date": pd.Index([dt.date(2020, 1, 1), dt.date(2020, 1, 2)], dtype=object),
+    # A tuple is written as a JSON list, which had come back as a list: no column's label.
+    "two levels": pd.MultiIndex.from_tuples([("a", pd.Timestamp("2020-01-01")), ("a", "y")]),
 }
 
 
@@ -241,7 +243,7 @@ def test_columns_labelled_by_dates_keep_their_view_state(name, tmp_path):
     assert mgr.save_wbk(DiskFileConnConf(file_path=str(path))).success
     with zipfile.ZipFile(path) as z:
         saved = json.loads(z.read("worksheet.json"))
-    assert all(isinstance(c["col_name"], dict) for c in saved["col_view_stat_list"])
+    assert all(isinstance(c["col_name"], dict if name != "two levels" else list) for c in saved["col_view_stat_list"])
     back = Worksheet.create_from_dict(saved).col_view_stat_list
     assert [(type(c.col_name), repr(c.col_name), c.is_hidden) for c in back] == \
         [(type(c), repr(c), k == 1) for k, c in enumerate(labels)]

@@ -131,3 +131,4 @@ def test_a_saved_mapping_that_cannot_be_read_keeps_its_step_unreplayed(form, sai
     assert said in caplog.text and "Step parameter HANDLE_MISSING_CUSTOM_VALUE holds a saved" in caplog.text
     again = json.loads(json.dumps(w.get_trimmed_wbk_for_json(), default=Worksheet.json_converter))
     assert again["step_list"] == [step]
+

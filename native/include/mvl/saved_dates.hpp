@@ -50,9 +50,11 @@ py::object params_with_read_dates(py::handle params);
 
 // The saved form of one date or duration, or a null object for any other value.
 py::object saved_date(py::handle v);
-// The date or duration a saved form stands for, or a null object when `v` is
-// no saved form. One that cannot be read raises ValueError naming `where`
-// ("The column view's col_name").
-py::object read_saved_date(py::handle v, const std::string& where);
+// A column label as the file holds it: the date or duration a saved form
+// stands for, or a list (JSON's tuple: no label is a list) as the tuple of
+// its parts, each read so. Null for any other value. A saved form that
+// cannot be read raises ValueError naming `where` ("The column view's
+// col_name").
+py::object read_saved_label(py::handle v, const std::string& where);
 
 }  // namespace mvl
