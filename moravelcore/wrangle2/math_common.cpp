@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "column_helpers.hpp"
+#include "mvl/names.hpp"
 
 namespace mvl::wrangle2::mathfn {
 
@@ -243,13 +244,13 @@ py::object series_values(py::handle col, const char* kinds) {
 py::object plain_array(py::handle col, char& kind, int& itemsize) {
   if (!is_series(col)) return {};
   // pandas' private _values: .values makes a view, 1.4 to 5 us of a 47 us ABS of 100 rows.
-  py::object arr = mvl::attr_or_null(col, "_values");
+  py::object arr = mvl::attr_or_null(col, mvl::name<"_values">());
   py::object dtype;
   if (arr && is_ndarray(arr)) {
     // The array's own type is the column's, read without pandas' Python code.
-    dtype = arr.attr("dtype");
+    dtype = arr.attr(mvl::name<"dtype">());
   } else {
-    dtype = mvl::attr_or_null(col, "dtype");
+    dtype = mvl::attr_or_null(col, mvl::name<"dtype">());
     if (!dtype) return {};
     int numpy_dtype = PyObject_IsInstance(dtype.ptr(), np_fn("dtype").ptr());
     if (numpy_dtype < 0) throw py::error_already_set();
@@ -257,9 +258,9 @@ py::object plain_array(py::handle col, char& kind, int& itemsize) {
     arr = col.attr("values");
     if (!is_ndarray(arr)) return {};
   }
-  py::object k = dtype.attr("kind");
+  py::object k = dtype.attr(mvl::name<"kind">());
   if (!PyUnicode_Check(k.ptr()) || PyUnicode_GetLength(k.ptr()) != 1) return {};
-  long size = PyLong_AsLong(py::object(dtype.attr("itemsize")).ptr());
+  long size = PyLong_AsLong(py::object(dtype.attr(mvl::name<"itemsize">())).ptr());
   if (size == -1 && PyErr_Occurred()) throw py::error_already_set();
   kind = (char)PyUnicode_READ_CHAR(k.ptr(), 0);
   itemsize = (int)size;
@@ -270,12 +271,20 @@ py::object rewrap(py::handle values, py::handle col) {
   // Built as the column's own operators build their results, from a manager
   // of the column's kind: the public constructor checks the values again,
   // 23 to 38 us more a call, on 100 rows as on a million (ABS of 100 rows is 47).
-  py::object mgr = mvl::attr_or_null(col, "_mgr");
-  py::object from_mgr = mgr ? mvl::attr_or_null(col, "_constructor_from_mgr") : py::object();
-  py::object from_array = from_mgr ? mvl::attr_or_null(py::type::of(mgr), "from_array") : py::object();
+  py::object mgr = mvl::attr_or_null(col, mvl::name<"_mgr">());
+  py::object from_mgr = mgr ? mvl::attr_or_null(col, mvl::name<"_constructor_from_mgr">()) : py::object();
+  py::object from_array =
+      from_mgr ? mvl::attr_or_null(py::type::of(mgr), mvl::name<"from_array">()) : py::object();
   if (from_array) {
-    py::object m = from_array(values, col.attr("index"));
-    return from_mgr(m, py::arg("axes") = m.attr("axes")).attr("__finalize__")(col);
+    py::object m = from_array(values, col.attr(mvl::name<"index">()));
+    // The keyword under a name made once too (pybind's keyword call makes
+    // its text and a dictionary at every call).
+    py::object axes = m.attr(mvl::name<"axes">());
+    PyObject* args[] = {m.ptr(), axes.ptr()};
+    static PyObject* const keywords = PyTuple_Pack(1, mvl::name<"axes">().ptr());
+    if (!keywords) throw py::error_already_set();
+    py::object made = mvl::steal(PyObject_Vectorcall(from_mgr.ptr(), args, 1, keywords));
+    return made.attr(mvl::name<"__finalize__">())(col);
   }
   py::object s = mvl::loaded("pandas").attr("Series")(values, py::arg("index") = col.attr("index"),
                                                       py::arg("name") = col.attr("name"), py::arg("copy") = false);
