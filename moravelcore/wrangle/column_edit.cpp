@@ -15,6 +15,7 @@
 #include "engines/engine.hpp"
 #include "engines/spark/spark_types.hpp"
 #include "missing_step.hpp"
+#include "param_shapes.hpp"
 #include "step_access.hpp"
 #include "step_notes.hpp"
 
@@ -638,6 +639,14 @@ py::object update_values(py::object df, py::handle step) {
   ValueKind k = value_kind(dtype, np);
   old_v = convert_value(old_v, k, name, dtype, "OLD_VALUE");
   new_v = convert_value(new_v, k, name, dtype, "NEW_VALUE");
+  if (std::string_view(frame_engine(df).name()) == "SPARK") {
+    // pandas-on-Spark's replace puts the text "NaN" for NaN in a column of
+    // texts and fails in py4j's words on pandas' NA: a missing new value
+    // makes the cells missing, as None does. Its replace takes no set of
+    // old values, which pandas reads as their list.
+    if (!new_v.is_none() && missing_scalar(new_v)) new_v = py::none();
+    if (PyAnySet_Check(old_v.ptr())) old_v = py::list(old_v);
+  }
   py::object column = df[name];
   py::object changed;
   const bool objects = !old_v.is_none() && host_scalar(old_v) && (new_v.is_none() || host_scalar(new_v)) &&

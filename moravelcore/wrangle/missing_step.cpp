@@ -1091,8 +1091,10 @@ py::object handle_missing(py::object df, py::handle step) {
   // its header is no empty list of every column, and Dask cannot iterate it.
   // None stays every column.
   cols = listed_names(df, cols);
-  const bool number = PyLong_Check(cols.ptr()) || PyFloat_Check(cols.ptr()) || PyIndex_Check(cols.ptr()) ||
-                      (!cols.is_none() && missing_scalar(cols));
+  // A truth stays as it is: pandas reads [True] as a mask of the columns.
+  const bool truth = PyBool_Check(cols.ptr()) || mvl::is_instance(cols, mvl::attr("numpy", "bool_"));
+  const bool number = !truth && (PyLong_Check(cols.ptr()) || PyFloat_Check(cols.ptr()) ||
+                                 PyIndex_Check(cols.ptr()) || (!cols.is_none() && missing_scalar(cols)));
   if ((PyUnicode_Check(cols.ptr()) && PyUnicode_GET_LENGTH(cols.ptr()) > 0) || PyTuple_Check(cols.ptr()) || number) {
     py::list one;
     one.append(cols);

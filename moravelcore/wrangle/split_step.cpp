@@ -61,6 +61,9 @@ py::object split_column(py::handle df, py::handle step) {
   // pandas makes every cell missing for a decimal count (pandas 3 fails),
   // though it names a whole number of splits.
   if (whole_float(n)) n = py::int_(py::float_(n).attr("__int__")());
+  // None is no limit to pandas, as -1 is; pandas-on-Spark compares it with
+  // a number and fails.
+  if (n.is_none() && std::string_view(eng.name()) == "SPARK") n = py::int_(-1);
   check_split_texts(df, name);
   return eng.split_column(df, name, pat, n);
 }

@@ -137,6 +137,21 @@ void refuse_names_of_another_kind(py::handle df, py::handle names, std::string_v
 // DELETE_COLUMNS, RENAME_COLUMN and HANDLE_MISSING take such a name for every
 // column under it; ONE_HOT and SPLIT_COLUMN take no frame of several levels.
 void check_first_level_names(py::handle df, py::handle step, std::string_view kind) {
+  if (kind == "DELETE_COLUMNS" || kind == "HANDLE_MISSING") {
+    // A missing value (NaN, pandas' NA) as the list that labels no column is
+    // named as any column the frame lacks: pandas-on-Spark takes NA for a
+    // truth and fails on it.
+    py::object k = param_key("COLUMN_LIST");
+    py::object params = step.attr(mvl::name<"step_params">());
+    if (!params.contains(k)) return;
+    py::object v = params[k];
+    if (v.is_none() || !missing_scalar(v)) return;
+    py::object columns = df.attr(mvl::name<"columns">());
+    int present = PySequence_Contains(columns.ptr(), v.ptr());
+    if (present < 0) throw py::error_already_set();
+    if (present == 0) mvl::key_error(py::str(missing_column_text(v, columns)));
+    return;
+  }
   const bool listed = kind == "SORT" || kind == "GROUP_BY";
   const bool one = kind == "CHANGE_COLUMN_TYPE" || kind == "SPLIT_COLUMN" || kind == "UPDATE_VALUES" ||
                    kind == "ONE_HOT" || kind == "CATEGORICAL_MAP";

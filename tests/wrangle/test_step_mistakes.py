@@ -294,6 +294,19 @@ def test_a_number_as_the_fills_column_list_is_the_one_column_it_labels(request, 
     assert got.index.tolist() == [0]
 
 
+@pytest.mark.parametrize("engine", ENGINES)
+def test_values_pandas_reads_with_a_meaning_are_read_so_on_every_engine(request, wc, engine):
+    # pandas-on-Spark failed on a count of None ("'<=' not supported") and on a set of old values, put the text
+    # "NaN" in place of NaN and failed in py4j's words on pandas' NA
+    got = computed(wc.run_step(frame_on(engine, request), mk("SPLIT_COLUMN", COLUMN_NAME="city", SPLIT_USING="o",
+                                                              NUMBER_OF_SPLITS=None))).sort_index()
+    assert got["city_1"].tolist() == ["Osl", "R", "Osl", "B", "R"]
+    for missing in (np.nan, pd.NA):
+        got = computed(wc.run_step(frame_on(engine, request), mk("UPDATE_VALUES", COLUMN_NAME="city",
+                                                                  OLD_VALUE={"Oslo", "Bonn"}, NEW_VALUE=missing)))
+        assert got.sort_index()["city"].isna().tolist() == [True, False, True, True, False]
+
+
 def test_names_and_values_pandas_reads_with_a_meaning_still_work(wc):
     import re
 
