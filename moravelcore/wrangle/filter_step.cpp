@@ -461,8 +461,7 @@ bool plain_numbers(py::handle dtype) {
 // pandas' own text types, whose comparisons pandas leaves to its engine:
 // its python engine makes them with the column's operator, numexpr (when
 // installed, pandas' default) its own way, which only pandas runs.
-bool evaluated_in_python(py::handle dtype) {
-  if (!py::isinstance(dtype, mvl::loaded("pandas").attr("StringDtype"))) return false;
+bool numexpr_absent() {
   py::object installed;
   try {
     // What pandas' eval picks by default: no public option or function says it.
@@ -471,6 +470,10 @@ bool evaluated_in_python(py::handle dtype) {
     mvl::catch_only(e, PyExc_ImportError);  // a pandas that keeps it elsewhere: as if installed
   }
   return installed && installed.ptr() == Py_False;
+}
+
+bool evaluated_in_python(py::handle dtype) {
+  return py::isinstance(dtype, mvl::loaded("pandas").attr("StringDtype")) && numexpr_absent();
 }
 
 // The truths of a filter made only of our references compared with written
@@ -659,7 +662,7 @@ namespace {
 // `part`: a pandas frame, or its columns by label (`index` and `n` its rows').
 py::object mask_beside(py::handle part, py::handle index, size_t n, py::handle query, bool python,
                        py::handle refs) {
-  py::object mask = frame_mask(mask_texts(part), query, refs, python);
+  py::object mask = frame_mask(mask_texts(part, python || numexpr_absent()), query, refs, python);
   py::object series = mvl::attr("pandas", "Series");
   if (py::isinstance(mask, series) && mvl::eq(mask.attr("dtype"), mvl::attr("numpy", "dtype")("bool")) &&
       truthy(mask.attr("index").attr("equals")(index)))
@@ -675,7 +678,7 @@ py::object mask_beside(py::handle part, py::handle index, size_t n, py::handle q
 
 // A Dask partition's rows that the query keeps, its texts read as a file's.
 py::object file_text_rows(py::handle part, py::handle query, bool python, py::handle refs) {
-  return pick_rows(part, frame_mask(mask_texts(part), query, refs, python));
+  return pick_rows(part, frame_mask(mask_texts(part, python || numexpr_absent()), query, refs, python));
 }
 
 }  // namespace

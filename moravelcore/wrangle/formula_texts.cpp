@@ -53,10 +53,54 @@ py::object texts_as_objects(py::handle column) {
                                        py::arg("copy") = false);
 }
 
+namespace {
+
+// pandas' text type over Arrow's texts whose missing text is NaN, as a
+// file's texts read: pandas 3's `str` (named "pyarrow_numpy" before pandas
+// 2.3). Null where the pandas running has none.
+py::object nan_arrow_texts_type() {
+  py::object string_dtype = mvl::attr("pandas", "StringDtype");
+  try {
+    return string_dtype("pyarrow", py::arg("na_value") = mvl::attr("numpy", "nan"));
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_TypeError);  // pandas 2.2: no na_value yet
+  }
+  try {
+    return string_dtype("pyarrow_numpy");
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, {PyExc_ValueError, PyExc_TypeError});
+  }
+  return {};
+}
+
+// How a text column of `dtype` reads a blank as a file's texts do: 'k' as
+// it is (its missing text is NaN already), 'a' over its own Arrow texts in
+// nan_arrow_texts_type (no copy), 'o' as objects.
+char file_text_form(py::handle dtype) {
+  py::module_ pd = mvl::loaded("pandas");
+  if (py::isinstance(dtype, pd.attr("StringDtype"))) {
+    if (dtype.attr("na_value").ptr() != pd.attr("NA").ptr()) return 'k';
+    return mvl::str(dtype.attr("storage")) == "pyarrow" ? 'a' : 'o';
+  }
+  if (py::isinstance(dtype, pd.attr("ArrowDtype"))) {
+    py::object t = dtype.attr("pyarrow_dtype");
+    py::module_ types = mvl::imp("pyarrow.types");
+    if (truthy(types.attr("is_string")(t)) || truthy(types.attr("is_large_string")(t))) return 'a';
+  }
+  return 'o';
+}
+
+}  // namespace
+
 // Only where a text column holds a blank: without one, Arrow's texts give
-// every comparison and text test the truths the objects would, and faster.
-// With one, all of them, as an Arrow text beside an object NaN is missing.
-py::object mask_texts(py::handle part) {
+// every comparison and text test the truths a file's would, and faster.
+// With one, all of them, as an Arrow text beside a file's missing one is
+// missing. A file's missing text is NaN, whose comparisons pandas answers
+// as for objects (`!=` true, the others false): Arrow's texts are read so
+// in pandas' text type that marks it NaN, over the same Arrow data, where
+// pandas evaluates their comparisons with the columns' own operators
+// (`arrow_kept`); as objects otherwise.
+py::object mask_texts(py::handle part, bool arrow_kept) {
   py::object is_text = mvl::attr("pandas.api.types", "is_string_dtype");
   py::object np_dtype = mvl::attr("numpy", "dtype");
   const bool by_label = PyDict_CheckExact(part.ptr());
@@ -76,15 +120,24 @@ py::object mask_texts(py::handle part) {
     for (py::handle k : part.attr("columns")) look(k, part[k]);
   }
   if (!blank) return py::reinterpret_borrow<py::object>(part);
+  py::object nan_texts = arrow_kept ? nan_arrow_texts_type() : py::object();
+  auto as_read = [&](py::handle column) -> py::object {
+    const char form = arrow_kept ? file_text_form(column.attr("dtype")) : 'o';
+    if (form == 'k') return py::reinterpret_borrow<py::object>(column);
+    if (form == 'o' || !nan_texts) return texts_as_objects(column);
+    py::object values = mvl::attr("pandas", "array")(mvl::attr("pyarrow", "array")(column.attr("array")),
+                                                     py::arg("dtype") = nan_texts);
+    return mvl::attr("pandas", "Series")(values, py::arg("index") = column.attr("index"),
+                                         py::arg("name") = column.attr("name"), py::arg("copy") = false);
+  };
   if (by_label) {
     py::dict out = py::reinterpret_borrow<py::dict>(part).attr("copy")();
-    for (const auto& [label, column] : texts) out[label] = texts_as_objects(column);
+    for (const auto& [label, column] : texts) out[label] = as_read(column);
     return out;
   }
   py::object out = part.attr("copy")(py::arg("deep") = false);
   py::object columns = part.attr("columns");
-  for (const auto& [label, column] : texts)
-    out.attr("isetitem")(columns.attr("get_loc")(label), texts_as_objects(column));
+  for (const auto& [label, column] : texts) out.attr("isetitem")(columns.attr("get_loc")(label), as_read(column));
   return out;
 }
 

@@ -12,9 +12,11 @@ namespace mvl::wrangle {
 py::object object_texts(py::handle part, const std::vector<py::object>& keys, bool objects_too);
 // One column of texts as objects holding a missing cell as NaN.
 py::object texts_as_objects(py::handle column);
-// A frame (or its columns by label) whose Arrow text columns holding a blank
-// are read as objects holding it as NaN, as pandas reads a file's texts.
-py::object mask_texts(py::handle part);
+// A frame (or its columns by label) whose text columns, where one holds a
+// blank, read it as NaN, as pandas reads a file's texts: Arrow's in pandas'
+// text type that marks it so, over the same Arrow data (`arrow_kept`), the
+// others (and Arrow's without `arrow_kept`) as objects.
+py::object mask_texts(py::handle part, bool arrow_kept);
 // Whether a column-wise expression gives the same values from either form of
 // a partition's texts; `read` collects the columns it reads.
 bool same_on_either_texts(py::handle node, std::vector<py::object>& read);
