@@ -549,7 +549,8 @@ py::object direct_mask(py::handle node, const py::dict& columns) {
       py::object dtype = values[i].attr("dtype");
       numbers = numbers && plain_numbers(dtype);
       const bool own_texts = evaluated_in_python(dtype);
-      if (own_texts) pandas_texts = i;
+      // (texts whose missing one is NaN: their own operator answers as isin, faster)
+      if (own_texts && dtype.attr("na_value").ptr() == mvl::loaded("pandas").attr("NA").ptr()) pandas_texts = i;
       texts = texts && (is_numpy_kind(dtype, "O") || own_texts);
       ++refs;
     } else if (py::object number = written_number(sides[i])) {
