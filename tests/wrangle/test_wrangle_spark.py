@@ -192,6 +192,17 @@ def test_save_writes_one_csv_file(wc, sdf, tmp_path, monkeypatch):
     assert list(back.columns) == ["city", "age", "name", "score"] and sorted(back["age"]) == [19, 25, 25, 31, 47]
 
 
+def test_save_writes_texts_as_pandas_writes_them(wc, ps, tmp_path):
+    # Spark's writer dropped a text's leading and trailing spaces (a name's
+    # too) and wrote a quote after a backslash, which readers keep as text.
+    frame = pd.DataFrame({"  say \"n\" ": ["  a ", 'say "hi"', "a,b", "new\nline", "back\\slash", "\ttab", None],
+                          "n": range(7)})
+    for name, f in (("p.csv", frame.copy()), ("s.csv", ps.from_pandas(frame))):
+        wc.run_step(f, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(tmp_path / name))))
+    got, want = (pd.read_csv(tmp_path / name, keep_default_na=False) for name in ("s.csv", "p.csv"))
+    pd.testing.assert_frame_equal(got, want)
+
+
 # Where Spark would resolve the path otherwise than this process: a relative
 # one against the folder its JVM started in, one without a scheme on the
 # session's default file system. The file is written where the user is,

@@ -219,12 +219,18 @@ void sync_to_disk(const py::object& path) {
   os.attr("close")(fd);
 }
 
-// The options of Spark's CSV writer as the save step gives them.
+// The options of Spark's CSV writer as the save step gives them. A quote in
+// a text is doubled, as pandas and other readers of CSV expect (Spark's own
+// backslash before it is read as part of the text), and a text's leading
+// and trailing spaces are kept (Spark's writer drops them by default).
 py::dict csv_options() {
   py::dict o;
   o["sep"] = ",";
   o["nullValue"] = "";
   o["quote"] = "\"";
+  o["escape"] = "\"";
+  o["ignoreLeadingWhiteSpace"] = false;
+  o["ignoreTrailingWhiteSpace"] = false;
   return o;
 }
 
