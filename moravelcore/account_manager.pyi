@@ -103,8 +103,8 @@ class AWSIAMManager(IAMManager):
     def who_am_i(self) -> tuple[CloudUser | None, OPResult]:
         """(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error result."""
     def get_user(self, user_name: Any) -> CloudUser | None:
-        """The CloudUser user_name, or None when IAM has none of that name (a debug record says so); any
-        other failure of the request (access denied...) is raised.
+        """The CloudUser user_name, or None when IAM has none of that name (logged as an error with
+        the exception); any other failure of the request (access denied...) is raised.
         Example:
             iam = AWSIAMManager(region, auth)
             iam.get_user("nobody") is None  # True

@@ -64,8 +64,8 @@ void add_account_manager_docs(py::module_& m) {
              "(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error "
              "result."},
             {"get_user",
-             "The CloudUser user_name, or None when IAM has none of that name (a debug record says so); any\n"
-             "other failure of the request (access denied...) is raised.\n"
+             "The CloudUser user_name, or None when IAM has none of that name (logged as an error with\n"
+             "the exception); any other failure of the request (access denied...) is raised.\n"
              "Example:\n"
              "    iam = AWSIAMManager(region, auth)\n"
              "    iam.get_user(\"nobody\") is None  # True"},

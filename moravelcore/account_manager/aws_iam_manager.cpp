@@ -267,10 +267,9 @@ py::object get_user(py::handle self, py::handle user_name) {
     logger(self).attr("debug")("AWS user " + s(user_name) + " exists");
     return user_from_record(self, answer);
   } catch (py::error_already_set& e) {
-    // No such user is an answer (the caller creates it), logged as the
-    // other lookups log an absence; any other failure reaches the caller.
     mvl::catch_only(e, client_error(client, "NoSuchEntityException"));
-    logger(self).attr("debug")("AWS user " + s(user_name) + " not exists");
+    Handling h(e);
+    logger(self).attr("error")("AWS user " + s(user_name) + " not exists", py::arg("exc_info") = true);
     return py::none();
   }
 }
