@@ -62,7 +62,9 @@ RECORDS = [
 def test_secret_values_leave_the_formatted_record(guarded, debug_stream, name, msg, args, secrets, kept):
     guarded[name].debug(msg, *args)
     text = debug_stream.text()
-    assert text.startswith(name + " DEBUG " + msg.split("%")[0])
+    # the stream takes every logger of the process: a thread another test left (a client's, a server's) may
+    # write before or after the record
+    assert "\n" + name + " DEBUG " + msg.split("%")[0] in "\n" + text
     for s in secrets:
         assert s not in text
     for k in kept:
