@@ -462,6 +462,8 @@ SPARK_TYPED = [
      mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean")),
     ("Boolean of nullable decimals", "numpy_nullable", "x",
      mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="c", COLUMN_TYPE="Boolean")),
+    ("a date removed beside a blank", None, "d",
+     mk("UPDATE_VALUES", COLUMN_NAME="c", OLD_VALUE=pd.Timestamp("2020-01-02"), NEW_VALUE=None)),
 ]
 
 
@@ -469,11 +471,12 @@ SPARK_TYPED = [
 def test_a_blank_truth_or_nullable_number_on_spark_gives_what_pandas_gives(ps):
     # Spark refused the map of truths (its CASE's default was a missing
     # truth beside the codes), blank or not; "Boolean" of nullable numbers
-    # holding a blank kept the numbers, saying it succeeded.
-    csv = "b,i,x\nTrue,2,1.5\n,,\nFalse,0,0.0\nTrue,2,1.5\n"
+    # holding a blank kept the numbers, saying it succeeded; a date removed
+    # failed in pandas-on-Spark's replace.
+    csv = "b,i,x,d\nTrue,2,1.5,2020-01-02\n,,,\nFalse,0,0.0,2021-03-04\nTrue,2,1.5,2020-01-02\n"
     problems = []
     for ident, backend, name, st in SPARK_TYPED:
-        read = pd.read_csv(io.StringIO(csv), **({"dtype_backend": backend} if backend else {}))
+        read = pd.read_csv(io.StringIO(csv), parse_dates=["d"], **({"dtype_backend": backend} if backend else {}))
         df = frame(read[name])
         want = WrangleC().run_step(df.copy(), st)
         got = WrangleC().run_step(ps.from_pandas(df.copy()), st).to_pandas()

@@ -756,8 +756,9 @@ class SparkEngine final : public FrameEngine {
                        " on the SPARK engine: the column there takes " + takes);
     };
     py::object to = spans ? spark_span_literal(value) : spark_date_literal(value);
-    // A duration removed is a null cell (`value` None).
-    if (!to && spans && value.is_none() && old_v) to = py::none();
+    // A date or a duration removed is a null cell (`value` None): pandas-on-
+    // Spark's replace refused a date as the old value.
+    if (!to && (spans || kind == "M") && value.is_none() && old_v) to = py::none();
     if (!to) {
       if (spans && !value.is_none()) refuse("durations only");
       if (!spans && spark_span_literal(value)) refuse(kind == "M" ? "dates only" : "no date or duration");
