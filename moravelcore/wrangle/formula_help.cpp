@@ -311,6 +311,8 @@ std::string decimals_help(py::handle df, py::handle key, bool whole_frame) {
   if (!whole_frame || !in_memory_pandas(df))
     return ": if they are whole numbers read as decimals because of blank cells, " + fix;
   py::object col = df[key];
+  // Objects as the numbers a math function computes of them.
+  if (is_numpy_kind(col.attr("dtype"), "O")) col = mvl::attr("pandas", "to_numeric")(col, py::arg("errors") = "coerce");
   py::object values = col.attr("dropna")();
   if (!truthy(values.attr("eq")(values.attr("round")()).attr("all")())) return "";
   if (truthy(col.attr("hasnans")))
@@ -352,7 +354,14 @@ std::string kind_help(py::handle tree, py::handle df, bool show_values, bool typ
       }
       if (type_error && is_col && k == 'f' && p->type == "Integer") {
         py::object dtype = df.attr("dtypes")[key];
-        if (py::hasattr(dtype, "kind") && mvl::str(dtype.attr("kind")) == "f")
+        // Objects holding numbers are computed as floats where a cell is
+        // blank or not whole: such a column holds decimals for the function.
+        const bool objects = is_numpy_kind(dtype, "O");
+        if (objects && !sample.empty()) {
+          py::object col = df[key];
+          sample = mvl::str(py::repr(py::float_(col.attr("loc")[col.attr("first_valid_index")()])));
+        }
+        if (objects || (py::hasattr(dtype, "kind") && mvl::str(dtype.attr("kind")) == "f"))
           return e->name + " takes " + words + " for " + p->name + ", and " + col_text(key) +
                  " holds decimals" + (sample.empty() ? "" : " such as " + sample) +
                  decimals_help(df, key, show_values);

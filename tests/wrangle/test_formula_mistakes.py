@@ -419,16 +419,22 @@ def test_value_mistakes_in_spark_batches_keep_their_type_and_help(spark, tmp_pat
 
 # Whole numbers read with a blank cell are decimals, which GCD and LCM refuse:
 # the help says why and how to make them whole numbers again, and only where
-# the values are whole (the decimals of a lazy frame are not read).
-@pytest.mark.parametrize("engine, values, fix", [
-    ("pandas", [12, None, 6], 'pandas reads a column of whole numbers with a blank cell as decimals; fill its blank '
-                              'cells (a HANDLE_MISSING step), then change its type to "Integer"'),
-    ("pandas", [12, 9, 6], 'col[n] holds decimals such as 12.0: change its type to "Integer" first'),
-    ("pandas", [12.5, None, 6], "col[n] holds decimals such as 12.5\n"),
-    ("dask", [12, None, 6], "if they are whole numbers read as decimals because of blank cells, fill its blank"),
+# the values are whole (the decimals of a lazy frame are not read). Objects holding numbers and a blank (None)
+# are computed as decimals too, and get the same help.
+BLANK_FIX = ('pandas reads a column of whole numbers with a blank cell as decimals; fill its blank cells (a '
+             'HANDLE_MISSING step), then change its type to "Integer"')
+
+
+@pytest.mark.parametrize("engine, values, dtype, fix", [
+    ("pandas", [12, None, 6], "float64", BLANK_FIX),
+    ("pandas", [12, 9, 6], "float64", 'col[n] holds decimals such as 12.0: change its type to "Integer" first'),
+    ("pandas", [12.5, None, 6], "float64", "col[n] holds decimals such as 12.5\n"),
+    ("dask", [12, None, 6], "float64", "if they are whole numbers read as decimals because of blank cells, fill its blank"),
+    ("pandas", [12, None, 6], "object", "col[n] holds decimals such as 12.0: " + BLANK_FIX),
+    ("pandas", [12.5, 9, 6], "object", "col[n] holds decimals such as 12.5\n"),
 ])
-def test_whole_numbers_read_as_decimals_are_explained(engine, values, fix):
-    df = pd.DataFrame({"n": pd.Series(values, dtype="float64"), "m": [18, 4, 9]})
+def test_whole_numbers_read_as_decimals_are_explained(engine, values, dtype, fix):
+    df = pd.DataFrame({"n": pd.Series(values, dtype=dtype), "m": [18, 4, 9]})
     with pytest.raises(TypeError) as err:
         run(engine, formula_step("LCM(col[n], col[m])"), df)
     assert "LCM takes a whole number for Number1, and col[n] holds decimals" in str(err.value)
