@@ -97,6 +97,19 @@ def test_split_without_limit_expands_every_segment(wc, ps):
     assert one.loc[0, "name_2"] == "b,c"
 
 
+@pytest.mark.parametrize("limit", [0, 1, 2.0, 5, -1], ids=["0", "1", "2.0", "5 over fewer", "-1"])
+@pytest.mark.parametrize("texts", [["a,b,c", "d", None], ["a,b", "c"], ["a", None]], ids=["three", "two", "none"])
+def test_split_makes_pandas_columns_for_its_limit(wc, ps, limit, texts):
+    # pandas-on-Spark made as many columns as the limit gives (6 for 5 over
+    # cells of one separator) and refused 0, pandas' every split.
+    frame = pd.DataFrame({"name": texts})
+    step = mk("SPLIT_COLUMN", COLUMN_NAME="name", SPLIT_USING=",", NUMBER_OF_SPLITS=limit)
+    got, want = local(wc.run_step(ps.from_pandas(frame), step)), wc.run_step(frame.copy(), step)
+    assert list(got.columns) == list(want.columns)
+    assert got.astype(object).where(got.notna(), None).values.tolist() == \
+        want.astype(object).where(want.notna(), None).values.tolist()
+
+
 def test_column_edits_and_missing_values(wc, sdf):
     wc.run_step(sdf, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="maximum", COLUMN_LIST=["score"]))
     assert local(sdf)["score"].tolist() == [1.5, 4.5, 3.0, 4.5, 4.5]
@@ -384,8 +397,8 @@ def test_group_by_aggregates_truths_as_pandas_does(wc, flights):
 # after it: at most these. Each is a pass a user waits for. Spark's adaptive
 # execution runs an aggregate's shuffle as a job of its own, so one aggregate
 # (a fill's statistics of every column, a one-hot's or a map's distinct
-# values, a split's most separators, the missing-cell check of a change to
-# integer) is two jobs.
+# values, a split's most separators, with a limit too, the missing-cell
+# check of a change to integer) is two jobs.
 JOB_CASES = [
     ("fill-average", mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
                         COLUMN_LIST=["age", "score", "f", "city", "score"]), 2, 3),
@@ -396,7 +409,7 @@ JOB_CASES = [
     ("one-hot", mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX="c"), 2, 3),
     ("categorical-map", mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX="code"), 2, 3),
     ("split-no-limit", mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=","), 2, 3),
-    ("split-limit", mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=",", NUMBER_OF_SPLITS=1), 0, 1),
+    ("split-limit", mk("SPLIT_COLUMN", COLUMN_NAME="s", SPLIT_USING=",", NUMBER_OF_SPLITS=1), 2, 3),
     ("integer-of-numbers", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="f", COLUMN_TYPE="Integer"), 2, 3),
     ("integer-of-texts", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="n", COLUMN_TYPE="Integer"), 0, 1),
     ("date-time-of-texts", mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d", COLUMN_TYPE="Date Time"), 1, 2),

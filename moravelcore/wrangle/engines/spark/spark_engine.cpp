@@ -690,17 +690,23 @@ class SparkEngine final : public FrameEngine {
     refuse_backtracking_split(pat);
     bool one = false;
     if (py::isinstance<py::str>(pat) && py::len(pat) == 1) pat = mvl::attr("re", "escape")(pat);
-    if (mvl::eq(n, py::int_(-1))) {
+    // pandas makes as many columns as the cell of the most segments gives
+    // within the limit (0 or below: none), where pandas-on-Spark makes the
+    // limit's (and refuses 0).
+    if (PyLong_Check(n.ptr()) && !PyBool_Check(n.ptr())) {
       // The most separators of a row, in one job whose row comes as a row
       // (None where no row holds a text).
       py::list most_of;
       most_of.append(mvl::attr("pyspark.sql.functions",
                                "max")(df[name].attr("str").attr("count")(pat).attr("spark").attr("column")));
       py::object most = spark_aggregates(df, most_of)[0];
+      py::object limit = n;
       n = py::int_(1);
       if (!truthy(mvl::attr("pandas", "isna")(most))) {
-        if (most > py::int_(1)) n = mvl::attr("builtins", "int")(most);
-        one = !(most > py::int_(0));
+        py::object count = mvl::attr("builtins", "int")(most);
+        if (limit > py::int_(0) && count > limit) count = limit;
+        if (count > py::int_(1)) n = count;
+        one = !(count > py::int_(0));
       } else {
         one = true;
       }
