@@ -40,9 +40,13 @@ py::object rename_column(py::handle df, py::handle step) {
   py::object columns = df.attr("columns");
   int has = PySequence_Contains(columns.ptr(), from.ptr());
   if (has < 0) throw py::error_already_set();
-  if (has == 0)
+  if (has == 0) {
     note_change("RENAME_COLUMN: the frame has no column " + mvl::repr(from) + " to rename, so nothing was renamed; " +
                 mvl::name_help(from, columns, "columns"));
+    // pandas 3's rename of a tuple that labels none of one-level columns
+    // fails ("fillna is not defined for MultiIndex").
+    if (PyTuple_Check(from.ptr())) m = py::dict();
+  }
   return df.attr("rename")(py::arg("columns") = m);
 }
 

@@ -322,6 +322,12 @@ def test_names_and_values_pandas_reads_with_a_meaning_still_work(wc):
     for using, n in [(None, np.int64(1)), (re.compile(r"\s"), None), (" ", -1.0), (" ", 1.0)]:
         step = mk("SPLIT_COLUMN", COLUMN_NAME=0, SPLIT_USING=using, NUMBER_OF_SPLITS=n)
         pd.testing.assert_frame_equal(wc.run_step(df.copy(), step), want)
+    # a tuple that labels no column renames nothing, with the step's notice (pandas 3's rename failed)
+    from moravelcore.wrangle import StepChangeWarning
+
+    with pytest.warns(StepChangeWarning, match="no column \\('m',\\) to rename"):
+        got = wc.run_step(FRAME.copy(), mk("RENAME_COLUMN", FROM_COLUMN_NAME=("m",), TO_COLUMN_NAME="n"))
+    assert list(got.columns) == ["city", "spend", "kind", "m"]
     # several old values, each with its new one; None as the old value fills the missing cells
     got = wc.run_step(df.copy(), mk("UPDATE_VALUES", COLUMN_NAME=0, OLD_VALUE=["a b", "c d"], NEW_VALUE=["x", "y"]))
     assert got[0].tolist() == ["x", "y"]
