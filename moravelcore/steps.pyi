@@ -414,10 +414,11 @@ class Step:
             Step.create_from_dict(saved).get_friendly_name()  # 'Rename column spend to total_spend'
         """
     @property
-    def will_run_on_node(self) -> bool:
+    def will_run_on_node(self) -> bool | None:
         """True when the step runs on a Worker Node: always for the NODE_ kinds (which sets run_on_node),
-        otherwise run_on_node as given.
+        otherwise run_on_node as given: None for a step made without it.
         Example:
+            Step(StepType.SORT, {StepParam.COLUMN_LIST: ["age"]}).will_run_on_node  # None
             Step(StepType.SORT, {StepParam.COLUMN_LIST: ["age"]}, run_on_node=False).will_run_on_node  # False
             Step(StepType.NODE_HANDLE_MISSING_INFER, {StepParam.COLUMN_LIST: ["age"]}).will_run_on_node  # True
         """

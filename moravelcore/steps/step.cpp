@@ -82,7 +82,7 @@ py::object make_step_class(const std::string& module) {
                   py::str("Step"));
   {
     FuncDef d = b.def("will_run_on_node", {"self"}, impl<&will_run_on_node>);
-    d.return_annotation = t_bool;
+    d.return_annotation = py::str("Optional[bool]");  // None when the step was made without run_on_node
     b.attr("will_run_on_node", property(make_func(std::move(d))));
   }
   b.method("validate_step", {"self"}, impl<&validate_step>);

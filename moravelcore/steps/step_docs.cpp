@@ -222,8 +222,9 @@ void add_step_docs(mvl::ClassBuilder& b) {
                "total_spend'");
   b.member_doc("will_run_on_node",
                "True when the step runs on a Worker Node: always for the NODE_ kinds (which sets run_on_node),\n"
-               "otherwise run_on_node as given.\n"
+               "otherwise run_on_node as given: None for a step made without it.\n"
                "Example:\n"
+               "    Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"age\"]}).will_run_on_node  # None\n"
                "    Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"age\"]}, "
                "run_on_node=False).will_run_on_node  # False\n"
                "    Step(StepType.NODE_HANDLE_MISSING_INFER, {StepParam.COLUMN_LIST: "

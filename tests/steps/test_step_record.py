@@ -55,6 +55,8 @@ def test_signatures():
         "run_on_node: 'Optional[bool]' = None, *args, **kwargs)")
     assert str(inspect.signature(Step.get_method_name_in_code)) == (
         "(code: str, can_start_with_underscore: bool = True) -> str")
+    # a step made without run_on_node gives None
+    assert str(inspect.signature(Step.will_run_on_node.fget)) == "(self) -> 'Optional[bool]'"
     # Members in their order of definition.
     names = [n for n in vars(Step) if not n.startswith("__")]
     assert names == ["create_from_dict", "will_run_on_node", "validate_step", "is_valid_method_name",
