@@ -172,10 +172,13 @@ class SamplingSettings:
             s.sampling_technique, s.sample_size_app, s.sample_size_node  # ('Top', 20000, 20000)
         """
     def change_with_sampling_technique(self, sampling_technique: str | None) -> None:
-        """Sets the technique ("All" or "Top", any case) and the sample sizes that go with it. Raises
-        TypeError for a value that is not text or None.
+        """Sets the technique. "All", in exactly that case, also resets both sample sizes to the total
+        rows and the percentage to 100; any other text ("Top", "all") changes the technique only.
+        Raises TypeError for a value that is not text or None.
         Example:
             s = SamplingSettings(total_rows=2_000_000)
+            s.change_with_sampling_technique("all")
+            s.sampling_technique, s.sample_size_app  # ('all', None)
             s.change_with_sampling_technique("All")
             s.sampling_technique, s.sample_size_app  # ('All', 2000000)
         """

@@ -91,11 +91,13 @@ void add_wbk_docs(py::module_& m) {
              "    s.initialize()\n"
              "    s.sampling_technique, s.sample_size_app, s.sample_size_node  # ('Top', 20000, 20000)"},
             {"change_with_sampling_technique",
-             "Sets the technique (\"All\" or \"Top\", any case) and the sample sizes that go with it. "
-             "Raises\n"
-             "TypeError for a value that is not text or None.\n"
+             "Sets the technique. \"All\", in exactly that case, also resets both sample sizes to the total\n"
+             "rows and the percentage to 100; any other text (\"Top\", \"all\") changes the technique only.\n"
+             "Raises TypeError for a value that is not text or None.\n"
              "Example:\n"
              "    s = SamplingSettings(total_rows=2_000_000)\n"
+             "    s.change_with_sampling_technique(\"all\")\n"
+             "    s.sampling_technique, s.sample_size_app  # ('all', None)\n"
              "    s.change_with_sampling_technique(\"All\")\n"
              "    s.sampling_technique, s.sample_size_app  # ('All', 2000000)"},
             {"change_with_percentage",
