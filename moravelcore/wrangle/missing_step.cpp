@@ -944,7 +944,7 @@ py::object listed_frame(py::handle df, py::handle cols) {
       if (same) return df.attr("copy")(py::arg("deep") = false);
     }
   }
-  return df[cols];
+  return listed_columns(df, cols);
 }
 
 // One value for every missing cell, or pandas' mapping of a column to its

@@ -362,6 +362,23 @@ void set_column(py::handle df, py::handle key, py::handle value_arg) {
   if (PyObject_SetItem(df.ptr(), k.ptr(), value_arg.ptr()) < 0) throw py::error_already_set();
 }
 
+py::object listed_columns(py::handle frame, py::handle labels) {
+  bool truth = false;
+  if (PyList_Check(labels.ptr()))
+    for (py::handle c : labels)
+      truth = truth || PyBool_Check(c.ptr()) || mvl::is_instance(c, mvl::attr("numpy", "bool_"));
+  if (truth) {
+    py::object columns = frame.attr("columns");
+    if (truthy(columns.attr("is_unique"))) {
+      py::object at = columns.attr("get_indexer")(py::list(py::reinterpret_borrow<py::object>(labels)));
+      // A label not there keeps frame[labels]' own KeyError.
+      if (!truthy((at.attr("__lt__")(0)).attr("any")()))
+        return frame.attr("iloc")[py::make_tuple(py::slice(py::none(), py::none(), py::none()), at)];
+    }
+  }
+  return frame[labels];
+}
+
 py::list column_types(py::handle frame) {
   py::object frame_type = mvl::loaded("pandas").attr("DataFrame");
   if (frame_type.ptr() == reinterpret_cast<PyObject*>(Py_TYPE(frame.ptr())))

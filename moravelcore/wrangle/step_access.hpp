@@ -81,6 +81,11 @@ bool pandas_at_least(int major, int minor);
 // no option of the process is read or changed.
 void set_column(py::handle df, py::handle key, py::handle value);
 
+// A pandas frame's columns under a list of labels, as frame[labels]; a list
+// holding a truth (a column labelled True) names its labels too, where
+// pandas would read it as a mask of the columns ("Item wrong length").
+py::object listed_columns(py::handle frame, py::handle labels);
+
 // Rows picked out of a step's pandas frame, as a frame of their own: on
 // pandas 2 the picked rows record the frame they came from, and setting a
 // column of them (a later step, the user's code) warns or raises as pandas'

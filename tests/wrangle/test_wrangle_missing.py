@@ -564,3 +564,24 @@ def test_repeated_labels_fill_each_column_as_a_label_of_its_own_would(wc, fill, 
         got = wc.run_step(repeated.copy() if listed else repeated, missing("custom", **on_repeated))
     pd.testing.assert_frame_equal(got, want.set_axis(labels, axis=1), check_exact=True)
     pd.testing.assert_frame_equal(repeated, before)
+
+
+@pytest.mark.parametrize("label", [True, False])
+@pytest.mark.parametrize("technique, first", [("custom", [0.0, 1.0]), ("average", [1.0, 1.0]), ("delete", [1.0])])
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+def test_a_column_labelled_with_a_truth_is_filled_as_a_label(label, technique, first, engine):
+    # pandas reads the list [True] as a mask of the columns.
+    from moravelcore.steps import Step, StepParam as SP, StepType as ST
+
+    df = pd.DataFrame({label: [None, 1.0], "b": [None, 2.0]})
+    if engine == "dask":
+        import dask.dataframe as dd
+
+        df = dd.from_pandas(df, npartitions=1)
+    step = Step(ST.HANDLE_MISSING, {SP.HANDLE_MISSING_TECHNIQUE: technique, SP.COLUMN_LIST: [label],
+                                    SP.HANDLE_MISSING_CUSTOM_VALUE: 0.0})
+    out = WrangleC().run_step(df, step)
+    out = out.compute() if engine == "dask" else out
+    assert list(out.columns) == [label, "b"]
+    assert out[label].tolist() == first
+    assert out["b"].isna().tolist() == ([False] if technique == "delete" else [True, False])

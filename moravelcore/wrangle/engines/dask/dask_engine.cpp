@@ -52,7 +52,7 @@ py::object set_partition_columns(py::handle part, py::handle labels, mvl::Args& 
 }
 
 py::object text_labelled_partition(py::handle part, py::handle labels, py::handle names) {
-  py::object out = part[py::list(py::reinterpret_borrow<py::object>(labels))];
+  py::object out = listed_columns(part, py::list(py::reinterpret_borrow<py::object>(labels)));
   out.attr("columns") = mvl::attr("pandas", "Index")(py::list(py::reinterpret_borrow<py::object>(names)));
   return out;
 }
