@@ -143,7 +143,7 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
     // truth and fails on it.
     py::object k = param_key("COLUMN_LIST");
     py::object params = step.attr(mvl::name<"step_params">());
-    if (!params.contains(k)) return;
+    if (params.is_none() || !params.contains(k)) return;  // the step itself says what it lacks
     py::object v = params[k];
     if (v.is_none() || !missing_scalar(v)) return;
     py::object columns = df.attr(mvl::name<"columns">());
@@ -157,6 +157,7 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
                    kind == "ONE_HOT" || kind == "CATEGORICAL_MAP";
   if (!listed && !one) return;
   py::object params = step.attr(mvl::name<"step_params">());
+  if (params.is_none()) return;
   py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
   if (params.contains(k)) refuse_names_of_another_kind(df, params[k], kind, listed);
   if (kind == "ONE_HOT" || kind == "SPLIT_COLUMN") return refuse_several_levels(df, kind);
