@@ -56,7 +56,10 @@ class FileTransferDef:
     def __init__(self, source_conn_conf: ConnConf, source_node: SkyNode | None, target_conn_conf: ConnConf, target_node: SkyNode | None, source_path_list: list[str], target_dir_path: str, source_path_to_cut: str | None = None, skip_unmodified_files: bool = True) -> None: ...
     @property
     def source_text(self) -> str:
-        """Where the files come from, as text: the side, its address and source_path_to_cut.
+        """Where the files come from, as text: the side's location, " : " and source_path_to_cut.
+        The location is "Local" for this machine, "Cloud" for a bucket copied to a bucket (no
+        bucket name), and the source node's dns_address otherwise: a node source, or a bucket
+        copied to this machine (the node that lists it).
         Example:
             bucket = S3ConnConf(s3_bucket="sales")
             here, node = DiskFileConnConf(), LocalTestSkyNode()
@@ -65,12 +68,15 @@ class FileTransferDef:
         """
     @property
     def target_text(self) -> str:
-        """Where the files go, as text: the side, its address and the target folder.
+        """Where the files go, as text: the side's location, " : " and target_dir_path. The location
+        is "Cloud" for a bucket (no bucket name: the target connection names it), the target
+        node's dns_address for a node target, and "Local" for this machine and for a copy within
+        one node.
         Example:
             bucket = S3ConnConf(s3_bucket="sales")
             here, node = DiskFileConnConf(), LocalTestSkyNode()
             up = FileTransferDef(here, None, bucket, node, ["data/customers.csv"], "2024", "data/")
-            up.target_text  # 'Cloud : 2024'
+            up.target_text, up.target_conn_conf.s3_bucket  # ('Cloud : 2024', 'sales')
         """
 
 

@@ -124,7 +124,10 @@ void add_transfer_def(py::module_& m) {
       "    copy.file_transfer_type  # FileTransferType.LOCAL_TO_LOCAL\n"
       "    copy.source_text, copy.target_text  # ('Local : data/', 'Local : copy')");
   b.member_doc("source_text",
-               "Where the files come from, as text: the side, its address and source_path_to_cut.\n"
+               "Where the files come from, as text: the side's location, \" : \" and source_path_to_cut.\n"
+               "The location is \"Local\" for this machine, \"Cloud\" for a bucket copied to a bucket (no\n"
+               "bucket name), and the source node's dns_address otherwise: a node source, or a bucket\n"
+               "copied to this machine (the node that lists it).\n"
                "Example:\n"
                "    bucket = S3ConnConf(s3_bucket=\"sales\")\n"
                "    here, node = DiskFileConnConf(), LocalTestSkyNode()\n"
@@ -133,13 +136,16 @@ void add_transfer_def(py::module_& m) {
                "    up.file_transfer_type, up.source_text  # (FileTransferType.LOCAL_TO_CLOUD, 'Local : "
                "data/')");
   b.member_doc("target_text",
-               "Where the files go, as text: the side, its address and the target folder.\n"
+               "Where the files go, as text: the side's location, \" : \" and target_dir_path. The location\n"
+               "is \"Cloud\" for a bucket (no bucket name: the target connection names it), the target\n"
+               "node's dns_address for a node target, and \"Local\" for this machine and for a copy within\n"
+               "one node.\n"
                "Example:\n"
                "    bucket = S3ConnConf(s3_bucket=\"sales\")\n"
                "    here, node = DiskFileConnConf(), LocalTestSkyNode()\n"
                "    up = FileTransferDef(here, None, bucket, node, [\"data/customers.csv\"], \"2024\", "
                "\"data/\")\n"
-               "    up.target_text  # 'Cloud : 2024'");
+               "    up.target_text, up.target_conn_conf.s3_bucket  # ('Cloud : 2024', 'sales')");
   m.attr("FileTransferDef") = b.build();
 }
 

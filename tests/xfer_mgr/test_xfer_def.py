@@ -104,7 +104,9 @@ def test_fields_hold_the_callers_objects():
 ])
 def test_location_texts(src, dst, source_text, target_text):
     a, b = sky("i-1", "src.dns"), sky("i-1", "dst.dns")
-    d = xm.FileTransferDef(src(), a, dst(), b, ["/x"], "/t", "/cut")
+    # a bucket side shows "Cloud", never its bucket's name
+    side = lambda kind: kind(s3_bucket="sales") if kind is S3 else kind()  # noqa: E731
+    d = xm.FileTransferDef(side(src), a, side(dst), b, ["/x"], "/t", "/cut")
     assert (d.source_text, d.target_text) == (source_text, target_text)
     d.source_path_to_cut, d.target_dir_path = None, None  # computed on every read
     assert d.source_text.endswith(" : None") and d.target_text.endswith(" : None")
