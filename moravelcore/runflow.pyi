@@ -268,7 +268,14 @@ class DataPipelineInternal:
         """
     def register_udf_code(self, udf: Callable[..., Any]) -> None:
         """Registers a Python function as a UDF the pipeline's formulas may call (its source is kept). Raises
-        AttributeError when udf is not callable.
+        AttributeError when udf is not callable, and the host's OSError when its source cannot be found.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"spend": [50, 150]}))
+            def udf_double(x):
+                return 2 * x
+            dp.register_udf_code(udf_double)
+            dp.run_formula("double", "udf_double(col[spend])")
+            dp.get_df_copy()["double"].tolist()  # [100, 300]
         """
     def get_registered_udf_code_list(self) -> list[str]:
         """The sources of the registered UDFs, in order.
@@ -278,7 +285,15 @@ class DataPipelineInternal:
         """
     def run_custom_code(self, custom_function: Callable[..., Any]) -> None:
         """Records a RUN_CODE step running custom_function (its source) on the data frame; nothing when the
-        function has no source. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        function has no source. The function takes the data frame and returns the new one. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"spend": [50, 150]}))
+            def add_tax(df):
+                df["with_tax"] = df["spend"] * 1.2
+                return df
+            dp.run_custom_code(add_tax)
+            dp.get_df_copy()["with_tax"].tolist()  # [60.0, 180.0]
+            dp.show_recorded_steps()  # prints 1) Run custom code add_tax()
         """
     def run_custom_sql(self, custom_sql: str, sql_table_name: str) -> None:
         """Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""

@@ -76,6 +76,13 @@ class WrangleC:
     def populate_arr_udf_related(self) -> None:
         """Reads the UDF folder (~/moravel/udf, its *.py files): arr_udf gets an MVLFunction record of each valid
         UDF, ordered by name, and arr_udf_code their sources. An invalid file is reported on stdout and left out.
+        Example:
+            WrangleC.save_udf("udf_half", "def udf_half(x):\\n    return x / 2\\n")
+            wc = WrangleC()
+            wc.arr_udf  # []
+            wc.populate_arr_udf_related()
+            [(f.name, f.arr_param) for f in wc.arr_udf]  # [('UDF_HALF', [['!x', 'Any', 'No description']])]
+            wc.arr_udf_code == [WrangleC.get_udf_code("udf_half")]  # True
         """
     def run_step(self, df: _FrameT, step: Step) -> _FrameT:
         """Applies one step to a data frame and returns the resulting frame.
@@ -129,26 +136,65 @@ class WrangleC:
         """
     def register_udf_code(self, udf: str) -> None:
         """Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is
-        kept in the executor's list. Raises AttributeError when udf is not callable.
+        kept in the executor's list, which a RUN_FORMULA step takes as its UDF_DEF_CODE_LIST. Raises
+        AttributeError when udf is not callable, and the host's OSError when its source cannot be found.
+        Example:
+            wc = WrangleC()
+            def udf_twice(x):
+                return 2 * x
+            wc.register_udf_code(udf_twice)
+            params = {StepParam.NEW_COLUMN_NAME: "double", StepParam.FORMULA_EXPRESSION: "udf_twice(col[a]) + 1"}
+            params[StepParam.UDF_DEF_CODE_LIST] = wc.get_registered_udf_code_list()
+            step = Step(StepType.RUN_FORMULA, params)
+            wc.run_step(pd.DataFrame({"a": [1, 2]}), step)["double"].tolist()  # [3, 5]
         """
     def get_registered_udf_code_list(self) -> list[str]:
-        """The sources of the UDFs registered with register_udf_code, in order."""
+        """The sources of the UDFs registered with register_udf_code, in order: the executor's list itself.
+        Example:
+            wc = WrangleC()
+            def udf_twice(x):
+                return 2 * x
+            wc.register_udf_code(udf_twice)
+            wc.get_registered_udf_code_list()  # ['def udf_twice(x):\\n    return 2 * x\\n']
+        """
     def reset_registered_udf_code_list(self) -> None:
-        """Forgets the UDFs registered with register_udf_code."""
+        """Forgets the UDFs registered with register_udf_code: the executor takes a new, empty list (a list
+        fetched before keeps its sources).
+        Example:
+            wc = WrangleC()
+            def udf_twice(x): return 2 * x
+            wc.register_udf_code(udf_twice)
+            before = wc.get_registered_udf_code_list()
+            wc.reset_registered_udf_code_list()
+            wc.get_registered_udf_code_list(), len(before)  # ([], 1)
+        """
     @staticmethod
     def get_udf_code(udf_name: str, /) -> str:
         """The source of the saved UDF udf_name (its file in the UDF folder, the name in lower case), or "" when
         there is none. Raises ValueError for a name that is not one file name.
+        Example:
+            WrangleC.save_udf("udf_half", "def udf_half(x):\\n    return x / 2\\n")
+            WrangleC.get_udf_code("UDF_Half")  # 'def udf_half(x):\\n    return x / 2\\n'
+            WrangleC.get_udf_code("udf_none")  # ''
         """
     @staticmethod
     def delete_udf(udf_name: str, /) -> bool:
         """Deletes the saved UDF udf_name; True when it was there, False when there was nothing to delete.
         Raises ValueError for a name that is not one file name.
+        Example:
+            WrangleC.save_udf("udf_half", "def udf_half(x):\\n    return x / 2\\n")
+            WrangleC.delete_udf("udf_half"), WrangleC.delete_udf("udf_half")  # (True, False)
+            WrangleC.get_udf_code("udf_half")  # ''
         """
     @staticmethod
     def save_udf(udf_name: str, udf_code: str) -> None:
         """Saves udf_code as the UDF udf_name in the UDF folder (made when missing), readable by you alone; a
         failed write leaves the former file. Raises TypeError for None and ValueError for a bad name.
+        Example:
+            WrangleC.save_udf("udf_half", "def udf_half(x):\\n    return x / 2\\n")
+            code = WrangleC.get_udf_code("udf_half")
+            df = pd.DataFrame({"spend": [50, 150]})
+            float(WrangleC.instant_eval("udf_half(col[spend])", df, 1, [code]))  # 75.0
         """
     @staticmethod
     def has_node_only_step(step_list: list[Step]) -> bool:

@@ -181,7 +181,14 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp.get_df_copy()[\"code\"].tolist()  # ['LIM', 'OSL']"},
     {"register_udf_code",
      "Registers a Python function as a UDF the pipeline's formulas may call (its source is kept). Raises\n"
-     "AttributeError when udf is not callable."},
+     "AttributeError when udf is not callable, and the host's OSError when its source cannot be found.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"spend\": [50, 150]}))\n"
+     "    def udf_double(x):\n"
+     "        return 2 * x\n"
+     "    dp.register_udf_code(udf_double)\n"
+     "    dp.run_formula(\"double\", \"udf_double(col[spend])\")\n"
+     "    dp.get_df_copy()[\"double\"].tolist()  # [100, 300]"},
     {"get_registered_udf_code_list",
      "The sources of the registered UDFs, in order.\n"
      "Example:\n"
@@ -189,7 +196,15 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp.get_registered_udf_code_list()  # []"},
     {"run_custom_code",
      "Records a RUN_CODE step running custom_function (its source) on the data frame; nothing when the\n"
-     "function has no source." MVL_STEP},
+     "function has no source. The function takes the data frame and returns the new one." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"spend\": [50, 150]}))\n"
+     "    def add_tax(df):\n"
+     "        df[\"with_tax\"] = df[\"spend\"] * 1.2\n"
+     "        return df\n"
+     "    dp.run_custom_code(add_tax)\n"
+     "    dp.get_df_copy()[\"with_tax\"].tolist()  # [60.0, 180.0]\n"
+     "    dp.show_recorded_steps()  # prints 1) Run custom code add_tax()"},
     {"run_custom_sql",
      "Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name." MVL_STEP},
     {"build_model",

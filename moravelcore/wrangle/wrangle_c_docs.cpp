@@ -19,7 +19,14 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
      "The constructor calls it."},
     {"populate_arr_udf_related",
      "Reads the UDF folder (~/moravel/udf, its *.py files): arr_udf gets an MVLFunction record of each valid\n"
-     "UDF, ordered by name, and arr_udf_code their sources. An invalid file is reported on stdout and left out."},
+     "UDF, ordered by name, and arr_udf_code their sources. An invalid file is reported on stdout and left out.\n"
+     "Example:\n"
+     "    WrangleC.save_udf(\"udf_half\", \"def udf_half(x):\\n    return x / 2\\n\")\n"
+     "    wc = WrangleC()\n"
+     "    wc.arr_udf  # []\n"
+     "    wc.populate_arr_udf_related()\n"
+     "    [(f.name, f.arr_param) for f in wc.arr_udf]  # [('UDF_HALF', [['!x', 'Any', 'No description']])]\n"
+     "    wc.arr_udf_code == [WrangleC.get_udf_code(\"udf_half\")]  # True"},
     {"run_step",
      "Applies one step to a data frame and returns the resulting frame.\n"
      "df is a pandas, Dask, pandas-on-Spark (or cuDF) frame; step a Step of a kind the executor runs (every\n"
@@ -63,18 +70,58 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
      "    WrangleC.instant_eval(\"UPPER('lima')\", df, -1, []).tolist()  # ['LIMA', 'LIMA']"},
     {"register_udf_code",
      "Registers a Python function as a UDF of formulas run from code: its source (inspect.getsource) is\n"
-     "kept in the executor's list. Raises AttributeError when udf is not callable."},
-    {"get_registered_udf_code_list", "The sources of the UDFs registered with register_udf_code, in order."},
-    {"reset_registered_udf_code_list", "Forgets the UDFs registered with register_udf_code."},
+     "kept in the executor's list, which a RUN_FORMULA step takes as its UDF_DEF_CODE_LIST. Raises\n"
+     "AttributeError when udf is not callable, and the host's OSError when its source cannot be found.\n"
+     "Example:\n"
+     "    wc = WrangleC()\n"
+     "    def udf_twice(x):\n"
+     "        return 2 * x\n"
+     "    wc.register_udf_code(udf_twice)\n"
+     "    params = {StepParam.NEW_COLUMN_NAME: \"double\", "
+     "StepParam.FORMULA_EXPRESSION: \"udf_twice(col[a]) + 1\"}\n"
+     "    params[StepParam.UDF_DEF_CODE_LIST] = wc.get_registered_udf_code_list()\n"
+     "    step = Step(StepType.RUN_FORMULA, params)\n"
+     "    wc.run_step(pd.DataFrame({\"a\": [1, 2]}), step)[\"double\"].tolist()  # [3, 5]"},
+    {"get_registered_udf_code_list",
+     "The sources of the UDFs registered with register_udf_code, in order: the executor's list itself.\n"
+     "Example:\n"
+     "    wc = WrangleC()\n"
+     "    def udf_twice(x):\n"
+     "        return 2 * x\n"
+     "    wc.register_udf_code(udf_twice)\n"
+     "    wc.get_registered_udf_code_list()  # ['def udf_twice(x):\\n    return 2 * x\\n']"},
+    {"reset_registered_udf_code_list",
+     "Forgets the UDFs registered with register_udf_code: the executor takes a new, empty list (a list\n"
+     "fetched before keeps its sources).\n"
+     "Example:\n"
+     "    wc = WrangleC()\n"
+     "    def udf_twice(x): return 2 * x\n"
+     "    wc.register_udf_code(udf_twice)\n"
+     "    before = wc.get_registered_udf_code_list()\n"
+     "    wc.reset_registered_udf_code_list()\n"
+     "    wc.get_registered_udf_code_list(), len(before)  # ([], 1)"},
     {"get_udf_code",
      "The source of the saved UDF udf_name (its file in the UDF folder, the name in lower case), or \"\" when\n"
-     "there is none. Raises ValueError for a name that is not one file name."},
+     "there is none. Raises ValueError for a name that is not one file name.\n"
+     "Example:\n"
+     "    WrangleC.save_udf(\"udf_half\", \"def udf_half(x):\\n    return x / 2\\n\")\n"
+     "    WrangleC.get_udf_code(\"UDF_Half\")  # 'def udf_half(x):\\n    return x / 2\\n'\n"
+     "    WrangleC.get_udf_code(\"udf_none\")  # ''"},
     {"delete_udf",
      "Deletes the saved UDF udf_name; True when it was there, False when there was nothing to delete.\n"
-     "Raises ValueError for a name that is not one file name."},
+     "Raises ValueError for a name that is not one file name.\n"
+     "Example:\n"
+     "    WrangleC.save_udf(\"udf_half\", \"def udf_half(x):\\n    return x / 2\\n\")\n"
+     "    WrangleC.delete_udf(\"udf_half\"), WrangleC.delete_udf(\"udf_half\")  # (True, False)\n"
+     "    WrangleC.get_udf_code(\"udf_half\")  # ''"},
     {"save_udf",
      "Saves udf_code as the UDF udf_name in the UDF folder (made when missing), readable by you alone; a\n"
-     "failed write leaves the former file. Raises TypeError for None and ValueError for a bad name."},
+     "failed write leaves the former file. Raises TypeError for None and ValueError for a bad name.\n"
+     "Example:\n"
+     "    WrangleC.save_udf(\"udf_half\", \"def udf_half(x):\\n    return x / 2\\n\")\n"
+     "    code = WrangleC.get_udf_code(\"udf_half\")\n"
+     "    df = pd.DataFrame({\"spend\": [50, 150]})\n"
+     "    float(WrangleC.instant_eval(\"udf_half(col[spend])\", df, 1, [code]))  # 75.0"},
     {"has_node_only_step",
      "True when one of the steps needs a Worker Node: a NODE_ kind, a step marked to run on a node, or a\n"
      "JOIN whose right-hand data is not a frame held in memory.\n"

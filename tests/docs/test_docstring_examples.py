@@ -6,13 +6,15 @@ folder holding the bundled data as data/customers.csv, with every public name
 of the package, pandas as pd and os in scope, and the names its docstring's
 prose takes as given (GIVEN), made by the suite's own peers. A line ending in
 `# <expression>` gives that expression's value (a comment that is no
-expression is prose). An example that needs what a test cannot start cheaply
+expression is prose). The source of a function an example defines can be
+read (inspect.getsource), as at a shell that keeps what was typed. An example that needs what a test cannot start cheaply
 is listed in SKIPPED with the reason. The formula catalogue's own examples that
 state a result (`F(...) = value`) run as a formula, in a step and row by row.
 """
 import ast
 import importlib
 import io
+import linecache
 import os
 import re
 import shutil
@@ -107,17 +109,23 @@ def result_comments(code):
     return out
 
 
-def run_example(code, names):
-    """Runs the example one statement at a time; the (line, got, wanted) of each result it states."""
+def run_example(code, names, filename="<example>"):
+    """Runs the example one statement at a time; the (line, got, wanted) of each result it states.
+    While it runs, its text stands in the line cache under filename, as a shell that keeps what was
+    typed has it: the source of a function it defines can be read (register_udf_code, run_custom_code)."""
     results = result_comments(code)
     checked = []
-    for stmt in ast.parse(code).body:
-        wanted = results.get(stmt.end_lineno)
-        if isinstance(stmt, ast.Expr) and wanted is not None:
-            got = eval(compile(ast.Expression(stmt.value), "<example>", "eval"), names)
-            checked.append((ast.unparse(stmt), repr(got), repr(eval(compile(wanted, "<result>", "eval"), names))))
-        else:
-            exec(compile(ast.Module([stmt], []), "<example>", "exec"), names)
+    linecache.cache[filename] = (len(code), None, code.splitlines(True), filename)
+    try:
+        for stmt in ast.parse(code).body:
+            wanted = results.get(stmt.end_lineno)
+            if isinstance(stmt, ast.Expr) and wanted is not None:
+                got = eval(compile(ast.Expression(stmt.value), filename, "eval"), names)
+                checked.append((ast.unparse(stmt), repr(got), repr(eval(compile(wanted, "<result>", "eval"), names))))
+            else:
+                exec(compile(ast.Module([stmt], []), filename, "exec"), names)
+    finally:
+        del linecache.cache[filename]
     return checked
 
 
@@ -144,6 +152,15 @@ def aws_user(aws):  # noqa: F811
 
 
 @pytest.fixture
+def udf_folder(folder, monkeypatch):
+    """An empty UDF folder in the example's own folder (the home's stays untouched)."""
+    from moravelcore.base_def import BaseDef
+
+    monkeypatch.setattr(BaseDef, "WORKING_DIR", str(folder / "moravel"))
+    return {}
+
+
+@pytest.fixture
 def worker_node(node, workers, sky):  # noqa: F811
     """node: the test Worker Node, answering over TLS on loopback; no worker is left on it after."""
     from moravelcore.gateway_manager import GatewayManager
@@ -163,6 +180,8 @@ GIVEN = {
     **{f"gateway_manager.GatewayManager.{m}": ("worker_node", None)
        for m in ("get_op_result", "get_str", "get_response", "api_get_sock_client", "upload_files", "ping",
                  "create_worker", "kill_workers")},
+    **{f"wrangle.WrangleC.{m}": ("udf_folder", None)
+       for m in ("populate_arr_udf_related", "get_udf_code", "delete_udf", "save_udf")},
     "sock_client.WebSocketClient": ("worker_node", None),
     **{f"sock_client.WebSocketClient.{m}": ("worker_node", None)
        for m in ("connect", "disconnect", "api_get_response", "api_get_str", "api_upload_files")},
@@ -185,7 +204,7 @@ def test_the_example_runs_and_gives_what_it_says(name, folder, request, capsys):
     if fixture:
         names.update(request.getfixturevalue(fixture))
     capsys.readouterr()
-    for line, got, wanted in run_example(EXAMPLES[name], names):
+    for line, got, wanted in run_example(EXAMPLES[name], names, f"<example {name}>"):
         assert got == wanted, line
     if printed is not None:
         assert capsys.readouterr().out == printed
@@ -198,6 +217,10 @@ def test_the_runner_checks_results_and_takes_prose_as_prose():
     assert run_example("sum([1, 2])  # 4", {}) == [("sum([1, 2])", "3", "4")]
     with pytest.raises(NameError):
         run_example("undefined_name  # 1", {})
+    # a function the example defines shows its source, as at a shell that keeps what was typed
+    source = "import inspect\ndef f(x):\n    return x\ninspect.getsource(f)  # 'def f(x):\\n    return x\\n'"
+    assert run_example(source, {}, "<example f>")[0][1:] == ("'def f(x):\\n    return x\\n'",) * 2
+    assert "<example f>" not in linecache.cache
 
 
 def catalogue_results():
