@@ -1638,6 +1638,38 @@ py::object row_info_from_store(py::handle fn, py::handle df, Py_ssize_t at, bool
   return {};
 }
 
+// pandas 3 sets a column's values without a copy and keeps the frames that
+// share them apart (a write to one copies first), so the same truth over
+// the same rows is one array, made once: pandas spreads a truth it is
+// given by filling a new array each time (a pass over the column). The
+// last column of each truth is kept, on a plain range of rows only (the
+// labels of any other index would be compared row by row). pandas 2 copies
+// a column it is given: there the truth goes as it is.
+py::object spread_truth(py::handle df, py::handle truth) {
+  py::object same = py::reinterpret_borrow<py::object>(truth);
+  constexpr Py_ssize_t kLarge = 1 << 16;
+  if (truth.ptr() != Py_True && truth.ptr() != Py_False) return same;
+  py::object pandas = mvl::loaded("pandas");
+  if (Py_TYPE(df.ptr()) != reinterpret_cast<PyTypeObject*>(pandas.attr(mvl::name<"DataFrame">()).ptr()))
+    return same;
+  py::object index = df.attr(mvl::name<"index">());
+  if (Py_TYPE(index.ptr()) != reinterpret_cast<PyTypeObject*>(pandas.attr(mvl::name<"RangeIndex">()).ptr()))
+    return same;
+  Py_ssize_t n = PyObject_Length(index.ptr());
+  if (n < 0) throw py::error_already_set();
+  if (n < kLarge || !pandas_copies_lazily()) return same;
+  // Left to the process's end: a column of each truth at most.
+  static PyObject* kept[2] = {nullptr, nullptr};
+  PyObject*& made = kept[truth.ptr() == Py_True];
+  if (made && truthy(py::handle(made).attr(mvl::name<"index">()).attr(mvl::name<"equals">())(index)))
+    return py::reinterpret_borrow<py::object>(made);
+  py::object np = mvl::loaded("numpy");
+  py::object cells = np.attr(truth.ptr() == Py_True ? "ones" : "zeros")(n, py::arg("dtype") = np.attr("bool_"));
+  py::object column = pandas.attr(mvl::name<"Series">())(cells, py::arg("index") = index, py::arg("copy") = false);
+  Py_XSETREF(made, Py_NewRef(column.ptr()));
+  return column;
+}
+
 py::object row_info_over_columns(py::handle fn, const std::vector<py::object>& args,
                                  const std::vector<bool>& is_column, py::handle df, py::handle texts,
                                  bool blanks_missing, bool* spread) {

@@ -39,4 +39,9 @@ py::object row_info_one_value(py::handle fn, const std::vector<py::object>& args
 // row_info_one_value would find nothing more).
 py::object row_info_from_store(py::handle fn, py::handle df, Py_ssize_t at, bool* spread, bool& type_read);
 
+// A truth spread over a large pandas frame's rows as a column made once per
+// row range and truth and shared by the frames given it, or the truth
+// itself where pandas would copy what it is given (see the definition).
+py::object spread_truth(py::handle df, py::handle truth);
+
 }  // namespace mvl::wrangle

@@ -244,6 +244,26 @@ def test_a_truth_the_same_in_every_row_set_as_pandas_sets_it(formula, value):
             (b.dtype, b.mgr_locs.as_array.tolist()) for b in expected._mgr.blocks]
 
 
+# The same truth over as many rows, in frames large enough that the column is shared between them: each frame
+# holds pandas' own column, and a write into one changes no other frame nor a later step's result.
+def test_a_truth_spread_over_many_rows_is_each_frames_own():
+    n = 1 << 16
+    wc = WrangleC()
+    for formula, value in [("ISTEXT(col[v])", False), ("ISNONTEXT(col[v])", True)]:
+        for index in (pd.RangeIndex(n), pd.RangeIndex(5, 5 + 2 * n, 2), pd.Index(np.arange(n) * 3)):
+            frames = [pd.DataFrame({"v": np.arange(n), "out": 0.5}, index=index) for _ in range(2)]
+            for df in frames:
+                expected = df.copy()
+                expected["out"] = value
+                pd.testing.assert_frame_equal(wc.run_step(df, formula_step(formula)), expected)
+            first, second = frames
+            first.iloc[0, 1] = not value
+            first.loc[index[-1], "out"] = not value
+            assert second["out"].tolist() == [value] * n
+            assert first["out"].sum() == (n - 2 if value else 2)
+            assert wc.run_step(pd.DataFrame({"v": np.arange(n)}), formula_step(formula))["out"].tolist() == [value] * n
+
+
 # The answer known from the column's type is the type of the column read, as the frame holds it now: among
 # columns of other types, after an earlier set replaced it (texts over numbers, numbers over texts), in a
 # frame whose one block holds several columns.

@@ -9,6 +9,7 @@
 #include "engines/engine.hpp"
 #include "formula_ast.hpp"
 #include "formula_columnwise.hpp"
+#include "formula_row_info.hpp"
 #include "formula_rows.hpp"
 #include "formula_texts.hpp"
 #include "step_access.hpp"
@@ -120,6 +121,7 @@ class PandasEngine final : public FrameEngine {
       // spreads it over the rows.
       bool spread = false;
       py::object result = native_rows(run.df, run.statement, run.globals, {}, bare, &spread, calls);
+      if (result && spread) result = spread_truth(run.df, result);
       if (!result) {
         calls();
         result = run.df.attr("apply")(
