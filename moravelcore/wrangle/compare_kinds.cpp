@@ -1,5 +1,7 @@
 #include "compare_kinds.hpp"
 
+#include <mvl/client_rows.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -93,16 +95,40 @@ bool may_compare(const py::str& text) {
   return t.find('<') != std::string::npos || t.find('>') != std::string::npos;
 }
 
+// A text that holds == or != at all.
+bool may_equal(const py::str& text) {
+  const std::string t = mvl::utf8(text);
+  return t.find("==") != std::string::npos || t.find("!=") != std::string::npos;
+}
+
 }  // namespace
+
+namespace {
+
+thread_local int partition_texts = 0;
+
+// An object column of texts and missing cells only (none: no rows).
+bool object_texts_only(py::handle column) {
+  const std::string inferred =
+      mvl::str(mvl::attr("pandas.api.types", "infer_dtype")(column, py::arg("skipna") = true));
+  return inferred == "string" || inferred == "empty";
+}
+
+}  // namespace
+
+PartitionTextsScope::PartitionTextsScope() { ++partition_texts; }
+PartitionTextsScope::~PartitionTextsScope() { --partition_texts; }
 
 namespace {
 
 // How an operand of a column-wise comparison meets texts: 'n' numbers or
 // truths, 'T' texts, 0 anything else (objects may hold either, and pandas
-// compares them cell by cell as the row form does). `column` for a pandas
-// Series; `nullable` where its missing cells are pandas' NA (its nullable
-// numbers and truths, Arrow's, the `string` texts).
-char operand_kind(PyObject* v, bool& column, bool& nullable) {
+// compares them cell by cell as the row form does; in a partition, whose
+// object texts are the frame's texts, those that hold only texts are
+// texts: `objects_read`). `column` for a pandas Series; `nullable` where its
+// missing cells are pandas' NA (its nullable numbers and truths, Arrow's,
+// the `string` texts).
+char operand_kind(PyObject* v, bool& column, bool& nullable, bool objects_read = false) {
   column = nullable = false;
   if (PyUnicode_Check(v)) return 'T';
   if (PyBool_Check(v) || PyLong_Check(v) || PyFloat_Check(v)) return 'n';
@@ -114,7 +140,9 @@ char operand_kind(PyObject* v, bool& column, bool& nullable) {
     nullable = dtype.attr("na_value").ptr() == pd.attr("NA").ptr();
     return 'T';
   }
-  return number_kind(dtype, nullable) ? 'n' : 0;
+  if (number_kind(dtype, nullable)) return 'n';
+  if (objects_read && partition_texts > 0 && is_numpy_kind(dtype, "O") && object_texts_only(v)) return 'T';
+  return 0;
 }
 
 // A value of the operand's kind, for the host's own refusal of an order
@@ -135,7 +163,10 @@ py::object kind_sample(PyObject* v, bool column, char kind) {
 // numbers) and drops the missing rows of others. Null for other operands.
 py::object number_text_equality(PyObject* a, PyObject* b, bool ne) {
   bool ca, cb, na, nb;
-  const char ka = operand_kind(a, ca, na), kb = operand_kind(b, cb, nb);
+  char ka = operand_kind(a, ca, na), kb = operand_kind(b, cb, nb);
+  // (the objects' scan only beside numbers)
+  if (ca && cb && ka == 'n' && !kb) kb = operand_kind(b, cb, nb, true);
+  if (ca && cb && kb == 'n' && !ka) ka = operand_kind(a, ca, na, true);
   if (!ca || !cb || !((ka == 'n' && kb == 'T') || (ka == 'T' && kb == 'n'))) return {};
   py::handle left(a), right(b);
   py::object index = left.attr("index"), other = right.attr("index");
@@ -243,23 +274,92 @@ void check_formula_compares(const FrameEngine& eng, py::handle df, const py::str
   check_compares(parse_source(statement, "<formula>", "eval").attr("body"), column, false, true);
 }
 
+namespace {
+
+// pandas' == and != of its nullable numbers or truths with its `string`
+// texts fail where a text is missing ("boolean value of NA is ambiguous", on
+// pandas 2 and 3), while the partitions read such a text as a file's: on
+// the whole column's texts, as pandas' filter meets them, with pandas' own
+// error from a missing text beside a number of the column's type. Only
+// where pandas refuses that pair is the column read for a missing text.
+// The column a filter's name stands for (`columns`: reference -> label), or
+// null.
+py::object referenced_column(py::dict columns, py::handle node) {
+  if (mvl::type_name(node) != "Name") return {};
+  PyObject* label = PyDict_GetItemWithError(columns.ptr(), node.attr("id").ptr());  // borrowed
+  if (!label && PyErr_Occurred()) throw py::error_already_set();
+  return label ? py::reinterpret_borrow<py::object>(label) : py::object();
+}
+
+void refuse_missing_text_equality(py::handle df, py::handle tree, py::dict columns) {
+  py::module_ pd = mvl::loaded("pandas");
+  auto declared = [&](py::handle node) -> py::object {
+    py::object label = referenced_column(columns, node);
+    if (!label) return {};
+    py::object dtype = declared_type(df, label);
+    return dtype ? py::make_tuple(label, dtype) : py::object();
+  };
+  auto sample = [&](py::handle dtype, char kind) -> py::object {
+    py::list one;
+    if (kind == 'T')
+      one.append(pd.attr("NA"));
+    else
+      one.append(mvl::str(dtype.attr("kind")) == "b" ? py::object(py::bool_(false)) : py::object(py::int_(0)));
+    return pd.attr("Series")(one, py::arg("dtype") = dtype);
+  };
+  for (py::handle node : mvl::attr("ast", "walk")(tree)) {
+    if (mvl::type_name(node) != "Compare") continue;
+    py::object left = node.attr("left");
+    py::list ops = node.attr("ops"), rights = node.attr("comparators");
+    for (size_t i = 0; i < py::len(ops); left = rights[i], ++i) {
+      const std::string op = mvl::type_name(ops[i]);
+      if (op != "Eq" && op != "NotEq") continue;
+      py::object a = declared(left), b = declared(rights[i]);
+      if (!a || !b) continue;
+      char kinds[2];
+      py::object sides[2] = {a, b};
+      for (int s = 0; s < 2; ++s) {
+        py::object dtype = sides[s][py::int_(1)];
+        bool nullable = false;
+        kinds[s] = py::isinstance(dtype, pd.attr("StringDtype")) &&
+                           dtype.attr("na_value").ptr() == pd.attr("NA").ptr()
+                       ? 'T'
+                   : number_kind(dtype, nullable) && nullable ? 'n'
+                                                              : 0;
+      }
+      if (!((kinds[0] == 'n' && kinds[1] == 'T') || (kinds[0] == 'T' && kinds[1] == 'n'))) continue;
+      py::object x = sample(a[py::int_(1)], kinds[0]), y = sample(b[py::int_(1)], kinds[1]);
+      PyObject* r = PyObject_RichCompare(x.ptr(), y.ptr(), op == "Eq" ? Py_EQ : Py_NE);
+      if (r) {
+        Py_DECREF(r);
+        continue;  // pandas answers the pair
+      }
+      py::error_already_set refused;
+      py::object texts = df[kinds[0] == 'T' ? a[py::int_(0)] : b[py::int_(0)]];
+      py::object any = texts.attr("isna")().attr("any")();
+      if (mvl::has_attr(any, "compute")) any = mvl::on_cluster_of(any, [&] { return any.attr("compute")(); });
+      if (truthy(any)) throw refused;
+    }
+  }
+}
+
+}  // namespace
+
 void check_filter_compares(const FrameEngine& eng, py::handle df, const FilterRun& f) {
-  if (!eng.computes_later() || f.refs.is_none() || !may_compare(f.query)) return;
+  const bool orders = may_compare(f.query);
+  if (!eng.computes_later() || f.refs.is_none() || !(orders || may_equal(f.query))) return;
   py::dict columns;
   for (py::handle ref : f.refs) {
     py::tuple pair = py::reinterpret_borrow<py::tuple>(ref);
     columns[pair[0]] = pair[1];
   }
   auto column = [&](py::handle node) -> py::object {
-    if (mvl::type_name(node) != "Name") return {};
-    PyObject* label = PyDict_GetItemWithError(columns.ptr(), node.attr("id").ptr());  // borrowed
-    if (!label) {
-      if (PyErr_Occurred()) throw py::error_already_set();
-      return {};
-    }
-    return eng.kind_sample(df, label, false);
+    py::object label = referenced_column(columns, node);
+    return label ? eng.kind_sample(df, label, false) : py::object();
   };
-  check_compares(parse_source(f.query, "<filter>", "eval"), column, true, false);
+  py::object tree = parse_source(f.query, "<filter>", "eval");
+  if (orders) check_compares(tree, column, true, false);
+  refuse_missing_text_equality(df, tree, columns);
 }
 
 }  // namespace mvl::wrangle

@@ -25,6 +25,17 @@ std::string compare_name(const std::string& op);
 // host compares them.
 void bind_compares(py::dict builtins);
 
+// While one lives (on this thread), a partition's object columns are the
+// frame's texts read as a file's (Dask and Spark partitions): == and != of
+// one that holds only texts and missing cells with numbers answer as for
+// texts, as pandas does for the frame's own text type.
+struct PartitionTextsScope {
+  PartitionTextsScope();
+  ~PartitionTextsScope();
+  PartitionTextsScope(const PartitionTextsScope&) = delete;
+  PartitionTextsScope& operator=(const PartitionTextsScope&) = delete;
+};
+
 // The formula's translated statement (`rows`: its row form), on the frame.
 void check_formula_compares(const FrameEngine& eng, py::handle df, const py::str& statement, bool rows);
 // The filter's query, whose references `refs` stand for the frame's columns.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compare_kinds.hpp"
 #include "engines/engine.hpp"
 #include "formula_ast.hpp"
 #include "formula_bounds.hpp"
@@ -53,6 +54,7 @@ py::object eval_batch(py::handle self, py::handle part) {
   }
   py::object result;
   try {
+    PartitionTextsScope texts;
     result = eval_columnwise(frame, partitions, code, extra);
   } catch (py::error_already_set& e) {
     // On the worker, where the partition's values show what did not fit.

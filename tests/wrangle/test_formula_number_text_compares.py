@@ -111,11 +111,23 @@ def test_dask_refuses_an_order_of_typed_numbers_and_texts_at_the_step_in_pandas_
             with pytest.raises(want[0]) as err:
                 WrangleC().run_step(ddf, step(kind, text))  # no compute
             assert str(err.value) == want[1], (kind, text)
-        if "pyarrow" in dtype:
-            return  # Dask's formulas read a file's texts (objects), which pandas 2 does not compare with these
-        # Equality keeps pandas' answer.
-        got = formula(ddf, "col[n] == col[t]").compute()
-        pd.testing.assert_series_equal(got, formula(df.copy(), "col[n] == col[t]"))
+        # Equality keeps pandas' answer (Arrow's numbers too, beside the partitions' object texts).
+        for text in ("col[n] == col[t]", "col[t] != col[n]"):
+            got = formula(ddf, text).compute()
+            pd.testing.assert_series_equal(got, formula(df.copy(), text))
+        # pandas' filter refuses == / != of its nullable numbers with its texts where a text is missing:
+        # Dask too, at the step; without a missing text both keep the same rows.
+        for kind, text in (("RUN_FILTER", "col[n] != col[t]"), ("RUN_FILTER", "col[t] == col[n]")):
+            for texts in (df, df.fillna({"t": "b"})):
+                try:
+                    want = WrangleC().run_step(texts.copy(), step(kind, text))
+                except Exception as e:  # noqa: BLE001 (pandas' own error, whichever it is)
+                    with pytest.raises(type(e)) as err:
+                        WrangleC().run_step(dd.from_pandas(texts, npartitions=2), step(kind, text))  # no compute
+                    assert str(err.value) == str(e), text
+                    continue
+                got = WrangleC().run_step(dd.from_pandas(texts, npartitions=2), step(kind, text)).compute()
+                pd.testing.assert_frame_equal(got, want)
 
 
 @pytest.mark.slow
