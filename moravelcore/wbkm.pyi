@@ -389,7 +389,10 @@ class WorksheetManager:
     def load_wbk(self, source_conn_conf: ConnConf) -> OPResult:
         """Replaces the worksheet with the one in the worksheet file source_conn_conf names. Returns an
         OPResult; the error "Could not load Worksheet" when the file cannot be read. A JOIN step on a frame
-        held in memory comes back without its frame: the result's message names it.
+        held in memory comes back without its frame: the result's message names it. The saved data keeps
+        each column's label as the text of its CSV header (a date as "2020-01-01" or "2020-01-01 00:00:00",
+        as pandas wrote it): each column view takes its column's text, and views that cannot be matched to a
+        column are named in the message and start afresh.
         Example:
             mgr = WorksheetManager()
             mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo"]}))

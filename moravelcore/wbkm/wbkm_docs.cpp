@@ -288,7 +288,10 @@ constexpr WbkmDoc kWbkmDocs[] = {
     {"load_wbk",
      "Replaces the worksheet with the one in the worksheet file source_conn_conf names. Returns an\n"
      "OPResult; the error \"Could not load Worksheet\" when the file cannot be read. A JOIN step on a frame\n"
-     "held in memory comes back without its frame: the result's message names it.\n"
+     "held in memory comes back without its frame: the result's message names it. The saved data keeps\n"
+     "each column's label as the text of its CSV header (a date as \"2020-01-01\" or \"2020-01-01 00:00:00\",\n"
+     "as pandas wrote it): each column view takes its column's text, and views that cannot be matched to a\n"
+     "column are named in the message and start afresh.\n"
      "Example:\n"
      "    mgr = WorksheetManager()\n"
      "    mgr.load_df(pd.DataFrame({\"city\": [\"Lima\", \"Oslo\"]}))\n"

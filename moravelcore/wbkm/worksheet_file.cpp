@@ -42,6 +42,69 @@ py::object read_part(py::handle stream, py::handle limit) {
                                               py::arg("nrows") = limit);
 }
 
+// The header texts the data part gives columns under these labels, read
+// back as `read_part` reads them, or an empty list where pandas cannot write
+// or read such a header (every label blank, say).
+py::list read_header(py::handle labels) {
+  py::object pd = this_module()("pd");
+  try {
+    py::object stream = this_module()("io").attr("StringIO")();
+    pd.attr("DataFrame")(py::arg("columns") = labels)
+        .attr("to_csv")(stream, py::arg("index") = false, py::arg("encoding") = "utf-8");
+    stream.attr("seek")(0);
+    return as_list(read_part(stream, py::none()).attr("columns"));
+  } catch (py::error_already_set& e) {
+    catch_only(e, {PyExc_ValueError, PyExc_TypeError});
+    return py::list();
+  }
+}
+
+// The data part keeps its columns' labels as the texts of its CSV header,
+// and the header text of a date depends on the whole label index
+// ("2020-01-01" among midnights, "2020-01-01 00:00:00" among objects,
+// nanoseconds beside a label that has them; a missing one is blank), so the
+// column views, which keep the labels themselves, named no column of the
+// reopened data. The views' labels are written again as the data part was,
+// as an index of their own type and as one of objects: where one of them
+// gives the data's header, each view takes its column's text. Otherwise
+// no view is given to another column: those naming none are said, and
+// their state starts afresh.
+std::string views_of_read_columns(py::handle wbk, py::handle present) {
+  if (present.is_none()) return "";
+  py::object listed = wbk.attr("col_view_stat_list");
+  if (!PyList_Check(listed.ptr()) || PyList_GET_SIZE(listed.ptr()) == 0) return "";
+  py::list cols = as_list(present.attr("columns"));
+  py::list labels;
+  for (py::handle entry : listed) labels.append(entry.attr("col_name"));
+  if (eq(labels, cols)) return "";
+  py::object pd = this_module()("pd");
+  if (py::len(labels) == py::len(cols)) {
+    for (bool objects : {false, true}) {
+      py::object index;
+      try {
+        index = objects ? pd.attr("Index")(labels, py::arg("dtype") = "object") : pd.attr("Index")(labels);
+      } catch (py::error_already_set& e) {
+        catch_only(e, {PyExc_ValueError, PyExc_TypeError});
+        continue;
+      }
+      if (!eq(read_header(index), cols)) continue;
+      for (size_t i = 0; i < py::len(cols); ++i) listed[py::int_(i)].attr("col_name") = cols[py::int_(i)];
+      return "";
+    }
+  }
+  std::string lost;
+  int count = 0;
+  for (py::handle label : labels) {
+    if (is_str(label) || cols.contains(label)) continue;
+    lost += std::string(count++ ? ", " : "") + text(py::repr(label));
+  }
+  if (!count) return "";
+  const bool one = count == 1;
+  return std::string(one ? "The column view of " : "The column views of ") + lost +
+         " cannot be matched to a column of the file's data, which keeps every label as the text of its " +
+         "header: " + (one ? "its" : "their") + " state (hidden, width, selection) starts afresh";
+}
+
 // What to say of the JOIN steps whose right-hand frame was held in memory
 // (their connection comes back as its kind alone: the file keeps no frame),
 // or "" when there is none. Steps are counted from 1, as a user lists them.
@@ -250,11 +313,13 @@ py::object load_wbk(py::handle self, py::handle source) {
     wbk.attr("original_df") = original;
     wbk.attr("keep_original_df") = py::bool_(keep_original);
     wbk.attr("df") = present;
+    std::string views = views_of_read_columns(wbk, present);
     self.attr("wbk") = wbk;
     // The load itself succeeded; what the file could not keep is said here,
     // not by a failing merge when the steps are replayed.
     std::string missing = written_by_newer(content.attr("wbk_data_dict"));
-    for (const std::string& more : {steps_not_read(content.attr("wbk_data_dict"), wbk), joins_without_frame(wbk)})
+    for (const std::string& more :
+         {steps_not_read(content.attr("wbk_data_dict"), wbk), joins_without_frame(wbk), views})
       if (!more.empty()) missing += (missing.empty() ? "" : "\n") + more;
     if (missing.empty()) return op_success();
     logger(self).attr("warning")(py::str(missing));

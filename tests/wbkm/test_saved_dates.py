@@ -249,6 +249,52 @@ def test_columns_labelled_by_dates_keep_their_view_state(name, tmp_path):
         [(type(c), repr(c), k == 1) for k, c in enumerate(labels)]
 
 
+# The data part keeps each label as the text of its CSV header, which for a
+# date depends on the whole label index.
+DATA_LABELS = {
+    **{k: v for k, v in LABELS.items() if k != "two levels"},
+    "objects": pd.Index([pd.Timestamp("2020-01-01"), "b"], dtype=object),
+    "nanoseconds": pd.DatetimeIndex(["2020-01-01", "2020-01-03 00:00:00.000000001"]),
+    "NaT": pd.DatetimeIndex(["2020-01-01", None]),
+    "numbers": pd.Index([1, 2.5], dtype=object),
+    "truths": pd.Index([True, False]),
+}
+
+
+def saved_with_data(labels, tmp_path, columns=None):
+    mgr = WorksheetManager()
+    mgr.load_df(pd.DataFrame([[1, None]], columns=labels))
+    mgr.reset_col_view_stat_list()
+    mgr.wbk.col_view_stat_list[0].width = 77
+    mgr.wbk.col_view_stat_list[1].is_hidden = True
+    if columns is not None:
+        mgr.wbk.df = pd.DataFrame([range(len(columns))], columns=columns)
+    path = tmp_path / "w.mvl"
+    assert mgr.save_wbk(DiskFileConnConf(file_path=str(path)), include_data=True).success
+    other = WorksheetManager()
+    return other, other.load_wbk(DiskFileConnConf(file_path=str(path)))
+
+
+@pytest.mark.parametrize("name", sorted(DATA_LABELS))
+def test_column_views_keep_their_columns_in_the_data_saved_with_the_worksheet(name, tmp_path):
+    other, r = saved_with_data(DATA_LABELS[name], tmp_path)
+    assert r.success and not r.msg, r.msg
+    other.refresh_col_view_stat()
+    views = other.wbk.col_view_stat_list
+    assert [c.col_name for c in views] == list(other.wbk.df.columns)
+    assert [(c.width, c.is_hidden) for c in views] == [(77, False), (-1, True)]
+
+
+def test_views_that_name_no_column_of_the_saved_data_are_said_and_start_afresh(tmp_path):
+    # Views of two columns beside data of three: which view is whose cannot be told.
+    other, r = saved_with_data(LABELS["Timestamp"], tmp_path, pd.date_range("2020-01-01", periods=3))
+    assert r.success and r.msg.startswith(
+        "The column views of Timestamp('2020-01-01 00:00:00'), Timestamp('2020-01-02 00:00:00') cannot be matched")
+    other.refresh_col_view_stat()
+    assert [(c.col_name, c.width, c.is_hidden) for c in other.wbk.col_view_stat_list] == \
+        [(f"2020-01-0{i}", -1, False) for i in (1, 2, 3)]
+
+
 def test_a_file_saved_before_reads_its_number_as_a_number():
     old = {"step_list": [{"step_type": "HANDLE_MISSING", "run_on_node": None, "step_params": {
         "HANDLE_MISSING_TECHNIQUE": "custom", "COLUMN_LIST": ["d"], "HANDLE_MISSING_CUSTOM_VALUE": 1577836800.0}}]}
