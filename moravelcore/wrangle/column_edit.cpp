@@ -35,17 +35,27 @@ py::object rename_column(py::handle df, py::handle step) {
   py::dict m;
   py::object from = param(step, "FROM_COLUMN_NAME");
   m[from] = param(step, "TO_COLUMN_NAME");
+  py::object columns = df.attr("columns");
+  // pandas labels the one column by the tuple among one-level columns;
+  // pandas-on-Spark reads a tuple label as levels ("Type <class 'tuple'> was
+  // not understood").
+  py::object to = m[from];
+  if (PyTuple_Check(to.ptr()) && std::string_view(frame_engine(df).name()) == "SPARK" &&
+      !mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex")))
+    mvl::type_error("RENAME_COLUMN step parameter TO_COLUMN_NAME " + mvl::repr(to) +
+                    " is a tuple, which labels a column of several levels, and the frame's columns have one level "
+                    "on the SPARK engine; give the new name as a text, such as 'unit_price'");
   // The frame is left as it was, as a rename of an absent column always has; the user hears
   // that nothing was renamed.
-  py::object columns = df.attr("columns");
   int has = PySequence_Contains(columns.ptr(), from.ptr());
   if (has < 0) throw py::error_already_set();
   if (has == 0) {
     note_change("RENAME_COLUMN: the frame has no column " + mvl::repr(from) + " to rename, so nothing was renamed; " +
                 mvl::name_help(from, columns, "columns"));
     // pandas 3's rename of a tuple that labels none of one-level columns
-    // fails ("fillna is not defined for MultiIndex").
-    if (PyTuple_Check(from.ptr())) m = py::dict();
+    // fails ("fillna is not defined for MultiIndex"), and pandas-on-Spark's
+    // takes no empty mapping: the frame's copy, as rename gives it.
+    if (PyTuple_Check(from.ptr())) return df.attr("copy")();
   }
   return df.attr("rename")(py::arg("columns") = m);
 }
@@ -634,6 +644,11 @@ py::object cast_for_replace(py::handle df, py::object column, py::handle old_v, 
   return column.attr("map_partitions")(pd.attr("Series").attr("astype"), target, py::arg("meta") = meta);
 }
 
+// A pandas-on-Spark column whose Spark type is texts.
+bool is_spark_texts(py::handle column) {
+  return mvl::is_instance(column.attr("spark").attr("data_type"), mvl::attr("pyspark.sql.types", "StringType"));
+}
+
 py::object update_values(py::object df, py::handle step) {
   py::object name = param(step, "COLUMN_NAME");
   py::object old_v = param(step, "OLD_VALUE");
@@ -650,8 +665,31 @@ py::object update_values(py::object df, py::handle step) {
     // old values, which pandas reads as their list.
     if (!new_v.is_none() && missing_scalar(new_v)) new_v = py::none();
     if (PyAnySet_Check(old_v.ptr())) old_v = py::list(old_v);
+    // A missing old value is the missing cells, as pandas matches them (its
+    // replace refused pandas' NA).
+    if (!old_v.is_none() && missing_scalar(old_v)) old_v = py::none();
+    // A Spark column of texts holds texts only: a truth or a byte text
+    // matches none of its cells, as in pandas, where Spark's comparison
+    // failed on the two types; as the new value it is refused, which pandas
+    // would hold as objects beside the texts.
+    if (is_spark_texts(df[name])) {
+      auto other = [](py::handle v) {
+        return PyBool_Check(v.ptr()) || PyBytes_Check(v.ptr()) ||
+               mvl::is_instance(v, mvl::attr("numpy", "bool_"));
+      };
+      if (!new_v.is_none() && other(new_v))
+        mvl::value_error("The new value " + mvl::repr(new_v) + " does not fit the text column " +
+                         mvl::repr(name) + " on the SPARK engine: the column there takes texts, such as " +
+                         mvl::repr(py::str(PyBytes_Check(new_v.ptr()) ? new_v.attr("decode")("utf-8", "replace")
+                                                                     : py::str(new_v))));
+      if (!old_v.is_none() && other(old_v)) return df;
+    }
   }
   py::object column = df[name];
+  // No cell of pandas' texts is a byte text (pandas 2.2's Arrow texts matched
+  // b'Oslo' with 'Oslo', where pandas 3 and Python's texts match nothing).
+  if (PyBytes_Check(old_v.ptr()) && mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "StringDtype")))
+    return df;
   py::object changed;
   const bool objects = !old_v.is_none() && host_scalar(old_v) && (new_v.is_none() || host_scalar(new_v)) &&
                        converts_objects_silently(column, true);
@@ -665,8 +703,11 @@ py::object update_values(py::object df, py::handle step) {
     if (!by_partition || !updates_by_partition(column, old_p, value)) return py::object();
     return column.attr("map_partitions")(this_module()("WrangleC").attr("_update_partition"), old_p, value);
   };
+  // A byte text is no cell of Arrow's texts (pyarrow's "Scalar must be NA or
+  // str"): a Dask column is cast for it as pandas' replace casts its own.
+  const bool cell = host_scalar(new_v) || PyBytes_Check(new_v.ptr());
   if (!old_v.is_none() && !new_v.is_none()) {
-    if (by_partition && host_scalar(new_v)) column = cast_for_replace(df, column, old_v, new_v);
+    if (by_partition && cell) column = cast_for_replace(df, column, old_v, new_v);
     if (!(changed = partition_call(old_v, new_v))) changed = frame_engine(df).set_dates(column, old_v, new_v);
     if (!changed)
       changed = objects      ? replace_objects(column, old_v, new_v)
@@ -694,7 +735,7 @@ py::object update_values(py::object df, py::handle step) {
   } else if (host_scalar(new_v) && converts_objects_silently(column, false)) {
     // pandas 2 converts the objects whether a cell was filled or not.
     changed = objects_set(column, column.attr("isna")().attr("to_numpy")(), new_v);
-  } else if (by_partition && host_scalar(new_v)) {
+  } else if (by_partition && cell) {
     column = cast_dask_for_fill(df, column, new_v);
     if (!(changed = partition_call(old_v, new_v))) changed = column.attr("fillna")(py::arg("value") = new_v);
   } else if (py::object dated = frame_engine(df).set_dates(column, py::object(), new_v)) {

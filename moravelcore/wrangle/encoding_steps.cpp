@@ -13,7 +13,14 @@ namespace {
 py::object one_hot_part(py::handle part, py::handle args) {
   py::object known = mvl::attr("pandas", "CategoricalDtype")(args[py::int_(2)]);
   py::object coded = part[args[py::int_(0)]].attr("astype")(known);
-  return mvl::attr("pandas", "get_dummies")(coded, py::arg("prefix") = args[py::int_(1)]);
+  py::object dummies = mvl::attr("pandas", "get_dummies")(coded, py::arg("prefix") = args[py::int_(1)]);
+  // Without a prefix the columns are the categories themselves, a
+  // CategoricalIndex, which pandas 3's join cannot take ("InvalidIndexError:
+  // slice(None, None, None)"): the plain labels, as the pandas engine has.
+  py::object columns = dummies.attr("columns");
+  if (mvl::is_instance(columns, mvl::attr("pandas", "CategoricalIndex")))
+    dummies.attr("columns") = columns.attr("tolist")();
+  return dummies;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mvl/client_rows.hpp>
+#include <mvl/suggest.hpp>
 #include <vector>
 
 #include "choice_help.hpp"
@@ -1073,6 +1074,74 @@ py::object once_each(py::object cols) {
   return py::len(out) == py::len(cols) ? cols : py::object(out);
 }
 
+// pandas holds a byte text as an object beside any cells; a Spark column
+// holds one type, and pandas-on-Spark's fill said "Unsupported type bytes".
+void refuse_spark_bytes(py::handle custom) {
+  auto refuse = [](const std::string& what, py::handle v) {
+    mvl::value_error("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE " + what + mvl::repr(v) +
+                     ", a byte text, which no column takes as a fill on the SPARK engine; give a text, such as " +
+                     mvl::repr(v.attr("decode")("utf-8", "replace")));
+  };
+  if (PyBytes_Check(custom.ptr())) refuse("is ", custom);
+  if (PyDict_Check(custom.ptr()))
+    for (auto kv : py::reinterpret_borrow<py::dict>(custom))
+      if (PyBytes_Check(kv.second.ptr())) refuse("gives column " + mvl::repr(kv.first) + " ", kv.second);
+}
+
+// A mapping of columns to fills with each key read as the columns it names:
+// a key naming no column of the frame would fill nothing, with the step
+// reporting success, so it is refused as a listed column the frame lacks
+// is. On columns of several levels a name of the first levels (or a partial
+// tuple) stands for every column under it, as pandas' fillna reads it; a
+// column two keys cover takes the first key's value, as pandas fills it.
+// The mapping itself where no key needed reading.
+py::object mapping_by_label(py::handle df, py::handle mapping) {
+  py::object columns = df.attr("columns");
+  const bool multi = mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex"));
+  const Py_ssize_t levels = multi ? py::cast<Py_ssize_t>(columns.attr("nlevels")) : 1;
+  py::dict labels;  // looked up as the fill looks up each column's label
+  for (py::handle c : columns.attr("tolist")()) labels[c] = py::none();
+  py::list lacking;
+  py::dict out;
+  bool expanded = false;
+  for (auto kv : py::reinterpret_borrow<py::dict>(mapping)) {
+    int whole = PyDict_Contains(labels.ptr(), kv.first.ptr());
+    if (whole < 0) throw py::error_already_set();
+    if (whole) {
+      if (!out.contains(kv.first)) out[kv.first] = kv.second;
+      continue;
+    }
+    py::list under;
+    if (multi && (!PyTuple_Check(kv.first.ptr()) || partial_label(kv.first, levels))) {
+      try {
+        py::object at = columns_under(columns, kv.first, levels);
+        if (PyLong_Check(at.ptr()))
+          under.append(columns[at]);
+        else
+          under = columns[at].attr("tolist")();
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e, {PyExc_KeyError, PyExc_TypeError});
+      }
+    }
+    if (!py::len(under)) {
+      lacking.append(kv.first);
+      continue;
+    }
+    expanded = true;
+    for (py::handle label : under)
+      if (!out.contains(label)) out[label] = kv.second;
+  }
+  if (py::len(lacking)) {
+    std::string names;
+    for (size_t i = 0; i < py::len(lacking); ++i)
+      names += (i ? (i + 1 == py::len(lacking) ? " nor " : ", ") : "") + mvl::repr(lacking[i]);
+    mvl::key_error(py::str("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE gives a value for no "
+                           "column " + names + ", which would fill nothing; " +
+                           mvl::name_help(lacking[0], columns, "columns")));
+  }
+  return expanded ? py::object(out) : py::reinterpret_borrow<py::object>(mapping);
+}
+
 // The technique is a text compared as it is: another value (pandas' NA,
 // whose comparison has no truth) is no technique.
 bool is_technique(py::handle technique, const char* name) {
@@ -1091,16 +1160,21 @@ py::object handle_missing(py::object df, py::handle step) {
   // its header is no empty list of every column, and Dask cannot iterate it.
   // None stays every column.
   cols = listed_names(df, cols);
-  // A truth stays as it is: pandas reads [True] as a mask of the columns.
-  const bool truth = PyBool_Check(cols.ptr()) || mvl::is_instance(cols, mvl::attr("numpy", "bool_"));
-  const bool number = !truth && (PyLong_Check(cols.ptr()) || PyFloat_Check(cols.ptr()) ||
-                                 PyIndex_Check(cols.ptr()) || (!cols.is_none() && missing_scalar(cols)));
+  // A truth is one label too (a list holding one is read by its labels, not
+  // as pandas' mask of the columns).
+  const bool number = PyLong_Check(cols.ptr()) || PyFloat_Check(cols.ptr()) || PyIndex_Check(cols.ptr()) ||
+                      mvl::is_instance(cols, mvl::attr("numpy", "bool_")) ||
+                      (!cols.is_none() && missing_scalar(cols));
   if ((PyUnicode_Check(cols.ptr()) && PyUnicode_GET_LENGTH(cols.ptr()) > 0) || PyTuple_Check(cols.ptr()) || number) {
     py::list one;
     one.append(cols);
     cols = one;
   }
-  if (is_technique(technique, "custom")) refuse_listed_value(custom);
+  if (is_technique(technique, "custom")) {
+    refuse_listed_value(custom);
+    if (PyDict_Check(custom.ptr())) custom = mapping_by_label(df, custom);
+    if (std::string_view(frame_engine(df).name()) == "SPARK") refuse_spark_bytes(custom);
+  }
   bool all_columns = !truthy(cols);
   refuse_list_labels(df, cols);
   cols = under_names(df, cols);

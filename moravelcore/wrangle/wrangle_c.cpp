@@ -138,14 +138,15 @@ void refuse_names_of_another_kind(py::handle df, py::handle names, std::string_v
 // column under it; ONE_HOT and SPLIT_COLUMN take no frame of several levels.
 void check_first_level_names(py::handle df, py::handle step, std::string_view kind) {
   if (kind == "DELETE_COLUMNS" || kind == "HANDLE_MISSING") {
-    // A missing value (NaN, pandas' NA) as the list that labels no column is
-    // named as any column the frame lacks: pandas-on-Spark takes NA for a
-    // truth and fails on it.
+    // A missing value (NaN, pandas' NA) or a truth as the list that labels
+    // no column is named as any column the frame lacks: pandas-on-Spark
+    // takes NA for a truth and fails on it, and Dask iterates a truth.
     py::object k = param_key("COLUMN_LIST");
     py::object params = step.attr(mvl::name<"step_params">());
     if (params.is_none() || !params.contains(k)) return;  // the step itself says what it lacks
     py::object v = params[k];
-    if (v.is_none() || !missing_scalar(v)) return;
+    const bool truth = PyBool_Check(v.ptr()) || mvl::is_instance(v, mvl::attr("numpy", "bool_"));
+    if (v.is_none() || !(truth || missing_scalar(v))) return;
     py::object columns = df.attr(mvl::name<"columns">());
     int present = PySequence_Contains(columns.ptr(), v.ptr());
     if (present < 0) throw py::error_already_set();
@@ -160,7 +161,13 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
   if (params.is_none()) return;
   py::object k = param_key(listed ? "COLUMN_LIST" : "COLUMN_NAME");
   if (params.contains(k)) refuse_names_of_another_kind(df, params[k], kind, listed);
-  if (kind == "ONE_HOT" || kind == "SPLIT_COLUMN") return refuse_several_levels(df, kind);
+  if (kind == "ONE_HOT" || kind == "SPLIT_COLUMN") {
+    refuse_several_levels(df, kind);
+    // On one level a tuple names a column only where the frame holds it
+    // (pandas' bare KeyError of the tuple says no more).
+    if (params.contains(k)) refuse_first_level_names(df, params[k], kind);
+    return;
+  }
   if (!params.contains(k)) return;
   // UPDATE_VALUES' and the aggregations' calls take whole labels only.
   // SORT's and GROUP_BY's tuple of names of one level is the list it stands

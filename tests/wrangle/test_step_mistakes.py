@@ -281,6 +281,53 @@ def test_a_missing_name_or_fill_and_a_mapping_of_columns_are_refused_alike_on_ev
     assert said(e) == message
 
 
+# A fill's mapping whose keys name no column filled nothing there, the step saying it succeeded: refused as a listed
+# column the frame lacks is (a key of a column the list leaves out stays unused); Dask iterated a truth as the list
+# ("'bool' object is not iterable")
+UNMAPPED = "HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE gives a value for no column "
+NO_COLUMN = [
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", HANDLE_MISSING_CUSTOM_VALUE={"zz": 1}),
+     UNMAPPED + "'zz', which would fill nothing; the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m"],
+        HANDLE_MISSING_CUSTOM_VALUE={"m": 0, "kind": "-", "mm": 1, "spnd": 2}),
+     UNMAPPED + "'mm' nor 'spnd', which would fill nothing; did you mean 'm'? the columns are 'city', 'spend', "
+     "'kind', 'm'"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=True),
+     "no column True; the columns are 'city', 'spend', 'kind', 'm'"),
+]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("step, message", NO_COLUMN, ids=["key", "keys", "truth"])
+def test_a_fills_key_or_a_truth_that_names_no_column_is_refused_on_every_engine(request, wc, engine, step, message):
+    df = frame_on(engine, request)
+    with pytest.raises(KeyError) as e:
+        computed(wc.run_step(df, step))
+    assert e.value.args[0] == message
+    if engine == "pandas":
+        pd.testing.assert_frame_equal(df, FRAME)
+
+
+def test_a_fills_key_of_the_first_level_fills_every_column_under_it(wc):
+    # the step filled none of them; pandas' fillna fills each, the first key that names a column giving its value
+    two = pd.DataFrame([[1.0, None, None], [None, 2.0, 3.0]],
+                       columns=pd.MultiIndex.from_tuples([("a", "x"), ("a", "y"), ("b", "z")]))
+    fill = {"a": 0, ("a", "y"): 9, ("b", "z"): 5}
+    got = wc.run_step(two.copy(), mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
+                                      HANDLE_MISSING_CUSTOM_VALUE=fill))
+    assert got.values.tolist() == [[1.0, 0.0, 5.0], [0.0, 2.0, 3.0]]
+    assert list(got.columns) == list(two.columns) and got.dtypes.tolist() == two.dtypes.tolist()
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+def test_a_truth_that_labels_a_column_is_the_fills_one_column(request, wc, engine):
+    # pandas: "DataFrame type pandas.core.series.Series unknown"; Dask: "'bool' object is not iterable"
+    df = pd.DataFrame({True: [1.0, None], "b": [None, 2.0]})
+    got = computed(wc.run_step(frame_on(engine, request, df), mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
+                                                                  COLUMN_LIST=True)))
+    assert got.sort_index().fillna(-1).values.tolist() == [[1.0, -1.0], [0.0, 2.0]]
+
+
 @pytest.mark.parametrize("engine", ["pandas", "dask"])
 def test_a_number_as_the_fills_column_list_is_the_one_column_it_labels(request, wc, engine):
     # 0 was read as no list, every column: the fill and the delete took all of them (Dask failed to iterate 1)
@@ -305,6 +352,59 @@ def test_values_pandas_reads_with_a_meaning_are_read_so_on_every_engine(request,
         got = computed(wc.run_step(frame_on(engine, request), mk("UPDATE_VALUES", COLUMN_NAME="city",
                                                                   OLD_VALUE={"Oslo", "Bonn"}, NEW_VALUE=missing)))
         assert got.sort_index()["city"].isna().tolist() == [True, False, True, True, False]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_old_values_no_text_cell_holds_and_splits_at_blanks_are_read_alike_on_every_engine(request, wc, engine):
+    # pandas-on-Spark refused a byte text or NA as the old value and compared a truth with texts in Spark's words,
+    # pandas 2.2's Arrow texts (Dask's) matched b'Oslo' with 'Oslo', Spark failed to count the blanks of a split, and
+    # newest Dask failed to join indicator columns named by the values alone ("InvalidIndexError")
+    for old in (True, b"Oslo"):
+        got = computed(wc.run_step(frame_on(engine, request), mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE=old,
+                                                                  NEW_VALUE="x")))
+        assert got.sort_index()["city"].tolist() == FRAME["city"].tolist()
+    pdf = FRAME.assign(city=["Oslo", None, "Oslo", "Bonn", "Rome"], kind=["a b c", " x  y ", "Home", None, "Shop"])
+    got = computed(wc.run_step(frame_on(engine, request, pdf), mk("UPDATE_VALUES", COLUMN_NAME="city",
+                                                                   OLD_VALUE=pd.NA, NEW_VALUE="x")))
+    assert got.sort_index()["city"].tolist() == ["Oslo", "x", "Oslo", "Bonn", "Rome"]
+    got = computed(wc.run_step(frame_on(engine, request, pdf), mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=None)))
+    parts = got.sort_index()[["kind_1", "kind_2", "kind_3"]]
+    assert parts.astype(object).where(parts.notna(), None).values.tolist() == [
+        ["a", "b", "c"], ["x", "y", None], ["Home", None, None], [None, None, None], ["Shop", None, None]]
+    got = computed(wc.run_step(frame_on(engine, request), mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX=None)))
+    assert list(got.columns)[4:] == ["Bonn", "Oslo", "Rome"] and got.sort_index()["Oslo"].tolist() == [
+        True, False, True, False, False]
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+def test_a_byte_text_as_the_new_value_is_held_as_pandas_holds_it(request, wc, engine):
+    # pandas 2.2's Arrow texts (Dask's) refused it in pyarrow's words ("Scalar must be NA or str")
+    got = computed(wc.run_step(frame_on(engine, request), mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE="Oslo",
+                                                              NEW_VALUE=b"m")))
+    assert got.sort_index()["city"].tolist() == [b"m", "Rome", b"m", "Bonn", "Rome"]
+
+
+# A Spark column holds one type: what pandas would hold as objects beside the cells is refused in the step's words
+# (Spark said "Unsupported type bytes", "DATATYPE_MISMATCH" or "Type <class 'tuple'> was not understood")
+ON_SPARK = [
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m"], HANDLE_MISSING_CUSTOM_VALUE=b"0"),
+     ValueError, "HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE is b'0', a byte text, which no column "
+     "takes as a fill on the SPARK engine; give a text, such as '0'"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE="Oslo", NEW_VALUE=True), ValueError,
+     "The new value True does not fit the text column 'city' on the SPARK engine: the column there takes texts, such "
+     "as 'True'"),
+    (mk("RENAME_COLUMN", FROM_COLUMN_NAME="m", TO_COLUMN_NAME=("m",)), TypeError,
+     "RENAME_COLUMN step parameter TO_COLUMN_NAME ('m',) is a tuple, which labels a column of several levels, and the "
+     "frame's columns have one level on the SPARK engine; give the new name as a text, such as 'unit_price'"),
+]
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("step, exc, message", ON_SPARK, ids=lambda v: getattr(v, "step_type", None))
+def test_on_spark_a_value_its_columns_cannot_hold_is_refused_in_the_steps_words(request, wc, step, exc, message):
+    with pytest.raises(exc) as e:
+        computed(wc.run_step(frame_on("spark", request), step))
+    assert str(e.value) == message
 
 
 def test_names_and_values_pandas_reads_with_a_meaning_still_work(wc):
@@ -504,6 +604,13 @@ PARTIAL = [
      "name the column as 'spend'"),
     (ONE, mk("GROUP_BY", COLUMN_LIST=["city"], GROUP_BY_AGG_DICT={("spend", "x"): ["sum"]}),
      "no column ('spend', 'x'); the columns are 'city', 'spend'"),
+    # pandas' bare KeyError ('city',)
+    (ONE, mk("ONE_HOT", COLUMN_NAME=("city",), COLUMN_PREFIX="c"),
+     "ONE_HOT: no column ('city',): the frame's columns have one level, and a tuple names a column of several "
+     "levels; name the column as 'city'"),
+    (ONE, mk("SPLIT_COLUMN", COLUMN_NAME=("city",), SPLIT_USING="o"),
+     "SPLIT_COLUMN: no column ('city',): the frame's columns have one level, and a tuple names a column of several "
+     "levels; name the column as 'city'"),
 ]
 
 

@@ -53,7 +53,7 @@ def test_custom_fill_value(wc, frame, value, filled):
 def test_a_mapping_fills_each_column_it_names_with_its_value(request, wc, frame, engine, listed):
     # Columns the mapping does not name, or the list leaves out, keep their
     # missing cells, as pandas' fillna leaves them.
-    mapping = {"t": "none", "n": 0, "z": 1}
+    mapping = {"t": "none", "n": 0}
     step = missing("custom", COLUMN_LIST=listed, HANDLE_MISSING_CUSTOM_VALUE=mapping)
     names = listed or list(frame.columns)
     want = frame.copy()
@@ -425,8 +425,7 @@ def test_a_first_level_name_stands_for_every_column_under_it(wc, technique, name
     assert not want.equals(_two_levels())
 
 
-@pytest.mark.parametrize("value", ["7", "x", {("a", "y"): "k", ("a", "x"): 9, "a x": 9, "a y": "k"}],
-                         ids=["number", "text", "mapping"])
+@pytest.mark.parametrize("value", ["7", "x", "mapping"], ids=["number", "text", "mapping"])
 @pytest.mark.parametrize("levels, names, labels", [
     (2, [("a", "x"), "a"], [("a", "x"), ("a", "y")]),
     (2, ["a", ("c", "z"), "a"], [("a", "x"), ("a", "y"), ("c", "z")]),
@@ -442,6 +441,8 @@ def test_a_column_listed_twice_is_filled_once(wc, value, levels, names, labels):
         df = _two_levels()
         return df if levels == 2 else df.set_axis([" ".join(c) for c in df.columns], axis=1)
 
+    if value == "mapping":
+        value = {("a", "y"): "k", ("a", "x"): 9} if levels == 2 else {"a x": 9, "a y": "k"}
     params = {"HANDLE_MISSING_CUSTOM_VALUE": value}
     want = wc.run_step(frame(), missing("custom", COLUMN_LIST=labels, **params))
     with warnings.catch_warnings():

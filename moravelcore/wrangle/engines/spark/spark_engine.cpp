@@ -695,15 +695,19 @@ class SparkEngine final : public FrameEngine {
     // limit's (and refuses 0).
     if (PyLong_Check(n.ptr()) && !PyBool_Check(n.ptr())) {
       // The most separators of a row, in one job whose row comes as a row
-      // (None where no row holds a text).
+      // (None where no row holds a text). No separator (None) splits at runs
+      // of blanks, the ends' dropped: a cell's separators are its runs of
+      // other characters less one.
+      const bool blanks = pat.is_none();
       py::list most_of;
-      most_of.append(mvl::attr("pyspark.sql.functions",
-                               "max")(df[name].attr("str").attr("count")(pat).attr("spark").attr("column")));
+      most_of.append(mvl::attr("pyspark.sql.functions", "max")(
+          df[name].attr("str").attr("count")(blanks ? py::str("\\S+") : pat).attr("spark").attr("column")));
       py::object most = spark_aggregates(df, most_of)[0];
       py::object limit = n;
       n = py::int_(1);
       if (!truthy(mvl::attr("pandas", "isna")(most))) {
         py::object count = mvl::attr("builtins", "int")(most);
+        if (blanks) count = count.attr("__sub__")(1);
         if (limit > py::int_(0) && count > limit) count = limit;
         if (count > py::int_(1)) n = count;
         one = !(count > py::int_(0));
