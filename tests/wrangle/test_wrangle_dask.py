@@ -1,4 +1,5 @@
 """The Dask branches, on the local (synchronous) scheduler."""
+import gc
 import json
 import os
 
@@ -376,3 +377,35 @@ def test_a_fill_on_dask_gives_pandas_cells_without_notices(wc, convert_string, n
         params["COLUMN_LIST"] = ["x"]
     with dask.config.set({"dataframe.convert-string": convert_string}):
         _dask_step_without_notice(wc, source, mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE=technique, **params))
+
+
+# Pairs of frames Dask names alike (its token reads nullable cells as objects: Float64 and Arrow doubles on Dask
+# 2024, Int64 and UInt8 on every Dask), and hands back the first one's frame for the second while the first, or
+# anything made of it, lives. Once the first is let go, a step on the second reads the second's types: the
+# package keeps nothing of a frame's past steps by its name, nor the frame alive.
+@pytest.mark.parametrize("first, second, value", [("Float64", "double[pyarrow]", 4.5), ("Int64", "UInt8", 4)])
+def test_a_frame_named_as_another_before_it_reads_its_own_types(wc, first, second, value):
+    steps = [mk("RUN_FORMULA", NEW_COLUMN_NAME="out", FORMULA_EXPRESSION="col[n] + 1"),
+             mk("RUN_FORMULA", NEW_COLUMN_NAME="out", FORMULA_EXPRESSION="col[n] == col[t]"),
+             mk("RUN_FILTER", FILTER_EXPRESSION="col[n] > 1"),
+             mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="n", COLUMN_TYPE="Text")]
+
+    def run(dtype):
+        df = pd.DataFrame({"t": pd.Series(["a", None, "c"], dtype="string[pyarrow]"),
+                           "n": pd.array([value, None, value], dtype=dtype)})
+        out = []
+        for step in steps:
+            ddf = dd.from_pandas(df, npartitions=2)
+            assert str(ddf.dtypes["n"]) == dtype
+            got = wc.run_step(ddf, step)
+            out.append((got.dtypes.to_dict(), got.compute().dtypes.to_dict()))
+        return out
+
+    first_out = run(first)
+    gc.collect()
+    second_out = run(second)
+    for (declared, computed), step in zip(second_out, steps):
+        assert declared == computed, step.step_type
+    # The formulas' and the filter's frames keep the second's numbers.
+    assert [str(declared["n"]) for declared, _ in second_out[:3]] == [second] * 3
+    assert str(second_out[0][0]["out"]) != str(first_out[0][0]["out"])  # n + 1 in the second's type
