@@ -61,6 +61,18 @@ def test_dask_formulas_and_filters_read_a_blank_as_a_file():
                 assert got.index.tolist() == kept(as_read(), f), f
 
 
+def test_dask_filters_on_worker_processes_read_each_partitions_blanks_itself(dask_client):
+    # one partition of three without a blank text: the workers decide for each, under both computes
+    frame = pd.concat([as_read(), as_read().fillna("Rome"), as_read()], ignore_index=True).assign(i=range(12))
+    ddf = dd.from_pandas(frame, npartitions=3)
+    for f in KEEPS_BLANK + ["col[city] == 'Oslo'", "col[city] < 'P'"]:
+        want = kept(frame, f)
+        out = WrangleC().run_step(ddf, mk("RUN_FILTER", FILTER_EXPRESSION=f))
+        with dask.config.set(scheduler=dask_client):
+            assert sorted(out.compute()["i"]) == want, f
+        assert sorted(dask_client.compute(out).result()["i"]) == want, f
+
+
 @pytest.mark.slow
 def test_spark_reads_a_blank_as_a_file_in_formulas_and_filters(ps):
     # A few of the comparisons: each is a Spark job.

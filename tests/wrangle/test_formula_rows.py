@@ -1,5 +1,7 @@
 """The row-by-row path against the expression evaluated as written, one row at a time."""
 import contextlib
+import sys
+import threading
 
 import numpy as np
 import pandas as pd
@@ -331,6 +333,39 @@ def test_a_step_reads_the_labels_its_frame_has_at_that_step():
         if "out" in df.columns:
             df.columns = labels
         assert w.run_step(df, formula_step(formula))["out"].tolist() == values, (formula, labels)
+
+
+def test_threads_stepping_frames_of_other_labels_at_once_each_read_their_own_columns():
+    # Dask's threaded scheduler runs the partitions of frames whose labels hold the same names at other places;
+    # the threads are made to take turns often, between any two of the labels' questions
+    dd = pytest.importorskip("dask.dataframe")
+    n = 600
+    a = pd.DataFrame({"s": [f"s{v % 97}" for v in range(n)], "t": [f"t{v % 89}" for v in range(n)]})
+    frames = [a, a[["t", "s"]].rename(columns={"t": "s", "s": "t"}), a.assign(z=1.5)[["z", "t", "s"]]]
+    formulas = ["RIGHT(col[s], 2)", "REPLACE(col[s], 1, 1, col[t])"]
+    want = [[WrangleC().run_step(f.copy(), formula_step(t))["out"].tolist() for t in formulas] for f in frames]
+    crossed = []
+
+    def run(i):
+        try:
+            for j, text in enumerate(formulas):
+                got = WrangleC().run_step(dd.from_pandas(frames[i], npartitions=12), formula_step(text))
+                if got.compute(scheduler="threads", num_workers=4)["out"].tolist() != want[i][j]:
+                    crossed.append((i, text))
+        except Exception as e:  # noqa: BLE001 (reported by the test's own thread)
+            crossed.append((i, repr(e)))
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    try:
+        threads = [threading.Thread(target=run, args=(i,)) for i in range(len(frames))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(60)
+    finally:
+        sys.setswitchinterval(interval)
+    assert not any(t.is_alive() for t in threads) and crossed == []
 
 
 # More texts than the tables of kept formulas hold (512), so each is cleared
