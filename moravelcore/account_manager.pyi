@@ -81,7 +81,12 @@ class IAMManager(_abc.ABC):
 
 
 class AWSIAMManager(IAMManager):
-    """AWS IAM and STS through boto3: AWSIAMManager(region, auth)."""
+    """AWS IAM and STS through boto3: AWSIAMManager(region, auth).
+    Example:
+        iam = AWSIAMManager(region, auth)
+        iam.create_group("analysts")
+        iam.has_group("analysts"), iam.has_group("admins")  # (True, False)
+    """
     EC2_FULL_ACCESS_POLICY_ARN: str
     S3_FULL_ACCESS_POLICY_ARN: str
     IAM_FULL_ACCESS_POLICY_ARN: str
@@ -99,9 +104,18 @@ class AWSIAMManager(IAMManager):
     def put_user_group_policy(self, group_name: str, policy_name: str) -> Any:
         """Puts the inline policy policy_name on the group group_name."""
     def create_user(self, user_name: str, email: str) -> CloudUser:
-        """Creates the user user_name with email. Returns the new CloudUser."""
+        """Creates the user user_name with email. Returns the new CloudUser.
+        Example:
+            iam = AWSIAMManager(region, auth)
+            bob = iam.create_user("bob", "bob@example.com")
+            bob.username, iam.get_user("bob").account_id == bob.account_id  # ('bob', True)
+        """
     def who_am_i(self) -> tuple[CloudUser | None, OPResult]:
-        """(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error result."""
+        """(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error result.
+        Example:
+            user, r = AWSIAMManager(region, auth).who_am_i()
+            r.success, user.username  # (True, 'ann')
+        """
     def get_user(self, user_name: Any) -> CloudUser | None:
         """The CloudUser user_name, or None when IAM has none of that name (logged as an error with
         the exception); any other failure of the request (access denied...) is raised.
@@ -114,7 +128,11 @@ class AWSIAMManager(IAMManager):
     def get_groups_for_user(self, user_name: str) -> list[str]:
         """The names of the groups of the user user_name."""
     def create_auth(self, user_name: str) -> CloudAuth:
-        """New credentials for the user user_name (a new access key)."""
+        """New credentials for the user user_name (a new access key).
+        Example:
+            new = AWSIAMManager(region, auth).create_auth("ann")
+            new.is_ready, new.aws_access_key_id != auth.aws_access_key_id  # (True, True)
+        """
     def get_default_admin_policies(self) -> list[str]:
         """The policy ARNs an administrators' group is given."""
     def get_default_user_policies(self) -> list[str]:
@@ -124,7 +142,13 @@ class AWSIAMManager(IAMManager):
     def instance_profile_exists(self, name: str) -> bool:
         """True when the instance profile name exists."""
     def create_instance_profile(self, name: str, policy_arn_list: list[str]) -> None:
-        """Creates the instance profile name with the policies policy_arn_list. Returns None."""
+        """Creates the instance profile name with the policies policy_arn_list. Returns None.
+        Example:
+            iam = AWSIAMManager(region, auth)
+            iam.instance_profile_exists("mvl-node")  # False
+            iam.create_instance_profile("mvl-node", [])
+            iam.instance_profile_exists("mvl-node")  # True
+        """
     def attach_policy_to_instance_profile(self, name: str, policy_arn_list: list[str]) -> None:
         """Attaches the policies policy_arn_list to the instance profile name. Returns None."""
 
@@ -149,6 +173,9 @@ class AccountManager:
     def create_user_auth(self, region: CloudRegionDef, auth: CloudAuth, user_name: str) -> tuple[AWSCloudAuth | None, OPResult]:
         """New credentials for user_name. Returns (the AWSCloudAuth or None, OPResult); a failure is an
         error result.
+        Example:
+            new, r = AccountManager().create_user_auth(region, auth, "ann")
+            r.success, new.is_ready  # (True, True)
         """
     def who_am_i(self, region: CloudRegionDef, auth: CloudAuth) -> tuple[CloudUser | None, OPResult]:
         """(the CloudUser the credentials auth belong to, or None, OPResult)."""

@@ -155,6 +155,11 @@ class DataPipelineInternal:
     def connect_to_existing_node(self, active_node_config_dict: dict[Any, Any]) -> None:
         """Binds the pipeline to the node of active_node_config_dict (as setup_node returns it): load, the steps
         and save then run there.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            dp.load(conn_conf_file="sales.conn")
+            dp.filter("col[spend] > 1000")  # runs on the node's worksheet
         """
     @staticmethod
     def launch_node(task_params: dict[Any, Any]) -> ActiveNodeConfig:
@@ -172,10 +177,21 @@ class DataPipelineInternal:
         for beside the calling script too) or as its JSON (conn_conf_json), on the node's engine engine
         (AUTO, PANDAS, DASK, SPARK, RAPIDS, RAPIDS_DASK, any case). Needs a node (ConnectionError otherwise);
         raises SystemError when the load fails.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            dp.load(conn_conf_file="sales.conn", engine="DASK")
+            dp.get_df_copy().shape  # the whole table, once the node has loaded it
         """
     def save(self, conn_conf_file: str | None = None, conn_conf_json: str | None = None, timeout_min: int = 600) -> None:
         """Has the node write its present data to the target of conn_conf_file or conn_conf_json, waiting up to
         timeout_min minutes for it to be free. Raises SystemError when the node cannot save.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            dp.load(conn_conf_file="sales.conn")
+            dp.run_formula("with_tax", "col[spend] * 1.2")
+            dp.save(conn_conf_file="sales_out.conn", timeout_min=30)
         """
     def delete_columns(self, column_list: list[str]) -> None:
         """Records a DELETE_COLUMNS step removing the columns of column_list. Runs it (locally or on the node) and records it; raises SystemError when it fails.
@@ -296,26 +312,61 @@ class DataPipelineInternal:
             dp.show_recorded_steps()  # prints 1) Run custom code add_tax()
         """
     def run_custom_sql(self, custom_sql: str, sql_table_name: str) -> None:
-        """Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name. Runs it (locally or on the node) and records it; raises SystemError when it fails."""
+        """Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            dp.load(conn_conf_file="sales.conn")
+            dp.run_custom_sql("SELECT city, SUM(spend) AS spend FROM sales GROUP BY city", "sales")
+            dp.get_df_copy().columns.tolist()  # ['city', 'spend']
+        """
     def build_model(self, model_conf_file: str | None = None, model_conf_json: str | None = None, timeout_min: int = 300) -> ModelConfig | None:
         """Builds an AI/ML model on the node from a model configuration (model_conf_file or model_conf_json),
         waiting up to timeout_min minutes, and returns its model configuration with the scores. Raises
         SystemError when the build fails, TimeoutError when it does not finish in time.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            dp.load(conn_conf_file="customers.conn")
+            built = dp.build_model(model_conf_file="churn.json", timeout_min=60)
+            dp.register_model()
         """
     def register_model(self) -> None:
         """Registers the model the last build_model made in the MLflow store the build used. Raises SystemError
         when there is no completed, error-free build.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            dp.load(conn_conf_file="customers.conn")
+            dp.build_model(model_conf_json='{"model_name": "churn"}')
+            dp.register_model()
+            dp.find_model("churn")  # the registered models it finds
         """
     def find_model(self, model_text: str) -> ModelSearchResults | None:
-        """The registered models whose search matches model_text (at most 100), or None on failure."""
+        """The registered models whose search matches model_text (at most 100), or None on failure.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            found = dp.find_model("churn")
+        """
     def predict(self, mlflow_model_uri: str, new_column_name: str, column_names: list[str]) -> None:
         """Records a NODE_PREDICT step predicting new_column_name from column_names with the MLflow model
         mlflow_model_uri. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            dp.load(conn_conf_file="customers.conn")
+            dp.predict("models:/churn/1", "churn_risk", ["age", "spend"])
         """
     def join(self, left_key_col_name: str, right_key_col_name: str, conn_conf_file: str | None = None, conn_conf_json: str | None = None, right_wbk_name: str | None = None, join_technique: _JoinTechnique = 'Left', suffix_for_overlap: str = '_right', summary_column: bool = False) -> None:
         """Records a JOIN step with the data of conn_conf_file or conn_conf_json, matching left_key_col_name with
         right_key_col_name by join_technique ("Left", "Right", "Inner", "Outer", "Cross"); clashing
         right-hand names get suffix_for_overlap; summary_column adds the side each row came from. Runs it (locally or on the node) and records it; raises SystemError when it fails.
+        Example:
+            dp = DataPipelineInternal()
+            dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))
+            dp.load(conn_conf_file="customers.conn")
+            dp.join("customer_id", "customer_id", conn_conf_file="orders.conn", join_technique="Inner")
         """
     def wait_until_wbk_is_free(self, timeout_min: int = 600) -> None:
         """Bound to a node, waits until the node's worksheet has run its steps (printing a line while it is busy).

@@ -10,8 +10,11 @@ class RuntimeHelper:
     """The Worker Node container on this machine, through the container engine ([container] engine of
     base.conf, "docker" by default), each command within its time limit.
     Example:
-        node, r = RuntimeHelper().run_mvl_container_image("23.4.3")
-        print(r.success, node.state if node else r.msg)
+        rh = RuntimeHelper()
+        rh.moravel_container_exists()  # False
+        node, r = rh.run_mvl_container_image("23.4.3")
+        r.success, node.state, node.dns_address  # (True, NodeState.STARTING, 'localhost')
+        rh.get_running_mvl_container_image_full_name()  # 'ghcr.io/moravelai/moravel:23.4.3'
     """
     MVL_CONTAINER_IMAGE_NAME: str
     MVL_REGISTRY_API_URL: str
@@ -23,15 +26,39 @@ class RuntimeHelper:
         STARTING, or None, OPResult).
         """
     def get_existing_node(self) -> LocalTestSkyNode | None:
-        """The container's node (RUNNING or STOPPED), or None when there is none."""
+        """The container's node (RUNNING or STOPPED), or None when there is none.
+        Example:
+            rh = RuntimeHelper()
+            rh.get_existing_node()  # None
+            rh.run_mvl_container_image("23.4.3")[1].success  # True
+            rh.get_existing_node().state  # NodeState.RUNNING
+        """
     def moravel_container_exists(self) -> bool:
-        """True when the Worker Node container exists, running or not."""
+        """True when the Worker Node container exists, running or not.
+        Example:
+            rh = RuntimeHelper()
+            rh.moravel_container_exists()  # False
+            rh.run_mvl_container_image("latest")[1].success  # True
+            rh.moravel_container_exists()  # True
+        """
     def container_is_running(self) -> bool:
-        """True when the Worker Node container runs."""
+        """True when the container engine answers its list command (ps), whatever it lists: it does not
+        look for the Worker Node container, so an engine without containers gives True. False when the
+        engine cannot be run or does not answer.
+        Example:
+            rh = RuntimeHelper()
+            rh.container_is_running(), rh.moravel_container_exists()  # (True, False)
+        """
     def get_running_mvl_container_image_full_name(self) -> str | None:
         """The image of the first running container, or None."""
     def get_not_running_mvl_container_image_full_name(self) -> str | None:
-        """The image of the first container in any state, or None."""
+        """The image of the first container in any state, or None.
+        Example:
+            rh = RuntimeHelper()
+            rh.get_not_running_mvl_container_image_full_name()  # None
+            rh.run_mvl_container_image("23.5.0")[1].success  # True
+            rh.get_not_running_mvl_container_image_full_name()  # 'ghcr.io/moravelai/moravel:23.5.0'
+        """
     def start_moravel_container(self, reboot: bool = False) -> None:
         """Starts the container (restarts it when reboot) in the background. Returns None; raises when the
         engine cannot be run.

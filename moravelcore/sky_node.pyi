@@ -89,7 +89,17 @@ AWS_TRUSTED_IMAGE_OWNERS: list[str]
 
 
 class AWSNodeManager(SkyNodeManager):
-    """The EC2 back end: nodes, key pairs, the security group and machine images, through boto3."""
+    """The EC2 back end: nodes, key pairs, the security group and machine images, through boto3.
+    Example:
+        ec2 = AWSNodeManager()
+        image = InstanceTemplate("ami-12c6146b", "MORAVEL_AI_CPU_v_1.0.0", InstanceTemplatePayType.DEV, None, None)
+        config = CloudInstanceConfig(40, instance_template=image, name="etl")
+        micro = CloudInstances.find("AWS", "t3.micro")
+        node, r = ec2.launch_node(region, micro, config, auth, "ann")
+        r.success, node.name, node.state  # (True, 'etl', NodeState.STARTING)
+        [(n.name, n.state) for n in ec2.list_instances(region, auth, "ann")]  # [('etl', NodeState.RUNNING)]
+        ec2.list_instances(region, auth, "bob")  # []
+    """
     def list_instance_templates(self, region: CloudRegionDef, auth: CloudAuth, is_public: bool = True) -> list[InstanceTemplate]:
         """The node machine images of region (the public listings when is_public)."""
     def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
@@ -97,22 +107,51 @@ class AWSNodeManager(SkyNodeManager):
     def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
         """Starts (or, with reboot, restarts) the node instance_id of region. Returns None."""
     def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
-        """Stops the node instance_id of region. Returns None."""
+        """Stops the node instance_id of region. Returns None.
+        Example:
+            ec2 = AWSNodeManager()
+            image = InstanceTemplate("ami-12c6146b", "MORAVEL_AI_CPU_v_1.0.0", InstanceTemplatePayType.DEV, None, None)
+            large = CloudInstances.find("AWS", "m5.large")
+            node, r = ec2.launch_node(region, large, CloudInstanceConfig(100, instance_template=image, name="batch"), auth, "ann")
+            ec2.stop_node(region, auth, node.instance_id)
+            ec2.list_instances(region, auth, "ann")[0].state  # NodeState.STOPPED
+            ec2.start_node(region, auth, node.instance_id)
+            ec2.list_instances(region, auth, "ann")[0].state  # NodeState.RUNNING
+            ec2.terminate_node(region, auth, node.instance_id)
+            ec2.list_instances(region, auth, "ann")[0].state  # NodeState.TERMINATED
+        """
     def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
         """Terminates the node instance_id of region. Returns None."""
     def create_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str, username: str | None) -> tuple[str | None, OPResult]:
-        """Creates the key pair key_pair_name in region for username. Returns (its private key text or None,
-        OPResult).
+        """Creates the key pair key_pair_name in region for username. Returns (its private key text or
+        None, OPResult).
+        Example:
+            ec2 = AWSNodeManager()
+            private_key, r = ec2.create_key_pair(region, auth, "mvl-ann-2", "ann")
+            r.success, private_key.startswith("-----BEGIN RSA PRIVATE KEY-----")  # (True, True)
+            ec2.create_key_pair(region, auth, "mvl-ann-2", "ann")[1].success  # False
         """
     def delete_key_pair(self, region: CloudRegionDef, auth: CloudAuth, key_pair_name: str) -> None:
-        """Deletes the key pair key_pair_name of region. Returns None."""
+        """Deletes the key pair key_pair_name of region. Returns None.
+        Example:
+            ec2 = AWSNodeManager()
+            ec2.create_key_pair(region, auth, "mvl-ann-3", "ann")[1].success  # True
+            ec2.delete_key_pair(region, auth, "mvl-ann-3")
+            ec2.create_key_pair(region, auth, "mvl-ann-3", "ann")[1].success  # True
+        """
 
 
 class LocalContainerNodeManager(NodeManager):
     """The back end of the Worker Node container on this machine, through the container engine."""
     def __init__(self) -> None: ...
     def list_instances(self, region: CloudRegionDef, auth: CloudAuth | None = None, username: str | None = None) -> list[SkyNode]:
-        """The local container node, when its container exists; else an empty list."""
+        """The local container node, when its container exists; else an empty list.
+        Example:
+            here = CloudRegions.get_local_container_region()
+            LocalContainerNodeManager().list_instances(here)  # []
+            RuntimeHelper().run_mvl_container_image("23.4.3")[1].success  # True
+            [n.state for n in LocalContainerNodeManager().list_instances(here)]  # [NodeState.RUNNING]
+        """
     def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, dry_run: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]:
         """Runs the Worker Node container. Returns (the node or None, OPResult)."""
     def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:

@@ -466,6 +466,12 @@ class Step:
         """The model configuration of a NODE_MODEL_BUILD step: MODEL_CONF through
         ModelConfFactory.create_or_get, else the JSON file MODEL_CONF_FILE names when it exists; None
         otherwise.
+        Example:
+            conf = '{"model_name": "churn"}'
+            build = Step(StepType.NODE_MODEL_BUILD, {StepParam.MODEL_CONF: conf})
+            build.get_model_conf().model_name  # 'churn'
+            unread = Step(StepType.NODE_MODEL_BUILD, {StepParam.MODEL_CONF_FILE: "missing.json"})
+            unread.get_model_conf()  # None
         """
     def get_friendly_name(self) -> str:
         """A one-line description of the step for the activity log and the App ("Filter with: ...").

@@ -49,7 +49,12 @@ void add_account_manager_docs(py::module_& m) {
              "Attaches the policies policy_arn_list to the instance profile name. Returns None."},
             {"put_user_group_policy", "Puts the inline policy policy_name on the group group_name."}});
   document(m.attr("AWSIAMManager"),
-           {{"", "AWS IAM and STS through boto3: AWSIAMManager(region, auth)."},
+           {{"",
+             "AWS IAM and STS through boto3: AWSIAMManager(region, auth).\n"
+             "Example:\n"
+             "    iam = AWSIAMManager(region, auth)\n"
+             "    iam.create_group(\"analysts\")\n"
+             "    iam.has_group(\"analysts\"), iam.has_group(\"admins\")  # (True, False)"},
             {"create_group", "Creates the IAM group group_name. Returns None."},
             {"has_group", "True when the IAM group group_name exists."},
             {"get_group_policy_resource_arn",
@@ -59,10 +64,18 @@ void add_account_manager_docs(py::module_& m) {
             {"attach_group_policy",
              "Attaches the policy policy_arn to the group group_name. Returns None."},
             {"put_user_group_policy", "Puts the inline policy policy_name on the group group_name."},
-            {"create_user", "Creates the user user_name with email. Returns the new CloudUser."},
+            {"create_user",
+             "Creates the user user_name with email. Returns the new CloudUser.\n"
+             "Example:\n"
+             "    iam = AWSIAMManager(region, auth)\n"
+             "    bob = iam.create_user(\"bob\", \"bob@example.com\")\n"
+             "    bob.username, iam.get_user(\"bob\").account_id == bob.account_id  # ('bob', True)"},
             {"who_am_i",
              "(the CloudUser the credentials belong to, or None, OPResult); a failed query is an error "
-             "result."},
+             "result.\n"
+             "Example:\n"
+             "    user, r = AWSIAMManager(region, auth).who_am_i()\n"
+             "    r.success, user.username  # (True, 'ann')"},
             {"get_user",
              "The CloudUser user_name, or None when IAM has none of that name (logged as an error with\n"
              "the exception); any other failure of the request (access denied...) is raised.\n"
@@ -71,14 +84,23 @@ void add_account_manager_docs(py::module_& m) {
              "    iam.get_user(\"nobody\") is None  # True"},
             {"add_user_to_group", "Adds the user user_name to the group group_name. Returns None."},
             {"get_groups_for_user", "The names of the groups of the user user_name."},
-            {"create_auth", "New credentials for the user user_name (a new access key)."},
+            {"create_auth",
+             "New credentials for the user user_name (a new access key).\n"
+             "Example:\n"
+             "    new = AWSIAMManager(region, auth).create_auth(\"ann\")\n"
+             "    new.is_ready, new.aws_access_key_id != auth.aws_access_key_id  # (True, True)"},
             {"get_default_admin_policies", "The policy ARNs an administrators' group is given."},
             {"get_default_user_policies", "The policy ARNs a users' group is given."},
             {"get_default_user_instance_profile_policies",
              "The policy ARNs a user's instance profile is given."},
             {"instance_profile_exists", "True when the instance profile name exists."},
             {"create_instance_profile",
-             "Creates the instance profile name with the policies policy_arn_list. Returns None."},
+             "Creates the instance profile name with the policies policy_arn_list. Returns None.\n"
+             "Example:\n"
+             "    iam = AWSIAMManager(region, auth)\n"
+             "    iam.instance_profile_exists(\"mvl-node\")  # False\n"
+             "    iam.create_instance_profile(\"mvl-node\", [])\n"
+             "    iam.instance_profile_exists(\"mvl-node\")  # True"},
             {"attach_policy_to_instance_profile",
              "Attaches the policies policy_arn_list to the instance profile name. Returns None."}});
   document(m.attr("AccountManager"),
@@ -97,7 +119,10 @@ void add_account_manager_docs(py::module_& m) {
             {"create_user_auth",
              "New credentials for user_name. Returns (the AWSCloudAuth or None, OPResult); a failure is "
              "an\n"
-             "error result."},
+             "error result.\n"
+             "Example:\n"
+             "    new, r = AccountManager().create_user_auth(region, auth, \"ann\")\n"
+             "    r.success, new.is_ready  # (True, True)"},
             {"who_am_i", "(the CloudUser the credentials auth belong to, or None, OPResult)."},
             {"get_user_team_config_resource_uri",
              "The S3 address of the user's team configuration, from the policy of the user's group, or "

@@ -81,7 +81,12 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "Terminates the node the pipeline is connected to. Raises AttributeError when it has none."},
     {"connect_to_existing_node",
      "Binds the pipeline to the node of active_node_config_dict (as setup_node returns it): load, the steps\n"
-     "and save then run there."},
+     "and save then run there.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    dp.load(conn_conf_file=\"sales.conn\")\n"
+     "    dp.filter(\"col[spend] > 1000\")  # runs on the node's worksheet"},
     {"launch_node",
      "Launches an EC2 node from task_params (cloud, region_name, instance_type, disk_size, user_name,\n"
      "access_key_id, secret_access_key) and waits until it answers. Returns its ActiveNodeConfig; raises\n"
@@ -93,10 +98,21 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "Loads the node's data from a connection configuration, given as a .conn file (conn_conf_file, looked\n"
      "for beside the calling script too) or as its JSON (conn_conf_json), on the node's engine engine\n"
      "(AUTO, PANDAS, DASK, SPARK, RAPIDS, RAPIDS_DASK, any case). Needs a node (ConnectionError otherwise);\n"
-     "raises SystemError when the load fails."},
+     "raises SystemError when the load fails.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    dp.load(conn_conf_file=\"sales.conn\", engine=\"DASK\")\n"
+     "    dp.get_df_copy().shape  # the whole table, once the node has loaded it"},
     {"save",
      "Has the node write its present data to the target of conn_conf_file or conn_conf_json, waiting up to\n"
-     "timeout_min minutes for it to be free. Raises SystemError when the node cannot save."},
+     "timeout_min minutes for it to be free. Raises SystemError when the node cannot save.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    dp.load(conn_conf_file=\"sales.conn\")\n"
+     "    dp.run_formula(\"with_tax\", \"col[spend] * 1.2\")\n"
+     "    dp.save(conn_conf_file=\"sales_out.conn\", timeout_min=30)"},
     {"delete_columns",
      "Records a DELETE_COLUMNS step removing the columns of column_list." MVL_STEP
      "\n"
@@ -206,22 +222,58 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp.get_df_copy()[\"with_tax\"].tolist()  # [60.0, 180.0]\n"
      "    dp.show_recorded_steps()  # prints 1) Run custom code add_tax()"},
     {"run_custom_sql",
-     "Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name." MVL_STEP},
+     "Records a NODE_RUN_SQL step running custom_sql on the node, the data named sql_table_name." MVL_STEP
+     "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    dp.load(conn_conf_file=\"sales.conn\")\n"
+     "    dp.run_custom_sql(\"SELECT city, SUM(spend) AS spend FROM sales GROUP BY city\", \"sales\")\n"
+     "    dp.get_df_copy().columns.tolist()  # ['city', 'spend']"},
     {"build_model",
      "Builds an AI/ML model on the node from a model configuration (model_conf_file or model_conf_json),\n"
      "waiting up to timeout_min minutes, and returns its model configuration with the scores. Raises\n"
-     "SystemError when the build fails, TimeoutError when it does not finish in time."},
+     "SystemError when the build fails, TimeoutError when it does not finish in time.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    dp.load(conn_conf_file=\"customers.conn\")\n"
+     "    built = dp.build_model(model_conf_file=\"churn.json\", timeout_min=60)\n"
+     "    dp.register_model()"},
     {"register_model",
      "Registers the model the last build_model made in the MLflow store the build used. Raises SystemError\n"
-     "when there is no completed, error-free build."},
-    {"find_model", "The registered models whose search matches model_text (at most 100), or None on failure."},
+     "when there is no completed, error-free build.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    dp.load(conn_conf_file=\"customers.conn\")\n"
+     "    dp.build_model(model_conf_json='{\"model_name\": \"churn\"}')\n"
+     "    dp.register_model()\n"
+     "    dp.find_model(\"churn\")  # the registered models it finds"},
+    {"find_model",
+     "The registered models whose search matches model_text (at most 100), or None on failure.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    found = dp.find_model(\"churn\")"},
     {"predict",
      "Records a NODE_PREDICT step predicting new_column_name from column_names with the MLflow model\n"
-     "mlflow_model_uri." MVL_STEP},
+     "mlflow_model_uri." MVL_STEP "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    dp.load(conn_conf_file=\"customers.conn\")\n"
+     "    dp.predict(\"models:/churn/1\", \"churn_risk\", [\"age\", \"spend\"])"},
     {"join",
      "Records a JOIN step with the data of conn_conf_file or conn_conf_json, matching left_key_col_name with\n"
      "right_key_col_name by join_technique (\"Left\", \"Right\", \"Inner\", \"Outer\", \"Cross\"); clashing\n"
-     "right-hand names get suffix_for_overlap; summary_column adds the side each row came from." MVL_STEP},
+     "right-hand names get suffix_for_overlap; summary_column adds the side each row came from." MVL_STEP
+     "\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal()\n"
+     "    dp.connect_to_existing_node(DataPipelineInternal.setup_node(task_params))\n"
+     "    dp.load(conn_conf_file=\"customers.conn\")\n"
+     "    dp.join(\"customer_id\", \"customer_id\", conn_conf_file=\"orders.conn\", join_technique=\"Inner\")"},
     {"wait_until_wbk_is_free",
      "Bound to a node, waits until the node's worksheet has run its steps (printing a line while it is busy).\n"
      "Raises TimeoutError after timeout_min minutes; returns at once on this machine.\n"

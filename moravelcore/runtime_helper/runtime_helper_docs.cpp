@@ -13,8 +13,11 @@ void add_runtime_helper_docs(py::module_& m) {
              "engine of\n"
              "base.conf, \"docker\" by default), each command within its time limit.\n"
              "Example:\n"
-             "    node, r = RuntimeHelper().run_mvl_container_image(\"23.4.3\")\n"
-             "    print(r.success, node.state if node else r.msg)"},
+             "    rh = RuntimeHelper()\n"
+             "    rh.moravel_container_exists()  # False\n"
+             "    node, r = rh.run_mvl_container_image(\"23.4.3\")\n"
+             "    r.success, node.state, node.dns_address  # (True, NodeState.STARTING, 'localhost')\n"
+             "    rh.get_running_mvl_container_image_full_name()  # 'ghcr.io/moravelai/moravel:23.4.3'"},
             {"list_mvl_container_image_versions",
              "The tags of the Worker Node images the engine holds, in its order, or None when it cannot "
              "say."},
@@ -22,13 +25,38 @@ void add_runtime_helper_docs(py::module_& m) {
              "Runs the Worker Node image of version (pulling it when needed). Returns (the new node, "
              "state\n"
              "STARTING, or None, OPResult)."},
-            {"get_existing_node", "The container's node (RUNNING or STOPPED), or None when there is none."},
-            {"moravel_container_exists", "True when the Worker Node container exists, running or not."},
-            {"container_is_running", "True when the Worker Node container runs."},
+            {"get_existing_node",
+             "The container's node (RUNNING or STOPPED), or None when there is none.\n"
+             "Example:\n"
+             "    rh = RuntimeHelper()\n"
+             "    rh.get_existing_node()  # None\n"
+             "    rh.run_mvl_container_image(\"23.4.3\")[1].success  # True\n"
+             "    rh.get_existing_node().state  # NodeState.RUNNING"},
+            {"moravel_container_exists",
+             "True when the Worker Node container exists, running or not.\n"
+             "Example:\n"
+             "    rh = RuntimeHelper()\n"
+             "    rh.moravel_container_exists()  # False\n"
+             "    rh.run_mvl_container_image(\"latest\")[1].success  # True\n"
+             "    rh.moravel_container_exists()  # True"},
+            {"container_is_running",
+             "True when the container engine answers its list command (ps), whatever it lists: it does "
+             "not\n"
+             "look for the Worker Node container, so an engine without containers gives True. False when "
+             "the\n"
+             "engine cannot be run or does not answer.\n"
+             "Example:\n"
+             "    rh = RuntimeHelper()\n"
+             "    rh.container_is_running(), rh.moravel_container_exists()  # (True, False)"},
             {"get_running_mvl_container_image_full_name",
              "The image of the first running container, or None."},
             {"get_not_running_mvl_container_image_full_name",
-             "The image of the first container in any state, or None."},
+             "The image of the first container in any state, or None.\n"
+             "Example:\n"
+             "    rh = RuntimeHelper()\n"
+             "    rh.get_not_running_mvl_container_image_full_name()  # None\n"
+             "    rh.run_mvl_container_image(\"23.5.0\")[1].success  # True\n"
+             "    rh.get_not_running_mvl_container_image_full_name()  # 'ghcr.io/moravelai/moravel:23.5.0'"},
             {"start_moravel_container",
              "Starts the container (restarts it when reboot) in the background. Returns None; raises "
              "when the\n"

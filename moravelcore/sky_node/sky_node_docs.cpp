@@ -48,18 +48,63 @@ void add_sky_node_docs(py::module_& m) {
             {"delete_key_pair", kDeleteKey}});
   document(m.attr("AWSNodeManager"),
            {{"",
-             "The EC2 back end: nodes, key pairs, the security group and machine images, through boto3."},
+             "The EC2 back end: nodes, key pairs, the security group and machine images, through boto3.\n"
+             "Example:\n"
+             "    ec2 = AWSNodeManager()\n"
+             "    image = InstanceTemplate(\"ami-12c6146b\", \"MORAVEL_AI_CPU_v_1.0.0\", "
+             "InstanceTemplatePayType.DEV, None, None)\n"
+             "    config = CloudInstanceConfig(40, instance_template=image, name=\"etl\")\n"
+             "    micro = CloudInstances.find(\"AWS\", \"t3.micro\")\n"
+             "    node, r = ec2.launch_node(region, micro, config, auth, \"ann\")\n"
+             "    r.success, node.name, node.state  # (True, 'etl', NodeState.STARTING)\n"
+             "    [(n.name, n.state) for n in ec2.list_instances(region, auth, \"ann\")]  # [('etl', "
+             "NodeState.RUNNING)]\n"
+             "    ec2.list_instances(region, auth, \"bob\")  # []"},
             {"list_instance_templates", kTemplates},
             {"list_instances", kList},
             {"start_node", kStart},
-            {"stop_node", kStop},
+            {"stop_node",
+             "Stops the node instance_id of region. Returns None.\n"
+             "Example:\n"
+             "    ec2 = AWSNodeManager()\n"
+             "    image = InstanceTemplate(\"ami-12c6146b\", \"MORAVEL_AI_CPU_v_1.0.0\", "
+             "InstanceTemplatePayType.DEV, None, None)\n"
+             "    large = CloudInstances.find(\"AWS\", \"m5.large\")\n"
+             "    node, r = ec2.launch_node(region, large, CloudInstanceConfig(100, "
+             "instance_template=image, name=\"batch\"), auth, \"ann\")\n"
+             "    ec2.stop_node(region, auth, node.instance_id)\n"
+             "    ec2.list_instances(region, auth, \"ann\")[0].state  # NodeState.STOPPED\n"
+             "    ec2.start_node(region, auth, node.instance_id)\n"
+             "    ec2.list_instances(region, auth, \"ann\")[0].state  # NodeState.RUNNING\n"
+             "    ec2.terminate_node(region, auth, node.instance_id)\n"
+             "    ec2.list_instances(region, auth, \"ann\")[0].state  # NodeState.TERMINATED"},
             {"terminate_node", kTerminate},
-            {"create_key_pair", kCreateKey},
-            {"delete_key_pair", kDeleteKey}});
+            {"create_key_pair",
+             "Creates the key pair key_pair_name in region for username. Returns (its private key text or\n"
+             "None, OPResult).\n"
+             "Example:\n"
+             "    ec2 = AWSNodeManager()\n"
+             "    private_key, r = ec2.create_key_pair(region, auth, \"mvl-ann-2\", \"ann\")\n"
+             "    r.success, private_key.startswith(\"-----BEGIN RSA PRIVATE KEY-----\")  # (True, True)\n"
+             "    ec2.create_key_pair(region, auth, \"mvl-ann-2\", \"ann\")[1].success  # False"},
+            {"delete_key_pair",
+             "Deletes the key pair key_pair_name of region. Returns None.\n"
+             "Example:\n"
+             "    ec2 = AWSNodeManager()\n"
+             "    ec2.create_key_pair(region, auth, \"mvl-ann-3\", \"ann\")[1].success  # True\n"
+             "    ec2.delete_key_pair(region, auth, \"mvl-ann-3\")\n"
+             "    ec2.create_key_pair(region, auth, \"mvl-ann-3\", \"ann\")[1].success  # True"}});
   document(m.attr("LocalContainerNodeManager"),
            {{"",
              "The back end of the Worker Node container on this machine, through the container engine."},
-            {"list_instances", "The local container node, when its container exists; else an empty list."},
+            {"list_instances",
+             "The local container node, when its container exists; else an empty list.\n"
+             "Example:\n"
+             "    here = CloudRegions.get_local_container_region()\n"
+             "    LocalContainerNodeManager().list_instances(here)  # []\n"
+             "    RuntimeHelper().run_mvl_container_image(\"23.4.3\")[1].success  # True\n"
+             "    [n.state for n in LocalContainerNodeManager().list_instances(here)]  # "
+             "[NodeState.RUNNING]"},
             {"launch_node", "Runs the Worker Node container. Returns (the node or None, OPResult)."},
             {"start_node", "Starts (or, with reboot, restarts) the container. Returns None."},
             {"stop_node", "Stops the container. Returns None."},

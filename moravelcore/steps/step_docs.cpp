@@ -266,7 +266,13 @@ void add_step_docs(mvl::ClassBuilder& b) {
   b.member_doc("get_model_conf",
                "The model configuration of a NODE_MODEL_BUILD step: MODEL_CONF through\n"
                "ModelConfFactory.create_or_get, else the JSON file MODEL_CONF_FILE names when it exists; None\n"
-               "otherwise.");
+               "otherwise.\n"
+               "Example:\n"
+               "    conf = '{\"model_name\": \"churn\"}'\n"
+               "    build = Step(StepType.NODE_MODEL_BUILD, {StepParam.MODEL_CONF: conf})\n"
+               "    build.get_model_conf().model_name  # 'churn'\n"
+               "    unread = Step(StepType.NODE_MODEL_BUILD, {StepParam.MODEL_CONF_FILE: \"missing.json\"})\n"
+               "    unread.get_model_conf()  # None");
   b.member_doc("get_friendly_name",
                "A one-line description of the step for the activity log and the App (\"Filter with: ...\").\n"
                "Example:\n"

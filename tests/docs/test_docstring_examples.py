@@ -7,8 +7,9 @@ of the package, pandas as pd and os in scope, and the names its docstring's
 prose takes as given (GIVEN), made by the suite's own peers. A line ending in
 `# <expression>` gives that expression's value (a comment that is no
 expression is prose). The source of a function an example defines can be
-read (inspect.getsource), as at a shell that keeps what was typed. An example that needs what a test cannot start cheaply
-is listed in SKIPPED with the reason. The formula catalogue's own examples that
+read (inspect.getsource), as at a shell that keeps what was typed. An
+example that needs what a test cannot start cheaply is listed in SKIPPED
+with the reason. The formula catalogue's own examples that
 state a result (`F(...) = value`) run as a formula, in a step and row by row.
 """
 import ast
@@ -32,16 +33,22 @@ BLOCK = re.compile(r"^Example:\n((?:    .*(?:\n|$))+)", re.M)
 SKIPPED = {
     "port_tunnel.PortTunnelManager": "opens an ssh tunnel to a service (mlflow) that a Worker Node runs; "
                                      "tests/port_tunnel drive the tunnels against a real sshd",
-    "runtime_helper.RuntimeHelper": "starts the Worker Node's container image with the container engine, which "
-                                    "this machine does not run; tests/runtime_helper use a fake engine",
     "sky_def.ActiveNodeConfig": "setup_node launches a node (an EC2 instance or the local container) and waits "
                                 "for it to answer",
     "sky_node.CloudManager": "lists the local container through the container engine and pings the nodes found; "
                              "tests/sky_node use a fake engine",
-    "sky_node.SkyNodeManager": "moto's EC2 back end takes about 5 seconds to start; tests/sky_node run the key "
-                               "pairs on it",
     "team_conf.TeamConfManager": "needs an organisation: its team configuration in a bucket and an IAM user of "
                                  "its group (tests/team_conf build one on moto)",
+    # The pipeline binds to a node by the dictionary setup_node gives, which carries no port: a real node
+    # listens on its fixed one, the test Worker Node on a loopback port of its own (tests/runflow bind it
+    # by hand).
+    **{f"runflow.DataPipelineInternal.{m}": "runs on a Worker Node's worksheet, bound by setup_node's dictionary"
+       for m in ("connect_to_existing_node", "load", "save", "join")},
+    "runflow.DataPipelineInternal.run_custom_sql": "the SQL runs on a Worker Node's worksheet (this machine's "
+                                                   "step executor refuses the NODE_ kinds), which the test "
+                                                   "Worker Node does not run",
+    **{f"runflow.DataPipelineInternal.{m}": "needs a Worker Node that builds models into an MLflow store"
+       for m in ("build_model", "register_model", "find_model", "predict")},
 }
 
 
@@ -161,6 +168,29 @@ def udf_folder(folder, monkeypatch):
 
 
 @pytest.fixture
+def aws_ec2(aws, monkeypatch):  # noqa: F811
+    """region and auth: the AWS region and the test credentials, on moto's EC2 without its bundled machine
+    images (they cost a third of a second a test, no example reads them, and moto checks no image id)."""
+    from moravelcore.sky_def import AWSCloudAuth, CloudRegions
+
+    monkeypatch.setenv("MOTO_EC2_LOAD_DEFAULT_AMIS", "false")
+    return {"region": CloudRegions.find("AWS", "us-east-1"), "auth": AWSCloudAuth("testing", "testing", "testing")}
+
+
+@pytest.fixture
+def container_engine(folder, monkeypatch):
+    """A container engine without containers on PATH (tests/support/fake_engine.py), and a home of the
+    example's own for the folder the Worker Node container shares."""
+    from tests.support.fake_engine import FakeEngine
+
+    engine = FakeEngine(folder / "engine")
+    monkeypatch.setenv("PATH", engine.dir + os.pathsep + os.environ["PATH"])
+    (folder / "home" / "moravel").mkdir(parents=True)
+    monkeypatch.setenv("HOME", str(folder / "home"))
+    return {}
+
+
+@pytest.fixture
 def worker_node(node, workers, sky):  # noqa: F811
     """node: the test Worker Node, answering over TLS on loopback; no worker is left on it after."""
     from moravelcore.gateway_manager import GatewayManager
@@ -175,6 +205,17 @@ GIVEN = {
     "account_manager.AccountManager": ("aws_user", "ann\n"),
     "account_manager.IAMManager": ("aws_user", None),
     "account_manager.AWSIAMManager.get_user": ("aws_user", None),
+    **{f"account_manager.AWSIAMManager{m}": ("aws_user", None)
+       for m in ("", ".create_user", ".who_am_i", ".create_auth", ".create_instance_profile")},
+    "account_manager.AccountManager.create_user_auth": ("aws_user", None),
+    **{f"sky_node.AWSNodeManager{m}": ("aws_ec2", None)
+       for m in ("", ".stop_node", ".create_key_pair", ".delete_key_pair")},
+    "sky_node.SkyNodeManager": ("aws_ec2", None),
+    **{f"keypair_store.KeyPairManager{m}": ("aws_ec2", None) for m in ("", ".is_key_pair_temp", ".delete_key_pair")},
+    **{f"runtime_helper.RuntimeHelper{m}": ("container_engine", None)
+       for m in ("", ".get_existing_node", ".container_is_running", ".moravel_container_exists",
+                 ".get_not_running_mvl_container_image_full_name")},
+    "sky_node.LocalContainerNodeManager.list_instances": ("container_engine", None),
     "cred_token.CredTokenManager": ("aws_user", None),
     "gateway_manager.GatewayManager": ("worker_node", None),
     **{f"gateway_manager.GatewayManager.{m}": ("worker_node", None)
