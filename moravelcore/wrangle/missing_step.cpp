@@ -853,7 +853,8 @@ py::object fill_by_mapping(py::object frame, py::handle cols, py::handle mapping
     seen.add(c);
     py::list one;
     one.append(c);
-    py::object filled = fill_columns(out[one], one, fill_number(py::reinterpret_borrow<py::object>(v)));
+    py::object filled =
+        fill_columns(listed_columns(out, one), one, fill_number(py::reinterpret_borrow<py::object>(v)));
     if (!copied) {
       out = out.attr("copy")(py::arg("deep") = false);
       copied = true;

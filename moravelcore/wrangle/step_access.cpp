@@ -289,6 +289,14 @@ py::object as_own_column(py::handle df, py::handle value) {
 // moves, and each column is set where the label-by-label set puts it.
 // False, with nothing set, for any other frame or list (or a value of a
 // subclass, whose columns may not be pandas' own).
+// A list that holds a truth, which pandas and pandas-on-Spark read as a mask.
+bool holds_truth(py::handle labels) {
+  if (!PyList_Check(labels.ptr())) return false;
+  for (py::handle c : labels)
+    if (PyBool_Check(c.ptr()) || mvl::is_instance(c, mvl::attr("numpy", "bool_"))) return true;
+  return false;
+}
+
 bool set_found_columns(py::handle df, py::handle labels, py::handle value) {
   py::object pandas = mvl::loaded("pandas");
   if (Py_TYPE(value.ptr()) != reinterpret_cast<PyTypeObject*>(pandas.attr("DataFrame").ptr())) return false;
@@ -357,23 +365,34 @@ void set_column(py::handle df, py::handle key, py::handle value_arg) {
       }
     }
   }
+  // pandas-on-Spark sets a frame under a list holding a truth into the wrong
+  // columns (under [True, "b"], True took b's values): each column is set on
+  // its own, paired in order.
+  if (holds_truth(k) && py::hasattr(value_arg, "iloc") && py::hasattr(value_arg, "columns") &&
+      py::len(value_arg.attr("columns")) == py::len(k)) {
+    py::object every = py::slice(py::none(), py::none(), py::none());
+    for (size_t i = 0; i < py::len(k); ++i) {
+      py::object column = value_arg.attr("iloc")[py::make_tuple(every, py::int_(i))];
+      if (PyObject_SetItem(df.ptr(), py::object(k[py::int_(i)]).ptr(), column.ptr()) < 0)
+        throw py::error_already_set();
+    }
+    return;
+  }
   // Other engines, and the shapes only setitem handles (several columns of
   // one label, a partial key of several levels).
   if (PyObject_SetItem(df.ptr(), k.ptr(), value_arg.ptr()) < 0) throw py::error_already_set();
 }
 
 py::object listed_columns(py::handle frame, py::handle labels) {
-  bool truth = false;
-  if (PyList_Check(labels.ptr()))
-    for (py::handle c : labels)
-      truth = truth || PyBool_Check(c.ptr()) || mvl::is_instance(c, mvl::attr("numpy", "bool_"));
-  if (truth) {
+  if (holds_truth(labels)) {
     py::object columns = frame.attr("columns");
     if (truthy(columns.attr("is_unique"))) {
       py::object at = columns.attr("get_indexer")(py::list(py::reinterpret_borrow<py::object>(labels)));
       // A label not there keeps frame[labels]' own KeyError.
+      // Places as Python ints: pandas-on-Spark's iloc takes no numpy array of them.
       if (!truthy((at.attr("__lt__")(0)).attr("any")()))
-        return frame.attr("iloc")[py::make_tuple(py::slice(py::none(), py::none(), py::none()), at)];
+        return frame.attr("iloc")[py::make_tuple(py::slice(py::none(), py::none(), py::none()),
+                                                 at.attr("tolist")())];
     }
   }
   return frame[labels];

@@ -2,7 +2,8 @@
 import pandas as pd
 import pytest
 
-from tests.wrangle.wrangle_helpers import mk, people, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import (  # noqa: F401
+    TRUTH_LABEL_CASES, mk, people, truth_label_reference, truth_labelled, wc)
 
 
 def test_sort_mixed_directions_keeps_labels(wc, people):
@@ -143,3 +144,22 @@ def test_a_pickled_partition_aggregation_is_checked_when_rebuilt():
 
     with pytest.raises(ValueError, match="^GROUP_BY_AGG_DICT asks for the aggregation 'plot' of the column 'age'"):
         pickle.loads(pickle.dumps(Sent()))
+
+
+@pytest.mark.parametrize("engine, kind, params", [
+    pytest.param(engine, kind, params, id=f"{engine}-{name}")
+    for engine in ["pandas", "dask"] for name, kind, params in TRUTH_LABEL_CASES
+    # Dask's group-by of truth labels is its engine's own
+    if engine == "pandas" or kind != "GROUP_BY"])
+def test_columns_labelled_true_and_false_are_named_as_labels(wc, engine, kind, params):
+    df = truth_labelled()
+    if engine == "dask":
+        import dask.dataframe as dd
+
+        df = dd.from_pandas(df, npartitions=2)
+    got = wc.run_step(df, mk(kind, **params))
+    want = truth_label_reference(kind, params)
+    if engine == "dask":
+        got = got.compute()
+        want = want.astype(dict(zip(want.columns, got.dtypes)))  # Dask's texts are Arrow's
+    pd.testing.assert_frame_equal(got.reset_index(drop=True), want)

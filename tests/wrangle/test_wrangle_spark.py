@@ -10,7 +10,8 @@ import pytest
 from moravelcore.base_def import MVLEng
 from moravelcore.req_base import DiskFileConnConf, InMemoryConnConf
 
-from tests.wrangle.wrangle_helpers import mk, people, wc  # noqa: F401
+from tests.wrangle.wrangle_helpers import (  # noqa: F401
+    TRUTH_LABEL_CASES, mk, people, truth_label_reference, truth_labelled, wc)
 
 pytestmark = pytest.mark.slow
 
@@ -391,6 +392,14 @@ def test_group_by_aggregates_truths_as_pandas_does(wc, flights):
     for step in steps:
         want, got = wc.run_step(want, step), wc.run_step(got, step)
     assert_same(declared_is_computed(got).sort_values("long").reset_index(drop=True), want)
+
+
+@pytest.mark.parametrize("kind, params", [
+    pytest.param(kind, params, id=name) for name, kind, params in TRUTH_LABEL_CASES if kind == "HANDLE_MISSING"])
+def test_a_fill_of_columns_labelled_true_and_false_fills_those_columns(wc, ps, kind, params):
+    # pandas-on-Spark read [True] as a mask and set a frame under [True, "b"] into the wrong columns.
+    got = wc.run_step(ps.from_pandas(truth_labelled()), mk(kind, **params))
+    pd.testing.assert_frame_equal(local(got), truth_label_reference(kind, params))
 
 
 # Spark jobs a step runs as it is applied, and with the frame's to_pandas
