@@ -242,6 +242,16 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
     data.attr("freeze_panes") = "A2";
     py::object orig = py::none(), types;
     py::list names = columns.attr("tolist")();
+    // Labels no cell holds (a tuple, two-level columns' too; a date with a
+    // zone) failed the whole export: they are written as their texts, as the
+    // JSON export writes them; a missing one blank.
+    for (Py_ssize_t j = 0; j < ncols; ++j) {
+      PyObject* v = PyList_GET_ITEM(names.ptr(), j);
+      if (cells.missing(v))
+        PyList_SetItem(names.ptr(), j, py::none().release().ptr());
+      else if (PyTuple_Check(v) || !cells.cell_value(v))
+        PyList_SetItem(names.ptr(), j, py::str(py::handle(v)).release().ptr());
+    }
     if (prep) {
       orig = wb.attr("create_sheet")(py::arg("title") = "__Original_Data");
       types = wb.attr("create_sheet")(py::arg("title") = "__Data_Types");
@@ -286,7 +296,10 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
         py::handle v = PyList_GET_ITEM(head.ptr(), i);
         py::object c = WriteOnlyCell(data, py::arg("value") = v);
         if (Cells::formula_like(v.ptr())) c.attr("data_type") = cells.text_type;
+        // The style's General format showed a date label as its serial number.
+        py::object format = c.attr("number_format");
         c.attr("style") = style;
+        c.attr("number_format") = format;
         if (PyList_SetItem(head.ptr(), i, c.release().ptr()) < 0) throw py::error_already_set();
       }
       data.attr("append")(head);

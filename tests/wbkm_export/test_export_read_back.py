@@ -313,3 +313,22 @@ def test_excel_refuses_zoned_dates_naming_the_column(tmp_path, df, column, zone,
                      "an Excel cell cannot hold; remove the zone first (tz_localize(None) keeps the local times))")
     assert m.wbk.activity_log_list[-1].activity_state == ActivityState.ERROR
     assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("columns, head", [
+    (pd.Index([("a", "x"), pd.Timestamp("2020-01-02 03:00"), pd.Timestamp("2020-01-01", tz="Europe/Oslo"), True,
+               2.5, pd.NaT, "t"], dtype=object),
+     [("('a', 'x')", "General"), (datetime.datetime(2020, 1, 2, 3), "yyyy-mm-dd h:mm:ss"),
+      ("2020-01-01 00:00:00+01:00", "General"), (True, "General"), (2.5, "General"), (None, None), ("t", "General")]),
+    (pd.MultiIndex.from_tuples([("a", "x"), ("a", "y")]), [("('a', 'x')", "General"), ("('a', 'y')", "General")]),
+], ids=["one level", "two levels"])
+@pytest.mark.parametrize("prep", [True, False])
+def test_excel_header_holds_every_label_a_cell_can_or_its_text(tmp_path, columns, head, prep):
+    # A tuple or a zoned date failed the export; a date showed as its serial number.
+    m = WorksheetManager()
+    m.load_df(pd.DataFrame([[1.0, None] * (len(columns) // 2) + [None] * (len(columns) % 2)], columns=columns))
+    target = str(tmp_path / "out.xlsx")
+    assert m.export_to_xl(target, for_xl_prep=prep).success
+    row = next(openpyxl.load_workbook(target)["Data"].iter_rows())
+    got = [(c.value, c.number_format if c.value is not None else None) for c in row]
+    assert got == ([("index", "General")] if prep else []) + head
