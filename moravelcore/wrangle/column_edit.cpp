@@ -703,9 +703,10 @@ py::object update_values(py::object df, py::handle step) {
     if (!by_partition || !updates_by_partition(column, old_p, value)) return py::object();
     return column.attr("map_partitions")(this_module()("WrangleC").attr("_update_partition"), old_p, value);
   };
-  // A byte text is no cell of Arrow's texts (pyarrow's "Scalar must be NA or
-  // str"): a Dask column is cast for it as pandas' replace casts its own.
-  const bool cell = host_scalar(new_v) || PyBytes_Check(new_v.ptr());
+  // A byte text, numpy's number, a decimal or a date is no cell of Arrow's
+  // texts (pyarrow's "Scalar must be NA or str"): a Dask column is cast for
+  // it as pandas' replace casts its own.
+  const bool cell = host_scalar(new_v) || (single_label(new_v) && !missing_scalar(new_v));
   if (!old_v.is_none() && !new_v.is_none()) {
     if (by_partition && cell) column = cast_for_replace(df, column, old_v, new_v);
     if (!(changed = partition_call(old_v, new_v))) changed = frame_engine(df).set_dates(column, old_v, new_v);

@@ -955,9 +955,14 @@ py::object listed_frame(py::handle df, py::handle cols) {
 // column's value) its "Must specify a fill 'value' or 'method'".
 void refuse_listed_value(py::handle custom) {
   bool none = custom.is_none();
+  auto many = [](py::handle v) {
+    return PyList_Check(v.ptr()) || PyTuple_Check(v.ptr()) || PyAnySet_Check(v.ptr()) || PyDict_Check(v.ptr());
+  };
+  // A column's value is one value too (pandas: "value parameter must be a
+  // scalar or dict").
   if (PyDict_Check(custom.ptr()))
     for (auto kv : py::reinterpret_borrow<py::dict>(custom))
-      if (kv.second.is_none()) none = true;
+      if (kv.second.is_none() || many(kv.second)) none = true;
   if (none || PyList_Check(custom.ptr()) || PyTuple_Check(custom.ptr()) || PyAnySet_Check(custom.ptr()))
     mvl::type_error("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE must be one value to put in "
                     "every missing cell, such as 0 or 'none', or a mapping from a column name to its value, such "
@@ -1161,11 +1166,9 @@ py::object handle_missing(py::object df, py::handle step) {
   // its header is no empty list of every column, and Dask cannot iterate it.
   // None stays every column.
   cols = listed_names(df, cols);
-  // A truth is one label too (a list holding one is read by its labels, not
-  // as pandas' mask of the columns).
-  const bool number = PyLong_Check(cols.ptr()) || PyFloat_Check(cols.ptr()) || PyIndex_Check(cols.ptr()) ||
-                      mvl::is_instance(cols, mvl::attr("numpy", "bool_")) ||
-                      (!cols.is_none() && missing_scalar(cols));
+  // A truth, a byte text or a date is one label too (a list holding a truth
+  // is read by its labels, not as pandas' mask of the columns).
+  const bool number = single_label(cols);
   if ((PyUnicode_Check(cols.ptr()) && PyUnicode_GET_LENGTH(cols.ptr()) > 0) || PyTuple_Check(cols.ptr()) || number) {
     py::list one;
     one.append(cols);

@@ -35,6 +35,12 @@ bool missing_scalar(py::handle v) {
   return (PyBool_Check(r.ptr()) || mvl::is_instance(r, mvl::attr("numpy", "bool_"))) && mvl::truthy(r);
 }
 
+bool single_label(py::handle v) {
+  if (v.is_none() || PyUnicode_Check(v.ptr())) return false;
+  if (PyBytes_Check(v.ptr()) || PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) return true;
+  return mvl::truthy(mvl::attr("pandas.api.types", "is_scalar")(v));
+}
+
 namespace {
 
 const char* const kFlags =

@@ -16,6 +16,11 @@ bool whole_float(py::handle v);
 // list, tuple, set or mapping never is.
 bool missing_scalar(py::handle v);
 
+// One label where a list of names is meant: a scalar other than a text and
+// None (a number, numpy's, a byte text, a date, a truth, a missing value),
+// which pandas would iterate or read as a mask, never as the one column.
+bool single_label(py::handle v);
+
 // A flag as pandas' sort takes one: a bool (numpy's too) or the integers 0
 // and 1.
 bool is_flag(py::handle v);

@@ -107,7 +107,7 @@ void refuse_names_of_another_kind(py::handle df, py::handle names, std::string_v
     // A set has no order to sort or group by (pandas failed with "'set'
     // object is not callable", or took it for one label).
     bool other = PyDict_Check(names.ptr()) || PyAnySet_Check(names.ptr());
-    if (names.is_none() || PyLong_Check(names.ptr()) || PyFloat_Check(names.ptr()) || missing_scalar(names)) {
+    if (names.is_none() || single_label(names)) {
       int present = PySequence_Contains(df.attr(mvl::name<"columns">()).ptr(), names.ptr());
       if (present < 0) throw py::error_already_set();
       other = present == 0;
@@ -119,6 +119,28 @@ void refuse_names_of_another_kind(py::handle df, py::handle names, std::string_v
         PyObject_Length(names.ptr()) == 0)
       mvl::value_error("GROUP_BY step parameter COLUMN_LIST names no column to group by; give a list of column "
                        "names, such as ['city']; got " + mvl::repr(names));
+    if (!PyList_Check(names.ptr())) return;
+    py::object columns = df.attr(mvl::name<"columns">());
+    py::set seen;
+    for (py::handle c : names) {
+      // pandas' group-by called None ("'NoneType' object is not callable").
+      if (c.is_none()) {
+        int present = PySequence_Contains(columns.ptr(), c.ptr());
+        if (present < 0) throw py::error_already_set();
+        if (present == 0) mvl::key_error(py::str(missing_column_text(c, columns)));
+      }
+      if (kind != "GROUP_BY") continue;
+      if (PyObject_Hash(c.ptr()) == -1) {
+        mvl::clear_only(PyExc_TypeError);  // unhashable: the step's own error follows
+        continue;
+      }
+      // Its groups' columns are put back beside each other: pandas' "cannot
+      // insert m, already exists".
+      if (seen.contains(c))
+        mvl::value_error("GROUP_BY step parameter COLUMN_LIST names the column " + mvl::repr(c) +
+                         " twice; name each column to group by once");
+      seen.add(c);
+    }
     return;
   }
   if (PyList_Check(names.ptr()) || PyDict_Check(names.ptr()) || PyAnySet_Check(names.ptr()))
@@ -138,15 +160,15 @@ void refuse_names_of_another_kind(py::handle df, py::handle names, std::string_v
 // column under it; ONE_HOT and SPLIT_COLUMN take no frame of several levels.
 void check_first_level_names(py::handle df, py::handle step, std::string_view kind) {
   if (kind == "DELETE_COLUMNS" || kind == "HANDLE_MISSING") {
-    // A missing value (NaN, pandas' NA) or a truth as the list that labels
-    // no column is named as any column the frame lacks: pandas-on-Spark
-    // takes NA for a truth and fails on it, and Dask iterates a truth.
+    // One label (NaN, pandas' NA, a truth, a number, a byte text, a date) as
+    // the list that labels no column is named as any column the frame lacks:
+    // pandas-on-Spark takes NA for a truth and fails on it, pandas iterates a
+    // byte text and Dask any of them.
     py::object k = param_key("COLUMN_LIST");
     py::object params = step.attr(mvl::name<"step_params">());
     if (params.is_none() || !params.contains(k)) return;  // the step itself says what it lacks
     py::object v = params[k];
-    const bool truth = PyBool_Check(v.ptr()) || mvl::is_instance(v, mvl::attr("numpy", "bool_"));
-    if (v.is_none() || !(truth || missing_scalar(v))) return;
+    if (!single_label(v)) return;
     py::object columns = df.attr(mvl::name<"columns">());
     int present = PySequence_Contains(columns.ptr(), v.ptr());
     if (present < 0) throw py::error_already_set();

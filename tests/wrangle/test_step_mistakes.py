@@ -242,6 +242,20 @@ MEANS_NOTHING = [
     (mk("SPLIT_COLUMN", COLUMN_NAME="kind", SPLIT_USING=""), ValueError,
      "SPLIT_COLUMN step parameter SPLIT_USING is the empty text, which separates nothing; give the separator, a text "
      "such as ',' (or None for blanks)"),
+    # pandas iterated a byte text ("no column 109"), and said "[1] not found in axis", "None of [Index([1]...)] are in
+    # the [columns]", "'NoneType' object is not callable", "cannot insert city, already exists" or "value parameter
+    # must be a scalar or dict"; Dask iterated numpy's numbers and dates
+    (mk("DELETE_COLUMNS", COLUMN_LIST=b"m"), KeyError, "no column b'm'; the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=pd.Timestamp("2020-01-01")), KeyError,
+     "no column Timestamp('2020-01-01 00:00:00'); the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("SORT", COLUMN_LIST=np.int64(1)), TypeError,
+     f"SORT step parameter COLUMN_LIST must be a list of column names, such as ['city']; got int64 {np.int64(1)!r}"),
+    (mk("GROUP_BY", COLUMN_LIST=[None], GROUP_BY_AGG_DICT={"spend": ["sum"]}), KeyError,
+     "no column None; the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("GROUP_BY", COLUMN_LIST=["city", "city"], GROUP_BY_AGG_DICT={"spend": ["sum"]}), ValueError,
+     "GROUP_BY step parameter COLUMN_LIST names the column 'city' twice; name each column to group by once"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", HANDLE_MISSING_CUSTOM_VALUE={"m": [1]}), TypeError,
+     CUSTOM + "got dict {'m': [1]}"),
 ]
 WRONG_KIND += MEANS_NOTHING
 WRONG_KIND_IDS = [f"{s.step_type.value}-{i}" for i, (s, _, _) in enumerate(WRONG_KIND)]
@@ -377,11 +391,13 @@ def test_old_values_no_text_cell_holds_and_splits_at_blanks_are_read_alike_on_ev
 
 
 @pytest.mark.parametrize("engine", ["pandas", "dask"])
-def test_a_byte_text_as_the_new_value_is_held_as_pandas_holds_it(request, wc, engine):
-    # pandas 2.2's Arrow texts (Dask's) refused it in pyarrow's words ("Scalar must be NA or str")
-    got = computed(wc.run_step(frame_on(engine, request), mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE="Oslo",
-                                                              NEW_VALUE=b"m")))
-    assert got.sort_index()["city"].tolist() == [b"m", "Rome", b"m", "Bonn", "Rome"]
+def test_a_byte_text_or_numpys_number_as_the_new_value_is_held_as_pandas_holds_it(request, wc, engine):
+    # pandas 2.2's Arrow texts (Dask's) refused it, and numpy's numbers, in pyarrow's words ("Scalar must be NA or
+    # str")
+    for new in (b"m", np.int64(1)):
+        got = computed(wc.run_step(frame_on(engine, request), mk("UPDATE_VALUES", COLUMN_NAME="city",
+                                                                  OLD_VALUE="Oslo", NEW_VALUE=new)))
+        assert got.sort_index()["city"].tolist() == [new, "Rome", new, "Bonn", "Rome"]
 
 
 # A Spark column holds one type: what pandas would hold as objects beside the cells is refused in the step's words
