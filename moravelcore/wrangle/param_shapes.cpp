@@ -28,6 +28,9 @@ bool is_flag(py::handle v) {
 bool missing_scalar(py::handle v) {
   if (PyList_Check(v.ptr()) || PyTuple_Check(v.ptr()) || PyDict_Check(v.ptr()) || PyAnySet_Check(v.ptr()))
     return false;
+  // A plain text, whole number or truth (a column's name, mostly) is never
+  // missing to pandas: asked first, as pandas' test is a Python call.
+  if (PyUnicode_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) || PyBool_Check(v.ptr())) return false;
   // pandas' own test, so that what it fills as missing (numpy's NaT and
   // float32 NaN, a Decimal NaN) is told as it tells it; an array-like
   // answers an array, which is no missing scalar.

@@ -201,6 +201,31 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
   if (PyDict_Check(agg.ptr())) refuse_first_level_names(df, py::list(agg), kind, true);
 }
 
+// Whether a step's kind names a node step. A text's own prefix is read
+// directly (the kinds are texts, mostly StepType's members); anything else
+// is asked its startswith.
+bool node_kind(py::handle kind) {
+  PyTypeObject* type = Py_TYPE(kind.ptr());
+  // The last class of texts found to keep str's own startswith (held, so
+  // its address names no other class later).
+  static PyObject* plain = nullptr;
+  bool direct = PyUnicode_CheckExact(kind.ptr()) || reinterpret_cast<PyObject*>(type) == plain;
+  if (!direct && PyUnicode_Check(kind.ptr())) {
+    py::object own = py::handle(reinterpret_cast<PyObject*>(type)).attr(mvl::name<"startswith">());
+    py::object str_own = py::handle(reinterpret_cast<PyObject*>(&PyUnicode_Type)).attr(mvl::name<"startswith">());
+    if (own.is(str_own)) {
+      Py_XSETREF(plain, Py_NewRef(reinterpret_cast<PyObject*>(type)));
+      direct = true;
+    }
+  }
+  if (direct) {
+    Py_ssize_t r = PyUnicode_Tailmatch(kind.ptr(), mvl::name<"NODE_">().ptr(), 0, PY_SSIZE_T_MAX, -1);
+    if (r < 0) throw py::error_already_set();
+    return r == 1;
+  }
+  return truthy(kind.attr(mvl::name<"startswith">())(mvl::name<"NODE_">()));
+}
+
 py::object run_step(py::handle self, py::handle df, py::handle step) {
   py::object kind = step.attr(mvl::name<"step_type">());
   // A worksheet's steps may have been changed since they were validated.
@@ -208,10 +233,11 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
   check_param_kinds(step);
   // The node-side executor (a subclass) runs these itself; with assertions
   // off they fall through to "Unknown step".
-  if (mvl::assertions_on() && truthy(kind.attr(mvl::name<"startswith">())(mvl::name<"NODE_">())))
+  if (mvl::assertions_on() && node_kind(kind))
     mvl::assertion_error("Node steps need to be run in the child class at the Node");
 
-  if (mvl::eq(kind, py::str("SAVE"))) {
+  static PyObject* const save = PyUnicode_InternFromString("SAVE");
+  if (save ? mvl::eq(kind, py::handle(save)) : mvl::eq(kind, py::str("SAVE"))) {
     self.attr("_step_save")(df, step);
     return py::reinterpret_borrow<py::object>(df);
   }
