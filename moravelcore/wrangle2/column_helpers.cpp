@@ -1,5 +1,7 @@
 #include "column_helpers.hpp"
 
+#include "mvl/names.hpp"
+
 #include <cstdlib>
 
 namespace mvl::wrangle2 {
@@ -74,14 +76,14 @@ bool is_series(py::handle v) {
   if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) ||
       PyUnicode_CheckExact(v.ptr()))
     return false;
-  return py::isinstance(v, pd().attr("Series"));
+  return py::isinstance(v, pd().attr(mvl::name<"Series">()));
 }
 
 bool is_ndarray(py::handle v) {
   if (v.is_none() || PyFloat_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) ||
       PyUnicode_CheckExact(v.ptr()))
     return false;
-  return py::isinstance(v, np().attr("ndarray"));
+  return py::isinstance(v, np().attr(mvl::name<"ndarray">()));
 }
 
 bool is_missing_scalar(py::handle v) {

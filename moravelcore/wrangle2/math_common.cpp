@@ -32,10 +32,10 @@ py::object widen_bool(py::handle col) {
   if (PyLong_CheckExact(col.ptr()) || PyFloat_CheckExact(col.ptr()) || PyUnicode_Check(col.ptr()) ||
       col.is_none())
     return py::reinterpret_borrow<py::object>(col);
-  py::object dtype = mvl::attr_or(col, "dtype", py::none());
-  if (dtype.is_none()) return py::reinterpret_borrow<py::object>(col);
-  py::object k = mvl::attr_or(dtype, "kind", py::none());
-  if (PyUnicode_Check(k.ptr()) && PyUnicode_CompareWithASCIIString(k.ptr(), "b") == 0)
+  py::object dtype = mvl::attr_or_null(col, mvl::name<"dtype">());
+  if (!dtype || dtype.is_none()) return py::reinterpret_borrow<py::object>(col);
+  py::object k = mvl::attr_or_null(dtype, mvl::name<"kind">());
+  if (k && PyUnicode_Check(k.ptr()) && PyUnicode_CompareWithASCIIString(k.ptr(), "b") == 0)
     return col.attr("astype")("float64");
   return py::reinterpret_borrow<py::object>(col);
 }
@@ -145,22 +145,25 @@ char num_kind(py::handle v, int* itemsize) {
   // Columns of other engines (Dask, Spark) stay with their own library: no
   // value of theirs is read here.
   if (!is_array_like(v)) {
-    int scalar = PyObject_IsInstance(o, np_fn("generic").ptr());
+    py::object generic = mvl::loaded("numpy").attr(mvl::name<"generic">());
+    int scalar = PyObject_IsInstance(o, generic.ptr());
     if (scalar < 0) throw py::error_already_set();
     if (!scalar) return 0;
   }
-  py::object dtype = mvl::attr_or(v, "dtype", py::none());
-  if (dtype.is_none()) return 0;
+  // The names made once: a column's kind is asked at each twin's call.
+  py::object dtype = mvl::attr_or_null(v, mvl::name<"dtype">());
+  if (!dtype || dtype.is_none()) return 0;
   PyObject* dt = dtype.ptr();
   // pandas' own dtypes (nullable integers, Arrow) keep their own arithmetic.
-  int numpy_dtype = PyObject_IsInstance(dt, np_fn("dtype").ptr());
+  py::object np_dtype = mvl::loaded("numpy").attr(mvl::name<"dtype">());
+  int numpy_dtype = PyObject_IsInstance(dt, np_dtype.ptr());
   if (numpy_dtype < 0) throw py::error_already_set();
   if (!numpy_dtype) return 0;
-  py::object k = mvl::attr_or(dtype, "kind", py::none());
-  PyObject* kind = k.ptr();
+  py::object k = mvl::attr_or_null(dtype, mvl::name<"kind">());
+  PyObject* kind = k ? k.ptr() : Py_None;
   if (!PyUnicode_Check(kind) || PyUnicode_GetLength(kind) != 1) return 0;
   if (itemsize) {
-    py::object size = mvl::attr_or_null(dtype, "itemsize");
+    py::object size = mvl::attr_or_null(dtype, mvl::name<"itemsize">());
     *itemsize = 0;
     if (size) {
       long n = PyLong_AsLong(size.ptr());
@@ -236,7 +239,7 @@ py::object series_values(py::handle col, const char* kinds) {
   if (k == 0 || !std::strchr(kinds, k)) return {};
   // A numpy-typed column's values are its array itself (np.asarray would go
   // through the column's __array__ to the same array).
-  py::object arr = col.attr("values");
+  py::object arr = col.attr(mvl::name<"values">());
   if (!is_ndarray(arr)) return {};
   return arr;
 }
