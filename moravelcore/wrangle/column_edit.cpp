@@ -299,7 +299,11 @@ void note_unasked(py::handle column, py::handle converted, py::handle name, py::
       if (after < before) {
         py::list nat;
         for (const char* t : {"", "NaT", "nat", "NAT", "nan", "NaN", "NAN"}) nat.append(py::str(t));
-        py::object held = column.attr("notna")().attr("__and__")(column.attr("isin")(nat).attr("__invert__")());
+        // Only cells that may be texts can be one of those (Arrow's truths
+        // and numbers refuse a text to look for).
+        py::object held = column.attr("notna")();
+        if (!kind_of_no_texts(column.attr("dtype")))
+          held = held.attr("__and__")(column.attr("isin")(nat).attr("__invert__")());
         py::object lost = held.attr("__and__")(converted.attr("isna")());
         said = std::to_string(before - after) + " of its " + std::to_string(before) +
                " cells that held a value are missing now, being no date: " +

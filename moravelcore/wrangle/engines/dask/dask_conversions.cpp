@@ -95,11 +95,14 @@ namespace {
 // text, the number 0); dates keep their own unit, as in pandas.
 py::object date_unit(py::handle dtype) {
   py::list cells;
-  bool number = dtype_is("is_numeric_dtype", dtype);  // truths too
+  // Arrow's truths are no numbers to pandas, but convert as numpy's do.
+  bool number = dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype);
   cells.append(number ? py::object(py::int_(0)) : py::object(py::str("2000-01-01")));
   py::object probe = mvl::attr("pandas", "Series")(cells);
   if (number) probe = probe.attr("astype")(dtype);
-  return mvl::attr("pandas", "to_datetime")(probe).attr("dtype");
+  // Coerced, as the step converts: truths are no dates, and pandas refuses
+  // them otherwise.
+  return mvl::attr("pandas", "to_datetime")(probe, py::arg("errors") = "coerce").attr("dtype");
 }
 
 py::object to_date_time(py::handle part) {
@@ -117,6 +120,9 @@ py::object to_date_time(py::handle part) {
 py::object to_number(py::handle part) {
   py::object dtype = part.attr("dtype");
   py::object out = mvl::attr("pandas", "to_numeric")(part);
+  // pandas keeps Arrow's truths as they are, but gives an empty column of
+  // them (the frame's declaration) as Arrow's integers.
+  if (mvl::str(dtype) == "bool[pyarrow]") return out.attr("astype")(dtype);
   if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype)) return out;
   // A date's number is its nanoseconds; pandas gives NaT the smallest
   // integer, which is no date's: a missing date stays missing, in pandas'
