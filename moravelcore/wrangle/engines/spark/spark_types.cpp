@@ -240,10 +240,41 @@ py::object spark_double(py::handle scol) {
 
 py::object spark_truth(py::handle scol) { return scol.attr("cast")(py::str("boolean")); }
 
+// A date's number is pandas' nanoseconds since 1970 of the date as pandas
+// shows it: pandas-on-Spark shows a Spark timestamp (an instant) at its
+// time in the session's zone, where Spark's own cast counts the instant's
+// seconds. Spark holds microseconds, so the nanoseconds are exact.
+py::object spark_nanoseconds(py::handle scol) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  py::object instant = scol.attr("cast")(py::str("timestamp"));
+  py::object shown = f.attr("from_utc_timestamp")(instant, f.attr("current_timezone")());
+  return f.attr("unix_micros")(shown).attr("__mul__")(py::int_(1000));
+}
+
+py::object date_nanoseconds(py::handle column) {
+  py::object f = mvl::make_func({.name = "_spark_nanoseconds",
+                                 .qualname = "_spark_nanoseconds",
+                                 .module = "moravelcore.wrangle",
+                                 .params = {"scol"},
+                                 .body = impl<&spark_nanoseconds>});
+  return column.attr("spark").attr("transform")(f);
+}
+
+py::object whole_nanoseconds(py::handle scol, py::handle refusal) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  return f.attr("when")(scol.attr("isNull")(), f.attr("raise_error")(refusal)).attr("otherwise")(spark_nanoseconds(scol));
+}
+
+bool naive_dates(py::handle dtype);
+
 py::object to_numeric(py::handle column) {
   py::object dtype = column.attr("dtype");
   if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype))
     return py::reinterpret_borrow<py::object>(column);
+  // In pandas' nullable integers, a missing date missing, as the pandas
+  // engine gives them where one is (the type is declared before any row is
+  // read; floats would cut the nanoseconds past 2^53).
+  if (naive_dates(dtype)) return date_nanoseconds(column).attr("astype")(py::str("Int64"));
   py::object f = mvl::make_func({.name = "_spark_double",
                                  .qualname = "_spark_double",
                                  .module = "moravelcore.wrangle",
@@ -335,7 +366,17 @@ py::object spark_change_type(py::handle column, py::handle name, const std::stri
     // where takes no other column of another type).
     return astype_or_keep(column, "str").attr("where")(column.attr("notnull")(), py::none());
   }
-  if (kind == "integer") return column.attr("astype")(mvl::attr("builtins", "int"));
+  if (kind == "integer") {
+    if (!naive_dates(column.attr("dtype"))) return column.attr("astype")(mvl::attr("builtins", "int"));
+    // pandas refuses a missing date, whose nanoseconds pandas-on-Spark
+    // would hold as floats: refused when the frame computes, as on Dask.
+    std::string refusal = "CHANGE_COLUMN_TYPE to " + mvl::str(type_text) + " of the column " + mvl::repr(name) +
+                          ": a date is missing, and an Integer column holds no missing cell (fill them first, "
+                          "or use Decimal)";
+    py::object bound = mvl::attr("functools", "partial")(this_module()("WrangleC").attr("_spark_whole_nanoseconds"),
+                                                          py::arg("refusal") = py::str(refusal));
+    return column.attr("spark").attr("transform")(bound).attr("astype")(mvl::attr("builtins", "int"));
+  }
   if (kind == "number") return to_numeric(column);
   if (kind == "date-time") return to_date_time(column, name, type_text);
   // "Boolean": pandas reads a missing cell as true (NaN is truthy), Spark's
@@ -434,6 +475,7 @@ py::object spark_mask(py::object mask) {
 
 void add_spark_types(mvl::ClassBuilder& cb) {
   cb.static_method("_spark_date_time_batch", {"part", "format", "name", "type_text"}, impl<&date_time_batch>);
+  cb.static_method("_spark_whole_nanoseconds", {"scol", "refusal"}, impl<&whole_nanoseconds>);
 }
 
 }  // namespace mvl::wrangle
