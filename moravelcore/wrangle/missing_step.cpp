@@ -251,9 +251,11 @@ bool holds_objects(py::handle frame) {
 // once for all such columns, only where the fill would change a type.
 py::object fill_each_column(py::object frame, py::handle cols, py::object fill) {
   bool dask = is_dask(frame);
+  py::list unfilled;
   if (!dask && !mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame"))) {
     const FrameEngine& eng = frame_engine(frame);
     eng.check_fill(frame, cols, fill);
+    unfilled = eng.truths_unfilled(frame, cols, fill);
     // A date the engine's own fill refuses, where every column takes it.
     py::list set;
     for (py::handle c : cols) {
@@ -316,6 +318,13 @@ py::object fill_each_column(py::object frame, py::handle cols, py::object fill) 
     py::object got = on_cluster_of(frame, [&] { return mvl::attr("dask", "compute")(*anys); });
     for (size_t k = 0; k < py::len(asked); ++k)
       if (truthy(got[py::int_(k)])) casts[asked[k]] = targets[k];
+  }
+  if (py::len(unfilled)) {
+    // The truth columns left as they are: the others filled by name.
+    for (py::handle c : unfilled)
+      if (values.contains(c) && PyDict_DelItem(values.ptr(), c.ptr()) < 0) throw py::error_already_set();
+    if (!py::len(values)) return frame.attr("copy")();
+    per_column = true;
   }
   if (py::len(object_casts)) frame = frame.attr("astype")(object_casts);
   // pandas 2's fill of an object column converts it by the cells it holds,
@@ -1332,6 +1341,9 @@ py::object handle_missing(py::object df, py::handle step) {
       if (dates_keep && truthy(mvl::attr("pandas.api.types", "is_datetime64_dtype")(column.attr("dtype"))))
         continue;
       fill = py::str("");
+      py::list one;
+      one.append(c);
+      if (py::len(frame_engine(df).truths_unfilled(df, one, fill))) continue;
       if (dask) column = cast_for_fill(df, column, fill);
       // pandas 2's fill of objects converts each partition by its own cells,
       // with a notice, under the objects Dask declares: they are kept.

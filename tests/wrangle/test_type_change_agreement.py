@@ -43,10 +43,60 @@ def same_column(got, want):
 def test_truths_change_to_numbers_and_dates_alike_on_pandas_and_dask(dtype, target):
     # pandas keeps truths under to_numeric and makes no dates of them: Dask
     # declared Arrow's integers for Arrow's truths, and refused to make dates.
-    df = pd.DataFrame({"c": pd.Series(TRUTHS[dtype], dtype=dtype), "n": range(4)})
+    # Each type's frame has cells of its own: Dask (with pandas 2.2) names
+    # frames that differ only in their truths' type alike, and from_pandas
+    # would give back an earlier test's frame.
+    start = 10 * sorted(TRUTHS).index(dtype)
+    df = pd.DataFrame({"c": pd.Series(TRUTHS[dtype], dtype=dtype), "n": range(start, start + 4)})
     want = IDIOMS[target](df["c"])
     same_column(change(df.copy(), target)["c"], want)
     res = change(dd.from_pandas(df, npartitions=2), target)
     got = res.compute()["c"]
     assert str(res["c"].dtype) == str(got.dtype)
     same_column(got, want)
+
+
+@pytest.mark.slow
+def test_dates_on_spark_are_pandas_nanoseconds_in_the_sessions_zone(ps, spark):
+    # Spark cast the instant to seconds (and "Integer" to whole seconds):
+    # pandas counts the nanoseconds of the date it shows, which Spark shows
+    # in the session's zone.
+    dates = pd.to_datetime(pd.Series(["2020-01-02 03:04:05.123456", None, "2021-07-04 00:00:00"]),
+                           format="ISO8601")
+    zone = spark.conf.get("spark.sql.session.timeZone")
+    spark.conf.set("spark.sql.session.timeZone", "America/New_York")
+    try:
+        df = pd.DataFrame({"c": dates, "n": range(3)})
+        got = change(ps.from_pandas(df), "Decimal")["c"].to_pandas()
+        same_column(got, change(df.copy(), "Decimal")["c"])
+        whole = df.iloc[[0, 2]]
+        got = change(ps.from_pandas(whole), "Integer")["c"].to_pandas()
+        same_column(got, change(whole.copy(), "Integer")["c"])
+        # A missing date is refused under "Integer", as pandas refuses it,
+        # when the frame computes.
+        with pytest.raises(Exception, match="a date is missing, and an Integer column holds no missing cell"):
+            change(ps.from_pandas(df), "Integer").to_pandas()
+    finally:
+        spark.conf.set("spark.sql.session.timeZone", zone)
+
+
+@pytest.mark.slow
+def test_a_spark_fill_of_truths_with_another_value_keeps_or_refuses(ps):
+    # Spark's own fill failed in its analysis for a truth column, blank or
+    # not: pandas leaves a column without a blank as it is, and makes one
+    # with a blank objects, which Spark's truths cannot hold.
+    def fill(df, technique, cols, value=None):
+        params = {"HANDLE_MISSING_TECHNIQUE": technique, "COLUMN_LIST": cols}
+        if value is not None:
+            params["HANDLE_MISSING_CUSTOM_VALUE"] = value
+        return WrangleC().run_step(df, mk("HANDLE_MISSING", **params))
+
+    kept = pd.DataFrame({"b": [True, True, False], "x": [1.5, None, 3.0]})
+    for technique, cols, value in [("custom", ["b", "x"], "0"), ("custom", [], "0"), ("average", ["b", "x"], None)]:
+        got = fill(ps.from_pandas(kept), technique, cols, value).to_pandas()
+        want = fill(kept.copy(), technique, cols, value)
+        assert got.equals(want), (technique, got, want)
+    blank = pd.DataFrame({"b": [True, None, False], "x": [1.5, None, 3.0]})
+    for technique, value in [("custom", "0"), ("maximum", None)]:
+        with pytest.raises(ValueError, match="does not fit the column 'b' on the SPARK engine"):
+            fill(ps.from_pandas(blank), technique, ["b", "x"], value)

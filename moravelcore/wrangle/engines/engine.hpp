@@ -126,6 +126,12 @@ class FrameEngine {
   virtual bool fills_by_partition() const { return false; }
   // Refuses a fill the columns cannot hold.
   virtual void check_fill(py::handle /*frame*/, py::handle /*cols*/, py::handle /*fill*/) const {}
+  // The truth columns of `cols` that a fill with a value other than a truth
+  // leaves as they are (they hold no missing cell); refused where one does
+  // and the engine's truth columns cannot hold the value beside them.
+  virtual py::list truths_unfilled(py::handle /*frame*/, py::handle /*cols*/, py::handle /*fill*/) const {
+    return py::list();
+  }
   // A date column takes the empty text as a fill (and keeps its dates).
   virtual bool fills_dates_with_text() const { return true; }
   // The date column with its missing cells (old_v null) or its cells equal

@@ -750,6 +750,37 @@ class SparkEngine final : public FrameEngine {
     }
   }
 
+  // pandas holds a number or a text filled among truths as objects (a
+  // nullable truth column refuses it), which a Spark truth column cannot
+  // hold: Spark's own fill failed in its analysis ("Input to `casewhen`
+  // should all be the same type"), missing cells or not. Where a column
+  // holds none, pandas leaves it as it is; whether one does is read in one
+  // job for all such columns.
+  py::list truths_unfilled(py::handle frame, py::handle cols, py::handle fill) const override {
+    py::list truths, exprs, left;
+    if (PyBool_Check(fill.ptr())) return left;
+    // By Spark's type: a pandas column of truths and missing cells is held
+    // as truths there, declared objects.
+    py::object spark_truths = mvl::attr("pyspark.sql.types", "BooleanType");
+    for (py::handle c : cols)
+      if (py::isinstance(frame[c].attr("spark").attr("data_type"), spark_truths)) {
+        truths.append(c);
+        py::object missing = frame[c].attr("spark").attr("column").attr("isNull")().attr("cast")(py::str("int"));
+        exprs.append(mvl::attr("pyspark.sql.functions", "max")(missing));
+      }
+    if (!py::len(truths)) return left;
+    py::tuple row = spark_aggregates(frame, exprs);
+    for (size_t i = 0; i < py::len(truths); ++i) {
+      py::object c = truths[i];
+      if (!row[i].is_none() && truthy(row[i]))
+        mvl::value_error("The fill value " + mvl::repr(fill) + " does not fit the column " + mvl::repr(c) +
+                         " on the SPARK engine: Spark holds it as truths, which take no other value, and it "
+                         "has a missing cell (pandas would hold the value beside the truths as objects)");
+      left.append(c);
+    }
+    return left;
+  }
+
   // pandas-on-Spark's fillna and replace take texts and numbers only: a date
   // column takes a date as Spark's own literal. As in pandas, a plain date
   // (no time) matches no cell of date-times.
