@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "engines/dask/dask_engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -157,7 +158,7 @@ py::object set_read_column(py::handle df, py::handle read, py::handle name, py::
   py::object values = map_read_columns(df, read, fn, empty.attr("rename")(name));
   py::dict column;
   column[name] = values;
-  return df.attr("assign")(**column);
+  return dask_assigned(df, column);
 }
 
 py::object add_partition_columns(py::handle df, const char* kind, py::tuple args) {

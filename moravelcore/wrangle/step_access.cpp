@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engines/dask/dask_engine.hpp"
 #include "formula_help.hpp"
 #include "missing_step.hpp"
 #include "mvl/names.hpp"
@@ -378,6 +379,7 @@ void set_column(py::handle df, py::handle key, py::handle value_arg) {
     }
     return;
   }
+  if (dask_set_beside_other_labels(df, columns, k, value_arg)) return;
   // Other engines, and the shapes only setitem handles (several columns of
   // one label, a partial key of several levels).
   if (PyObject_SetItem(df.ptr(), k.ptr(), value_arg.ptr()) < 0) throw py::error_already_set();

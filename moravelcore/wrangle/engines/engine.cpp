@@ -6,6 +6,7 @@
 #include <mvl/own_label.hpp>
 
 #include "engines/dask/dask_conversions.hpp"
+#include "engines/dask/dask_engine.hpp"
 #include "filter_step.hpp"
 #include "formula_columnwise.hpp"
 #include "formula_kinds.hpp"
@@ -271,7 +272,7 @@ py::object plus_zero_keys(py::handle df, py::object& by, py::list& own) {
   }
   if (py::len(own) == 0) return py::reinterpret_borrow<py::object>(df);
   by = keys;
-  return df.attr("assign")(**added);
+  return dask_assigned(df, added);
 }
 
 py::object FrameEngine::sort(py::handle df, py::handle by, py::handle asc) const {

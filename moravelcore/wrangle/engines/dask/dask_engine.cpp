@@ -64,6 +64,66 @@ py::object dask_text_labelled(py::handle df, py::handle labels, py::handle names
   return df.attr("map_partitions")(fn, keys, texts, py::arg("meta") = fn(df.attr("_meta"), keys, texts));
 }
 
+bool dask_other_labels(py::handle df, py::handle columns) {
+  // Not loaded: no frame of its.
+  PyObject* dd = PyDict_GetItemString(PyImport_GetModuleDict(), "dask.dataframe");  // borrowed
+  if (!dd || !mvl::is_instance(df, py::handle(dd).attr("DataFrame"))) return false;
+  // Two levels' tuples sort together, and a text set beside them takes a
+  // place in each level.
+  if (py::cast<Py_ssize_t>(columns.attr("nlevels")) != 1 || !truthy(columns.attr("is_unique"))) return false;
+  for (py::handle label : columns)
+    if (!PyUnicode_Check(label.ptr())) return true;
+  return false;
+}
+
+py::object dask_assigned(py::handle df, py::dict columns) {
+  bool stand_ins = dask_other_labels(df, df.attr("columns"));
+  for (auto kv : columns) stand_ins = stand_ins && PyUnicode_Check(kv.first.ptr());
+  if (!stand_ins) return df.attr("assign")(**columns);
+  py::object out = df.attr("copy")();
+  for (auto kv : columns) dask_set_beside_other_labels(out, out.attr("columns"), kv.first, kv.second);
+  return out;
+}
+
+bool dask_set_beside_other_labels(py::handle df, py::handle columns, py::handle key, py::handle value) {
+  py::list keys;
+  if (PyList_Check(key.ptr()))
+    keys = py::reinterpret_borrow<py::list>(key);
+  else
+    keys.append(key);
+  for (py::handle k : keys)
+    if (!PyUnicode_Check(k.ptr())) return false;
+  if (!dask_other_labels(df, columns)) return false;
+  py::list labels = columns.attr("tolist")();
+  py::list stand_ins, as_stand_ins, added;
+  auto stand_in = [](size_t i) { return py::str("c" + std::to_string(i)); };
+  for (size_t i = 0; i < py::len(labels); ++i) stand_ins.append(stand_in(i));
+  for (py::handle k : keys) {
+    Py_ssize_t at = -1;
+    for (size_t i = 0; at < 0 && i < py::len(labels); ++i)
+      if (mvl::eq(labels[i], k)) at = static_cast<Py_ssize_t>(i);
+    for (size_t i = 0; at < 0 && i < py::len(added); ++i)
+      if (mvl::eq(added[i], k)) at = static_cast<Py_ssize_t>(py::len(labels) + i);
+    if (at < 0) {
+      at = static_cast<Py_ssize_t>(py::len(labels) + py::len(added));
+      added.append(k);
+    }
+    as_stand_ins.append(stand_in(static_cast<size_t>(at)));
+  }
+  py::object back = py::reinterpret_borrow<py::object>(columns);
+  if (py::len(added)) back = back.attr("append")(mvl::attr("pandas", "Index")(added, py::arg("dtype") = "object"));
+  // The value was made from the frame as it was, and stays aligned with it.
+  df.attr("columns") = stand_ins;
+  py::object k = PyList_Check(key.ptr()) ? py::object(as_stand_ins) : py::object(as_stand_ins[0]);
+  if (PyObject_SetItem(df.ptr(), k.ptr(), value.ptr()) < 0) {
+    py::error_already_set failed;
+    df.attr("columns") = columns;
+    throw failed;
+  }
+  df.attr("columns") = back;
+  return true;
+}
+
 py::object dask_with_columns(py::handle df, py::handle labels, py::handle values) {
   py::object fn = this_module()("WrangleC").attr(kSetColumns);
   py::tuple keys(py::reinterpret_borrow<py::object>(labels));
@@ -346,6 +406,8 @@ class DaskEngine final : public FrameEngine {
       return dask_with_columns(whole, py::make_tuple(new_column), py::make_tuple(values));
     // A Dask frame's setitem only builds its graph: pandas' chained-assignment
     // option would not reach the partitions, and pandas 3 deprecates it.
+    if (dask_set_beside_other_labels(whole, whole.attr("columns"), new_column, values))
+      return py::reinterpret_borrow<py::object>(whole);
     if (PyObject_SetItem(whole.ptr(), new_column.ptr(), values.ptr()) < 0) throw py::error_already_set();
     return py::reinterpret_borrow<py::object>(whole);
   }

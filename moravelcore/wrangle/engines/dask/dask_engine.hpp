@@ -23,5 +23,18 @@ py::object dask_text_labelled(py::handle df, py::handle labels, py::handle names
 // WrangleC._text_labelled_partition(part, labels, names): its partition task.
 inline constexpr const char* kTextLabelled = "_text_labelled_partition";
 py::object text_labelled_partition(py::handle part, py::handle labels, py::handle names);
+// df[key] = value on a Dask frame (in place) whose labels are not all texts;
+// false, with nothing set, for any other frame or key. Dask's Assign sorts
+// the labels it keeps when a later projection goes through it, and fails at
+// compute on labels that do not sort together ("'<' not supported between
+// 'int' and 'str'"): the column is set under text stand-ins for the labels,
+// which are put back after.
+bool dask_set_beside_other_labels(py::handle df, py::handle columns, py::handle key, py::handle value);
+// Whether df is a Dask frame whose labels (`columns`: one level, unique) are
+// not all texts.
+bool dask_other_labels(py::handle df, py::handle columns);
+// df.assign(**columns), set as dask_set_beside_other_labels sets them where
+// df's labels are not all texts.
+py::object dask_assigned(py::handle df, py::dict columns);
 
 }  // namespace mvl::wrangle

@@ -158,7 +158,7 @@ py::object float_bounds_sort(py::handle df, py::list by, py::list asc, bool lowe
     keys.append(by[i]);
     flags.append(asc[i]);
   }
-  py::object sorted = df.attr("assign")(**values).attr("sort_values")(
+  py::object sorted = dask_assigned(df, values).attr("sort_values")(
       py::arg("by") = keys, py::arg("ascending") = flags, py::arg("sort_function_kwargs") = each);
   if (lower) sorted = lowered(sorted);
   return sorted.attr("drop")(py::arg("columns") = label);
@@ -484,7 +484,7 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
     py::list keys;
     keys.append(label);
     for (py::handle k : tail_of(by)) keys.append(k);
-    py::object sorted = dask_sort(df.attr("assign")(**utc), keys, asc, lower);
+    py::object sorted = dask_sort(dask_assigned(df, utc), keys, asc, lower);
     return sorted.attr("drop")(py::arg("columns") = label);
   }
   py::object dtype = key.attr("dtype");
@@ -520,7 +520,7 @@ py::object dask_sort(py::handle df, py::list by, py::list asc, bool lower) {
     for (py::handle k : tail_of(by)) keys.append(k);
     // Their values are floats (a NaN among them, infinities): bounded as
     // numpy's floats are (float_bounds_sort).
-    present = float_bounds_sort(present.attr("assign")(**values), keys, asc, lower);
+    present = float_bounds_sort(dask_assigned(present, values), keys, asc, lower);
     present = present.attr("drop")(py::arg("columns") = label);
   }
   py::object rest = df[missing];
@@ -633,10 +633,10 @@ py::object dask_holistic_group_by(py::handle df, py::handle keys, py::handle agg
   py::str order(mvl::own_label("__mvl_row__", {cols}));
   py::dict one;
   one[order] = py::int_(1);
-  picked = picked.attr("assign")(**one);
+  picked = dask_assigned(picked, one);
   py::dict positions;
   positions[order] = picked[order].attr("cumsum")();
-  picked = picked.attr("assign")(**positions);
+  picked = dask_assigned(picked, positions);
   py::object ev = make(keys, agg, names, order, meta.attr("dtypes").attr("to_dict")());
   py::object shuffled = picked.attr("shuffle")(py::arg("on") = key_list);
   // One partition, as Dask's own agg gives (its split_out is 1): a later
