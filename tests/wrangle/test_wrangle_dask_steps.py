@@ -187,3 +187,75 @@ def test_a_step_gives_the_pandas_frame(wc, frame, step):
         if not pd.api.types.is_string_dtype(got[label]):
             assert got[label].dtype == want[label].dtype, label
     same_values(got, want)
+
+
+def _beside(label):
+    return pd.DataFrame({"g": ["a", "b", None, "a", "b", "a"], "n": [1.0, None, 4.0, 2.0, 5.0, None],
+                         label: [None, 1.0, 2.0, None, 3.0, 4.0], "s": ["u v", "w", None, "x y", "y", "z"]})
+
+
+_MEAN_OF_N = mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"n": ["sum", "count"]})
+_DROP_S = mk("DELETE_COLUMNS", COLUMN_LIST=["s"])
+_N_AS_TEXT = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="n", COLUMN_TYPE="Text")
+
+# A column set under a text label beside labels that are not all texts, then
+# a step that keeps some columns: Dask's own projection through its setitem
+# sorts the labels kept ("'<' not supported between 'int' and 'str'").
+BESIDE_OTHER_LABELS = {
+    "fill by a statistic, beside a number": (7, [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
+                                                    COLUMN_LIST=["n"]), _DROP_S]),
+    "custom fill, beside a tuple": (("t", "x"), [mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
+                                                    COLUMN_LIST=["n", "s"], HANDLE_MISSING_CUSTOM_VALUE="0"),
+                                                 _MEAN_OF_N]),
+    "formula over a column, beside a truth": (True, [mk("RUN_FORMULA", NEW_COLUMN_NAME="n",
+                                                        FORMULA_EXPRESSION="col[n] * 2"), _N_AS_TEXT]),
+    "formula under a number, then a fill": ("o", [mk("RUN_FORMULA", NEW_COLUMN_NAME=5, FORMULA_EXPRESSION="col[n] * 2"),
+                                                  mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom",
+                                                     COLUMN_LIST=["n"], HANDLE_MISSING_CUSTOM_VALUE="0"),
+                                                  _MEAN_OF_N]),
+    "row formula, beside a tuple": (("t", "x"), [mk("RUN_FORMULA", NEW_COLUMN_NAME="r",
+                                                    FORMULA_EXPRESSION="RIGHT(col[s], 1)"), _DROP_S]),
+    "value update, beside a number": (7, [mk("UPDATE_VALUES", COLUMN_NAME="n", OLD_VALUE=1.0, NEW_VALUE=9.0),
+                                          _N_AS_TEXT]),
+    "formula of no column, beside a truth": (True, [mk("RUN_FORMULA", NEW_COLUMN_NAME="k",
+                                                       FORMULA_EXPRESSION="1 + 2"), _MEAN_OF_N]),
+    "two set columns, one dropped": (("t", "x"), [mk("RUN_FORMULA", NEW_COLUMN_NAME="m",
+                                                     FORMULA_EXPRESSION="col[n] * 2"),
+                                                  mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="average",
+                                                     COLUMN_LIST=["m", "n"]),
+                                                  mk("DELETE_COLUMNS", COLUMN_LIST=["g"])]),
+    # on a cluster, the sort's own key column goes through the same projection
+    "sort, beside a number": (7, [mk("SORT", COLUMN_LIST=["n", "g"], ASCENDING_LIST=[False, True])]),
+}
+
+# GROUP_BY by or of columns whose labels Dask's groupby does not take as
+# pandas does: a tuple ("Cannot subset columns with a tuple"), or a key True
+# beside another (Dask gave the other key's cells under it).
+_LEVELS = pd.DataFrame({("a", "x"): [1.0, None, 3.0, 4.0, 5.0, None], ("a", "y"): ["p", "q", "p", "q", "p", None],
+                        ("b", "x"): [2.0, None, 3.0, 4.0, 5.0, 1.0]})
+GROUPED_BY_OTHER_LABELS = {
+    "by a tuple": (_beside(("t", "x")), [("t", "x"), "g"], {"n": ["sum", "mean"]}),
+    "of a tuple": (_LEVELS, [("a", "y")], {("b", "x"): ["mean", "count"], ("a", "x"): ["max"]}),
+    "by and of a tuple": (_LEVELS, [("a", "y")], {("a", "y"): ["count"], ("b", "x"): ["sum"]}),
+    "of a tuple, by pandas' own": (_LEVELS, [("a", "y")], {("b", "x"): ["nunique", "median"]}),
+    "by a truth and a text": (_beside(True), [True, "g"], {"n": ["sum"]}),
+}
+
+
+def _rows_by_key(frame, by_key):
+    frame = frame.reset_index(drop=True)
+    if not by_key:
+        return frame
+    return frame.iloc[frame.iloc[:, :2].astype(str).agg("|".join, axis=1).argsort(kind="stable")]
+
+
+@pytest.mark.parametrize("source, steps", [(_beside(label), steps) for label, steps in BESIDE_OTHER_LABELS.values()] +
+                         [(f, [mk("GROUP_BY", COLUMN_LIST=k, GROUP_BY_AGG_DICT=a)])
+                          for f, k, a in GROUPED_BY_OTHER_LABELS.values()],
+                         ids=list(BESIDE_OTHER_LABELS) + list(GROUPED_BY_OTHER_LABELS))
+def test_labels_that_are_not_texts_give_the_pandas_frame(wc, source, steps, scheduler):
+    want = replay(wc, source.copy(), steps)
+    got = computed(replay(wc, dd.from_pandas(source, npartitions=3), steps))
+    assert list(got.columns) == list(want.columns)
+    grouped = steps[-1].step_type.name == "GROUP_BY"
+    same_values(_rows_by_key(got, grouped), _rows_by_key(want, grouped))

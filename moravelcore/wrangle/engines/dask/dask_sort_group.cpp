@@ -713,7 +713,54 @@ void refuse_numbers_of_texts(py::handle df, py::handle keys, py::handle agg) {
   df[cols].attr("_meta_nonempty").attr("groupby")(key_list).attr("agg")(asked);
 }
 
+py::object dask_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names);
+
+// Dask's groupby takes a tuple label neither as a key nor as a column it
+// aggregates ("Cannot subset columns with a tuple with more than one
+// element"), and a key labelled True beside others gives another key's
+// cells under its label: those columns are grouped under text stand-ins,
+// made in every partition, and the keys take their own labels back. Null
+// where no label read is such, or one is not the frame's (its own error).
+py::object group_by_stand_ins(py::handle df, py::handle keys, py::handle agg, py::handle names) {
+  if (!PyList_Check(keys.ptr())) return {};
+  py::list cols;
+  for (py::handle k : keys)
+    if (!cols.contains(k)) cols.append(k);
+  for (py::handle c : agg.attr("keys")())
+    if (!cols.contains(c)) cols.append(c);
+  bool other = false;
+  py::object columns = df.attr("columns");
+  for (py::handle c : cols) {
+    if (!columns.contains(c)) return {};
+    other = other || PyTuple_Check(c.ptr()) || PyBool_Check(c.ptr()) ||
+            mvl::is_instance(c, mvl::attr("numpy", "bool_"));
+  }
+  if (!other) return {};
+  py::list stand_ins;
+  auto stand_in = [&](py::handle c) {
+    for (size_t i = 0; i < py::len(cols); ++i)
+      if (mvl::eq(cols[i], c)) return py::object(stand_ins[i]);
+    mvl::value_error("no stand-in for " + mvl::repr(c));
+  };
+  for (size_t i = 0; i < py::len(cols); ++i)
+    stand_ins.append(py::str(mvl::own_label("__mvl_column_" + std::to_string(i), {names})));
+  py::list by;
+  for (py::handle k : keys) by.append(stand_in(k));
+  py::dict asked;
+  for (py::handle item : agg.attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    asked[stand_in(kv[0])] = kv[1];
+  }
+  py::object res = dask_group_by(dask_text_labelled(df, cols, stand_ins), by, asked, names);
+  py::list labels;  // (the step's own list stays as it is)
+  for (py::handle k : keys) labels.append(k);
+  for (py::handle name : names) labels.append(name);
+  res.attr("columns") = mvl::attr("pandas", "Index")(labels, py::arg("dtype") = "object");
+  return res;
+}
+
 py::object dask_group_by(py::handle df, py::handle keys, py::handle agg, py::handle names) {
+  if (py::object res = group_by_stand_ins(df, keys, agg, names)) return res;
   refuse_numbers_of_texts(df, keys, agg);
   if (!dask_reduces(agg) || sums_texts(df, agg)) return dask_holistic_group_by(df, keys, agg, names);
   py::object res = df.attr("groupby")(keys).attr("agg")(agg);
