@@ -392,7 +392,9 @@ class WorksheetManager:
         held in memory comes back without its frame: the result's message names it. The saved data keeps
         each column's label as the text of its CSV header (a date as "2020-01-01" or "2020-01-01 00:00:00",
         as pandas wrote it): each column view takes its column's text, and views that cannot be matched to a
-        column are named in the message and start afresh.
+        column are named in the message and start afresh. Columns with levels have one header line for each
+        level: where the column views' labels (tuples) give those lines, the data is read with them and keeps
+        its levels; where they do not, it is read with one header line and the message says so.
         Example:
             mgr = WorksheetManager()
             mgr.load_df(pd.DataFrame({"city": ["Lima", "Oslo"]}))

@@ -2,6 +2,8 @@
 // and the identifier-safe form of the tab name.
 #include <mvl/client_rows.hpp>
 
+#include <vector>
+
 #include "wbkm_common.hpp"
 
 namespace mvl::wbkm {
@@ -36,27 +38,112 @@ py::object data_part(py::handle df, py::handle dest) {
   return stream;
 }
 
-// The rows read back from a data part, at most `limit` (None: all).
-py::object read_part(py::handle stream, py::handle limit) {
-  return this_module()("pd").attr("read_csv")(stream, py::arg("encoding") = "utf-8",
-                                              py::arg("nrows") = limit);
+// The rows read back from a data part, at most `limit` (None: all), under
+// `levels` header lines (a frame whose columns have levels writes one line
+// for each).
+py::object read_part(py::handle stream, py::handle limit, Py_ssize_t levels = 1) {
+  py::object pd = this_module()("pd");
+  if (levels <= 1)
+    return pd.attr("read_csv")(stream, py::arg("encoding") = "utf-8", py::arg("nrows") = limit);
+  py::list header;
+  for (Py_ssize_t i = 0; i < levels; ++i) header.append(py::int_(i));
+  return pd.attr("read_csv")(stream, py::arg("encoding") = "utf-8", py::arg("nrows") = limit,
+                             py::arg("header") = header);
 }
 
 // The header texts the data part gives columns under these labels, read
 // back as `read_part` reads them, or an empty list where pandas cannot write
 // or read such a header (every label blank, say).
-py::list read_header(py::handle labels) {
+py::list read_header(py::handle labels, Py_ssize_t levels = 1) {
   py::object pd = this_module()("pd");
   try {
     py::object stream = this_module()("io").attr("StringIO")();
     pd.attr("DataFrame")(py::arg("columns") = labels)
         .attr("to_csv")(stream, py::arg("index") = false, py::arg("encoding") = "utf-8");
     stream.attr("seek")(0);
-    return as_list(read_part(stream, py::none()).attr("columns"));
+    return as_list(read_part(stream, py::none(), levels).attr("columns"));
   } catch (py::error_already_set& e) {
     catch_only(e, {PyExc_ValueError, PyExc_TypeError});
     return py::list();
   }
+}
+
+// The file keeps no column types, and a frame whose columns have levels
+// writes one header line for each: read with one, the others came back as
+// rows. Its column views keep each label as a tuple of that many parts, so
+// they tell how many lines to read; 1 where they tell no more (no views,
+// labels that are not all tuples of one length).
+Py_ssize_t view_levels(py::handle wbk) {
+  py::object listed = wbk.attr("col_view_stat_list");
+  if (!PyList_Check(listed.ptr()) || PyList_GET_SIZE(listed.ptr()) == 0) return 1;
+  Py_ssize_t levels = -1;
+  for (py::handle entry : listed) {
+    py::object label = entry.attr("col_name");
+    if (!PyTuple_Check(label.ptr())) return 1;
+    const Py_ssize_t n = PyTuple_GET_SIZE(label.ptr());
+    if (levels >= 0 && n != levels) return 1;
+    levels = n;
+  }
+  return levels;
+}
+
+// The views' labels as the header of a data part of `levels` lines reads
+// (one: the labels under one level).
+py::list views_header(py::handle wbk, Py_ssize_t levels) {
+  py::list labels;
+  for (py::handle entry : wbk.attr("col_view_stat_list")) labels.append(entry.attr("col_name"));
+  py::object pd = this_module()("pd"), index;
+  try {
+    index = levels > 1 ? pd.attr("MultiIndex").attr("from_tuples")(labels)
+                       : pd.attr("Index")(labels, py::arg("dtype") = "object",
+                                          py::arg("tupleize_cols") = false);
+  } catch (py::error_already_set& e) {
+    catch_only(e, {PyExc_ValueError, PyExc_TypeError});
+    return py::list();
+  }
+  return read_header(index, levels);
+}
+
+// How a data part was read: under the views' levels, with one header line
+// that gives the labels the views or the other part name, or with one line
+// that may not be its whole header.
+enum class Header { levels, one_line, unsure };
+
+// A data part read with `levels` header lines where those lines give one of
+// the headers in `known` (the views', the other part's), else with one line,
+// as it always was; `flat` holds the one-line headers known to be whole
+// (tuples under one level write one line). Only the header is read for the
+// test, and a part too short for that header is read with one line too.
+py::object read_levels(py::handle stream, py::handle limit, Py_ssize_t levels,
+                       const std::vector<py::list>& known, const std::vector<py::list>& flat, Header& how) {
+  how = Header::unsure;
+  if (levels > 1) {
+    py::object start = stream.attr("tell")();
+    try {
+      py::list cols = as_list(read_part(stream, py::int_(0), levels).attr("columns"));
+      for (const py::list& header : known)
+        if (py::len(header) > 0 && eq(cols, header)) how = Header::levels;
+    } catch (py::error_already_set& e) {
+      catch_only(e, {PyExc_ValueError});
+    }
+    stream.attr("seek")(start);
+  }
+  if (how == Header::levels) return read_part(stream, limit, levels);
+  py::object out = read_part(stream, limit);
+  py::list cols = as_list(out.attr("columns"));
+  for (const py::list& header : flat)
+    if (py::len(header) > 0 && eq(cols, header)) how = Header::one_line;
+  return out;
+}
+
+// What to say of a data part read with one header line beside views of
+// `levels`-part labels: its first rows may be the rest of its header.
+std::string header_unsure(const char* part, Py_ssize_t levels) {
+  const std::string n = std::to_string(levels);
+  return std::string("The ") + part + " data of the file may have " + n +
+         " header lines, as its column views name columns of " + n +
+         " levels, but those lines do not give their labels: it is read with one header line, and its " +
+         "first rows may be header text";
 }
 
 // The data part keeps its columns' labels as the texts of its CSV header,
@@ -69,7 +156,7 @@ py::list read_header(py::handle labels) {
 // gives the data's header, each view takes its column's text. Otherwise
 // no view is given to another column: those naming none are said, and
 // their state starts afresh.
-std::string views_of_read_columns(py::handle wbk, py::handle present) {
+std::string views_of_read_columns(py::handle wbk, py::handle present, Py_ssize_t levels) {
   if (present.is_none()) return "";
   py::object listed = wbk.attr("col_view_stat_list");
   if (!PyList_Check(listed.ptr()) || PyList_GET_SIZE(listed.ptr()) == 0) return "";
@@ -82,12 +169,15 @@ std::string views_of_read_columns(py::handle wbk, py::handle present) {
     for (bool objects : {false, true}) {
       py::object index;
       try {
-        index = objects ? pd.attr("Index")(labels, py::arg("dtype") = "object") : pd.attr("Index")(labels);
+        // Tuples under one level stay tuples: pandas would make levels of them.
+        index = objects ? pd.attr("Index")(labels, py::arg("dtype") = "object",
+                                           py::arg("tupleize_cols") = false)
+                        : pd.attr("Index")(labels);
       } catch (py::error_already_set& e) {
         catch_only(e, {PyExc_ValueError, PyExc_TypeError});
         continue;
       }
-      if (!eq(read_header(index), cols)) continue;
+      if (!eq(read_header(index, levels), cols)) continue;
       for (size_t i = 0; i < py::len(cols); ++i) listed[py::int_(i)].attr("col_name") = cols[py::int_(i)];
       return "";
     }
@@ -295,25 +385,40 @@ py::object load_wbk(py::handle self, py::handle source) {
     py::object wbk = this_module()("Worksheet").attr("create_from_dict")(content.attr("wbk_data_dict"));
     py::object original = py::none(), present = py::none();
     bool keep_original = false;
-    py::object stream = content.attr("original_data_bytes_io");
+    Header present_how = Header::unsure, original_how = Header::unsure;
+    const Py_ssize_t levels = view_levels(wbk);
+    std::vector<py::list> known, flat;
+    if (levels > 1) {
+      known.push_back(views_header(wbk, levels));
+      flat.push_back(views_header(wbk, 1));
+    }
+    // The present data first: the views describe its columns, and the
+    // original's header may be the same.
+    py::object stream = content.attr("present_data_bytes_io");
     if (!stream.is_none()) {
-      original = read_part(stream, limit);
+      present = read_levels(stream, limit, levels, known, flat, present_how);
+      if (present_how == Header::levels) known.push_back(as_list(present.attr("columns")));
+      if (present_how == Header::one_line) flat.push_back(as_list(present.attr("columns")));
+      stream = py::none();
+      py::delattr(content, "present_data_bytes_io");
+    }
+    stream = content.attr("original_data_bytes_io");
+    if (!stream.is_none()) {
+      original = read_levels(stream, limit, levels, known, flat, original_how);
       keep_original = true;
       stream = py::none();
       py::delattr(content, "original_data_bytes_io");
     } else {
       original = this_module()("pd").attr("DataFrame")();
     }
-    stream = content.attr("present_data_bytes_io");
-    if (!stream.is_none()) {
-      present = read_part(stream, limit);
-      stream = py::none();
-      py::delattr(content, "present_data_bytes_io");
-    }
     wbk.attr("original_df") = original;
     wbk.attr("keep_original_df") = py::bool_(keep_original);
     wbk.attr("df") = present;
-    std::string views = views_of_read_columns(wbk, present);
+    std::string views = views_of_read_columns(wbk, present, present_how == Header::levels ? levels : 1);
+    if (levels > 1 && !present.is_none() && present_how == Header::unsure)
+      views += (views.empty() ? "" : "\n") + header_unsure("present", levels);
+    if (levels > 1 && keep_original && original_how == Header::unsure)
+      views += (views.empty() ? "" : "\n") + header_unsure("original", levels);
     self.attr("wbk") = wbk;
     // The load itself succeeded; what the file could not keep is said here,
     // not by a failing merge when the steps are replayed.
