@@ -335,6 +335,7 @@ void refuse_missing_text_equality(py::handle df, py::handle tree, py::dict colum
         continue;  // pandas answers the pair
       }
       py::error_already_set refused;
+      if (mvl::must_pass(refused)) throw refused;  // never pandas' refusal of the pair
       py::object texts = df[kinds[0] == 'T' ? a[py::int_(0)] : b[py::int_(0)]];
       py::object any = texts.attr("isna")().attr("any")();
       if (mvl::has_attr(any, "compute")) any = mvl::on_cluster_of(any, [&] { return any.attr("compute")(); });
