@@ -18,6 +18,12 @@ class KeyPairManager:
     def get_latest_key_pair_name_and_path(self, region: CloudRegionDef, auth: CloudAuth, user_name: str | None, is_temp: bool = True) -> tuple[str, str, bool]:
         """(name, .pem path, whether it was created now) of a key pair for region and user_name: a new one
         when is_temp, else the newest kept one whose .pem exists (a new one when there is none).
+        Example:
+            keys = KeyPairManager("keys")
+            temp, _, made = keys.get_latest_key_pair_name_and_path(region, auth, "ann")
+            kept, pem, made_too = keys.get_latest_key_pair_name_and_path(region, auth, "ann", is_temp=False)
+            made, made_too, kept != temp, os.path.exists(pem)  # (True, True, True, True)
+            keys.get_latest_key_pair_name_and_path(region, auth, "ann", is_temp=False) == (kept, pem, False)  # True
         """
     def is_key_pair_temp(self, name: str) -> bool:
         """True for a key pair the index records as temporary; False for an unknown name.

@@ -20,9 +20,17 @@ void add_keypair_store_docs(py::module_& m) {
              "    keys.get_latest_key_pair_name_and_path(region, auth, \"ann\", is_temp=False) == (name, "
              "pem, False)  # True"},
             {"get_latest_key_pair_name_and_path",
-             "(name, .pem path, whether it was created now) of a key pair for region and user_name: a "
-             "new one\n"
-             "when is_temp, else the newest kept one whose .pem exists (a new one when there is none)."},
+             "(name, .pem path, whether it was created now) of a key pair for region and user_name: a new "
+             "one\n"
+             "when is_temp, else the newest kept one whose .pem exists (a new one when there is none).\n"
+             "Example:\n"
+             "    keys = KeyPairManager(\"keys\")\n"
+             "    temp, _, made = keys.get_latest_key_pair_name_and_path(region, auth, \"ann\")\n"
+             "    kept, pem, made_too = keys.get_latest_key_pair_name_and_path(region, auth, \"ann\", "
+             "is_temp=False)\n"
+             "    made, made_too, kept != temp, os.path.exists(pem)  # (True, True, True, True)\n"
+             "    keys.get_latest_key_pair_name_and_path(region, auth, \"ann\", is_temp=False) == (kept, "
+             "pem, False)  # True"},
             {"is_key_pair_temp",
              "True for a key pair the index records as temporary; False for an unknown name.\n"
              "Example:\n"

@@ -37,8 +37,6 @@ SKIPPED = {
                                 "for it to answer",
     "sky_node.CloudManager": "lists the local container through the container engine and pings the nodes found; "
                              "tests/sky_node use a fake engine",
-    "team_conf.TeamConfManager": "needs an organisation: its team configuration in a bucket and an IAM user of "
-                                 "its group (tests/team_conf build one on moto)",
     # The pipeline binds to a node by the dictionary setup_node gives, which carries no port: a real node
     # listens on its fixed one, the test Worker Node on a loopback port of its own (tests/runflow bind it
     # by hand).
@@ -159,6 +157,43 @@ def aws_user(aws):  # noqa: F811
 
 
 @pytest.fixture
+def aws_policies(aws, monkeypatch, request):  # noqa: F811
+    """aws_user, on an IAM that holds AWS's managed policies (moto loads them, in about a second, when its IAM
+    is first used: by aws_user)."""
+    monkeypatch.setenv("MOTO_IAM_LOAD_MANAGED_POLICIES", "true")
+    return request.getfixturevalue("aws_user")
+
+
+@pytest.fixture
+def organisation(aws, aws_user, folder, monkeypatch):  # noqa: F811
+    """region and auth of ann, a user of the organisation's users' group, whose configuration policy names
+    the index s3://org-bucket/team.conf (one APP text for PROD); base_conf_glbl: settings in a home of the
+    example's own, whose default cloud configuration is ann's key (a profile of the private AWS files)."""
+    import json
+
+    import boto3
+
+    from moravelcore import team_conf
+    from tests.support.moto_aws import add_profile, private_settings
+
+    conf = private_settings(monkeypatch, folder / "home", team_conf)
+    iam, s3 = boto3.client("iam", region_name="us-east-1"), boto3.client("s3", region_name="us-east-1")
+    iam.create_group(GroupName="moravel-user-group")
+    doc = {"Version": "2012-10-17", "Statement": [{"Effect": "Allow", "Action": "s3:GetObject",
+                                                   "Resource": "arn:aws:s3:::org-bucket/team.conf"}]}
+    arn = iam.create_policy(PolicyName="moravel-org-config-policy", PolicyDocument=json.dumps(doc))["Policy"]["Arn"]
+    iam.attach_group_policy(GroupName="moravel-user-group", PolicyArn=arn)
+    iam.add_user_to_group(UserName="ann", GroupName="moravel-user-group")
+    auth = aws_user["auth"]
+    add_profile(aws, "ann", auth.aws_access_key_id, auth.aws_secret_access_key)
+    conf.add_sky_config_as_default({"cloud": "AWS", "cloud_region": "us-east-1", "aws_profile": "ann"})
+    s3.create_bucket(Bucket="org-bucket")
+    s3.put_object(Bucket="org-bucket", Key="team.conf", Body=b"[prod]\napp_conf_1 = s3://org-bucket/app/one.conf\n")
+    s3.put_object(Bucket="org-bucket", Key="app/one.conf", Body=b"[app]\nx = 1\n")
+    return {**aws_user, "base_conf_glbl": conf}
+
+
+@pytest.fixture
 def udf_folder(folder, monkeypatch):
     """An empty UDF folder in the example's own folder (the home's stays untouched)."""
     from moravelcore.base_def import BaseDef
@@ -204,19 +239,37 @@ def worker_node(node, workers, sky):  # noqa: F811
 GIVEN = {
     "account_manager.AccountManager": ("aws_user", "ann\n"),
     "account_manager.IAMManager": ("aws_user", None),
-    "account_manager.AWSIAMManager.get_user": ("aws_user", None),
+    # IAMManager's examples show the AWS back end's; an AWSIAMManager member of the same example is not
+    # named again
+    **{f"account_manager.IAMManager.{m}": ("aws_user", None)
+       for m in ("create_group", "has_group", "put_user_group_policy", "create_user", "who_am_i", "get_user",
+                 "get_groups_for_user", "add_user_to_group", "create_auth", "get_default_admin_policies",
+                 "get_default_user_policies", "get_default_user_instance_profile_policies",
+                 "instance_profile_exists", "create_instance_profile")},
+    **{f"account_manager.IAMManager.{m}": ("organisation", None)
+       for m in ("get_group_policy_resource_uri", "attach_group_policy", "attach_policy_to_instance_profile")},
     **{f"account_manager.AWSIAMManager{m}": ("aws_user", None)
-       for m in ("", ".create_user", ".who_am_i", ".create_auth", ".create_instance_profile")},
-    "account_manager.AccountManager.create_user_auth": ("aws_user", None),
+       for m in ("", ".get_user", ".get_group_policy_resource_arn")},
+    **{f"account_manager.AccountManager.{m}": ("aws_user", None) for m in ("create_user_auth", "who_am_i")},
+    **{f"account_manager.AccountManager.{m}": ("aws_policies", None)
+       for m in ("create_mvl_user", "get_my_instance_profile")},
+    "account_manager.AccountManager.get_user_team_config_resource_uri": ("organisation", None),
     **{f"sky_node.AWSNodeManager{m}": ("aws_ec2", None)
        for m in ("", ".stop_node", ".create_key_pair", ".delete_key_pair")},
     "sky_node.SkyNodeManager": ("aws_ec2", None),
-    **{f"keypair_store.KeyPairManager{m}": ("aws_ec2", None) for m in ("", ".is_key_pair_temp", ".delete_key_pair")},
+    **{f"keypair_store.KeyPairManager{m}": ("aws_ec2", None)
+       for m in ("", ".is_key_pair_temp", ".delete_key_pair", ".get_latest_key_pair_name_and_path")},
     **{f"runtime_helper.RuntimeHelper{m}": ("container_engine", None)
        for m in ("", ".get_existing_node", ".container_is_running", ".moravel_container_exists",
                  ".get_not_running_mvl_container_image_full_name")},
     "sky_node.LocalContainerNodeManager.list_instances": ("container_engine", None),
-    "cred_token.CredTokenManager": ("aws_user", None),
+    **{f"cred_token.{m}": ("aws_user", None)
+       for m in ("CredTokenManager", "CredTokenManager.get_cred_token", "CredTokenService",
+                 "CredTokenService.get_cred_token", "AWSCredTokenService")},
+    **{f"team_conf.{m}": ("organisation", None)
+       for m in ("TeamConfCloudManager", "TeamConfCloudManager.get_config_text", "TeamConfManager",
+                 "TeamConfManager.configure")},
+    "team_conf.TeamConfManager.get_config_text_list": ("organisation", "You must configure TeamConfManager first.\n"),
     "gateway_manager.GatewayManager": ("worker_node", None),
     **{f"gateway_manager.GatewayManager.{m}": ("worker_node", None)
        for m in ("get_op_result", "get_str", "get_response", "api_get_sock_client", "upload_files", "ping",
