@@ -153,11 +153,14 @@ py::object export_file(py::handle self, py::handle path, bool csv) {
   try {
     refuse_folder_target(path);
     py::object df = self.attr("wbk").attr("df");
-    mvl::write_fresh(path, [&](mvl::FreshFile& fresh) {
-      if (csv)
-        write_csv(df, fresh);
-      else
-        write_json(df, fresh);
+    mvl::with_holding_client(df, [&] {
+      mvl::write_fresh(path, [&](mvl::FreshFile& fresh) {
+        if (csv)
+          write_csv(df, fresh);
+        else
+          write_json(df, fresh);
+      });
+      return py::none();
     });
     std::string done = std::string("Completed saving to ") + kind;
     logger(self).attr("debug")(done);

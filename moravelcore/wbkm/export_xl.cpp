@@ -224,7 +224,9 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
     }
     refuse_folder_target(path);
     const bool prep = truthy(for_xl_prep);
-    py::object table = select_rows(self.attr("wbk").attr("df"), sampling_method, sample_size);
+    py::object df = self.attr("wbk").attr("df");
+    py::object table =
+        mvl::with_holding_client(df, [&] { return select_rows(df, sampling_method, sample_size); });
     py::object columns = table.attr("columns");
     const Py_ssize_t ncols = PyObject_Length(columns.ptr());
     const Py_ssize_t nrows = PyObject_Length(table.ptr());

@@ -24,11 +24,13 @@ py::object data_part(py::handle df, py::handle dest) {
     if (PyErr_Occurred()) throw py::error_already_set();
     return py::none();
   }
-  py::object sample =
-      this_module()("WrangleC")
-          .attr("sample")(py::arg("df") = df, py::arg("sampling_method") = dest.attr("sampling_method"),
-                          py::arg("sample_size") = dest.attr("sample_size"));
-  if (!here) sample = mvl::client_frame(sample);
+  py::object sample = mvl::with_holding_client(df, [&] {
+    py::object got =
+        this_module()("WrangleC")
+            .attr("sample")(py::arg("df") = df, py::arg("sampling_method") = dest.attr("sampling_method"),
+                            py::arg("sample_size") = dest.attr("sample_size"));
+    return here ? got : mvl::client_frame(got);
+  });
   Py_ssize_t rows = PyObject_Length(sample.ptr());
   if (rows < 0) throw py::error_already_set();
   if (rows == 0) return py::none();

@@ -602,6 +602,26 @@ py::object dask_cluster_client(py::handle df) {
   return client;
 }
 
+py::object with_holding_client(py::handle df, const std::function<py::object()>& fn) {
+  if (!starts(module_of(df), "dask") || dask_cluster_client(df)) return fn();
+  py::object distributed = loaded("sys").attr("modules").attr("get")("distributed");
+  if (distributed.is_none()) return fn();
+  // The graph is made once here, which a write of the whole frame makes
+  // anyway.
+  py::object client;
+  for (py::handle future : distributed.attr("futures_of")(df)) {
+    py::object c = attr_or_null(future, "client");
+    if (c && is_instance(c, distributed.attr("Client"))) {
+      client = c;
+      break;
+    }
+  }
+  if (!client) return fn();
+  py::dict held;
+  held["scheduler"] = client;
+  return within(attr("dask", "config").attr("set")(held), fn);
+}
+
 void each_cluster_part(py::handle df, py::handle client, const std::function<void(py::handle)>& fn) {
   // Taken apart with Dask's text conversion off: the partitions hold the
   // columns as the frame declares them.

@@ -3,7 +3,10 @@ frame saved to a worksheet file and opened again, its exports (CSV, JSON,
 Excel) and the SAVE step. Each writes the one file named, on this machine,
 holding what pandas writes for the same rows (the sampled rows, for the
 worksheet file); the frames are those of the engine table (engine_parity)
-after a filter and a formula."""
+after a filter and a formula, and that frame persisted on the cluster by a
+Client that is not the current one (Dask's own scheduler here would take its
+Futures for the rows)."""
+import contextlib
 import json
 import os
 
@@ -23,6 +26,7 @@ ENGINES = [
     "dask-threads",
     "dask-cluster-compute",
     "dask-cluster-client",
+    "dask-cluster-persisted",
     "dask-files-threads",
     "dask-files-cluster-client",
     pytest.param("spark", marks=pytest.mark.slow),
@@ -37,12 +41,15 @@ def sheets(request):
     """(a manager holding the engine's frame after STEPS, one holding
     pandas' frame after them), inside the engine's context."""
     engine = request.param
-    ctx, _ = engine_context(engine, request)
+    persisted = engine == "dask-cluster-persisted"
+    ctx = contextlib.nullcontext() if persisted else engine_context(engine, request)[0]
     with ctx:
         source = customers()
-        frame = engine_input(engine, source, "customers", request)
+        frame = replay(engine_input(engine, source, "customers", request), STEPS)
+        if persisted:
+            frame = request.getfixturevalue("dask_client").persist(frame)
         ours, theirs = WorksheetManager(), WorksheetManager()
-        ours.load_df(replay(frame, STEPS))
+        ours.load_df(frame)
         theirs.load_df(replay(source, STEPS))
         ours.engine = engine
         yield ours, theirs

@@ -62,6 +62,14 @@ py::object fields_numbered(py::handle data_type);
 // where it runs in this process (threads, processes, synchronous).
 py::object dask_cluster_client(py::handle df);
 
+// fn() for a write of the whole Dask frame `df` (a file, an export, a
+// worksheet's sample): where no cluster is Dask's scheduler but the frame's
+// partitions are held by a cluster (persisted through a Client that is not
+// the current one), the cluster that holds them is the scheduler for fn, as
+// only its workers have them; fn() as it is elsewhere. Dask's own scheduler
+// in this process would hand over the Futures as the rows.
+py::object with_holding_client(py::handle df, const std::function<py::object()>& fn);
+
 // fn(part) for each partition of a Dask frame, in the frame's order, each a
 // pandas frame in this process: the cluster computes them all at once and
 // hands them over one at a time, each released once fn is done with it.

@@ -612,6 +612,14 @@ class DaskEngine final : public FrameEngine {
     return declare_missing(res, df, right, how, left_key, right_key, suffix);
   }
 
+  void save_csv(py::handle df, const py::object& target, const py::object& folder,
+                const py::object& base) const override {
+    mvl::with_holding_client(df, [&] {
+      FrameEngine::save_csv(df, target, folder, base);
+      return py::none();
+    });
+  }
+
   void to_csv(py::handle df, py::handle path) const override {
     py::object client = is_partitioned(df) ? mvl::dask_cluster_client(df) : py::object();
     if (!client) {
