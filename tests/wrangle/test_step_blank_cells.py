@@ -98,6 +98,11 @@ IDIOMS = [
     ("sum it", {"number"},
      mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["sum", "mean", "median", "std", "min", "idxmin"]}),
      lambda df: flat(df.groupby("g").agg({"c": ["sum", "mean", "median", "std", "min", "idxmin"]}))),
+    # pandas 2 fails on the min of objects holding a blank among texts; the
+    # step skips it, as pandas does for numbers and pandas 3 for its texts
+    ("text extremes", {"text"}, mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["min", "max", "count"]}),
+     lambda df: flat(df.dropna(subset=["c"]).groupby("g").agg({"c": ["min", "max"]})).assign(
+         c_count=df.groupby("g")["c"].count().to_numpy())),
     ("date extremes", {"date"}, mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["min", "max"]}),
      lambda df: flat(df.groupby("g").agg({"c": ["min", "max"]}))),
     ("one-hot", None, mk("ONE_HOT", COLUMN_NAME="c", COLUMN_PREFIX="c"),

@@ -2,6 +2,8 @@
 // takes unless its own file says otherwise.
 #include "engines/engine.hpp"
 
+#include <cmath>
+
 #include <mvl/files.hpp>
 #include <mvl/own_label.hpp>
 
@@ -283,9 +285,59 @@ py::object FrameEngine::sort(py::handle df, py::handle by, py::handle asc) const
   return df.attr("sort_values")(**kw);
 }
 
+namespace {
+
+// The least or greatest present cell of a group, a missing cell where the
+// group has none.
+py::object present_extreme(py::handle cells, const char* how) {
+  py::object kept = cells.attr("dropna")();
+  if (py::len(kept) == 0) return mvl::steal(PyFloat_FromDouble(std::nan("")));
+  return kept.attr(how)();
+}
+
+py::object present_min(py::object cells) { return present_extreme(cells, "min"); }
+py::object present_max(py::object cells) { return present_extreme(cells, "max"); }
+
+// pandas 2 compares every cell of an object column for its min and max, a
+// missing one too, and fails on a blank among texts ("agg function failed
+// [how->min,dtype->object]"), where numbers and pandas 3's texts skip
+// missing cells. Such a column's min and max skip them too, a group at a
+// time; every other column and aggregation is pandas' own.
+py::object present_min_max(py::handle frame, py::handle agg) {
+  if (!PyDict_Check(agg.ptr()) || !mvl::is_instance(frame, mvl::attr("pandas", "DataFrame")))
+    return py::reinterpret_borrow<py::object>(agg);
+  py::object columns = frame.attr("columns");
+  py::dict out;
+  bool changed = false;
+  for (auto kv : py::reinterpret_borrow<py::dict>(agg)) {
+    out[kv.first] = kv.second;
+    if (!PyList_Check(kv.second.ptr())) continue;
+    int has = PySequence_Contains(columns.ptr(), kv.first.ptr());
+    if (has < 0) throw py::error_already_set();
+    if (!has) continue;
+    py::object column = frame[kv.first];
+    if (py::isinstance(column, mvl::attr("pandas", "DataFrame"))) continue;  // a label held twice
+    if (!mvl::eq(column.attr("dtype"), py::str("O")) || !truthy(column.attr("isna")().attr("any")())) continue;
+    py::list fns;
+    bool asks = false;
+    for (py::handle fn : kv.second) {
+      if (mvl::eq(fn, py::str("min")))
+        fns.append(py::cpp_function(&present_min, py::name("min"))), asks = true;
+      else if (mvl::eq(fn, py::str("max")))
+        fns.append(py::cpp_function(&present_max, py::name("max"))), asks = true;
+      else
+        fns.append(fn);
+    }
+    if (asks) out[kv.first] = fns, changed = true;
+  }
+  return changed ? py::object(out) : py::reinterpret_borrow<py::object>(agg);
+}
+
+}  // namespace
+
 py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const {
   py::object frame = same_zero_keys(df, keys, &same_zeros);
-  py::object res = frame.attr("groupby")(keys).attr("agg")(agg);
+  py::object res = frame.attr("groupby")(keys).attr("agg")(present_min_max(frame, agg));
   res.attr("columns") = flat;
   return res.attr("reset_index")();
 }
