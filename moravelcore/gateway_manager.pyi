@@ -85,6 +85,9 @@ class GatewayManager:
     def view_logs(self, view_moravel_log: bool = True, view_moravel_audit_log: bool = True, log_size_mb: int = 10, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None) -> tuple[str | None, str | None, OPResult]:
         """Fetches the end of the node's logs, up to log_size_mb each: the main log and the audit log as asked.
         Returns (main log text or None, audit log text or None, OPResult).
+        Example:
+            main, audit, r = GatewayManager().view_logs(log_size_mb=1, node=node, worker_id=0)
+            r.success, type(main), type(audit)  # (True, str, str)
         """
     @staticmethod
     def is_webs_error(op_result: OPResult) -> bool:
@@ -99,6 +102,9 @@ class GatewayManager:
         The worker is sock_client, or else worker worker_id of node (a client for this call alone); without
         sock_client, node and worker_id must both be given (AssertionError otherwise). With auto_shutdown the
         connection is closed after the reply. A failed exchange comes back as an error result, not raised.
+        Example:
+            df, r = GatewayManager().get_df(GetDFRequest(), node, 0)
+            r.success, df.columns.tolist(), len(df)  # (True, ['a', 'b'], 3)
         """
     def get_op_result(self, request: MVLRequest, node: SkyNode | None = None, worker_id: int | None = None, sock_client: WebSocketClient | None = None, reconnect: bool = True, auto_shutdown: bool = True, compress: bool = True) -> OPResult:
         """Sends request to one worker and returns the reply's OPResult.
@@ -113,6 +119,12 @@ class GatewayManager:
         """Opens a stream of messages from the node for request; node_to_app_receive_handler(body, op_result,
         footer_dict) gets each one. Returns the OPResult once the node ends the stream. Raises AssertionError
         without a handler.
+        Example:
+            gateway = GatewayManager()
+            gateway.upload_files(["data/customers.csv"], "/home/ubuntu/up", "data/", node=node)
+            parts = []
+            r = gateway.start_multipart_node_to_app(DownloadFilesRequest(node_path_list=["/home/ubuntu/up/customers.csv"]), lambda body, op_result, footer: parts.append(footer.get("NODE_PATH")), node, 0)
+            r.success, parts  # (True, ['/home/ubuntu/up/customers.csv'])
         """
     def upload_files(self, client_path_list: list[str], node_path: str, client_path_to_cut: str | None = None, recursive: bool = False, skip_unmodified_files: bool = True, node: SkyNode | None = None, sock_client: WebSocketClient | None = None) -> None:
         """Copies local files and folders (recursive: with their contents) to node_path on the node, through a
@@ -129,32 +141,66 @@ class GatewayManager:
         """Copies node files and folders to client_dir_path on this machine, through a worker made for the
         transfer and ended after it; each local path drops node_path_to_cut, unchanged files are skipped with
         skip_unmodified_files. Raises RuntimeError when no worker can be made.
+        Example:
+            gateway = GatewayManager()
+            gateway.upload_files(["data"], "/home/ubuntu", recursive=True, node=node)
+            gateway.download_files(["/home/ubuntu/data"], "copy", "/home/ubuntu/", recursive=True, node=node)
+            os.listdir(os.path.join("copy", "data"))  # ['customers.csv']
         """
     @staticmethod
     def clone_logs(sock_client: WebSocketClient | None = None, node: SkyNode | None = None, worker_id: int | None = None) -> str | None:
         """Asks the worker (sock_client, or worker_id of node) to make a copy of its logs on the node. Returns
         None on success, else the failure's message.
+        Example:
+            GatewayManager.clone_logs(node=node, worker_id=0)  # None
         """
     def launch_node(self, region: CloudRegionDef, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, auth: CloudAuth | None = None, username: str | None = None, wait_until_ready: bool = False, wait_until_cloud_provider_ready: bool = False) -> tuple[SkyNode | None, OPResult]:
         """Launches a Worker Node (EC2, or the local container for the local region) of instance_type_def with
         instance_config, the default image of its kind when the configuration names none. With
         wait_until_ready, waits until it answers a ping. Returns (the SkyNode or None, OPResult).
+        Example:
+            image = InstanceTemplate("ami-12c6146b", "MORAVEL_AI_CPU_v_1.0.0", InstanceTemplatePayType.DEV, None, None)
+            config = CloudInstanceConfig(40, instance_template=image, name="etl")
+            node, r = GatewayManager().launch_node(region, CloudInstances.find("AWS", "t3.micro"), config, auth, "ann")
+            r.success, node.state  # (True, NodeState.STARTING)
         """
     def try_launch_node(self, region: CloudRegionDef, auth: CloudAuth, instance_type_def: CloudInstanceTypeDef, instance_config: CloudInstanceConfig, wait_until_cloud_provider_ready: bool = False) -> OPResult:
         """Checks with the cloud that such a node could be launched (a dry run), choosing the default image when
         the configuration names none. Returns the OPResult.
+        Example:
+            image = InstanceTemplate("ami-12c6146b", "MORAVEL_AI_CPU_v_1.0.0", InstanceTemplatePayType.DEV, None, None)
+            GatewayManager().try_launch_node(region, auth, CloudInstances.find("AWS", "t3.micro"), CloudInstanceConfig(40, instance_template=image, name="etl")).success  # True
         """
     def wait_until_node_to_be_ready(self, region: CloudRegionDef, instance_id: str, auth: CloudAuth | None = None, username: str | None = None, initial_wait_secs: int | None = None, wait_until_cloud_provider_ready: bool = False) -> bool:
         """Waits until the node of instance_id runs and answers a ping; True then. Raises TimeoutError when it
         has not come up within the launch time limit.
+        Example:
+            gateway = GatewayManager()
+            gateway.wait_until_node_to_be_ready(region, instance_id, auth, "ann", initial_wait_secs=0)  # True
+            gateway.cloud_manager.find_node_by_instance_id(instance_id).ready  # True
         """
     def start_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str, wait_until_cloud_provider_ready: bool = False, reboot: bool = False) -> None:
-        """Starts the stopped node of instance_id (reboots it with reboot). Raises the cloud's refusal."""
+        """Starts the stopped node of instance_id (reboots it with reboot). Raises the cloud's refusal.
+        Example:
+            gateway = GatewayManager()
+            gateway.stop_node(region, auth, instance_id)
+            gateway.start_node(region, auth, instance_id)
+            gateway.cloud_manager.list_instances(region, auth, "ann")[0].state  # NodeState.RUNNING
+        """
     def stop_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
-        """Stops the node of instance_id. Raises the cloud's refusal."""
+        """Stops the node of instance_id. Raises the cloud's refusal.
+        Example:
+            gateway = GatewayManager()
+            gateway.stop_node(region, auth, instance_id)
+            gateway.cloud_manager.list_instances(region, auth, "ann")[0].state  # NodeState.STOPPED
+        """
     def terminate_node(self, region: CloudRegionDef, auth: CloudAuth, instance_id: str) -> None:
         """Terminates the node of instance_id and deletes its instance folder (its certificates) when the node
         list holds it. Raises the cloud's refusal.
+        Example:
+            gateway = GatewayManager()
+            gateway.terminate_node(region, auth, instance_id)
+            gateway.cloud_manager.list_instances(region, auth, "ann")[0].state  # NodeState.TERMINATED
         """
     def create_worker(self, node: SkyNode, auto_ping: bool = False, pool: bool = True) -> tuple[WebSocketClient | None, int | None, OPResult]:
         """A new worker on node for one worksheet: a spare one from the pool when pool is true and one waits (a
@@ -169,6 +215,10 @@ class GatewayManager:
     def kill_worker(self, node: SkyNode, worker_id: int, kill_async: bool = True, worker_uuid: str | None = None) -> OPResult:
         """Ends worker worker_id of node, which frees the table it holds. With kill_async (the default) it works
         in the background and returns success at once; otherwise it returns the node's OPResult.
+        Example:
+            gateway = GatewayManager()
+            client, worker_id, r = gateway.create_worker(node, pool=False)
+            gateway.kill_worker(node, worker_id).success  # True
         """
     def kill_workers(self, node: SkyNode, worker_id_list: list[int], kill_async: bool = True) -> OPResult:
         """Ends the workers of worker_id_list on node, through its main worker; in the background with
@@ -181,8 +231,13 @@ class GatewayManager:
     def restart_node_svc(self, node: SkyNode, restart_reason_to_log: str | None = None) -> OPResult:
         """Restarts the Worker Node's service, logging restart_reason_to_log there. Returns the OPResult (the
         worker creation's failure when no worker could be made).
+        Example:
+            GatewayManager().restart_node_svc(node, "settings changed").success  # True
         """
     def replicate_node(self, source_node: SkyNode, target_node: SkyNode) -> OPResult:
         """Asks target_node to copy source_node's data, with the source's key pair. Returns the OPResult; an
         error when this machine holds no key pair of the source.
+        Example:
+            source = node  # a node whose key pair this machine holds
+            GatewayManager().replicate_node(source, node).success  # True
         """

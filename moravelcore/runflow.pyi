@@ -144,14 +144,27 @@ class DataPipelineInternal:
         """
     @staticmethod
     def is_local_moravel_svc_active() -> bool:
-        """True when the local Worker Node container answers a ping within 2 seconds."""
+        """True when the local Worker Node container answers a ping within 2 seconds.
+        Example:
+            DataPipelineInternal.is_local_moravel_svc_active()  # False
+        """
     @staticmethod
     def terminate_node(active_node_config_dict: dict[Any, Any], /) -> None:
         """Terminates the EC2 node of active_node_config_dict (as setup_node returns it) and deletes its
         temporary key pair; the local container is left running.
+        Example:
+            node = CloudManager().list_instances(region, auth, "ann")[0]
+            DataPipelineInternal.terminate_node(ActiveNodeConfig(node=node, auth=auth).to_dict())
+            CloudManager().list_instances(region, auth, "ann")[0].state  # NodeState.TERMINATED
         """
     def terminate_active_node(self) -> None:
-        """Terminates the node the pipeline is connected to. Raises AttributeError when it has none."""
+        """Terminates the node the pipeline is connected to. Raises AttributeError when it has none.
+        Example:
+            try:
+                DataPipelineInternal(pd.DataFrame({"a": [1]})).terminate_active_node()
+            except AttributeError as e:
+                print(e)
+        """
     def connect_to_existing_node(self, active_node_config_dict: dict[Any, Any]) -> None:
         """Binds the pipeline to the node of active_node_config_dict (as setup_node returns it): load, the steps
         and save then run there.
@@ -166,11 +179,18 @@ class DataPipelineInternal:
         """Launches an EC2 node from task_params (cloud, region_name, instance_type, disk_size, user_name,
         access_key_id, secret_access_key) and waits until it answers. Returns its ActiveNodeConfig; raises
         SystemError "Couldn't launch node. ..." when the launch fails.
+        Example:
+            active = DataPipelineInternal.launch_node({"region_name": "us-east-1", "instance_type": "t3.micro", "disk_size": 40, "user_name": "ann", "access_key_id": key_id, "secret_access_key": secret})
+            active.node.ready  # True
         """
     @staticmethod
     def setup_node(task_params: dict[str, Any]) -> dict[str, Any]:
         """A Worker Node for a task: with "try_local_svc": True in task_params the local container when it
         answers, else a new EC2 node (launch_node). Returns the node's configuration as a dict.
+        Example:
+            task_params = {"try_local_svc": True, "region_name": "us-east-1", "instance_type": "t3.micro", "disk_size": 40, "user_name": "ann", "access_key_id": key_id, "secret_access_key": secret}
+            active = DataPipelineInternal.setup_node(task_params)  # the local container when it answers, else a new EC2 node
+            DataPipelineInternal.terminate_node(active)  # the EC2 node ends; the local container keeps running
         """
     def load(self, conn_conf_file: str | None = None, conn_conf_json: str | None = None, engine: str = 'PANDAS') -> None:
         """Loads the node's data from a connection configuration, given as a .conn file (conn_conf_file, looked
@@ -387,4 +407,7 @@ class DataPipelineInternal:
     def kill_worker(self, kill_async: bool = False) -> None:
         """Ends the pipeline's worker on its node, which frees the table it holds; logs a warning when there is
         none. With kill_async it returns before the node has ended it.
+        Example:
+            dp = DataPipelineInternal(pd.DataFrame({"a": [1]}))
+            dp.kill_worker()  # no node: a warning is logged and nothing ends
         """

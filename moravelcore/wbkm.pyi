@@ -238,6 +238,12 @@ class WorksheetManager:
         as loaded. The worksheet's sample is not changed: read the result with gateway_manager.get_df.
         Dates and durations among the steps' values are sent as a worksheet file keeps them, which the
         worker's Step.create_from_dict reads back as the same values.
+        Example:
+            wm = WorksheetManager(node=node)
+            wm.load(S3ConnConf(aws_region="us-east-1", s3_bucket="sales", s3_key="2024/jan.csv")).success  # True
+            wm.run_step_list_on_node([Step(StepType.SORT, {StepParam.COLUMN_LIST: ["a"]})]).success  # True
+            df, r = wm.gateway_manager.get_df(GetDFRequest(), sock_client=wm.sock_client, auto_shutdown=False)
+            r.success  # True
         """
     @staticmethod
     def has_node_only_step(step_list: list[Step]) -> bool:
@@ -346,10 +352,31 @@ class WorksheetManager:
     def import_from_xl(self, import_file_path: str) -> tuple[str | None, str | None, OPResult]:
         """Translates the Excel workbook import_file_path, on the Worker Node, into a command script of steps.
         Returns (script, warnings, OPResult); script and warnings are None when it failed.
+        Example:
+            import openpyxl
+            book = openpyxl.Workbook()
+            book.save("Book.xlsx")
+            wm = WorksheetManager(node=node)
+            wm.load(S3ConnConf(aws_region="us-east-1", s3_bucket="sales", s3_key="2024/jan.csv")).success  # True
+            script, warnings, r = wm.import_from_xl("Book.xlsx")
+            r.success, script  # (True, 'Drop_Column(col[b])\\n')
         """
     def export_to_xl_model(self, model_conf_path: str, xl_path: str, num_rows: int) -> tuple[str | None, OPResult]:
         """Has the Worker Node write an Excel model workbook of num_rows rows for the model configuration
-        model_conf_path to xl_path. Returns (the workbook's path, OPResult); the path is None when it failed.
+        model_conf_path, a file on this machine whose artifacts are uploaded to the node first. The node
+        names the workbook after xl_path's file name and a new uuid (Sales.xlsx: Sales_<uuid>.xlsx) and
+        keeps it in its folder of models. Returns (the workbook's path on the node, OPResult); the path is
+        None when it failed. Raises FileNotFoundError when model_conf_path does not exist.
+        Example:
+            import re
+            from pathlib import Path
+            Path("model").mkdir()
+            Path("model", "weights.bin").write_bytes(b"\\x01" * 100)
+            Path("model", "conf.json").write_text('{"artifact_list": ["weights.bin"]}')
+            wm = WorksheetManager(node=node)
+            wm.load(S3ConnConf(aws_region="us-east-1", s3_bucket="sales", s3_key="2024/jan.csv")).success  # True
+            path, r = wm.export_to_xl_model(os.path.abspath("model/conf.json"), "Sales.xlsx", 100)
+            r.success, re.fullmatch(r"~/xl_models/Sales_[0-9a-f-]{36}\\.xlsx", path) is not None  # (True, True)
         """
     @staticmethod
     def process_dp_commands(dp_content: str, /) -> tuple[list[Step], str]:
@@ -364,6 +391,10 @@ class WorksheetManager:
     def create_profile(self, sock_client: WebSocketClient, profile_uuid: str, profile_title: str, compare_to_original: bool = False) -> OPResult:
         """Asks the worker of sock_client for a profile of its worksheet, titled profile_title, compared with the
         original data when compare_to_original is true. Returns the worker's OPResult.
+        Example:
+            wm = WorksheetManager(node=node)
+            wm.load(S3ConnConf(aws_region="us-east-1", s3_bucket="sales", s3_key="2024/jan.csv")).success  # True
+            wm.create_profile(wm.sock_client, "p-1", "January sales").success  # True
         """
     def save_wbk(self, dest_conn_conf: ConnConf, include_data: bool = True) -> OPResult:
         """Saves the worksheet to a worksheet file (.mvl) at dest_conn_conf (a DiskFileConnConf): its steps and

@@ -45,7 +45,10 @@ constexpr GatewayDoc kGatewayDocs[] = {
      "    r.success, seconds >= 0  # (True, True)"},
     {"view_logs",
      "Fetches the end of the node's logs, up to log_size_mb each: the main log and the audit log as asked.\n"
-     "Returns (main log text or None, audit log text or None, OPResult)."},
+     "Returns (main log text or None, audit log text or None, OPResult).\n"
+     "Example:\n"
+     "    main, audit, r = GatewayManager().view_logs(log_size_mb=1, node=node, worker_id=0)\n"
+     "    r.success, type(main), type(audit)  # (True, str, str)"},
     {"is_webs_error",
      "True when op_result failed and its details mention the websocket (in any case).\n"
      "Example:\n"
@@ -54,7 +57,11 @@ constexpr GatewayDoc kGatewayDocs[] = {
      "(True, False)"},
     {"get_df",
      "Sends request to one worker and returns (the reply's table as a pandas DataFrame or None, its\n"
-     "OPResult): GetDFRequest() reads a worksheet's data from its worker.\n" MVL_CHANNEL},
+     "OPResult): GetDFRequest() reads a worksheet's data from its worker.\n" MVL_CHANNEL
+     "\n"
+     "Example:\n"
+     "    df, r = GatewayManager().get_df(GetDFRequest(), node, 0)\n"
+     "    r.success, df.columns.tolist(), len(df)  # (True, ['a', 'b'], 3)"},
     {"get_op_result",
      "Sends request to one worker and returns the reply's OPResult.\n" MVL_CHANNEL
      "\n"
@@ -64,7 +71,14 @@ constexpr GatewayDoc kGatewayDocs[] = {
     {"start_multipart_node_to_app",
      "Opens a stream of messages from the node for request; node_to_app_receive_handler(body, op_result,\n"
      "footer_dict) gets each one. Returns the OPResult once the node ends the stream. Raises AssertionError\n"
-     "without a handler."},
+     "without a handler.\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    gateway.upload_files([\"data/customers.csv\"], \"/home/ubuntu/up\", \"data/\", node=node)\n"
+     "    parts = []\n"
+     "    r = gateway.start_multipart_node_to_app(DownloadFilesRequest(node_path_list=[\"/home/ubuntu/up/cu"
+     "stomers.csv\"]), lambda body, op_result, footer: parts.append(footer.get(\"NODE_PATH\")), node, 0)\n"
+     "    r.success, parts  # (True, ['/home/ubuntu/up/customers.csv'])"},
     {"upload_files",
      "Copies local files and folders (recursive: with their contents) to node_path on the node, through a\n"
      "worker made for the transfer and ended after it; each target path drops client_path_to_cut, and files\n"
@@ -79,25 +93,65 @@ constexpr GatewayDoc kGatewayDocs[] = {
     {"download_files",
      "Copies node files and folders to client_dir_path on this machine, through a worker made for the\n"
      "transfer and ended after it; each local path drops node_path_to_cut, unchanged files are skipped with\n"
-     "skip_unmodified_files. Raises RuntimeError when no worker can be made."},
+     "skip_unmodified_files. Raises RuntimeError when no worker can be made.\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    gateway.upload_files([\"data\"], \"/home/ubuntu\", recursive=True, node=node)\n"
+     "    gateway.download_files([\"/home/ubuntu/data\"], \"copy\", \"/home/ubuntu/\", recursive=True, "
+     "node=node)\n"
+     "    os.listdir(os.path.join(\"copy\", \"data\"))  # ['customers.csv']"},
     {"clone_logs",
      "Asks the worker (sock_client, or worker_id of node) to make a copy of its logs on the node. Returns\n"
-     "None on success, else the failure's message."},
+     "None on success, else the failure's message.\n"
+     "Example:\n"
+     "    GatewayManager.clone_logs(node=node, worker_id=0)  # None"},
     {"launch_node",
      "Launches a Worker Node (EC2, or the local container for the local region) of instance_type_def with\n"
      "instance_config, the default image of its kind when the configuration names none. With\n"
-     "wait_until_ready, waits until it answers a ping. Returns (the SkyNode or None, OPResult)."},
+     "wait_until_ready, waits until it answers a ping. Returns (the SkyNode or None, OPResult).\n"
+     "Example:\n"
+     "    image = InstanceTemplate(\"ami-12c6146b\", \"MORAVEL_AI_CPU_v_1.0.0\", "
+     "InstanceTemplatePayType.DEV, None, None)\n"
+     "    config = CloudInstanceConfig(40, instance_template=image, name=\"etl\")\n"
+     "    node, r = GatewayManager().launch_node(region, CloudInstances.find(\"AWS\", \"t3.micro\"), "
+     "config, auth, \"ann\")\n"
+     "    r.success, node.state  # (True, NodeState.STARTING)"},
     {"try_launch_node",
      "Checks with the cloud that such a node could be launched (a dry run), choosing the default image when\n"
-     "the configuration names none. Returns the OPResult."},
+     "the configuration names none. Returns the OPResult.\n"
+     "Example:\n"
+     "    image = InstanceTemplate(\"ami-12c6146b\", \"MORAVEL_AI_CPU_v_1.0.0\", "
+     "InstanceTemplatePayType.DEV, None, None)\n"
+     "    GatewayManager().try_launch_node(region, auth, CloudInstances.find(\"AWS\", \"t3.micro\"), "
+     "CloudInstanceConfig(40, instance_template=image, name=\"etl\")).success  # True"},
     {"wait_until_node_to_be_ready",
      "Waits until the node of instance_id runs and answers a ping; True then. Raises TimeoutError when it\n"
-     "has not come up within the launch time limit."},
-    {"start_node", "Starts the stopped node of instance_id (reboots it with reboot). Raises the cloud's refusal."},
-    {"stop_node", "Stops the node of instance_id. Raises the cloud's refusal."},
+     "has not come up within the launch time limit.\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    gateway.wait_until_node_to_be_ready(region, instance_id, auth, \"ann\", initial_wait_secs=0)  # "
+     "True\n"
+     "    gateway.cloud_manager.find_node_by_instance_id(instance_id).ready  # True"},
+    {"start_node", "Starts the stopped node of instance_id (reboots it with reboot). Raises the cloud's refusal.\n"
+                   "Example:\n"
+                   "    gateway = GatewayManager()\n"
+                   "    gateway.stop_node(region, auth, instance_id)\n"
+                   "    gateway.start_node(region, auth, instance_id)\n"
+                   "    gateway.cloud_manager.list_instances(region, auth, \"ann\")[0].state  # "
+                   "NodeState.RUNNING"},
+    {"stop_node", "Stops the node of instance_id. Raises the cloud's refusal.\n"
+                  "Example:\n"
+                  "    gateway = GatewayManager()\n"
+                  "    gateway.stop_node(region, auth, instance_id)\n"
+                  "    gateway.cloud_manager.list_instances(region, auth, \"ann\")[0].state  # "
+                  "NodeState.STOPPED"},
     {"terminate_node",
      "Terminates the node of instance_id and deletes its instance folder (its certificates) when the node\n"
-     "list holds it. Raises the cloud's refusal."},
+     "list holds it. Raises the cloud's refusal.\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    gateway.terminate_node(region, auth, instance_id)\n"
+     "    gateway.cloud_manager.list_instances(region, auth, \"ann\")[0].state  # NodeState.TERMINATED"},
     {"create_worker",
      "A new worker on node for one worksheet: a spare one from the pool when pool is true and one waits (a\n"
      "new spare is then made in the background), else made now; auto_ping waits until it answers.\n"
@@ -109,7 +163,11 @@ constexpr GatewayDoc kGatewayDocs[] = {
      "    gateway.kill_worker(node, worker_id, kill_async=False).success  # True"},
     {"kill_worker",
      "Ends worker worker_id of node, which frees the table it holds. With kill_async (the default) it works\n"
-     "in the background and returns success at once; otherwise it returns the node's OPResult."},
+     "in the background and returns success at once; otherwise it returns the node's OPResult.\n"
+     "Example:\n"
+     "    gateway = GatewayManager()\n"
+     "    client, worker_id, r = gateway.create_worker(node, pool=False)\n"
+     "    gateway.kill_worker(node, worker_id).success  # True"},
     {"kill_workers",
      "Ends the workers of worker_id_list on node, through its main worker; in the background with\n"
      "kill_async, else returning the node's OPResult.\n"
@@ -119,10 +177,15 @@ constexpr GatewayDoc kGatewayDocs[] = {
      "    gateway.kill_workers(node, ids, kill_async=False).success  # True"},
     {"restart_node_svc",
      "Restarts the Worker Node's service, logging restart_reason_to_log there. Returns the OPResult (the\n"
-     "worker creation's failure when no worker could be made)."},
+     "worker creation's failure when no worker could be made).\n"
+     "Example:\n"
+     "    GatewayManager().restart_node_svc(node, \"settings changed\").success  # True"},
     {"replicate_node",
      "Asks target_node to copy source_node's data, with the source's key pair. Returns the OPResult; an\n"
-     "error when this machine holds no key pair of the source."},
+     "error when this machine holds no key pair of the source.\n"
+     "Example:\n"
+     "    source = node  # a node whose key pair this machine holds\n"
+     "    GatewayManager().replicate_node(source, node).success  # True"},
 };
 
 #undef MVL_CHANNEL

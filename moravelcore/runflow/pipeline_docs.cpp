@@ -73,12 +73,23 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1]}))\n"
      "    dp.rename_column(\"a\", \"b\")\n"
      "    dp.get_wbk_activity_log().endswith(\" : Rename column a to b\\n\\n\")  # True"},
-    {"is_local_moravel_svc_active", "True when the local Worker Node container answers a ping within 2 seconds."},
+    {"is_local_moravel_svc_active", "True when the local Worker Node container answers a ping within 2 seconds.\n"
+                                    "Example:\n"
+                                    "    DataPipelineInternal.is_local_moravel_svc_active()  # False"},
     {"terminate_node",
      "Terminates the EC2 node of active_node_config_dict (as setup_node returns it) and deletes its\n"
-     "temporary key pair; the local container is left running."},
+     "temporary key pair; the local container is left running.\n"
+     "Example:\n"
+     "    node = CloudManager().list_instances(region, auth, \"ann\")[0]\n"
+     "    DataPipelineInternal.terminate_node(ActiveNodeConfig(node=node, auth=auth).to_dict())\n"
+     "    CloudManager().list_instances(region, auth, \"ann\")[0].state  # NodeState.TERMINATED"},
     {"terminate_active_node",
-     "Terminates the node the pipeline is connected to. Raises AttributeError when it has none."},
+     "Terminates the node the pipeline is connected to. Raises AttributeError when it has none.\n"
+     "Example:\n"
+     "    try:\n"
+     "        DataPipelineInternal(pd.DataFrame({\"a\": [1]})).terminate_active_node()\n"
+     "    except AttributeError as e:\n"
+     "        print(e)"},
     {"connect_to_existing_node",
      "Binds the pipeline to the node of active_node_config_dict (as setup_node returns it): load, the steps\n"
      "and save then run there.\n"
@@ -90,10 +101,23 @@ constexpr PipelineDoc kPipelineDocs[] = {
     {"launch_node",
      "Launches an EC2 node from task_params (cloud, region_name, instance_type, disk_size, user_name,\n"
      "access_key_id, secret_access_key) and waits until it answers. Returns its ActiveNodeConfig; raises\n"
-     "SystemError \"Couldn't launch node. ...\" when the launch fails."},
+     "SystemError \"Couldn't launch node. ...\" when the launch fails.\n"
+     "Example:\n"
+     "    active = DataPipelineInternal.launch_node({\"region_name\": \"us-east-1\", \"instance_type\": "
+     "\"t3.micro\", \"disk_size\": 40, \"user_name\": \"ann\", \"access_key_id\": key_id, "
+     "\"secret_access_key\": secret})\n"
+     "    active.node.ready  # True"},
     {"setup_node",
      "A Worker Node for a task: with \"try_local_svc\": True in task_params the local container when it\n"
-     "answers, else a new EC2 node (launch_node). Returns the node's configuration as a dict."},
+     "answers, else a new EC2 node (launch_node). Returns the node's configuration as a dict.\n"
+     "Example:\n"
+     "    task_params = {\"try_local_svc\": True, \"region_name\": \"us-east-1\", \"instance_type\": "
+     "\"t3.micro\", \"disk_size\": 40, \"user_name\": \"ann\", \"access_key_id\": key_id, "
+     "\"secret_access_key\": secret}\n"
+     "    active = DataPipelineInternal.setup_node(task_params)  # the local container when it answers, "
+     "else a new EC2 node\n"
+     "    DataPipelineInternal.terminate_node(active)  # the EC2 node ends; the local container keeps "
+     "running"},
     {"load",
      "Loads the node's data from a connection configuration, given as a .conn file (conn_conf_file, looked\n"
      "for beside the calling script too) or as its JSON (conn_conf_json), on the node's engine engine\n"
@@ -290,7 +314,10 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp.get_df_copy()[\"a\"].tolist()  # [1, 2]"},
     {"kill_worker",
      "Ends the pipeline's worker on its node, which frees the table it holds; logs a warning when there is\n"
-     "none. With kill_async it returns before the node has ended it."},
+     "none. With kill_async it returns before the node has ended it.\n"
+     "Example:\n"
+     "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1]}))\n"
+     "    dp.kill_worker()  # no node: a warning is logged and nothing ends"},
 };
 
 #undef MVL_STEP

@@ -153,7 +153,16 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "prediction steps) and returns the worker's OPResult; reset_steps asks the node to start from the data\n"
      "as loaded. The worksheet's sample is not changed: read the result with gateway_manager.get_df.\n"
      "Dates and durations among the steps' values are sent as a worksheet file keeps them, which the\n"
-     "worker's Step.create_from_dict reads back as the same values."},
+     "worker's Step.create_from_dict reads back as the same values.\n"
+     "Example:\n"
+     "    wm = WorksheetManager(node=node)\n"
+     "    wm.load(S3ConnConf(aws_region=\"us-east-1\", s3_bucket=\"sales\", "
+     "s3_key=\"2024/jan.csv\")).success  # True\n"
+     "    wm.run_step_list_on_node([Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"a\"]})]).success  # "
+     "True\n"
+     "    df, r = wm.gateway_manager.get_df(GetDFRequest(), sock_client=wm.sock_client, "
+     "auto_shutdown=False)\n"
+     "    r.success  # True"},
     {"has_node_only_step",
      "True when one of the steps needs a Worker Node (see WrangleC.has_node_only_step).\n"
      "Example:\n"
@@ -250,10 +259,34 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "    pd.read_json(\"cities.json\")[\"city\"].tolist()  # ['Lima', 'Oslo']"},
     {"import_from_xl",
      "Translates the Excel workbook import_file_path, on the Worker Node, into a command script of steps.\n"
-     "Returns (script, warnings, OPResult); script and warnings are None when it failed."},
+     "Returns (script, warnings, OPResult); script and warnings are None when it failed.\n"
+     "Example:\n"
+     "    import openpyxl\n"
+     "    book = openpyxl.Workbook()\n"
+     "    book.save(\"Book.xlsx\")\n"
+     "    wm = WorksheetManager(node=node)\n"
+     "    wm.load(S3ConnConf(aws_region=\"us-east-1\", s3_bucket=\"sales\", "
+     "s3_key=\"2024/jan.csv\")).success  # True\n"
+     "    script, warnings, r = wm.import_from_xl(\"Book.xlsx\")\n"
+     "    r.success, script  # (True, 'Drop_Column(col[b])\\n')"},
     {"export_to_xl_model",
      "Has the Worker Node write an Excel model workbook of num_rows rows for the model configuration\n"
-     "model_conf_path to xl_path. Returns (the workbook's path, OPResult); the path is None when it failed."},
+     "model_conf_path, a file on this machine whose artifacts are uploaded to the node first. The node\n"
+     "names the workbook after xl_path's file name and a new uuid (Sales.xlsx: Sales_<uuid>.xlsx) and\n"
+     "keeps it in its folder of models. Returns (the workbook's path on the node, OPResult); the path is\n"
+     "None when it failed. Raises FileNotFoundError when model_conf_path does not exist.\n"
+     "Example:\n"
+     "    import re\n"
+     "    from pathlib import Path\n"
+     "    Path(\"model\").mkdir()\n"
+     "    Path(\"model\", \"weights.bin\").write_bytes(b\"\\x01\" * 100)\n"
+     "    Path(\"model\", \"conf.json\").write_text('{\"artifact_list\": [\"weights.bin\"]}')\n"
+     "    wm = WorksheetManager(node=node)\n"
+     "    wm.load(S3ConnConf(aws_region=\"us-east-1\", s3_bucket=\"sales\", "
+     "s3_key=\"2024/jan.csv\")).success  # True\n"
+     "    path, r = wm.export_to_xl_model(os.path.abspath(\"model/conf.json\"), \"Sales.xlsx\", 100)\n"
+     "    r.success, re.fullmatch(r\"~/xl_models/Sales_[0-9a-f-]{36}\\.xlsx\", path) is not None  # (True, "
+     "True)"},
     {"process_dp_commands",
      "Reads a command script (the text import_from_xl gives) into steps. Returns (steps, messages): the\n"
      "Steps and the text of the lines it could not read.\n"
@@ -265,7 +298,12 @@ constexpr WbkmDoc kWbkmDocs[] = {
      "    messages  # 'Could not process line 2: nonsense\\n'"},
     {"create_profile",
      "Asks the worker of sock_client for a profile of its worksheet, titled profile_title, compared with the\n"
-     "original data when compare_to_original is true. Returns the worker's OPResult."},
+     "original data when compare_to_original is true. Returns the worker's OPResult.\n"
+     "Example:\n"
+     "    wm = WorksheetManager(node=node)\n"
+     "    wm.load(S3ConnConf(aws_region=\"us-east-1\", s3_bucket=\"sales\", "
+     "s3_key=\"2024/jan.csv\")).success  # True\n"
+     "    wm.create_profile(wm.sock_client, \"p-1\", \"January sales\").success  # True"},
     {"save_wbk",
      "Saves the worksheet to a worksheet file (.mvl) at dest_conn_conf (a DiskFileConnConf): its steps and\n"
      "activity log, and its data when include_data is true. Returns an OPResult; raises NotImplementedError\n"

@@ -47,6 +47,10 @@ SKIPPED = {
                                                    "Worker Node does not run",
     **{f"runflow.DataPipelineInternal.{m}": "needs a Worker Node that builds models into an MLflow store"
        for m in ("build_model", "register_model", "find_model", "predict")},
+    # moto's machine images carry no marketplace product code, and these launch the listing's newest
+    **{f"runflow.DataPipelineInternal.{m}": "launches the region's default marketplace image, which no moto "
+                                            "image can be"
+       for m in ("launch_node", "setup_node")},
 }
 
 
@@ -218,11 +222,118 @@ def container_engine(folder, monkeypatch):
     example's own for the folder the Worker Node container shares."""
     from tests.support.fake_engine import FakeEngine
 
+    from moravelcore.runtime_helper import RuntimeHelper
+
     engine = FakeEngine(folder / "engine")
+    engine.add_image(RuntimeHelper.MVL_CONTAINER_IMAGE_NAME, "23.5.0", "5e1f0a000001")
     monkeypatch.setenv("PATH", engine.dir + os.pathsep + os.environ["PATH"])
-    (folder / "home" / "moravel").mkdir(parents=True)
+    (folder / "home" / "moravel").mkdir(parents=True, exist_ok=True)
     monkeypatch.setenv("HOME", str(folder / "home"))
     return {}
+
+
+@pytest.fixture(scope="module")
+def registry_tls(tmp_path_factory):
+    from tests.support.tls_certs import make_tls_files
+
+    return make_tls_files(tmp_path_factory.mktemp("registry"))
+
+
+@pytest.fixture
+def registry(container_engine, registry_tls, folder, monkeypatch):
+    """The container registry's stand-in (HTTPS on loopback) publishing 23.5.0 (also tagged latest) and
+    23.4.3, its read token in settings of the example's own home."""
+    import base64
+
+    from moravelcore import runtime_helper
+    from tests.support.moto_aws import private_settings
+    from tests.support.registry import RegistryStandIn
+
+    conf = private_settings(monkeypatch, folder / "home")
+    conf._save_value("container", "registry_read_token", base64.b64encode(b"Bearer ghp_example").decode())
+    monkeypatch.setenv("REQUESTS_CA_BUNDLE", registry_tls["ca"])
+    with RegistryStandIn(registry_tls) as reg:
+        reg.versions = [{"metadata": {"container": {"tags": ["23.5.0", "latest"]}}},
+                        {"metadata": {"container": {"tags": ["23.4.3"]}}}]
+        monkeypatch.setattr(runtime_helper.RuntimeHelper, "MVL_REGISTRY_API_URL", reg.url)
+        yield {}
+
+
+@pytest.fixture
+def terminal(folder, monkeypatch):
+    """Terminal launchers on PATH that run what they are given in the background of the test
+    (tests/support/fake_terminal.py), and settings of the example's own home for the pull script."""
+    from moravelcore import runtime_helper
+    from tests.support.fake_terminal import FakeTerminals
+    from tests.support.moto_aws import private_settings
+
+    terms = FakeTerminals(folder / "terminals")
+    monkeypatch.setenv("PATH", terms.dir + os.pathsep + os.environ["PATH"])
+    private_settings(monkeypatch, folder / "home")
+    return {}
+
+
+@pytest.fixture
+def aws_node(aws_ec2):
+    """aws_ec2, and instance_id: ann's EC2 node (t3.micro, named etl), launched on moto."""
+    from moravelcore.sky_def import CloudInstanceConfig, CloudInstances, InstanceTemplate, InstanceTemplatePayType
+    from moravelcore.sky_node import AWSNodeManager
+
+    image = InstanceTemplate("ami-12c6146b", "MORAVEL_AI_CPU_v_1.0.0", InstanceTemplatePayType.DEV, None, None)
+    node, r = AWSNodeManager().launch_node(aws_ec2["region"], CloudInstances.find("AWS", "t3.micro"),
+                                           CloudInstanceConfig(40, instance_template=image, name="etl"),
+                                           aws_ec2["auth"], "ann")
+    assert r.success, r.msg
+    return {**aws_ec2, "instance_id": node.instance_id}
+
+
+@pytest.fixture
+def aws_images(aws_ec2, monkeypatch):
+    """aws_ec2, on an EC2 whose trusted image owner is moto's account, holding two node images: a public
+    CPU one (1.2.0) and a private GPU one."""
+    import boto3
+
+    from moravelcore import sky_node
+    from tests.support.moto_aws import ACCOUNT
+
+    monkeypatch.setattr(sky_node, "AWS_TRUSTED_IMAGE_OWNERS", [ACCOUNT])
+    ec2 = boto3.client("ec2", region_name="us-east-1")
+    for kind, public in (("CPU", True), ("GPU", False)):
+        (i,) = ec2.run_instances(ImageId="ami-12c6146b", MinCount=1, MaxCount=1)["Instances"]
+        name = f"MORAVEL_AI_{kind}_v_1.2.0_min_app_v_1.0.0_rec_app_v_1.1.0 2024-03-05_10_20_30"
+        image = ec2.create_image(InstanceId=i["InstanceId"], Name=name)["ImageId"]
+        if public:
+            ec2.modify_image_attribute(ImageId=image, LaunchPermission={"Add": [{"Group": "all"}]})
+    return aws_ec2
+
+
+@pytest.fixture
+def test_node_listing(aws_ec2, node, node_tls, monkeypatch):  # noqa: F811
+    """aws_ec2, whose node listings point at the test Worker Node on loopback (moto's DNS names are never
+    contacted), with the node's certificates in each listed node's instance folder, as its launch would
+    leave them; a launched node runs at once (no first wait)."""
+    from moravelcore import sky_node
+    from moravelcore.base_def import BaseDef
+    from tests.support.worker_node import save_instance_files
+
+    monkeypatch.setattr(BaseDef, "LAUNCHING_NODE_INITIAL_SLEEP_SEC", 0)
+
+    class Pointed(sky_node.AWSNodeManager):
+        def list_instances(self, region, auth=None, username=None):
+            listed = super().list_instances(region=region, auth=auth, username=username)
+            for n in listed:
+                n.dns_address, n.port = node.host, node.port
+                save_instance_files(n.uuid, node_tls)
+            return listed
+
+    monkeypatch.setattr(sky_node, "AWSNodeManager", Pointed)
+    return aws_ec2
+
+
+@pytest.fixture
+def ec2_on_test_node(test_node_listing, aws_node):
+    """aws_node, listed at the test Worker Node (test_node_listing)."""
+    return aws_node
 
 
 @pytest.fixture
@@ -233,6 +344,22 @@ def worker_node(node, workers, sky):  # noqa: F811
 
     yield {"node": sky}
     end_all_workers(GatewayManager(), workers, sky)
+
+
+@pytest.fixture
+def node_worksheet(worker_node, node):  # noqa: F811
+    """worker_node, whose workers answer as a worker holding a worksheet does (tests/support/node_wbk.py,
+    node_xl.py): a load or a read of the data gives a = 3, 1, 2 and b = x, y, z; an Excel workbook reads as
+    the script "Drop_Column(col[b])"."""
+    from tests.support.node_wbk import NodeWbk
+    from tests.support.node_xl import NodeXL
+
+    import pandas as pd
+
+    node.df = pd.DataFrame({"a": [3, 1, 2], "b": ["x", "y", "z"]})
+    NodeWbk(node, df=node.df)
+    NodeXL(node, dp_content="Drop_Column(col[b])\n")
+    return worker_node
 
 
 # The names an example's prose takes as given: the fixture that makes them, and what the example prints.
@@ -257,11 +384,27 @@ GIVEN = {
     **{f"sky_node.AWSNodeManager{m}": ("aws_ec2", None)
        for m in ("", ".stop_node", ".create_key_pair", ".delete_key_pair")},
     "sky_node.SkyNodeManager": ("aws_ec2", None),
+    # NodeManager's and SkyNodeManager's texts are their back ends' and CloudManager's too: named once
+    **{f"sky_node.{m}": ("aws_ec2", None)
+       for m in ("NodeManager.launch_node", "SkyNodeManager.create_key_pair", "SkyNodeManager.delete_key_pair",
+                 "CloudManager.launch_node", "CloudManager.try_launching_node")},
+    **{f"sky_node.NodeManager.{m}": ("aws_node", None)
+       for m in ("list_instances", "start_node", "stop_node", "terminate_node")},
+    **{f"sky_node.{m}": ("aws_images", None)
+       for m in ("NodeManager.list_instance_templates", "CloudManager.get_default_instance_template")},
+    **{f"sky_node.LocalContainerNodeManager{m}": ("container_engine", None)
+       for m in ("", ".launch_node", ".start_node", ".stop_node", ".terminate_node", ".list_instance_templates")},
+    "sky_node.CloudManager.add_to_sock_client_pool": ("worker_node", None),
+    "sky_node.CloudManager.refresh_node_list": ("ec2_on_test_node", None),
     **{f"keypair_store.KeyPairManager{m}": ("aws_ec2", None)
        for m in ("", ".is_key_pair_temp", ".delete_key_pair", ".get_latest_key_pair_name_and_path")},
     **{f"runtime_helper.RuntimeHelper{m}": ("container_engine", None)
        for m in ("", ".get_existing_node", ".container_is_running", ".moravel_container_exists",
-                 ".get_not_running_mvl_container_image_full_name")},
+                 ".get_not_running_mvl_container_image_full_name", ".list_mvl_container_image_versions",
+                 ".run_mvl_container_image", ".get_running_mvl_container_image_full_name",
+                 ".start_moravel_container", ".stop_moravel_container", ".delete_moravel_container")},
+    **{f"runtime_helper.RuntimeHelper.{m}": ("registry", None) for m in ("get_all_images_tags", "get_image_tags")},
+    "runtime_helper.RuntimeHelper.pull_image": ("terminal", None),
     "sky_node.LocalContainerNodeManager.list_instances": ("container_engine", None),
     **{f"cred_token.{m}": ("aws_user", None)
        for m in ("CredTokenManager", "CredTokenManager.get_cred_token", "CredTokenService",
@@ -273,7 +416,18 @@ GIVEN = {
     "gateway_manager.GatewayManager": ("worker_node", None),
     **{f"gateway_manager.GatewayManager.{m}": ("worker_node", None)
        for m in ("get_op_result", "get_str", "get_response", "api_get_sock_client", "upload_files", "ping",
-                 "create_worker", "kill_workers")},
+                 "create_worker", "kill_workers", "view_logs", "start_multipart_node_to_app", "download_files",
+                 "clone_logs", "kill_worker", "restart_node_svc", "replicate_node")},
+    "gateway_manager.GatewayManager.get_df": ("node_worksheet", None),
+    **{f"gateway_manager.GatewayManager.{m}": ("aws_ec2", None) for m in ("launch_node", "try_launch_node")},
+    **{f"gateway_manager.GatewayManager.{m}": ("aws_node", None) for m in ("start_node", "stop_node", "terminate_node")},
+    "gateway_manager.GatewayManager.wait_until_node_to_be_ready": ("ec2_on_test_node", None),
+    **{f"wbkm.WorksheetManager.{m}": ("node_worksheet", None)
+       for m in ("run_step_list_on_node", "import_from_xl", "export_to_xl_model", "create_profile")},
+    "runflow.DataPipelineInternal.is_local_moravel_svc_active": ("container_engine", None),
+    "runflow.DataPipelineInternal.terminate_node": ("aws_node", None),
+    "runflow.DataPipelineInternal.terminate_active_node": (
+        None, "No active Worker Node configuration defined. Are you using a Worker Node?\n"),
     **{f"wrangle.WrangleC.{m}": ("udf_folder", None)
        for m in ("populate_arr_udf_related", "get_udf_code", "delete_udf", "save_udf")},
     "sock_client.WebSocketClient": ("worker_node", None),
