@@ -624,25 +624,38 @@ py::object cast_for_replace(py::handle df, py::object column, py::handle old_v, 
   if (mvl::eq(dtype, mvl::attr("numpy", "dtype")(py::str("O"))) ||
       mvl::is_instance(dtype, pd.attr("CategoricalDtype")))
     return column;
+  // A list of old values is the cells any of them matches. A text column's
+  // cells are texts or missing: its look for them takes only those (pyarrow
+  // refuses a number among Arrow texts' values: "Expected bytes").
+  const bool several = PyList_Check(old_v.ptr()) || PyTuple_Check(old_v.ptr()) || PyAnySet_Check(old_v.ptr());
+  const bool texts = truthy(mvl::attr("pandas.api.types", "is_string_dtype")(dtype));
+  py::list given;
+  if (several) given = py::list(py::reinterpret_borrow<py::object>(old_v));
+  else given.append(old_v);
   py::list olds;
-  olds.append(old_v);
+  for (py::handle v : given) {
+    if (texts && missing_scalar(v)) olds.append(py::none());
+    else if (!texts || PyUnicode_Check(v.ptr())) olds.append(v);
+  }
+  if (!py::len(olds)) return column;
   py::object target;
   try {
     // A cell changed beside one kept, by pandas' where: the type of the
     // whole column's replace without the notice pandas 2 gives when every
     // cell changes (which a one-cell replace would).
     py::list two;
-    two.append(old_v);
-    two.append(old_v);
+    two.append(olds[0]);
+    two.append(olds[0]);
     py::object keep = mvl::attr("numpy", "array")(py::make_tuple(true, false));
     target = pd.attr("Series")(two, py::arg("dtype") = dtype).attr("where")(keep, value).attr("dtype");
   } catch (py::error_already_set& e) {
     mvl::catch_only(e, {PyExc_TypeError, PyExc_ValueError});
-    if (!truthy(mvl::attr("pandas.api.types", "is_string_dtype")(dtype))) return column;  // pandas' own error
+    if (!texts) return column;  // pandas' own error
     target = mvl::attr("numpy", "dtype")(py::str("O"));
   }
   if (mvl::eq(target, dtype)) return column;
   py::object any = column.attr("isin")(olds).attr("any")();
+  if (!is_partitioned(column)) return truthy(any) ? column.attr("astype")(target) : column;
   if (!truthy(mvl::on_cluster_of(df, [&] { return any.attr("compute")(); }))) return column;
   py::object meta = column.attr("_meta").attr("astype")(target);
   return column.attr("map_partitions")(pd.attr("Series").attr("astype"), target, py::arg("meta") = meta);
@@ -712,7 +725,11 @@ py::object update_values(py::object df, py::handle step) {
   // it as pandas' replace casts its own.
   const bool cell = host_scalar(new_v) || (single_label(new_v) && !missing_scalar(new_v));
   if (!old_v.is_none() && !new_v.is_none()) {
-    if (by_partition && cell) column = cast_for_replace(df, column, old_v, new_v);
+    // pandas 2.2's own texts refuse such a value ("Scalar must be NA or
+    // str"), where later versions make the column objects.
+    const bool texts_2_2 = !is_partitioned(column) && !pandas_at_least(2, 3) &&
+                           mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "StringDtype"));
+    if ((by_partition || texts_2_2) && cell) column = cast_for_replace(df, column, old_v, new_v);
     if (!(changed = partition_call(old_v, new_v))) changed = frame_engine(df).set_dates(column, old_v, new_v);
     if (!changed)
       changed = objects      ? replace_objects(column, old_v, new_v)

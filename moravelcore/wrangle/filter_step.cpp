@@ -639,7 +639,20 @@ py::object pick_rows(py::handle part, py::handle mask) {
   try {
     rows = part.attr("loc")[mask];
   } catch (py::error_already_set& e) {
-    mvl::catch_only(e, {PyExc_ValueError});
+    mvl::catch_only(e, {PyExc_ValueError, PyExc_KeyError});
+    // A filter of values, not truths (a column alone, a sum): pandas reads
+    // them as row labels, and fails on the first that labels no row.
+    if (e.matches(PyExc_KeyError)) {
+      py::object series = mvl::attr("pandas", "Series");
+      if (!py::isinstance(mask, series) || truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(mask.attr("dtype"))))
+        throw;
+      mvl::raise(PyExc_KeyError,
+                 py::str("RUN_FILTER step parameter FILTER_EXPRESSION gives " + cells_kind(mask.attr("dtype")) +
+                         " (" + mvl::str(mask.attr("dtype")) +
+                         ") for each row, not truths, and a filter keeps the rows where it is true: compare the "
+                         "values, such as col[amount] > 0 or col[city] != BLANK (pandas read them as row labels: " +
+                         mvl::str(py::str(e.value())) + ")"));
+    }
     rows = part[mask];
   }
   return own_frame(rows);

@@ -245,7 +245,9 @@ bool holds_objects(py::handle frame) {
 // as it does so: a column with a missing cell is cast to objects first,
 // which is pandas' own result without the warning. pandas 2.2 refuses the
 // number: there the column is filled with the number's text, as the other
-// engines show it. Other columns take the value as it is. On Dask a column
+// engines show it; a byte text's text would be its Python form ("b'm'"), so
+// there it makes objects as from 2.3 on. Other columns take the value as it
+// is. On Dask a column
 // keeps its type where it holds no missing cell, as pandas keeps it, and is
 // cast, every partition, where it holds one: whether it does is computed
 // once for all such columns, only where the fill would change a type.
@@ -276,7 +278,9 @@ py::object fill_each_column(py::object frame, py::handle cols, py::object fill) 
   py::object objects = mvl::attr("numpy", "dtype")("O");
   py::dict values, casts, object_casts;
   bool to_objects = mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) && pandas_at_least(2, 3);
-  bool dask_objects = dask && pandas_at_least(2, 3);
+  bool texts_to_objects = pandas_at_least(2, 3) || PyBytes_Check(fill.ptr());
+  bool texts_cast = mvl::is_instance(frame, mvl::loaded("pandas").attr("DataFrame")) && texts_to_objects;
+  bool dask_objects = dask && texts_to_objects;
   bool per_column = false;
   py::list asked, targets, anys;  // Dask columns whose type the fill would change
   // A frame whose every column keeps its type has nothing to look at.
@@ -293,7 +297,7 @@ py::object fill_each_column(py::object frame, py::handle cols, py::object fill) 
       py::object dtype = column.attr("dtype");
       py::object v = fill;
       bool text_type = number && mvl::is_instance(dtype, string_type);
-      if (text_type && to_objects) {
+      if (text_type && texts_cast) {
         if (has_missing(column, dtype)) object_casts[c] = objects;
       } else if (to_objects && !dask && pandas_copies_lazily() && has_missing(column, dtype)) {
         // pandas 3 fills a column that cannot hold the value by making it

@@ -400,6 +400,32 @@ def test_a_byte_text_or_numpys_number_as_the_new_value_is_held_as_pandas_holds_i
         assert got.sort_index()["city"].tolist() == [new, "Rome", new, "Bonn", "Rome"]
 
 
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("texts", [object, "string[pyarrow]"])
+def test_a_byte_fill_and_old_values_of_two_kinds_in_texts_are_held_as_pandas_holds_them(request, wc, engine, texts):
+    # pandas 2.2's Arrow texts (Dask's) took a byte fill as its Python text "b'm'", and refused a number among the
+    # old values in Arrow's words ("Expected bytes, got a 'int' object")
+    pdf = FRAME.assign(city=pd.Series(["Oslo", None, "Oslo", "Bonn", "Rome"], dtype=texts))
+    got = computed(wc.run_step(frame_on(engine, request, pdf), mk(
+        "HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["city"], HANDLE_MISSING_CUSTOM_VALUE=b"m")))
+    assert got.sort_index()["city"].tolist() == ["Oslo", b"m", "Oslo", "Bonn", "Rome"]
+    for new in ("x", 5):
+        got = computed(wc.run_step(frame_on(engine, request, pdf), mk("UPDATE_VALUES", COLUMN_NAME="city",
+                                                                       OLD_VALUE=["Oslo", 0], NEW_VALUE=new)))
+        assert got.sort_index()["city"].tolist()[2:] == [new, "Bonn", "Rome"]
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+@pytest.mark.parametrize("expression, kind", [("m", "numbers (float64)"), ("col[spend] * 2", "numbers (int64)"),
+                                              ("col[kind]", "texts")])
+def test_a_filter_of_values_not_truths_is_refused_in_the_steps_words(request, wc, engine, expression, kind):
+    # pandas read the values as row labels: "KeyError: '[nan, 2.5] not in index'"
+    with pytest.raises(KeyError) as e:
+        computed(wc.run_step(frame_on(engine, request), mk("RUN_FILTER", FILTER_EXPRESSION=expression)))
+    assert e.value.args[0].startswith(f"RUN_FILTER step parameter FILTER_EXPRESSION gives {kind}")
+    assert "not truths, and a filter keeps the rows where it is true" in e.value.args[0]
+
+
 # A Spark column holds one type: what pandas would hold as objects beside the cells is refused in the step's words
 # (Spark said "Unsupported type bytes", "DATATYPE_MISMATCH" or "Type <class 'tuple'> was not understood")
 ON_SPARK = [
