@@ -655,10 +655,22 @@ py::object cast_for_replace(py::handle df, py::object column, py::handle old_v, 
   }
   if (mvl::eq(target, dtype)) return column;
   py::object any = column.attr("isin")(olds).attr("any")();
-  if (!is_partitioned(column)) return truthy(any) ? column.attr("astype")(target) : column;
   if (!truthy(mvl::on_cluster_of(df, [&] { return any.attr("compute")(); }))) return column;
   py::object meta = column.attr("_meta").attr("astype")(target);
   return column.attr("map_partitions")(pd.attr("Series").attr("astype"), target, py::arg("meta") = meta);
+}
+
+// pandas 2.2's own text types refuse a value that is no text ("Cannot set
+// non-string value", "Scalar must be NA or str"), where pandas 2.3 makes the
+// column objects: the refusal, with its type, in the step's words.
+void refuse_in_pandas_texts(py::error_already_set& e, py::handle column, py::handle name, py::handle value) {
+  if (!e.matches(PyExc_TypeError) || is_partitioned(column) || pandas_at_least(2, 3) ||
+      !mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "StringDtype")) || PyUnicode_Check(value.ptr()))
+    return;
+  mvl::type_error("UPDATE_VALUES of the column " + mvl::repr(name) + ": its cells are texts (" +
+                  mvl::str(column.attr("dtype")) + "), which pandas 2.2 holds as texts only, and NEW_VALUE " +
+                  mvl::repr(value) + " is no text; give a text, such as " + mvl::repr(py::str(value)) + " (" +
+                  mvl::str(py::str(e.value())) + ")");
 }
 
 // A pandas-on-Spark column whose Spark type is texts.
@@ -725,16 +737,18 @@ py::object update_values(py::object df, py::handle step) {
   // it as pandas' replace casts its own.
   const bool cell = host_scalar(new_v) || (single_label(new_v) && !missing_scalar(new_v));
   if (!old_v.is_none() && !new_v.is_none()) {
-    // pandas 2.2's own texts refuse such a value ("Scalar must be NA or
-    // str"), where later versions make the column objects.
-    const bool texts_2_2 = !is_partitioned(column) && !pandas_at_least(2, 3) &&
-                           mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "StringDtype"));
-    if ((by_partition || texts_2_2) && cell) column = cast_for_replace(df, column, old_v, new_v);
+    if (by_partition && cell) column = cast_for_replace(df, column, old_v, new_v);
     if (!(changed = partition_call(old_v, new_v))) changed = frame_engine(df).set_dates(column, old_v, new_v);
-    if (!changed)
-      changed = objects      ? replace_objects(column, old_v, new_v)
-                : categories ? replace_categories(column, old_v, new_v)
-                             : column.attr("replace")(old_v, new_v);
+    if (!changed) {
+      try {
+        changed = objects      ? replace_objects(column, old_v, new_v)
+                  : categories ? replace_categories(column, old_v, new_v)
+                               : column.attr("replace")(old_v, new_v);
+      } catch (py::error_already_set& e) {
+        refuse_in_pandas_texts(e, column, name, new_v);
+        throw;
+      }
+    }
   } else if (!old_v.is_none()) {
     const FrameEngine& eng = frame_engine(df);
     py::object removed = eng.removed_cell();
@@ -776,10 +790,16 @@ py::object update_values(py::object df, py::handle step) {
       py::object target = texts_cast ? py::str("object") : fill_target_type(column, new_v);
       if (!target.is_none() && !mvl::eq(target, column.attr("dtype"))) column = column.attr("astype")(target);
     }
-    if (host_scalar(new_v) && converts_objects_silently(column, false))
+    if (host_scalar(new_v) && converts_objects_silently(column, false)) {
       changed = objects_set(column, column.attr("isna")().attr("to_numpy")(), new_v);
-    else
-      changed = column.attr("fillna")(py::arg("value") = new_v);
+    } else {
+      try {
+        changed = column.attr("fillna")(py::arg("value") = new_v);
+      } catch (py::error_already_set& e) {
+        refuse_in_pandas_texts(e, column, name, new_v);
+        throw;
+      }
+    }
   }
   set_column(df, name, changed);
   return df;

@@ -767,6 +767,15 @@ void explain_filter_kinds(py::error_already_set& e, py::handle df, py::handle co
       true);
 }
 
+// A bare name the query cannot resolve (pandas' UndefinedVariableError, a
+// NameError): in the step's words, as a NameError still.
+void refuse_unknown_name(py::error_already_set& e, py::handle expr) {
+  if (!e.matches(PyExc_NameError)) return;
+  mvl::name_error("RUN_FILTER step parameter FILTER_EXPRESSION " + mvl::repr(expr) +
+                  " uses a name that is no column: write a column as col[name] and a text in quotes ('text') (" +
+                  mvl::str(py::str(e.value())) + ")");
+}
+
 py::object run_filter(py::handle df, py::handle step) {
   py::object expr = param(step, "FILTER_EXPRESSION");
   py::object member = engine_of(df);
@@ -778,7 +787,14 @@ py::object run_filter(py::handle df, py::handle step) {
   FilterRun f;
   py::tuple columns;
   const bool bare = checked_filter(expr, eng, f, columns);
-  if (bare) return eng.filter_rows(df, f);
+  if (bare) {
+    try {
+      return eng.filter_rows(df, f);
+    } catch (py::error_already_set& e) {
+      refuse_unknown_name(e, expr);
+      throw;
+    }
+  }
   // An unknown column fails at the step, with the engine's own error, and
   // the near name and the columns there are.
   for (py::handle c : columns) {
@@ -797,6 +813,7 @@ py::object run_filter(py::handle df, py::handle step) {
     check_filter_compares(eng, df, f);
     return eng.filter_rows(df, f);
   } catch (py::error_already_set& e) {
+    refuse_unknown_name(e, expr);
     explain_filter_kinds(e, df, columns);
     throw;
   }

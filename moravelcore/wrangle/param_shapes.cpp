@@ -151,9 +151,23 @@ void check_update_values(py::handle params) {
   // pandas' replace takes no mapping beside a value, and its fill of a
   // Series by a mapping fills the rows its keys label, not every missing
   // cell.
-  if (old_v && PyDict_Check(old_v.ptr()))
-    mvl::type_error("UPDATE_VALUES step parameter OLD_VALUE must be the value to replace: a text or a "
-                    "number, a list of them, or None for the missing cells" + got(old_v));
+  const char* kOld =
+      "UPDATE_VALUES step parameter OLD_VALUE must be the value to replace: a text or a number, a list of them, "
+      "or None for the missing cells";
+  if (old_v && PyDict_Check(old_v.ptr())) mvl::type_error(kOld + got(old_v));
+  // A list of old values holding a list, tuple, set or mapping: pandas'
+  // replace compares it with the cells in numpy's words ("operands could not
+  // be broadcast together") and Dask's ("eq not implemented for tuple").
+  if (old_v && listed(old_v)) {
+    py::object each = py::reinterpret_steal<py::object>(PySequence_Fast(old_v.ptr(), "OLD_VALUE"));
+    if (!each) throw py::error_already_set();
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(each.ptr()); ++i) {
+      py::handle v = PySequence_Fast_GET_ITEM(each.ptr(), i);
+      if (PyList_Check(v.ptr()) || PyTuple_Check(v.ptr()) || PyAnySet_Check(v.ptr()) || PyDict_Check(v.ptr()))
+        mvl::type_error(std::string(kOld) + got(old_v) + " (its value " + mvl::repr(v) + " is a " +
+                        mvl::type_name(v) + ", which no cell is)");
+    }
+  }
   if (!new_v) return;
   const char* kNew =
       "UPDATE_VALUES step parameter NEW_VALUE must be the value to put in their place: a text or a number, "

@@ -168,8 +168,12 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
     py::object params = step.attr(mvl::name<"step_params">());
     if (params.is_none() || !params.contains(k)) return;  // the step itself says what it lacks
     py::object v = params[k];
-    if (!single_label(v)) return;
     py::object columns = df.attr(mvl::name<"columns">());
+    // A tuple in the list, on columns of one level, is a label only where
+    // the frame holds it (pandas: "[('m', 'x')] not found in axis").
+    if (PyList_Check(v.ptr()) && !mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">())))
+      refuse_first_level_names(df, v, kind);
+    if (!single_label(v)) return;
     int present = PySequence_Contains(columns.ptr(), v.ptr());
     if (present < 0) throw py::error_already_set();
     if (present == 0) mvl::key_error(py::str(missing_column_text(v, columns)));

@@ -36,6 +36,7 @@ def computed(df):
 
 
 ENGINES = ["pandas", "dask", pytest.param("spark", marks=pytest.mark.slow)]
+PANDAS_2_2 = tuple(map(int, pd.__version__.split(".")[:2])) < (2, 3)
 
 CUSTOM = ("HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE must be one value to put in every missing cell, "
           "such as 0 or 'none', or a mapping from a column name to its value, such as {'m': 0}; ")
@@ -256,6 +257,20 @@ MEANS_NOTHING = [
      "GROUP_BY step parameter COLUMN_LIST names the column 'city' twice; name each column to group by once"),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", HANDLE_MISSING_CUSTOM_VALUE={"m": [1]}), TypeError,
      CUSTOM + "got dict {'m': [1]}"),
+    # a two-level name among one-level columns: pandas' "[('m', 'x')] not found in axis" and "None of [Index([('m',
+    # 'x')], dtype='object')] are in the [columns]"; a tuple among the old values, numpy's "operands could not be
+    # broadcast together" (Dask's "eq not implemented for <class 'tuple'>"); a bare name, pandas' "name 'zz' is not
+    # defined"
+    (mk("DELETE_COLUMNS", COLUMN_LIST=[("m", "x")]), KeyError,
+     "no column ('m', 'x'); the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m", ("m", "x")]), KeyError,
+     "no column ('m', 'x'); the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE=["Oslo", ("m", "x")], NEW_VALUE="y"), TypeError,
+     "UPDATE_VALUES step parameter OLD_VALUE must be the value to replace: a text or a number, a list of them, or "
+     "None for the missing cells; got list ['Oslo', ('m', 'x')] (its value ('m', 'x') is a tuple, which no cell is)"),
+    (mk("RUN_FILTER", FILTER_EXPRESSION="zz > 1"), NameError,
+     "RUN_FILTER step parameter FILTER_EXPRESSION 'zz > 1' uses a name that is no column: write a column as col[name] "
+     "and a text in quotes ('text') (name 'zz' is not defined)"),
 ]
 WRONG_KIND += MEANS_NOTHING
 WRONG_KIND_IDS = [f"{s.step_type.value}-{i}" for i, (s, _, _) in enumerate(WRONG_KIND)]
@@ -410,8 +425,15 @@ def test_a_byte_fill_and_old_values_of_two_kinds_in_texts_are_held_as_pandas_hol
         "HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["city"], HANDLE_MISSING_CUSTOM_VALUE=b"m")))
     assert got.sort_index()["city"].tolist() == ["Oslo", b"m", "Oslo", "Bonn", "Rome"]
     for new in ("x", 5):
-        got = computed(wc.run_step(frame_on(engine, request, pdf), mk("UPDATE_VALUES", COLUMN_NAME="city",
-                                                                       OLD_VALUE=["Oslo", 0], NEW_VALUE=new)))
+        step = mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE=["Oslo", 0], NEW_VALUE=new)
+        if new == 5 and engine == "pandas" and texts != object and PANDAS_2_2:
+            # pandas 2.2's own text types hold texts only (from 2.3 on they become objects)
+            with pytest.raises(TypeError, match=r"^UPDATE_VALUES of the column 'city': its cells are texts \(string\), "
+                               r"which pandas 2.2 holds as texts only, and NEW_VALUE 5 is no text; give a text, such "
+                               r"as '5' \("):
+                wc.run_step(frame_on(engine, request, pdf), step)
+            continue
+        got = computed(wc.run_step(frame_on(engine, request, pdf), step))
         assert got.sort_index()["city"].tolist()[2:] == [new, "Bonn", "Rome"]
 
 
