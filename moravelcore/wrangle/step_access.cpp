@@ -388,6 +388,8 @@ void set_column(py::handle df, py::handle key, py::handle value_arg) {
 py::object listed_columns(py::handle frame, py::handle labels) {
   if (holds_truth(labels)) {
     py::object columns = frame.attr("columns");
+    // Dask's iloc reads its places as the labels there, and [True] as a mask.
+    if (dask_one_level(frame, columns)) return dask_text_labelled(frame, labels, labels);
     if (truthy(columns.attr("is_unique"))) {
       py::object at = columns.attr("get_indexer")(py::list(py::reinterpret_borrow<py::object>(labels)));
       // A label not there keeps frame[labels]' own KeyError.

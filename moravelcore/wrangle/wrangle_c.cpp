@@ -10,6 +10,7 @@
 #include "code_step.hpp"
 #include "column_edit.hpp"
 #include "encoding_steps.hpp"
+#include "engines/dask/dask_engine.hpp"
 #include "filter_step.hpp"
 #include "formula_engine.hpp"
 #include "formula_help.hpp"
@@ -230,7 +231,7 @@ bool node_kind(py::handle kind) {
   return truthy(kind.attr(mvl::name<"startswith">())(mvl::name<"NODE_">()));
 }
 
-py::object run_step(py::handle self, py::handle df, py::handle step) {
+py::object run_step(py::handle self, py::handle df_arg, py::handle step) {
   py::object kind = step.attr(mvl::name<"step_type">());
   // A worksheet's steps may have been changed since they were validated.
   mvl::check_step_code(step);
@@ -240,10 +241,11 @@ py::object run_step(py::handle self, py::handle df, py::handle step) {
   if (mvl::assertions_on() && node_kind(kind))
     mvl::assertion_error("Node steps need to be run in the child class at the Node");
 
+  py::object df = dask_projectable(df_arg);
   static PyObject* const save = PyUnicode_InternFromString("SAVE");
   if (save ? mvl::eq(kind, py::handle(save)) : mvl::eq(kind, py::str("SAVE"))) {
     self.attr("_step_save")(df, step);
-    return py::reinterpret_borrow<py::object>(df);
+    return py::reinterpret_borrow<py::object>(df_arg);
   }
   // The kinds' texts are made once: a step's own work on a small frame is
   // a few tens of microseconds.

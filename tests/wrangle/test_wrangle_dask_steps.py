@@ -242,6 +242,27 @@ GROUPED_BY_OTHER_LABELS = {
 }
 
 
+# A number, a truth, a date and a tuple beside a text, a blank cell in each:
+# Dask's projections failed to sort such labels ("'<' not supported between
+# 'Timestamp' and 'bool'"), its setitem and sort took text labels only, its
+# iloc read [True] as a mask and its unique a tuple name as a list of names.
+_DATE = pd.Timestamp("2020-01-01")
+_MIXED = pd.DataFrame([[1.0, "p", None, "u", "x,y"], [None, None, 2.0, "v", "z"], [3.0, "p", 5.0, None, None],
+                       [1.0, "q", 4.0, "v", "w"]],
+                      columns=pd.Index([7, True, _DATE, ("a", "x"), "t"], dtype=object))
+MIXED_LABELS = {
+    "a number's column dropped": mk("DELETE_COLUMNS", COLUMN_LIST=[7]),
+    "a date's column as texts": mk("CHANGE_COLUMN_TYPE", COLUMN_NAME=_DATE, COLUMN_TYPE="Text"),
+    "a number's values updated": mk("UPDATE_VALUES", COLUMN_NAME=7, OLD_VALUE=1.0, NEW_VALUE=9.0),
+    "a formula under a truth": mk("RUN_FORMULA", NEW_COLUMN_NAME=True, FORMULA_EXPRESSION="col[t]"),
+    "sorted by a truth and a text": mk("SORT", COLUMN_LIST=[True, "t"], ASCENDING_LIST=[False, True]),
+    "sorted by a tuple": mk("SORT", COLUMN_LIST=[("a", "x"), "t"], ASCENDING_LIST=[False, True]),
+    "a truth's column split": mk("SPLIT_COLUMN", COLUMN_NAME=True, SPLIT_USING=","),
+    "a tuple's column one-hot": mk("ONE_HOT", COLUMN_NAME=("a", "x"), COLUMN_PREFIX="h"),
+    "grouped by a date": mk("GROUP_BY", COLUMN_LIST=[_DATE], GROUP_BY_AGG_DICT={"t": ["count"]}),
+}
+
+
 def _rows_by_key(frame, by_key):
     frame = frame.reset_index(drop=True)
     if not by_key:
@@ -251,8 +272,9 @@ def _rows_by_key(frame, by_key):
 
 @pytest.mark.parametrize("source, steps", [(_beside(label), steps) for label, steps in BESIDE_OTHER_LABELS.values()] +
                          [(f, [mk("GROUP_BY", COLUMN_LIST=k, GROUP_BY_AGG_DICT=a)])
-                          for f, k, a in GROUPED_BY_OTHER_LABELS.values()],
-                         ids=list(BESIDE_OTHER_LABELS) + list(GROUPED_BY_OTHER_LABELS))
+                          for f, k, a in GROUPED_BY_OTHER_LABELS.values()] +
+                         [(_MIXED, [step]) for step in MIXED_LABELS.values()],
+                         ids=list(BESIDE_OTHER_LABELS) + list(GROUPED_BY_OTHER_LABELS) + list(MIXED_LABELS))
 def test_labels_that_are_not_texts_give_the_pandas_frame(wc, source, steps, scheduler):
     want = replay(wc, source.copy(), steps)
     got = computed(replay(wc, dd.from_pandas(source, npartitions=3), steps))

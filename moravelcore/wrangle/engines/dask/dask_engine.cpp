@@ -28,6 +28,18 @@
 
 namespace mvl::wrangle {
 
+namespace {
+
+// The column under a text name where its own is none: Dask's unique sets the
+// values' name as the index, and reads a tuple there as a list of names
+// ("None of ['x'] are in the columns").
+py::object text_named(py::object column) {
+  if (PyUnicode_Check(column.attr("name").ptr())) return column;
+  return column.attr("rename")(py::str("values"));
+}
+
+}  // namespace
+
 py::object whole_column_categories(py::handle df, py::handle col) {
   // Every partition needs the categories of the whole column. Dask's own
   // as_known goes through the distributed shuffle and comes back with its
@@ -35,7 +47,7 @@ py::object whole_column_categories(py::handle df, py::handle col) {
   // are reduced here (one output partition) and ordered as pandas orders
   // a column's categories, which also orders the indicator columns as
   // pandas' get_dummies does.
-  py::object present = df[col].attr("dropna")();
+  py::object present = text_named(df[col].attr("dropna")());
   py::object unique = present.attr("unique")(py::arg("split_out") = 1);
   py::object distinct = mvl::on_cluster_of(unique, [&] { return unique.attr("compute")(); });
   return mvl::attr("pandas", "Categorical")(same_zeros(distinct)).attr("categories");
@@ -64,13 +76,58 @@ py::object dask_text_labelled(py::handle df, py::handle labels, py::handle names
   return df.attr("map_partitions")(fn, keys, texts, py::arg("meta") = fn(df.attr("_meta"), keys, texts));
 }
 
-bool dask_other_labels(py::handle df, py::handle columns) {
+namespace {
+
+bool is_dask_frame(py::handle df) {
   // Not loaded: no frame of its.
   PyObject* dd = PyDict_GetItemString(PyImport_GetModuleDict(), "dask.dataframe");  // borrowed
-  if (!dd || !mvl::is_instance(df, py::handle(dd).attr("DataFrame"))) return false;
+  return dd && mvl::is_instance(df, py::handle(dd).attr("DataFrame"));
+}
+
+// Whether `labels` sort together (false where a comparison of two of them
+// raises TypeError).
+bool sort_together(py::list labels) {
+  if (PyList_Sort(labels.ptr()) == 0) return true;
+  return !mvl::clear_only(PyExc_TypeError);
+}
+
+}  // namespace
+
+bool dask_one_level(py::handle df, py::handle columns) {
+  if (!is_dask_frame(df)) return false;
   // Two levels' tuples sort together, and a text set beside them takes a
   // place in each level.
-  if (py::cast<Py_ssize_t>(columns.attr("nlevels")) != 1 || !truthy(columns.attr("is_unique"))) return false;
+  return py::cast<Py_ssize_t>(columns.attr("nlevels")) == 1 && truthy(columns.attr("is_unique"));
+}
+
+bool dask_labels_unsorted(py::handle df) {
+  if (!is_dask_frame(df)) return false;
+  py::object columns = df.attr("columns");
+  if (!dask_one_level(df, columns)) return false;
+  // Dask orders the labels a projection keeps: texts, tuples and missing
+  // labels each apart, the rest together.
+  py::list rest, tuples;
+  py::object isna = mvl::attr("pandas", "isna");
+  for (py::handle label : columns) {
+    if (PyUnicode_Check(label.ptr())) continue;
+    if (PyTuple_Check(label.ptr()))
+      tuples.append(label);
+    else if (!truthy(isna(label)))
+      rest.append(label);
+  }
+  return !sort_together(rest) || !sort_together(tuples);
+}
+
+py::object dask_projectable(py::handle df) {
+  if (!dask_labels_unsorted(df)) return py::reinterpret_borrow<py::object>(df);
+  // A partition task takes no projection down to the frame below it, so
+  // the projections of the step's own work stop there.
+  py::object copy = mvl::attr("pandas", "DataFrame").attr("copy");
+  return df.attr("map_partitions")(copy, py::arg("deep") = false, py::arg("meta") = df.attr("_meta"));
+}
+
+bool dask_other_labels(py::handle df, py::handle columns) {
+  if (!dask_one_level(df, columns)) return false;
   for (py::handle label : columns)
     if (!PyUnicode_Check(label.ptr())) return true;
   return false;
@@ -91,9 +148,11 @@ bool dask_set_beside_other_labels(py::handle df, py::handle columns, py::handle 
     keys = py::reinterpret_borrow<py::list>(key);
   else
     keys.append(key);
-  for (py::handle k : keys)
-    if (!PyUnicode_Check(k.ptr())) return false;
-  if (!dask_other_labels(df, columns)) return false;
+  // Dask's setitem takes no other key ("Item assignment with <class 'int'>
+  // not supported").
+  bool other_key = false;
+  for (py::handle k : keys) other_key = other_key || !PyUnicode_Check(k.ptr());
+  if (other_key ? !dask_one_level(df, columns) : !dask_other_labels(df, columns)) return false;
   py::list labels = columns.attr("tolist")();
   py::list stand_ins, as_stand_ins, added;
   auto stand_in = [](size_t i) { return py::str("c" + std::to_string(i)); };
@@ -512,7 +571,7 @@ class DaskEngine final : public FrameEngine {
   // range). The distinct values are computed once, as one pandas column.
   py::list distinct_values(py::handle column) const override {
     py::list values;
-    py::object unique = column.attr("unique")();
+    py::object unique = text_named(py::reinterpret_borrow<py::object>(column)).attr("unique")();
     for (py::handle v : mvl::on_cluster_of(unique, [&] { return unique.attr("compute")(); })) values.append(v);
     return values;
   }
@@ -550,7 +609,7 @@ class DaskEngine final : public FrameEngine {
     if (mvl::eq(n, py::int_(-1))) n = py::int_(10);
     py::list one;
     one.append(name);
-    py::object read = df[one];
+    py::object read = listed_columns(df, one);
     py::str label(mvl::own_label("width", {read.attr("columns")}));
     py::object widths = add_partition_columns(read, "split_width", py::make_tuple(name, pat, n, label))[label];
     py::object most = widths.attr("max")();

@@ -782,6 +782,33 @@ py::object dask_sorted(py::handle df, py::handle by, py::handle asc) {
   // Dask's own error for flags that do not fit the keys, before any split.
   if (py::len(flags) != py::len(keys) || py::len(keys) == 0)
     return df.attr("sort_values")(py::arg("by") = by, py::arg("ascending") = asc);
+  // Dask sorts by text labels only ("Dataframes only support sorting by
+  // named columns which must be passed as a string"), and its shuffle's own
+  // projections sort the labels they keep: a frame whose labels Dask cannot
+  // sort, or sorted by a key of another label, is sorted under text
+  // stand-ins for its labels, which are put back after.
+  bool other_key = false;
+  for (py::handle k : keys) other_key = other_key || !PyUnicode_Check(k.ptr());
+  py::object columns = df.attr("columns");
+  if ((other_key || dask_labels_unsorted(df)) && dask_one_level(df, columns)) {
+    py::list labels = columns.attr("tolist")();
+    py::list stand_ins, by_stand_ins;
+    for (size_t i = 0; i < py::len(labels); ++i) stand_ins.append(py::str("c" + std::to_string(i)));
+    for (py::handle k : keys)
+      for (size_t i = 0; i < py::len(labels); ++i)
+        if (mvl::eq(labels[i], k)) {
+          by_stand_ins.append(stand_ins[i]);
+          break;
+        }
+    // A key the frame lacks keeps Dask's own error.
+    if (py::len(by_stand_ins) == py::len(keys)) {
+      py::object under = df.attr("copy")();
+      under.attr("columns") = stand_ins;
+      py::object sorted = dask_sort(under, by_stand_ins, flags, lowering_may_wait());
+      sorted.attr("columns") = columns;
+      return sorted;
+    }
+  }
   return dask_sort(df, keys, flags, lowering_may_wait());
 }
 
