@@ -56,6 +56,63 @@ def test_truths_change_to_numbers_and_dates_alike_on_pandas_and_dask(dtype, targ
     same_column(got, want)
 
 
+def cells(column):
+    return column.astype(object).where(column.notna(), None).tolist()
+
+
+# Three rows in two partitions, the last alone in the second: a cell that
+# pandas writes in another form beside the first two (a midnight beside a
+# time, a whole day beside a fraction, a whole number beside a missing one).
+ACROSS_PARTITIONS = {
+    "dates": lambda: pd.Series(pd.to_datetime(["2020-01-02 03:04:05.123456789", None, "2021-03-04"],
+                                              format="ISO8601")),
+    "dates in a zone": lambda: pd.Series(pd.to_datetime(["2020-01-02 03:04:05.5", None, "2021-03-04"],
+                                                        format="ISO8601")).dt.tz_localize("Europe/Paris"),
+    "durations": lambda: pd.Series(pd.to_timedelta(["1 days 02:00:00.5", None, "2 days"])),
+    "Arrow integers": lambda: pd.Series([1, None, 3], dtype="int64[pyarrow]"),
+    "categories of whole numbers": lambda: pd.Series([1, None, 3], dtype="category"),
+}
+CASES = [(name, "Text") for name in ACROSS_PARTITIONS] + [
+    ("categories of whole numbers", "Date Time"),
+    ("categories of texts", "Boolean"),
+]
+ACROSS_PARTITIONS["categories of texts"] = lambda: pd.Series(["a", None, ""], dtype="category")
+
+
+def across_partitions(name):
+    start = 10 * sorted(ACROSS_PARTITIONS).index(name)
+    return pd.DataFrame({"c": ACROSS_PARTITIONS[name](), "n": range(start, start + 3)})
+
+
+def same_as_pandas(res, got, df, target):
+    want = change(df.copy(), target)["c"]
+    assert str(res["c"].dtype) == str(got.dtype)
+    assert cells(got) == cells(want)
+    # Dask's texts are Arrow strings; other types are pandas' own.
+    if target != "Text":
+        assert str(got.dtype) == str(want.dtype)
+
+
+@pytest.mark.parametrize("name, target", CASES)
+def test_dask_writes_each_partition_as_pandas_writes_the_whole_column(name, target):
+    # pandas chooses how to write dates, durations and (before pandas 3)
+    # Arrow's integers from the whole column: a Dask partition wrote its
+    # midnight as a date alone, its whole day as days alone, its 3 as "3"
+    # beside pandas' "3.0". A categorical's truths kept a missing cell among
+    # objects where Dask declared truths, and its whole numbers were read as
+    # dates in microseconds (on pandas 3), which cut their nanoseconds.
+    df = across_partitions(name)
+    res = change(dd.from_pandas(df, npartitions=2), target)
+    same_as_pandas(res, res.compute()["c"], df, target)
+
+
+def test_dask_texts_of_the_whole_column_on_worker_processes(dask_client):
+    for name in ["dates", "durations", "Arrow integers"]:
+        df = across_partitions(name)
+        res = change(dd.from_pandas(df, npartitions=2), "Text")
+        same_as_pandas(res, dask_client.compute(res).result()["c"], df, "Text")
+
+
 @pytest.mark.slow
 def test_dates_on_spark_are_pandas_nanoseconds_in_the_sessions_zone(ps, spark):
     # Spark cast the instant to seconds (and "Integer" to whole seconds):
@@ -100,3 +157,4 @@ def test_a_spark_fill_of_truths_with_another_value_keeps_or_refuses(ps):
     for technique, value in [("custom", "0"), ("maximum", None)]:
         with pytest.raises(ValueError, match="does not fit the column 'b' on the SPARK engine"):
             fill(ps.from_pandas(blank), technique, ["b", "x"], value)
+
