@@ -158,3 +158,30 @@ def test_a_spark_fill_of_truths_with_another_value_keeps_or_refuses(ps):
         with pytest.raises(ValueError, match="does not fit the column 'b' on the SPARK engine"):
             fill(ps.from_pandas(blank), technique, ["b", "x"], value)
 
+
+@pytest.mark.slow
+def test_spark_reads_categories_by_their_values_and_dates_and_durations_as_pandas(ps):
+    # pandas-on-Spark holds a categorical's codes: "Decimal" gave the codes,
+    # "Text" wrote a missing cell as "None", "Boolean" read it as false.
+    # "Boolean" of dates and durations kept them, "Integer" of durations gave
+    # Spark's seconds and "Decimal" failed; pandas gives nanoseconds and truths.
+    df = pd.DataFrame({"c": pd.Series(["1", None, "3", ""], dtype="category"),
+                       "d": pd.to_datetime(["1970-01-01", None, "2021-03-04", "2020-01-02 03:04:05"], format="ISO8601"),
+                       "t": pd.to_timedelta(["1 days 02:00:00.5", "0s", "-1 days +00:00:00.000001", "2 days"]),
+                       "n": range(4)})
+    for target in ["Integer", "Decimal", "Boolean"]:
+        step = mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="t", COLUMN_TYPE=target)
+        got = WrangleC().run_step(ps.from_pandas(df), step)["t"].to_pandas()
+        want = WrangleC().run_step(df.copy(), step)["t"]
+        assert got.tolist() == want.tolist(), target
+    assert str(got.dtype) == "bool"
+    got = {t: change(ps.from_pandas(df), t)["c"].to_pandas() for t in ["Text", "Decimal", "Boolean"]}
+    assert cells(got["Text"]) == cells(change(df.copy(), "Text")["c"]) == ["1", None, "3", ""]
+    assert cells(got["Decimal"]) == [1.0, None, 3.0, None] and str(got["Decimal"].dtype) == "float64"
+    # pandas keeps the missing cell among objects; Spark in pandas' nullable truths.
+    assert cells(got["Boolean"]) == cells(change(df.copy(), "Boolean")["c"]) == [True, None, True, False]
+    assert str(got["Boolean"].dtype) == "boolean"
+    truths = WrangleC().run_step(ps.from_pandas(df), mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d",
+                                                        COLUMN_TYPE="Boolean"))["d"].to_pandas()
+    want = WrangleC().run_step(df.copy(), mk("CHANGE_COLUMN_TYPE", COLUMN_NAME="d", COLUMN_TYPE="Boolean"))["d"]
+    assert truths.tolist() == want.tolist() == [False, True, True, True] and str(truths.dtype) == "bool"

@@ -230,15 +230,27 @@ py::object astype_or_keep(py::handle column, const char* dtype) {
 }
 
 // pandas-on-Spark's to_numeric reads texts as 32-bit floats; this is its
-// reading in 64 bits: a text that is no number fails the job, as there.
+// reading in 64 bits: a text that is no number fails the job, as there,
+// and the empty text is a missing number, as pandas reads it.
 py::object spark_double(py::handle scol) {
   py::module_ f = mvl::imp("pyspark.sql.functions");
   py::object cast = scol.attr("cast")(py::str("double"));
-  py::object ok = scol.attr("isNull")().attr("__or__")(cast.attr("isNotNull")());
+  py::object ok = scol.attr("isNull")()
+                      .attr("__or__")(scol.attr("__eq__")(py::str("")))
+                      .attr("__or__")(cast.attr("isNotNull")());
   return f.attr("when")(f.attr("assert_true")(ok).attr("isNull")(), cast);
 }
 
 py::object spark_truth(py::handle scol) { return scol.attr("cast")(py::str("boolean")); }
+
+// column.spark.transform(fn), fn a Spark column's function of one Spark
+// column, named for Spark's plan.
+template <auto Fn>
+py::object spark_transformed(py::handle column, const char* name) {
+  py::object f = mvl::make_func(
+      {.name = name, .qualname = name, .module = "moravelcore.wrangle", .params = {"scol"}, .body = impl<Fn>});
+  return column.attr("spark").attr("transform")(f);
+}
 
 // A date's number is pandas' nanoseconds since 1970 of the date as pandas
 // shows it: pandas-on-Spark shows a Spark timestamp (an instant) at its
@@ -252,20 +264,25 @@ py::object spark_nanoseconds(py::handle scol) {
 }
 
 py::object date_nanoseconds(py::handle column) {
-  py::object f = mvl::make_func({.name = "_spark_nanoseconds",
-                                 .qualname = "_spark_nanoseconds",
-                                 .module = "moravelcore.wrangle",
-                                 .params = {"scol"},
-                                 .body = impl<&spark_nanoseconds>});
-  return column.attr("spark").attr("transform")(f);
+  return spark_transformed<&spark_nanoseconds>(column, "_spark_nanoseconds");
 }
 
-py::object whole_nanoseconds(py::handle scol, py::handle refusal) {
+// A duration's number is its nanoseconds, as pandas counts them: Spark's
+// day-time intervals hold microseconds, read as seconds with their
+// fraction (no time zone is involved).
+py::object duration_nanoseconds(py::handle scol) {
+  py::object seconds = scol.attr("cast")(py::str("interval second")).attr("cast")(py::str("decimal(38,6)"));
+  return seconds.attr("__mul__")(py::int_(1000000)).attr("cast")(py::str("bigint")).attr("__mul__")(py::int_(1000));
+}
+
+py::object whole_nanoseconds(py::handle scol, py::handle refusal, bool durations) {
   py::module_ f = mvl::imp("pyspark.sql.functions");
-  return f.attr("when")(scol.attr("isNull")(), f.attr("raise_error")(refusal)).attr("otherwise")(spark_nanoseconds(scol));
+  return f.attr("when")(scol.attr("isNull")(), f.attr("raise_error")(refusal))
+      .attr("otherwise")(durations ? duration_nanoseconds(scol) : spark_nanoseconds(scol));
 }
 
 bool naive_dates(py::handle dtype);
+bool durations(py::handle dtype);
 
 py::object to_numeric(py::handle column) {
   py::object dtype = column.attr("dtype");
@@ -275,12 +292,9 @@ py::object to_numeric(py::handle column) {
   // engine gives them where one is (the type is declared before any row is
   // read; floats would cut the nanoseconds past 2^53).
   if (naive_dates(dtype)) return date_nanoseconds(column).attr("astype")(py::str("Int64"));
-  py::object f = mvl::make_func({.name = "_spark_double",
-                                 .qualname = "_spark_double",
-                                 .module = "moravelcore.wrangle",
-                                 .params = {"scol"},
-                                 .body = impl<&spark_double>});
-  return column.attr("spark").attr("transform")(f);
+  if (durations(dtype))
+    return spark_transformed<&duration_nanoseconds>(column, "_spark_duration_nanoseconds").attr("astype")("Int64");
+  return spark_transformed<&spark_double>(column, "_spark_double");
 }
 
 // "Date Time": pandas-on-Spark holds dates as Spark timestamps, instants
@@ -298,6 +312,10 @@ py::object to_numeric(py::handle column) {
 
 bool naive_dates(py::handle dtype) {
   return py::isinstance(dtype, mvl::attr("numpy", "dtype")) && mvl::eq(dtype.attr("kind"), py::str("M"));
+}
+
+bool durations(py::handle dtype) {
+  return py::isinstance(dtype, mvl::attr("numpy", "dtype")) && mvl::eq(dtype.attr("kind"), py::str("m"));
 }
 
 // One batch converted as pandas converts the whole column: in the format
@@ -357,24 +375,67 @@ py::object to_date_time(py::handle column, py::handle name, py::handle type_text
   return transform_batch_as(column, bound, mvl::attr("numpy", "dtype")("datetime64[ns]"));
 }
 
+// A categorical's values: pandas-on-Spark holds its codes, and reads a
+// missing cell's code (-1) as a present number (to_numeric gave the codes)
+// and its astype(str) as the text "None".
+py::object categories_decoded(py::handle scol, py::handle categories, py::handle spark_type) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  py::list values;
+  for (py::handle v : categories) values.append(f.attr("lit")(v));
+  py::object out = f.attr("lit")(py::none());
+  // One array of the categories, not a branch each: a column has
+  // thousands of them.
+  if (py::len(values))
+    out = f.attr("when")(scol.attr("__ge__")(py::int_(0)), f.attr("array")(*values).attr("getItem")(scol));
+  return spark_type.is_none() ? out : out.attr("cast")(spark_type);
+}
+
+py::object decoded_categories(py::handle column) {
+  py::object categories = column.attr("dtype").attr("categories");
+  py::object spark_type = mvl::attr("pyspark.pandas.typedef.typehints", "as_spark_type")(
+      categories.attr("dtype"), py::arg("raise_error") = false);
+  py::object bound = mvl::attr("functools", "partial")(
+      this_module()("WrangleC").attr("_spark_categories_decoded"), py::arg("categories") = categories.attr("tolist")(),
+      py::arg("spark_type") = spark_type);
+  return column.attr("cat").attr("codes").attr("spark").attr("transform")(bound);
+}
+
+// pandas' truth of a date is that of its nanoseconds since 1970 as pandas
+// shows it (only 1970-01-01 00:00 is false), and NaT's is true; so for a
+// duration (only a zero one is false).
+py::object nonzero_or_missing(py::object nanoseconds, py::handle scol) {
+  py::module_ f = mvl::imp("pyspark.sql.functions");
+  return f.attr("when")(scol.attr("isNull")(), py::bool_(true)).attr("otherwise")(nanoseconds.attr("__ne__")(py::int_(0)));
+}
+
+py::object date_truths(py::handle scol) { return nonzero_or_missing(spark_nanoseconds(scol), scol); }
+py::object duration_truths(py::handle scol) { return nonzero_or_missing(duration_nanoseconds(scol), scol); }
+
 }  // namespace
 
-py::object spark_change_type(py::handle column, py::handle name, const std::string& kind,
+py::object spark_change_type(py::handle given, py::handle name, const std::string& kind,
                              py::handle type_text) {
+  py::object column = py::reinterpret_borrow<py::object>(given);
+  const bool categories = mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "CategoricalDtype"));
+  if (categories) column = decoded_categories(column);
   if (kind == "text") {
     // Missing cells stay missing instead of becoming the text "nan" (Spark's
     // where takes no other column of another type).
     return astype_or_keep(column, "str").attr("where")(column.attr("notnull")(), py::none());
   }
   if (kind == "integer") {
-    if (!naive_dates(column.attr("dtype"))) return column.attr("astype")(mvl::attr("builtins", "int"));
+    const bool of_durations = durations(column.attr("dtype"));
+    if (!naive_dates(column.attr("dtype")) && !of_durations)
+      return column.attr("astype")(mvl::attr("builtins", "int"));
     // pandas refuses a missing date, whose nanoseconds pandas-on-Spark
     // would hold as floats: refused when the frame computes, as on Dask.
+    // Spark's own cast gave seconds.
     std::string refusal = "CHANGE_COLUMN_TYPE to " + mvl::str(type_text) + " of the column " + mvl::repr(name) +
-                          ": a date is missing, and an Integer column holds no missing cell (fill them first, "
-                          "or use Decimal)";
+                          ": a " + (of_durations ? "duration" : "date") +
+                          " is missing, and an Integer column holds no missing cell (fill them first, or use Decimal)";
     py::object bound = mvl::attr("functools", "partial")(this_module()("WrangleC").attr("_spark_whole_nanoseconds"),
-                                                          py::arg("refusal") = py::str(refusal));
+                                                          py::arg("refusal") = py::str(refusal),
+                                                          py::arg("durations") = py::bool_(of_durations));
     return column.attr("spark").attr("transform")(bound).attr("astype")(mvl::attr("builtins", "int"));
   }
   if (kind == "number") return to_numeric(column);
@@ -386,16 +447,17 @@ py::object spark_change_type(py::handle column, py::handle name, const std::stri
   // missing cell ("Cannot convert integrals with missing values to bool"),
   // which kept the column's numbers: Spark's own cast gives their truths, in
   // pandas' nullable truths with the missing cell kept, as pandas gives them.
-  py::object converted = astype_or_keep(column, "bool");
   py::object dtype = column.attr("dtype");
+  if (naive_dates(dtype)) return spark_transformed<&date_truths>(column, "_spark_date_truths");
+  if (durations(dtype)) return spark_transformed<&duration_truths>(column, "_spark_duration_truths");
+  py::object converted = astype_or_keep(column, "bool");
+  // pandas reads a categorical's missing cell as missing, among objects:
+  // Spark holds no objects, and keeps it missing in pandas' nullable truths.
+  if (categories && !converted.is(column))
+    return converted.attr("where")(column.attr("notnull")(), py::none()).attr("astype")(py::str("boolean"));
   if (converted.is(column) && !py::isinstance(dtype, mvl::attr("numpy", "dtype")) &&
       dtype_is("is_numeric_dtype", dtype) && !dtype_is("is_bool_dtype", dtype)) {
-    py::object f = mvl::make_func({.name = "_spark_truth",
-                                   .qualname = "_spark_truth",
-                                   .module = "moravelcore.wrangle",
-                                   .params = {"scol"},
-                                   .body = impl<&spark_truth>});
-    return column.attr("spark").attr("transform")(f).attr("astype")("boolean");
+    return spark_transformed<&spark_truth>(column, "_spark_truth").attr("astype")("boolean");
   }
   if (converted.is(column)) return converted;
   return converted.attr("where")(column.attr("notnull")(), py::bool_(true));
@@ -475,7 +537,8 @@ py::object spark_mask(py::object mask) {
 
 void add_spark_types(mvl::ClassBuilder& cb) {
   cb.static_method("_spark_date_time_batch", {"part", "format", "name", "type_text"}, impl<&date_time_batch>);
-  cb.static_method("_spark_whole_nanoseconds", {"scol", "refusal"}, impl<&whole_nanoseconds>);
+  cb.static_method("_spark_whole_nanoseconds", {"scol", "refusal", "durations"}, impl<&whole_nanoseconds>);
+  cb.static_method("_spark_categories_decoded", {"scol", "categories", "spark_type"}, impl<&categories_decoded>);
 }
 
 }  // namespace mvl::wrangle
