@@ -212,6 +212,19 @@ def test_a_blank_cell_gives_what_pandas_own_method_gives(engine, st, idiom, colu
     same_frames(got, want)
 
 
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("blank", [None, np.nan], ids=["None", "NaN"])
+def test_text_extremes_of_a_group_of_blanks_are_missing(engine, blank):
+    df = pd.DataFrame({"g": ["x", "y", "x", "z", "y"], "c": ["b", blank, "a", "q", blank], "n": [1, 2, 3, 4, 5]})
+    got = run(engine, df, mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={
+        "n": ["min"], "c": ["max", "nunique", "min", "first"]})).sort_values("g", ignore_index=True)
+    assert list(got.columns) == ["g", "n_min", "c_max", "c_nunique", "c_min", "c_first"]
+    assert got["n_min"].tolist() == [1, 2, 4]
+    assert got["c_nunique"].tolist() == [2, 0, 1]
+    for name, want in [("c_max", ["b", None, "q"]), ("c_min", ["a", None, "q"]), ("c_first", ["b", None, "q"])]:
+        assert [None if pd.isna(v) else v for v in got[name]] == want, name
+
+
 # A file read into pandas' nullable or Arrow types (read_csv's
 # dtype_backend), row 1 blank: (id, dtype_backend, step, idiom).
 TYPED_CSV = "t,b,n\nab,True,1\n,,2\nc d,False,3\nab,True,4\n"

@@ -2,7 +2,9 @@
 // takes unless its own file says otherwise.
 #include "engines/engine.hpp"
 
-#include <cmath>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <mvl/files.hpp>
 #include <mvl/own_label.hpp>
@@ -287,57 +289,104 @@ py::object FrameEngine::sort(py::handle df, py::handle by, py::handle asc) const
 
 namespace {
 
-// The least or greatest present cell of a group, a missing cell where the
-// group has none.
-py::object present_extreme(py::handle cells, const char* how) {
-  py::object kept = cells.attr("dropna")();
-  if (py::len(kept) == 0) return mvl::steal(PyFloat_FromDouble(std::nan("")));
-  return kept.attr(how)();
-}
-
-py::object present_min(py::object cells) { return present_extreme(cells, "min"); }
-py::object present_max(py::object cells) { return present_extreme(cells, "max"); }
+// A min or max of an object column holding a blank: its place among the
+// result's columns, its column and what it asks.
+struct PresentExtreme {
+  Py_ssize_t at;
+  py::object column;
+  py::object how;
+};
 
 // pandas 2 compares every cell of an object column for its min and max, a
 // missing one too, and fails on a blank among texts ("agg function failed
 // [how->min,dtype->object]"), where numbers and pandas 3's texts skip
-// missing cells. Such a column's min and max skip them too, a group at a
-// time; every other column and aggregation is pandas' own.
-py::object present_min_max(py::handle frame, py::handle agg) {
-  if (!PyDict_Check(agg.ptr()) || !mvl::is_instance(frame, mvl::attr("pandas", "DataFrame")))
-    return py::reinterpret_borrow<py::object>(agg);
+// missing cells. Such a min or max is asked in the grouping of the whole
+// frame as a stand-in (one of the column's aggregations it does not ask
+// already: names stay unique), and replaced by the same grouping of the
+// column's present cells; a group without one gets a missing cell. Every
+// other column and aggregation is pandas' own.
+py::object present_min_max(py::handle frame, py::handle keys, py::handle agg,
+                           std::vector<PresentExtreme>& later) {
+  py::object same = py::reinterpret_borrow<py::object>(agg);
+  if (!PyDict_Check(agg.ptr()) || !PyList_Check(keys.ptr()) ||
+      !mvl::is_instance(frame, mvl::attr("pandas", "DataFrame")))
+    return same;
   py::object columns = frame.attr("columns");
+  if (!truthy(columns.attr("is_unique"))) return same;
   py::dict out;
-  bool changed = false;
+  Py_ssize_t at = 0;
   for (auto kv : py::reinterpret_borrow<py::dict>(agg)) {
     out[kv.first] = kv.second;
-    if (!PyList_Check(kv.second.ptr())) continue;
+    if (!PyList_Check(kv.second.ptr())) {
+      later.clear();
+      return same;
+    }
+    Py_ssize_t first = at;
+    at += PyList_GET_SIZE(kv.second.ptr());
     int has = PySequence_Contains(columns.ptr(), kv.first.ptr());
     if (has < 0) throw py::error_already_set();
     if (!has) continue;
     py::object column = frame[kv.first];
-    if (py::isinstance(column, mvl::attr("pandas", "DataFrame"))) continue;  // a label held twice
-    if (!mvl::eq(column.attr("dtype"), py::str("O")) || !truthy(column.attr("isna")().attr("any")())) continue;
+    if (!mvl::eq(column.attr("dtype"), py::str("O"))) continue;
+    std::vector<std::string> asked;
+    for (py::handle fn : kv.second) asked.push_back(PyUnicode_Check(fn.ptr()) ? mvl::str(fn) : std::string());
+    if (std::find(asked.begin(), asked.end(), "min") == asked.end() &&
+        std::find(asked.begin(), asked.end(), "max") == asked.end())
+      continue;
+    if (!truthy(column.attr("isna")().attr("any")())) continue;
+    std::vector<std::string> free;
+    // The cheapest last: taken first.
+    for (const char* stand_in : {"last", "first", "nunique", "count", "size"})
+      if (std::find(asked.begin(), asked.end(), stand_in) == asked.end()) free.push_back(stand_in);
     py::list fns;
-    bool asks = false;
-    for (py::handle fn : kv.second) {
-      if (mvl::eq(fn, py::str("min")))
-        fns.append(py::cpp_function(&present_min, py::name("min"))), asks = true;
-      else if (mvl::eq(fn, py::str("max")))
-        fns.append(py::cpp_function(&present_max, py::name("max"))), asks = true;
-      else
-        fns.append(fn);
+    for (size_t i = 0; i < asked.size(); ++i) {
+      py::object fn = py::reinterpret_borrow<py::list>(kv.second)[i];
+      if ((asked[i] == "min" || asked[i] == "max") && !free.empty()) {
+        later.push_back({first + (Py_ssize_t)i, py::reinterpret_borrow<py::object>(kv.first), fn});
+        fn = py::str(free.back());
+        free.pop_back();
+      }
+      fns.append(fn);
     }
-    if (asks) out[kv.first] = fns, changed = true;
+    out[kv.first] = fns;
   }
-  return changed ? py::object(out) : py::reinterpret_borrow<py::object>(agg);
+  return later.empty() ? same : py::object(out);
+}
+
+void set_present_min_max(py::handle frame, py::handle keys, py::object& res,
+                         const std::vector<PresentExtreme>& later) {
+  py::object index = res.attr("index");
+  for (size_t i = 0; i < later.size(); ++i) {
+    const PresentExtreme& e = later[i];
+    if (i > 0 && later[i - 1].column.is(e.column)) continue;  // made with the one before
+    // A column's extremes from one grouping of its present cells.
+    py::list hows;
+    for (size_t j = i; j < later.size() && later[j].column.is(e.column); ++j)
+      hows.append(later[j].how);
+    py::list need;
+    for (py::handle k : keys) need.append(k);
+    int has = PySequence_Contains(need.ptr(), e.column.ptr());
+    if (has < 0) throw py::error_already_set();
+    if (!has) need.append(e.column);
+    py::object present = frame.attr("loc")[py::make_tuple(frame[e.column].attr("notna")(), need)];
+    py::object cells =
+        present.attr("groupby")(keys)[e.column].attr("agg")(hows).attr("reindex")(index);
+    py::object every = py::slice(py::none(), py::none(), py::none());
+    for (size_t j = i; j < later.size() && later[j].column.is(e.column); ++j) {
+      py::object got = cells.attr("iloc")[py::make_tuple(every, py::int_(j - i))];
+      res.attr("isetitem")(later[j].at, got.attr("to_numpy")());
+    }
+  }
 }
 
 }  // namespace
 
 py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const {
   py::object frame = same_zero_keys(df, keys, &same_zeros);
-  py::object res = frame.attr("groupby")(keys).attr("agg")(present_min_max(frame, agg));
+  std::vector<PresentExtreme> later;
+  py::object asked = present_min_max(frame, keys, agg, later);
+  py::object res = frame.attr("groupby")(keys).attr("agg")(asked);
+  set_present_min_max(frame, keys, res, later);
   res.attr("columns") = flat;
   return res.attr("reset_index")();
 }
