@@ -566,18 +566,21 @@ py::object direct_mask(py::handle node, const py::dict& columns) {
   // Equality alone for texts: an order between objects may fail, which
   // pandas reports in its own words.
   if (refs == 0 || (!numbers && !(texts && refs == 1 && (op == Py_EQ || op == Py_NE)))) return {};
-  // pandas' evaluation reads == and != between a column and a written text
-  // as isin and its inverse: a missing text is unequal (the column's own
-  // operator makes it missing, which dropped the row under !=).
-  if (texts && pandas_texts >= 0) {
-    py::list written;
-    written.append(values[1 - pandas_texts]);
-    py::object hits = values[pandas_texts].attr("isin")(written);
-    return op == Py_EQ ? hits : hits.attr("__invert__")();
-  }
   PyObject* r = PyObject_RichCompare(values[0].ptr(), values[1].ptr(), op);
   if (!r) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(r);
+  py::object truths = py::reinterpret_steal<py::object>(r);
+  // pandas' evaluation reads == and != between a column and a written text
+  // as isin and its inverse: a missing text is unequal. The column's own
+  // operator makes it missing (which dropped the row under !=), so its
+  // missing truths are filled with isin's answer; isin itself hashes every
+  // text, five times the operator.
+  if (texts && pandas_texts >= 0) {
+    py::object filled =
+        truths.attr("to_numpy")(py::arg("dtype") = "bool", py::arg("na_value") = py::bool_(op == Py_NE));
+    return mvl::attr("pandas", "Series")(filled, py::arg("index") = truths.attr("index"),
+                                         py::arg("name") = truths.attr("name"), py::arg("copy") = false);
+  }
+  return truths;
 }
 
 }  // namespace
