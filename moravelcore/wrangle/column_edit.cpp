@@ -31,6 +31,20 @@ py::object delete_columns(py::handle df, py::handle step) {
   return df.attr("drop")(py::arg("columns") = whole_labels(df, names, true));
 }
 
+}  // namespace
+
+void refuse_spark_tuple_name(py::handle df, py::handle name, std::string_view kind, std::string_view key,
+                             std::string_view example) {
+  if (!PyTuple_Check(name.ptr()) || std::string_view(frame_engine(df).name()) != "SPARK") return;
+  py::object columns = df.attr("columns");
+  if (mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex"))) return;
+  mvl::type_error(std::string(kind) + " step parameter " + std::string(key) + " " + mvl::repr(name) +
+                  " is a tuple, which labels a column of several levels, and the frame's columns have one level "
+                  "on the SPARK engine; give the new name as a text, such as " + std::string(example));
+}
+
+namespace {
+
 py::object rename_column(py::handle df, py::handle step) {
   py::dict m;
   py::object from = param(step, "FROM_COLUMN_NAME");
@@ -39,12 +53,7 @@ py::object rename_column(py::handle df, py::handle step) {
   // pandas labels the one column by the tuple among one-level columns;
   // pandas-on-Spark reads a tuple label as levels ("Type <class 'tuple'> was
   // not understood").
-  py::object to = m[from];
-  if (PyTuple_Check(to.ptr()) && std::string_view(frame_engine(df).name()) == "SPARK" &&
-      !mvl::is_instance(columns, mvl::loaded("pandas").attr("MultiIndex")))
-    mvl::type_error("RENAME_COLUMN step parameter TO_COLUMN_NAME " + mvl::repr(to) +
-                    " is a tuple, which labels a column of several levels, and the frame's columns have one level "
-                    "on the SPARK engine; give the new name as a text, such as 'unit_price'");
+  refuse_spark_tuple_name(df, m[from], "RENAME_COLUMN", "TO_COLUMN_NAME", "'unit_price'");
   // The frame is left as it was, as a rename of an absent column always has; the user hears
   // that nothing was renamed.
   int has = PySequence_Contains(columns.ptr(), from.ptr());

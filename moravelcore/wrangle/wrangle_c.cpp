@@ -160,6 +160,15 @@ void refuse_names_of_another_kind(py::handle df, py::handle names, std::string_v
 // DELETE_COLUMNS, RENAME_COLUMN and HANDLE_MISSING take such a name for every
 // column under it; ONE_HOT and SPLIT_COLUMN take no frame of several levels.
 void check_first_level_names(py::handle df, py::handle step, std::string_view kind) {
+  if (kind == "RUN_FORMULA") {
+    // pandas-on-Spark wrote ('m',) over the column 'm', and failed on a
+    // longer tuple in an assertion.
+    py::object params = step.attr(mvl::name<"step_params">());
+    py::object k = param_key("NEW_COLUMN_NAME");
+    if (!params.is_none() && params.contains(k))
+      refuse_spark_tuple_name(df, params[k], kind, "NEW_COLUMN_NAME", "'total'");
+    return;
+  }
   if (kind == "DELETE_COLUMNS" || kind == "HANDLE_MISSING") {
     // One label (NaN, pandas' NA, a truth, a number, a byte text, a date) as
     // the list that labels no column is named as any column the frame lacks:
@@ -172,8 +181,23 @@ void check_first_level_names(py::handle df, py::handle step, std::string_view ki
     py::object columns = df.attr(mvl::name<"columns">());
     // A tuple in the list, on columns of one level, is a label only where
     // the frame holds it (pandas: "[('m', 'x')] not found in axis").
-    if (PyList_Check(v.ptr()) && !mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">())))
-      refuse_first_level_names(df, v, kind);
+    // On columns of one level, a listed name the frame lacks is named as
+    // pandas names it, on every engine: pandas-on-Spark dropped the others
+    // of a tuple and said nothing of the one it lacks, and failed on None
+    // ("object of type 'NoneType' has no len()").
+    py::object names = listed_names(df, v);
+    if (PyList_Check(names.ptr()) &&
+        !mvl::is_instance(columns, mvl::loaded("pandas").attr(mvl::name<"MultiIndex">()))) {
+      refuse_first_level_names(df, names, kind);
+      for (py::handle c : names) {
+        int has = PySequence_Contains(columns.ptr(), c.ptr());
+        if (has < 0) {
+          mvl::clear_only(PyExc_TypeError);  // unhashable: the step's own error follows
+          continue;
+        }
+        if (has == 0) mvl::key_error(py::str(missing_column_text(c, columns)));
+      }
+    }
     if (!single_label(v)) return;
     int present = PySequence_Contains(columns.ptr(), v.ptr());
     if (present < 0) throw py::error_already_set();
@@ -269,6 +293,7 @@ py::object run_step(py::handle self, py::handle df_arg, py::handle step) {
       if (std::string_view(d.kind) == "RUN_CODE") return checked_on_workers(std::move(out), true, {});
       return out;
     }
+    check_first_level_names(df, step, d.kind);
     py::object code = py::str("");
     py::object params = step.attr(mvl::name<"step_params">());
     py::object key = param_key("UDF_DEF_CODE_LIST");

@@ -271,6 +271,12 @@ MEANS_NOTHING = [
     (mk("RUN_FILTER", FILTER_EXPRESSION="zz > 1"), NameError,
      "RUN_FILTER step parameter FILTER_EXPRESSION 'zz > 1' uses a name that is no column: write a column as col[name] "
      "and a text in quotes ('text') (name 'zz' is not defined)"),
+    # pandas-on-Spark dropped 'm' of the tuple and said nothing of 'x', and failed on None ("object of type
+    # 'NoneType' has no len()")
+    (mk("DELETE_COLUMNS", COLUMN_LIST=("m", "x")), KeyError,
+     "no column 'x'; the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("DELETE_COLUMNS", COLUMN_LIST=["m", None]), KeyError,
+     "no column None; the columns are 'city', 'spend', 'kind', 'm'"),
 ]
 WRONG_KIND += MEANS_NOTHING
 WRONG_KIND_IDS = [f"{s.step_type.value}-{i}" for i, (s, _, _) in enumerate(WRONG_KIND)]
@@ -302,7 +308,7 @@ def test_a_name_or_value_that_can_mean_nothing_is_refused_alike_on_every_engine(
 
 # Every row on Dask, three on Spark
 @pytest.mark.parametrize("engine, row", [("dask", i) for i in range(len(MEANS_NOTHING))] +
-                         [pytest.param("spark", i, marks=pytest.mark.slow) for i in (0, 3, 10)])
+                         [pytest.param("spark", i, marks=pytest.mark.slow) for i in (0, 3, 10, -2, -1)])
 def test_a_missing_name_or_fill_and_a_mapping_of_columns_are_refused_alike_on_every_engine(request, wc, engine, row):
     step, exc, message = MEANS_NOTHING[row]
     with pytest.raises(exc) as e:
@@ -460,6 +466,10 @@ ON_SPARK = [
     (mk("RENAME_COLUMN", FROM_COLUMN_NAME="m", TO_COLUMN_NAME=("m",)), TypeError,
      "RENAME_COLUMN step parameter TO_COLUMN_NAME ('m',) is a tuple, which labels a column of several levels, and the "
      "frame's columns have one level on the SPARK engine; give the new name as a text, such as 'unit_price'"),
+    # pandas-on-Spark wrote the formula over the column 'm' and said it succeeded
+    (mk("RUN_FORMULA", NEW_COLUMN_NAME=("m",), FORMULA_EXPRESSION="col[spend] * 2"), TypeError,
+     "RUN_FORMULA step parameter NEW_COLUMN_NAME ('m',) is a tuple, which labels a column of several levels, and the "
+     "frame's columns have one level on the SPARK engine; give the new name as a text, such as 'total'"),
 ]
 
 
