@@ -227,13 +227,23 @@ class MVLEng(str, _enum.Enum):
         """
     @staticmethod
     def full_class_name(o: object) -> str:
-        """The module-qualified name of the class of o ("pandas.core.frame.DataFrame"); the class name
-        alone for a built-in type.
+        """The module-qualified name of the class of o, as the class's __module__ gives it (a pandas
+        DataFrame: "pandas.core.frame.DataFrame" on pandas 2, "pandas.DataFrame" on pandas 3); the
+        class name alone for a built-in type.
+        Example:
+            from fractions import Fraction
+            MVLEng.full_class_name(Fraction(1, 2)), MVLEng.full_class_name(3)  # ('fractions.Fraction', 'int')
         """
     @staticmethod
     def get_eng(df: _Frame) -> MVLEng:
         """The engine of the data frame df, from its class's module and name. Raises AttributeError
         "DataFrame type ... unknown." for an object of no engine.
+        Example:
+            MVLEng.get_eng(pd.DataFrame({"a": [1]}))  # MVLEng.PANDAS
+            try:
+                MVLEng.get_eng([1, 2])
+            except AttributeError as e:
+                print(str(e).splitlines()[0])
         """
 
 

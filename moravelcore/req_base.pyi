@@ -179,36 +179,57 @@ class EngConf:
     engine: MVLEng | None
     def __init__(self, engine: MVLEng | None = None) -> None: ...
     def to_dict(self) -> dict[str, str]:
-        """The configuration as a dict: {"engine": the engine's text}."""
+        """The configuration as a dict: {"engine": the engine's text}.
+        Example:
+            SparkEngConf().to_dict(), EngConfFactory.create({"engine": "dask"}).to_dict()  # ({'engine': 'SPARK'}, {'engine': 'DASK'})
+        """
 
 
 class AutoEngConf(EngConf):
-    """The engine configuration of MVLEng.AUTO: AutoEngConf() takes no arguments."""
+    """The engine configuration of MVLEng.AUTO: AutoEngConf() takes no arguments.
+    Example:
+        AutoEngConf().engine, AutoEngConf().to_dict()  # (MVLEng.AUTO, {'engine': 'AUTO'})
+    """
     def __init__(self) -> None: ...
 
 
 class PandasEngConf(EngConf):
-    """The engine configuration of MVLEng.PANDAS: PandasEngConf() takes no arguments."""
+    """The engine configuration of MVLEng.PANDAS: PandasEngConf() takes no arguments.
+    Example:
+        PandasEngConf().engine, PandasEngConf().to_dict()  # (MVLEng.PANDAS, {'engine': 'PANDAS'})
+    """
     def __init__(self) -> None: ...
 
 
 class DaskEngConf(EngConf):
-    """The engine configuration of MVLEng.DASK: DaskEngConf() takes no arguments."""
+    """The engine configuration of MVLEng.DASK: DaskEngConf() takes no arguments.
+    Example:
+        DaskEngConf().engine, DaskEngConf().to_dict()  # (MVLEng.DASK, {'engine': 'DASK'})
+    """
     def __init__(self) -> None: ...
 
 
 class RapidsEngConf(EngConf):
-    """The engine configuration of MVLEng.RAPIDS: RapidsEngConf() takes no arguments."""
+    """The engine configuration of MVLEng.RAPIDS: RapidsEngConf() takes no arguments.
+    Example:
+        RapidsEngConf().engine, RapidsEngConf().to_dict()  # (MVLEng.RAPIDS, {'engine': 'RAPIDS'})
+    """
     def __init__(self) -> None: ...
 
 
 class RapidsDaskEngConf(EngConf):
-    """The engine configuration of MVLEng.RAPIDS_DASK: RapidsDaskEngConf() takes no arguments."""
+    """The engine configuration of MVLEng.RAPIDS_DASK: RapidsDaskEngConf() takes no arguments.
+    Example:
+        RapidsDaskEngConf().engine, RapidsDaskEngConf().to_dict()  # (MVLEng.RAPIDS_DASK, {'engine': 'RAPIDS_DASK'})
+    """
     def __init__(self) -> None: ...
 
 
 class SparkEngConf(EngConf):
-    """The engine configuration of MVLEng.SPARK: SparkEngConf() takes no arguments."""
+    """The engine configuration of MVLEng.SPARK: SparkEngConf() takes no arguments.
+    Example:
+        SparkEngConf().engine, SparkEngConf().to_dict()  # (MVLEng.SPARK, {'engine': 'SPARK'})
+    """
     def __init__(self) -> None: ...
 
 
@@ -223,6 +244,10 @@ class EngConfFactory:
         """An engine configuration from value: an EngConf as it is; an MVLEng member, its text (any case) or
         a dict {"engine": ...} gives the matching class; None gives AutoEngConf(). Raises ValueError
         "... is not a valid EngConf" for an unknown engine.
+        Example:
+            EngConfFactory.create("rapids_dask").engine, type(EngConfFactory.create(None)).__name__  # (MVLEng.RAPIDS_DASK, 'AutoEngConf')
+            conf = PandasEngConf()
+            EngConfFactory.create(conf) is conf, EngConfFactory.create({"engine": "SPARK"}).engine  # (True, MVLEng.SPARK)
         """
 
 

@@ -13,6 +13,9 @@ class StepType(str, _enum.Enum):
     """The kinds of a recorded step. A member is its own text ("SORT"), which the step dictionary, the
     worksheet file and the Worker Node's requests hold; kinds beginning with "NODE_" run only on a
     Worker Node.
+    Example:
+        StepType.SORT.value, StepType("RUN_FILTER")  # ('SORT', StepType.RUN_FILTER)
+        Step(StepType.SORT, {StepParam.COLUMN_LIST: ["spend"]}).step_type  # StepType.SORT
 
     What each kind's step does, and the StepParam keys its parameter map needs and may hold besides
     (Step.validate_step checks them):
@@ -444,6 +447,8 @@ class Step:
     def remove_code_comments(code: str) -> str:
         """The code without its comments: lines that are only a comment go, the rest of each line loses what
         follows its first #, and each line its leading blanks.
+        Example:
+            Step.remove_code_comments("# totals\\n  x = 1  # one\\ny = 2")  # 'x = 1  \\ny = 2\\n'
         """
     @staticmethod
     def get_method_name_in_code(code: str, can_start_with_underscore: bool = True) -> str:
@@ -488,4 +493,7 @@ class Step:
         """
     @staticmethod
     def rename_col_for_spark(col_name: str) -> str:
-        """A column name as Spark's reader makes it: "Unnamed: 3" becomes "_c3"; other names are kept."""
+        """A column name as Spark's reader makes it: "Unnamed: 3" becomes "_c3"; other names are kept.
+        Example:
+            Step.rename_col_for_spark("Unnamed: 3"), Step.rename_col_for_spark("spend")  # ('_c3', 'spend')
+        """

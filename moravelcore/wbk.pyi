@@ -43,7 +43,10 @@ _Frame: TypeAlias = "_PandasDataFrame | _DaskDataFrame | _RapidsDataFrame | _Rap
 
 
 class ActivityType(str, _enum.Enum):
-    """The kind of an activity log entry: SYS_LOG (written by the system) or COMMENT (a user's)."""
+    """The kind of an activity log entry: SYS_LOG (written by the system) or COMMENT (a user's).
+    Example:
+        ActivityType.COMMENT.value, ActivityType("SYS_LOG")  # ('COMMENT', ActivityType.SYS_LOG)
+    """
     SYS_LOG = 'SYS_LOG'
     COMMENT = 'COMMENT'
     @classmethod
@@ -103,10 +106,17 @@ class ActivityLog:
         """
     @property
     def is_comment(self) -> bool:
-        """True for a user's comment (activity_type COMMENT)."""
+        """True for a user's comment (activity_type COMMENT).
+        Example:
+            note = ActivityLog(ActivityState.SUCCESSFUL, "Checked the totals", ActivityType.COMMENT, "ann")
+            note.is_comment, note.is_sys_log  # (True, False)
+        """
     @property
     def is_sys_log(self) -> bool:
-        """True for an entry the system wrote (activity_type SYS_LOG)."""
+        """True for an entry the system wrote (activity_type SYS_LOG).
+        Example:
+            ActivityLog(ActivityState.SUCCESSFUL, "Loaded customers", ActivityType.SYS_LOG, "ann").is_sys_log  # True
+        """
 
 
 class ColViewStat:
@@ -129,6 +139,10 @@ class ColViewStat:
         A col_name in a saved date or duration form is that date or duration again (ValueError when the
         form cannot be read), and one written as a list (a label of two-level columns) the tuple of its parts.
         Raises TypeError for a value that is neither a dict nor None.
+        Example:
+            view = ColViewStat.create_from_dict({"col_name": "spend", "width": 90})
+            view.col_name, view.width, view.is_hidden, view.view_index  # ('spend', 90, False, None)
+            ColViewStat.create_from_dict({"col_name": ["2024", "spend"]}).col_name  # ('2024', 'spend')
         """
 
 
@@ -156,6 +170,10 @@ class SamplingSettings:
     def create_from_dict(sampling_settings_dict: dict[Any, Any] | None) -> SamplingSettings:
         """New settings from their dict in the worksheet JSON (None gives the defaults). Raises TypeError for
         a value that is not a plain dict or None.
+        Example:
+            s = SamplingSettings.create_from_dict({"total_rows": 1000, "sampling_technique": "Top", "sample_size_app": 100})
+            s.total_rows, s.sampling_technique, s.sample_size_app  # (1000, 'Top', 100)
+            SamplingSettings.create_from_dict(None) == SamplingSettings()  # True
         """
     @staticmethod
     def create_empty() -> SamplingSettings:
@@ -200,6 +218,12 @@ class SamplingSettings:
     def change_with_sample_size_node(self, sample_size_node: int, round_rows: bool = True) -> None:
         """Sets the Worker Node sample to sample_size_node rows (rounded to a readable number when
         round_rows).
+        Example:
+            s = SamplingSettings(total_rows=10000000)
+            s.change_with_sample_size_node(1234567)
+            s.sample_size_node  # 1200000
+            s.change_with_sample_size_node(1234567, round_rows=False)
+            s.sample_size_node  # 1234567
         """
     def create_eng_conf(self) -> EngConf:
         """The engine configuration of the chosen engine (an EngConf of req_base).

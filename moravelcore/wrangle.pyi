@@ -68,10 +68,15 @@ class WrangleC:
     def get_eng(df: _Frame) -> MVLEng:
         """The engine of a data frame (MVLEng: PANDAS, DASK, SPARK, RAPIDS or RAPIDS_DASK), from its class.
         Raises for an object that is no data frame of a supported engine.
+        Example:
+            WrangleC.get_eng(pd.DataFrame({"a": [1]}))  # MVLEng.PANDAS
         """
     def populate_arr_f(self) -> None:
         """Fills arr_f with the formula catalogue (WrangleC2.arr_fn) as MVLFunction records, ordered by name.
         The constructor calls it.
+        Example:
+            w = WrangleC()
+            w.arr_f[0].name, len(w.arr_f) == len(WrangleC2.arr_fn)  # ('ABS', True)
         """
     def populate_arr_udf_related(self) -> None:
         """Reads the UDF folder (~/moravel/udf, its *.py files): arr_udf gets an MVLFunction record of each valid
@@ -99,6 +104,9 @@ class WrangleC:
     def remove_indents(code: str) -> str:
         """The code with the indentation of its first function definition removed from every line it prefixes,
         so that a function copied from inside a class or block runs at the top level.
+        Example:
+            code = "    def double(x):\\n        return x * 2\\n"
+            WrangleC.remove_indents(code)  # 'def double(x):\\n    return x * 2\\n'
         """
     @staticmethod
     def sample(df: _FrameT, sampling_method: _SamplingMethod | None = 'ALL', sample_size: int | None = 50000) -> _FrameT:
@@ -209,4 +217,10 @@ class WrangleC:
         """Compares a worksheet's current steps with its new list, as the Worker Node sync does. Returns
         (any_node, to_run, rerun): whether the new list needs a node, whether the node must run it, and whether
         it must run from the start (a current step was changed or removed) rather than run the added ones.
+        Example:
+            sort = Step(StepType.SORT, {StepParam.COLUMN_LIST: ["spend"]})
+            sql = Step(StepType.NODE_RUN_SQL, {StepParam.CODE_BLOCK: "select 1", StepParam.TABLE_NAME: "t"})
+            WrangleC.analyze_node_sync_steps([sort], [sort])  # (False, False, False)
+            WrangleC.analyze_node_sync_steps([sort], [sort, sql])  # (True, True, False)
+            WrangleC.analyze_node_sync_steps([sort, sql], [sql])  # (True, True, True)
         """

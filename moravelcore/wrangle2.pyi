@@ -4891,12 +4891,23 @@ class WrangleC2:
         """value as a column of length rows: a column (anything with a dtype) as it is, made dates when
         dtype starts with "datetime"; any other value as a constant column of dtype (object when
         dtype is empty) on pdx's Series.
+        Example:
+            WrangleC2.get_column(pd, 3, "int64", 5).tolist()  # [5, 5, 5]
+            WrangleC2.get_column(pd, 2, "datetime64[ns]", "2024-01-05").dt.day.tolist()  # [5, 5]
+            spend = pd.Series([1.5, 2.0])
+            WrangleC2.get_column(pd, 2, "float64", spend) is spend  # True
         """
     @staticmethod
     def get_column_n(pdx: _types.ModuleType, length: int, value: object) -> Any:
-        """value as it is: a number column form takes a column or a scalar alike."""
+        """value as it is: a number column form takes a column or a scalar alike.
+        Example:
+            WrangleC2.get_column_n(pd, 3, 5), WrangleC2.get_column_n(pd, 2, pd.Series([1, 2])).tolist()  # (5, [1, 2])
+        """
     @staticmethod
     def get_pdx(engine: MVLEng, /) -> _types.ModuleType:
-        """The frame library the column forms build on for engine: pandas."""
+        """The frame library the column forms build on for engine: pandas.
+        Example:
+            WrangleC2.get_pdx(MVLEng.PANDAS) is pd  # True
+        """
 
 PATTERN_TIME_LIMIT: float

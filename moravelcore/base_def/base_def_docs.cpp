@@ -97,12 +97,22 @@ void add_base_def_docs(py::module_& m) {
              "    MVLEng.get_eng(pd.DataFrame())  # MVLEng.PANDAS\n"
              "    MVLEng.from_value(\"DASK\") is MVLEng.DASK  # True"},
             {"full_class_name",
-             "The module-qualified name of the class of o (\"pandas.core.frame.DataFrame\"); the class "
-             "name\n"
-             "alone for a built-in type."},
+             "The module-qualified name of the class of o, as the class's __module__ gives it (a pandas\n"
+             "DataFrame: \"pandas.core.frame.DataFrame\" on pandas 2, \"pandas.DataFrame\" on pandas 3); the\n"
+             "class name alone for a built-in type.\n"
+             "Example:\n"
+             "    from fractions import Fraction\n"
+             "    MVLEng.full_class_name(Fraction(1, 2)), MVLEng.full_class_name(3)  # ('fractions.Fraction', "
+             "'int')"},
             {"get_eng",
              "The engine of the data frame df, from its class's module and name. Raises AttributeError\n"
-             "\"DataFrame type ... unknown.\" for an object of no engine."}});
+             "\"DataFrame type ... unknown.\" for an object of no engine.\n"
+             "Example:\n"
+             "    MVLEng.get_eng(pd.DataFrame({\"a\": [1]}))  # MVLEng.PANDAS\n"
+             "    try:\n"
+             "        MVLEng.get_eng([1, 2])\n"
+             "    except AttributeError as e:\n"
+             "        print(str(e).splitlines()[0])"}});
   document(m.attr("MVLConn"),
            {{"",
              "The kinds of data source and target a connection configuration names (DISK_FILE, "

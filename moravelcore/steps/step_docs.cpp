@@ -154,7 +154,10 @@ std::string step_type_doc() {
   std::string d =
       "The kinds of a recorded step. A member is its own text (\"SORT\"), which the step dictionary, the\n"
       "worksheet file and the Worker Node's requests hold; kinds beginning with \"NODE_\" run only on a\n"
-      "Worker Node.\n\n"
+      "Worker Node.\n"
+      "Example:\n"
+      "    StepType.SORT.value, StepType(\"RUN_FILTER\")  # ('SORT', StepType.RUN_FILTER)\n"
+      "    Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"spend\"]}).step_type  # StepType.SORT\n\n"
       "What each kind's step does, and the StepParam keys its parameter map needs and may hold besides\n"
       "(Step.validate_step checks them):\n";
   for (int k = 0; k < KIND_COUNT; ++k) {
@@ -247,7 +250,10 @@ void add_step_docs(mvl::ClassBuilder& b) {
                "(True, False)");
   b.member_doc("remove_code_comments",
                "The code without its comments: lines that are only a comment go, the rest of each line loses what\n"
-               "follows its first #, and each line its leading blanks.");
+               "follows its first #, and each line its leading blanks.\n"
+               "Example:\n"
+               "    Step.remove_code_comments(\"# totals\\n  x = 1  # one\\ny = 2\")  # "
+               "'x = 1  \\ny = 2\\n'");
   b.member_doc("get_method_name_in_code",
                "The name of the first function the code defines (\"def name(\"), comments removed; \"\" when it\n"
                "defines none. With can_start_with_underscore false, names beginning with _ are passed over.\n"
@@ -285,7 +291,10 @@ void add_step_docs(mvl::ClassBuilder& b) {
                "    [Step.get_developer_friendly_type(t) for t in (\"Text\", \"Decimal\")]  # ['String', "
                "'Double']");
   b.member_doc("rename_col_for_spark",
-               "A column name as Spark's reader makes it: \"Unnamed: 3\" becomes \"_c3\"; other names are kept.");
+               "A column name as Spark's reader makes it: \"Unnamed: 3\" becomes \"_c3\"; other names are kept.\n"
+               "Example:\n"
+               "    Step.rename_col_for_spark(\"Unnamed: 3\"), Step.rename_col_for_spark(\"spend\")  # "
+               "('_c3', 'spend')");
 }
 
 }  // namespace mvl::steps

@@ -9,7 +9,10 @@ namespace mvl::wbk {
 void add_wbk_docs(py::module_& m) {
   document(m.attr("ActivityType"),
            {{"",
-             "The kind of an activity log entry: SYS_LOG (written by the system) or COMMENT (a user's)."}});
+             "The kind of an activity log entry: SYS_LOG (written by the system) or COMMENT (a user's).\n"
+             "Example:\n"
+             "    ActivityType.COMMENT.value, ActivityType(\"SYS_LOG\")  # ('COMMENT', "
+             "ActivityType.SYS_LOG)"}});
   document(m.attr("ActivityState"),
            {{"",
              "How the activity of a log entry went: IN_PROGRESS, SUCCESSFUL, WARNING or ERROR (the log's "
@@ -43,8 +46,15 @@ void add_wbk_docs(py::module_& m) {
              "\"ann\")\n"
              "    entry.belongs_to(\"ann\"), entry.belongs_to(\"bob\"), entry.is_comment  # (True, False, "
              "True)"},
-            {"is_comment", "True for a user's comment (activity_type COMMENT)."},
-            {"is_sys_log", "True for an entry the system wrote (activity_type SYS_LOG)."}});
+            {"is_comment", "True for a user's comment (activity_type COMMENT).\n"
+                           "Example:\n"
+                           "    note = ActivityLog(ActivityState.SUCCESSFUL, \"Checked the totals\", "
+                           "ActivityType.COMMENT, \"ann\")\n"
+                           "    note.is_comment, note.is_sys_log  # (True, False)"},
+            {"is_sys_log", "True for an entry the system wrote (activity_type SYS_LOG).\n"
+                           "Example:\n"
+                           "    ActivityLog(ActivityState.SUCCESSFUL, \"Loaded customers\", "
+                           "ActivityType.SYS_LOG, \"ann\").is_sys_log  # True"}});
   document(m.attr("ColViewStat"),
            {{"",
              "How the App shows one column: ColViewStat(col_name, view_index, is_hidden, is_selected, "
@@ -61,7 +71,13 @@ void add_wbk_docs(py::module_& m) {
              "when the\n"
              "form cannot be read), and one written as a list (a label of two-level columns) the tuple of "
              "its parts.\n"
-             "Raises TypeError for a value that is neither a dict nor None."}});
+             "Raises TypeError for a value that is neither a dict nor None.\n"
+             "Example:\n"
+             "    view = ColViewStat.create_from_dict({\"col_name\": \"spend\", \"width\": 90})\n"
+             "    view.col_name, view.width, view.is_hidden, view.view_index  # ('spend', 90, False, "
+             "None)\n"
+             "    ColViewStat.create_from_dict({\"col_name\": [\"2024\", \"spend\"]}).col_name  # ('2024', "
+             "'spend')"}});
   document(m.attr("SamplingSettings"),
            {{"",
              "How much of a worksheet's table is sampled: the total rows, the sample held in the App\n"
@@ -78,7 +94,12 @@ void add_wbk_docs(py::module_& m) {
             {"create_from_dict",
              "New settings from their dict in the worksheet JSON (None gives the defaults). Raises "
              "TypeError for\n"
-             "a value that is not a plain dict or None."},
+             "a value that is not a plain dict or None.\n"
+             "Example:\n"
+             "    s = SamplingSettings.create_from_dict({\"total_rows\": 1000, \"sampling_technique\": "
+             "\"Top\", \"sample_size_app\": 100})\n"
+             "    s.total_rows, s.sampling_technique, s.sample_size_app  # (1000, 'Top', 100)\n"
+             "    SamplingSettings.create_from_dict(None) == SamplingSettings()  # True"},
             {"create_empty",
              "New settings with no row counts and every other field at its default.\n"
              "Example:\n"
@@ -116,7 +137,13 @@ void add_wbk_docs(py::module_& m) {
              "    s.sample_size_app  # 120000"},
             {"change_with_sample_size_node",
              "Sets the Worker Node sample to sample_size_node rows (rounded to a readable number when\n"
-             "round_rows)."},
+             "round_rows).\n"
+             "Example:\n"
+             "    s = SamplingSettings(total_rows=10000000)\n"
+             "    s.change_with_sample_size_node(1234567)\n"
+             "    s.sample_size_node  # 1200000\n"
+             "    s.change_with_sample_size_node(1234567, round_rows=False)\n"
+             "    s.sample_size_node  # 1234567"},
             {"create_eng_conf",
              "The engine configuration of the chosen engine (an EngConf of req_base).\n"
              "Example:\n"

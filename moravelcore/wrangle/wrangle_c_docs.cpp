@@ -13,10 +13,15 @@ struct WrangleCDoc {
 constexpr WrangleCDoc kWrangleCDocs[] = {
     {"get_eng",
      "The engine of a data frame (MVLEng: PANDAS, DASK, SPARK, RAPIDS or RAPIDS_DASK), from its class.\n"
-     "Raises for an object that is no data frame of a supported engine."},
+     "Raises for an object that is no data frame of a supported engine.\n"
+     "Example:\n"
+     "    WrangleC.get_eng(pd.DataFrame({\"a\": [1]}))  # MVLEng.PANDAS"},
     {"populate_arr_f",
      "Fills arr_f with the formula catalogue (WrangleC2.arr_fn) as MVLFunction records, ordered by name.\n"
-     "The constructor calls it."},
+     "The constructor calls it.\n"
+     "Example:\n"
+     "    w = WrangleC()\n"
+     "    w.arr_f[0].name, len(w.arr_f) == len(WrangleC2.arr_fn)  # ('ABS', True)"},
     {"populate_arr_udf_related",
      "Reads the UDF folder (~/moravel/udf, its *.py files): arr_udf gets an MVLFunction record of each valid\n"
      "UDF, ordered by name, and arr_udf_code their sources. An invalid file is reported on stdout and left out.\n"
@@ -39,7 +44,10 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
      "    WrangleC().run_step(df, step)[\"spend\"].tolist()  # [150, 250]"},
     {"remove_indents",
      "The code with the indentation of its first function definition removed from every line it prefixes,\n"
-     "so that a function copied from inside a class or block runs at the top level."},
+     "so that a function copied from inside a class or block runs at the top level.\n"
+     "Example:\n"
+     "    code = \"    def double(x):\\n        return x * 2\\n\"\n"
+     "    WrangleC.remove_indents(code)  # 'def double(x):\\n    return x * 2\\n'"},
     {"sample",
      "A sample of the frame: sampling_method \"TOP\" (the first sample_size rows), \"BOTTOM\" (the last),\n"
      "\"RANDOM\" (sample_size distinct rows in random order, all rows when there are fewer) or \"ALL\"\n"
@@ -131,7 +139,14 @@ constexpr WrangleCDoc kWrangleCDocs[] = {
     {"analyze_node_sync_steps",
      "Compares a worksheet's current steps with its new list, as the Worker Node sync does. Returns\n"
      "(any_node, to_run, rerun): whether the new list needs a node, whether the node must run it, and whether\n"
-     "it must run from the start (a current step was changed or removed) rather than run the added ones."},
+     "it must run from the start (a current step was changed or removed) rather than run the added ones.\n"
+     "Example:\n"
+     "    sort = Step(StepType.SORT, {StepParam.COLUMN_LIST: [\"spend\"]})\n"
+     "    sql = Step(StepType.NODE_RUN_SQL, {StepParam.CODE_BLOCK: \"select 1\", StepParam.TABLE_NAME: "
+     "\"t\"})\n"
+     "    WrangleC.analyze_node_sync_steps([sort], [sort])  # (False, False, False)\n"
+     "    WrangleC.analyze_node_sync_steps([sort], [sort, sql])  # (True, True, False)\n"
+     "    WrangleC.analyze_node_sync_steps([sort, sql], [sql])  # (True, True, True)"},
 };
 
 }  // namespace

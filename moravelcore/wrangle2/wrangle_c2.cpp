@@ -264,9 +264,22 @@ py::object build_wrangle_c2(const std::string& module, py::handle mveng) {
   cb.member_doc("get_column",
                 "value as a column of length rows: a column (anything with a dtype) as it is, made dates when\n"
                 "dtype starts with \"datetime\"; any other value as a constant column of dtype (object when\n"
-                "dtype is empty) on pdx's Series.");
-  cb.member_doc("get_column_n", "value as it is: a number column form takes a column or a scalar alike.");
-  cb.member_doc("get_pdx", "The frame library the column forms build on for engine: pandas.");
+                "dtype is empty) on pdx's Series.\n"
+                "Example:\n"
+                "    WrangleC2.get_column(pd, 3, \"int64\", 5).tolist()  # [5, 5, 5]\n"
+                "    WrangleC2.get_column(pd, 2, \"datetime64[ns]\", \"2024-01-05\").dt.day.tolist()  # "
+                "[5, 5]\n"
+                "    spend = pd.Series([1.5, 2.0])\n"
+                "    WrangleC2.get_column(pd, 2, \"float64\", spend) is spend  # True");
+  cb.member_doc("get_column_n",
+                "value as it is: a number column form takes a column or a scalar alike.\n"
+                "Example:\n"
+                "    WrangleC2.get_column_n(pd, 3, 5), WrangleC2.get_column_n(pd, 2, pd.Series([1, "
+                "2])).tolist()  # (5, [1, 2])");
+  cb.member_doc("get_pdx",
+                "The frame library the column forms build on for engine: pandas.\n"
+                "Example:\n"
+                "    WrangleC2.get_pdx(MVLEng.PANDAS) is pd  # True");
   return cb.build();
 }
 

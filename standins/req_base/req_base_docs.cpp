@@ -115,14 +115,18 @@ void add_req_base_docs(py::module_& m) {
              "    conf = EngConfFactory.create(\"pandas\")\n"
              "    type(conf), conf.engine, isinstance(conf, EngConf)  # (PandasEngConf, MVLEng.PANDAS, "
              "True)"},
-            {"to_dict", "The configuration as a dict: {\"engine\": the engine's text}."}});
+            {"to_dict", "The configuration as a dict: {\"engine\": the engine's text}.\n"
+                        "Example:\n"
+                        "    SparkEngConf().to_dict(), EngConfFactory.create({\"engine\": "
+                        "\"dask\"}).to_dict()  # ({'engine': 'SPARK'}, {'engine': 'DASK'})"}});
   const char* const kinds[][2] = {{"AutoEngConf", "AUTO"},   {"PandasEngConf", "PANDAS"},
                                   {"DaskEngConf", "DASK"},   {"RapidsEngConf", "RAPIDS"},
                                   {"RapidsDaskEngConf", "RAPIDS_DASK"}, {"SparkEngConf", "SPARK"}};
   for (const auto& k : kinds)
     py::setattr(m.attr(k[0]), "__doc__",
                 py::str(std::string("The engine configuration of MVLEng.") + k[1] + ": " + k[0] + "() takes "
-                                    "no arguments."));
+                        "no arguments.\nExample:\n    " + k[0] + "().engine, " + k[0] +
+                        "().to_dict()  # (MVLEng." + k[1] + ", {'engine': '" + k[1] + "'})"));
   document(m.attr("EngConfFactory"),
            {{"",
              "Makes engine configurations.\n"
@@ -134,7 +138,13 @@ void add_req_base_docs(py::module_& m) {
              "case) or\n"
              "a dict {\"engine\": ...} gives the matching class; None gives AutoEngConf(). Raises "
              "ValueError\n"
-             "\"... is not a valid EngConf\" for an unknown engine."}});
+             "\"... is not a valid EngConf\" for an unknown engine.\n"
+             "Example:\n"
+             "    EngConfFactory.create(\"rapids_dask\").engine, "
+             "type(EngConfFactory.create(None)).__name__  # (MVLEng.RAPIDS_DASK, 'AutoEngConf')\n"
+             "    conf = PandasEngConf()\n"
+             "    EngConfFactory.create(conf) is conf, EngConfFactory.create({\"engine\": "
+             "\"SPARK\"}).engine  # (True, MVLEng.SPARK)"}});
   for (const char* k : {"MVLRequest", "MVLResponse"}) {
     bool request = std::string_view(k) == "MVLRequest";
     document(m.attr(k),

@@ -426,6 +426,7 @@ GIVEN = {
        for m in ("run_step_list_on_node", "import_from_xl", "export_to_xl_model", "create_profile")},
     "runflow.DataPipelineInternal.is_local_moravel_svc_active": ("container_engine", None),
     "runflow.DataPipelineInternal.terminate_node": ("aws_node", None),
+    "base_def.MVLEng.get_eng": (None, "DataFrame type list unknown.\n"),
     "runflow.DataPipelineInternal.terminate_active_node": (
         None, "No active Worker Node configuration defined. Are you using a Worker Node?\n"),
     **{f"wrangle.WrangleC.{m}": ("udf_folder", None)
