@@ -101,6 +101,7 @@ def doc_blocks(doc):
     A block is a line holding the name, then indented lines; a line of the form
     "Field: text" starts a field, any other line goes on with the one before."""
     head, _, body = doc.partition("\n\n")
+    head = head.split("\nExample:\n")[0]  # the reference shows each kind's run example instead
     intro, _, body = body.partition(":\n\n")
     blocks = {}
     for block in body.split("\n\n"):
