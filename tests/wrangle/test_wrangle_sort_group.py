@@ -163,3 +163,33 @@ def test_columns_labelled_true_and_false_are_named_as_labels(wc, engine, kind, p
         got = got.compute()
         want = want.astype(dict(zip(want.columns, got.dtypes)))  # Dask's texts are Arrow's
     pd.testing.assert_frame_equal(got.reset_index(drop=True), want)
+
+
+# A column under a tuple among one-level labels, grouped by or aggregated:
+# pandas' own groupby fails on some of these (aggregating it alone, and on
+# pandas 3 beside a text it aggregates).
+_TUPLE = ("a", "x")
+GROUPED_BY_A_TUPLE = {
+    "of it alone": (["g"], {_TUPLE: ["sum"]}),
+    "of it beside a text": (["g"], {_TUPLE: ["mean", "count"], "n": ["sum"]}),
+    "by and of it": ([_TUPLE], {_TUPLE: ["count"], "n": ["max"]}),
+    "by it and a text": ([_TUPLE, "g"], {"n": ["median", "nunique"]}),
+    "of it, holistic": (["g"], {_TUPLE: ["nunique", "median"]}),
+}
+
+
+@pytest.mark.parametrize("keys, agg", GROUPED_BY_A_TUPLE.values(), ids=list(GROUPED_BY_A_TUPLE))
+def test_a_column_labelled_by_a_tuple_groups_as_under_a_text(wc, keys, agg):
+    def frame(label):
+        return pd.DataFrame({"g": ["p", "q", "p", "q", "p"], label: [1.0, None, 3.0, 4.0, 3.0],
+                             "n": [2.0, None, 3.0, 4.0, 5.0]})
+
+    def text(v):
+        return "ax" if v == _TUPLE else v
+
+    got = wc.run_step(frame(_TUPLE), mk("GROUP_BY", COLUMN_LIST=keys, GROUP_BY_AGG_DICT=agg))
+    want = wc.run_step(frame("ax"), mk("GROUP_BY", COLUMN_LIST=[text(k) for k in keys],
+                                       GROUP_BY_AGG_DICT={text(k): v for k, v in agg.items()}))
+    labels = [_TUPLE if c == "ax" else c.replace("ax_", f"{_TUPLE}_", 1) for c in want.columns]
+    assert list(got.columns) == labels
+    pd.testing.assert_frame_equal(got, want.set_axis(pd.Index(labels, dtype=object, tupleize_cols=False), axis=1))

@@ -287,6 +287,33 @@ py::object FrameEngine::sort(py::handle df, py::handle by, py::handle asc) const
   return df.attr("sort_values")(**kw);
 }
 
+py::list group_columns(py::handle keys, py::handle agg) {
+  py::list cols;
+  for (py::handle k : keys)
+    if (!cols.contains(k)) cols.append(k);
+  for (py::handle c : agg.attr("keys")())
+    if (!cols.contains(c)) cols.append(c);
+  return cols;
+}
+
+GroupStandIns group_stand_ins(py::list cols, py::handle keys, py::handle agg, py::handle taken) {
+  GroupStandIns s;
+  s.cols = std::move(cols);
+  for (size_t i = 0; i < py::len(s.cols); ++i)
+    s.stand_ins.append(py::str(mvl::own_label("__mvl_column_" + std::to_string(i), {taken})));
+  auto stand_in = [&](py::handle c) -> py::object {
+    for (size_t i = 0; i < py::len(s.cols); ++i)
+      if (mvl::eq(s.cols[i], c)) return s.stand_ins[i];
+    mvl::value_error("no stand-in for " + mvl::repr(c));
+  };
+  for (py::handle k : keys) s.by.append(stand_in(k));
+  for (py::handle item : agg.attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    s.asked[stand_in(kv[0])] = kv[1];
+  }
+  return s;
+}
+
 namespace {
 
 // A min or max of an object column holding a blank: its place among the
@@ -379,9 +406,8 @@ void set_present_min_max(py::handle frame, py::handle keys, py::object& res,
   }
 }
 
-}  // namespace
-
-py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const {
+// pandas' grouping, with the present min and max above.
+py::object grouped(py::handle df, py::handle keys, py::handle agg, py::handle flat) {
   py::object frame = same_zero_keys(df, keys, &same_zeros);
   std::vector<PresentExtreme> later;
   py::object asked = present_min_max(frame, keys, agg, later);
@@ -389,6 +415,44 @@ py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg,
   set_present_min_max(frame, keys, res, later);
   res.attr("columns") = flat;
   return res.attr("reset_index")();
+}
+
+// pandas' groupby of a tuple label beside one-level labels fails in its own
+// words: aggregating it alone ("Length of names must match number of levels
+// in MultiIndex"), and on pandas 3 beside a text it aggregates ("zip()
+// argument 2 is shorter than argument 1"). The columns read are grouped
+// under text stand-ins and the keys take their labels back. Null where no
+// such label is read, the labels have levels or repeat, or one is not the
+// frame's (its own error).
+py::object group_tuples_by_stand_ins(py::handle df, py::handle keys, py::handle agg, py::handle flat) {
+  if (!PyList_Check(keys.ptr())) return {};
+  py::object columns = df.attr("columns");
+  if (py::cast<Py_ssize_t>(columns.attr("nlevels")) != 1 || !truthy(columns.attr("is_unique"))) return {};
+  py::list cols = group_columns(keys, agg);
+  bool tuple = false;
+  for (py::handle c : cols) {
+    if (!columns.contains(c)) return {};
+    tuple = tuple || PyTuple_Check(c.ptr());
+  }
+  if (!tuple) return {};
+  GroupStandIns s = group_stand_ins(cols, keys, agg, flat);
+  py::object at = columns.attr("get_indexer")(s.cols).attr("tolist")();
+  py::object frame = df.attr("iloc")[py::make_tuple(py::slice(py::none(), py::none(), py::none()), at)];
+  frame.attr("columns") = mvl::attr("pandas", "Index")(s.stand_ins);
+  py::object res = grouped(frame, s.by, s.asked, flat);
+  py::list labels;  // (the step's own list stays as it is)
+  for (py::handle k : keys) labels.append(k);
+  for (py::handle name : flat) labels.append(name);
+  res.attr("columns") = mvl::attr("pandas", "Index")(labels, py::arg("dtype") = "object",
+                                                      py::arg("tupleize_cols") = false);
+  return res;
+}
+
+}  // namespace
+
+py::object FrameEngine::group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const {
+  if (py::object res = group_tuples_by_stand_ins(df, keys, agg, flat)) return res;
+  return grouped(df, keys, agg, flat);
 }
 
 bool FrameEngine::merge_parts_zeros(py::handle left_dtype, py::handle right_dtype) const {

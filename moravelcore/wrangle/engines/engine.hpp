@@ -199,6 +199,17 @@ py::object same_zero_keys(py::handle df, py::handle keys, py::object (*same_zero
 // sort of several keys. The frame and `by` as they are where none is.
 py::object plus_zero_keys(py::handle df, py::object& by, py::list& own);
 
+// A GROUP_BY's columns under text stand-ins, for labels an engine's groupby
+// does not take as pandas names them: `cols` the columns read (the keys,
+// then the columns aggregated, each once), `stand_ins` their texts (none of
+// `taken`), `by` and `asked` the keys and the aggregations under them.
+struct GroupStandIns {
+  py::list cols, stand_ins, by;
+  py::dict asked;
+};
+py::list group_columns(py::handle keys, py::handle agg);
+GroupStandIns group_stand_ins(py::list cols, py::handle keys, py::handle agg, py::handle taken);
+
 // `texts` (the column's astype("str")) with the column's missing cells kept
 // missing instead of the text "nan".
 py::object texts_keep_missing(py::handle column, py::object texts);
