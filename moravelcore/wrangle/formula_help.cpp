@@ -714,7 +714,11 @@ void explain_missing_column(py::error_already_set& e, py::handle df, py::handle 
                                                      : py::reinterpret_borrow<py::object>(names);
     for (py::handle n : listed) {
       if (PyList_Check(n.ptr()) || PyTuple_Check(n.ptr())) continue;  // a shape the step reports itself
-      const bool label = PyUnicode_Check(n.ptr()) || PyLong_Check(n.ptr()) || PyFloat_Check(n.ptr());
+      // A date or a duration labels columns too (pandas' own error prints
+      // it in a list: "[Timestamp('2020-01-01 00:00:00')] not found in axis").
+      const bool label = PyUnicode_Check(n.ptr()) || PyLong_Check(n.ptr()) || PyFloat_Check(n.ptr()) ||
+                         mvl::is_instance(n, mvl::attr("datetime", "date")) ||
+                         mvl::is_instance(n, mvl::attr("datetime", "timedelta"));
       if (!label && !missing_scalar(n)) continue;
       if (columns.contains(n)) continue;
       e.value().attr("args") = py::make_tuple(py::str(missing_column_text(n, columns)));

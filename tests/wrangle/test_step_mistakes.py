@@ -249,6 +249,12 @@ MEANS_NOTHING = [
     (mk("DELETE_COLUMNS", COLUMN_LIST=b"m"), KeyError, "no column b'm'; the columns are 'city', 'spend', 'kind', 'm'"),
     (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=pd.Timestamp("2020-01-01")), KeyError,
      "no column Timestamp('2020-01-01 00:00:00'); the columns are 'city', 'spend', 'kind', 'm'"),
+    # a date or a duration labels no column (a worksheet opened with its data names them by their texts); pandas:
+    # "[Timestamp('2020-01-01 00:00:00')] not found in axis"
+    (mk("DELETE_COLUMNS", COLUMN_LIST=[pd.Timestamp("2020-01-01"), "m"]), KeyError,
+     "no column Timestamp('2020-01-01 00:00:00'); the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("DELETE_COLUMNS", COLUMN_LIST=[pd.Timedelta(1, "s")]), KeyError,
+     "no column Timedelta('0 days 00:00:01'); the columns are 'city', 'spend', 'kind', 'm'"),
     (mk("SORT", COLUMN_LIST=np.int64(1)), TypeError,
      f"SORT step parameter COLUMN_LIST must be a list of column names, such as ['city']; got int64 {np.int64(1)!r}"),
     (mk("GROUP_BY", COLUMN_LIST=[None], GROUP_BY_AGG_DICT={"spend": ["sum"]}), KeyError,
