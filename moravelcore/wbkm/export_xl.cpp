@@ -375,7 +375,10 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
     discard_workbook(wb);
     catch_only(e);
     Handling h(e);
-    std::string msg = "Excel Export Failed failed (" + text(h.value()) + ")";
+    // An error without a message (a bare OSError, say) still says what it is.
+    std::string why = text(h.value());
+    if (why.empty()) why = text(py::type::handle_of(h.value()).attr("__name__"));
+    std::string msg = "Excel export failed (" + why + ")";
     py::object details = this_module()("Err").attr("get_err_traceback")();
     return self.attr("error")(py::str(msg), details);
   }
