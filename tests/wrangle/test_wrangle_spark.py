@@ -41,6 +41,14 @@ def test_engine_sort_and_group_by(wc, sdf):
     assert list(g.columns) == ["city", "age_sum", "age_mean"] and g.values.tolist() == [["Oslo", 50, 25.0], ["Rome", 50, 25.0]]
 
 
+def test_group_by_sums_a_group_of_missing_cells_to_zero(wc, ps):
+    # Spark SQL's sum of nulls is null, pandas' 0
+    frame = pd.DataFrame({"g": ["p", "p", "q"], "n": [None, None, 1.5], "i": [1, 2, 3]})
+    step = mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"n": ["sum", "mean", "count"], "i": ["sum"]})
+    got = wc.run_step(ps.from_pandas(frame), step).to_pandas().sort_values("g").reset_index(drop=True)
+    pd.testing.assert_frame_equal(got, wc.run_step(frame, step))
+
+
 @pytest.mark.parametrize("expr", [
     "col[age] > 20 and col[city] == 'Oslo'",
     "col[city] != BLANK and col[age] > 20",
@@ -76,6 +84,21 @@ def test_join_has_no_summary_column(wc, ps, sdf, capsys):
     got = wc.run_step(sdf, step).to_pandas()
     assert sorted(got["age"]) == [19, 31] and "_join_summary" not in got and "_merge" not in got
     assert capsys.readouterr().out == ""
+
+
+def test_join_takes_a_pandas_right_hand_frame(wc, sdf, people):
+    # pandas-on-Spark's merge said "'DataFrame' object has no attribute '_internal'"
+    right = pd.DataFrame({"c": ["Oslo", "Rome"], "cc": ["NO", "IT"]},
+                         index=pd.Index([("r", 1), ("r", 2)], dtype=object, tupleize_cols=False))
+    step = mk("JOIN", CONN_CONF=InMemoryConnConf(df=right), LEFT_KEY_COLUMN_NAME="city", RIGHT_KEY_COLUMN_NAME="c",
+              JOIN_TECHNIQUE="Left", JOIN_SUFFIX_FOR_OVERLAP="_r", JOIN_SUMMARY_COLUMN=False)
+    got = wc.run_step(sdf, step).to_pandas().sort_values("name").reset_index(drop=True)
+    want = wc.run_step(people.copy(), step).sort_values("name").reset_index(drop=True)
+    assert_same(got, want)
+    right.columns = pd.Index(["c", ("a", "x")], dtype=object, tupleize_cols=False)
+    with pytest.raises(ValueError, match=r"^JOIN step parameter CONN_CONF holds a pandas frame whose column "
+                                         r"\('a', 'x'\) is labelled by a tuple beside labels of one level"):
+        wc.run_step(sdf, step)
 
 
 def test_one_hot_and_categorical_map(wc, sdf, capsys):
@@ -215,6 +238,16 @@ def test_save_writes_texts_as_pandas_writes_them(wc, ps, tmp_path):
         wc.run_step(f, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(tmp_path / name))))
     got, want = (pd.read_csv(tmp_path / name, keep_default_na=False) for name in ("s.csv", "p.csv"))
     pd.testing.assert_frame_equal(got, want)
+
+
+def test_save_writes_a_header_line_for_each_level_as_pandas_does(wc, ps, tmp_path):
+    # Spark's writer named each column by its parts in one text: "(a, x)"
+    frame = pd.DataFrame([[1.0, None, "q,r"], [2.0, 3.0, None]],
+                         columns=pd.MultiIndex.from_tuples([("a", "x"), ("a", "y"), ("b", 7)]))
+    for name, f in (("p.csv", frame.copy()), ("s.csv", ps.from_pandas(frame))):
+        wc.run_step(f, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(tmp_path / name))))
+    assert (tmp_path / "s.csv").read_text() == (tmp_path / "p.csv").read_text() == 'a,a,b\nx,y,7\n1.0,,"q,r"\n2.0,3.0,\n'
+    assert sorted(os.listdir(tmp_path)) == ["p.csv", "s.csv"]
 
 
 # Where Spark would resolve the path otherwise than this process: a relative

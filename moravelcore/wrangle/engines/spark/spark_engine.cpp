@@ -234,6 +234,51 @@ py::dict csv_options() {
   return o;
 }
 
+// pandas writes a header line for each level of columns that have levels,
+// where pandas-on-Spark names such a column by its parts in one text
+// ("(a, x)"): pandas' own header lines for such a frame, null for one level.
+py::object level_header(py::handle df) {
+  py::object columns = df.attr("columns");
+  if (py::cast<Py_ssize_t>(columns.attr("nlevels")) <= 1) return {};
+  return mvl::attr("pandas", "DataFrame")(py::arg("columns") = columns)
+      .attr("to_csv")(py::arg("index") = false, py::arg("lineterminator") = "\n");
+}
+
+// A file closed after an error: the close's own error only replaces it when
+// it is an interrupt, exit or memory error.
+void close_after_error(const py::object& file) {
+  PyObject* r = PyObject_CallMethod(file.ptr(), "close", nullptr);
+  if (!r) {
+    if (mvl::must_pass_type(PyErr_Occurred())) throw py::error_already_set();
+    PyErr_Clear();
+  }
+  Py_XDECREF(r);
+}
+
+// The header lines and then Spark's part file (written without a header),
+// as a new file beside it.
+py::object with_header(const py::object& header, const py::object& part) {
+  py::object open = mvl::attr("builtins", "open");
+  py::object path = py::str(part) + py::str(".header");
+  py::object out = open(path, "wb");
+  try {
+    out.attr("write")(header.attr("encode")("utf-8"));
+    py::object in = open(part, "rb");
+    try {
+      mvl::attr("shutil", "copyfileobj")(in, out);
+    } catch (...) {
+      close_after_error(in);
+      throw;
+    }
+    in.attr("close")();
+  } catch (...) {
+    close_after_error(out);
+    throw;
+  }
+  out.attr("close")();
+  return path;
+}
+
 // Spark writes a folder of part files; the one part file becomes the target.
 void write_spark_csv(py::handle df, const py::object& folder, const py::object& base, py::object& tmp_dir,
                      py::object& part) {
@@ -254,8 +299,9 @@ void write_spark_csv(py::handle df, const py::object& folder, const py::object& 
   // place of to_csv's deprecated num_files.
   py::object sdf = df.attr("spark").attr("frame")().attr("repartition")(1);
   py::object writer = sdf.attr("write").attr("mode")("overwrite");
+  py::object header = level_header(df);
   py::dict opts = csv_options();
-  opts["header"] = true;
+  opts["header"] = !header;
   writer = writer.attr("options")(**opts);
   writer.attr("format")("csv").attr("save")(uri);
   py::list parts;
@@ -266,6 +312,7 @@ void write_spark_csv(py::handle df, const py::object& folder, const py::object& 
   if (py::len(parts) != 1)
     mvl::runtime_error("Spark wrote " + std::to_string(py::len(parts)) + " part files instead of one");
   part = os.attr("path").attr("join")(out, parts[0]);
+  if (header) part = with_header(header, part);
 }
 
 // Whether Spark's executors write where this process reads: a classic
@@ -290,15 +337,18 @@ void write_lines_here(py::handle df, py::handle path) {
   size_t i = 0;
   for (py::handle n : sdf.attr("columns"))
     names.append(f.attr("lit")(n).attr("alias")(py::str("_") + py::str(py::int_(i++))));
-  py::object header_row = sdf.attr("sparkSession").attr("range")(1).attr("select")(
-      f.attr("to_csv")(f.attr("struct")(*names), opts));
-  py::object header = py::reinterpret_borrow<py::tuple>(header_row.attr("collect")()[py::int_(0)])[0];
+  py::str nl("\n");
+  py::object header = level_header(df);
+  if (!header) {
+    py::object header_row = sdf.attr("sparkSession").attr("range")(1).attr("select")(
+        f.attr("to_csv")(f.attr("struct")(*names), opts));
+    header = py::object(py::reinterpret_borrow<py::tuple>(header_row.attr("collect")()[py::int_(0)])[0]) + nl;
+  }
   py::object lines = sdf.attr("select")(f.attr("to_csv")(f.attr("struct")(py::str("*")), opts));
   py::object out =
       mvl::attr("builtins", "open")(path, "w", py::arg("encoding") = "utf-8", py::arg("newline") = "");
   try {
-    py::str nl("\n");
-    out.attr("write")(header + nl);
+    out.attr("write")(header);
     py::list batch;
     for (py::handle row : lines.attr("toLocalIterator")()) {
       batch.append(py::reinterpret_borrow<py::tuple>(row)[0]);
@@ -310,12 +360,7 @@ void write_lines_here(py::handle df, py::handle path) {
     }
     out.attr("write")(py::str("").attr("join")(batch));
   } catch (...) {
-    PyObject* r = PyObject_CallMethod(out.ptr(), "close", nullptr);
-    if (!r) {
-      if (mvl::must_pass_type(PyErr_Occurred())) throw py::error_already_set();
-      PyErr_Clear();
-    }
-    Py_XDECREF(r);
+    close_after_error(out);
     throw;
   }
   out.attr("close")();
@@ -884,6 +929,24 @@ class SparkEngine final : public FrameEngine {
             "transform")(f);
     py::object keyed = df.attr("assign")(**keys);
     return keyed.attr("sort_values")(key).attr("head")(n).attr("drop")(py::arg("columns") = key);
+  }
+
+  // pandas-on-Spark's merge of a pandas frame failed in its own words
+  // ("'DataFrame' object has no attribute '_internal'"): the frame goes to
+  // Spark first, without its row labels, which the merge keeps of neither
+  // side (pandas-on-Spark takes no tuples among them). A tuple labelling a
+  // column among one-level labels it cannot hold at all.
+  py::object join_right(py::handle right) const override {
+    if (!py::isinstance(right, mvl::attr("pandas", "DataFrame")))
+      return py::reinterpret_borrow<py::object>(right);
+    py::object columns = right.attr("columns");
+    if (py::cast<Py_ssize_t>(columns.attr("nlevels")) == 1)
+      for (py::handle label : columns)
+        if (PyTuple_Check(label.ptr()))
+          mvl::value_error("JOIN step parameter CONN_CONF holds a pandas frame whose column " + mvl::repr(label) +
+                           " is labelled by a tuple beside labels of one level, which a frame of the SPARK "
+                           "engine cannot hold; give that column a text label before the join");
+    return mvl::attr("pyspark.pandas", "from_pandas")(right.attr("reset_index")(py::arg("drop") = true));
   }
 
   // pandas-on-Spark's merge has no indicator.

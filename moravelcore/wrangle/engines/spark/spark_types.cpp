@@ -478,6 +478,29 @@ bool counts(py::handle fn) { return is_one_of(fn, {"count", "nunique", "size"});
 
 }  // namespace
 
+namespace {
+
+// pandas' sum of a group whose cells are all missing is 0, where Spark SQL's
+// is null. (Texts' sums are the engine's own, elsewhere.)
+py::object sums_of_nothing_zero(py::object res, py::handle agg, py::handle flat) {
+  py::dict filled;
+  size_t i = 0;
+  py::object dtypes = res.attr("dtypes");
+  for (py::handle item : agg.attr("items")()) {
+    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
+    if (py::isinstance<py::str>(kv[1])) return res;  // the length error of the flattened names
+    for (py::handle fn : kv[1]) {
+      py::object name = flat[py::int_(i++)];
+      if (mvl::eq(fn, py::str("sum")) && dtype_is("is_numeric_dtype", dtypes[name]) &&
+          !dtype_is("is_bool_dtype", dtypes[name]))
+        filled[name] = py::int_(0);
+    }
+  }
+  return py::len(filled) ? res.attr("fillna")(filled) : res;
+}
+
+}  // namespace
+
 // Spark SQL has no `var` (its `variance` is the sample variance, as pandas'
 // var), and sums, averages and spreads of numbers only: pandas reads truths
 // as 0 and 1 there (a sum counts the trues), so a truth column that has such
@@ -513,6 +536,7 @@ py::object spark_group_agg(py::handle df, py::handle keys, py::handle agg, py::h
       py::len(as_numbers) ? df.attr("astype")(as_numbers) : py::reinterpret_borrow<py::object>(df);
   py::object res = frame.attr("groupby")(keys).attr("agg")(mapped);
   res.attr("columns") = flat;
+  res = sums_of_nothing_zero(res, agg, flat);
   if (!py::len(as_numbers)) return res;
   py::dict back;
   size_t i = 0;
