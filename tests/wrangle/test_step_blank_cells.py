@@ -217,11 +217,14 @@ def test_a_blank_cell_gives_what_pandas_own_method_gives(engine, st, idiom, colu
 def test_text_extremes_of_a_group_of_blanks_are_missing(engine, blank):
     df = pd.DataFrame({"g": ["x", "y", "x", "z", "y"], "c": ["b", blank, "a", "q", blank], "n": [1, 2, 3, 4, 5]})
     got = run(engine, df, mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={
-        "n": ["min"], "c": ["max", "nunique", "min", "first"]})).sort_values("g", ignore_index=True)
-    assert list(got.columns) == ["g", "n_min", "c_max", "c_nunique", "c_min", "c_first"]
+        "n": ["min"], "c": ["max", "nunique", "min", "first", "count", "size", "last"]})).sort_values(
+        "g", ignore_index=True)
+    assert list(got.columns) == ["g", "n_min", "c_max", "c_nunique", "c_min", "c_first", "c_count", "c_size",
+                                 "c_last"]
     assert got["n_min"].tolist() == [1, 2, 4]
-    assert got["c_nunique"].tolist() == [2, 0, 1]
-    for name, want in [("c_max", ["b", None, "q"]), ("c_min", ["a", None, "q"]), ("c_first", ["b", None, "q"])]:
+    assert got[["c_nunique", "c_count", "c_size"]].values.tolist() == [[2, 2, 2], [0, 0, 2], [1, 1, 1]]
+    for name, want in [("c_max", ["b", None, "q"]), ("c_min", ["a", None, "q"]), ("c_first", ["b", None, "q"]),
+                       ("c_last", ["a", None, "q"])]:
         assert [None if pd.isna(v) else v for v in got[name]] == want, name
 
 

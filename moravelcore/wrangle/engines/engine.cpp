@@ -2,8 +2,6 @@
 // takes unless its own file says otherwise.
 #include "engines/engine.hpp"
 
-#include <algorithm>
-#include <string>
 #include <vector>
 
 #include <mvl/files.hpp>
@@ -327,11 +325,10 @@ struct PresentExtreme {
 // pandas 2 compares every cell of an object column for its min and max, a
 // missing one too, and fails on a blank among texts ("agg function failed
 // [how->min,dtype->object]"), where numbers and pandas 3's texts skip
-// missing cells. Such a min or max is asked in the grouping of the whole
-// frame as a stand-in (one of the column's aggregations it does not ask
-// already: names stay unique), and replaced by the same grouping of the
-// column's present cells; a group without one gets a missing cell. Every
-// other column and aggregation is pandas' own.
+// missing cells. Such a min or max is left out of the grouping of the whole
+// frame and made by the same grouping of the column's present cells, set in
+// its place after; a group without one gets a missing cell. Every other
+// column and aggregation is pandas' own.
 py::object present_min_max(py::handle frame, py::handle keys, py::handle agg,
                            std::vector<PresentExtreme>& later) {
   py::object same = py::reinterpret_borrow<py::object>(agg);
@@ -343,53 +340,57 @@ py::object present_min_max(py::handle frame, py::handle keys, py::handle agg,
   py::dict out;
   Py_ssize_t at = 0;
   for (auto kv : py::reinterpret_borrow<py::dict>(agg)) {
-    out[kv.first] = kv.second;
     if (!PyList_Check(kv.second.ptr())) {
       later.clear();
       return same;
     }
     Py_ssize_t first = at;
     at += PyList_GET_SIZE(kv.second.ptr());
+    out[kv.first] = kv.second;
     int has = PySequence_Contains(columns.ptr(), kv.first.ptr());
     if (has < 0) throw py::error_already_set();
     if (!has) continue;
     py::object column = frame[kv.first];
     if (!mvl::eq(column.attr("dtype"), py::str("O"))) continue;
-    std::vector<std::string> asked;
-    for (py::handle fn : kv.second) asked.push_back(PyUnicode_Check(fn.ptr()) ? mvl::str(fn) : std::string());
-    if (std::find(asked.begin(), asked.end(), "min") == asked.end() &&
-        std::find(asked.begin(), asked.end(), "max") == asked.end())
-      continue;
-    if (!truthy(column.attr("isna")().attr("any")())) continue;
-    std::vector<std::string> free;
-    // The cheapest last: taken first.
-    for (const char* stand_in : {"last", "first", "nunique", "count", "size"})
-      if (std::find(asked.begin(), asked.end(), stand_in) == asked.end()) free.push_back(stand_in);
-    py::list fns;
-    for (size_t i = 0; i < asked.size(); ++i) {
-      py::object fn = py::reinterpret_borrow<py::list>(kv.second)[i];
-      if ((asked[i] == "min" || asked[i] == "max") && !free.empty()) {
-        later.push_back({first + (Py_ssize_t)i, py::reinterpret_borrow<py::object>(kv.first), fn});
-        fn = py::str(free.back());
-        free.pop_back();
-      }
-      fns.append(fn);
+    auto extreme = [](py::handle fn) { return mvl::eq(fn, py::str("min")) || mvl::eq(fn, py::str("max")); };
+    bool asks = false;
+    for (py::handle fn : kv.second) asks = asks || extreme(fn);
+    if (!asks || !truthy(column.attr("isna")().attr("any")())) continue;
+    py::list kept;
+    Py_ssize_t i = 0;
+    for (py::handle fn : kv.second) {
+      if (extreme(fn))
+        later.push_back({first + i, py::reinterpret_borrow<py::object>(kv.first),
+                         py::reinterpret_borrow<py::object>(fn)});
+      else
+        kept.append(fn);
+      ++i;
     }
-    out[kv.first] = fns;
+    if (py::len(kept))
+      out[kv.first] = kept;
+    else if (PyDict_DelItem(out.ptr(), kv.first.ptr()) < 0)
+      throw py::error_already_set();
   }
   return later.empty() ? same : py::object(out);
 }
 
-void set_present_min_max(py::handle frame, py::handle keys, py::object& res,
-                         const std::vector<PresentExtreme>& later) {
+// The grouping of the frame for what is left (the groups alone where nothing
+// is), then each column's extremes from one grouping of its present cells,
+// set in their places in order.
+py::object present_grouping(py::handle frame, py::handle keys, py::handle asked,
+                            const std::vector<PresentExtreme>& later) {
+  py::object grouped = frame.attr("groupby")(keys);
+  if (later.empty()) return grouped.attr("agg")(asked);
+  py::object res = py::len(asked) ? grouped.attr("agg")(asked)
+                                  : grouped.attr("size")().attr("to_frame")().attr("iloc")[py::make_tuple(
+                                        py::slice(py::none(), py::none(), py::none()), py::slice(0, 0, 1))];
   py::object index = res.attr("index");
-  for (size_t i = 0; i < later.size(); ++i) {
+  py::object every = py::slice(py::none(), py::none(), py::none());
+  for (size_t i = 0; i < later.size();) {
     const PresentExtreme& e = later[i];
-    if (i > 0 && later[i - 1].column.is(e.column)) continue;  // made with the one before
-    // A column's extremes from one grouping of its present cells.
+    size_t end = i;
     py::list hows;
-    for (size_t j = i; j < later.size() && later[j].column.is(e.column); ++j)
-      hows.append(later[j].how);
+    while (end < later.size() && later[end].column.is(e.column)) hows.append(later[end++].how);
     py::list need;
     for (py::handle k : keys) need.append(k);
     int has = PySequence_Contains(need.ptr(), e.column.ptr());
@@ -398,12 +399,13 @@ void set_present_min_max(py::handle frame, py::handle keys, py::object& res,
     py::object present = frame.attr("loc")[py::make_tuple(frame[e.column].attr("notna")(), need)];
     py::object cells =
         present.attr("groupby")(keys)[e.column].attr("agg")(hows).attr("reindex")(index);
-    py::object every = py::slice(py::none(), py::none(), py::none());
-    for (size_t j = i; j < later.size() && later[j].column.is(e.column); ++j) {
+    for (size_t j = i; j < end; ++j) {
       py::object got = cells.attr("iloc")[py::make_tuple(every, py::int_(j - i))];
-      res.attr("isetitem")(later[j].at, got.attr("to_numpy")());
+      res.attr("insert")(later[j].at, py::make_tuple(e.column, later[j].how), got.attr("to_numpy")());
     }
+    i = end;
   }
+  return res;
 }
 
 // pandas' grouping, with the present min and max above.
@@ -411,8 +413,7 @@ py::object grouped(py::handle df, py::handle keys, py::handle agg, py::handle fl
   py::object frame = same_zero_keys(df, keys, &same_zeros);
   std::vector<PresentExtreme> later;
   py::object asked = present_min_max(frame, keys, agg, later);
-  py::object res = frame.attr("groupby")(keys).attr("agg")(asked);
-  set_present_min_max(frame, keys, res, later);
+  py::object res = present_grouping(frame, keys, asked, later);
   res.attr("columns") = flat;
   return res.attr("reset_index")();
 }
