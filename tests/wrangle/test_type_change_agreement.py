@@ -73,6 +73,7 @@ ACROSS_PARTITIONS = {
     "categories of whole numbers": lambda: pd.Series([1, None, 3], dtype="category"),
 }
 CASES = [(name, "Text") for name in ACROSS_PARTITIONS] + [
+    ("durations", "Decimal"),
     ("categories of whole numbers", "Date Time"),
     ("categories of texts", "Boolean"),
 ]
@@ -101,9 +102,21 @@ def test_dask_writes_each_partition_as_pandas_writes_the_whole_column(name, targ
     # beside pandas' "3.0". A categorical's truths kept a missing cell among
     # objects where Dask declared truths, and its whole numbers were read as
     # dates in microseconds (on pandas 3), which cut their nanoseconds.
+    # "Decimal" of durations gave the smallest integer for a missing one
+    # (pandas' own), and floats on Dask.
     df = across_partitions(name)
     res = change(dd.from_pandas(df, npartitions=2), target)
     same_as_pandas(res, res.compute()["c"], df, target)
+
+
+def test_a_missing_duration_is_no_integer():
+    # pandas gives NaT the smallest integer (-9223372036854775808), as it
+    # refuses to for dates; Dask gave floats, which cut nanoseconds past 2**53.
+    df = across_partitions("durations")
+    with pytest.raises(ValueError, match="1 cell is missing, and an Integer column holds no missing cell"):
+        change(df.copy(), "Integer")
+    with pytest.raises(ValueError, match="Cannot convert NaT values to integer"):
+        change(dd.from_pandas(df, npartitions=2), "Integer").compute()
 
 
 def test_dask_texts_of_the_whole_column_on_worker_processes(dask_client):

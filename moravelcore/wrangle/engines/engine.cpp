@@ -119,11 +119,12 @@ py::object texts_keep_missing(py::handle column, py::object texts) {
 py::object FrameEngine::change_type(py::handle column, py::handle, const std::string& kind, py::handle type) const {
   py::module_ mod = mvl::imp(module_name());
   if (kind == "text") return texts_keep_missing(column, astype_lenient(column, "str"));
-  // Dates as numbers are their nanoseconds, and pandas' NaT among them is
-  // the smallest integer: a missing date stays missing, and refuses an
-  // Integer column as any missing cell does.
+  // Dates and durations as numbers are their nanoseconds, and pandas' NaT
+  // among them is the smallest integer: a missing one stays missing, and
+  // refuses an Integer column as any missing cell does.
   const bool dates_missing =
-      truthy(mvl::attr("pandas.api.types", "is_datetime64_any_dtype")(column.attr("dtype"))) &&
+      (truthy(mvl::attr("pandas.api.types", "is_datetime64_any_dtype")(column.attr("dtype"))) ||
+       truthy(mvl::attr("pandas.api.types", "is_timedelta64_dtype")(column.attr("dtype")))) &&
       truthy(column.attr("hasnans"));
   if (kind == "integer") {
     if (dates_missing) mvl::value_error("Cannot convert NaT values to integer");

@@ -238,17 +238,17 @@ py::object to_number(py::handle part) {
   // them (the frame's declaration) as Arrow's integers.
   if (mvl::str(dtype) == "bool[pyarrow]") return out.attr("astype")(dtype);
   if (dtype_is("is_numeric_dtype", dtype) || dtype_is("is_bool_dtype", dtype)) return out;
-  // A date's number is its nanoseconds; pandas gives NaT the smallest
-  // integer, which is no date's: a missing date stays missing, in pandas'
-  // nullable integers, as the pandas engine gives them (floats cut the
-  // nanoseconds of a date past 2^53).
-  if (dtype_is("is_datetime64_any_dtype", dtype))
+  // A date's or a duration's number is its nanoseconds; pandas gives NaT
+  // the smallest integer, which is no date's: a missing one stays missing,
+  // in pandas' nullable integers, as the pandas engine gives them (floats
+  // cut the nanoseconds of a date past 2^53).
+  if (dtype_is("is_datetime64_any_dtype", dtype) || dtype_is("is_timedelta64_dtype", dtype))
     return out.attr("astype")(py::str("Int64")).attr("where")(part.attr("notna")());
   bool nullable = dtype_is("is_extension_array_dtype", out.attr("dtype"));
   return out.attr("astype")(py::str(nullable ? "Float64" : "float64"));
 }
 
-// "Integer" of dates: their nanoseconds, refused where a date is missing
+// "Integer" of dates and durations: their nanoseconds, refused where one is missing
 // as pandas refuses any missing cell there (NaT would be the smallest
 // integer).
 py::object dates_to_integer(py::handle part) {
@@ -352,7 +352,8 @@ py::object dask_change_type(py::handle column, const std::string& kind, py::hand
     return dask_convert(column, arrow ? "arrow-text" : "text", true);
   }
   if (kind == "integer") {
-    if (dtype_is("is_datetime64_any_dtype", column.attr("dtype")))
+    if (dtype_is("is_datetime64_any_dtype", column.attr("dtype")) ||
+        dtype_is("is_timedelta64_dtype", column.attr("dtype")))
       return dask_convert(column, "integer", false);
     return dask_convert(column, "values-integer", false, step);
   }
