@@ -171,6 +171,11 @@ SAME_AS_PANDAS = {
                                       NEW_VALUE=5)),
     "row formula of the empty return type": (MIXED, mk("RUN_FORMULA", NEW_COLUMN_NAME="n", FORMULA_RETURN_TYPE="",
                                                        FORMULA_EXPRESSION="LEN(RIGHT(col[s], 1))")),
+    # codes in the order the values first appear (Dask's unique gave them in its hashes' order)
+    "codes of numbers": (pd.DataFrame({"n": [1.0, None, 3.0, 1.0, 5.0, None, 2.0]}),
+                         mk("CATEGORICAL_MAP", COLUMN_NAME="n", COLUMN_SUFFIX="c")),
+    "codes of texts": (pd.DataFrame({"k": ["p", None, "p", "q", "a"]}),
+                       mk("CATEGORICAL_MAP", COLUMN_NAME="k", COLUMN_SUFFIX="c")),
 }
 
 

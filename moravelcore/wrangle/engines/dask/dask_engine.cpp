@@ -568,10 +568,13 @@ class DaskEngine final : public FrameEngine {
   // A Dask column is iterated partition by partition of the frame it was
   // declared with: after a sort's concat those partitions are not the
   // unique values' own (values left out, or a partition number out of
-  // range). The distinct values are computed once, as one pandas column.
+  // range). The distinct values are computed once, as one pandas column,
+  // in the order they first appear, as pandas gives them: Dask's unique in
+  // several output partitions gave them in the order of their hashes.
   py::list distinct_values(py::handle column) const override {
     py::list values;
-    py::object unique = text_named(py::reinterpret_borrow<py::object>(column)).attr("unique")();
+    py::object unique =
+        text_named(py::reinterpret_borrow<py::object>(column)).attr("unique")(py::arg("split_out") = 1);
     for (py::handle v : mvl::on_cluster_of(unique, [&] { return unique.attr("compute")(); })) values.append(v);
     return values;
   }
