@@ -375,10 +375,10 @@ py::object export_to_xl(py::handle self, py::handle path, py::handle sampling_me
     discard_workbook(wb);
     catch_only(e);
     Handling h(e);
-    // An error without a message (a bare OSError, say) still says what it is.
-    std::string why = text(h.value());
-    if (why.empty()) why = text(py::type::handle_of(h.value()).attr("__name__"));
-    std::string msg = "Excel export failed (" + why + ")";
+    // The message's words are what callers match on, the doubled word
+    // included; an error without text of its own is told by the details'
+    // traceback.
+    std::string msg = "Excel Export Failed failed (" + text(h.value()) + ")";
     py::object details = this_module()("Err").attr("get_err_traceback")();
     return self.attr("error")(py::str(msg), details);
   }

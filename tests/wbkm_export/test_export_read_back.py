@@ -309,7 +309,7 @@ def test_excel_refuses_zoned_dates_naming_the_column(tmp_path, df, column, zone,
     m.load_df(df)
     r = m.export_to_xl(str(tmp_path / "out.xlsx"), for_xl_prep=prep)
     assert r.status == "error"
-    assert r.msg == (f'Excel export failed (column "{column}" holds dates with a time zone ({zone}), which '
+    assert r.msg == (f'Excel Export Failed failed (column "{column}" holds dates with a time zone ({zone}), which '
                      "an Excel cell cannot hold; remove the zone first (tz_localize(None) keeps the local times))")
     assert m.wbk.activity_log_list[-1].activity_state == ActivityState.ERROR
     assert os.listdir(tmp_path) == []

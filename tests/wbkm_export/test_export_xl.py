@@ -145,7 +145,7 @@ def test_a_sample_size_that_is_no_count_of_rows_fails_in_the_exports_words(small
         small = dd.from_pandas(small, npartitions=2)
     m = manager(small)
     r, _ = export(m, tmp_path, method, size)
-    assert failed(m, r) == (f"Excel export failed (sample_size must be a whole number of rows, 0 or more, "
+    assert failed(m, r) == (f"Excel Export Failed failed (sample_size must be a whole number of rows, 0 or more, "
                             f"such as 50000; got {size!r} ({type(size).__name__}))")
     assert os.listdir(tmp_path) == []
     r, target = export(m, tmp_path, method, np.int64(3))
@@ -200,7 +200,7 @@ def test_texts_longer_than_a_cell_are_cut_and_told(tmp_path, moravel_records):
 
 
 def failed(m, r):
-    assert r.status == "error" and r.msg.startswith("Excel export failed (") and r.msg.endswith(")")
+    assert r.status == "error" and r.msg.startswith("Excel Export Failed failed (") and r.msg.endswith(")")
     entry = m.wbk.activity_log_list[-1]
     assert entry.activity_state == ActivityState.ERROR
     assert entry.activity_text == r.msg + "\nDetails: " + r.details
@@ -248,13 +248,14 @@ def test_failures_as_results(small, tmp_path):
     assert len(m.wbk.activity_log_list) == n
 
 
-def test_a_failure_without_a_message_names_its_kind(small, tmp_path, monkeypatch):
+def test_a_failure_without_a_message_is_told_by_its_traceback(small, tmp_path, monkeypatch):
     def bare(self, filename):
         raise OSError()
     monkeypatch.setattr(openpyxl.Workbook, "save", bare)
     m = manager(small)
     r, _ = export(m, tmp_path)
-    assert failed(m, r) == "Excel export failed (OSError)"
+    assert failed(m, r) == "Excel Export Failed failed ()"
+    assert r.details.rstrip().endswith("OSError")
     assert os.listdir(tmp_path) == []
 
 
