@@ -700,8 +700,31 @@ std::string unknown_function_help(const std::string& name) {
   return "";
 }
 
+namespace {
+
+// A worksheet opened with its data names its columns by its file's header
+// texts ("7", "True", "2020-01-01 00:00:00", or "2020-01-01" where every
+// date label was a midnight): a label that is no text, and whose text names
+// a column, is told so.
+std::string header_text_help(py::handle label, py::handle columns) {
+  if (PyUnicode_Check(label.ptr())) return "";
+  py::list texts;
+  texts.append(py::str(label));
+  if (mvl::is_instance(label, mvl::attr("pandas", "Timestamp")) && mvl::eq(label, label.attr("normalize")()))
+    texts.append(label.attr("strftime")("%Y-%m-%d"));
+  for (py::handle c : columns)
+    if (PyUnicode_Check(c.ptr()) && texts.contains(c))
+      return "; the column " + mvl::repr(c) +
+             " holds that label's text, as the columns of a worksheet opened with its data are named: name that "
+             "column instead";
+  return "";
+}
+
+}  // namespace
+
 std::string missing_column_text(py::handle key, py::handle columns) {
-  return "no column " + mvl::str(py::repr(key)) + "; " + mvl::name_help(key, columns, "columns");
+  return "no column " + mvl::str(py::repr(key)) + "; " + mvl::name_help(key, columns, "columns") +
+         header_text_help(key, columns);
 }
 
 void explain_missing_column(py::error_already_set& e, py::handle df, py::handle names) {

@@ -295,6 +295,27 @@ def test_views_that_name_no_column_of_the_saved_data_are_said_and_start_afresh(t
         [(f"2020-01-0{i}", -1, False) for i in (1, 2, 3)]
 
 
+@pytest.mark.parametrize("label, text", [
+    (pd.Timestamp("2020-01-01"), "2020-01-01 00:00:00"), (pd.Timestamp("2020-01-01 12:00"), "2020-01-01 12:00:00"),
+    (7, "7"), (True, "True")])
+def test_a_step_naming_a_label_of_the_data_saved_with_it_is_told_its_columns_text(label, text, tmp_path):
+    # The data part names its columns by header texts: pandas said "[Timestamp(...)] not found in axis".
+    mgr = WorksheetManager()
+    mgr.load_df(pd.DataFrame([[1.0, None]], columns=pd.Index([label, "b"], dtype=object)))
+    step = Step(ST.DELETE_COLUMNS, {SP.COLUMN_LIST: [label]})
+    assert mgr.run_step(step).success
+    path = tmp_path / "w.mvl"
+    assert mgr.save_wbk(DiskFileConnConf(file_path=str(path)), include_data=True).success
+    other = WorksheetManager()
+    assert other.load_wbk(DiskFileConnConf(file_path=str(path))).success
+    assert list(other.wbk.original_df.columns) == [text, "b"]
+    (r,) = other.run_step_list(other.wbk.step_list, reset_steps=True)
+    assert not r.success and r.msg.endswith(
+        f"(\"no column {label!r}; the columns are '{text}', 'b'; the column '{text}' holds that label's text, as the "
+        "columns of a worksheet opened with its data are named: name that column instead\")")
+    assert list(other.wbk.df.columns) == [text, "b"]
+
+
 def test_a_file_saved_before_reads_its_number_as_a_number():
     old = {"step_list": [{"step_type": "HANDLE_MISSING", "run_on_node": None, "step_params": {
         "HANDLE_MISSING_TECHNIQUE": "custom", "COLUMN_LIST": ["d"], "HANDLE_MISSING_CUSTOM_VALUE": 1577836800.0}}]}
