@@ -151,7 +151,10 @@ def test_run_step_unrecorded_and_failures(pipe):
     assert "z" in pipe.wbkm.wbk.df.columns and pipe.wbkm.wbk.step_list == []
     assert pipe.get_wbk_activity_log().count("\n\n") == 2
     before = pipe.wbkm.wbk.df
-    with pytest.raises(SystemError, match=r"^Error occurred while running step: .* failed \(.*\)\nTraceback"):
+    # The details are the error's trace text: its frames where it passed through Python code, else (refused
+    # before pandas is called) the error's own line
+    with pytest.raises(SystemError,
+                       match=r"^Error occurred while running step: .* failed \(.*\)\n(Traceback|KeyError: )"):
         pipe.delete_columns(["nope"])
     assert pipe.wbkm.wbk.df is before and pipe.wbkm.wbk.step_list == []
     log = pipe.get_wbk_activity_log()
