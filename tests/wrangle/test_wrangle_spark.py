@@ -49,6 +49,24 @@ def test_group_by_sums_a_group_of_missing_cells_to_zero(wc, ps):
     pd.testing.assert_frame_equal(got, wc.run_step(frame, step))
 
 
+def test_group_by_any_all_and_sums_of_truths_and_numbers_with_blanks(wc, ps):
+    # Spark has no `all`, its `any` takes truths only (a truth column reached it
+    # as 0/1 integers), and its sum of truths held beside a blank (objects)
+    # failed; the missing cells are compared as missing, the types as Spark's
+    frame = pd.DataFrame({"g": ["p", "p", "q", "r", "r"], "n": [2.0, 0.0, np.nan, 0.0, np.nan],
+                          "i": [1, 0, 0, 3, 4], "b": [True, False, None, False, False],
+                          "c": [True, False, True, False, False]})
+
+    def cells(res):
+        res = res.astype(object)
+        return res.where(res.notna(), None).values.tolist()
+
+    for col in ("n", "i", "b", "c"):
+        step = mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={col: ["any", "all", "sum", "mean", "max"]})
+        got = wc.run_step(ps.from_pandas(frame), step).to_pandas().sort_values("g").reset_index(drop=True)
+        assert cells(got) == cells(wc.run_step(frame, step)), col
+
+
 @pytest.mark.parametrize("expr", [
     "col[age] > 20 and col[city] == 'Oslo'",
     "col[city] != BLANK and col[age] > 20",

@@ -10,22 +10,27 @@ namespace mvl::wrangle {
 // The engines' files share compiler runs: these names stay apart.
 namespace group_own {
 
-// pandas' sum of texts joins them in row order, its any and all read a text's
-// truth (the empty text is false), and its first and last skip missing cells;
-// Spark's functions of those names add the texts as numbers, take no texts,
-// and take whatever cell comes first. Spark has no size of a column at all.
+// pandas' sum of texts joins them in row order, its any and all read a
+// cell's truth (the empty text and 0 are false) and skip missing cells, and
+// its first and last skip missing cells; Spark's functions of those names add
+// the texts as numbers, take truths only (Spark has no `all`; a truth column
+// reached them as 0/1 integers and failed), and take whatever cell comes
+// first. Spark has no size of a column at all.
 enum class Own { none, sum, first, last, size, any, all };
 
 bool named(py::handle fn, const char* name) { return mvl::eq(fn, py::str(name)); }
 
-Own own_of(py::handle fn, bool text) {
+// What a column's cells are to any and all.
+enum class Cells { texts, truths, numbers, other };
+
+Own own_of(py::handle fn, Cells cells) {
   if (named(fn, "first")) return Own::first;
   if (named(fn, "last")) return Own::last;
   if (named(fn, "size")) return Own::size;
-  if (!text) return Own::none;
-  if (named(fn, "sum")) return Own::sum;
+  if (cells == Cells::other) return Own::none;
   if (named(fn, "any")) return Own::any;
   if (named(fn, "all")) return Own::all;
+  if (cells == Cells::texts && named(fn, "sum")) return Own::sum;
   return Own::none;
 }
 
@@ -75,10 +80,14 @@ py::object group(py::handle df, py::handle keys, py::handle agg, py::handle flat
     py::object series = df[kv[0]];
     if (!py::isinstance(series, series_type)) return {};  // a label that names several columns
     bool text = spark_type_is(series, "StringType");
+    Cells cells = text                                  ? Cells::texts
+                  : spark_type_is(series, "BooleanType") ? Cells::truths
+                  : spark_type_is(series, "NumericType") ? Cells::numbers
+                                                         : Cells::other;
     for (py::handle fn : kv[1]) {
       if (text && refused_on_texts(fn))
         mvl::type_error("agg function failed [how->" + mvl::str(fn) + ",dtype->object]");
-      Own own = own_of(fn, text);
+      Own own = own_of(fn, cells);
       any_own = any_own || own != Own::none;
       items.push_back({py::reinterpret_borrow<py::object>(kv[0]), py::reinterpret_borrow<py::object>(fn), own});
     }
@@ -141,7 +150,11 @@ py::object group(py::handle df, py::handle keys, py::handle agg, py::handle flat
       case Own::any:
       case Own::all: {
         bool all = it.own == Own::all;
-        py::object truth = f.attr("length")(c).attr("__gt__")(0);
+        // A missing cell (a float's NaN too) gives no truth, which both skip.
+        py::object truth = spark_type_is(series, "StringType")    ? f.attr("length")(c).attr("__gt__")(0)
+                           : spark_type_is(series, "BooleanType") ? c
+                                                                  : c.attr("__ne__")(0);
+        truth = f.attr("when")(present(f, series), truth);
         e = f.attr("coalesce")(f.attr(all ? "bool_and" : "bool_or")(truth), f.attr("lit")(all));
         break;
       }

@@ -515,6 +515,12 @@ py::object spark_group_agg(py::handle df, py::handle keys, py::handle agg, py::h
   else if (py::isinstance<py::list>(keys) || py::isinstance<py::tuple>(keys))
     key_list = py::list(py::reinterpret_borrow<py::object>(keys));
   py::dict mapped, as_numbers;
+  // Truths held beside missing cells are declared objects: their sums and
+  // means are taken of them as 0/1 integers too (Spark's sum of truths
+  // failed), and their min, max, first and last apart, of the truths.
+  py::dict numbers_of_objects, rest;
+  py::list numbers_flat, rest_flat;
+  size_t at = 0;
   for (py::handle item : agg.attr("items")()) {
     py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
     if (py::isinstance<py::str>(kv[1])) {  // the length error of the flattened names
@@ -528,9 +534,29 @@ py::object spark_group_agg(py::handle df, py::handle keys, py::handle agg, py::h
       numeric = numeric || !(keeps_truths(fn) || counts(fn));
     }
     mapped[kv[0]] = fns;
-    if (numeric && !key_list.contains(kv[0]) && columns.contains(kv[0]) &&
-        dtype_is("is_bool_dtype", df.attr("dtypes")[kv[0]]))
+    const bool listed = !key_list.contains(kv[0]) && columns.contains(kv[0]);
+    if (numeric && listed && dtype_is("is_bool_dtype", df.attr("dtypes")[kv[0]]))
       as_numbers[kv[0]] = py::str("int64");
+    const bool object_truths = numeric && listed && mvl::eq(df.attr("dtypes")[kv[0]], py::str("O")) &&
+                               py::isinstance(df[kv[0]], mvl::attr("pyspark.pandas", "Series")) &&
+                               py::isinstance(df[kv[0]].attr("spark").attr("data_type"),
+                                              mvl::attr("pyspark.sql.types", "BooleanType"));
+    py::list num_fns, rest_fns;
+    for (py::handle fn : kv[1]) {
+      const bool as_number = object_truths && !(keeps_truths(fn) || counts(fn));
+      (as_number ? num_fns : rest_fns).append(fn);
+      (as_number ? numbers_flat : rest_flat).append(flat[py::int_(at++)]);
+    }
+    if (py::len(num_fns)) numbers_of_objects[kv[0]] = num_fns;
+    if (py::len(rest_fns)) rest[kv[0]] = rest_fns;
+  }
+  if (py::len(numbers_of_objects) && at == py::len(flat)) {
+    py::dict to_numbers;
+    for (auto kv : numbers_of_objects) to_numbers[kv.first] = py::str("int64");
+    py::object res = spark_group_agg(df.attr("astype")(to_numbers), keys, numbers_of_objects, numbers_flat);
+    if (py::len(rest)) res = spark_group_agg(df, keys, rest, rest_flat).attr("join")(res);
+    res = res[py::list(py::reinterpret_borrow<py::object>(flat))];
+    return res;
   }
   py::object frame =
       py::len(as_numbers) ? df.attr("astype")(as_numbers) : py::reinterpret_borrow<py::object>(df);
