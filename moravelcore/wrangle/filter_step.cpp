@@ -771,12 +771,14 @@ void explain_filter_kinds(py::error_already_set& e, py::handle df, py::handle co
 }
 
 // A bare name the query cannot resolve (pandas' UndefinedVariableError, a
-// NameError): in the step's words, as a NameError still.
+// NameError): the query's own error, its kind and words kept, with what the
+// step reads as a column and as a text.
 void refuse_unknown_name(py::error_already_set& e, py::handle expr) {
   if (!e.matches(PyExc_NameError)) return;
-  mvl::name_error("RUN_FILTER step parameter FILTER_EXPRESSION " + mvl::repr(expr) +
-                  " uses a name that is no column: write a column as col[name] and a text in quotes ('text') (" +
-                  mvl::str(py::str(e.value())) + ")");
+  add_help(e.value(),
+           "RUN_FILTER step parameter FILTER_EXPRESSION " + mvl::repr(expr) +
+               " uses a name that is no column: write a column as col[name] and a text in quotes ('text')",
+           false);
 }
 
 py::object run_filter(py::handle df, py::handle step) {

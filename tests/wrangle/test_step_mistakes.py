@@ -274,9 +274,9 @@ MEANS_NOTHING = [
     (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE=["Oslo", ("m", "x")], NEW_VALUE="y"), TypeError,
      "UPDATE_VALUES step parameter OLD_VALUE must be the value to replace: a text or a number, a list of them, or "
      "None for the missing cells; got list ['Oslo', ('m', 'x')] (its value ('m', 'x') is a tuple, which no cell is)"),
-    (mk("RUN_FILTER", FILTER_EXPRESSION="zz > 1"), NameError,
-     "RUN_FILTER step parameter FILTER_EXPRESSION 'zz > 1' uses a name that is no column: write a column as col[name] "
-     "and a text in quotes ('text') (name 'zz' is not defined)"),
+    (mk("RUN_FILTER", FILTER_EXPRESSION="zz > 1"), pd.errors.UndefinedVariableError,
+     "name 'zz' is not defined\nRUN_FILTER step parameter FILTER_EXPRESSION 'zz > 1' uses a name that is no column: "
+     "write a column as col[name] and a text in quotes ('text')"),
     # pandas-on-Spark dropped 'm' of the tuple and said nothing of 'x', and failed on None ("object of type
     # 'NoneType' has no len()")
     (mk("DELETE_COLUMNS", COLUMN_LIST=("m", "x")), KeyError,
