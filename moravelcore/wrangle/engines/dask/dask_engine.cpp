@@ -155,7 +155,11 @@ bool dask_set_beside_other_labels(py::handle df, py::handle columns, py::handle 
   if (other_key ? !dask_one_level(df, columns) : !dask_other_labels(df, columns)) return false;
   py::list labels = columns.attr("tolist")();
   py::list stand_ins, as_stand_ins, added;
-  auto stand_in = [](size_t i) { return py::str("c" + std::to_string(i)); };
+  auto stand_in = [](size_t i) {
+    std::string text(1, 'c');
+    text += std::to_string(i);
+    return py::str(text);
+  };
   for (size_t i = 0; i < py::len(labels); ++i) stand_ins.append(stand_in(i));
   for (py::handle k : keys) {
     Py_ssize_t at = -1;
