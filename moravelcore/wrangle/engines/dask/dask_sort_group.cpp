@@ -723,11 +723,7 @@ py::object dask_group_by(py::handle df, py::handle keys, py::handle agg, py::han
 // where no label read is such, or one is not the frame's (its own error).
 py::object group_by_stand_ins(py::handle df, py::handle keys, py::handle agg, py::handle names) {
   if (!PyList_Check(keys.ptr())) return {};
-  py::list cols;
-  for (py::handle k : keys)
-    if (!cols.contains(k)) cols.append(k);
-  for (py::handle c : agg.attr("keys")())
-    if (!cols.contains(c)) cols.append(c);
+  py::list cols = group_columns(keys, agg);
   bool other = false;
   py::object columns = df.attr("columns");
   for (py::handle c : cols) {
@@ -736,22 +732,8 @@ py::object group_by_stand_ins(py::handle df, py::handle keys, py::handle agg, py
             mvl::is_instance(c, mvl::attr("numpy", "bool_"));
   }
   if (!other) return {};
-  py::list stand_ins;
-  auto stand_in = [&](py::handle c) {
-    for (size_t i = 0; i < py::len(cols); ++i)
-      if (mvl::eq(cols[i], c)) return py::object(stand_ins[i]);
-    mvl::value_error("no stand-in for " + mvl::repr(c));
-  };
-  for (size_t i = 0; i < py::len(cols); ++i)
-    stand_ins.append(py::str(mvl::own_label("__mvl_column_" + std::to_string(i), {names})));
-  py::list by;
-  for (py::handle k : keys) by.append(stand_in(k));
-  py::dict asked;
-  for (py::handle item : agg.attr("items")()) {
-    py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
-    asked[stand_in(kv[0])] = kv[1];
-  }
-  py::object res = dask_group_by(dask_text_labelled(df, cols, stand_ins), by, asked, names);
+  GroupStandIns s = group_stand_ins(cols, keys, agg, names);
+  py::object res = dask_group_by(dask_text_labelled(df, s.cols, s.stand_ins), s.by, s.asked, names);
   py::list labels;  // (the step's own list stays as it is)
   for (py::handle k : keys) labels.append(k);
   for (py::handle name : names) labels.append(name);
