@@ -17,6 +17,7 @@ import io
 import os
 import threading
 
+import numpy as np
 import pandas as pd
 import pytest
 
@@ -114,6 +115,8 @@ def files_written_here(tmp_path):
     steps = [step("RUN_FILTER", FILTER_EXPRESSION="col[age] > 30"),
              step("RUN_FORMULA", NEW_COLUMN_NAME="twice", FORMULA_EXPRESSION="col[spend] * 2")]
     source = customers()
+    # pandas-on-Spark holds a categorical's codes, which Spark's writer wrote.
+    source["band"] = pd.Categorical(np.array(["lo", None, "hi"], dtype=object)[source.index % 3])
     want = replay(source, steps)
     m = WorksheetManager()
     m.load_df(replay(ps.from_pandas(source), steps))

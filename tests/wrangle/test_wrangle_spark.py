@@ -258,6 +258,21 @@ def test_save_writes_texts_as_pandas_writes_them(wc, ps, tmp_path):
     pd.testing.assert_frame_equal(got, want)
 
 
+def test_save_writes_a_categorical_s_values_as_pandas_does(wc, ps, tmp_path):
+    # Spark's writer wrote pandas-on-Spark's codes: 1, 0 and -1 for the blank.
+    frame = pd.DataFrame({"band": pd.Categorical(["lo", None, "hi", "lo"]), 7: pd.Categorical([2.5, 1.0, None, 2.5]),
+                          "d": pd.Categorical(pd.to_datetime(["2021-03-01", None, "2021-03-01", "2020-01-01"])),
+                          "n": [1, 2, 3, 4]})
+    for name, f in (("p.csv", frame.copy()), ("s.csv", ps.from_pandas(frame))):
+        wc.run_step(f, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(tmp_path / name))))
+    got, want = (pd.read_csv(tmp_path / name, parse_dates=["d"]) for name in ("s.csv", "p.csv"))
+    # Spark's own texts of times ("2021-03-01T00:00:00.000Z"), read back as the same instants.
+    got["d"] = got["d"].dt.tz_localize(None)
+    pd.testing.assert_frame_equal(got, want)
+    assert (tmp_path / "s.csv").read_text().splitlines()[:3] == ["band,7,d,n", "lo,2.5,2021-03-01T00:00:00.000Z,1",
+                                                                 ",1.0,,2"]
+
+
 def test_save_writes_a_header_line_for_each_level_as_pandas_does(wc, ps, tmp_path):
     # Spark's writer named each column by its parts in one text: "(a, x)"
     frame = pd.DataFrame([[1.0, None, "q,r"], [2.0, 3.0, None]],

@@ -296,8 +296,9 @@ void write_spark_csv(py::handle df, const py::object& folder, const py::object& 
   // What the frame's to_csv writes, in one partition, through Spark's own
   // writer: its data columns without the index (to_csv's to_spark warns that
   // the index is lost, which is what the file means), and repartition in
-  // place of to_csv's deprecated num_files.
-  py::object sdf = df.attr("spark").attr("frame")().attr("repartition")(1);
+  // place of to_csv's deprecated num_files; a categorical's values, where
+  // to_csv wrote its codes (-1 for a missing cell).
+  py::object sdf = spark_frame_of_values(df).attr("repartition")(1);
   py::object writer = sdf.attr("write").attr("mode")("overwrite");
   py::object header = level_header(df);
   py::dict opts = csv_options();
@@ -331,7 +332,7 @@ bool executors_write_here(py::handle sdf) {
 // at a time.
 void write_lines_here(py::handle df, py::handle path) {
   py::module_ f = mvl::imp("pyspark.sql.functions");
-  py::object sdf = df.attr("spark").attr("frame")();
+  py::object sdf = spark_frame_of_values(df);
   py::dict opts = csv_options();
   py::list names;
   size_t i = 0;

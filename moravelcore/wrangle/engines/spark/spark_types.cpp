@@ -386,7 +386,7 @@ py::object categories_decoded(py::handle scol, py::handle categories, py::handle
   // One array of the categories, not a branch each: a column has
   // thousands of them.
   if (py::len(values))
-    out = f.attr("when")(scol.attr("__ge__")(py::int_(0)), f.attr("array")(*values).attr("getItem")(scol));
+    out = f.attr("when")(scol.attr("__ge__")(py::int_(0)), f.attr("array")(*values).attr("__getitem__")(scol));
   return spark_type.is_none() ? out : out.attr("cast")(spark_type);
 }
 
@@ -399,6 +399,33 @@ py::object decoded_categories(py::handle column) {
       py::arg("spark_type") = spark_type);
   return column.attr("cat").attr("codes").attr("spark").attr("transform")(bound);
 }
+
+}  // namespace
+
+py::object spark_frame_of_values(py::handle df) {
+  py::object sdf = df.attr("spark").attr("frame")();
+  py::list dtypes = df.attr("dtypes").attr("tolist")();
+  py::list names = sdf.attr("columns");
+  if (py::len(dtypes) != py::len(names)) return sdf;
+  py::object categorical = mvl::attr("pandas", "CategoricalDtype");
+  py::object as_spark_type = mvl::attr("pyspark.pandas.typedef.typehints", "as_spark_type");
+  py::list columns;
+  bool decoded = false;
+  for (size_t i = 0; i < py::len(dtypes); ++i) {
+    py::object scol = sdf.attr("__getitem__")(py::int_(i));
+    py::handle dtype = dtypes[i];
+    if (mvl::is_instance(dtype, categorical)) {
+      py::object categories = dtype.attr("categories");
+      py::object spark_type = as_spark_type(categories.attr("dtype"), py::arg("raise_error") = false);
+      scol = categories_decoded(scol, categories.attr("tolist")(), spark_type).attr("alias")(names[i]);
+      decoded = true;
+    }
+    columns.append(scol);
+  }
+  return decoded ? sdf.attr("select")(*columns) : sdf;
+}
+
+namespace {
 
 // pandas' truth of a date is that of its nanoseconds since 1970 as pandas
 // shows it (only 1970-01-01 00:00 is false), and NaT's is true; so for a

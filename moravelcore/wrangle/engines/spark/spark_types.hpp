@@ -60,6 +60,11 @@ py::object spark_group_agg(py::handle df, py::handle keys, py::handle agg, py::h
 // A filter's mask on one pandas batch as Spark takes it: numpy truths.
 py::object spark_mask(py::object mask);
 
+// The frame's Spark frame of its data columns, each categorical as its
+// values (pandas-on-Spark holds its codes, and -1 for a missing cell), as a
+// writer of its rows must see them.
+py::object spark_frame_of_values(py::handle df);
+
 // The functions Spark's workers run for these rules.
 void add_spark_types(mvl::ClassBuilder& cb);
 
