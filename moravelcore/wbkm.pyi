@@ -399,7 +399,10 @@ class WorksheetManager:
     def save_wbk(self, dest_conn_conf: ConnConf, include_data: bool = True) -> OPResult:
         """Saves the worksheet to a worksheet file (.mvl) at dest_conn_conf (a DiskFileConnConf): its steps and
         activity log, and its data when include_data is true. Returns an OPResult; raises NotImplementedError
-        for a destination that is not a file on this machine.
+        for a destination that is not a file on this machine. Data whose columns have levels is written with one
+        header line for each, which only the column views tell when the file is opened: where the worksheet's
+        views do not name those columns, the file gets views that do (the worksheet keeps its own); an original
+        data of other levels than the present one cannot be told, and the result's message says so.
         Example:
             mgr = WorksheetManager()
             mgr.load(DiskFileConnConf(file_path="data/customers.csv")).success  # True

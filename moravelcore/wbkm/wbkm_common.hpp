@@ -39,6 +39,13 @@ void update_steps(py::handle self, py::handle new_step_list);
 void reset_col_view_stat_list(py::handle self);
 void refresh_col_view_stat(py::handle self);
 void reorder_col_view_index(py::handle self);
+// The view entries brought in line with the columns of `df`, as the refresh
+// does (each column takes the next unused entry of its label, the others new
+// ones), not reordered; with `copies` the kept entries are copies, so the
+// list's owner keeps its own.
+py::list views_of_columns(py::handle entries, py::handle df, bool copies);
+// The reorder of `entries` (the manager's logger says when it gives up).
+void reorder_views(py::handle self, py::handle entries);
 
 // activity log (activity_entries.cpp)
 py::object has_others_comment(py::handle self);

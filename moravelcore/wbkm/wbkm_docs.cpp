@@ -307,7 +307,10 @@ constexpr WbkmDoc kWbkmDocs[] = {
     {"save_wbk",
      "Saves the worksheet to a worksheet file (.mvl) at dest_conn_conf (a DiskFileConnConf): its steps and\n"
      "activity log, and its data when include_data is true. Returns an OPResult; raises NotImplementedError\n"
-     "for a destination that is not a file on this machine.\n"
+     "for a destination that is not a file on this machine. Data whose columns have levels is written with one\n"
+     "header line for each, which only the column views tell when the file is opened: where the worksheet's\n"
+     "views do not name those columns, the file gets views that do (the worksheet keeps its own); an original\n"
+     "data of other levels than the present one cannot be told, and the result's message says so.\n"
      "Example:\n"
      "    mgr = WorksheetManager()\n"
      "    mgr.load(DiskFileConnConf(file_path=\"data/customers.csv\")).success  # True\n"

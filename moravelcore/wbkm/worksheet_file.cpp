@@ -138,6 +138,54 @@ py::object read_levels(py::handle stream, py::handle limit, Py_ssize_t levels,
   return out;
 }
 
+// How many levels the columns of a frame have (1 for a plain index).
+Py_ssize_t column_levels(py::handle df) { return py::int_(df.attr("columns").attr("nlevels")); }
+
+// Whether the column views of `wbk` make the load read the data part of
+// `df` with its header lines, one for each of its `levels`.
+bool views_give_levels(py::handle wbk, py::handle df, Py_ssize_t levels) {
+  if (view_levels(wbk) != levels) return false;
+  py::list header = views_header(wbk, levels);
+  return py::len(header) > 0 && eq(header, read_header(df.attr("columns"), levels));
+}
+
+// Only the column views can tell the load how many header lines a data part
+// has, and views name the working data's columns. Where that data has
+// levels the worksheet's views do not give (it has none, or they are of
+// other columns), the file gets views brought in line with its columns, as
+// the refresh makes them; the worksheet keeps its own. What the views cannot
+// tell (an original data with other levels) is said; "" when all is told.
+std::string give_levels(py::handle self, py::handle trimmed, bool present, bool original) {
+  py::object wbk = self.attr("wbk");
+  std::string said;
+  auto untold = [&](const char* part, Py_ssize_t levels) {
+    const std::string n = std::to_string(levels);
+    const bool of_original = std::string(part) == "original";
+    said += std::string(said.empty() ? "" : "\n") + "The " + part + " data's columns have " + n +
+            " levels, written as " + n + " header lines; opening the file, only its column views tell " +
+            "how many header lines to read, and " +
+            (of_original ? "they name the present data's columns" : "they cannot name these labels") +
+            ": the file opens with this data read with one header line, its other header lines as its " +
+            "first rows";
+  };
+  if (present) {
+    py::object df = wbk.attr("df");
+    const Py_ssize_t levels = column_levels(df);
+    if (levels > 1 && !views_give_levels(trimmed, df, levels)) {
+      py::list views = views_of_columns(wbk.attr("col_view_stat_list"), df, true);
+      reorder_views(self, views);
+      trimmed.attr("col_view_stat_list") = views;
+      if (!views_give_levels(trimmed, df, levels)) untold("present", levels);
+    }
+  }
+  if (original) {
+    py::object df = wbk.attr("original_df");
+    const Py_ssize_t levels = column_levels(df);
+    if (levels > 1 && !views_give_levels(trimmed, df, levels)) untold("original", levels);
+  }
+  return said;
+}
+
 // What to say of a data part read with one header line beside views of
 // `levels`-part labels: its first rows may be the rest of its header.
 std::string header_unsure(const char* part, Py_ssize_t levels) {
@@ -349,6 +397,14 @@ py::object save_wbk_simple(py::handle self, py::handle dest, py::handle include_
     self.attr("_replace_home_dir")();
     py::object wbk = self.attr("wbk");
     py::object trimmed = wbk.attr("get_trimmed_wbk_for_json")();
+    // The data parts first: the views the file gets depend on them.
+    py::object original = py::none(), present = py::none();
+    std::string untold;
+    if (truthy(include_data)) {
+      original = data_part(wbk.attr("original_df"), dest);
+      present = data_part(wbk.attr("df"), dest);
+      untold = give_levels(self, trimmed, !present.is_none(), !original.is_none());
+    }
     // The fields, then the version that wrote them: a later version reading
     // the file knows what it may not understand.
     py::setattr(trimmed, kVersionKey, imp("moravelcore").attr("__version__"));
@@ -356,15 +412,15 @@ py::object save_wbk_simple(py::handle self, py::handle dest, py::handle include_
         trimmed, py::arg("default") = this_module()("Worksheet").attr("json_converter"),
         py::arg("indent") = 2);
     trimmed = py::none();
-    py::object original = py::none(), present = py::none();
-    if (truthy(include_data)) {
-      original = data_part(wbk.attr("original_df"), dest);
-      present = data_part(wbk.attr("df"), dest);
-    }
     this_module()("WbkFile").attr("save_wbk_file")(
         py::arg("path") = dest.attr("file_path"), py::arg("wbk_data_json") = wbk_json,
         py::arg("original_df_str_io") = original, py::arg("present_df_str_io") = present);
     logger(self).attr("debug")("Completed saving Worksheet");
+    if (!untold.empty()) {
+      logger(self).attr("warning")(py::str(untold));
+      untold = "Completed saving Worksheet\n" + untold;
+      return this_module()("OPResult")(py::arg("msg") = py::str(untold), py::arg("success") = true);
+    }
     return this_module()("OPResult")(py::arg("msg") = "Completed saving Worksheet",
                                      py::arg("success") = true);
   } catch (py::error_already_set& e) {

@@ -164,21 +164,26 @@ class EntryMatcher {
 
 }  // namespace
 
+py::list views_of_columns(py::handle entries, py::handle df, bool copies) {
+  py::list cols = columns_of(df);
+  EntryMatcher matcher(as_list(entries));
+  py::object copy = copies ? imp("copy").attr("copy") : py::object();
+  py::list out;
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cols.ptr()); ++i) {
+    py::handle label = PyList_GET_ITEM(cols.ptr(), i);
+    py::object entry = matcher.take(label);
+    out.append(!entry ? new_view_stat(label, i) : copies ? copy(entry) : entry);
+  }
+  return out;
+}
+
 void refresh_col_view_stat(py::handle self) {
   if (truthy(self.attr("running_on_node"))) return;
   py::object wbk = self.attr("wbk");
   if (wbk.is_none()) return;
   py::object df = wbk.attr("df");
   if (df.is_none()) return;
-  py::list cols = columns_of(df);
-  EntryMatcher matcher(as_list(wbk.attr("col_view_stat_list")));
-  py::list out;
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(cols.ptr()); ++i) {
-    py::handle label = PyList_GET_ITEM(cols.ptr(), i);
-    py::object entry = matcher.take(label);
-    out.append(entry ? entry : new_view_stat(label, i));
-  }
-  wbk.attr("col_view_stat_list") = out;
+  wbk.attr("col_view_stat_list") = views_of_columns(wbk.attr("col_view_stat_list"), df, false);
   self.attr("reorder_col_view_index")();
 }
 
@@ -274,8 +279,10 @@ std::vector<double> settle_distinct(const std::vector<double>& start) {
 
 // The indexes are read once into slots (one per distinct entry object, so an
 // entry listed twice moves in both places) and written back at the end.
-void reorder_col_view_index(py::handle self) {
-  py::list lst = as_list(self.attr("wbk").attr("col_view_stat_list"));
+void reorder_col_view_index(py::handle self) { reorder_views(self, self.attr("wbk").attr("col_view_stat_list")); }
+
+void reorder_views(py::handle self, py::handle entries) {
+  py::list lst = as_list(entries);
   const Py_ssize_t n = PyList_GET_SIZE(lst.ptr());
   if (n == 0) return;
   std::unordered_map<PyObject*, size_t> slot_of;
