@@ -144,7 +144,10 @@ class DataPipelineInternal:
         """
     @staticmethod
     def is_local_moravel_svc_active() -> bool:
-        """True when the local Worker Node container answers a ping within 2 seconds.
+        """True when the local Worker Node container (localhost) answers a ping. A refused connection is tried
+        again BaseDef.RETRY_AFTER_CONNECTION_REFUSED times (3), RETRY_SEC_AFTER_CONNECTION_REFUSED (1 s) apart,
+        so with nothing listening the answer False takes about 3 seconds; a listener that accepts has 2
+        seconds to answer.
         Example:
             DataPipelineInternal.is_local_moravel_svc_active()  # False
         """

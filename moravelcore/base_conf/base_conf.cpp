@@ -271,7 +271,14 @@ py::object get_default_sky_conf(py::handle /*self*/) {
 py::object make_base_conf(py::handle conf_base) {
   py::object str_t = mvl::str_type();
   mvl::ClassBuilder cb("BaseConf", kMod);
-  cb.base(conf_base).doc("The package's settings object over the user's base.conf.");
+  cb.base(conf_base).doc(
+      "The package's settings object over the user's base.conf (base_conf_glbl); each setting reads the "
+      "file\n"
+      "as it is now, and setting one saves it.\n"
+      "Example:\n"
+      "    base_conf_glbl.get_config_file_path() == os.path.expanduser(\"~/.moravel/base.conf\")  # True\n"
+      "    base_conf_glbl.network__proxy_port = \"3128\"\n"
+      "    BaseConf().network__proxy_port  # '3128'");
   cb.method("get_default_config_dir", {"self"}, impl<&default_config_dir>, str_t);
   cb.method("get_conf_file_name", {"self"}, impl<&conf_file_name>, str_t);
   add_prop(cb, "log_path", impl<&log_path>);

@@ -449,13 +449,35 @@ py::dict read_section(py::handle cfg, py::handle name) {
   return d;
 }
 
+// Examples shared by members of ConfBase and BaseConf: each runs once.
+const char* const kShippedFileExample =
+    "    base_conf_glbl.get_conf_file_name()  # 'base.conf'\n"
+    "    folder, name = base_conf_glbl.get_default_config_dir(), base_conf_glbl.get_conf_file_name()\n"
+    "    shipped = os.path.join(folder, name)\n"
+    "    shipped == base_conf_glbl.get_default_config_file_path(), os.path.isfile(shipped)  # (True, True)";
+
+namespace {
+
+const char* const kUserFoldersExample =
+    "    base_conf_glbl.get_instances_dir() == os.path.expanduser(\"~/.moravel/instances\")  # True\n"
+    "    base_conf_glbl.get_key_pairs_dir() == os.path.expanduser(\"~/.moravel/key_pairs\")  # True";
+
+}  // namespace
+
 py::object make_conf_base() {
   py::object str_t = mvl::str_type();
   auto s = [](const char* v) { return py::object(py::str(v)); };
   return mvl::ClassBuilder("ConfBase", kConfBaseMod)
       .base(mvl::attr("abc", "ABC"))
       .abc()
-      .doc("Settings store over the shipped default base.conf and the user's copy.")
+      .doc("Settings store over the shipped default base.conf and the user's copy (BaseConf is the\n"
+           "package's); the class attributes name the per-user folder and its subfolders.\n"
+           "Example:\n"
+           "    isinstance(base_conf_glbl, ConfBase), ConfBase.CONFIG_DIR  # (True, '.moravel')\n"
+           "    ConfBase.LOG_DIR, ConfBase.INSTANCES_DIR, ConfBase.KEY_PAIRS_DIR  # ('logs', 'instances', "
+           "'key_pairs')\n"
+           "    sorted(os.listdir(base_conf_glbl.get_config_dir()))  # ['base.conf', 'instances', "
+           "'key_pairs', 'logs']")
       .attr("CONFIG_DIR", s(".moravel"))
       .attr("LOG_DIR", s("logs"))
       .attr("INSTANCES_DIR", s("instances"))
@@ -468,17 +490,35 @@ py::object make_conf_base() {
       .method("get_instances_dir", {"self"}, impl<&get_instances_dir>, str_t)
       .method("get_key_pairs_dir", {"self"}, impl<&get_key_pairs_dir>, str_t)
       .method("get_config_file_path", {"self"}, impl<&get_config_file_path>, str_t)
-      .member_doc("get_default_config_dir", "The folder of the shipped default settings file.")
-      .member_doc("get_conf_file_name", "The settings file's name.")
-      .member_doc("get_default_config_file_path", "The shipped default settings file: its folder and name joined.")
+      .member_doc("get_default_config_dir",
+                  std::string("The folder of the shipped default settings file.\nExample:\n") +
+                      kShippedFileExample)
+      .member_doc("get_conf_file_name",
+                  std::string("The settings file's name.\nExample:\n") + kShippedFileExample)
+      .member_doc("get_default_config_file_path",
+                  std::string("The shipped default settings file: its folder and name joined.\nExample:\n") +
+                      kShippedFileExample)
       .member_doc("get_config_dir",
                   "The per-user folder, ~/.moravel, made on first use with its logs, instances and key_pairs\n"
-                  "folders, readable by you alone.")
-      .member_doc("get_instances_dir", "~/.moravel/instances, the Worker Nodes' instance folders (made when missing).")
-      .member_doc("get_key_pairs_dir", "~/.moravel/key_pairs, the saved key pairs (made when missing).")
+                  "folders, readable by you alone.\n"
+                  "Example:\n"
+                  "    folder = base_conf_glbl.get_config_dir()\n"
+                  "    folder == os.path.expanduser(\"~/.moravel\"), oct(os.stat(folder).st_mode & 0o777)  # "
+                  "(True, '0o700')")
+      .member_doc("get_instances_dir",
+                  std::string("~/.moravel/instances, the Worker Nodes' instance folders (made when\n"
+                              "missing).\nExample:\n") +
+                      kUserFoldersExample)
+      .member_doc("get_key_pairs_dir",
+                  std::string("~/.moravel/key_pairs, the saved key pairs (made when missing).\nExample:\n") +
+                      kUserFoldersExample)
       .member_doc("get_config_file_path",
                   "The user's settings file, ~/.moravel/base.conf, copied from the shipped default (mode 0600)\n"
-                  "when it is missing.")
+                  "when it is missing.\n"
+                  "Example:\n"
+                  "    path = base_conf_glbl.get_config_file_path()\n"
+                  "    path == os.path.expanduser(\"~/.moravel/base.conf\"), oct(os.stat(path).st_mode & "
+                  "0o777)  # (True, '0o600')")
       .method("_save", {"self"}, impl<&save>)
       .static_method("_convert_key_value", {"key_value", "key_type"}, impl<&convert_key_value>)
       .method("_get",

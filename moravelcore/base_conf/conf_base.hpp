@@ -23,6 +23,10 @@ py::object convert_key_value(py::handle value, py::handle key_type);
 // host must answer. `key` must already be in the parser's key form.
 bool plain_lookup(py::handle cfg, py::handle section, py::handle key, py::object& out);
 
+// The example of the shipped settings file's name and folder (ConfBase's and
+// BaseConf's members).
+extern const char* const kShippedFileExample;
+
 // A constant name as an interned host string, made once.
 py::handle istr(const char* s);
 

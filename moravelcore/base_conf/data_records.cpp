@@ -70,17 +70,33 @@ void add_record_functions(py::module_& m) {
                     .body = impl<&data_class_to_dict>});
   mvl::add_func(m, {.name = "data_class_list_to_dict_list",
                     .module = kDataRecordsMod,
-                    .doc = "data_class_to_dict of each record, in order.",
+                    .doc = "data_class_to_dict of each record, in order.\n"
+                           "Example:\n"
+                           "    records = [K8sConfig(username=\"ann\"), K8sConfig(username=\"bob\", "
+                           "password=\"pw\")]\n"
+                           "    data_class_list_to_dict_list(records)  # [{'username': 'ann'}, {'username': "
+                           "'bob', 'password': 'pw'}]",
                     .params = {"data_list"},
                     .return_annotation = py::str("list"),
                     .body = impl<&data_class_list_to_dict_list>});
   mvl::add_func(m, {.name = "data_class_list_from_dict_list",
                     .module = kDataRecordsMod,
-                    .doc = "One new record of class_to_convert per mapping, built from its entries.",
+                    .doc = "One new record of class_to_convert per mapping, built from its entries.\n"
+                           "Example:\n"
+                           "    logins = data_class_list_from_dict_list([{\"username\": \"ann\"}, "
+                           "{\"username\": \"bob\"}], K8sConfig)\n"
+                           "    logins  # [K8sConfig(username='ann'), K8sConfig(username='bob')]",
                     .params = {"dict_list", "class_to_convert"},
                     .return_annotation = py::str("list"),
                     .body = impl<&data_class_list_from_dict_list>});
 }
+
+constexpr const char* kK8sConfigDoc =
+    "A saved Kubernetes login: K8sConfig(username=None, password=None, refresh_token=None,\n"
+    "access_token=None), each text or None; repr() and str() show the user name alone.\n"
+    "Example:\n"
+    "    login = K8sConfig(username=\"ann\", password=\"secret\")\n"
+    "    login, login.password, login.access_token  # (K8sConfig(username='ann'), 'secret', None)";
 
 py::object make_k8s_config() {
   py::object field = mvl::attr("dataclasses", "field");
@@ -90,13 +106,18 @@ py::object make_k8s_config() {
                              {{"username", py::str("Optional[str]"), py::none()},
                               {"password", py::str("Optional[str]"), secret()},
                               {"refresh_token", py::str("Optional[str]"), secret()},
-                              {"access_token", py::str("Optional[str]"), secret()}});
+                              {"access_token", py::str("Optional[str]"), secret()}},
+                             {{"__doc__", py::str(kK8sConfigDoc)}});
 }
 
 py::object make_cloud_instance_settings() {
   return mvl::ClassBuilder("CloudInstanceSettings", kDataRecordsMod)
       .doc("The settings a new cloud instance is launched with: CloudInstanceSettings(instance_profile_name),\n"
-           "the IAM instance profile it runs as (None for none).")
+           "the IAM instance profile it runs as (None for none).\n"
+           "Example:\n"
+           "    CloudInstanceSettings(\"moravel-ann-profile\").instance_profile_name  # "
+           "'moravel-ann-profile'\n"
+           "    CloudInstanceSettings(None).instance_profile_name is None  # True")
       .method("__init__", {"self", mvl::Param("instance_profile_name").str().none()},
               impl<&init_cloud_instance_settings>)
       .build();

@@ -126,9 +126,19 @@ py::object make_log_manager() {
       .method("get_audit_logger", {"self"}, impl<&get_audit_logger>)
       .member_doc("get_logger",
                   "The logger log_name (\"moravel\" by default) as a logging.LoggerAdapter that adds the\n"
-                  "shared context fields (user, node, region, ...) to every record; also kept as self.logger.")
+                  "shared context fields (user, node, region, ...) to every record; also kept as "
+                  "self.logger.\n"
+                  "Example:\n"
+                  "    log = log_manager_glbl.get_logger(\"moravel.example\")\n"
+                  "    log.logger.name, log_manager_glbl.logger is log  # ('moravel.example', True)\n"
+                  "    sorted(log.extra)[:3]  # ['client_ip', 'node_address', 'node_instance_id']\n"
+                  "    log_manager_glbl.get_logger().logger.name  # 'moravel'")
       .member_doc("get_audit_logger",
-                  "The audit logger (\"moravelAudit\") as get_logger gives it; also kept as self.logger.")
+                  "The audit logger (\"moravelAudit\") as get_logger gives it; also kept as self.logger.\n"
+                  "Example:\n"
+                  "    audit = log_manager_glbl.get_audit_logger()\n"
+                  "    audit.logger.name, log_manager_glbl.logger is audit  # ('moravelAudit', True)\n"
+                  "    log_manager_glbl.get_logger().logger.name  # 'moravel'")
       .build();
 }
 

@@ -73,9 +73,14 @@ constexpr PipelineDoc kPipelineDocs[] = {
      "    dp = DataPipelineInternal(pd.DataFrame({\"a\": [1]}))\n"
      "    dp.rename_column(\"a\", \"b\")\n"
      "    dp.get_wbk_activity_log().endswith(\" : Rename column a to b\\n\\n\")  # True"},
-    {"is_local_moravel_svc_active", "True when the local Worker Node container answers a ping within 2 seconds.\n"
-                                    "Example:\n"
-                                    "    DataPipelineInternal.is_local_moravel_svc_active()  # False"},
+    {"is_local_moravel_svc_active",
+     "True when the local Worker Node container (localhost) answers a ping. A refused connection is tried\n"
+     "again BaseDef.RETRY_AFTER_CONNECTION_REFUSED times (3), RETRY_SEC_AFTER_CONNECTION_REFUSED (1 s) "
+     "apart,\n"
+     "so with nothing listening the answer False takes about 3 seconds; a listener that accepts has 2\n"
+     "seconds to answer.\n"
+     "Example:\n"
+     "    DataPipelineInternal.is_local_moravel_svc_active()  # False"},
     {"terminate_node",
      "Terminates the EC2 node of active_node_config_dict (as setup_node returns it) and deletes its\n"
      "temporary key pair; the local container is left running.\n"

@@ -198,6 +198,19 @@ def organisation(aws, aws_user, folder, monkeypatch):  # noqa: F811
 
 
 @pytest.fixture
+def settings(folder, monkeypatch):
+    """base_conf_glbl: settings as first made, in a home of the example's own; the process's environment
+    (which apply_proxy_settings changes) is put back after."""
+    from moravelcore import sky_conf
+    from tests.support.moto_aws import private_settings
+
+    saved = dict(os.environ)
+    yield {"base_conf_glbl": private_settings(monkeypatch, folder / "home", sky_conf)}
+    os.environ.clear()
+    os.environ.update(saved)
+
+
+@pytest.fixture
 def udf_folder(folder, monkeypatch):
     """An empty UDF folder in the example's own folder (the home's stays untouched)."""
     from moravelcore.base_def import BaseDef
@@ -364,6 +377,8 @@ def node_worksheet(worker_node, node):  # noqa: F811
 
 # The names an example's prose takes as given: the fixture that makes them, and what the example prints.
 GIVEN = {
+    # every settings example reads and writes base.conf in a home of its own
+    **{n: ("settings", None) for n in EXAMPLES if n.startswith(("base_conf.ConfBase", "base_conf.BaseConf"))},
     "account_manager.AccountManager": ("aws_user", "ann\n"),
     "account_manager.IAMManager": ("aws_user", None),
     # IAMManager's examples show the AWS back end's; an AWSIAMManager member of the same example is not
