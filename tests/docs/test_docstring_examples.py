@@ -375,6 +375,25 @@ def node_worksheet(worker_node, node):  # noqa: F811
     return worker_node
 
 
+@pytest.fixture
+def node_files(worker_node, node, aws):  # noqa: F811
+    """worker_node, whose node answers the file and S3 requests as a Worker Node does
+    (tests/support/node_files.py) on moto's S3 (its clients run in this process); bucket: the S3ConnConf
+    of the bucket sales, which holds 2024/customers.csv."""
+    import boto3
+
+    from moravelcore.req_base import S3ConnConf
+    from tests.support.node_files import serve_files
+
+    serve_files(node)
+    boto3.client("s3", region_name="us-east-1").create_bucket(Bucket="sales")
+    boto3.client("s3", region_name="us-east-1").upload_file(os.path.join("data", "customers.csv"), "sales",
+                                                            "2024/customers.csv")
+    bucket = S3ConnConf(aws_region="us-east-1", aws_access_key_id="testing", aws_secret_access_key="testing",
+                        s3_bucket="sales")
+    return {**worker_node, "bucket": bucket}
+
+
 # The names an example's prose takes as given: the fixture that makes them, and what the example prints.
 GIVEN = {
     # every settings example reads and writes base.conf in a home of its own
@@ -446,6 +465,13 @@ GIVEN = {
         None, "No active Worker Node configuration defined. Are you using a Worker Node?\n"),
     **{f"wrangle.WrangleC.{m}": ("udf_folder", None)
        for m in ("populate_arr_udf_related", "get_udf_code", "delete_udf", "save_udf")},
+    **{f"xfer_handler.{m}": ("worker_node", None)
+       for m in ("NodeFileStatusLoader", "NodeFileStatusLoader.load", "NodeToLocalXferHandler",
+                 "LocalToNodeXferHandler")},
+    **{f"xfer_handler.{m}": ("node_files", None)
+       for m in ("CloudFileStatusLoader", "CloudFileStatusLoader.load", "LocalToCloudXferHandler",
+                 "CloudToCloudXferHandler", "CloudToLocalXferHandler", "NodeToSameNodeXferHandler",
+                 "NodeToCloudXferHandler")},
     "sock_client.WebSocketClient": ("worker_node", None),
     **{f"sock_client.WebSocketClient.{m}": ("worker_node", None)
        for m in ("connect", "disconnect", "api_get_response", "api_get_str", "api_upload_files")},
