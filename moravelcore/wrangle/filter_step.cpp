@@ -396,6 +396,12 @@ void check_query(const Rewritten& r) {
       if (py::len(args) >= 1) why = mvl::str(py::str(args[0]));
       at = (long)chars_in(r.written);
     }
+    // An empty filter: the reader's "invalid syntax" says nothing of what is missing.
+    if (r.written.find_first_not_of(" \t\n\r\f\v") == std::string::npos)
+      mvl::value_error("Filter expression could not be read: " + r.written +
+                       "\nRUN_FILTER step parameter FILTER_EXPRESSION " +
+                       (r.written.empty() ? "is empty" : "holds blanks only") + " (" + mvl::repr(py::str(r.written)) +
+                       "): write what the rows to keep must meet, such as col[amount] > 0 or col[city] != BLANK");
     mvl::value_error("Filter expression could not be read: " + r.written + "\n" +
                      unreadable_filter_help(r.written, why, at));
   }
@@ -635,26 +641,44 @@ py::object frame_mask(py::handle part, py::handle query, py::handle refs, bool p
   return retrying_parse([&] { return call_kw(mvl::attr("pandas", "eval"), py::make_tuple(bounded), kw); });
 }
 
+void refuse_values_filter(py::handle given, const std::string& read_as) {
+  std::string gives;
+  if (py::isinstance(given, mvl::attr("pandas", "Series"))) {
+    py::object dtype = given.attr("dtype");
+    gives = cells_kind(dtype) + " (" + mvl::str(dtype) + ") for each row, not truths";
+  } else if (truthy(mvl::attr("pandas.api.types", "is_list_like")(given))) {
+    gives = "the values " + mvl::repr(given) + ", not a truth for each row";
+  } else {
+    // numpy's scalars shown as the values they hold
+    py::object shown = mvl::is_instance(given, mvl::attr("numpy", "generic")) ? given.attr("item")()
+                                                                              : py::reinterpret_borrow<py::object>(given);
+    gives = "one value, " + mvl::repr(shown) + " (" + mvl::type_name(given) + "), not a truth for each row";
+  }
+  mvl::raise(PyExc_KeyError,
+             py::str("RUN_FILTER step parameter FILTER_EXPRESSION gives " + gives +
+                     ", and a filter keeps the rows where it is true: compare the values, such as col[amount] > 0 "
+                     "or col[city] != BLANK" +
+                     (read_as.empty() ? std::string() : " (pandas read them as row labels: " + read_as + ")")));
+}
+
 // The rows the mask picks, as the frame's query picks them, as a frame of
 // their own: they are the worksheet's frame now.
 py::object pick_rows(py::handle part, py::handle mask) {
+  py::object series = mvl::attr("pandas", "Series");
+  const bool column = py::isinstance(mask, series);
+  // One value is no truth for each row: pandas takes it for one row's label,
+  // and gave that row as a Series, reported as the rows kept.
+  if (!column && !truthy(mvl::attr("pandas.api.types", "is_list_like")(mask))) refuse_values_filter(mask, "");
   py::object rows;
   try {
     rows = part.attr("loc")[mask];
   } catch (py::error_already_set& e) {
     mvl::catch_only(e, {PyExc_ValueError, PyExc_KeyError});
-    // A filter of values, not truths (a column alone, a sum): pandas reads
-    // them as row labels, and fails on the first that labels no row.
+    // A filter of values, not truths (a column alone, a sum, a list): pandas
+    // reads them as row labels, and fails on the first that labels no row.
     if (e.matches(PyExc_KeyError)) {
-      py::object series = mvl::attr("pandas", "Series");
-      if (!py::isinstance(mask, series) || truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(mask.attr("dtype"))))
-        throw;
-      mvl::raise(PyExc_KeyError,
-                 py::str("RUN_FILTER step parameter FILTER_EXPRESSION gives " + cells_kind(mask.attr("dtype")) +
-                         " (" + mvl::str(mask.attr("dtype")) +
-                         ") for each row, not truths, and a filter keeps the rows where it is true: compare the "
-                         "values, such as col[amount] > 0 or col[city] != BLANK (pandas read them as row labels: " +
-                         mvl::str(py::str(e.value())) + ")"));
+      if (column && truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(mask.attr("dtype")))) throw;
+      refuse_values_filter(mask, mvl::str(py::str(e.value())));
     }
     rows = part[mask];
   }

@@ -18,4 +18,10 @@ py::object partition_rows(py::handle part, py::handle query, bool python, py::ha
 // them), its Arrow texts read as a file's (a missing text NaN).
 py::object partition_mask(py::handle part, py::handle query, bool python, py::handle refs);
 
+// A filter whose result is no truth for each row (a column's values, a sum,
+// one value, a list), refused in the step's words as a KeyError, alike on
+// every engine; `read_as` is pandas' own error where it read the values as
+// row labels (empty where it did not).
+[[noreturn]] void refuse_values_filter(py::handle given, const std::string& read_as);
+
 }  // namespace mvl::wrangle

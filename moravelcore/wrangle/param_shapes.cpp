@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engines/engine.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -41,7 +42,12 @@ bool missing_scalar(py::handle v) {
 bool single_label(py::handle v) {
   if (v.is_none() || PyUnicode_Check(v.ptr())) return false;
   if (PyBytes_Check(v.ptr()) || PyLong_Check(v.ptr()) || PyFloat_Check(v.ptr())) return true;
-  return mvl::truthy(mvl::attr("pandas.api.types", "is_scalar")(v));
+  if (PyList_Check(v.ptr()) || PyTuple_Check(v.ptr()) || PyDict_Check(v.ptr()) || PyAnySet_Check(v.ptr()))
+    return false;
+  // An object of a class of the caller's own is one label too, unless it
+  // is a collection.
+  return mvl::truthy(mvl::attr("pandas.api.types", "is_scalar")(v)) ||
+         !mvl::truthy(mvl::attr("pandas.api.types", "is_list_like")(v));
 }
 
 namespace {
@@ -155,6 +161,12 @@ void check_update_values(py::handle params) {
       "UPDATE_VALUES step parameter OLD_VALUE must be the value to replace: a text or a number, a list of them, "
       "or None for the missing cells";
   if (old_v && PyDict_Check(old_v.ptr())) mvl::type_error(kOld + got(old_v));
+  // Neither one value nor a collection of them (an object()): pandas' "Expecting 'to_replace' to be either a
+  // scalar, array-like, dict or None".
+  if (old_v && !old_v.is_none() && !PyUnicode_Check(old_v.ptr()) && !PyLong_Check(old_v.ptr()) &&
+      !PyFloat_Check(old_v.ptr()) && !listed(old_v) && !mvl::truthy(mvl::attr("pandas.api.types", "is_scalar")(old_v)) &&
+      !mvl::truthy(mvl::attr("pandas.api.types", "is_list_like")(old_v)))
+    mvl::type_error(kOld + got(old_v));
   // A list of old values holding a list, tuple, set or mapping: pandas'
   // replace compares it with the cells in numpy's words ("operands could not
   // be broadcast together") and Dask's ("eq not implemented for tuple").
@@ -242,6 +254,42 @@ void check_param_kinds(py::handle step) {
                       "a cell, a whole number such as 2 (-1 for no limit)" + got(n));
   } else if (is("UPDATE_VALUES")) {
     check_update_values(params);
+  }
+}
+
+void check_hashed_params(py::handle df, py::handle step, const char* kind) {
+  const FrameEngine* found = nullptr;
+  try {
+    found = &frame_engine(df);
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_AttributeError);  // no frame of a known engine: the step's own error follows
+    return;
+  }
+  if (!found->hashes_task_values()) return;
+  py::object params = step.attr(mvl::name<"step_params">());
+  if (!PyDict_Check(params.ptr())) return;  // the validation's own error
+  // The names and values a step hands the engine as they are.
+  static const char* const kKeys[] = {"COLUMN_NAME",   "COLUMN_LIST", "FROM_COLUMN_NAME",
+                                      "TO_COLUMN_NAME", "NEW_COLUMN_NAME", "OLD_VALUE",
+                                      "NEW_VALUE",     "HANDLE_MISSING_CUSTOM_VALUE"};
+  py::object tokenize;
+  for (const char* key : kKeys) {
+    py::object v = item_or_null(params, key);
+    if (!v || v.is_none() || PyUnicode_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) ||
+        PyFloat_CheckExact(v.ptr()))
+      continue;
+    if (!tokenize) tokenize = mvl::attr("dask.base", "tokenize");
+    try {
+      tokenize(v, py::arg("ensure_deterministic") = true);
+    } catch (py::error_already_set& e) {
+      mvl::catch_only(e, mvl::attr("dask.base", "TokenizationError"));
+      std::string said = mvl::str(py::str(e.value()));
+      size_t see = said.find(". See ");
+      if (see != std::string::npos) said.resize(see);
+      mvl::type_error(std::string(kind) + " step parameter " + key + " is " + mvl::type_name(v) + " " + mvl::repr(v) +
+                      ", which a Dask frame cannot take: Dask names each task by a hash of its values, and this "
+                      "one has no stable hash (" + said + "); give a text or a number");
+    }
   }
 }
 

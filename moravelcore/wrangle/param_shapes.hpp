@@ -50,4 +50,10 @@ py::object agg_lists(py::handle step);
 // passes.
 void check_param_kinds(py::handle step);
 
+// The step's names and values on an engine that names its tasks by their
+// hashes (Dask): one without a stable hash (an object() of no kind of its
+// own) is refused in the step's words, where Dask failed in its own
+// ("object() cannot be deterministically hashed").
+void check_hashed_params(py::handle df, py::handle step, const char* kind);
+
 }  // namespace mvl::wrangle

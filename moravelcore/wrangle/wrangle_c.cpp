@@ -283,6 +283,7 @@ py::object run_step(py::handle self, py::handle df_arg, py::handle step) {
     if (!(kinds[i] ? mvl::eq(kind, py::handle(kinds[i])) : mvl::eq(kind, py::str(d.kind)))) continue;
     if (d.op) {
       check_first_level_names(df, step, d.kind);
+      check_hashed_params(df, step, d.kind);
       py::object out;
       try {
         out = self.attr(d.op)(df, step);
@@ -294,6 +295,7 @@ py::object run_step(py::handle self, py::handle df_arg, py::handle step) {
       return out;
     }
     check_first_level_names(df, step, d.kind);
+    check_hashed_params(df, step, d.kind);
     py::object code = py::str("");
     py::object params = step.attr(mvl::name<"step_params">());
     py::object key = param_key("UDF_DEF_CODE_LIST");

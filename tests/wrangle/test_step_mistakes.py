@@ -205,6 +205,7 @@ WRONG_KIND = [
 ]
 # A name that labels a column nan or <NA>, a mapping given for a list, and a fill that is itself missing (it filled
 # nothing and the step succeeded): the text "nan" still names a column and fills with that text
+OBJ = object()
 UNFILLED = (", itself a missing value, which fills no missing cell; give the value to put in them, such as 0 or 'none' "
             "(the technique delete drops their rows)")
 CUSTOM_IS = "HANDLE_MISSING step parameter HANDLE_MISSING_CUSTOM_VALUE is "
@@ -283,6 +284,17 @@ MEANS_NOTHING = [
      "no column 'x'; the columns are 'city', 'spend', 'kind', 'm'"),
     (mk("DELETE_COLUMNS", COLUMN_LIST=["m", None]), KeyError,
      "no column None; the columns are 'city', 'spend', 'kind', 'm'"),
+    # pandas' "invalid syntax" alone
+    (mk("RUN_FILTER", FILTER_EXPRESSION=""), ValueError,
+     "Filter expression could not be read: \nRUN_FILTER step parameter FILTER_EXPRESSION is empty (''): write what the "
+     "rows to keep must meet, such as col[amount] > 0 or col[city] != BLANK"),
+    # an object of no kind a label or a cell has: pandas said "[<object ...>] not found in axis", "'object' object is
+    # not callable" and "Expecting 'to_replace' to be either a scalar, array-like, dict or None"; Dask "'object'
+    # object is not iterable" and "object() cannot be deterministically hashed"
+    (mk("DELETE_COLUMNS", COLUMN_LIST=OBJ), KeyError, f"no column {OBJ!r}; the columns are 'city', 'spend', 'kind', 'm'"),
+    (mk("GROUP_BY", COLUMN_LIST=OBJ, GROUP_BY_AGG_DICT={"spend": ["sum"]}), TypeError,
+     f"GROUP_BY step parameter COLUMN_LIST must be a list of column names, such as ['city']; got object {OBJ!r}"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE=OBJ, NEW_VALUE="x"), TypeError, OLD + f"object {OBJ!r}"),
 ]
 WRONG_KIND += MEANS_NOTHING
 WRONG_KIND_IDS = [f"{s.step_type.value}-{i}" for i, (s, _, _) in enumerate(WRONG_KIND)]
@@ -312,14 +324,32 @@ def test_a_name_or_value_that_can_mean_nothing_is_refused_alike_on_every_engine(
     assert said(e) == message
 
 
-# Every row on Dask, three on Spark
+# Every row on Dask, a few on Spark
 @pytest.mark.parametrize("engine, row", [("dask", i) for i in range(len(MEANS_NOTHING))] +
-                         [pytest.param("spark", i, marks=pytest.mark.slow) for i in (0, 3, 10, -2, -1)])
+                         [pytest.param("spark", i, marks=pytest.mark.slow) for i in (0, 3, 10, -6, -5, -4, -1)])
 def test_a_missing_name_or_fill_and_a_mapping_of_columns_are_refused_alike_on_every_engine(request, wc, engine, row):
     step, exc, message = MEANS_NOTHING[row]
     with pytest.raises(exc) as e:
         computed(wc.run_step(frame_on(engine, request), step))
     assert said(e) == message
+
+
+# Names and values pandas holds as they are, which Dask's graph cannot hash ("object() cannot be deterministically
+# hashed")
+UNHASHED = ", which a Dask frame cannot take: Dask names each task by a hash of its values, and this one has no "
+
+
+@pytest.mark.parametrize("step, key", [
+    (mk("RENAME_COLUMN", FROM_COLUMN_NAME="m", TO_COLUMN_NAME=OBJ), "TO_COLUMN_NAME"),
+    (mk("RUN_FORMULA", NEW_COLUMN_NAME=OBJ, FORMULA_EXPRESSION="col[spend] * 2"), "NEW_COLUMN_NAME"),
+    (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE="Oslo", NEW_VALUE=OBJ), "NEW_VALUE"),
+], ids=lambda v: getattr(v, "step_type", None))
+def test_on_dask_a_name_or_value_without_a_stable_hash_is_refused_in_the_steps_words(request, wc, step, key):
+    wc.run_step(FRAME.copy(), step)  # pandas holds it
+    with pytest.raises(TypeError) as e:
+        wc.run_step(frame_on("dask", request), step)
+    assert str(e.value).startswith(f"{step.step_type.value} step parameter {key} is object {OBJ!r}{UNHASHED}stable hash")
+    assert str(e.value).endswith("; give a text or a number")
 
 
 # A fill's mapping whose keys name no column filled nothing there, the step saying it succeeded: refused as a listed
@@ -449,15 +479,19 @@ def test_a_byte_fill_and_old_values_of_two_kinds_in_texts_are_held_as_pandas_hol
         assert got.sort_index()["city"].tolist()[2:] == [new, "Bonn", "Rome"]
 
 
-@pytest.mark.parametrize("engine", ["pandas", "dask"])
-@pytest.mark.parametrize("expression, kind", [("m", "numbers (float64)"), ("col[spend] * 2", "numbers (int64)"),
-                                              ("col[kind]", "texts")])
-def test_a_filter_of_values_not_truths_is_refused_in_the_steps_words(request, wc, engine, expression, kind):
-    # pandas read the values as row labels: "KeyError: '[nan, 2.5] not in index'"
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("expression, gives", [
+    ("m", "numbers (float64) for each row, not truths"), ("col[spend] * 2", "numbers (int64) for each row, not truths"),
+    ("col[kind]", "texts"), ("1", "one value, 1 (int), not a truth for each row"),
+    ("'Oslo'", "one value, 'Oslo' (str), not a truth for each row"),
+])
+def test_a_filter_of_values_not_truths_is_refused_in_the_steps_words(request, wc, engine, expression, gives):
+    # pandas read the values as row labels ("KeyError: '[nan, 2.5] not in index'"), and one value as one row's,
+    # which it gave as a Series; Spark said ValueError, and of one value "'int' object has no attribute 'dtype'"
     with pytest.raises(KeyError) as e:
         computed(wc.run_step(frame_on(engine, request), mk("RUN_FILTER", FILTER_EXPRESSION=expression)))
-    assert e.value.args[0].startswith(f"RUN_FILTER step parameter FILTER_EXPRESSION gives {kind}")
-    assert "not truths, and a filter keeps the rows where it is true" in e.value.args[0]
+    assert e.value.args[0].startswith(f"RUN_FILTER step parameter FILTER_EXPRESSION gives {gives}")
+    assert ", and a filter keeps the rows where it is true: compare the values" in e.value.args[0]
 
 
 # A Spark column holds one type: what pandas would hold as objects beside the cells is refused in the step's words

@@ -83,7 +83,8 @@ def test_filter_keeps_the_rows_pandas_keeps(wc, sdf, people, expr):
 
 
 def test_filter(wc, sdf):
-    with pytest.raises(ValueError, match="does not give a truth value for each row"):
+    # refused as pandas and Dask refuse it
+    with pytest.raises(KeyError, match=r"gives numbers \(int64\) for each row, not truths"):
         wc.run_step(sdf, mk("RUN_FILTER", FILTER_EXPRESSION="col[age] + 1"))
     # An unknown column fails when the step runs, as on pandas; a reference
     # is a column's name, never a variable.

@@ -51,6 +51,9 @@ class FrameEngine {
   virtual ~FrameEngine() = default;
   // The MVLEng member's text ("PANDAS", "DASK", ...), for messages.
   virtual const char* name() const = 0;
+  // The engine names each task by a hash of the values it takes (Dask's
+  // graph): a step's name or value without a stable hash cannot reach it.
+  virtual bool hashes_task_values() const { return false; }
 
   // --- Formulas --------------------------------------------------------
   // The frame is split into partitions or batches, each translated with its

@@ -64,6 +64,7 @@ class CudfEngine final : public FrameEngine {
 class DaskCudfEngine final : public FrameEngine {
  public:
   const char* name() const override { return "RAPIDS_DASK"; }
+  bool hashes_task_values() const override { return true; }
   const char* module_name() const override { return "dask_cudf"; }
   bool translates_per_partition() const override { return true; }
 

@@ -288,6 +288,7 @@ py::object row_carrier(py::handle df) {
 class DaskEngine final : public FrameEngine {
  public:
   const char* name() const override { return "DASK"; }
+  bool hashes_task_values() const override { return true; }
   const char* module_name() const override { return "dask.dataframe"; }
   bool translates_per_partition() const override { return true; }
 

@@ -32,7 +32,11 @@ namespace {
 
 // pandas' own evaluation of the query on one batch of a pandas-on-Spark frame.
 py::object batch_mask(py::handle part, py::handle query, bool python, py::handle refs) {
-  return spark_mask(frame_mask(part, query, refs.is_none() ? py::tuple() : py::reinterpret_borrow<py::tuple>(refs), python));
+  py::object mask =
+      frame_mask(part, query, refs.is_none() ? py::tuple() : py::reinterpret_borrow<py::tuple>(refs), python);
+  // One value, which the filter refuses, has no truths to make plain.
+  if (!py::isinstance(mask, mvl::attr("pandas", "Series"))) return mask;
+  return spark_mask(mask);
 }
 
 // pandas-on-Spark's query is Spark SQL: it takes no engine option, knows no
@@ -65,6 +69,11 @@ void refuse_backtracking_split(py::handle pat) {
 py::object spark_filter(py::handle df, const FilterRun& f) {
   py::object fn = this_module()("WrangleC").attr("_filter_batch_mask");
   py::object none = batch_mask(spark_empty(df), f.query, f.python, f.refs);
+  // Values that are no truths (one value, a column's numbers) are refused
+  // as pandas and Dask refuse them.
+  if (!py::isinstance(none, mvl::attr("pandas", "Series")) ||
+      !truthy(mvl::attr("pandas.api.types", "is_bool_dtype")(none.attr("dtype"))))
+    refuse_values_filter(none, "");
   if (!mvl::eq(none.attr("dtype"), mvl::attr("numpy", "dtype")("bool")))
     mvl::value_error("Filter expression does not give a truth value for each row: " + f.written);
   py::object base = spark_resolved(df);
