@@ -210,7 +210,7 @@ CASES = [
     Case("group-by-pandas-only-names", [
         _group(["city", "segment"], {"age": ["mean", "sem", "skew"], "spend": ["first", "nunique", "last"],
                                      "flag": ["count", "nunique"]}),
-    ], order="any", engines=("dask",)),
+    ], order="any", engines=("dask", "spark")),
 
     # split
     Case("split-no-limit", [_split(" ")], reference=_dask_split(" ")),

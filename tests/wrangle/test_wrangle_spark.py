@@ -67,6 +67,36 @@ def test_group_by_any_all_and_sums_of_truths_and_numbers_with_blanks(wc, ps):
         assert cells(got) == cells(wc.run_step(frame, step)), col
 
 
+# Groups of several rows, of one, of all-missing cells; ties; truths.
+NAMED = pd.DataFrame({"g": ["p", "p", "p", "q", "r", "r", "s"], "i": [3, 1, 1, 4, 2, 2, 5],
+                      "f": [1.5, np.nan, -2.0, 4.0, np.nan, np.nan, 0.5],
+                      "b": [True, False, True, True, False, False, True], "t": list("abcdefg")})
+
+
+@pytest.mark.parametrize("agg", [
+    {"i": ["prod", "sum"], "f": ["sem", "quantile"], "b": ["prod", "first"]},
+    {"f": ["prod", "skew"]},  # no aggregation by Spark SQL
+])
+def test_group_by_names_spark_has_no_function_of_give_pandas_values(wc, ps, agg):
+    # Spark has no prod, sem or skew (pandas-on-Spark's groups do), and its
+    # quantile is approximate: pandas' quantile of a group is its median
+    step = mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT=agg)
+    got = wc.run_step(ps.from_pandas(NAMED), step).to_pandas().sort_values("g").reset_index(drop=True)
+    pd.testing.assert_frame_equal(got, wc.run_step(NAMED, step))
+
+
+@pytest.mark.parametrize("agg, kind, words", [
+    ({"f": ["sum", "kurt"]}, ValueError, "the aggregation 'kurt' of the column 'f', which Spark has no function for"),
+    ({"i": ["idxmin"]}, ValueError, "the aggregation 'idxmin' of the column 'i', which Spark has no function for"),
+    ({"b": ["idxmax"]}, ValueError, "the aggregation 'idxmax' of the column 'b', which Spark has no function for"),
+    ({"t": ["skew"]}, TypeError, "agg function failed [how->skew,dtype->object]"),
+])
+def test_group_by_names_spark_cannot_give_are_refused_in_the_steps_words(wc, ps, agg, kind, words):
+    with pytest.raises(kind) as got:
+        wc.run_step(ps.from_pandas(NAMED), mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT=agg))
+    assert words in str(got.value) and "Cannot resolve" not in str(got.value)
+
+
 @pytest.mark.parametrize("expr", [
     "col[age] > 20 and col[city] == 'Oslo'",
     "col[city] != BLANK and col[age] > 20",

@@ -14,6 +14,7 @@
 #include "encoding_steps.hpp"
 #include "engines/engine.hpp"
 #include "engines/spark/spark_exprs.hpp"
+#include "engines/spark/spark_group_own.hpp"
 #include "engines/spark/spark_types.hpp"
 #include "filter_step.hpp"
 #include "formula_ast.hpp"
@@ -919,6 +920,7 @@ class SparkEngine final : public FrameEngine {
   bool widens_integers_by_fill() const override { return true; }
 
   py::object group_by(py::handle df, py::handle keys, py::handle agg, py::handle flat) const override {
+    refuse_aggregations_spark_lacks(agg);
     return spark_group_agg(df, keys, agg, flat).attr("reset_index")();
   }
 

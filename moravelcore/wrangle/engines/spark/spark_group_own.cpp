@@ -1,5 +1,6 @@
 #include "engines/spark/spark_group_own.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ namespace group_own {
 // its first and last skip missing cells; Spark's functions of those names add
 // the texts as numbers, take truths only (Spark has no `all`; a truth column
 // reached them as 0/1 integers and failed), and take whatever cell comes
-// first. Spark has no size of a column at all.
-enum class Own { none, sum, first, last, size, any, all };
+// first. Spark has no size of a column at all, and no function of the names
+// prod, sem and skew, which pandas-on-Spark's group methods of those names
+// compute as pandas does (its aggregate hands the names to Spark).
+enum class Own { none, sum, first, last, size, any, all, method };
 
 bool named(py::handle fn, const char* name) { return mvl::eq(fn, py::str(name)); }
 
@@ -31,12 +34,14 @@ Own own_of(py::handle fn, Cells cells) {
   if (named(fn, "any")) return Own::any;
   if (named(fn, "all")) return Own::all;
   if (cells == Cells::texts && named(fn, "sum")) return Own::sum;
+  if (named(fn, "prod") || named(fn, "sem") || named(fn, "skew")) return Own::method;
   return Own::none;
 }
 
 // Spark computes these of number texts (it casts them); pandas refuses texts.
 bool refused_on_texts(py::handle fn) {
-  return named(fn, "mean") || named(fn, "median") || named(fn, "var") || named(fn, "prod");
+  return named(fn, "mean") || named(fn, "median") || named(fn, "var") || named(fn, "prod") ||
+         named(fn, "sem") || named(fn, "skew") || named(fn, "quantile");
 }
 
 bool spark_type_is(py::handle series, const char* type) {
@@ -88,6 +93,9 @@ py::object group(py::handle df, py::handle keys, py::handle agg, py::handle flat
       if (text && refused_on_texts(fn))
         mvl::type_error("agg function failed [how->" + mvl::str(fn) + ",dtype->object]");
       Own own = own_of(fn, cells);
+      if (own == Own::method && cells == Cells::other)
+        mvl::value_error("GROUP_BY_AGG_DICT asks for the aggregation " + mvl::repr(fn) + " of the column " +
+                         mvl::repr(kv[0]) + ", which Spark computes of numbers and truths only");
       any_own = any_own || own != Own::none;
       items.push_back({py::reinterpret_borrow<py::object>(kv[0]), py::reinterpret_borrow<py::object>(fn), own});
     }
@@ -117,10 +125,25 @@ py::object group(py::handle df, py::handle keys, py::handle agg, py::handle flat
   py::list out_cols;
   for (py::handle n : key_names) out_cols.append(f.attr("col")(n));
   py::dict rest;
+  // Columns of one method are taken by one call (a column once a call).
+  struct ByMethod {
+    py::object fn;
+    py::list columns, names;
+  };
+  std::vector<ByMethod> by_method;
   for (size_t i = 0; i < items.size(); ++i) {
     const Item& it = items[i];
     std::string name = numbered("__mvl_agg_", i);
     ordered.append(py::str(name));
+    if (it.own == Own::method) {
+      auto call = std::find_if(by_method.begin(), by_method.end(), [&](const ByMethod& m) {
+        return mvl::eq(m.fn, it.fn) && !m.columns.contains(it.column);
+      });
+      if (call == by_method.end()) call = by_method.insert(by_method.end(), ByMethod{it.fn, py::list(), py::list()});
+      call->columns.append(it.column);
+      call->names.append(py::str(name));
+      continue;
+    }
     if (it.own == Own::none) {
       if (!rest.contains(it.column)) rest[it.column] = py::list();
       rest[it.column].cast<py::list>().append(it.fn);
@@ -159,21 +182,45 @@ py::object group(py::handle df, py::handle keys, py::handle agg, py::handle flat
         break;
       }
       case Own::none:
+      case Own::method:
         break;
     }
     exprs.append(e.attr("alias")(name));
     out_cols.append(out);
   }
-  py::object grouped = sdf.attr("where")(keep).attr("groupBy")(*key_cols).attr("agg")(*exprs);
-  py::object res = grouped.attr("select")(*out_cols).attr("pandas_api")(py::arg("index_col") = key_names);
-  res = res.attr("rename_axis")(key_list);
-  if (py::len(rest)) res = spark_group_agg(df, keys, rest, rest_flat).attr("join")(res);
+  py::object res = py::none();
+  auto join = [&](py::object part) { res = res.is_none() ? part : part.attr("join")(res); };
+  if (py::len(exprs)) {
+    py::object grouped = sdf.attr("where")(keep).attr("groupBy")(*key_cols).attr("agg")(*exprs);
+    res = grouped.attr("select")(*out_cols).attr("pandas_api")(py::arg("index_col") = key_names);
+    res = res.attr("rename_axis")(key_list);
+  }
+  if (py::len(rest)) join(spark_group_agg(df, keys, rest, rest_flat));
+  for (const ByMethod& m : by_method) {
+    py::object part = df.attr("groupby")(key_list)[m.columns].attr(m.fn)();
+    part.attr("columns") = m.names;
+    join(part);
+  }
   res = res[ordered];
   res.attr("columns") = flat;
   return res;
 }
 
 }  // namespace group_own
+
+// Spark has no kurt (its kurtosis is the population's, pandas' the
+// sample's), and pandas-on-Spark's idxmin and idxmax of a group take a
+// missing cell for a value.
+void refuse_aggregations_spark_lacks(py::handle agg) {
+  if (!py::isinstance<py::dict>(agg)) return;
+  for (auto kv : py::reinterpret_borrow<py::dict>(agg)) {
+    if (py::isinstance<py::str>(kv.second) || !py::isinstance<py::list>(kv.second)) continue;
+    for (py::handle fn : kv.second)
+      if (group_own::named(fn, "kurt") || group_own::named(fn, "idxmin") || group_own::named(fn, "idxmax"))
+        mvl::value_error("GROUP_BY_AGG_DICT asks for the aggregation " + mvl::repr(fn) + " of the column " +
+                         mvl::repr(kv.first) + ", which Spark has no function for");
+  }
+}
 
 py::object spark_group_own(py::handle df, py::handle keys, py::handle agg, py::handle flat) {
   return group_own::group(df, keys, agg, flat);

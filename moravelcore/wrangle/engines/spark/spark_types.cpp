@@ -557,7 +557,11 @@ py::object spark_group_agg(py::handle df, py::handle keys, py::handle agg, py::h
     py::list fns;
     bool numeric = false;
     for (py::handle fn : kv[1]) {
-      fns.append(mvl::eq(fn, py::str("var")) ? py::str("variance") : fn);
+      // pandas' quantile of a group's aggregate is its median (q = 0.5),
+      // which Spark computes exactly; its own quantile is approximate.
+      fns.append(mvl::eq(fn, py::str("var"))        ? py::str("variance")
+                 : mvl::eq(fn, py::str("quantile")) ? py::str("median")
+                                                    : py::reinterpret_borrow<py::object>(fn));
       numeric = numeric || !(keeps_truths(fn) || counts(fn));
     }
     mapped[kv[0]] = fns;
