@@ -3,12 +3,14 @@
 Object columns of texts, one cell in 50 blank (NaN, as read_csv gives a
 blank), grouped by a text key of 10 to 10^4 values, 10^4 to 10^6 rows. pandas
 2 fails on the min of such a column (it compares the blank with the texts);
-the step skips the blanks, so the reference is what a user writes there:
-`df.dropna(subset=["s"]).groupby("g").agg({"s": ["min", "max"]})` (on pandas 3
-the same frame's texts are `str`, which pandas' own groupby takes as it is:
-the reference there is `df.groupby("g").agg(...)`). Ours and pandas alternate
-in one process, best of 5 each, results checked equal. Prints a markdown
-section; ratio = ours / pandas.
+the step skips the blanks, so the reference is the fastest of what a user
+writes there: `df.dropna(subset=["s"]).groupby("g").agg({"s": ["min",
+"max"]})` (on pandas 3 the same frame's texts are `str`, which pandas' own
+groupby takes as it is: `df.groupby("g").agg(...)`), the same after
+`.astype({"s": "string[pyarrow]"})`, and the first and last of each group of
+the present cells sorted (pandas 2's min of objects calls Python a group at a
+time). Ours and each idiom alternate in one process, best of 5 each, results
+checked equal. Prints a markdown section; ratio = ours / the fastest idiom.
 """
 import os
 import sys
@@ -49,28 +51,41 @@ def main():
     for rows, groups in SIZES:
         df = frame(rows, groups)
 
-        def theirs():
+        def agg():
             kept = df if PANDAS3 else df.dropna(subset=["s"])
             return kept.groupby("g").agg({"s": ["min", "max"]})
+
+        def arrow():
+            kept = df if PANDAS3 else df.dropna(subset=["s"])
+            return kept.astype({"s": "string[pyarrow]"}).groupby("g").agg({"s": ["min", "max"]})
+
+        def ends():
+            return df.dropna(subset=["s"]).sort_values("s").groupby("g").agg({"s": ["first", "last"]})
 
         def ours():
             return w.run_step(df, st)
 
-        want = theirs()
-        want.columns = ["s_min", "s_max"]
-        pd.testing.assert_frame_equal(ours(), want.reset_index(), check_dtype=False)
-        o, t = [], []
+        idioms = {"agg": agg, "Arrow agg": arrow, "sorted ends": ends}
+        got = ours()
+        for fn in idioms.values():
+            want = fn()
+            want.columns = ["s_min", "s_max"]
+            pd.testing.assert_frame_equal(got, want.reset_index(), check_dtype=False)
+        o, t = [], {name: [] for name in idioms}
         for _ in range(5):
             o.append(timed(ours))
-            t.append(timed(theirs))
-        rows_out.append((rows, groups, min(o), min(t)))
-        print("  %d rows, %d groups: %.1f / %.1f ms" % (rows, groups, min(o) * 1e3, min(t) * 1e3), file=sys.stderr)
+            for name, fn in idioms.items():
+                t[name].append(timed(fn))
+        best = min(idioms, key=lambda name: min(t[name]))
+        rows_out.append((rows, groups, min(o), best, min(t[best])))
+        print("  %d rows, %d groups: %.1f ms; %s" % (rows, groups, min(o) * 1e3, ", ".join(
+            "%s %.1f" % (name, min(ts) * 1e3) for name, ts in t.items())), file=sys.stderr)
     print("## GROUP_BY min and max of texts with blank cells (bench/group_text_blanks.py), pandas %s" % pd.__version__)
     print()
-    print("| rows | groups | ours (ms) | pandas (ms) | ratio |")
-    print("|---:|---:|---:|---:|---:|")
-    for rows, groups, o, t in rows_out:
-        print("| %s | %s | %.1f | %.1f | %.2f |" % (f"{rows:,}", f"{groups:,}", o * 1e3, t * 1e3, o / t))
+    print("| rows | groups | ours (ms) | fastest idiom | idiom (ms) | ratio |")
+    print("|---:|---:|---:|---|---:|---:|")
+    for rows, groups, o, best, t in rows_out:
+        print("| %s | %s | %.1f | %s | %.1f | %.2f |" % (f"{rows:,}", f"{groups:,}", o * 1e3, best, t * 1e3, o / t))
 
 
 if __name__ == "__main__":

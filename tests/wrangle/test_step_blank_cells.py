@@ -228,6 +228,22 @@ def test_text_extremes_of_a_group_of_blanks_are_missing(engine, blank):
         assert [None if pd.isna(v) else v for v in got[name]] == want, name
 
 
+# Texts take their extremes from the frame's own grouping, other objects from
+# pandas' grouping of the present cells: either way pandas' values and types
+# of the present cells, a group of blanks alone missing, a row whose key is
+# missing in no group.
+@pytest.mark.parametrize("cells", [
+    ["b", None, "a", "q", np.nan, "é", "a"],
+    [3, None, 1, 7, np.nan, 9, 1],
+], ids=["texts", "numbers"])
+def test_object_extremes_are_pandas_own_of_the_present_cells(cells):
+    df = pd.DataFrame({"g": ["x", "y", "x", "z", "y", None, "x"], "c": pd.Series(cells, dtype=object)})
+    got = run(Pandas, df, mk("GROUP_BY", COLUMN_LIST=["g"], GROUP_BY_AGG_DICT={"c": ["max", "min"]}))
+    want = df.dropna(subset=["c"]).groupby("g")["c"].agg(["max", "min"]).reindex(df.groupby("g").size().index)
+    want.columns = ["c_max", "c_min"]
+    pd.testing.assert_frame_equal(got, want.reset_index())
+
+
 # A file read into pandas' nullable or Arrow types (read_csv's
 # dtype_backend), row 1 blank: (id, dtype_backend, step, idiom).
 TYPED_CSV = "t,b,n\nab,True,1\n,,2\nc d,False,3\nab,True,4\n"

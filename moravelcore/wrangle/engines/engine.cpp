@@ -321,6 +321,7 @@ struct PresentExtreme {
   Py_ssize_t at;
   py::object column;
   py::object how;
+  py::object blank;  // the column's isna()
 };
 
 // pandas 2 compares every cell of an object column for its min and max, a
@@ -356,13 +357,15 @@ py::object present_min_max(py::handle frame, py::handle keys, py::handle agg,
     auto extreme = [](py::handle fn) { return mvl::eq(fn, py::str("min")) || mvl::eq(fn, py::str("max")); };
     bool asks = false;
     for (py::handle fn : kv.second) asks = asks || extreme(fn);
-    if (!asks || !truthy(column.attr("isna")().attr("any")())) continue;
+    if (!asks) continue;
+    py::object blank = column.attr("isna")();
+    if (!truthy(blank.attr("any")())) continue;
     py::list kept;
     Py_ssize_t i = 0;
     for (py::handle fn : kv.second) {
       if (extreme(fn))
         later.push_back({first + i, py::reinterpret_borrow<py::object>(kv.first),
-                         py::reinterpret_borrow<py::object>(fn)});
+                         py::reinterpret_borrow<py::object>(fn), blank});
       else
         kept.append(fn);
       ++i;
@@ -375,9 +378,80 @@ py::object present_min_max(py::handle frame, py::handle keys, py::handle agg,
   return later.empty() ? same : py::object(out);
 }
 
+// The rows' group numbers in the order of the grouping's result (-1 where a
+// key is missing); null where a key is not one of the frame's columns or is
+// a categorical (its unobserved groups have no number).
+py::object group_numbers(py::handle frame, py::handle keys, py::handle grouped) {
+  py::object columns = frame.attr("columns");
+  for (py::handle k : keys) {
+    int has = PySequence_Contains(columns.ptr(), k.ptr());
+    if (has < 0 && mvl::clear_only(PyExc_TypeError)) return {};
+    if (has != 1) return {};
+    py::object column = frame[k];
+    if (!mvl::is_instance(column, mvl::attr("pandas", "Series")) ||
+        mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "CategoricalDtype")))
+      return {};
+  }
+  return grouped.attr("ngroup")().attr("to_numpy")(py::arg("dtype") = "int64", py::arg("na_value") = -1);
+}
+
+// Each group's least ("min") or greatest present text for each of `hows`, a
+// missing cell for a group without one, from the rows' group numbers: one
+// pass, where pandas 2 would compare the blanks. Empty where a present cell
+// is not exactly a str (pandas' own comparison decides then) or none is.
+std::vector<py::object> text_extremes(py::handle column, py::handle blank, py::handle numbers, Py_ssize_t groups,
+                                      py::handle hows) {
+  py::object values = column.attr("to_numpy")();
+  py::object missing = blank.attr("to_numpy")(py::arg("dtype") = "bool");
+  py::buffer_info v = py::reinterpret_borrow<py::buffer>(values).request();
+  py::buffer_info m = py::reinterpret_borrow<py::buffer>(missing).request();
+  py::buffer_info g = py::reinterpret_borrow<py::buffer>(numbers).request();
+  const Py_ssize_t n = static_cast<Py_ssize_t>(py::len(column));
+  if (v.format != "O" || v.ndim != 1 || m.ndim != 1 || g.ndim != 1 || g.itemsize != 8 || v.shape[0] != n ||
+      m.shape[0] != n || g.shape[0] != n)
+    return {};
+  std::vector<bool> lows;
+  for (py::handle how : hows) lows.push_back(mvl::eq(how, py::str("min")));
+  bool low = false, high = false;
+  for (bool l : lows) (l ? low : high) = true;
+  // Borrowed: the column holds them.
+  std::vector<PyObject*> least(low ? groups : 0, nullptr), most(high ? groups : 0, nullptr);
+  const char* vp = static_cast<const char*>(v.ptr);
+  const char* mp = static_cast<const char*>(m.ptr);
+  const char* gp = static_cast<const char*>(g.ptr);
+  bool any = false;
+  mvl::SignalCheck signals;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    signals.tick();
+    if (*reinterpret_cast<const bool*>(mp + i * m.strides[0])) continue;
+    const int64_t at = *reinterpret_cast<const int64_t*>(gp + i * g.strides[0]);
+    if (at < 0) continue;
+    PyObject* text = *reinterpret_cast<PyObject* const*>(vp + i * v.strides[0]);
+    if (at >= groups || !PyUnicode_CheckExact(text)) return {};
+    any = true;
+    if (low && (!least[at] || PyUnicode_Compare(text, least[at]) < 0)) least[at] = text;
+    if (high && (!most[at] || PyUnicode_Compare(text, most[at]) > 0)) most[at] = text;
+  }
+  if (!any) return {};
+  py::module_ np = mvl::imp("numpy");
+  py::object nan = np.attr("nan");
+  std::vector<py::object> out;
+  for (bool l : lows) {
+    const std::vector<PyObject*>& got = l ? least : most;
+    py::list cells(groups);
+    for (Py_ssize_t c = 0; c < groups; ++c) {
+      py::handle cell = got[c] ? py::handle(got[c]) : py::handle(nan);
+      PyList_SET_ITEM(cells.ptr(), c, cell.inc_ref().ptr());
+    }
+    out.push_back(np.attr("array")(cells, py::arg("dtype") = "object"));
+  }
+  return out;
+}
+
 // The grouping of the frame for what is left (the groups alone where nothing
-// is), then each column's extremes from one grouping of its present cells,
-// set in their places in order.
+// is), then each column's extremes from the same grouping's numbers, or from
+// one grouping of its present cells where they are not all texts; set in
+// their places in order.
 py::object present_grouping(py::handle frame, py::handle keys, py::handle asked,
                             const std::vector<PresentExtreme>& later) {
   py::object grouped = frame.attr("groupby")(keys);
@@ -387,23 +461,28 @@ py::object present_grouping(py::handle frame, py::handle keys, py::handle asked,
                                         py::slice(py::none(), py::none(), py::none()), py::slice(0, 0, 1))];
   py::object index = res.attr("index");
   py::object every = py::slice(py::none(), py::none(), py::none());
+  py::object numbers = group_numbers(frame, keys, grouped);
   for (size_t i = 0; i < later.size();) {
     const PresentExtreme& e = later[i];
     size_t end = i;
     py::list hows;
     while (end < later.size() && later[end].column.is(e.column)) hows.append(later[end++].how);
-    py::list need;
-    for (py::handle k : keys) need.append(k);
-    int has = PySequence_Contains(need.ptr(), e.column.ptr());
-    if (has < 0) throw py::error_already_set();
-    if (!has) need.append(e.column);
-    py::object present = frame.attr("loc")[py::make_tuple(frame[e.column].attr("notna")(), need)];
-    py::object cells =
-        present.attr("groupby")(keys)[e.column].attr("agg")(hows).attr("reindex")(index);
-    for (size_t j = i; j < end; ++j) {
-      py::object got = cells.attr("iloc")[py::make_tuple(every, py::int_(j - i))];
-      res.attr("insert")(later[j].at, py::make_tuple(e.column, later[j].how), got.attr("to_numpy")());
+    std::vector<py::object> made;
+    if (numbers)
+      made = text_extremes(frame[e.column], e.blank, numbers, static_cast<Py_ssize_t>(py::len(index)), hows);
+    if (made.empty()) {
+      py::list need;
+      for (py::handle k : keys) need.append(k);
+      int has = PySequence_Contains(need.ptr(), e.column.ptr());
+      if (has < 0) throw py::error_already_set();
+      if (!has) need.append(e.column);
+      py::object present = frame.attr("loc")[py::make_tuple(frame[e.column].attr("notna")(), need)];
+      py::object cells = present.attr("groupby")(keys)[e.column].attr("agg")(hows).attr("reindex")(index);
+      for (size_t j = i; j < end; ++j)
+        made.push_back(cells.attr("iloc")[py::make_tuple(every, py::int_(j - i))].attr("to_numpy")());
     }
+    for (size_t j = i; j < end; ++j)
+      res.attr("insert")(later[j].at, py::make_tuple(e.column, later[j].how), made[j - i]);
     i = end;
   }
   return res;
