@@ -27,13 +27,23 @@ class CloudRegionDef:
     """
     def __init__(self, cloud: str, name: str, long_name: str, short_name: str) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
-        """The region as a dict of its four fields."""
+        """The region as a dict of its four fields.
+        Example:
+            CloudRegions.find("AWS", "eu-west-1").to_dict()  # {'cloud': 'AWS', 'name': 'eu-west-1', 'long_name': 'Europe (Ireland)', 'short_name': 'Ireland'}
+        """
     @staticmethod
     def from_dict(d: dict[Any, Any]) -> CloudRegionDef:
-        """A new region from the dict d's "cloud", "name", "long_name" and "short_name"."""
+        """A new region from the dict d's "cloud", "name", "long_name" and "short_name".
+        Example:
+            region = CloudRegionDef.from_dict({"cloud": "AWS", "name": "eu-west-1", "long_name": "Europe (Ireland)", "short_name": "Ireland"})
+            region.short_name, str(region)  # ('Ireland', 'cloud: AWS, name : eu-west-1')
+        """
     @property
     def is_local(self) -> bool:
-        """True for the local container region (cloud "local")."""
+        """True for the local container region (cloud "local").
+        Example:
+            CloudRegions.get_local_container_region().is_local, CloudRegions.find("AWS", "eu-west-1").is_local  # (True, False)
+        """
 
 
 class CloudRegions:
@@ -68,6 +78,8 @@ class CloudRegions:
 class CloudInstanceFamily(str, _enum.Enum):
     """The families of instance types the App lists: POPULAR, GENERAL_PURPOSE, MEMORY_OPTIMIZED and
     ACCELERATED_COMPUTING.
+    Example:
+        CloudInstanceFamily.GENERAL_PURPOSE, CloudInstanceFamily.GENERAL_PURPOSE.value  # (CloudInstanceFamily.GENERAL_PURPOSE, 'General Purpose')
     """
     POPULAR = 'Popular'
     GENERAL_PURPOSE = 'General Purpose'
@@ -75,7 +87,10 @@ class CloudInstanceFamily(str, _enum.Enum):
     ACCELERATED_COMPUTING = 'Accelerated Computing'
     @classmethod
     def to_list(cls) -> list[CloudInstanceFamily]:
-        """A new list of the four members in declaration order."""
+        """A new list of the four members in declaration order.
+        Example:
+            [f.value for f in CloudInstanceFamily.to_list()]  # ['Popular', 'General Purpose', 'Memory Optimized', 'Accelerated Computing']
+        """
 
 
 class CloudInstanceTypeDef:
@@ -89,15 +104,30 @@ class CloudInstanceTypeDef:
     def __init__(self, cloud: str, instance_type: str, power: float, cpu_cores: int, memory_gb: float, gpu_cores: int, local_ssd: str | None, network: str | None, instance_family_list: list[CloudInstanceFamily], available_regions: list[str], discount: float, development_instance: bool = False) -> None: ...
     @staticmethod
     def get_empty() -> CloudInstanceTypeDef:
-        """A new placeholder type (AWS m5.large with no resources) for a node record without one."""
+        """A new placeholder type (AWS m5.large with no resources) for a node record without one.
+        Example:
+            empty = CloudInstanceTypeDef.get_empty()
+            empty.cloud, empty.instance_type, empty.cpu_cores  # ('AWS', 'm5.large', 0)
+        """
     @property
     def is_free_tier(self) -> bool:
-        """True for AWS's t3.micro."""
+        """True for AWS's t3.micro.
+        Example:
+            CloudInstances.find("AWS", "t3.micro").is_free_tier, CloudInstances.find("AWS", "t3.large").is_free_tier  # (True, False)
+        """
 
 
 def static_init(cls: _C) -> _C:
     """Class decorator: calls cls.static_init() when the class has a true static_init attribute, and
     returns cls.
+    Example:
+        built = []
+        @static_init
+        class Catalogue:
+            @staticmethod
+            def static_init():
+                built.append("types")
+        built  # ['types']
     """
 
 
@@ -111,10 +141,22 @@ class CloudInstances:
     instance_type_list: list[CloudInstanceTypeDef]
     @classmethod
     def static_init(cls) -> None:
-        """Builds instance_type_list. Returns None."""
+        """Builds instance_type_list. Returns None.
+        Example:
+            CloudInstances.static_init()
+            len(CloudInstances.instance_type_list) == len(CloudInstances.instance_type_def_list)  # True
+            CloudInstances.find("AWS", "t3.micro").memory_gb  # 1.0
+        """
     @staticmethod
     def add_dev_instances() -> None:
-        """Builds instance_type_list again, with the development types. Returns None."""
+        """Builds instance_type_list again with BaseDef.DEBUG true for the rebuild (its value is put back after).
+        The list holds the development types either way, marked development_instance; filter leaves them out
+        unless include_development_instances. Returns None.
+        Example:
+            CloudInstances.add_dev_instances()
+            CloudInstances.find("AWS", "t3.large").development_instance, BaseDef.DEBUG  # (True, False)
+            "t3.large" in [t.instance_type for t in CloudInstances.filter(CloudInstanceFamily.GENERAL_PURPOSE)]  # False
+        """
     @staticmethod
     def find(cloud: str, instance_type: str) -> CloudInstanceTypeDef:
         """The catalogue's instance type of cloud and instance_type.
@@ -156,7 +198,11 @@ class CloudInstanceConfig:
     """
     def __init__(self, disk_size: int, launch_instance_settings: dict[Any, Any] | None = None, key_pair_name: str | None = None, instance_template: InstanceTemplate | None = None, name: str | None = None, instance_profile_name: str | None = None) -> None: ...
     def get_safe_instance_profile_name(self) -> str:
-        """instance_profile_name, or the empty text when it is None. Raises TypeError for another type."""
+        """instance_profile_name, or the empty text when it is None. Raises TypeError for another type.
+        Example:
+            CloudInstanceConfig(40, instance_profile_name="moravel-ann").get_safe_instance_profile_name()  # 'moravel-ann'
+            CloudInstanceConfig(40).get_safe_instance_profile_name()  # ''
+        """
 
 
 class CloudAuth(_abc.ABC):
@@ -168,23 +214,48 @@ class CloudAuth(_abc.ABC):
     """
     @abstractmethod
     def to_dict(self) -> dict[str, Any]:
-        """The credentials as a dict ("cloud" first)."""
+        """The credentials as a dict ("cloud" first).
+        Example:
+            LocalCloudAuth().to_dict()  # {'cloud': 'local'}
+            list(AWSCloudAuth("AKIAEXAMPLE", "secret").to_dict())[0]  # 'cloud'
+        """
     @abstractmethod
     def get_ready(self) -> None:
-        """Makes the credentials usable (reads a profile's keys). Returns None."""
+        """Makes the credentials usable (reads a profile's keys). Returns None.
+        Example:
+            auth = AWSCloudAuth(aws_profile="ann")
+            auth.is_ready  # False
+            auth.get_ready()
+            auth.is_ready, auth.aws_access_key_id  # (True, 'AKIAANN')
+        """
     @property
     @abstractmethod
     def is_ready(self) -> bool:
-        """True when the credentials can be used as they are."""
+        """True when the credentials can be used as they are.
+        Example:
+            auth = AWSCloudAuth(aws_profile="ann")
+            auth.is_ready  # False
+            auth.get_ready()
+            auth.is_ready, auth.aws_access_key_id  # (True, 'AKIAANN')
+        """
 
 
 class LocalCloudAuth(CloudAuth):
-    """The credentials of the local container: none are needed (LocalCloudAuth(), cloud "local")."""
+    """The credentials of the local container: none are needed (LocalCloudAuth(), cloud "local").
+    Example:
+        auth = LocalCloudAuth()
+        auth.cloud, auth.is_ready, auth.to_dict()  # ('local', True, {'cloud': 'local'})
+    """
     def __init__(self) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
         """{"cloud": "local"}."""
     def get_ready(self) -> None:
-        """Does nothing."""
+        """Does nothing.
+        Example:
+            auth = LocalCloudAuth()
+            auth.get_ready()
+            auth.to_dict()  # {'cloud': 'local'}
+        """
     @property
     def is_ready(self) -> bool:
         """Always True."""
@@ -203,27 +274,57 @@ class AWSCloudAuth(CloudAuth):
         """Reads the keys of aws_profile when one is given. Returns None."""
     @property
     def is_ready(self) -> bool:
-        """True when both the key id and the secret key are set (the profile is not read)."""
+        """True when both the key id and the secret key are set (the profile is not read).
+        Example:
+            AWSCloudAuth("AKIAEXAMPLE", "secret").is_ready, AWSCloudAuth(aws_profile="ann").is_ready  # (True, False)
+        """
     @property
     def aws_access_key_id(self) -> str | None:
-        """The access key id, read from aws_profile when not given."""
+        """The access key id, read from aws_profile when not given.
+        Example:
+            auth = AWSCloudAuth(aws_profile="ann")
+            auth.aws_access_key_id, auth.aws_secret_access_key  # ('AKIAANN', 'ann-secret')
+        """
     @property
     def aws_secret_access_key(self) -> str | None:
-        """The secret access key, read from aws_profile when not given."""
+        """The secret access key, read from aws_profile when not given.
+        Example:
+            auth = AWSCloudAuth(aws_profile="ann")
+            auth.aws_access_key_id, auth.aws_secret_access_key  # ('AKIAANN', 'ann-secret')
+        """
     @property
     def aws_session_token(self) -> str | None:
-        """The session token, as given."""
+        """The session token, as given.
+        Example:
+            AWSCloudAuth("AKIAEXAMPLE", "secret", "token-1").aws_session_token  # 'token-1'
+            AWSCloudAuth("AKIAEXAMPLE", "secret").aws_session_token is None  # True
+        """
     def to_dict(self) -> dict[Any, Any]:
-        """The credentials as a dict, the keys read from the profile first when not given."""
+        """The credentials as a dict. With aws_profile the keys are left out (None): the profile names the
+        credentials, and the keys it gives may be short-lived.
+        Example:
+            auth = AWSCloudAuth(aws_profile="ann")
+            auth.aws_access_key_id  # 'AKIAANN'
+            auth.to_dict()  # {'cloud': 'AWS', 'aws_access_key_id': None, 'aws_secret_access_key': None, 'aws_session_token': None, 'aws_profile': 'ann'}
+            AWSCloudAuth("AKIAEXAMPLE", "secret").to_dict()["aws_secret_access_key"]  # 'secret'
+        """
     def start_sso_login_process(self) -> None:
         """Starts the single sign-on login of aws_profile in the background. Returns None."""
 
 
 class CloudAuthFactory:
-    """Rebuilds credentials from their dict form."""
+    """Rebuilds credentials from their dict form.
+    Example:
+        type(CloudAuthFactory.from_dict({"cloud": "local"})).__name__  # 'LocalCloudAuth'
+    """
     @staticmethod
     def from_dict(d: dict[Any, Any]) -> AWSCloudAuth | LocalCloudAuth:
-        """An AWSCloudAuth or a LocalCloudAuth from the dict d, by its "cloud"."""
+        """An AWSCloudAuth or a LocalCloudAuth from the dict d, by its "cloud"; an AWS dict holds every key
+        to_dict writes.
+        Example:
+            auth = CloudAuthFactory.from_dict(AWSCloudAuth("AKIAEXAMPLE", "secret").to_dict())
+            type(auth).__name__, auth.aws_access_key_id  # ('AWSCloudAuth', 'AKIAEXAMPLE')
+        """
 
 
 class NodeState(str, _enum.Enum):
@@ -248,7 +349,10 @@ class NodeState(str, _enum.Enum):
         Raises ValueError "<value> is not a valid Worker Node state" when no member is.
         """
     def to_display_state(self) -> NodeState:
-        """STARTING for PENDING, the member itself otherwise."""
+        """STARTING for PENDING, the member itself otherwise.
+        Example:
+            NodeState.PENDING.to_display_state(), NodeState.RUNNING.to_display_state()  # (NodeState.STARTING, NodeState.RUNNING)
+        """
 
 
 class SkyNode(_abc.ABC):
@@ -262,93 +366,240 @@ class SkyNode(_abc.ABC):
     """
     def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef | None, uuid: str, name: str, dns_address: str, state: NodeState = NodeState.UNKNOWN, instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
-        """The node dictionary: region, instance id and type, uuid, name, address, state, key pair."""
+        """The node dictionary: region, instance id and type, uuid, name, address, state, key pair.
+        Example:
+            node = LocalTestSkyNode()
+            d = node.to_dict()
+            d["region"]["name"], d["instance_id"], d["state"]  # ('container', 'localhost', 'Unknown')
+        """
     @property
     def ready(self) -> bool:
-        """True once the node has answered a ping; settable (under a lock)."""
+        """True once the node has answered a ping; settable (under a lock).
+        Example:
+            node = LocalTestSkyNode()
+            node.get_ready_description()  # 'Not Ready'
+            node.ready = True
+            node.ready, node.get_ready_description()  # (True, 'Ready')
+        """
     @ready.setter
     def ready(self, value: Any) -> None: ...
     @property
     def is_free_tier(self) -> bool:
-        """True when the node's instance type is AWS's free tier."""
+        """True when the node's instance type is AWS's free tier.
+        Example:
+            region, micro = CloudRegions.find("AWS", "us-east-1"), CloudInstances.find("AWS", "t3.micro")
+            AWSSkyNode(region, "i-0abc", micro, "u-1", "etl", "ec2.example.com").is_free_tier  # True
+            LocalTestSkyNode().is_free_tier  # False
+        """
     @property
     def worker_count(self) -> int:
-        """The number of workers the node may run."""
+        """The number of workers the node may run.
+        Example:
+            region, micro = CloudRegions.find("AWS", "us-east-1"), CloudInstances.find("AWS", "t3.micro")
+            AWSSkyNode(region, "i-0abc", micro, "u-1", "etl", "ec2.example.com").worker_count  # 100
+            LocalTestSkyNode().worker_count == BaseDef.DEFAULT_CONTAINER_WORKERS  # True
+        """
     def get_ready_description(self) -> str:
-        """"Ready" when ready, else "Not Ready"."""
+        """"Ready" when ready, else "Not Ready".
+        Example:
+            node = LocalTestSkyNode()
+            node.get_ready_description()  # 'Not Ready'
+            node.ready = True
+            node.ready, node.get_ready_description()  # (True, 'Ready')
+        """
     @property
     def workers_count(self) -> int | None:
-        """The number of worker processes the node reports, or None."""
+        """The number of worker processes the node reports, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.workers_count, node.get_worker_stat(1)  # (None, (None, None))
+            node.system_stat = {"WORKER_MEMORY_LIST": [{"worker_id": 1, "process_id": 4242, "used_memory": 104857600}]}
+            node.workers_count, node.get_worker_stat(1), node.get_worker_stat(2)  # (1, (4242, 104857600), (None, None))
+        """
     @property
     def short_desc(self) -> str:
-        """The region's short name, the name and the instance id: "Container localhost (localhost)"."""
+        """The region's short name, the name and the instance id: "Container localhost (localhost)".
+        Example:
+            region, micro = CloudRegions.find("AWS", "us-east-1"), CloudInstances.find("AWS", "t3.micro")
+            AWSSkyNode(region, "i-0abc", micro, "u-1", "etl", "ec2.example.com").short_desc  # 'N. Virginia etl (i-0abc)'
+        """
     def get_worker_stat(self, worker_id: int) -> tuple[int | None, int | None]:
-        """(process id, used memory) of worker_id as the node reports them, each int or None."""
+        """(process id, used memory) of worker_id as the node reports them, each int or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.workers_count, node.get_worker_stat(1)  # (None, (None, None))
+            node.system_stat = {"WORKER_MEMORY_LIST": [{"worker_id": 1, "process_id": 4242, "used_memory": 104857600}]}
+            node.workers_count, node.get_worker_stat(1), node.get_worker_stat(2)  # (1, (4242, 104857600), (None, None))
+        """
     @property
     def free_mem_bytes(self) -> int | None:
-        """Free memory in bytes, or None."""
+        """Free memory in bytes, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.free_mem_bytes  # None
+            node.system_stat = {"TOTAL_MEMORY": 8 * 2**30, "FREE_MEMORY": 2 * 2**30}
+            node.free_mem_bytes, node.free_mem_gb, node.free_mem_percentage  # (2147483648, 2.0, 25)
+        """
     @property
     def free_mem_gb(self) -> float | None:
-        """Free memory in gigabytes to 2 decimal places, or None."""
+        """Free memory in gigabytes to 2 decimal places, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.free_mem_bytes  # None
+            node.system_stat = {"TOTAL_MEMORY": 8 * 2**30, "FREE_MEMORY": 2 * 2**30}
+            node.free_mem_bytes, node.free_mem_gb, node.free_mem_percentage  # (2147483648, 2.0, 25)
+        """
     @property
     def total_mem_gb(self) -> float | None:
-        """The instance type's memory in gigabytes, or None."""
+        """The instance type's memory in gigabytes, or None.
+        Example:
+            region = CloudRegions.find("AWS", "us-east-1")
+            gpu = CloudInstances.find("AWS", "g4dn.xlarge")
+            node = AWSSkyNode(region, "i-0abc", gpu, "u-1", "train", "ec2.example.com")
+            node.total_mem_gb, node.cpu_cores, node.gpu_cores  # (16.0, 4, 1)
+        """
     @property
     def cpu_cores(self) -> int | None:
-        """The instance type's processor cores, or None."""
+        """The instance type's processor cores, or None.
+        Example:
+            region = CloudRegions.find("AWS", "us-east-1")
+            gpu = CloudInstances.find("AWS", "g4dn.xlarge")
+            node = AWSSkyNode(region, "i-0abc", gpu, "u-1", "train", "ec2.example.com")
+            node.total_mem_gb, node.cpu_cores, node.gpu_cores  # (16.0, 4, 1)
+        """
     @property
     def gpu_cores(self) -> int | None:
-        """The instance type's GPU cores, or None."""
+        """The instance type's GPU cores, or None.
+        Example:
+            region = CloudRegions.find("AWS", "us-east-1")
+            gpu = CloudInstances.find("AWS", "g4dn.xlarge")
+            node = AWSSkyNode(region, "i-0abc", gpu, "u-1", "train", "ec2.example.com")
+            node.total_mem_gb, node.cpu_cores, node.gpu_cores  # (16.0, 4, 1)
+        """
     @property
     def free_mem_percentage(self) -> int | None:
-        """Free memory in percent of the total, or None."""
+        """Free memory in percent of the total, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.free_mem_bytes  # None
+            node.system_stat = {"TOTAL_MEMORY": 8 * 2**30, "FREE_MEMORY": 2 * 2**30}
+            node.free_mem_bytes, node.free_mem_gb, node.free_mem_percentage  # (2147483648, 2.0, 25)
+        """
     @property
     def disk_total(self) -> int | None:
-        """The disk size, or None."""
+        """The disk size, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.system_stat = {"DISK_TOTAL": 100, "DISK_FREE": 25}
+            node.disk_total, node.disk_free, node.disk_free_percentage  # (100, 25, 25.0)
+        """
     @property
     def disk_free(self) -> int | None:
-        """The free disk space, or None."""
+        """The free disk space, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.system_stat = {"DISK_TOTAL": 100, "DISK_FREE": 25}
+            node.disk_total, node.disk_free, node.disk_free_percentage  # (100, 25, 25.0)
+        """
     @property
     def disk_free_percentage(self) -> float | None:
-        """Free disk space in percent of the disk size, or None."""
+        """Free disk space in percent of the disk size, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.system_stat = {"DISK_TOTAL": 100, "DISK_FREE": 25}
+            node.disk_total, node.disk_free, node.disk_free_percentage  # (100, 25, 25.0)
+        """
 
 
 class LocalTestSkyNode(SkyNode):
     """The Worker Node container on this machine: LocalTestSkyNode(region=None, instance_id="localhost",
     instance_type_def=None, uuid="localhost", name="localhost", dns_address="localhost",
-    state=NodeState.UNKNOWN, use_proxy=False), every argument optional.
+    state=NodeState.UNKNOWN, use_proxy=False), every argument optional. Reached directly it listens on
+    SysCmd.INTERNAL_PORT_RANGE_BEGIN (50000); with use_proxy, on SkyNode's 443.
+    Example:
+        node = LocalTestSkyNode()
+        node.dns_address, node.port, node.region.name  # ('localhost', 50000, 'container')
+        LocalTestSkyNode(use_proxy=True).port  # 443
     """
     def __init__(self, region: CloudRegionDef | None = None, instance_id: str = 'localhost', instance_type_def: CloudInstanceTypeDef | None = None, uuid: str = 'localhost', name: str = 'localhost', dns_address: str = 'localhost', state: NodeState = NodeState.UNKNOWN, use_proxy: bool = False) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
-        """The node dictionary, as SkyNode.to_dict."""
+        """The node dictionary, as SkyNode.to_dict.
+        Example:
+            d = LocalTestSkyNode(name="mine").to_dict()
+            d["name"], d["instance_type_name"], d["use_proxy"]  # ('mine', 'local.container', False)
+        """
     @property
     def is_free_tier(self) -> bool:
-        """Always False."""
+        """Always False.
+        Example:
+            node = LocalTestSkyNode()
+            node.is_free_tier, node.worker_count == BaseDef.DEFAULT_CONTAINER_WORKERS  # (False, True)
+        """
     @property
     def worker_count(self) -> int:
-        """The container's workers (BaseDef.DEFAULT_CONTAINER_WORKERS)."""
+        """The container's workers (BaseDef.DEFAULT_CONTAINER_WORKERS).
+        Example:
+            node = LocalTestSkyNode()
+            node.is_free_tier, node.worker_count == BaseDef.DEFAULT_CONTAINER_WORKERS  # (False, True)
+        """
     @property
     def total_mem_bytes(self) -> int | None:
-        """Total memory in bytes as the container reports it, or None."""
+        """Total memory in bytes as the container reports it, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.total_mem_gb  # None
+            node.system_stat = {"TOTAL_MEMORY": 8 * 2**30, "CPU_CORES": 4}
+            node.total_mem_bytes, node.total_mem_gb, node.cpu_cores  # (8589934592, 8.0, 4)
+        """
     @property
     def total_mem_gb(self) -> float | None:
-        """Total memory in gigabytes to 2 decimal places, or None."""
+        """Total memory in gigabytes to 2 decimal places, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.total_mem_gb  # None
+            node.system_stat = {"TOTAL_MEMORY": 8 * 2**30, "CPU_CORES": 4}
+            node.total_mem_bytes, node.total_mem_gb, node.cpu_cores  # (8589934592, 8.0, 4)
+        """
     @property
     def cpu_cores(self) -> int | None:
-        """The processor cores the container reports, or None."""
+        """The processor cores the container reports, or None.
+        Example:
+            node = LocalTestSkyNode()
+            node.total_mem_gb  # None
+            node.system_stat = {"TOTAL_MEMORY": 8 * 2**30, "CPU_CORES": 4}
+            node.total_mem_bytes, node.total_mem_gb, node.cpu_cores  # (8589934592, 8.0, 4)
+        """
 
 
 class AWSSkyNode(SkyNode):
     """A Worker Node on EC2: the arguments of SkyNode, its region's cloud "AWS" (an AssertionError
     otherwise).
+    Example:
+        region, micro = CloudRegions.find("AWS", "us-east-1"), CloudInstances.find("AWS", "t3.micro")
+        node = AWSSkyNode(region, "i-0abc", micro, "u-1", "etl", "ec2.example.com")
+        type(SkyNodeFactory.from_dict(node.to_dict())).__name__, node.port  # ('AWSSkyNode', 443)
+        try:
+            AWSSkyNode(CloudRegions.get_local_container_region(), "i-0abc", micro, "u-1", "etl", "ec2.example.com")
+        except AssertionError:
+            print("not an AWS region")
     """
     def __init__(self, region: CloudRegionDef, instance_id: str, instance_type_def: CloudInstanceTypeDef, uuid: str, name: str, dns_address: str, state: NodeState = NodeState.UNKNOWN, instance_profile_name: str | None = None, key_pair_name: str | None = None) -> None: ...
     @property
     def is_free_tier(self) -> bool:
-        """The instance type's is_free_tier."""
+        """The instance type's is_free_tier.
+        Example:
+            region = CloudRegions.find("AWS", "us-east-1")
+            node = AWSSkyNode(region, "i-0abc", CloudInstances.find("AWS", "m5.xlarge"), "u-1", "etl", "ec2.example.com")
+            node.is_free_tier, node.worker_count  # (False, 100)
+        """
     @property
     def worker_count(self) -> int:
-        """100."""
+        """100.
+        Example:
+            region = CloudRegions.find("AWS", "us-east-1")
+            node = AWSSkyNode(region, "i-0abc", CloudInstances.find("AWS", "m5.xlarge"), "u-1", "etl", "ec2.example.com")
+            node.is_free_tier, node.worker_count  # (False, 100)
+        """
 
 
 class SkyNodeFactory:
@@ -359,7 +610,12 @@ class SkyNodeFactory:
     """
     @staticmethod
     def from_dict(d: dict[Any, Any], /) -> AWSSkyNode | LocalTestSkyNode:
-        """An AWSSkyNode or a LocalTestSkyNode from the node dictionary d."""
+        """An AWSSkyNode or a LocalTestSkyNode from the node dictionary d.
+        Example:
+            region, micro = CloudRegions.find("AWS", "us-east-1"), CloudInstances.find("AWS", "t3.micro")
+            node = SkyNodeFactory.from_dict(AWSSkyNode(region, "i-0abc", micro, "u-1", "etl", "ec2.example.com").to_dict())
+            type(node).__name__, node.instance_type_def.instance_type  # ('AWSSkyNode', 't3.micro')
+        """
 
 
 class ActiveNodeConfig:
@@ -370,15 +626,28 @@ class ActiveNodeConfig:
     """
     def __init__(self, node: SkyNode, auth: CloudAuth) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
-        """{"node": the node dictionary, "auth": the credentials dictionary}."""
+        """{"node": the node dictionary, "auth": the credentials dictionary}.
+        Example:
+            config = ActiveNodeConfig(node=LocalTestSkyNode(name="mine"), auth=LocalCloudAuth())
+            saved = config.to_dict()
+            list(saved), ActiveNodeConfig.from_dict(saved).node.name  # (['node', 'auth'], 'mine')
+        """
     @staticmethod
     def from_dict(d: dict[Any, Any], /) -> ActiveNodeConfig:
-        """A new ActiveNodeConfig from its dict d (the node and the credentials rebuilt)."""
+        """A new ActiveNodeConfig from its dict d (the node and the credentials rebuilt).
+        Example:
+            config = ActiveNodeConfig(node=LocalTestSkyNode(name="mine"), auth=LocalCloudAuth())
+            saved = config.to_dict()
+            list(saved), ActiveNodeConfig.from_dict(saved).node.name  # (['node', 'auth'], 'mine')
+        """
 
 
 class SecurityGroupRule:
     """One inbound firewall rule of a Worker Node: SecurityGroupRule(from_port, to_port, ip_protocol,
-    description=None); equal rules have equal ports, protocol and description.
+    description=None); equal rules have equal ports and protocol (the description does not count).
+    Example:
+        rule = SecurityGroupRule(443, 443, "tcp", "https")
+        rule == SecurityGroupRule(443, 443, "tcp"), rule == SecurityGroupRule(22, 22, "tcp", "https")  # (True, False)
     """
     def __init__(self, from_port: int, to_port: int, ip_protocol: str, description: str | None = None) -> None: ...
 
@@ -393,14 +662,20 @@ class SecurityGroupRules:
 
 
 class InstanceTemplatePayType(str, _enum.Enum):
-    """How a node image is paid for: MP_PAYG, MP_BYOL (marketplace listings) or DEV."""
+    """How a node image is paid for: MP_PAYG, MP_BYOL (marketplace listings) or DEV.
+    Example:
+        CpuByolMpSubscription().get_instance_template_pay_type(), InstanceTemplatePayType.DEV.value  # (InstanceTemplatePayType.MP_BYOL, 'DEV')
+    """
     MP_PAYG = 'MP_PAYG'
     MP_BYOL = 'MP_BYOL'
     DEV = 'DEV'
 
 
 class MPSubscriptionType(str, _enum.Enum):
-    """The marketplace listings: CPU_PAYG, GPU_PAYG, CPU_BYOL and GPU_BYOL."""
+    """The marketplace listings: CPU_PAYG, GPU_PAYG, CPU_BYOL and GPU_BYOL.
+    Example:
+        [t.value for t in MPSubscriptionType]  # ['CPU_PAYG', 'GPU_PAYG', 'CPU_BYOL', 'GPU_BYOL']
+    """
     CPU_PAYG = 'CPU_PAYG'
     GPU_PAYG = 'GPU_PAYG'
     CPU_BYOL = 'CPU_BYOL'
@@ -415,80 +690,166 @@ class MpSubscription(_abc.ABC):
         s.get_processor_type_name(), s.get_instance_template_pay_type()  # ('CPU', InstanceTemplatePayType.MP_PAYG)
     """
     def get_url(self) -> str:
-        """The listing's product page address."""
+        """The listing's product page address.
+        Example:
+            s = GpuPaygMpSubscription()
+            s.get_url() == "https://aws.amazon.com/marketplace/pp?sku=" + s.get_product_code()  # True
+        """
     @staticmethod
     def get_product_code() -> str:
-        """The listing's product code (None on the base class)."""
+        """The listing's product code (None on the base class).
+        Example:
+            s = GpuPaygMpSubscription()
+            s.get_url() == "https://aws.amazon.com/marketplace/pp?sku=" + s.get_product_code()  # True
+        """
     @abstractmethod
     def get_instance_template_pay_type(self) -> InstanceTemplatePayType | None:
-        """The listing's InstanceTemplatePayType."""
+        """The listing's InstanceTemplatePayType.
+        Example:
+            s = GpuByolMpSubscription()
+            s.is_gpu, s.get_processor_type_name(), s.get_instance_template_pay_type()  # (True, 'GPU', InstanceTemplatePayType.MP_BYOL)
+        """
     @property
     def is_gpu(self) -> bool:
-        """True for a GPU listing."""
+        """True for a GPU listing.
+        Example:
+            s = GpuByolMpSubscription()
+            s.is_gpu, s.get_processor_type_name(), s.get_instance_template_pay_type()  # (True, 'GPU', InstanceTemplatePayType.MP_BYOL)
+        """
     @abstractmethod
     def get_processor_type_name(self) -> str | None:
-        """"CPU" or "GPU"."""
+        """"CPU" or "GPU".
+        Example:
+            s = GpuByolMpSubscription()
+            s.is_gpu, s.get_processor_type_name(), s.get_instance_template_pay_type()  # (True, 'GPU', InstanceTemplatePayType.MP_BYOL)
+        """
 
 
 class CpuPaygMpSubscription(MpSubscription):
-    """The CPU listing paid by the hour."""
+    """The CPU listing paid by the hour.
+    Example:
+        s = CpuPaygMpSubscription()
+        s.get_processor_type_name(), s.get_instance_template_pay_type()  # ('CPU', InstanceTemplatePayType.MP_PAYG)
+    """
     @staticmethod
     def get_product_code() -> str:
-        """The listing's product code (also on the class)."""
+        """The listing's product code (also on the class).
+        Example:
+            CpuByolMpSubscription().get_product_code() == CpuByolMpSubscription.get_product_code()  # True
+        """
     def get_instance_template_pay_type(self) -> InstanceTemplatePayType:
-        """The listing's InstanceTemplatePayType."""
+        """The listing's InstanceTemplatePayType.
+        Example:
+            GpuPaygMpSubscription().get_instance_template_pay_type()  # InstanceTemplatePayType.MP_PAYG
+        """
     @property
     def is_gpu(self) -> bool:
-        """True for a GPU listing."""
+        """True for a GPU listing.
+        Example:
+            CpuPaygMpSubscription().is_gpu, GpuPaygMpSubscription().is_gpu  # (False, True)
+        """
     def get_processor_type_name(self) -> str:
-        """"CPU" or "GPU"."""
+        """"CPU" or "GPU".
+        Example:
+            CpuByolMpSubscription().get_processor_type_name()  # 'CPU'
+        """
 
 
 class GpuPaygMpSubscription(MpSubscription):
-    """The GPU listing paid by the hour."""
+    """The GPU listing paid by the hour.
+    Example:
+        s = GpuPaygMpSubscription()
+        s.is_gpu, s.get_url().endswith(s.get_product_code())  # (True, True)
+    """
     @staticmethod
     def get_product_code() -> str:
-        """The listing's product code (also on the class)."""
+        """The listing's product code (also on the class).
+        Example:
+            CpuByolMpSubscription().get_product_code() == CpuByolMpSubscription.get_product_code()  # True
+        """
     def get_instance_template_pay_type(self) -> InstanceTemplatePayType:
-        """The listing's InstanceTemplatePayType."""
+        """The listing's InstanceTemplatePayType.
+        Example:
+            GpuPaygMpSubscription().get_instance_template_pay_type()  # InstanceTemplatePayType.MP_PAYG
+        """
     @property
     def is_gpu(self) -> bool:
-        """True for a GPU listing."""
+        """True for a GPU listing.
+        Example:
+            CpuPaygMpSubscription().is_gpu, GpuPaygMpSubscription().is_gpu  # (False, True)
+        """
     def get_processor_type_name(self) -> str:
-        """"CPU" or "GPU"."""
+        """"CPU" or "GPU".
+        Example:
+            CpuByolMpSubscription().get_processor_type_name()  # 'CPU'
+        """
 
 
 class CpuByolMpSubscription(MpSubscription):
-    """The CPU listing with the user's own licence."""
+    """The CPU listing with the user's own licence.
+    Example:
+        CpuByolMpSubscription().get_instance_template_pay_type()  # InstanceTemplatePayType.MP_BYOL
+    """
     @staticmethod
     def get_product_code() -> str:
-        """The listing's product code (also on the class)."""
+        """The listing's product code (also on the class).
+        Example:
+            CpuByolMpSubscription().get_product_code() == CpuByolMpSubscription.get_product_code()  # True
+        """
     def get_instance_template_pay_type(self) -> InstanceTemplatePayType:
-        """The listing's InstanceTemplatePayType."""
+        """The listing's InstanceTemplatePayType.
+        Example:
+            GpuPaygMpSubscription().get_instance_template_pay_type()  # InstanceTemplatePayType.MP_PAYG
+        """
     @property
     def is_gpu(self) -> bool:
-        """True for a GPU listing."""
+        """True for a GPU listing.
+        Example:
+            CpuPaygMpSubscription().is_gpu, GpuPaygMpSubscription().is_gpu  # (False, True)
+        """
     def get_processor_type_name(self) -> str:
-        """"CPU" or "GPU"."""
+        """"CPU" or "GPU".
+        Example:
+            CpuByolMpSubscription().get_processor_type_name()  # 'CPU'
+        """
 
 
 class GpuByolMpSubscription(MpSubscription):
-    """The GPU listing with the user's own licence."""
+    """The GPU listing with the user's own licence.
+    Example:
+        s = GpuByolMpSubscription()
+        s.get_processor_type_name(), s.get_instance_template_pay_type()  # ('GPU', InstanceTemplatePayType.MP_BYOL)
+    """
     @staticmethod
     def get_product_code() -> str:
-        """The listing's product code (also on the class)."""
+        """The listing's product code (also on the class).
+        Example:
+            CpuByolMpSubscription().get_product_code() == CpuByolMpSubscription.get_product_code()  # True
+        """
     def get_instance_template_pay_type(self) -> InstanceTemplatePayType:
-        """The listing's InstanceTemplatePayType."""
+        """The listing's InstanceTemplatePayType.
+        Example:
+            GpuPaygMpSubscription().get_instance_template_pay_type()  # InstanceTemplatePayType.MP_PAYG
+        """
     @property
     def is_gpu(self) -> bool:
-        """True for a GPU listing."""
+        """True for a GPU listing.
+        Example:
+            CpuPaygMpSubscription().is_gpu, GpuPaygMpSubscription().is_gpu  # (False, True)
+        """
     def get_processor_type_name(self) -> str:
-        """"CPU" or "GPU"."""
+        """"CPU" or "GPU".
+        Example:
+            CpuByolMpSubscription().get_processor_type_name()  # 'CPU'
+        """
 
 
 class InstanceTemplate:
     """A node machine image: InstanceTemplate(instance_template_id, name, product_pay_type, created_date,
     region, is_gpu=False, version=None, min_app_version=None, rec_app_version=None).
+    Example:
+        image = InstanceTemplate("ami-12c6146b", "MORAVEL_AI_CPU_v_1.0.0", InstanceTemplatePayType.DEV, None, None)
+        image.instance_template_id, image.is_gpu  # ('ami-12c6146b', False)
     """
     DATE_FORMAT: str
     NAME_GROUP_PROCESSOR_TYPE_INDEX: int
@@ -498,14 +859,43 @@ class InstanceTemplate:
     def __init__(self, instance_template_id: str, name: str, product_pay_type: InstanceTemplatePayType, created_date: _datetime.datetime, region: CloudRegionDef, is_gpu: bool = False, version: str | None = None, min_app_version: str | None = None, rec_app_version: str | None = None) -> None: ...
     @property
     def friendly_name(self) -> str:
-        """The image's name as the App shows it."""
+        """The image's name as the App shows it.
+        Example:
+            name = "MORAVEL_AI_CPU_v_1.2.0_min_app_v_1.0.0_rec_app_v_1.1.0 2024-03-05_10_20_30"
+            region = CloudRegions.find("AWS", "us-east-1")
+            code = CpuPaygMpSubscription().get_product_code()
+            image = InstanceTemplate.create_from("ami-1", name, "2024-03-05", region, code)
+            image.version, image.product_pay_type  # ('1.2.0', InstanceTemplatePayType.MP_PAYG)
+            image.friendly_name  # 'MP_PAYG - CPU_v_1.2.0 - 2024-03-05_10_20_30 - [us-east-1]'
+            image.product_url == CpuPaygMpSubscription().get_url()  # True
+            InstanceTemplate.create_from("ami-2", "ubuntu-22.04", "2024-03-05", region) is None  # True
+        """
     @staticmethod
     def create_from(image_template_id: str, image_template_name: str, creation_date: _datetime.datetime, region: CloudRegionDef, product_code_id: str | None = None) -> InstanceTemplate | None:
         """A template from a cloud image's id, name, creation date and region (product_code_id names its
         listing), or None when the name is none of the system's images.
+        Example:
+            name = "MORAVEL_AI_CPU_v_1.2.0_min_app_v_1.0.0_rec_app_v_1.1.0 2024-03-05_10_20_30"
+            region = CloudRegions.find("AWS", "us-east-1")
+            code = CpuPaygMpSubscription().get_product_code()
+            image = InstanceTemplate.create_from("ami-1", name, "2024-03-05", region, code)
+            image.version, image.product_pay_type  # ('1.2.0', InstanceTemplatePayType.MP_PAYG)
+            image.friendly_name  # 'MP_PAYG - CPU_v_1.2.0 - 2024-03-05_10_20_30 - [us-east-1]'
+            image.product_url == CpuPaygMpSubscription().get_url()  # True
+            InstanceTemplate.create_from("ami-2", "ubuntu-22.04", "2024-03-05", region) is None  # True
         """
     @property
     def product_url(self) -> str:
-        """The product page address of the image's listing."""
+        """The product page address of the image's listing.
+        Example:
+            name = "MORAVEL_AI_CPU_v_1.2.0_min_app_v_1.0.0_rec_app_v_1.1.0 2024-03-05_10_20_30"
+            region = CloudRegions.find("AWS", "us-east-1")
+            code = CpuPaygMpSubscription().get_product_code()
+            image = InstanceTemplate.create_from("ami-1", name, "2024-03-05", region, code)
+            image.version, image.product_pay_type  # ('1.2.0', InstanceTemplatePayType.MP_PAYG)
+            image.friendly_name  # 'MP_PAYG - CPU_v_1.2.0 - 2024-03-05_10_20_30 - [us-east-1]'
+            image.product_url == CpuPaygMpSubscription().get_url()  # True
+            InstanceTemplate.create_from("ami-2", "ubuntu-22.04", "2024-03-05", region) is None  # True
+        """
 
 SSO_LOGIN_TIMEOUT_SEC: int

@@ -9,7 +9,13 @@ from moravelcore.base_def import BaseDef as BaseDef
 
 class SysCmd:
     """The protocol's constants: the system-command keys and the keys of a Worker Node's system
-    statistics (FREE_MEMORY, DISK_TOTAL, ...).
+    statistics (FREE_MEMORY, DISK_TOTAL, ...). A key's text is its name, but for
+    CREATE_EXT_SVC_NAME's; SYS_WORKER_COUNT, MAX_SYS_DICT_SIZE and INTERNAL_PORT_RANGE_BEGIN are
+    numbers.
+    Example:
+        SysCmd.PING_SYS, SysCmd.CREATE_EXT_SVC_NAME  # ('PING_SYS', 'EXT_SVC_NAME')
+        SysCmd.SYS_WORKER_COUNT, SysCmd.MAX_SYS_DICT_SIZE  # (1, 10000)
+        SysCmd.INTERNAL_PORT_RANGE_BEGIN  # 50000
     """
     SYS_WORKER_COUNT: int
     PING_SYS: str
@@ -68,9 +74,20 @@ class APIFooter:
     FILE_MODIFIED_EPOCH: str
     @staticmethod
     def generate(footer_dict: dict[Any, Any]) -> str:
-        """The footer text of footer_dict: its JSON between two "<)(>" tags."""
+        """The footer text of footer_dict: its JSON between two "<)(>" tags.
+        Example:
+            footer = {APIFooter.NODE_PATH: "/home/ubuntu/a.csv", APIFooter.FILE_CHUNK: True}
+            APIFooter.generate(footer)  # '<)(>{"NODE_PATH": "/home/ubuntu/a.csv", "FILE_CHUNK": true}<)(>'
+        """
     @staticmethod
     def locate(message: Any) -> Any:
         """(the footer's mapping, the index where it starts) of a message (text or bytes), or (None, None)
         when it does not end with a footer. Raises SystemError when the opening tag is missing.
+        Example:
+            APIFooter.locate("a body alone")  # (None, None)
+            APIFooter.locate(b'a,b\\n<)(>{"OP_RESULT": "success"}<)(>')  # ({'OP_RESULT': 'success'}, 4)
+            try:
+                APIFooter.locate('{"OP_RESULT": "success"}<)(>')
+            except SystemError as e:
+                print(e)
         """

@@ -161,6 +161,25 @@ def aws_user(aws):  # noqa: F811
 
 
 @pytest.fixture
+def ann_profile(aws):  # noqa: F811
+    """The AWS profile ann (key id AKIAANN, secret ann-secret) in the example's private AWS files."""
+    from tests.support.moto_aws import add_profile
+
+    add_profile(aws, "ann", "AKIAANN", "ann-secret")
+    return {}
+
+
+@pytest.fixture
+def instance_catalogue(monkeypatch):
+    """The catalogue of instance types put back after the example rebuilds it (a rebuild makes new records,
+    and later tests hold the old ones)."""
+    from moravelcore.sky_def import CloudInstances
+
+    monkeypatch.setattr(CloudInstances, "instance_type_list", CloudInstances.instance_type_list)
+    return {}
+
+
+@pytest.fixture
 def aws_policies(aws, monkeypatch, request):  # noqa: F811
     """aws_user, on an IAM that holds AWS's managed policies (moto loads them, in about a second, when its IAM
     is first used: by aws_user)."""
@@ -472,6 +491,9 @@ GIVEN = {
        for m in ("CloudFileStatusLoader", "CloudFileStatusLoader.load", "LocalToCloudXferHandler",
                  "CloudToCloudXferHandler", "CloudToLocalXferHandler", "NodeToSameNodeXferHandler",
                  "NodeToCloudXferHandler")},
+    **{f"sky_def.{m}": ("ann_profile", None)
+       for m in ("CloudAuth.get_ready", "AWSCloudAuth.aws_access_key_id", "AWSCloudAuth.to_dict")},
+    **{f"sky_def.CloudInstances.{m}": ("instance_catalogue", None) for m in ("static_init", "add_dev_instances")},
     "sock_client.WebSocketClient": ("worker_node", None),
     **{f"sock_client.WebSocketClient.{m}": ("worker_node", None)
        for m in ("connect", "disconnect", "api_get_response", "api_get_str", "api_upload_files")},
