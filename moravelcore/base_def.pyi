@@ -29,6 +29,9 @@ class BaseDef:
     """The package's constants: folders, file kinds, message limits, time limits and wait intervals,
     read as class attributes (BaseDef.API_DEFAULT_TIMEOUT_SEC). Tests may patch a wait constant:
     every module reads it at the moment of use.
+    Example:
+        BaseDef.RETRY_AFTER_CONNECTION_REFUSED, BaseDef.RETRY_SEC_AFTER_CONNECTION_REFUSED  # (3, 1.0)
+        BaseDef.CONFIG_DIR  # '.moravel'
     """
     DEBUG: bool
     DEBUG_WEBS: bool
@@ -137,22 +140,41 @@ class OPResult:
     def __init__(self, unknown: bool | None = None, success: bool | None = None, warning: bool | None = None, error: bool | None = None, still_working: bool | None = None, status: str | None = None, msg: str | None = None, details: str | None = None, exc_info: bool | None = None, error_code: OPResultErrorCode | None = None, worker_uuid: str | None = None) -> None: ...
     @property
     def success(self) -> bool:
-        """True when status is "success". Setting True makes it "success", False "error"."""
+        """True when status is "success". Setting True makes it "success", False "error".
+        Example:
+            r = OPResult(success=True)
+            r.success = False
+            r.status, r.success, r.error  # ('error', False, True)
+        """
     @success.setter
     def success(self, value: Any) -> None: ...
     @property
     def warning(self) -> bool:
-        """True when status is "warning". Setting True makes it "warning", False "success"."""
+        """True when status is "warning". Setting True makes it "warning", False "success".
+        Example:
+            r = OPResult(warning=True, msg="2 rows skipped")
+            r.warning, r.success  # (True, False)
+            r.warning = False
+            r.status  # 'success'
+        """
     @warning.setter
     def warning(self, value: Any) -> None: ...
     @property
     def error(self) -> bool:
-        """True when status is "error". Setting True makes it "error", False "success"."""
+        """True when status is "error". Setting True makes it "error", False "success".
+        Example:
+            r = OPResult(error=True, msg="Could not load")
+            r.error = False
+            r.status, r.success  # ('success', True)
+        """
     @error.setter
     def error(self, value: Any) -> None: ...
     @property
     def still_working(self) -> bool:
-        """True when status is "still_working" (read-only)."""
+        """True when status is "still_working" (read-only).
+        Example:
+            OPResult(status="still_working").still_working, OPResult(success=True).still_working  # (True, False)
+        """
     @property
     def msgs(self) -> str | None:
         """msg, followed by "\\nDetails: " and details when details is not empty (an absent msg reads
@@ -174,6 +196,9 @@ class OPResult:
         """A new OPResult from the JSON text to_json writes (json_str), each member passed as the keyword
         of its name. Raises json.JSONDecodeError for bad JSON, TypeError for a top level that is not an
         object or a member that is no keyword, AssertionError for an unknown status.
+        Example:
+            r = OPResult.from_json('{"status": "error", "msg": "No such file", "error_code": "ACCESS_DENIED"}')
+            r.error, r.msg, r.error_code  # (True, 'No such file', 'ACCESS_DENIED')
         """
 
 
@@ -190,20 +215,47 @@ class Err:
     def get_err_traceback() -> str:
         """The trace text of the exception being handled. Never raises: a failure gives "Could not receive
         error details. " and its text.
+        Example:
+            try:
+                int("x")
+            except ValueError:
+                trace = Err.get_err_traceback()
+            trace.splitlines()[0], trace.splitlines()[-1]  # ('Traceback (most recent call last):', "ValueError: invalid literal for int() with base 10: 'x'")
         """
     @staticmethod
     def get_ex_details(ex: BaseException | None) -> str:
         """The type name of ex, ": " and its text (nothing when ex is None), then a line break and the
         trace text of the exception being handled. Never raises, as get_err_traceback.
+        Example:
+            Err.get_ex_details(None).startswith("\\n")  # True
+            try:
+                {}["region"]
+            except KeyError as e:
+                details = Err.get_ex_details(e)
+            details.splitlines()[0]  # "KeyError: 'region'"
         """
     @staticmethod
     def print_err(m: object, e: BaseException | None = None) -> None:
-        """Writes "Error: " and the message m to standard error, with the trace text of the exception
-        being handled when e is given. Falls back to standard output when standard error fails.
+        """Writes "Error: " and the message m to standard error, a blank between them (so two stand after the
+        colon); with e given, "Error: ", m and a line break, then the trace text of the exception being
+        handled and an empty line. Falls back to standard output when standard error fails.
+        Example:
+            import contextlib, io
+            printed = io.StringIO()
+            with contextlib.redirect_stderr(printed):
+                Err.print_err("Could not save")
+            printed.getvalue()  # 'Error:  Could not save\\n'
         """
     @staticmethod
     def print_warning(m: object) -> None:
-        """Writes the message m and a line break to standard error, with no prefix."""
+        """Writes the message m and a line break to standard error, with no prefix.
+        Example:
+            import contextlib, io
+            printed = io.StringIO()
+            with contextlib.redirect_stderr(printed):
+                Err.print_warning("Disk almost full")
+            printed.getvalue()  # 'Disk almost full\\n'
+        """
 
 
 class MVLEng(str, _enum.Enum):
@@ -279,41 +331,68 @@ class MVLConn(str, _enum.Enum):
 
 
 class MVLConnNames:
-    """The display names of the connection kinds."""
+    """The display names of the connection kinds.
+    Example:
+        dict(MVLConnNames.name_list)[MVLConn.NODE_FILE]  # 'Worker Node Files'
+    """
     name_list: list[tuple[MVLConn | str, ...]]
     @classmethod
     def get_name(cls, conn_type: MVLConn | str) -> str:
         """The display name of conn_type (an MVLConn member or its text). Raises ValueError "... is not a
         valid connection type" for another value, AssertionError for None or an empty text.
+        Example:
+            MVLConnNames.get_name(MVLConn.S3), MVLConnNames.get_name("DISK_FILE")  # ('Amazon S3', 'Local Files')
+            try:
+                MVLConnNames.get_name("FTP")
+            except ValueError as e:
+                print(e)  # FTP is not a valid connection type
         """
 
 
 class MVLConnIcons:
-    """The icon resource paths of the connection kinds."""
+    """The icon resource paths of the connection kinds.
+    Example:
+        dict(MVLConnIcons.icon_path)[MVLConn.DISK_FILE]  # ':/rc/img/explorer_types/laptop.png'
+    """
     icon_path: list[tuple[MVLConn | str, ...]]
     @classmethod
     def get_icon_path(cls, conn_type: MVLConn | str) -> str:
         """The icon resource path of conn_type (an MVLConn member or its text). Raises ValueError "... is
         not a valid connection type" for another value, AssertionError for None or an empty text.
+        Example:
+            MVLConnIcons.get_icon_path(MVLConn.S3)  # ':/rc/img/explorer_types/amazon_s3.png'
+            MVLConnIcons.get_icon_path("S3") == MVLConnIcons.get_icon_path(MVLConn.S3)  # True
         """
 
 
 class MVLFileType(str, _enum.Enum):
-    """The kinds of data file a load reads by its name: CSV, PART and PARQUET."""
+    """The kinds of data file a load reads by its name: CSV, PART and PARQUET.
+    Example:
+        MVLFileType.PARQUET, MVLFileType.PARQUET.value  # (MVLFileType.PARQUET, 'PARQUET')
+    """
     CSV = 'CSV'
     PART = 'PART'
     PARQUET = 'PARQUET'
     @staticmethod
     def from_path(path: str) -> MVLFileType | None:
-        """The kind of the file path by its ending (".csv", ".part", ".parquet"; case matters), or None."""
+        """The kind of the file path by its ending (".csv", ".part", ".parquet"; case matters), or None.
+        Example:
+            MVLFileType.from_path("data/customers.csv"), MVLFileType.from_path("out/part-0001.part")  # (MVLFileType.CSV, MVLFileType.PART)
+            MVLFileType.from_path("DATA.CSV") is None, MVLFileType.from_path("notes.txt") is None  # (True, True)
+        """
 
 
 class MVLCoreType:
-    """The formula catalogue's type names of Python types."""
+    """The formula catalogue's type names of Python types.
+    Example:
+        [MVLCoreType.python_to_mvl_type(t) for t in ("str", "int", "float", "bool")]  # ['Text', 'Integer', 'Decimal', 'Boolean']
+    """
     @staticmethod
     def python_to_mvl_type(python_type: str) -> str:
         """The catalogue's type name ("Text", "Integer", "Decimal", ...) of the Python type name in a
-        function's signature ("str", "int", "float", ...).
+        function's signature ("str", "int", "float", ...); "Any" for a name it does not know.
+        Example:
+            MVLCoreType.python_to_mvl_type("datetime"), MVLCoreType.python_to_mvl_type("list")  # ('DateTime', 'Any')
         """
 
 
@@ -332,6 +411,14 @@ class MVLFunction:
 class MvlDeserializer:
     """Rebuilds a saved object one attribute at a time; never raises for bad or missing data (it logs
     and leaves the attribute as the constructor set it).
+    Example:
+        class Saved:
+            def __init__(self):
+                self.name, self.engine = "untitled", MVLEng.PANDAS
+        saved = Saved()
+        MvlDeserializer.deserialize(saved, {"name": "sales", "engine": "DASK"}, "name")
+        MvlDeserializer.deserialize(saved, {"name": "sales", "engine": "DASK"}, "engine", enum_class=MVLEng)
+        saved.name, saved.engine  # ('sales', MVLEng.DASK)
     """
     @staticmethod
     def deserialize(new_instance: object, serialized_dict: dict[str, Any], property_name: str, child_class: type | None = None, is_list: bool = False, enum_class: type[_enum.Enum] | None = None, is_date: bool = False, *args: object, **kwargs: object) -> None:
@@ -339,18 +426,54 @@ class MvlDeserializer:
         child_class.create_from_dict (each item when is_list), enum_class.from_value, or parsed as a date
         (is_date). A missing key or a value that cannot be read is logged and skipped. Raises TypeError
         when property_name is not text.
+        Example:
+            class Saved:
+                def __init__(self):
+                    self.title = "untitled"
+            saved = Saved()
+            MvlDeserializer.deserialize(saved, {}, "title")  # a missing key is logged, not raised
+            saved.title  # 'untitled'
         """
     @staticmethod
     def report_error(msg: str, exc_info: bool = True) -> None:
-        """Logs msg at error level, with the exception being handled when exc_info is true."""
+        """Logs msg at error level, with the exception being handled when exc_info is true.
+        Example:
+            import logging
+            seen = []
+            class Keep(logging.Handler):
+                def emit(self, record):
+                    seen.append((record.levelname, record.getMessage()))
+            keep = Keep()
+            logging.getLogger("moravel").addHandler(keep)
+            MvlDeserializer.report_warning("An unknown field was skipped")
+            MvlDeserializer.report_error("A column could not be read")
+            logging.getLogger("moravel").removeHandler(keep)
+            seen  # [('WARNING', 'An unknown field was skipped'), ('ERROR', 'A column could not be read')]
+        """
     @staticmethod
     def report_warning(msg: str, exc_info: bool = False) -> None:
-        """Logs msg at warning level, with the exception being handled when exc_info is true."""
+        """Logs msg at warning level, with the exception being handled when exc_info is true.
+        Example:
+            import logging
+            seen = []
+            class Keep(logging.Handler):
+                def emit(self, record):
+                    seen.append((record.levelname, record.getMessage()))
+            keep = Keep()
+            logging.getLogger("moravel").addHandler(keep)
+            MvlDeserializer.report_warning("An unknown field was skipped")
+            MvlDeserializer.report_error("A column could not be read")
+            logging.getLogger("moravel").removeHandler(keep)
+            seen  # [('WARNING', 'An unknown field was skipped'), ('ERROR', 'A column could not be read')]
+        """
 
 
 class ResourceAddress:
     """One object in a cloud object store: ResourceAddress(cloud, bucket, key), with the prefix of the
     key beside them as fields; str() gives the address on one line.
+    Example:
+        address = ResourceAddress("AWS", "my-bucket", "exports/2024/customers.csv")
+        address.prefix, str(address)  # ('exports/2024/', 'ResourceAddress - cloud: AWS bucket: my-bucket key = exports/2024/customers.csv')
     """
     def __init__(self, cloud: str, bucket: str, key: str) -> None: ...
 
@@ -365,12 +488,20 @@ class AWSResourceAddress(ResourceAddress):
 
 
 class MVLException(Exception):
-    """The base of the package's own exceptions."""
+    """The base of the package's own exceptions.
+    Example:
+        issubclass(SSOException, MVLException), issubclass(MVLException, Exception)  # (True, True)
+    """
 
 
 class SSOException(MVLException):
     """Raised when the single sign-on credentials of a named AWS profile cannot be used (the token
     cannot be loaded or is not authorised); its one argument is the AWS library's error.
+    Example:
+        try:
+            AWSCloudAuth(aws_profile="ann-sso").get_ready()
+        except SSOException as e:
+            print(type(e.args[0]).__name__)  # SSOTokenLoadError
     """
 
 
@@ -387,4 +518,11 @@ class SdkInteraction(metaclass=abc.ABCMeta):
     def yes_no_question(self, msg: str, default_yes: bool = True) -> bool:
         """Asks the user msg; default_yes is the answer a bare confirmation gives. Returns True for yes,
         False for no.
+        Example:
+            class Ask(SdkInteraction):
+                def __init__(self, answer):
+                    self.answer = answer
+                def yes_no_question(self, msg, default_yes=True):
+                    return default_yes if self.answer == "" else self.answer.lower().startswith("y")
+            Ask("").yes_no_question("Terminate the node?", default_yes=False), Ask("yes").yes_no_question("Terminate?")  # (False, True)
         """

@@ -248,7 +248,10 @@ class LocalCloudAuth(CloudAuth):
     """
     def __init__(self) -> None: ...
     def to_dict(self) -> dict[Any, Any]:
-        """{"cloud": "local"}."""
+        """{"cloud": "local"}.
+        Example:
+            LocalCloudAuth().to_dict(), CloudAuthFactory.from_dict({"cloud": "local"}).to_dict()  # ({'cloud': 'local'}, {'cloud': 'local'})
+        """
     def get_ready(self) -> None:
         """Does nothing.
         Example:
@@ -258,7 +261,11 @@ class LocalCloudAuth(CloudAuth):
         """
     @property
     def is_ready(self) -> bool:
-        """Always True."""
+        """Always True.
+        Example:
+            auth = LocalCloudAuth()
+            auth.is_ready  # True
+        """
 
 
 class AWSCloudAuth(CloudAuth):
@@ -271,7 +278,12 @@ class AWSCloudAuth(CloudAuth):
     """
     def __init__(self, aws_access_key_id: str | None = None, aws_secret_access_key: str | None = None, aws_session_token: str | None = None, aws_profile: str | None = None) -> None: ...
     def get_ready(self) -> None:
-        """Reads the keys of aws_profile when one is given. Returns None."""
+        """Reads the keys of aws_profile when one is given. Returns None.
+        Example:
+            auth = AWSCloudAuth(aws_profile="ann")
+            auth.get_ready()
+            auth.is_ready, auth.aws_secret_access_key  # (True, 'ann-secret')
+        """
     @property
     def is_ready(self) -> bool:
         """True when both the key id and the secret key are set (the profile is not read).
@@ -309,7 +321,12 @@ class AWSCloudAuth(CloudAuth):
             AWSCloudAuth("AKIAEXAMPLE", "secret").to_dict()["aws_secret_access_key"]  # 'secret'
         """
     def start_sso_login_process(self) -> None:
-        """Starts the single sign-on login of aws_profile in the background. Returns None."""
+        """Starts the single sign-on login of aws_profile in the background. Returns None.
+        Example:
+            auth = AWSCloudAuth(aws_profile="ann-sso")
+            auth.start_sso_login_process()  # the AWS command line opens the profile's login page in a browser
+            auth.get_ready()  # once the login is done, the profile's keys are read
+        """
 
 
 class CloudAuthFactory:

@@ -243,7 +243,14 @@ class NodeToLocalXferHandler(XferHandler):
 
 
 class LocalToLocalXferHandler(XferHandler):
-    """Transfers files on this machine to another folder of it, by a copy that keeps each file's time."""
+    """Transfers files on this machine to another folder of it, by a copy that keeps each file's time.
+    Example:
+        handler = LocalToLocalXferHandler(["data"], "copy", source_path_to_cut="data/")
+        handler.load_source_file_status()
+        handler.load_target_file_status()
+        handler.transfer()
+        os.path.getmtime("copy/customers.csv") == os.path.getmtime("data/customers.csv")  # True
+    """
     def __init__(self, source_path_list: list[str], target_dir_path: str, on_file_package_transferred: Callable[[str, int], Any] | None = None, source_path_to_cut: str | None = None, skip_unmodified_files: bool = True) -> None: ...
     def convert_source_paths_to_target_paths(self) -> list[str]:
         """The target path of each entry of source_path_list, in order (the handler keeps them as

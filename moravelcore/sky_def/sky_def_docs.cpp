@@ -253,13 +253,19 @@ void add_sky_def_docs(py::module_& m) {
              "Example:\n"
              "    auth = LocalCloudAuth()\n"
              "    auth.cloud, auth.is_ready, auth.to_dict()  # ('local', True, {'cloud': 'local'})"},
-            {"to_dict", "{\"cloud\": \"local\"}."},
+            {"to_dict", "{\"cloud\": \"local\"}.\n"
+                        "Example:\n"
+                        "    LocalCloudAuth().to_dict(), CloudAuthFactory.from_dict({\"cloud\": "
+                        "\"local\"}).to_dict()  # ({'cloud': 'local'}, {'cloud': 'local'})"},
             {"get_ready", "Does nothing.\n"
                           "Example:\n"
                           "    auth = LocalCloudAuth()\n"
                           "    auth.get_ready()\n"
                           "    auth.to_dict()  # {'cloud': 'local'}"},
-            {"is_ready", "Always True."}});
+            {"is_ready", "Always True.\n"
+                         "Example:\n"
+                         "    auth = LocalCloudAuth()\n"
+                         "    auth.is_ready  # True"}});
   document(m.attr("AWSCloudAuth"),
            {{"",
              "AWS credentials: AWSCloudAuth(aws_access_key_id, aws_secret_access_key, "
@@ -271,7 +277,11 @@ void add_sky_def_docs(py::module_& m) {
              "aws_secret_access_key=\"secret\")\n"
              "    auth.cloud, CloudAuthFactory.from_dict(auth.to_dict()).aws_access_key_id  # ('AWS', "
              "'AKIAEXAMPLE')"},
-            {"get_ready", "Reads the keys of aws_profile when one is given. Returns None."},
+            {"get_ready", "Reads the keys of aws_profile when one is given. Returns None.\n"
+                          "Example:\n"
+                          "    auth = AWSCloudAuth(aws_profile=\"ann\")\n"
+                          "    auth.get_ready()\n"
+                          "    auth.is_ready, auth.aws_secret_access_key  # (True, 'ann-secret')"},
             {"is_ready", "True when both the key id and the secret key are set (the profile is not read).\n"
                          "Example:\n"
                          "    AWSCloudAuth(\"AKIAEXAMPLE\", \"secret\").is_ready, "
@@ -304,7 +314,12 @@ void add_sky_def_docs(py::module_& m) {
              "    AWSCloudAuth(\"AKIAEXAMPLE\", \"secret\").to_dict()[\"aws_secret_access_key\"]  # "
              "'secret'"},
             {"start_sso_login_process",
-             "Starts the single sign-on login of aws_profile in the background. Returns None."}});
+             "Starts the single sign-on login of aws_profile in the background. Returns None.\n"
+             "Example:\n"
+             "    auth = AWSCloudAuth(aws_profile=\"ann-sso\")\n"
+             "    auth.start_sso_login_process()  # the AWS command line opens the profile's login page in "
+             "a browser\n"
+             "    auth.get_ready()  # once the login is done, the profile's keys are read"}});
   document(m.attr("CloudAuthFactory"),
            {{"", "Rebuilds credentials from their dict form.\n"
                  "Example:\n"

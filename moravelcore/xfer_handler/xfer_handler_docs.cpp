@@ -206,7 +206,14 @@ void add_xfer_handler_docs(py::module_& m) {
   document(m.attr("LocalToLocalXferHandler"),
            {{"",
              "Transfers files on this machine to another folder of it, by a copy that keeps each file's "
-             "time."},
+             "time.\n"
+             "Example:\n"
+             "    handler = LocalToLocalXferHandler([\"data\"], \"copy\", source_path_to_cut=\"data/\")\n"
+             "    handler.load_source_file_status()\n"
+             "    handler.load_target_file_status()\n"
+             "    handler.transfer()\n"
+             "    os.path.getmtime(\"copy/customers.csv\") == os.path.getmtime(\"data/customers.csv\")  # "
+             "True"},
             {"convert_source_paths_to_target_paths", kConvert},
             {"load_source_file_status", kLoadSource},
             {"load_target_file_status", kLoadTarget},

@@ -35,6 +35,8 @@ SKIPPED = {
                                      "tests/port_tunnel drive the tunnels against a real sshd",
     "sky_def.ActiveNodeConfig": "setup_node launches a node (an EC2 instance or the local container) and waits "
                                 "for it to answer",
+    "sky_def.AWSCloudAuth.start_sso_login_process": "runs the AWS command line's single sign-on login, which "
+                                                     "waits for the user in a browser",
     "sky_node.CloudManager": "lists the local container through the container engine and pings the nodes found; "
                              "tests/sky_node use a fake engine",
     # The pipeline binds to a node by the dictionary setup_node gives, which carries no port: a real node
@@ -166,6 +168,18 @@ def ann_profile(aws):  # noqa: F811
     from tests.support.moto_aws import add_profile
 
     add_profile(aws, "ann", "AKIAANN", "ann-secret")
+    return {}
+
+
+@pytest.fixture
+def sso_profile(aws, folder, monkeypatch):  # noqa: F811
+    """The single sign-on profile ann-sso in the example's private AWS files, never logged in: no token is
+    cached in the example's own home."""
+    with open(aws / "config", "a") as f:
+        f.write("[profile ann-sso]\nsso_session = corp\nsso_account_id = 123456789012\nsso_role_name = Analyst\n"
+                "region = us-east-1\n\n[sso-session corp]\nsso_start_url = https://corp.example.com/start\n"
+                "sso_region = us-east-1\n")
+    monkeypatch.setenv("HOME", str(folder / "home"))
     return {}
 
 
@@ -492,8 +506,10 @@ GIVEN = {
                  "CloudToCloudXferHandler", "CloudToLocalXferHandler", "NodeToSameNodeXferHandler",
                  "NodeToCloudXferHandler")},
     **{f"sky_def.{m}": ("ann_profile", None)
-       for m in ("CloudAuth.get_ready", "AWSCloudAuth.aws_access_key_id", "AWSCloudAuth.to_dict")},
+       for m in ("CloudAuth.get_ready", "AWSCloudAuth.aws_access_key_id", "AWSCloudAuth.to_dict",
+                 "AWSCloudAuth.get_ready")},
     **{f"sky_def.CloudInstances.{m}": ("instance_catalogue", None) for m in ("static_init", "add_dev_instances")},
+    "base_def.SSOException": ("sso_profile", "SSOTokenLoadError\n"),
     "sock_client.WebSocketClient": ("worker_node", None),
     **{f"sock_client.WebSocketClient.{m}": ("worker_node", None)
        for m in ("connect", "disconnect", "api_get_response", "api_get_str", "api_upload_files")},
