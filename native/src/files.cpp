@@ -216,6 +216,18 @@ int creation_mode(py::handle os, py::handle target, int mode) {
   return mode & (bits | 0600);
 }
 
+// Called in the handler of an error met at a temporary name beside `target`:
+// where the folder the target names is not there, that is said of the
+// folder, not of the temporary name nobody asked for; else the error goes on.
+[[noreturn]] void rethrow_unless_folder_missing(py::handle path, py::handle folder, py::handle target) {
+  if (truthy(path.attr("isdir")(truthy(folder) ? folder : py::str(".")))) throw;
+  py::object missing = py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(
+      py::module_::import("errno").attr("ENOENT"),
+      py::str("No such folder to write ") + path.attr("basename")(target) + py::str(" into"), folder);
+  PyErr_SetObject(PyExc_FileNotFoundError, missing.ptr());
+  throw py::error_already_set();
+}
+
 // Opens a new file beside `target` under a name nobody else holds:
 // "." + the target's name + "." + host + "-" + pid + "-" + random hex +
 // ".tmp", the writer's host and pid telling a later write whether it is a
@@ -236,14 +248,7 @@ std::pair<int, py::object> open_temporary(py::handle os, py::handle target, int 
     } catch (py::error_already_set& e) {
       catch_only(e, {PyExc_FileExistsError, PyExc_FileNotFoundError, PyExc_NotADirectoryError});
       if (e.matches(PyExc_FileExistsError)) continue;
-      // The folder the target names is not there: said of the folder, not of
-      // the temporary name nobody asked for.
-      if (truthy(path.attr("isdir")(truthy(folder) ? folder : py::str(".")))) throw;
-      py::object missing = py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(
-          py::module_::import("errno").attr("ENOENT"),
-          py::str("No such folder to write ") + path.attr("basename")(target) + py::str(" into"), folder);
-      PyErr_SetObject(PyExc_FileNotFoundError, missing.ptr());
-      throw py::error_already_set();
+      rethrow_unless_folder_missing(path, folder, target);
     }
   }
   py::object err = py::reinterpret_borrow<py::object>(PyExc_FileExistsError)(
@@ -438,7 +443,9 @@ py::object fresh_dir(py::handle target) {
       os.attr("mkdir")(dir, 0700);
       return dir;
     } catch (py::error_already_set& e) {
-      catch_only(e, PyExc_FileExistsError);
+      catch_only(e, {PyExc_FileExistsError, PyExc_FileNotFoundError, PyExc_NotADirectoryError});
+      if (e.matches(PyExc_FileExistsError)) continue;
+      rethrow_unless_folder_missing(path, folder, t);
     }
   }
   py::object err = py::reinterpret_borrow<py::object>(PyExc_FileExistsError)(

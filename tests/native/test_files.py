@@ -360,6 +360,13 @@ def test_a_fresh_folder_beside_the_target(tmp_path, umask022):
     os.rmdir(again)
 
 
+def test_a_fresh_folder_beside_a_target_in_no_folder_names_that_folder(tmp_path):
+    with pytest.raises(FileNotFoundError) as e:
+        p.fresh_dir(str(tmp_path / "no" / "out.csv"))
+    assert str(e.value) == f"[Errno 2] No such folder to write out.csv into: '{tmp_path / 'no'}'"
+    assert os.listdir(tmp_path) == []
+
+
 @pytest.mark.parametrize("write", [lambda t: p.fresh_write(t, _by_path), lambda t: p.write_private(t, b"new")])
 def test_left_overs_of_a_target_with_a_long_name_are_found(tmp_path, write):
     name = "é" * 127

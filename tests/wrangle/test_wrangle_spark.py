@@ -289,6 +289,13 @@ def test_save_writes_texts_as_pandas_writes_them(wc, ps, tmp_path):
     pd.testing.assert_frame_equal(got, want)
 
 
+def test_save_into_a_missing_folder_names_that_folder(wc, sdf, tmp_path):
+    # It named the temporary folder of Spark's parts.
+    with pytest.raises(FileNotFoundError, match=re.escape(f"No such folder to write s.csv into: '{tmp_path / 'no'}'")):
+        wc.run_step(sdf, mk("SAVE", CONN_CONF=DiskFileConnConf(file_path=str(tmp_path / "no" / "s.csv"))))
+    assert os.listdir(tmp_path) == []
+
+
 def test_save_writes_a_categorical_s_values_as_pandas_does(wc, ps, tmp_path):
     # Spark's writer wrote pandas-on-Spark's codes: 1, 0 and -1 for the blank.
     frame = pd.DataFrame({"band": pd.Categorical(["lo", None, "hi", "lo"]), 7: pd.Categorical([2.5, 1.0, None, 2.5]),
