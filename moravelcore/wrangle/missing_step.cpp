@@ -1267,6 +1267,7 @@ py::object handle_missing(py::object df, py::handle step) {
   // cell, or whose fill is whole, keeps its type.
   bool widen = !frame_engine(df).widens_integers_by_fill();
   std::vector<int> has_missing(py::len(cols), -1);  // -1: not yet asked
+  std::vector<bool> statistic(py::len(cols), false);  // a lazy Dask statistic
   if (stat) {
     py::list numbers;
     std::vector<size_t> at;
@@ -1293,17 +1294,22 @@ py::object handle_missing(py::object df, py::handle step) {
     }
     py::list values = frame_engine(df).column_stats(measured, measured_names, stat);
     for (size_t k = 0; k < at.size(); ++k) fills[at[k]] = values[k];
-    // Dask's statistics are computed here, all at once: newer Dask's to_csv
-    // cannot schedule a frame filled with a lazy reduction of itself once a
-    // group-by follows ("Missing dependency ... decomposablegroupbyaggregation").
-    // A nullable integer column's is asked with whether it holds a missing
-    // cell, for its type (below) is declared before any partition is filled.
+    // Dask's statistics stay lazy where Dask schedules them so
+    // (dask_filled_by), but for the mean of a nullable integer column,
+    // whose type (below) is declared before any partition is filled. The
+    // others are computed here, all at once, a nullable integer column's
+    // mean with whether it holds a missing cell.
     if (dask && !at.empty()) {
+      const bool lazy_fills = dask_fills_by_statistic();
       py::list lazy;
       std::vector<size_t> asked, nullable;
       for (size_t k = 0; k < at.size(); ++k) {
         py::object column = measured[measured_names[k]];
         bool widened = widen && !std::strcmp(stat, "mean") && nullable_float_type(column.attr("dtype"));
+        if (lazy_fills && !widened) {
+          statistic[at[k]] = true;
+          continue;
+        }
         asked.push_back(at[k]);
         lazy.append(fills[at[k]]);
         if (!widened) continue;
@@ -1327,8 +1333,13 @@ py::object handle_missing(py::object df, py::handle step) {
     py::object fill;
     bool repeated = again[i];
     int missing = has_missing[i];
+    bool lazy = statistic[i];
     py::object known = std::move(fills[i++]);
     if (is_numeric(column)) {
+      if (known && lazy) {
+        put(c, dask_filled_by(column, known));
+        continue;
+      }
       if (known)
         fill = known;
       else if (repeated)

@@ -116,6 +116,11 @@ def test_a_group_by_after_a_fill_by_a_statistic_exports_and_saves_as_csv(techniq
     # Newer Dask's to_csv could not schedule the group-by of a frame filled
     # with a lazy reduction of itself ("Missing dependency ..."); a tuple
     # label sends every listed column through the fill of two-level columns.
+    # There the statistic stays lazy: the steps run no graph (older Dask's
+    # fill computes it, as its optimizer loses the group-by too).
+    import importlib.util
+
+    from dask.callbacks import Callback
     from moravelcore.req_base import DiskFileConnConf
     from moravelcore.wbkm import WorksheetManager
     from moravelcore.wrangle import WrangleC
@@ -130,8 +135,12 @@ def test_a_group_by_after_a_fill_by_a_statistic_exports_and_saves_as_csv(techniq
         want = WrangleC().run_step(want, s)
     with dask.config.set(scheduler="threads"):
         frame = dd.from_pandas(source, npartitions=3)
-        for s in steps:
-            frame = WrangleC().run_step(frame, s)
+        graphs = []
+        with Callback(start=graphs.append):
+            for s in steps:
+                frame = WrangleC().run_step(frame, s)
+        if importlib.util.find_spec("dask._expr"):
+            assert graphs == []
         m = WorksheetManager()
         m.load_df(frame)
         r = m.export_to_csv(str(tmp_path / "x.csv"))

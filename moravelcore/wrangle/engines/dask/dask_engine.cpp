@@ -76,6 +76,31 @@ py::object dask_text_labelled(py::handle df, py::handle labels, py::handle names
   return df.attr("map_partitions")(fn, keys, texts, py::arg("meta") = fn(df.attr("_meta"), keys, texts));
 }
 
+// A fill with a lazy reduction of the column's own frame, optimized twice
+// (newer Dask's to_csv does, and a user's optimize() before a compute) with
+// a group-by after it, loses the group-by's tree: "Missing dependency
+// ('decomposablegroupbyaggregation-tree-...')" (from 2025), "unsupported
+// operand type(s) for /: 'tuple' and 'tuple'" (before). A Delayed made of
+// the statistic's unoptimized graph goes into the fill's partitions as a
+// graph of its own, which the optimizer leaves whole, and shares the
+// frame's read. Dask before 2025 hands a Delayed to a partition function
+// unresolved.
+bool dask_fills_by_statistic() {
+  try {
+    mvl::loaded("dask._expr");
+    return true;
+  } catch (py::error_already_set& e) {
+    mvl::catch_only(e, PyExc_ImportError);
+    return false;
+  }
+}
+
+py::object dask_filled_by(py::handle column, py::handle statistic) {
+  py::object value = statistic.attr("to_delayed")(py::arg("optimize_graph") = false);
+  return column.attr("map_partitions")(mvl::attr("pandas", "Series").attr("fillna"), value,
+                                       py::arg("meta") = column.attr("_meta"));
+}
+
 namespace {
 
 bool is_dask_frame(py::handle df) {

@@ -16,6 +16,11 @@ py::object dask_with_columns(py::handle df, py::handle labels, py::handle values
 // WrangleC._set_partition_columns(part, labels, *values): its partition task.
 inline constexpr const char* kSetColumns = "_set_partition_columns";
 py::object set_partition_columns(py::handle part, py::handle labels, mvl::Args& a);
+// A Dask column's missing cells filled with `statistic`, a lazy reduction
+// (a Dask Scalar) of its frame, in a form Dask schedules with a group-by
+// after it; the column keeps its type. Only where dask_fills_by_statistic.
+py::object dask_filled_by(py::handle column, py::handle statistic);
+bool dask_fills_by_statistic();
 // The columns `labels` of df under the texts `names`, made in every
 // partition: newer Dask's column projection through a fill fails to find a
 // tuple label (KeyError), and text labels go through it as they are.
