@@ -289,6 +289,8 @@ class StepParam(str, _enum.Enum):
 
     LEFT_KEY_COLUMN_NAME
         text: the key column of the current data
+        Accepts: a column's name, or a list of names as long as RIGHT_KEY_COLUMN_NAME's (a tuple that labels no column
+        is its names); None, a mapping, a set or an empty list is refused naming the key
         Kinds: JOIN
 
     RIGHT_WBK_UUID
@@ -301,6 +303,8 @@ class StepParam(str, _enum.Enum):
 
     RIGHT_KEY_COLUMN_NAME
         text: the key column of the other data
+        Accepts: a column's name, or a list of names as long as LEFT_KEY_COLUMN_NAME's (a tuple that labels no column
+        is its names); None, a mapping, a set or an empty list is refused naming the key
         Kinds: JOIN
 
     JOIN_TECHNIQUE
@@ -311,10 +315,13 @@ class StepParam(str, _enum.Enum):
 
     JOIN_SUFFIX_FOR_OVERLAP
         text: the suffix of right-hand column names that clash with the current data's
+        Accepts: a text (None where no name clashes); another value is refused with a TypeError naming the key
         Kinds: JOIN
 
     JOIN_SUMMARY_COLUMN
         boolean: whether a column tells for each row which side it came from
+        Accepts: True or False (or 1 or 0, numpy's truths, None for False); a text or another value is refused with a
+        TypeError naming the key
         Kinds: JOIN
 
     NODE_MODEL_CONF_PATH

@@ -112,15 +112,22 @@ constexpr ParamDoc kParamDocs[] = {
      "the names pandas' aggregate takes for one value a group, and no other: \"sum\", \"mean\", \"median\",\n"
      "\"min\", \"max\", \"count\", \"nunique\", \"std\", \"var\", \"sem\", \"skew\", \"prod\", \"first\", \"last\",\n"
      "\"size\", \"any\", \"all\", \"idxmin\", \"idxmax\", \"quantile\", and kurt from pandas 3 on"},
-    {"text", "the key column of the current data", nullptr},
+    {"text", "the key column of the current data",
+     "a column's name, or a list of names as long as RIGHT_KEY_COLUMN_NAME's (a tuple that labels no column\n"
+     "is its names); None, a mapping, a set or an empty list is refused naming the key"},
     {"text", "the identity of the right-hand worksheet", nullptr},
     {"text", "the name of the right-hand worksheet", nullptr},
-    {"text", "the key column of the other data", nullptr},
+    {"text", "the key column of the other data",
+     "a column's name, or a list of names as long as LEFT_KEY_COLUMN_NAME's (a tuple that labels no column\n"
+     "is its names); None, a mapping, a set or an empty list is refused naming the key"},
     {"text", "the kind of join",
      "\"inner\", \"left\", \"right\", \"outer\", \"cross\" (in any case); another name is refused with a\n"
      "ValueError that lists them"},
-    {"text", "the suffix of right-hand column names that clash with the current data's", nullptr},
-    {"boolean", "whether a column tells for each row which side it came from", nullptr},
+    {"text", "the suffix of right-hand column names that clash with the current data's",
+     "a text (None where no name clashes); another value is refused with a TypeError naming the key"},
+    {"boolean", "whether a column tells for each row which side it came from",
+     "True or False (or 1 or 0, numpy's truths, None for False); a text or another value is refused with a\n"
+     "TypeError naming the key"},
     {"text", "the path of the model configuration on the Worker Node", nullptr},
     {"text", "the address of the MLflow tracking store", nullptr},
     {"text", "the address of the model in MLflow", nullptr},

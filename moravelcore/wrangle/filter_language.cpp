@@ -154,7 +154,8 @@ std::string filter_language_doc() {
       "names beginning with \"__\", a column reference inside a quoted value. A filter the reader cannot "
       "read\n"
       "is refused (ValueError) with the place where reading stopped and the reason; a column the frame\n"
-      "lacks raises KeyError with the columns there are. A filter that compares or computes values of two\n"
+      "lacks raises KeyError with the columns there are, and so does a filter that gives values, not a\n"
+      "truth for each row (col[spend], col[spend] + 1, 1). A filter that compares or computes values of two\n"
       "kinds (a column of texts with a number) fails with pandas' error, followed by what each column it\n"
       "reads holds.";
   return out;

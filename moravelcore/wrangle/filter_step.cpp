@@ -400,8 +400,10 @@ void check_query(const Rewritten& r) {
     if (r.written.find_first_not_of(" \t\n\r\f\v") == std::string::npos)
       mvl::value_error("Filter expression could not be read: " + r.written +
                        "\nRUN_FILTER step parameter FILTER_EXPRESSION " +
-                       (r.written.empty() ? "is empty" : "holds blanks only") + " (" + mvl::repr(py::str(r.written)) +
-                       "): write what the rows to keep must meet, such as col[amount] > 0 or col[city] != BLANK");
+                       (r.written.empty() ? "is empty" : "holds blanks only") + " (" +
+                       mvl::repr(py::str(r.written)) +
+                       "): write what the rows to keep must meet, such as col[amount] > 0 or col[city] != "
+                       "BLANK");
     mvl::value_error("Filter expression could not be read: " + r.written + "\n" +
                      unreadable_filter_help(r.written, why, at));
   }
@@ -650,15 +652,15 @@ void refuse_values_filter(py::handle given, const std::string& read_as) {
     gives = "the values " + mvl::repr(given) + ", not a truth for each row";
   } else {
     // numpy's scalars shown as the values they hold
-    py::object shown = mvl::is_instance(given, mvl::attr("numpy", "generic")) ? given.attr("item")()
-                                                                              : py::reinterpret_borrow<py::object>(given);
+    py::object shown = py::reinterpret_borrow<py::object>(given);
+    if (mvl::is_instance(given, mvl::attr("numpy", "generic"))) shown = given.attr("item")();
     gives = "one value, " + mvl::repr(shown) + " (" + mvl::type_name(given) + "), not a truth for each row";
   }
-  mvl::raise(PyExc_KeyError,
-             py::str("RUN_FILTER step parameter FILTER_EXPRESSION gives " + gives +
-                     ", and a filter keeps the rows where it is true: compare the values, such as col[amount] > 0 "
-                     "or col[city] != BLANK" +
-                     (read_as.empty() ? std::string() : " (pandas read them as row labels: " + read_as + ")")));
+  std::string read = read_as.empty() ? std::string() : " (pandas read them as row labels: " + read_as + ")";
+  mvl::raise(PyExc_KeyError, py::str("RUN_FILTER step parameter FILTER_EXPRESSION gives " + gives +
+                                     ", and a filter keeps the rows where it is true: compare the values, "
+                                     "such as col[amount] > 0 or col[city] != BLANK" +
+                                     read));
 }
 
 // The rows the mask picks, as the frame's query picks them, as a frame of

@@ -6,6 +6,8 @@
 
 #include "choice_help.hpp"
 #include "engines/engine.hpp"
+#include "formula_help.hpp"
+#include "param_shapes.hpp"
 #include "step_access.hpp"
 
 namespace mvl::wrangle {
@@ -173,6 +175,38 @@ py::object zero_keys_merged(py::object res, const ZeroKeys& z, py::handle how) {
   return res.attr("drop")(py::arg("columns") = z.own);
 }
 
+py::object names_of_tuple(py::handle frame, py::handle key) {
+  if (!PyTuple_Check(key.ptr())) return py::reinterpret_borrow<py::object>(key);
+  int has = PySequence_Contains(frame.attr("columns").ptr(), key.ptr());
+  if (has < 0) throw py::error_already_set();
+  py::object names = py::reinterpret_borrow<py::object>(key);
+  return has ? names : py::object(py::list(names));
+}
+
+// The key's first name the frame lacks, named with the frame's columns
+// (the error's kind kept); false where the frame has every name.
+bool explain_missing_key(py::error_already_set& e, py::handle frame, py::handle key, const char* param_name) {
+  if (!e.matches(PyExc_KeyError)) return false;
+  try {
+    py::object columns = frame.attr("columns");
+    py::list keys;
+    if (PyList_Check(key.ptr())) keys = py::reinterpret_borrow<py::list>(key);
+    else keys.append(key);
+    for (py::handle k : keys) {
+      int has = PySequence_Contains(columns.ptr(), k.ptr());
+      if (has < 0) throw py::error_already_set();
+      if (has) continue;
+      e.value().attr("args") =
+          py::make_tuple(py::str(std::string("JOIN step parameter ") + param_name + ": " +
+                                 missing_column_text(k, columns)));
+      return true;
+    }
+  } catch (py::error_already_set& inner) {
+    mvl::catch_only(inner);  // explaining must never hide the error it explains
+  }
+  return false;
+}
+
 py::object join_step_join(py::handle df, py::handle step) {
   py::object conf = resolve_conn_conf(step);
   // Raised under python -O too: without it the step fails on the missing
@@ -200,6 +234,9 @@ py::object join_step_join(py::handle df, py::handle step) {
   check_join_technique(technique, how);
   py::object suffix = param(step, "JOIN_SUFFIX_FOR_OVERLAP");
   py::object summary = param(step, "JOIN_SUMMARY_COLUMN");
+  // 0, 1 and numpy's truths as the flag pandas' merge takes ("indicator
+  // option can only accept boolean or string arguments").
+  if (is_flag(summary) && !PyBool_Check(summary.ptr())) summary = py::bool_(truthy(summary));
   const FrameEngine& eng = frame_engine(df);
   bool indicator = eng.merge_indicator();
 
@@ -216,11 +253,23 @@ py::object join_step_join(py::handle df, py::handle step) {
     to = eng.join_right(right);
   } else {
     to = eng.join_right(right);
+    // A tuple that labels no column is its names, as pandas reads it (Dask:
+    // "<class 'tuple'> not a supported type for partitioning_index").
+    left_key = names_of_tuple(df, left_key);
+    right_key = names_of_tuple(right, right_key);
     py::object left_on = left_key, right_on = right_key;
     zeros = zero_keys(eng, left, to, left_on, right_on, z);
     kw("how", how)("left_on", left_on)("right_on", right_on);
   }
-  py::object res = call_kw(left.attr("merge"), py::make_tuple(to), kw);
+  py::object res;
+  try {
+    res = call_kw(left.attr("merge"), py::make_tuple(to), kw);
+  } catch (py::error_already_set& e) {
+    // A key the frame lacks: pandas' bare KeyError 'ctiy'.
+    if (!mvl::eq(how, py::str("cross")) && !explain_missing_key(e, df, left_key, "LEFT_KEY_COLUMN_NAME"))
+      explain_missing_key(e, right, right_key, "RIGHT_KEY_COLUMN_NAME");
+    throw;
+  }
   if (zeros) res = zero_keys_merged(res, z, how);
   res = eng.declare_merged(res, df, right, how, left_key, right_key, suffix);
   if (indicator && truthy(summary)) {

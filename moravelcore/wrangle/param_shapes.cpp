@@ -164,7 +164,8 @@ void check_update_values(py::handle params) {
   // Neither one value nor a collection of them (an object()): pandas' "Expecting 'to_replace' to be either a
   // scalar, array-like, dict or None".
   if (old_v && !old_v.is_none() && !PyUnicode_Check(old_v.ptr()) && !PyLong_Check(old_v.ptr()) &&
-      !PyFloat_Check(old_v.ptr()) && !listed(old_v) && !mvl::truthy(mvl::attr("pandas.api.types", "is_scalar")(old_v)) &&
+      !PyFloat_Check(old_v.ptr()) && !listed(old_v) &&
+      !mvl::truthy(mvl::attr("pandas.api.types", "is_scalar")(old_v)) &&
       !mvl::truthy(mvl::attr("pandas.api.types", "is_list_like")(old_v)))
     mvl::type_error(kOld + got(old_v));
   // A list of old values holding a list, tuple, set or mapping: pandas'
@@ -195,6 +196,46 @@ void check_update_values(py::handle params) {
       mvl::type_error(std::string(kNew) + got(new_v) + " (a list of new values takes a list of as many old "
                       "values in OLD_VALUE, each replaced by the new value in its place)");
   }
+}
+
+// A JOIN's keys (but a cross join's, which it does not read), suffix and
+// summary flag. pandas said "Must pass \"left_on\" OR \"left_index\"", "boolean
+// value of NA is ambiguous" or a bare KeyError of a mapping, and
+// "len(right_on) must equal len(left_on)"; a suffix or a flag of another
+// kind made columns named "m5" or "m{'a': 1}" (Dask failed on them), and a
+// text as the flag a summary column named by the text ("false" too).
+void check_join(py::handle params) {
+  py::object technique = item_or_null(params, "JOIN_TECHNIQUE");
+  const bool cross = technique && PyUnicode_Check(technique.ptr()) &&
+                     mvl::eq(technique.attr("lower")(), py::str("cross"));
+  Py_ssize_t counts[2] = {-1, -1};
+  const char* const kKeys[2] = {"LEFT_KEY_COLUMN_NAME", "RIGHT_KEY_COLUMN_NAME"};
+  for (int i = 0; i < 2 && !cross; ++i) {
+    py::object v = item_or_null(params, kKeys[i]);
+    if (!v) continue;
+    const char* side = i == 0 ? "left" : "right";
+    if (v.is_none() || PyDict_Check(v.ptr()) || PyAnySet_Check(v.ptr()) || missing_scalar(v))
+      mvl::type_error(std::string("JOIN step parameter ") + kKeys[i] + " must be the name of the " + side +
+                      "-hand frame's key column, or a list of names, such as 'city'" + got(v));
+    counts[i] = PyList_Check(v.ptr()) ? PyList_GET_SIZE(v.ptr()) : 1;
+    if (counts[i] == 0)
+      mvl::value_error(std::string("JOIN step parameter ") + kKeys[i] +
+                       " names no key column; give the name of the " + side +
+                       "-hand frame's key column, or a list of names, such as 'city'; got []");
+  }
+  if (counts[0] > 0 && counts[1] > 0 && counts[0] != counts[1])
+    mvl::value_error("JOIN step parameters LEFT_KEY_COLUMN_NAME and RIGHT_KEY_COLUMN_NAME name " +
+                     std::to_string(counts[0]) + " and " + std::to_string(counts[1]) +
+                     " key columns: give as many of each, the keys paired in order (pandas: len(right_on) "
+                     "must equal len(left_on))");
+  py::object suffix = item_or_null(params, "JOIN_SUFFIX_FOR_OVERLAP");
+  if (suffix && !suffix.is_none() && !PyUnicode_Check(suffix.ptr()))
+    mvl::type_error("JOIN step parameter JOIN_SUFFIX_FOR_OVERLAP must be the text put after the name of each "
+                    "right-hand column the left-hand frame has too, such as '_right'" + got(suffix));
+  py::object summary = item_or_null(params, "JOIN_SUMMARY_COLUMN");
+  if (summary && !summary.is_none() && !is_flag(summary))
+    mvl::type_error("JOIN step parameter JOIN_SUMMARY_COLUMN must be a flag: True for a column _join_summary "
+                    "that says where each row's key was found, False for none" + got(summary));
 }
 
 }  // namespace
@@ -254,6 +295,8 @@ void check_param_kinds(py::handle step) {
                       "a cell, a whole number such as 2 (-1 for no limit)" + got(n));
   } else if (is("UPDATE_VALUES")) {
     check_update_values(params);
+  } else if (is("JOIN")) {
+    check_join(params);
   }
 }
 
@@ -265,7 +308,9 @@ void check_hashed_params(py::handle df, py::handle step, const char* kind) {
     mvl::catch_only(e, PyExc_AttributeError);  // no frame of a known engine: the step's own error follows
     return;
   }
-  if (!found->hashes_task_values()) return;
+  const FrameEngine& eng = *found;
+  const bool hashes = eng.hashes_task_values(), plain = eng.holds_plain_values();
+  if (!hashes && !plain) return;
   py::object params = step.attr(mvl::name<"step_params">());
   if (!PyDict_Check(params.ptr())) return;  // the validation's own error
   // The names and values a step hands the engine as they are.
@@ -278,6 +323,17 @@ void check_hashed_params(py::handle df, py::handle step, const char* kind) {
     if (!v || v.is_none() || PyUnicode_CheckExact(v.ptr()) || PyLong_CheckExact(v.ptr()) ||
         PyFloat_CheckExact(v.ptr()))
       continue;
+    if (plain) {
+      // pandas-on-Spark said "Type <class 'object'> was not understood", "Unsupported type object" or
+      // "'object' object has no attribute '_get_object_id'", and failed in an assertion on a new column.
+      if (mvl::truthy(mvl::attr("pandas.api.types", "is_scalar")(v)) ||
+          mvl::truthy(mvl::attr("pandas.api.types", "is_list_like")(v)))
+        continue;
+      mvl::type_error(std::string(kind) + " step parameter " + key + " is " + mvl::type_name(v) + " " +
+                      mvl::repr(v) +
+                      ", which the SPARK engine cannot take: its columns hold texts, numbers, truths and "
+                      "dates, and are named by texts; give a text or a number");
+    }
     if (!tokenize) tokenize = mvl::attr("dask.base", "tokenize");
     try {
       tokenize(v, py::arg("ensure_deterministic") = true);
@@ -286,9 +342,11 @@ void check_hashed_params(py::handle df, py::handle step, const char* kind) {
       std::string said = mvl::str(py::str(e.value()));
       size_t see = said.find(". See ");
       if (see != std::string::npos) said.resize(see);
-      mvl::type_error(std::string(kind) + " step parameter " + key + " is " + mvl::type_name(v) + " " + mvl::repr(v) +
-                      ", which a Dask frame cannot take: Dask names each task by a hash of its values, and this "
-                      "one has no stable hash (" + said + "); give a text or a number");
+      mvl::type_error(std::string(kind) + " step parameter " + key + " is " + mvl::type_name(v) + " " +
+                      mvl::repr(v) +
+                      ", which a Dask frame cannot take: Dask names each task by a hash of its values, and "
+                      "this one has no stable hash (" +
+                      said + "); give a text or a number");
     }
   }
 }

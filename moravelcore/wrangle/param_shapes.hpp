@@ -51,9 +51,10 @@ py::object agg_lists(py::handle step);
 void check_param_kinds(py::handle step);
 
 // The step's names and values on an engine that names its tasks by their
-// hashes (Dask): one without a stable hash (an object() of no kind of its
-// own) is refused in the step's words, where Dask failed in its own
-// ("object() cannot be deterministically hashed").
+// hashes (Dask), or holds plain values only (Spark): one without a stable
+// hash, or of no kind a Spark column holds (an object()), is refused in the
+// step's words, where Dask failed in its own ("object() cannot be
+// deterministically hashed"), and Spark in its own or an assertion.
 void check_hashed_params(py::handle df, py::handle step, const char* kind);
 
 }  // namespace mvl::wrangle

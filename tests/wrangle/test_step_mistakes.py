@@ -335,21 +335,28 @@ def test_a_missing_name_or_fill_and_a_mapping_of_columns_are_refused_alike_on_ev
 
 
 # Names and values pandas holds as they are, which Dask's graph cannot hash ("object() cannot be deterministically
-# hashed")
-UNHASHED = ", which a Dask frame cannot take: Dask names each task by a hash of its values, and this one has no "
+# hashed") and Spark's columns cannot hold ("Type <class 'object'> was not understood", "Unsupported type object",
+# an AssertionError)
+UNHASHED = (", which a Dask frame cannot take: Dask names each task by a hash of its values, and this one has no "
+            "stable hash (object() cannot be deterministically hashed); give a text or a number")
+UNHELD = (", which the SPARK engine cannot take: its columns hold texts, numbers, truths and dates, and are named by "
+          "texts; give a text or a number")
 
 
+@pytest.mark.parametrize("engine, why", [("dask", UNHASHED), pytest.param("spark", UNHELD, marks=pytest.mark.slow)])
 @pytest.mark.parametrize("step, key", [
     (mk("RENAME_COLUMN", FROM_COLUMN_NAME="m", TO_COLUMN_NAME=OBJ), "TO_COLUMN_NAME"),
     (mk("RUN_FORMULA", NEW_COLUMN_NAME=OBJ, FORMULA_EXPRESSION="col[spend] * 2"), "NEW_COLUMN_NAME"),
     (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE="Oslo", NEW_VALUE=OBJ), "NEW_VALUE"),
+    (mk("HANDLE_MISSING", HANDLE_MISSING_TECHNIQUE="custom", COLUMN_LIST=["m"], HANDLE_MISSING_CUSTOM_VALUE=OBJ),
+     "HANDLE_MISSING_CUSTOM_VALUE"),
 ], ids=lambda v: getattr(v, "step_type", None))
-def test_on_dask_a_name_or_value_without_a_stable_hash_is_refused_in_the_steps_words(request, wc, step, key):
+def test_on_dask_and_spark_a_name_or_value_they_cannot_hold_is_refused_in_the_steps_words(request, wc, engine, why,
+                                                                                          step, key):
     wc.run_step(FRAME.copy(), step)  # pandas holds it
     with pytest.raises(TypeError) as e:
-        wc.run_step(frame_on("dask", request), step)
-    assert str(e.value).startswith(f"{step.step_type.value} step parameter {key} is object {OBJ!r}{UNHASHED}stable hash")
-    assert str(e.value).endswith("; give a text or a number")
+        wc.run_step(frame_on(engine, request), step)
+    assert str(e.value) == f"{step.step_type.value} step parameter {key} is object {OBJ!r}{why}"
 
 
 # A fill's mapping whose keys name no column filled nothing there, the step saying it succeeded: refused as a listed
@@ -564,6 +571,62 @@ def test_a_join_technique_that_is_none_is_named_with_the_techniques(request, wc,
         wc.run_step(frame_on(engine, request), step)
     assert str(e.value) == (f"JOIN step parameter JOIN_TECHNIQUE is {technique!r}, which is no join technique; "
                             f"{near}the techniques are left, right, inner, outer and cross")
+
+
+def join(engine, request, **params):
+    return mk("JOIN", **{"CONN_CONF": InMemoryConnConf(df=right_frame(engine, request)), "LEFT_KEY_COLUMN_NAME": "city",
+                         "RIGHT_KEY_COLUMN_NAME": "city", "JOIN_TECHNIQUE": "left", "JOIN_SUFFIX_FOR_OVERLAP": "_r",
+                         "JOIN_SUMMARY_COLUMN": False, **params})
+
+
+KEY = "JOIN step parameter {}_KEY_COLUMN_NAME must be the name of the {}-hand frame's key column, or a list of names, such as 'city'; got "
+# pandas said 'Must pass "left_on" OR "left_index"', "boolean value of NA is ambiguous", a bare KeyError of the mapping
+# or of the name, "len(right_on) must equal len(left_on)"; a suffix or a flag of another kind named the columns
+# "m5" and "false" (Dask failed on them)
+JOIN_REFUSED = [
+    (dict(LEFT_KEY_COLUMN_NAME=None), TypeError, KEY.format("LEFT", "left") + "NoneType None"),
+    (dict(RIGHT_KEY_COLUMN_NAME={"city": 1}), TypeError, KEY.format("RIGHT", "right") + "dict {'city': 1}"),
+    (dict(RIGHT_KEY_COLUMN_NAME=pd.NA), TypeError, KEY.format("RIGHT", "right") + "NAType <NA>"),
+    (dict(LEFT_KEY_COLUMN_NAME=[]), ValueError,
+     "JOIN step parameter LEFT_KEY_COLUMN_NAME names no key column; give the name of the left-hand frame's key column, "
+     "or a list of names, such as 'city'; got []"),
+    (dict(LEFT_KEY_COLUMN_NAME=["city", "spend"]), ValueError,
+     "JOIN step parameters LEFT_KEY_COLUMN_NAME and RIGHT_KEY_COLUMN_NAME name 2 and 1 key columns: give as many of "
+     "each, the keys paired in order (pandas: len(right_on) must equal len(left_on))"),
+    (dict(LEFT_KEY_COLUMN_NAME="ctiy"), KeyError,
+     "JOIN step parameter LEFT_KEY_COLUMN_NAME: no column 'ctiy'; did you mean 'city'? the columns are 'city', "
+     "'spend', 'kind', 'm'"),
+    (dict(RIGHT_KEY_COLUMN_NAME=["town"]), KeyError,
+     "JOIN step parameter RIGHT_KEY_COLUMN_NAME: no column 'town'; the columns are 'city', 'country'"),
+    (dict(JOIN_SUFFIX_FOR_OVERLAP=5), TypeError,
+     "JOIN step parameter JOIN_SUFFIX_FOR_OVERLAP must be the text put after the name of each right-hand column the "
+     "left-hand frame has too, such as '_right'; got int 5"),
+    (dict(JOIN_SUMMARY_COLUMN="false"), TypeError,
+     "JOIN step parameter JOIN_SUMMARY_COLUMN must be a flag: True for a column _join_summary that says where each "
+     "row's key was found, False for none; got str 'false'"),
+]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("params, exc, message", JOIN_REFUSED,
+                         ids=["none", "mapping", "na", "no-key", "lengths", "near", "absent", "suffix", "flag"])
+def test_a_join_key_suffix_or_flag_of_another_kind_is_refused_in_the_steps_words(request, wc, engine, params, exc,
+                                                                               message):
+    with pytest.raises(exc) as e:
+        computed(wc.run_step(frame_on(engine, request), join(engine, request, **params)))
+    assert said(e) == message
+
+
+@pytest.mark.parametrize("engine", ["pandas", "dask"])
+def test_a_join_keys_tuple_and_a_flag_of_numpy_or_1_are_read_as_pandas_reads_them(request, wc, engine):
+    # Dask said "<class 'tuple'> not a supported type for partitioning_index", pandas "indicator option can only
+    # accept boolean or string arguments"
+    want = computed(wc.run_step(frame_on(engine, request), join(engine, request, JOIN_SUMMARY_COLUMN=True)))
+    for params in [dict(LEFT_KEY_COLUMN_NAME=("city",), RIGHT_KEY_COLUMN_NAME=("city",), JOIN_SUMMARY_COLUMN=1),
+                   dict(JOIN_SUMMARY_COLUMN=np.bool_(True))]:
+        got = computed(wc.run_step(frame_on(engine, request), join(engine, request, **params)))
+        pd.testing.assert_frame_equal(got.sort_index(), want.sort_index())
+    assert "_join_summary" in want.columns
 
 
 @pytest.mark.parametrize("engine", ENGINES)

@@ -54,6 +54,10 @@ class FrameEngine {
   // The engine names each task by a hash of the values it takes (Dask's
   // graph): a step's name or value without a stable hash cannot reach it.
   virtual bool hashes_task_values() const { return false; }
+  // The engine's columns hold plain values only (Spark's: texts, numbers,
+  // truths, dates) and are named by them: an object of no such kind (an
+  // object()) cannot reach it as a name or a cell.
+  virtual bool holds_plain_values() const { return false; }
 
   // --- Formulas --------------------------------------------------------
   // The frame is split into partitions or batches, each translated with its

@@ -423,6 +423,7 @@ py::object carried_in_batches(py::handle read, const std::vector<py::object>& ke
 class SparkEngine final : public FrameEngine {
  public:
   const char* name() const override { return "SPARK"; }
+  bool holds_plain_values() const override { return true; }
   const char* module_name() const override { return "pyspark.pandas"; }
   bool translates_per_partition() const override { return true; }
 
