@@ -625,7 +625,9 @@ def test_a_join_keys_tuple_and_a_flag_of_numpy_or_1_are_read_as_pandas_reads_the
     for params in [dict(LEFT_KEY_COLUMN_NAME=("city",), RIGHT_KEY_COLUMN_NAME=("city",), JOIN_SUMMARY_COLUMN=1),
                    dict(JOIN_SUMMARY_COLUMN=np.bool_(True))]:
         got = computed(wc.run_step(frame_on(engine, request), join(engine, request, **params)))
-        pd.testing.assert_frame_equal(got.sort_index(), want.sort_index())
+        # (Dask's merge gives the rows in an order of its own)
+        pd.testing.assert_frame_equal(got.sort_values(["city", "spend"]).reset_index(drop=True),
+                                      want.sort_values(["city", "spend"]).reset_index(drop=True))
     assert "_join_summary" in want.columns
 
 
