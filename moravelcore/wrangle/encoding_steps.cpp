@@ -28,8 +28,11 @@ py::object one_hot_part(py::handle part, py::handle args) {
 // The engine's get_dummies joined on the index, for frames that have no
 // one_hot_encoding of their own (pandas-on-Spark, recent cuDF).
 py::object dummies_join(py::handle df, py::handle col, py::handle prefix, const char* module,
-                        const FrameEngine& eng) {
-  py::object dummies = mvl::attr(module, "get_dummies")(same_zeros(df[col]), py::arg("prefix") = prefix);
+                        const FrameEngine& eng, const char* sep) {
+  py::object get_dummies = mvl::attr(module, "get_dummies");
+  py::object dummies = sep ? get_dummies(same_zeros(df[col]), py::arg("prefix") = prefix,
+                                         py::arg("prefix_sep") = py::str(sep))
+                           : get_dummies(same_zeros(df[col]), py::arg("prefix") = prefix);
   return eng.join_left(df, dummies);
 }
 

@@ -143,6 +143,13 @@ bool no_name(py::handle v) {
 // nan, <NA> or NaT.
 bool no_new_name(py::handle v) { return no_name(v) || missing_scalar(v); }
 
+// A value whose text form is no part of a name: None, a list, tuple,
+// mapping or set, a byte text, a missing value.
+bool no_label_text(py::handle v) {
+  return no_name(v) || PyTuple_Check(v.ptr()) || PyBytes_Check(v.ptr()) || PyByteArray_Check(v.ptr()) ||
+         missing_scalar(v);
+}
+
 bool listed(py::handle v) { return PyList_Check(v.ptr()) || PyTuple_Check(v.ptr()); }
 
 // params[StepParam.<key>] of a dict of parameters, null where it lacks it.
@@ -293,6 +300,19 @@ void check_param_kinds(py::handle step) {
     if (n && !n.is_none() && (PyBool_Check(n.ptr()) || !(PyIndex_Check(n.ptr()) || whole_float(n))))
       mvl::type_error("SPLIT_COLUMN step parameter NUMBER_OF_SPLITS must be the largest number of splits of "
                       "a cell, a whole number such as 2 (-1 for no limit)" + got(n));
+  } else if (is("ONE_HOT") || is("CATEGORICAL_MAP")) {
+    // Every engine writes such a value into the new labels in its text form
+    // ("['zz']_Oslo", "city_[]", "nan_Oslo"). None is pandas' "no prefix"
+    // (the values alone); as a suffix it would be the text "None".
+    const bool hot = is("ONE_HOT");
+    const char* key = hot ? "COLUMN_PREFIX" : "COLUMN_SUFFIX";
+    py::object v = at(key);
+    const char* takes = hot ? " must be the text the indicator columns' names begin with, such as 'city' "
+                              "(city_Oslo), or None for the values alone"
+                            : " must be the text the code column's name ends with, such as 'id' (city_id)";
+    if (v && (!hot || !v.is_none()) && no_label_text(v))
+      mvl::type_error(std::string(hot ? "ONE_HOT" : "CATEGORICAL_MAP") + " step parameter " + key + takes +
+                      got(v));
   } else if (is("UPDATE_VALUES")) {
     check_update_values(params);
   } else if (is("JOIN")) {

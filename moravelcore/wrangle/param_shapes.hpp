@@ -44,8 +44,11 @@ py::object agg_lists(py::handle step);
 // pandas' NA); DELETE_COLUMNS' None and the mappings of columns of
 // DELETE_COLUMNS and HANDLE_MISSING; SPLIT_COLUMN's separator
 // other than a text, a compiled pattern or None (blanks), and a count of
-// splits other than a whole number or None; UPDATE_VALUES' mappings and a
-// list of new values without as many old ones. What pandas reads with a
+// splits other than a whole number or None; ONE_HOT's prefix and
+// CATEGORICAL_MAP's suffix that are a list, tuple, mapping, set, byte text or
+// missing value (and a suffix None), which every engine wrote into the new
+// labels as its text; UPDATE_VALUES' mappings and a list of new values
+// without as many old ones. What pandas reads with a
 // meaning (a number as a label, a list of old values, None as the old value)
 // passes.
 void check_param_kinds(py::handle step);

@@ -583,7 +583,8 @@ def test_a_one_hot_of_values_computed_in_python_keeps_nothing_in_spark(ps, spark
     # The distinct values are kept while get_dummies reads them, then let go.
     frame = pd.DataFrame({"t": ["xb", "ya", "zb", "xc"]})
     udf = formula_step("UDF_LAST(col[t])", UDF_DEF_CODE_LIST=["def udf_last(x):\n    return x[-1]\n"])
-    step = mk("ONE_HOT", COLUMN_NAME="out", COLUMN_PREFIX="c")
+    # the empty prefix names them as pandas does (_a), not as pandas-on-Spark (a)
+    step = mk("ONE_HOT", COLUMN_NAME="out", COLUMN_PREFIX="")
     expected = WrangleC().run_step(WrangleC().run_step(frame, udf), step)
     # Kept frames other tests let go may go meanwhile: none may be added.
     persistent = spark.sparkContext._jsc.getPersistentRDDs
@@ -591,8 +592,8 @@ def test_a_one_hot_of_values_computed_in_python_keeps_nothing_in_spark(ps, spark
     out = WrangleC().run_step(WrangleC().run_step(ps.from_pandas(frame), udf), step)
     assert set(persistent().keys()) - before == set()
     got = out.to_pandas().sort_index()
-    assert list(got.columns) == list(expected.columns) == ["t", "out", "c_a", "c_b", "c_c"]
-    dummies = dict.fromkeys(["c_a", "c_b", "c_c"], bool)
+    assert list(got.columns) == list(expected.columns) == ["t", "out", "_a", "_b", "_c"]
+    dummies = dict.fromkeys(["_a", "_b", "_c"], bool)
     assert got.astype(dummies).equals(expected.astype(dummies))
 
 

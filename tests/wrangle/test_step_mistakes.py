@@ -173,6 +173,10 @@ OLD = ("UPDATE_VALUES step parameter OLD_VALUE must be the value to replace: a t
        "None for the missing cells; got ")
 NEW = ("UPDATE_VALUES step parameter NEW_VALUE must be the value to put in their place: a text or a number, or None "
        "to make them missing; got ")
+PREFIX = ("ONE_HOT step parameter COLUMN_PREFIX must be the text the indicator columns' names begin with, such as "
+          "'city' (city_Oslo), or None for the values alone; got ")
+SUFFIX = ("CATEGORICAL_MAP step parameter COLUMN_SUFFIX must be the text the code column's name ends with, such as "
+          "'id' (city_id); got ")
 WRONG_KIND = [
     (mk("RENAME_COLUMN", FROM_COLUMN_NAME=["m"], TO_COLUMN_NAME="n"), TypeError,
      "RENAME_COLUMN step parameter FROM_COLUMN_NAME must be the name of one column; got list ['m']"),
@@ -295,6 +299,12 @@ MEANS_NOTHING = [
     (mk("GROUP_BY", COLUMN_LIST=OBJ, GROUP_BY_AGG_DICT={"spend": ["sum"]}), TypeError,
      f"GROUP_BY step parameter COLUMN_LIST must be a list of column names, such as ['city']; got object {OBJ!r}"),
     (mk("UPDATE_VALUES", COLUMN_NAME="city", OLD_VALUE=OBJ, NEW_VALUE="x"), TypeError, OLD + f"object {OBJ!r}"),
+    # every engine wrote the value's text into the new labels: "['zz']_Oslo", "nan_Oslo", "city_[]", "city_None"
+    (mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX=["zz"]), TypeError, PREFIX + "list ['zz']"),
+    (mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX={"city": "zz"}), TypeError, PREFIX + "dict {'city': 'zz'}"),
+    (mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX=np.nan), TypeError, PREFIX + "float nan"),
+    (mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX=[]), TypeError, SUFFIX + "list []"),
+    (mk("CATEGORICAL_MAP", COLUMN_NAME="city", COLUMN_SUFFIX=None), TypeError, SUFFIX + "NoneType None"),
 ]
 WRONG_KIND += MEANS_NOTHING
 WRONG_KIND_IDS = [f"{s.step_type.value}-{i}" for i, (s, _, _) in enumerate(WRONG_KIND)]

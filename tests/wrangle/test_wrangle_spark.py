@@ -154,6 +154,9 @@ def test_one_hot_and_categorical_map(wc, sdf, capsys):
     got = local(wc.run_step(sdf, mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX="c")))
     assert got["c_Oslo"].tolist() == [1, 0, 0, 1, 0] and got["c_Rome"].tolist() == [0, 1, 0, 0, 1]
     assert list(got.columns)[:4] == ["city", "age", "name", "score"]
+    # pandas-on-Spark read the empty prefix as none (Oslo); pandas' get_dummies names the columns _Oslo
+    bare = local(wc.run_step(sdf, mk("ONE_HOT", COLUMN_NAME="city", COLUMN_PREFIX="")))
+    assert list(bare.columns)[-2:] == ["_Oslo", "_Rome"] and bare["_Rome"].tolist() == got["c_Rome"].tolist()
     mapped = wc.run_step(sdf, mk("CATEGORICAL_MAP", COLUMN_NAME="name", COLUMN_SUFFIX="id"))
     assert mapped is sdf
     assert capsys.readouterr().out.startswith("Categorical mapping used: \n{")

@@ -140,7 +140,7 @@ py::object dummies_of_read_values(py::handle column, py::handle prefix, py::hand
   py::object values = mvl::attr("builtins", "sorted")(py::reinterpret_borrow<py::tuple>(rows[0])[0]);
   py::object frame = column.attr("to_frame")();
   py::object own = frame[frame.attr("_internal").attr("column_labels")[py::int_(0)]];
-  const bool named = !prefix.is_none() && !mvl::str(py::str(prefix)).empty();
+  const bool named = !prefix.is_none();
   py::str form("{}{}{}");
   py::list columns;
   for (py::handle v : values) {
@@ -689,10 +689,18 @@ class SparkEngine final : public FrameEngine {
     return column.attr("map")(present).attr("astype")("int64");
   }
 
-  py::object one_hot(py::object df, py::handle col, py::handle prefix) const override {
+  py::object one_hot(py::object df, py::handle col, py::handle given) const override {
+    // pandas-on-Spark's get_dummies reads the empty prefix as none (Oslo);
+    // pandas names the columns _Oslo, as the prefix "_" without a separator.
+    py::object prefix = py::reinterpret_borrow<py::object>(given);
+    const char* sep = nullptr;
+    if (PyUnicode_Check(given.ptr()) && PyUnicode_GET_LENGTH(given.ptr()) == 0) {
+      prefix = py::str("_");
+      sep = "";
+    }
     if (mvl::has_attr(df, "one_hot_encoding")) {
       py::object uniq = df[col].attr("unique")();
-      return df.attr("one_hot_encoding")(col, prefix, uniq);
+      return df.attr("one_hot_encoding")(col, given, uniq);
     }
     // get_dummies reads the column's distinct values (one aggregate of the
     // frame's Spark frame) through pyspark's Arrow conversion, which warns
@@ -707,7 +715,7 @@ class SparkEngine final : public FrameEngine {
     // is.
     py::object column = df[col];
     if (!mvl::is_instance(column, mvl::attr("pyspark.pandas", "Series")))
-      return dummies_join(df, col, prefix, "pyspark.pandas", *this);
+      return dummies_join(df, col, prefix, "pyspark.pandas", *this, sep);
     auto aggregate = [&] {
       py::object values =
           mvl::attr("pyspark.sql.functions", "collect_set")(column.attr("spark").attr("column"));
@@ -715,8 +723,8 @@ class SparkEngine final : public FrameEngine {
     };
     py::object planned = aggregate();
     if (!mvl::spark_reads_arrow(planned) || !mvl::spark_runs_python(planned))
-      return dummies_join(df, col, prefix, "pyspark.pandas", *this);
-    if (py::object dummies = dummies_of_read_values(column, prefix, planned)) return join_left(df, dummies);
+      return dummies_join(df, col, prefix, "pyspark.pandas", *this, sep);
+    if (py::object dummies = dummies_of_read_values(column, given, planned)) return join_left(df, dummies);
     // A frame planned before it was kept would not read the cache: a new one.
     py::object distinct = aggregate();
     py::object level = distinct.attr("storageLevel");
@@ -724,13 +732,13 @@ class SparkEngine final : public FrameEngine {
         truthy(level.attr("useMemory")) || truthy(level.attr("useDisk")) || truthy(level.attr("useOffHeap"));
     if (kept) {
       spark_collect(distinct);
-      return dummies_join(df, col, prefix, "pyspark.pandas", *this);
+      return dummies_join(df, col, prefix, "pyspark.pandas", *this, sep);
     }
     distinct.attr("persist")();
     py::object out;
     try {
       spark_collect(distinct);
-      out = dummies_join(df, col, prefix, "pyspark.pandas", *this);
+      out = dummies_join(df, col, prefix, "pyspark.pandas", *this, sep);
     } catch (...) {
       let_go(distinct);
       throw;
