@@ -44,12 +44,17 @@ py::object split_width_part(py::handle part, py::handle args) {
 void check_split_texts(py::handle df, py::handle name) {
   py::object column = df[name];
   py::object dtype = py::getattr(column, "dtype", py::none());
-  py::object kind = dtype.is_none() ? py::none() : py::getattr(dtype, "kind", py::none());
+  // A categorical is read by its categories' type (pandas: "Can only use
+  // .str accessor with string values!").
+  py::object cells = dtype;
+  if (!dtype.is_none() && mvl::is_instance(dtype, mvl::attr("pandas", "CategoricalDtype")))
+    cells = dtype.attr("categories").attr("dtype");
+  py::object kind = cells.is_none() ? py::none() : py::getattr(cells, "kind", py::none());
   if (!PyUnicode_Check(kind.ptr())) return;
   const std::string k = mvl::str(kind);
   if (k.size() != 1 || std::string_view("biufcmM").find(k[0]) == std::string_view::npos) return;
-  mvl::attribute_error("SPLIT_COLUMN of the column " + mvl::repr(name) + ": its cells are " +
-                       mvl::str(dtype) +
+  const std::string type = cells.is(dtype) ? mvl::str(dtype) : mvl::str(dtype) + " of " + mvl::str(cells);
+  mvl::attribute_error("SPLIT_COLUMN of the column " + mvl::repr(name) + ": its cells are " + type +
                        ", not texts; change its type to Text first (a CHANGE_COLUMN_TYPE step)");
 }
 

@@ -324,13 +324,26 @@ def test_a_blank_cell_keeps_the_other_rows_and_stays_blank(engine, st, written, 
         assert pd.isna(got[c].iloc[1]), (c, got[c].iloc[1])
 
 
+# A categorical mapped one to one stays categorical with its blank, which
+# refused the blank's code as a new category (pandas: float categories; Dask:
+# any partition whose cells take every code but the blank's)
+CATEGORICALS = [
+    ("NaN in a categorical", "category", lambda: pd.Series(["ab", None, "c d", "ab"], dtype="category")),
+    ("NaN in a categorical of numbers", "category", lambda: pd.Series([1.5, None, 3.0, 1.5], dtype="category")),
+]
+
+
 @pytest.mark.parametrize("engine", ENGINES)
-@pytest.mark.parametrize("label, kind, column", COLUMNS, ids=[c[0] for c in COLUMNS])
+@pytest.mark.parametrize("label, kind, column", COLUMNS + CATEGORICALS, ids=[c[0] for c in COLUMNS + CATEGORICALS])
 def test_a_blank_cell_has_a_code_of_its_own(engine, label, kind, column):
-    got = run(engine, frame(column()), mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code"))["c_code"]
+    st = mk("CATEGORICAL_MAP", COLUMN_NAME="c", COLUMN_SUFFIX="code")
+    got = run(engine, frame(column()), st)["c_code"]
     codes = list(got)
     # every row coded, in whole numbers; the blank's code is no value's
     assert pd.api.types.is_integer_dtype(got.dtype), got.dtype
+    # in pandas' type of codes for the column as the engine holds it (from pandas 3: Int64 of nullable numbers
+    # and truths, Arrow integers of Arrow texts; Dask gave int64)
+    assert got.dtype == run(Pandas, engine.back(engine.of(frame(column()))), st)["c_code"].dtype
     assert codes[0] == codes[3] and len({codes[0], codes[1], codes[2]}) == 3, codes
     if engine is Pandas:  # codes in the order the values come
         assert codes == [1, 2, 3, 1]

@@ -29,6 +29,11 @@ def test_split_errors(wc, names):
         wc.run_step(names, mk("SPLIT_COLUMN", COLUMN_NAME="k", SPLIT_USING=","))
     with pytest.raises(KeyError):
         wc.run_step(names, mk("SPLIT_COLUMN", COLUMN_NAME="nope", SPLIT_USING=","))
+    # pandas: "Can only use .str accessor with string values!"
+    coded = names.assign(k=names["k"].astype(float).astype("category"))
+    with pytest.raises(AttributeError, match=r"^SPLIT_COLUMN of the column 'k': its cells are category of float64, "
+                                             r"not texts; change its type to Text first"):
+        wc.run_step(coded, mk("SPLIT_COLUMN", COLUMN_NAME="k", SPLIT_USING=","))
 
 
 def test_one_hot(wc):

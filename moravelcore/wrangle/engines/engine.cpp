@@ -173,6 +173,11 @@ py::object FrameEngine::map_codes(py::handle column, py::handle keys, py::handle
   // numbers: the missing cells get the code the mapping gives them, and the
   // codes the type they have without a missing cell.
   if (!missing_code) return codes;
+  // A categorical mapped one to one stays categorical, its missing cells
+  // too (float categories: the NaN key is not matched), and refuses the
+  // code as "a new category": the codes as numbers first.
+  if (mvl::is_instance(codes.attr("dtype"), mvl::attr("pandas", "CategoricalDtype")))
+    codes = codes.attr("astype")("float64");
   codes = codes.attr("fillna")(missing_code);
   py::object dtype = codes.attr("dtype");
   if (py::isinstance(dtype, mvl::attr("numpy", "dtype")) && mvl::str(dtype.attr("kind")) == "f")

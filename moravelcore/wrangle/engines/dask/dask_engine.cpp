@@ -618,8 +618,36 @@ class DaskEngine final : public FrameEngine {
   py::object map_codes(py::handle column, py::handle keys, py::handle missing_code) const override {
     py::tuple meta = py::make_tuple(column.attr("name"), "float64");
     py::object codes = column.attr("map")(keys, py::arg("meta") = meta);
+    // A categorical partition mapped one to one gives categorical codes,
+    // which refuse the missing cells' code as a new category.
+    const bool categorical = mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "CategoricalDtype"));
+    if (missing_code && categorical) codes = codes.attr("astype")(py::str("float64"));
     if (missing_code) codes = codes.attr("fillna")(missing_code);
-    return codes.attr("astype")(py::str("int64"));
+    return codes.attr("astype")(categorical ? py::object(py::str("int64")) : codes_type(column, keys));
+  }
+
+  // The type of pandas' codes of a column of this type: from pandas 3 its
+  // map of nullable numbers and truths gives Int64, of Arrow texts Arrow
+  // integers; numpy's floats (a missing cell, pandas 2) become int64.
+  static py::object codes_type(py::handle column, py::handle keys) {
+    py::object isna = mvl::attr("pandas", "isna");
+    for (py::handle k : keys) {
+      if (truthy(isna(k))) continue;
+      py::list one;
+      one.append(k);
+      py::object dtype;
+      try {
+        dtype = mvl::attr("pandas", "Series")(one, py::arg("dtype") = column.attr("dtype"))
+                    .attr("map")(keys)
+                    .attr("dtype");
+      } catch (py::error_already_set& e) {
+        mvl::catch_only(e, {PyExc_TypeError, PyExc_ValueError});  // a value the type cannot hold alone
+        break;
+      }
+      const bool plain = py::isinstance(dtype, mvl::attr("numpy", "dtype"));
+      return plain ? py::object(py::str("int64")) : dtype;
+    }
+    return py::str("int64");
   }
 
   // The given frame's column turns categorical; the result's stays as it
