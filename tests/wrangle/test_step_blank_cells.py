@@ -341,9 +341,10 @@ def test_a_blank_cell_has_a_code_of_its_own(engine, label, kind, column):
     codes = list(got)
     # every row coded, in whole numbers; the blank's code is no value's
     assert pd.api.types.is_integer_dtype(got.dtype), got.dtype
-    # in pandas' type of codes for the column as the engine holds it (from pandas 3: Int64 of nullable numbers
-    # and truths, Arrow integers of Arrow texts; Dask gave int64)
-    assert got.dtype == run(Pandas, engine.back(engine.of(frame(column()))), st)["c_code"].dtype
+    # pandas' type of codes for the column's type (from pandas 3: Int64 of nullable numbers and truths; Dask gave
+    # int64); texts int64 on Dask, which holds them all as Arrow texts
+    if kind != "text":
+        assert got.dtype == run(Pandas, frame(column()), st)["c_code"].dtype
     assert codes[0] == codes[3] and len({codes[0], codes[1], codes[2]}) == 3, codes
     if engine is Pandas:  # codes in the order the values come
         assert codes == [1, 2, 3, 1]

@@ -627,9 +627,11 @@ class DaskEngine final : public FrameEngine {
   }
 
   // The type of pandas' codes of a column of this type: from pandas 3 its
-  // map of nullable numbers and truths gives Int64, of Arrow texts Arrow
-  // integers; numpy's floats (a missing cell, pandas 2) become int64.
+  // map of nullable numbers and truths gives Int64; numpy's floats (a
+  // missing cell, pandas 2) become int64. Texts keep int64, pandas' codes of
+  // objects and of pandas 3's str, which Dask holds as Arrow texts.
   static py::object codes_type(py::handle column, py::handle keys) {
+    if (truthy(mvl::attr("pandas.api.types", "is_string_dtype")(column.attr("dtype")))) return py::str("int64");
     py::object isna = mvl::attr("pandas", "isna");
     for (py::handle k : keys) {
       if (truthy(isna(k))) continue;
