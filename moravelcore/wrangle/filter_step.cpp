@@ -507,6 +507,46 @@ py::object written_text(py::object text) {
   return py::reinterpret_steal<py::object>(p);
 }
 
+// The truths of == or != (`op`) between a column of pandas' Arrow texts
+// (either missing mark) and a written text, as pandas' evaluation gives
+// them (a missing text is unequal), from Arrow's own comparison: pandas'
+// operator makes its numpy truths by way of a missing mark for each row
+// (3 ms a partition of 500,000 texts, 1 here). Null for any other column.
+py::object arrow_text_truths(py::handle column, py::handle text, int op) {
+  py::object dtype = column.attr("dtype");
+  if (!py::isinstance(dtype, mvl::loaded("pandas").attr("StringDtype")) || mvl::str(dtype.attr("storage")) != "pyarrow")
+    return {};
+  py::module_ pa = mvl::imp("pyarrow");
+  py::object texts = pa.attr("array")(column.attr("array"));
+  if (py::isinstance(texts, pa.attr("ChunkedArray"))) texts = texts.attr("combine_chunks")();
+  py::object got = mvl::attr("pyarrow.compute", op == Py_EQ ? "equal" : "not_equal")(texts, text);
+  py::module_ np = mvl::imp("numpy");
+  const Py_ssize_t n = PyObject_Length(got.ptr()), offset = py::cast<Py_ssize_t>(got.attr("offset"));
+  if (n < 0) throw py::error_already_set();
+  py::list buffers = got.attr("buffers")();
+  auto bits = [&](py::handle buffer) {
+    py::object bytes = np.attr("frombuffer")(buffer, py::arg("dtype") = "uint8");
+    py::object unpacked = np.attr("unpackbits")(bytes, py::arg("count") = offset + n, py::arg("bitorder") = "little");
+    return unpacked[py::slice(offset, offset + n, 1)].attr("view")("bool");
+  };
+  py::object truths = bits(buffers[1]);
+  if (truthy(got.attr("null_count"))) {
+    py::object valid = bits(buffers[0]);
+    PyObject* r = nullptr;
+    if (op == Py_EQ) {
+      r = PyNumber_And(truths.ptr(), valid.ptr());
+    } else {
+      py::object missing = py::reinterpret_steal<py::object>(PyNumber_Invert(valid.ptr()));
+      if (!missing) throw py::error_already_set();
+      r = PyNumber_Or(truths.ptr(), missing.ptr());
+    }
+    if (!r) throw py::error_already_set();
+    truths = py::reinterpret_steal<py::object>(r);
+  }
+  return mvl::attr("pandas", "Series")(truths, py::arg("index") = column.attr("index"),
+                                       py::arg("name") = column.attr("name"), py::arg("copy") = false);
+}
+
 py::object direct_mask(py::handle node, const py::dict& columns) {
   std::string k = mvl::type_name(node);
   if (k == "Expression") return direct_mask(node.attr("body"), columns);
@@ -574,6 +614,10 @@ py::object direct_mask(py::handle node, const py::dict& columns) {
   // Equality alone for texts: an order between objects may fail, which
   // pandas reports in its own words.
   if (refs == 0 || (!numbers && !(texts && refs == 1 && (op == Py_EQ || op == Py_NE)))) return {};
+  if (texts) {
+    const int at = mvl::type_name(sides[0]) == "Name" ? 0 : 1;
+    if (py::object truths = arrow_text_truths(values[at], values[1 - at], op)) return truths;
+  }
   PyObject* r = PyObject_RichCompare(values[0].ptr(), values[1].ptr(), op);
   if (!r) throw py::error_already_set();
   py::object truths = py::reinterpret_steal<py::object>(r);
