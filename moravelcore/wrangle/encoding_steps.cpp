@@ -8,19 +8,22 @@ namespace mvl::wrangle {
 
 namespace {
 
+// Without a prefix get_dummies' columns of a categorical are its categories
+// themselves, a CategoricalIndex, which the joins of pandas 2.3 and 3 cannot
+// take ("InvalidIndexError: slice(None, None, None)"): the plain labels.
+py::object plain_labels(py::object dummies) {
+  py::object columns = dummies.attr("columns");
+  if (mvl::is_instance(columns, mvl::attr("pandas", "CategoricalIndex")))
+    dummies.attr("columns") = columns.attr("tolist")();
+  return dummies;
+}
+
 // The indicator columns of one partition, over the categories of the whole
 // column (args: column, prefix, categories); the column itself keeps its type.
 py::object one_hot_part(py::handle part, py::handle args) {
   py::object known = mvl::attr("pandas", "CategoricalDtype")(args[py::int_(2)]);
   py::object coded = part[args[py::int_(0)]].attr("astype")(known);
-  py::object dummies = mvl::attr("pandas", "get_dummies")(coded, py::arg("prefix") = args[py::int_(1)]);
-  // Without a prefix the columns are the categories themselves, a
-  // CategoricalIndex, which pandas 3's join cannot take ("InvalidIndexError:
-  // slice(None, None, None)"): the plain labels, as the pandas engine has.
-  py::object columns = dummies.attr("columns");
-  if (mvl::is_instance(columns, mvl::attr("pandas", "CategoricalIndex")))
-    dummies.attr("columns") = columns.attr("tolist")();
-  return dummies;
+  return plain_labels(mvl::attr("pandas", "get_dummies")(coded, py::arg("prefix") = args[py::int_(1)]));
 }
 
 }  // namespace
@@ -33,7 +36,7 @@ py::object dummies_join(py::handle df, py::handle col, py::handle prefix, const 
   py::object dummies = sep ? get_dummies(same_zeros(df[col]), py::arg("prefix") = prefix,
                                          py::arg("prefix_sep") = py::str(sep))
                            : get_dummies(same_zeros(df[col]), py::arg("prefix") = prefix);
-  return eng.join_left(df, dummies);
+  return eng.join_left(df, plain_labels(dummies));
 }
 
 namespace {

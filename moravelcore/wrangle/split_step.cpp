@@ -84,9 +84,9 @@ py::object segment_type(py::handle column, py::handle pat, py::handle n) {
 }
 
 py::object split_expanded(py::handle df, py::handle name, py::handle pat, py::handle n, bool first_only,
-                          const FrameEngine& eng) {
+                          const FrameEngine& eng, py::handle cells) {
   std::string prefix = mvl::str(name) + "_";
-  py::object parts = split_expand(df[name], pat, n);
+  py::object parts = split_expand(cells ? py::reinterpret_borrow<py::object>(cells) : df[name], pat, n);
   if (first_only) {
     py::list first;
     first.append(parts.attr("columns")[py::int_(0)]);

@@ -173,6 +173,21 @@ def test_split_without_limit_expands_every_segment(wc, ps):
     assert one.loc[0, "name_2"] == "b,c"
 
 
+def test_one_hot_and_split_of_a_categorical_read_its_categories(wc, ps):
+    # pandas-on-Spark holds the codes: its get_dummies and str methods failed on them.
+    frame = pd.DataFrame({"c": pd.Categorical(["x y", None, "z", "x y"], categories=["z", "x y", "w v"])})
+    sdf = ps.from_pandas(frame)
+    for prefix in ("p", "", None):
+        step = mk("ONE_HOT", COLUMN_NAME="c", COLUMN_PREFIX=prefix)
+        want, got = wc.run_step(frame.copy(), step), local(wc.run_step(sdf, step)).sort_index()
+        assert list(got.columns) == list(want.columns)  # every category, in the categories' order
+        assert got.iloc[:, 1:].astype(bool).equals(want.iloc[:, 1:]) and got.iloc[:, 1:].dtypes.eq("int8").all()
+    step = mk("SPLIT_COLUMN", COLUMN_NAME="c", SPLIT_USING=" ")
+    got, want = local(wc.run_step(sdf, step)).sort_index(), wc.run_step(frame.copy(), step)
+    assert list(got.columns) == list(want.columns) == ["c", "c_1", "c_2"]
+    assert got.iloc[:, 1:].fillna("-").values.tolist() == want.iloc[:, 1:].fillna("-").values.tolist()
+
+
 @pytest.mark.parametrize("limit", [0, 1, 2.0, 5, -1], ids=["0", "1", "2.0", "5 over fewer", "-1"])
 @pytest.mark.parametrize("texts", [["a,b,c", "d", None], ["a,b", "c"], ["a", None]], ids=["three", "two", "none"])
 def test_split_makes_pandas_columns_for_its_limit(wc, ps, limit, texts):

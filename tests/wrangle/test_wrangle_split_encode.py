@@ -45,6 +45,15 @@ def test_one_hot(wc):
         wc.run_step(got, mk("ONE_HOT", COLUMN_NAME="c", COLUMN_PREFIX="is"))
 
 
+@pytest.mark.parametrize("prefix, names", [("p", ["p_z", "p_x"]), ("", ["_z", "_x"]), (None, ["z", "x"])])
+def test_one_hot_of_a_categorical_has_a_column_a_category(wc, prefix, names):
+    # Without a prefix get_dummies names them by a CategoricalIndex, which pandas 2.3's join refused.
+    df = pd.DataFrame({"c": pd.Categorical(["x", None, "x"], categories=["z", "x"])})
+    got = wc.run_step(df, mk("ONE_HOT", COLUMN_NAME="c", COLUMN_PREFIX=prefix))
+    assert list(got.columns) == ["c", *names] and got[names[1]].tolist() == [True, False, True]
+    assert not got[names[0]].any()
+
+
 def test_categorical_map(wc, capsys):
     df = pd.DataFrame({"name": ["b", "a", "b", "c"]})
     step = mk("CATEGORICAL_MAP", COLUMN_NAME="name", COLUMN_SUFFIX="id")

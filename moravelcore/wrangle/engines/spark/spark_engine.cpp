@@ -154,6 +154,25 @@ py::object dummies_of_read_values(py::handle column, py::handle prefix, py::hand
   return frame[columns];
 }
 
+// get_dummies' columns of a categorical as pandas makes them: an indicator
+// (of bytes, as get_dummies' others here) for each category in the
+// categories' order, used or not, and none set for a missing cell.
+// pandas-on-Spark's get_dummies compares its codes with the values
+// ("Cannot compare a Categorical with a scalar").
+py::object category_dummies(py::handle column, py::handle prefix) {
+  py::object frame = column.attr("to_frame")();
+  py::object codes = frame[frame.attr("_internal").attr("column_labels")[py::int_(0)]].attr("cat").attr("codes");
+  const bool named = !prefix.is_none();
+  py::str form("{}_{}");
+  py::list columns;
+  long code = 0;
+  for (py::handle v : column.attr("dtype").attr("categories").attr("tolist")()) {
+    py::object name = named ? py::object(form.attr("format")(py::str(prefix), v)) : py::reinterpret_borrow<py::object>(v);
+    columns.append(codes.attr("__eq__")(py::int_(code++)).attr("astype")("byte").attr("rename")(name));
+  }
+  return frame[columns];
+}
+
 // Spark's row keys: a random number per row (the seed is fixed as the
 // expression is made, so the frame gives the same rows at every compute).
 py::object spark_random(py::handle) { return mvl::attr("pyspark.sql.functions", "rand")(); }
@@ -702,6 +721,9 @@ class SparkEngine final : public FrameEngine {
       py::object uniq = df[col].attr("unique")();
       return df.attr("one_hot_encoding")(col, given, uniq);
     }
+    py::object column = df[col];
+    if (mvl::is_instance(column.attr("dtype"), mvl::attr("pandas", "CategoricalDtype")))
+      return join_left(df, category_dummies(column, given));
     // get_dummies reads the column's distinct values (one aggregate of the
     // frame's Spark frame) through pyspark's Arrow conversion, which warns
     // before a failing batch's error (an earlier step's values). Where Spark
@@ -713,7 +735,6 @@ class SparkEngine final : public FrameEngine {
     // aggregate takes it from there, and the column is computed once. An
     // aggregate kept already (by another read at the same time) is left as it
     // is.
-    py::object column = df[col];
     if (!mvl::is_instance(column, mvl::attr("pyspark.pandas", "Series")))
       return dummies_join(df, col, prefix, "pyspark.pandas", *this, sep);
     auto aggregate = [&] {
@@ -753,6 +774,10 @@ class SparkEngine final : public FrameEngine {
   // as itself, so that one is escaped for the count and the split.
   py::object split_column(py::handle df, py::handle name, py::object pat, py::object n) const override {
     refuse_backtracking_split(pat);
+    // pandas splits a categorical's texts; pandas-on-Spark holds its codes.
+    py::object source = df[name], cells;
+    if (mvl::is_instance(source.attr("dtype"), mvl::attr("pandas", "CategoricalDtype")))
+      source = cells = decoded_categories(source);
     bool one = false;
     if (py::isinstance<py::str>(pat) && py::len(pat) == 1) pat = mvl::attr("re", "escape")(pat);
     // pandas makes as many columns as the cell of the most segments gives
@@ -766,7 +791,7 @@ class SparkEngine final : public FrameEngine {
       const bool blanks = pat.is_none();
       py::list most_of;
       most_of.append(mvl::attr("pyspark.sql.functions", "max")(
-          df[name].attr("str").attr("count")(blanks ? py::str("\\S+") : pat).attr("spark").attr("column")));
+          source.attr("str").attr("count")(blanks ? py::str("\\S+") : pat).attr("spark").attr("column")));
       py::object most = spark_aggregates(df, most_of)[0];
       py::object limit = n;
       n = py::int_(1);
@@ -782,7 +807,7 @@ class SparkEngine final : public FrameEngine {
     }
     // No cell holds the separator: pandas gives the one segment, Spark's
     // smallest expansion two.
-    return split_expanded(df, name, pat, n, one, *this);
+    return split_expanded(df, name, pat, n, one, *this, cells);
   }
 
   bool refuses_interpolation() const override { return true; }

@@ -390,6 +390,8 @@ py::object categories_decoded(py::handle scol, py::handle categories, py::handle
   return spark_type.is_none() ? out : out.attr("cast")(spark_type);
 }
 
+}  // namespace
+
 py::object decoded_categories(py::handle column) {
   py::object categories = column.attr("dtype").attr("categories");
   py::object spark_type = mvl::attr("pyspark.pandas.typedef.typehints", "as_spark_type")(
@@ -399,8 +401,6 @@ py::object decoded_categories(py::handle column) {
       py::arg("spark_type") = spark_type);
   return column.attr("cat").attr("codes").attr("spark").attr("transform")(bound);
 }
-
-}  // namespace
 
 py::object spark_frame_of_values(py::handle df) {
   py::object sdf = df.attr("spark").attr("frame")();

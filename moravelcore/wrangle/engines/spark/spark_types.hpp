@@ -65,6 +65,10 @@ py::object spark_mask(py::object mask);
 // writer of its rows must see them.
 py::object spark_frame_of_values(py::handle df);
 
+// A pandas-on-Spark categorical column as a column of its values, a
+// missing cell missing (the column holds the codes).
+py::object decoded_categories(py::handle column);
+
 // The functions Spark's workers run for these rules.
 void add_spark_types(mvl::ClassBuilder& cb);
 
